@@ -1,0 +1,65 @@
+#pragma once
+// The one binary file and the one text file through which every file of the system is read
+// and written, and the field primitives that every binary format is built from. One routine
+// per format calls the primitives in field order; FileReading makes it read or write.
+#include <cstdint>
+#include <string>
+
+#include "core/maths.h"
+
+namespace platform {
+class RtlFile;
+}
+
+extern platform::RtlFile BinFile;
+extern platform::RtlFile TxtFile;
+// true: the primitives read from BinFile into memory; false: they write memory to it.
+extern bool FileReading;
+// Pending I/O error of the current file; while it is not 0 every primitive does nothing.
+extern int32_t FileError;
+
+constexpr int LongLineLength = 10000;
+constexpr int MaxPointArray = 102;
+
+// 6-byte reals. The conversion to Real48 throws platform::OverflowError at 2^127 and above.
+void DoubleToReal48(double x, uint8_t out[6]);
+double Real48ToDouble(const uint8_t in[6]);
+
+bool ResetFileChecked(const std::string& path, bool text);
+bool RewriteFileChecked(const std::string& path, bool text);
+// Closing: a file created by RewriteFileChecked replaces the old file only now, and only
+// when nothing failed while it was written.
+void CloseBinFile();
+void CloseTxtFile();
+std::string FolderOfFile(const std::string& path);
+void CheckIOError();
+// The text of a run-time I/O result code, as the messages show it.
+std::string IOErrorText(int code);
+
+void ReadWriteBlock(void* buffer, uint16_t count);
+void ReadWriteByte(uint8_t& b);
+void ReadWriteBoolean(uint8_t& b);
+void ReadWriteBoolean(bool& b);
+void ReadWriteWord(uint16_t& w);
+void ReadWriteWord(int16_t& w);
+void ReadWriteInteger(int32_t& i);
+void ReadWriteLongInt(int32_t& l);
+void ReadWriteLongInt(uint32_t& l);
+void ReadWriteReal(double& x);
+void ReadWritePoint(Point2D& p);
+void ReadWritePointArray(Point2D* points, uint16_t count);
+// A 256-byte string field; in memory at most 255 characters.
+void ReadWriteString(std::string& s);
+void ReadWriteSpareReals(uint16_t count);
+void ReadWriteSpareIntegers(uint16_t count);
+
+int32_t GlobalFilePos();
+void GlobalFileSeek(int32_t position);
+int32_t CurrentFileSize(int32_t& size);
+
+bool GlobalTextEof();
+void TxReadWriteString(std::string& s);
+void ReadWriteTextChar(char& c);
+// One logical line of up to LongLineLength characters into buffer (no terminator).
+void TxReadLongString(int& length, char* buffer);
+void TxReadNextNonBlankLine(int& length, char* buffer);

@@ -1,0 +1,93 @@
+#pragma once
+// Program-wide state that every subsystem reads and writes, and the small helpers that go
+// with it: version text, rectangles, region colours, colour shading, short texts, numbers.
+#include <cstdint>
+#include <string>
+
+#include "core/maths.h"
+
+// The program's version as the about boxes and problem reports show it.
+std::string GetVersionString();
+std::string GetVersionDate();
+
+// Radians per degree, set at start.
+extern double DegreeFactor;
+extern const Point2D ZeroPoint;
+
+// Masks every floating-point exception, so divisions by zero give infinities; the start of
+// every program runs it before anything else.
+void SetFloatingPointControl();
+void InitGlobals();
+
+// The 3-D light direction set from two angles in degrees.
+extern float LightDirection[3];
+void CalcLightDirection(double a, double b);
+
+// One record per kind of open document.
+struct DocStatus {
+  uint8_t importing = 0;
+  uint8_t modified = 0;
+  uint8_t untitled = 0;
+  uint16_t reserved = 0; // always written as 0
+};
+void ClearDocStatus(DocStatus& status);
+
+// Integer rectangles; edges belong to the rectangle.
+struct IntRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+};
+struct IntPoint {
+  int x = 0;
+  int y = 0;
+};
+extern const IntRect EmptyRect;
+
+bool PointInRect(const IntPoint& p, const IntRect& r);
+bool RectEquals(const IntRect& r, const IntRect& other);
+void MoveRect(IntRect& r, int dx, int dy);
+void ShrinkRect(IntRect& r, int d);
+bool RectsOverlap(const IntRect& a, const IntRect& b);
+void ExtendRectToPoint(const IntPoint& p, IntRect& r);
+bool IntersectRectWith(const IntRect& a, IntRect& b);
+void UnionRectWith(const IntRect& a, IntRect& b);
+void RectOfPoints(const IntPoint& p, const IntPoint& q, IntRect& r);
+int PointCoord(const IntPoint& p, int index);
+
+// Memory.
+template <class T> void DisposePtr(T*& p) {
+  delete p;
+  p = nullptr;
+}
+void* CopyToNewPtr(const void* block, size_t size); // frees with FreeBlock
+void FreeBlock(void*& block);
+void MoveBytes(const void* source, void* destination, size_t count);
+[[noreturn]] void OutOfRam();
+[[noreturn]] void NoMemory();
+
+// Region colours: one colour per region (panel group) of a layout or pattern.
+struct RegionColorBlock {
+  int32_t count = 0;
+  uint16_t blockSize = 0; // 6 + 4 count
+  uint32_t* colors = nullptr;
+};
+constexpr uint32_t RegionDefaultColor = 0x008000;
+RegionColorBlock* NewRegionColor(int32_t n);
+void DisposeRegionColor(RegionColorBlock*& block);
+void ReadWriteRegionColors(RegionColorBlock*& block);
+
+// Colours are 32-bit values with red in the low byte.
+uint32_t ShadeColor(uint32_t colour, bool grey, int step);
+uint32_t ContrastColor(uint32_t colour, bool mono);
+
+// Short texts of up to 255 characters.
+std::string AddLineFeeds(const std::string& text);
+std::string StripLineFeeds(const std::string& longText);
+bool StrToReal(const std::string& text, double& value);
+std::string RealToStr(int decimals, double x);
+
+extern uint16_t FirstError;
+int SetFirstError(int code);
+bool AlwaysFalse();

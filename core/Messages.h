@@ -1,0 +1,45 @@
+#pragma once
+// Every message of the system goes through ShowMsg, the system's own message box placed at
+// the mouse; the same box asks Yes/No, Yes/Cancel and Yes/No/Cancel questions. Also the
+// diagnostic value boxes and the two small entry dialogs.
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/Ui.h"
+
+// Shows the message box at the mouse with one button "Ok".
+void ShowMsg(const std::string& text);
+// Yes 6, No 7, Cancel 2 (also for the single "Ok" button).
+int MessageBoxAt(const std::string& text, bool withCancel, bool withNo, int mode, int y, int x);
+// A standard information box with OK (and Cancel): returns mrOk or mrCancel.
+int InformationBox(const std::string& text, bool withCancel = false);
+
+// Where PlaceDialog puts a form: the pure rule, for a form of size (w, h) now at
+// (left, top), with its OK button's centre at okCentre relative to the form (hasOk false:
+// no OK button), around the point (x, y), in the given work area.
+struct Placement {
+  int left;
+  int top;
+};
+Placement PlaceRect(int left, int top, int w, int h, bool hasOk, platform::ScreenPoint okCentre,
+                    int x, int y, int mode, const platform::ScreenRect& workArea);
+
+// The font applied to every dialog.
+extern platform::FontSpec DialogFont;
+
+// Diagnostics: off unless switched on; they gate every diagnostic box.
+bool DebugOn();
+void SetDebugOn(bool on);
+extern int64_t DebugEventCounter;
+extern int32_t DebugStopCount;
+extern bool DebugOptions[6];
+
+void DebugWarn(const std::string& text);
+void DebugWarn1(const std::string& text, double a);
+void DebugWarn2(const std::string& text, double a, double b);
+void DebugWarn3(const std::string& text, double a, double b, double c);
+void DebugWarn5(const std::string& text, double a, double b, double c, double d, double e);
+
+bool AskString(const std::string& prompt, int width, const std::string& help, std::string& value);
+bool AskReal(const std::string& prompt, const std::string& help, int timeoutSeconds,
+             double& value, double min, double max, int unit);

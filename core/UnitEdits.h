@@ -1,0 +1,31 @@
+#pragma once
+// Binds the number fields of dialogs to variables: every dialog shows and reads its number
+// fields through these. `show` true fills the edit from the variable; false reads it back
+// when the user modified it. `untouched` is cleared whenever a modified field was read back,
+// `valid` when an entry was refused.
+#include <cstdint>
+
+class QLineEdit;
+class QWidget;
+namespace platform {
+class Form;
+}
+
+void SyncUnitEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched, bool& valid,
+                  double& variable, int code, double max, double min);
+void SyncLengthEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched,
+                    bool& valid, double& variable, double reference, double max, double min);
+// The same for a 6-byte real held in a record.
+void SyncLength48Edit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched,
+                      bool& valid, uint8_t* real48, double reference, double max, double min);
+void SyncFractionEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched,
+                      bool& valid, double& fraction, double reference, double max, double min);
+void SyncWordEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched, bool& valid,
+                  uint16_t& variable, double max, double min);
+void SyncIntegerEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched,
+                     bool& valid, int32_t& variable, double max, double min);
+
+void FocusEdit(platform::Form* form, QWidget* control);
+// Up and Down move between the visible enabled text edits of the form (or of `container`);
+// the key is consumed (set to 0).
+void ArrowKeyToEdit(platform::Form* form, QWidget* container, int& key);

@@ -1,0 +1,100 @@
+#include "platform/ui/Form.h"
+
+#include <QKeyEvent>
+
+namespace platform {
+
+namespace {
+ModalHook& Hook() {
+  static ModalHook hook;
+  return hook;
+}
+const char* const kResultProperty = "modalResult";
+} // namespace
+
+ModalHook SetModalHook(ModalHook hook) {
+  ModalHook old = std::move(Hook());
+  Hook() = std::move(hook);
+  return old;
+}
+
+Form::Form(QWidget* parent) : QDialog(parent) {}
+
+int Form::ShowModal() {
+  modalResult_ = mrNone;
+  inModalShow_ = true;
+  int result;
+  if (Hook()) {
+    ModalHook hook = Hook(); // a nested show may swap the hook while this one runs
+    result = hook(*this);
+    if (isVisible()) hide();
+  } else {
+    exec();
+    result = modalResult_ == mrNone ? mrCancel : modalResult_;
+  }
+  inModalShow_ = false;
+  return result;
+}
+
+void Form::SetModalResult(int result) {
+  if (result == mrNone) return;
+  modalResult_ = result;
+  if (isVisible()) QDialog::done(result);
+}
+
+void Form::done(int r) {
+  // Closing from the title bar or by reject() counts as Cancel.
+  SetModalResult(r == QDialog::Rejected ? mrCancel : r);
+}
+
+QPushButton* Form::AddButton(const QString& caption, int result) {
+  auto* button = new QPushButton(caption, this);
+  SetButtonResult(button, result);
+  return button;
+}
+
+void Form::SetButtonResult(QPushButton* button, int result) {
+  button->setProperty(kResultProperty, result);
+  QObject::connect(button, &QPushButton::clicked, button, [button] {
+    int r = ButtonResult(button);
+    if (r == mrNone) return;
+    for (QWidget* w = button->parentWidget(); w; w = w->parentWidget()) {
+      if (auto* form = dynamic_cast<Form*>(w)) {
+        form->SetModalResult(r);
+        return;
+      }
+    }
+  });
+}
+
+int Form::ButtonResult(const QPushButton* button) {
+  QVariant v = button->property(kResultProperty);
+  return v.isValid() ? v.toInt() : mrNone;
+}
+
+bool Form::ClickButtonWithResult(int result) {
+  for (QPushButton* b : findChildren<QPushButton*>()) {
+    if (ButtonResult(b) == result && b->isVisibleTo(this) && b->isEnabled()) {
+      b->click();
+      return true;
+    }
+  }
+  return false;
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (!ClickButtonWithResult(mrCancel)) SetModalResult(mrCancel);
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void ApplyFont(QWidget* widget, const FontSpec& spec) {
+  QFont font(QString::fromStdString(spec.name), spec.size);
+  font.setBold(spec.bold);
+  widget->setFont(font);
+}
+
+} // namespace platform
