@@ -16,7 +16,9 @@ int64_t ClockHundredths() {
          testOffset.load();
 }
 
-void AdvanceClockForTest(int64_t hundredths) { testOffset += hundredths; }
+void AdvanceClockForTest(int64_t hundredths) {
+  testOffset += hundredths;
+}
 
 double NowAsDateTime() {
   using namespace std::chrono;

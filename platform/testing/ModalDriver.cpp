@@ -96,7 +96,9 @@ void AnswerCancel() {
   });
 }
 
-const std::vector<ShownForm>& Shown() { return shown; }
+const std::vector<ShownForm>& Shown() {
+  return shown;
+}
 
 std::vector<std::string> ShownMessages() {
   std::vector<std::string> out;
@@ -105,7 +107,9 @@ std::vector<std::string> ShownMessages() {
   return out;
 }
 
-size_t PendingAnswers() { return queue.size(); }
+size_t PendingAnswers() {
+  return queue.size();
+}
 
 void RunIdleUntilClosed(platform::Form& form, int maxRuns, int stepHundredths) {
   for (int i = 0; i < maxRuns && form.ModalResult() == platform::mrNone; ++i) {

@@ -51,8 +51,12 @@ ScreenPoint MousePos() {
   return {p.x(), p.y()};
 }
 
-void SetWorkAreaForTest(const ScreenRect& r) { workAreaOverride = r; }
-void SetMousePosForTest(const ScreenPoint& p) { mouseOverride = p; }
+void SetWorkAreaForTest(const ScreenRect& r) {
+  workAreaOverride = r;
+}
+void SetMousePosForTest(const ScreenPoint& p) {
+  mouseOverride = p;
+}
 void ClearScreenOverridesForTest() {
   workAreaOverride.reset();
   mouseOverride.reset();
