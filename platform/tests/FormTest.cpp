@@ -7,6 +7,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 
 using namespace platform;
@@ -148,4 +149,12 @@ TEST(Screen, TestsFixTheWorkAreaAndMouse) {
   EXPECT_EQ(1600, WorkArea().Width());
   EXPECT_EQ(1000, WorkArea().Height());
   EXPECT_EQ(800, MousePos().x);
+}
+
+TEST(CommandErrors, AreReportedThroughTheHandler) {
+  std::string shown;
+  auto old = platform::SetCommandErrorHandler([&](const std::string& t) { shown = t; });
+  platform::ReportCommandError(std::runtime_error("Floating point overflow"));
+  EXPECT_EQ("Floating point overflow", shown);
+  platform::SetCommandErrorHandler(old);
 }
