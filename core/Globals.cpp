@@ -1,0 +1,311 @@
+#include "core/Globals.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+#endif
+
+#include "core/Filing.h"
+#include "core/Messages.h"
+
+std::string GetVersionString() {
+  return "4:1153";
+}
+
+std::string GetVersionDate() {
+  return "22nd May 2018";
+}
+
+// Set here as well as at start, so that code running before InitGlobals converts degrees too.
+double DegreeFactor = std::atan2(1.0, 1.0) / 45;
+const Point2D ZeroPoint{0, 0};
+const IntRect EmptyRect{0, 0, 0, 0};
+float LightDirection[3] = {0, 0, 1};
+uint16_t FirstError = 0;
+
+void SetFloatingPointControl() {
+  // Every exception masked, so that a division by zero gives an infinity and an invalid
+  // operation a not-a-number instead of stopping the program; rounding to nearest.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  fedisableexcept(FE_ALL_EXCEPT);
+  std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+  // The x87 unit carries the extended-precision work: 64-bit mantissa, all masked.
+  fpu_control_t cw = 0x133F;
+  _FPU_SETCW(cw);
+#endif
+}
+
+void InitGlobals() {
+  DegreeFactor = std::atan2(1.0, 1.0) / 45;
+  FirstError = 0;
+}
+
+void CalcLightDirection(double a, double b) {
+  double ra = a * DegreeFactor;
+  double rb = b * DegreeFactor;
+  LightDirection[0] = static_cast<float>(std::sin(ra));
+  LightDirection[1] = static_cast<float>(std::sin(rb));
+  LightDirection[2] = static_cast<float>(std::cos(rb));
+}
+
+void ClearDocStatus(DocStatus& status) {
+  status = DocStatus{};
+}
+
+bool PointInRect(const IntPoint& p, const IntRect& r) {
+  return r.Left <= p.x && p.x <= r.Right && r.Top <= p.y && p.y <= r.Bottom;
+}
+
+bool RectEquals(const IntRect& r, const IntRect& other) {
+  return r.Left == other.Left && r.Top == other.Top && r.Right == other.Right &&
+         r.Bottom == other.Bottom;
+}
+
+void MoveRect(IntRect& r, int dx, int dy) {
+  r.Left += dx;
+  r.Right += dx;
+  r.Top += dy;
+  r.Bottom += dy;
+}
+
+void ShrinkRect(IntRect& r, int d) {
+  r.Left += d;
+  r.Top += d;
+  r.Right -= d;
+  r.Bottom -= d;
+}
+
+bool RectsOverlap(const IntRect& a, const IntRect& b) {
+  return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+}
+
+void ExtendRectToPoint(const IntPoint& p, IntRect& r) {
+  IntPoint q = p;
+  r.Left = std::min(r.Left, q.x);
+  r.Right = std::max(r.Right, q.x);
+  r.Top = std::min(r.Top, q.y);
+  r.Bottom = std::max(r.Bottom, q.y);
+}
+
+bool IntersectRectWith(const IntRect& a, IntRect& b) {
+  IntRect c = a;
+  b.Left = std::max(b.Left, c.Left);
+  b.Top = std::max(b.Top, c.Top);
+  b.Right = std::min(b.Right, c.Right);
+  b.Bottom = std::min(b.Bottom, c.Bottom);
+  return b.Right >= b.Left && b.Bottom >= b.Top;
+}
+
+void UnionRectWith(const IntRect& a, IntRect& b) {
+  IntRect c = a;
+  if (RectEquals(b, EmptyRect)) {
+    b = c;
+    return;
+  }
+  b.Left = std::min(b.Left, c.Left);
+  b.Top = std::min(b.Top, c.Top);
+  b.Right = std::max(b.Right, c.Right);
+  b.Bottom = std::max(b.Bottom, c.Bottom);
+}
+
+void RectOfPoints(const IntPoint& p, const IntPoint& q, IntRect& r) {
+  r = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+}
+
+int PointCoord(const IntPoint& p, int index) {
+  return index == 1 ? p.x : p.y;
+}
+
+void* CopyToNewPtr(const void* block, size_t size) {
+  if (block == nullptr || size == 0) return nullptr;
+  void* copy = std::malloc(size);
+  if (copy == nullptr) NoMemory();
+  std::memcpy(copy, block, size);
+  return copy;
+}
+
+void FreeBlock(void*& block) {
+  std::free(block);
+  block = nullptr;
+}
+
+void MoveBytes(const void* source, void* destination, size_t count) {
+  if (count > 0) std::memmove(destination, source, count);
+}
+
+void OutOfRam() {
+  InformationBox("Sorry - Out of RAM Memory");
+  // Nothing can be trusted to run once memory is gone: no clean-up, no destructors.
+  std::_Exit(EXIT_FAILURE);
+}
+
+void NoMemory() {
+  OutOfRam();
+}
+
+namespace {
+constexpr int32_t MaxRegionColors = 1000;
+}
+
+RegionColorBlock* NewRegionColor(int32_t n) {
+  if (n < 0) {
+    InformationBox("1 in NewRegionColor " + std::to_string(n));
+    return nullptr;
+  }
+  if (n == 0) return nullptr;
+  if (n > MaxRegionColors) {
+    InformationBox("2 in NewRegionColor " + std::to_string(n));
+    n = MaxRegionColors;
+  }
+  auto* block = new RegionColorBlock;
+  block->count = n;
+  block->blockSize = static_cast<uint16_t>(6 + 4 * n);
+  block->colors = new uint32_t[static_cast<size_t>(n)];
+  std::fill_n(block->colors, n, RegionDefaultColor);
+  return block;
+}
+
+void DisposeRegionColor(RegionColorBlock*& block) {
+  if (block == nullptr) return;
+  delete[] block->colors;
+  delete block;
+  block = nullptr;
+}
+
+namespace {
+void ReadWriteRegionColorEntry(uint32_t& colour) {
+  ReadWriteLongInt(colour);
+  ReadWriteSpareIntegers(4);
+  ReadWriteSpareReals(4);
+}
+} // namespace
+
+void ReadWriteRegionColors(RegionColorBlock*& block) {
+  ReadWriteSpareIntegers(50);
+  ReadWriteSpareReals(50);
+  int32_t n = 0;
+  if (!FileReading && block != nullptr) n = block->count;
+  ReadWriteInteger(n);
+  ReadWriteSpareIntegers(10);
+  ReadWriteSpareReals(10);
+  if (FileReading) {
+    DisposeRegionColor(block);
+    block = NewRegionColor(n);
+  }
+  if (block == nullptr) return;
+  for (int32_t i = 0; i < block->count; ++i)
+    ReadWriteRegionColorEntry(block->colors[i]);
+  // A file may hold more colours than a block keeps; they are read past so that the fields
+  // after the block are read from where they are.
+  if (FileReading) {
+    uint32_t surplus = 0;
+    for (int32_t i = block->count; i < n; ++i)
+      ReadWriteRegionColorEntry(surplus);
+  }
+}
+
+uint32_t ShadeColor(uint32_t colour, bool grey, int step) {
+  int c[3] = {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+              static_cast<int>((colour >> 16) & 0xFF)};
+  if (grey) {
+    int mean = (c[0] + c[1] + c[2]) / 3;
+    c[0] = c[1] = c[2] = mean;
+  }
+  for (int& v : c)
+    v = v <= 128 ? v + 2 * step : v - step;
+  // Components are not limited: the callers' steps keep them within a byte.
+  return static_cast<uint32_t>(c[0]) + (static_cast<uint32_t>(c[1]) << 8) +
+         (static_cast<uint32_t>(c[2]) << 16);
+}
+
+uint32_t ContrastColor(uint32_t colour, bool mono) {
+  int c[3] = {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+              static_cast<int>((colour >> 16) & 0xFF)};
+  if (mono) return c[0] + c[1] + c[2] <= 384 ? 0xFFFFFF : 0x000000;
+  for (int& v : c) {
+    if (std::abs(v - 128) >= 50)
+      v = 255 - v;
+    else
+      v = v >= 128 ? 0 : 255;
+  }
+  return static_cast<uint32_t>(c[0] | (c[1] << 8) | (c[2] << 16));
+}
+
+namespace {
+constexpr size_t ShortTextLength = 255;
+}
+
+std::string AddLineFeeds(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    out += ch;
+    if (ch == '\r') out += '\n';
+  }
+  if (out.size() > ShortTextLength) out.resize(ShortTextLength);
+  return out;
+}
+
+std::string StripLineFeeds(const std::string& longText) {
+  std::string out;
+  for (char ch : longText) {
+    if (out.size() == ShortTextLength) break;
+    if (ch != '\n') out += ch;
+  }
+  return out;
+}
+
+bool StrToReal(const std::string& text, double& value) {
+  std::string s = text.substr(0, 99);
+  size_t i = s.find_first_not_of(' ');
+  if (i == std::string::npos) return false;
+  size_t digits = i;
+  if (s[i] == '+')
+    digits = ++i;
+  else if (s[i] == '-')
+    digits = i + 1;
+  // Plain decimal numbers only: no "inf" or "nan", no second sign.
+  if (digits >= s.size() ||
+      !(std::isdigit(static_cast<unsigned char>(s[digits])) || s[digits] == '.'))
+    return false;
+  const char* last = s.data() + s.size();
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data() + i, last, v, std::chars_format::general);
+  if (ec != std::errc() || end != last) return false;
+  value = v;
+  return true;
+}
+
+std::string RealToStr(int decimals, double x) {
+  double a = std::fabs(x);
+  if (a > 0.0001 && a < 0.1) {
+    decimals = std::max(decimals, 2);
+    if (a < 0.01) decimals = std::max(decimals, 3);
+    if (a < 0.001) decimals = std::max(decimals, 4);
+  }
+  decimals = std::max(decimals, 0);
+  std::string s(400 + static_cast<size_t>(decimals), ' ');
+  auto [end, ec] =
+      std::to_chars(s.data(), s.data() + s.size(), x, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return {};
+  s.resize(static_cast<size_t>(end - s.data()));
+  // A value that rounds to zero is shown without a sign.
+  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
+int SetFirstError(int code) {
+  if (FirstError == 0) FirstError = static_cast<uint16_t>(code);
+  return code;
+}
+
+bool AlwaysFalse() {
+  return false;
+}
