@@ -1,0 +1,145 @@
+#pragma once
+// One-valued curves y(x) over points with x increasing: sail mould curves, curve profiles
+// and the shape of every spline curve (x = t from 0 to 1). Each span holds a cubic, a
+// circular arc or a leading shelf span. Also the open uniform B-spline basis of the B-spline
+// curves, and the file blocks of spline and line-curve geometry.
+#include <cstdint>
+
+#include "core/maths.h"
+
+// A cubic fit covers at most this many points (its work arrays hold this many entries).
+constexpr int32_t MaxFitPoints = 102;
+// A B-spline evaluation handles at most this many knots (n + k - 1).
+constexpr int32_t MaxBasisKnots = 2000;
+// The FileError set when a spline or line block carries a point count that cannot be
+// stored (below 0 or above 102): on reading the file is damaged, on writing the save is
+// refused; either way every later field is skipped and the caller sees the failure.
+constexpr int32_t BadPointCountError = 1000;
+
+// y = ((a x + b) x + c) x + d in the spline's own x (not span-local).
+struct CubicCoefs {
+  double a;
+  double b;
+  double c;
+  double d;
+};
+
+// A circular arc: angles in radians. ccw 1: counter-clockwise from its first point, below
+// its centre, positive sweep; 0: clockwise, above its centre, negative sweep.
+struct ArcCoefs {
+  double cx;
+  double cy;
+  double radius;
+  double start;
+  double sweep;
+  uint8_t ccw;
+};
+
+// The leading shelf span: x(s) = x1 + B s + A s^2, y(s) = y1 + D s + C s^2 for s in 0..1.
+struct ShelfCoefs {
+  double A;
+  double B;
+  double C;
+  double D;
+};
+
+// One span's coefficients; which member is meant follows from the span's kind.
+union SplineSegment {
+  CubicCoefs cubic;
+  ArcCoefs arc;
+  ShelfCoefs shelf;
+};
+
+// The head shared by spline records and the point arrays of line and B-spline curves.
+struct PointArrayHeader {
+  int32_t count = 0;      // points in use
+  int32_t capacity = 0;   // points allocated
+  int32_t pointBytes = 0; // size of the point array
+  Point2D* points = nullptr;
+};
+
+// Geometry of line (type 2) and B-spline (type 6) curves.
+struct LineArray : PointArrayHeader {
+  uint8_t isCurved = 0; // 1: the points sample a curved edge
+};
+
+struct SplineRec : PointArrayHeader {
+  int32_t extraBytes = 0;
+  // Either the break flags (one byte per point, only while diagnostics are on: a set flag
+  // makes the spline start afresh at that point) or, for arc profiles, one SplineSegment
+  // per point. See BreakFlags and ArcSegments.
+  void* extra = nullptr;
+  int32_t coefBytes = 0;
+  SplineSegment* coefs = nullptr; // span i joins points i and i + 1
+  uint8_t endFlag = 0;            // 1: zero slope at the first fitted point instead of not-a-knot
+  uint8_t straightFlag = 0;       // 1: taken as the constant y of its second point
+  uint8_t shelfFlag = 0;          // 1: points 1-2 form a shelf span; the cubic fit starts at 2
+  double shelfSlope = 0;          // start slope of the shelf span
+};
+
+inline uint8_t* BreakFlags(const SplineRec& rec) {
+  return static_cast<uint8_t*>(rec.extra);
+}
+inline SplineSegment* ArcSegments(const SplineRec& rec) {
+  return static_cast<SplineSegment*>(rec.extra);
+}
+
+// Creation, growth, copies. Allocation failure ends the program (OutOfRam).
+// n points with x = i/(n-1) and every y = y; any old arrays of rec are not freed.
+void NewSpline(int32_t n, int32_t capacity, SplineRec& rec, double y);
+void NewLine(int32_t n, int32_t capacity, LineArray& rec, double y);
+// Capacity + 10, points kept.
+void ExtendArrayPtr(PointArrayHeader& rec);
+void ExtendSpline(SplineRec& rec);
+void ExtendArcs(SplineRec& rec);
+// dst is overwritten (its old arrays are not freed) with new copies of src's arrays.
+void CopySpline(const SplineRec& src, SplineRec& dst);
+void CopyPointArray(const LineArray& src, LineArray& dst);
+void FreePointArray(PointArrayHeader& rec);
+void KillSpline(SplineRec& rec);
+
+// Editing. Indexes are 1-based.
+// Inserts a point at x (its y from its left neighbour) and returns its index. refuseNear:
+// x must lie strictly between the first point's x and 1 and not within 0.01 of either
+// neighbour. An x before the first or after the last point is added there, unless
+// `outside` is set, which refuses such points. A full array refuses the point.
+bool InsertSplinePoint(SplineRec& rec, bool keepFlags, bool refuseNear, int32_t& index,
+                       bool outside, double x);
+void DeleteSplinePoint(SplineRec& rec, bool keepFlags, int32_t index);
+// Types 2 and 6 just take the x; splines keep their ends at 0 and 1, their order and a
+// spacing of 0.01 (false when refused); index follows a point moved past a neighbour.
+bool MoveSplinePoint(SplineRec& rec, uint8_t curveType, int32_t& index, double x);
+bool MoveSplinePoint(PointArrayHeader& rec, uint8_t curveType, int32_t& index, double x);
+bool RemoveClosePoints(Point2D* points, int32_t& count);
+void ScaleSplineYValues(const PointArrayHeader& src, int32_t n, PointArrayHeader& dst,
+                        bool includeEnds, double f);
+double SplineMeanValue(SplineRec& rec);
+
+// Fitting and evaluation.
+void FitSpline(SplineRec& rec);
+// Fits first when the spline has no coefficients.
+double vToCoord(SplineRec& rec, double x);
+double ShelfXtoY(const SplineRec& rec, double x);
+double ArcProfileXtoY(const SplineRec& rec, double x);
+// For a spline that is one arc: the steps to draw it and the turn per step.
+void CalcDiffAngleAndCount2(const SplineRec& rec, double& cos0, double& sin0, int32_t& steps,
+                            double& cosStep, double& sinStep);
+// Turns (cos, sin) by the step and returns that point of the arc.
+Point2D GetNextCircleXY(const SplineRec& rec, double& cos, double& sin, double cosStep,
+                        double sinStep);
+
+// Open uniform B-splines. Arrays are 0-based in memory; knots holds n + k entries and
+// basis at least n + k - 1 (the result is basis[0..n-1]).
+void OpenUniformKnots(int32_t n, int32_t k, double* knots);
+void lowLevelGetBasis(int32_t n, int32_t k, const double* knots, double t, double* basis);
+// Order min(n, 4) at t in 0..1.
+void GetBasis(int32_t n, double t, double* basis);
+Point2D SumWeightedPoints(const Point2D* points, int32_t n, const double* basis);
+Point2D FitBasis(const Point2D* points, int32_t n, double t);
+
+// File blocks, through the field primitives; `reading` is the direction of FileReading.
+// Line block: 43 + 12 count bytes; spline block: 24 + 12 count bytes. A count below 0 or
+// above 102 is refused (BadPointCountError, with a message): nothing overruns, and a
+// refused read leaves an empty array.
+void ReadWriteLineCurveData(LineArray& array, RealRect& box, bool reading);
+void ReadWriteSpline(SplineRec& rec, bool reading);
