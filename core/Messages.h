@@ -24,6 +24,28 @@ struct Placement {
 Placement PlaceRect(int left, int top, int w, int h, bool hasOk, platform::ScreenPoint okCentre,
                     int x, int y, int mode, const platform::ScreenRect& workArea);
 
+// The geometry of the message box for a message `textWidth` pixels wide, its label at
+// `labelLeft`, the Cancel button `cancelWidth` wide.
+struct MessageButton {
+  bool visible = false;
+  int left = 0;
+  int width = 0;
+};
+struct MessageBoxGeometry {
+  int width = 0;
+  int labelWidth = 0;
+  MessageButton yes, no, cancel;
+  std::string cancelCaption;
+};
+MessageBoxGeometry MessageBoxLayout(int textWidth, int labelLeft, int cancelWidth, bool withCancel,
+                                    bool withNo, const platform::ScreenRect& workArea);
+// The box's height for a wrapped label `labelHeight` high, at most the work area's.
+int MessageBoxHeight(int labelHeight, const platform::ScreenRect& workArea);
+
+// The run routine of the message box; `clearMark` lets it be placed afresh.
+int ShowMessageBox(const std::string& text, bool withCancel, bool withNo, int mode, int y, int x,
+                   bool clearMark);
+
 // The font applied to every dialog.
 extern platform::FontSpec DialogFont;
 
@@ -40,6 +62,13 @@ void DebugWarn2(const std::string& text, double a, double b);
 void DebugWarn3(const std::string& text, double a, double b, double c);
 void DebugWarn5(const std::string& text, double a, double b, double c, double d, double e);
 
+// The run routine of the diagnostic box: shows the text with the stop count and the option
+// flags and reads them back on OK.
+void ShowDebugBox(const std::string& text);
+// Reads a whole number as the stop count is typed (blanks around it, an optional sign);
+// false leaves `value` as it was.
+bool ReadWholeNumber(const std::string& text, int32_t& value);
+
 bool AskString(const std::string& prompt, int width, const std::string& help, std::string& value);
-bool AskReal(const std::string& prompt, const std::string& help, int timeoutSeconds,
-             double& value, double min, double max, int unit);
+bool AskReal(const std::string& prompt, const std::string& help, int timeoutSeconds, double& value,
+             double min, double max, int unit);
