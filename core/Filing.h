@@ -20,6 +20,9 @@ extern int32_t FileError;
 
 constexpr int LongLineLength = 10000;
 constexpr int MaxPointArray = 102;
+// FileError after a point array longer than MaxPointArray was refused: the rest of the
+// format is skipped and a file being written is not saved.
+constexpr int32_t PointCountError = 201;
 
 // 6-byte reals. The conversion to Real48 throws platform::OverflowError at 2^127 and above.
 void DoubleToReal48(double x, uint8_t out[6]);
@@ -28,7 +31,8 @@ double Real48ToDouble(const uint8_t in[6]);
 bool ResetFileChecked(const std::string& path, bool text);
 bool RewriteFileChecked(const std::string& path, bool text);
 // Closing: a file created by RewriteFileChecked replaces the old file only now, and only
-// when nothing failed while it was written.
+// when nothing failed while it was written (FileError is still 0). A failure of the close
+// itself is reported as CheckIOError reports and left in FileError.
 void CloseBinFile();
 void CloseTxtFile();
 std::string FolderOfFile(const std::string& path);
