@@ -1,0 +1,505 @@
+#include "platform/ui/Canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/ui/CanvasImage.h"
+
+namespace platform {
+
+namespace {
+
+QRgb ToQRgb(uint32_t colour) {
+  return qRgb(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+              static_cast<int>((colour >> 16) & 0xFF));
+}
+
+uint32_t FromQRgb(QRgb rgb) {
+  return static_cast<uint32_t>(qRed(rgb)) | (static_cast<uint32_t>(qGreen(rgb)) << 8) |
+         (static_cast<uint32_t>(qBlue(rgb)) << 16);
+}
+
+QImage NewImage(int width, int height) {
+  QImage image(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+QPolygon ToPolygon(const ScreenPoint* points, int count) {
+  QPolygon polygon;
+  for (int i = 0; i < count; ++i)
+    polygon << QPoint(points[i].x, points[i].y);
+  return polygon;
+}
+
+} // namespace
+
+struct Canvas::Impl {
+  QImage image;
+  // Figures drawn in XOR or invert mode are painted here first, over their box only, and
+  // then combined with the image pixel by pixel.
+  QImage scratch;
+
+  uint32_t penColor = 0x000000;
+  int penWidth = 1;
+  PenStyle penStyle = PenStyle::Solid;
+  PenMode penMode = PenMode::Copy;
+  uint32_t brushColor = 0xFFFFFF;
+  BrushStyle brushStyle = BrushStyle::Solid;
+  uint32_t backgroundColor = 0xFFFFFF;
+  BackgroundMode backgroundMode = BackgroundMode::Opaque;
+  FontSpec font;
+  uint32_t fontColor = 0x000000;
+  bool hasClip = false;
+  QRect clip;
+  QPoint pos;
+
+  QRect Bounds() const { return hasClip ? clip.intersected(image.rect()) : image.rect(); }
+
+  // On and off runs of a thin pen's style, in pixels; empty for a solid pen.
+  std::vector<int> Pattern() const {
+    switch (penStyle) {
+    case PenStyle::Dash:
+      return {18, 6};
+    case PenStyle::Dot:
+      return {3, 3};
+    case PenStyle::DashDot:
+      return {9, 6, 3, 6};
+    case PenStyle::DashDotDot:
+      return {9, 3, 3, 3, 3, 3};
+    default:
+      return {};
+    }
+  }
+
+  QPen MakePen() const {
+    if (penStyle == PenStyle::Clear) return QPen(Qt::NoPen);
+    QPen pen(QColor(ToQRgb(penColor)));
+    if (penWidth > 1) {
+      pen.setWidth(penWidth);
+      pen.setCapStyle(Qt::RoundCap);
+      pen.setJoinStyle(Qt::RoundJoin);
+      return pen;
+    }
+    pen.setWidth(1);
+    // A flat end leaves out the end point of a line.
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    std::vector<int> pattern = Pattern();
+    if (!pattern.empty()) pen.setDashPattern(QList<qreal>(pattern.begin(), pattern.end()));
+    return pen;
+  }
+
+  QBrush MakeBrush() const {
+    QColor colour(ToQRgb(brushColor));
+    switch (brushStyle) {
+    case BrushStyle::Solid:
+      return QBrush(colour);
+    case BrushStyle::BDiagonal:
+      return QBrush(colour, Qt::BDiagPattern);
+    case BrushStyle::Cross:
+      return QBrush(colour, Qt::CrossPattern);
+    case BrushStyle::DiagCross:
+      return QBrush(colour, Qt::DiagCrossPattern);
+    default:
+      return QBrush(Qt::NoBrush);
+    }
+  }
+
+  // Qt's own opaque background mode strokes figures differently, so the background of
+  // hatches and styled pens is painted in a pass of its own under the figure.
+  template <class Draw> void DrawFigure(QPainter& p, bool withPen, bool withBrush, Draw& draw) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBackgroundMode(Qt::TransparentMode);
+    QPen pen = withPen ? MakePen() : QPen(Qt::NoPen);
+    QBrush brush = withBrush ? MakeBrush() : QBrush(Qt::NoBrush);
+    bool styledPen = pen.style() != Qt::NoPen && pen.style() != Qt::SolidLine;
+    bool hatched = brush.style() != Qt::NoBrush && brush.style() != Qt::SolidPattern;
+    if (backgroundMode == BackgroundMode::Opaque && (styledPen || hatched)) {
+      QColor background(ToQRgb(backgroundColor));
+      QPen under = pen;
+      if (styledPen) {
+        under.setStyle(Qt::SolidLine);
+        under.setColor(background);
+      }
+      p.setPen(under);
+      p.setBrush(hatched ? QBrush(background) : brush);
+      draw(p);
+    }
+    p.setPen(pen);
+    p.setBrush(brush);
+    draw(p);
+  }
+
+  // Draws one figure inside `box` (device pixels), through the pen mode when `withMode`.
+  template <class Draw>
+  void Paint(const QRect& box, bool withMode, bool withPen, bool withBrush, Draw draw) {
+    QRect area = box.normalized().intersected(Bounds());
+    if (area.isEmpty()) return;
+    if (!withMode || penMode == PenMode::Copy) {
+      QPainter p(&image);
+      p.setClipRect(area);
+      DrawFigure(p, withPen, withBrush, draw);
+      return;
+    }
+    if (scratch.size() != image.size()) scratch = QImage(image.size(), QImage::Format_ARGB32);
+    {
+      QPainter p(&scratch);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.fillRect(area, Qt::transparent);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      p.setClipRect(area);
+      DrawFigure(p, withPen, withBrush, draw);
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+      const auto* src = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (qAlpha(src[x]) == 0) continue;
+        QRgb with = penMode == PenMode::Xor ? (src[x] & 0xFFFFFF) : 0xFFFFFF;
+        dst[x] ^= with;
+      }
+    }
+  }
+
+  int Margin() const { return penWidth / 2 + 2; }
+
+  void Plot(int x, int y, uint32_t colour, const QRect& bounds) {
+    if (!bounds.contains(x, y)) return;
+    auto& px = reinterpret_cast<QRgb*>(image.scanLine(y))[x];
+    switch (penMode) {
+    case PenMode::Copy:
+      px = ToQRgb(colour);
+      break;
+    case PenMode::Xor:
+      px ^= ToQRgb(colour) & 0xFFFFFF;
+      break;
+    case PenMode::Invert:
+      px ^= 0xFFFFFF;
+      break;
+    }
+  }
+
+  // A line of a pen 1 pixel wide, stepped from its start and without its end point, so that
+  // every pixel of joined lines is drawn once whichever way they run. `step` carries the
+  // style pattern on from one segment to the next.
+  void ThinLine(QPoint a, QPoint b, int& step) {
+    if (penStyle == PenStyle::Clear || image.isNull()) return;
+    QRect bounds = Bounds();
+    std::vector<int> pattern = Pattern();
+    int period = 0;
+    for (int run : pattern)
+      period += run;
+    bool opaque = backgroundMode == BackgroundMode::Opaque;
+    int dx = std::abs(b.x() - a.x());
+    int dy = std::abs(b.y() - a.y());
+    int sx = a.x() < b.x() ? 1 : -1;
+    int sy = a.y() < b.y() ? 1 : -1;
+    int err = dx - dy;
+    int x = a.x();
+    int y = a.y();
+    while (x != b.x() || y != b.y()) {
+      bool on = true;
+      if (period > 0) {
+        int at = step % period;
+        size_t i = 0;
+        while (at >= pattern[i])
+          at -= pattern[i++];
+        on = i % 2 == 0;
+      }
+      ++step;
+      if (on)
+        Plot(x, y, penColor, bounds);
+      else if (opaque)
+        Plot(x, y, backgroundColor, bounds);
+      int e2 = 2 * err;
+      if (e2 > -dy) {
+        err -= dy;
+        x += sx;
+      }
+      if (e2 < dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+  }
+
+  QRect BoxOf(const QPolygon& polygon) const {
+    int m = Margin();
+    return polygon.boundingRect().adjusted(-m, -m, m, m);
+  }
+
+  QFont MakeFont() const {
+    QFont f(QString::fromStdString(font.name));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(std::abs(font.size) * 96.0 / 72.0))));
+    f.setBold(font.bold);
+    return f;
+  }
+};
+
+struct CanvasAccess {
+  static QImage& Image(const Canvas& canvas) { return canvas.impl_->image; }
+};
+
+QImage& CanvasImage(Canvas& canvas) {
+  return CanvasAccess::Image(canvas);
+}
+
+const QImage& CanvasImage(const Canvas& canvas) {
+  return CanvasAccess::Image(canvas);
+}
+
+Canvas::Canvas(int width, int height) : impl_(std::make_unique<Impl>()) {
+  impl_->image = NewImage(width, height);
+}
+
+Canvas::~Canvas() = default;
+
+int Canvas::Width() const {
+  return impl_->image.width();
+}
+
+int Canvas::Height() const {
+  return impl_->image.height();
+}
+
+void Canvas::SetSize(int width, int height) {
+  QImage image = NewImage(width, height);
+  if (!image.isNull() && !impl_->image.isNull()) {
+    QPainter p(&image);
+    p.drawImage(0, 0, impl_->image);
+  }
+  impl_->image = image;
+  impl_->scratch = QImage();
+  impl_->hasClip = false;
+}
+
+void Canvas::SetPenColor(uint32_t colour) {
+  impl_->penColor = colour;
+}
+
+uint32_t Canvas::PenColor() const {
+  return impl_->penColor;
+}
+
+void Canvas::SetPenWidth(int width) {
+  impl_->penWidth = std::max(width, 1);
+}
+
+int Canvas::PenWidth() const {
+  return impl_->penWidth;
+}
+
+void Canvas::SetPenStyle(PenStyle style) {
+  impl_->penStyle = style;
+}
+
+PenStyle Canvas::GetPenStyle() const {
+  return impl_->penStyle;
+}
+
+void Canvas::SetPenMode(PenMode mode) {
+  impl_->penMode = mode;
+}
+
+PenMode Canvas::GetPenMode() const {
+  return impl_->penMode;
+}
+
+namespace {
+void BackgroundFromBrush(uint32_t colour, BrushStyle style, uint32_t& bkColour,
+                         BackgroundMode& bkMode) {
+  if (style == BrushStyle::Solid) {
+    bkColour = colour;
+    bkMode = BackgroundMode::Opaque;
+  } else {
+    bkMode = BackgroundMode::Transparent;
+  }
+}
+} // namespace
+
+void Canvas::SetBrushColor(uint32_t colour) {
+  impl_->brushColor = colour;
+  BackgroundFromBrush(colour, impl_->brushStyle, impl_->backgroundColor, impl_->backgroundMode);
+}
+
+uint32_t Canvas::BrushColor() const {
+  return impl_->brushColor;
+}
+
+void Canvas::SetBrushStyle(BrushStyle style) {
+  impl_->brushStyle = style;
+  BackgroundFromBrush(impl_->brushColor, style, impl_->backgroundColor, impl_->backgroundMode);
+}
+
+BrushStyle Canvas::GetBrushStyle() const {
+  return impl_->brushStyle;
+}
+
+void Canvas::SetBackgroundColor(uint32_t colour) {
+  impl_->backgroundColor = colour;
+}
+
+uint32_t Canvas::BackgroundColor() const {
+  return impl_->backgroundColor;
+}
+
+void Canvas::SetBackgroundMode(BackgroundMode mode) {
+  impl_->backgroundMode = mode;
+}
+
+BackgroundMode Canvas::GetBackgroundMode() const {
+  return impl_->backgroundMode;
+}
+
+void Canvas::SetFont(const FontSpec& font) {
+  impl_->font = font;
+}
+
+void Canvas::SetFontName(const std::string& name) {
+  impl_->font.name = name;
+}
+
+void Canvas::SetFontSize(int points) {
+  impl_->font.size = points;
+}
+
+void Canvas::SetFontBold(bool bold) {
+  impl_->font.bold = bold;
+}
+
+void Canvas::SetFontColor(uint32_t colour) {
+  impl_->fontColor = colour;
+}
+
+FontSpec Canvas::Font() const {
+  return impl_->font;
+}
+
+uint32_t Canvas::FontColor() const {
+  return impl_->fontColor;
+}
+
+void Canvas::SetClipRect(const ScreenRect& r) {
+  impl_->hasClip = true;
+  impl_->clip = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+void Canvas::ClearClip() {
+  impl_->hasClip = false;
+}
+
+bool Canvas::HasClip() const {
+  return impl_->hasClip;
+}
+
+ScreenRect Canvas::ClipRect() const {
+  if (!impl_->hasClip) return {0, 0, Width(), Height()};
+  const QRect& c = impl_->clip;
+  return {c.left(), c.top(), c.right() + 1, c.bottom() + 1};
+}
+
+void Canvas::MoveTo(int x, int y) {
+  impl_->pos = QPoint(x, y);
+}
+
+void Canvas::LineTo(int x, int y) {
+  QPoint from = impl_->pos;
+  QPoint to(x, y);
+  impl_->pos = to;
+  if (from == to) return;
+  if (impl_->penWidth <= 1) {
+    int step = 0;
+    impl_->ThinLine(from, to, step);
+    return;
+  }
+  QPolygon line;
+  line << from << to;
+  impl_->Paint(impl_->BoxOf(line), true, true, false, [&](QPainter& p) { p.drawLine(from, to); });
+}
+
+ScreenPoint Canvas::PenPos() const {
+  return {impl_->pos.x(), impl_->pos.y()};
+}
+
+void Canvas::Polyline(const ScreenPoint* points, int count) {
+  if (count < 2) return;
+  QPolygon polygon = ToPolygon(points, count);
+  impl_->Paint(impl_->BoxOf(polygon), true, true, false,
+               [&](QPainter& p) { p.drawPolyline(polygon); });
+}
+
+void Canvas::Polygon(const ScreenPoint* points, int count) {
+  if (count < 2) return;
+  QPolygon polygon = ToPolygon(points, count);
+  impl_->Paint(impl_->BoxOf(polygon), true, true, true,
+               [&](QPainter& p) { p.drawPolygon(polygon, Qt::OddEvenFill); });
+}
+
+namespace {
+QRect NormalRect(int x1, int y1, int x2, int y2) {
+  return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+               QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+}
+} // namespace
+
+void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
+  QRect r = NormalRect(x1, y1, x2, y2);
+  if (r.isEmpty()) return;
+  int m = impl_->Margin();
+  // Qt strokes a rectangle one pixel wider than its size, and without a pen fills one pixel
+  // less, as the figure is drawn here.
+  QRect shape = r.adjusted(0, 0, -1, -1);
+  impl_->Paint(r.adjusted(-m, -m, m, m), true, true, true, [&](QPainter& p) { p.drawRect(shape); });
+}
+
+void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
+  QRect r = NormalRect(x1, y1, x2, y2);
+  if (r.isEmpty()) return;
+  int m = impl_->Margin();
+  impl_->Paint(r.adjusted(-m, -m, m, m), true, true, true,
+               [&](QPainter& p) { p.drawEllipse(r.adjusted(0, 0, -1, -1)); });
+}
+
+void Canvas::FillRect(const ScreenRect& r) {
+  QRect box = NormalRect(r.left, r.top, r.right, r.bottom);
+  if (box.isEmpty()) return;
+  impl_->Paint(box, false, false, true, [&](QPainter& p) { p.drawRect(box); });
+}
+
+void Canvas::TextOut(int x, int y, const std::string& text) {
+  QString s = QString::fromStdString(text);
+  QFont font = impl_->MakeFont();
+  QFontMetrics metrics(font);
+  QRect cell(x, y, metrics.horizontalAdvance(s), metrics.height());
+  impl_->Paint(cell, false, false, false, [&](QPainter& p) {
+    if (impl_->backgroundMode == BackgroundMode::Opaque)
+      p.fillRect(cell, QColor(ToQRgb(impl_->backgroundColor)));
+    p.setFont(font);
+    p.setPen(QColor(ToQRgb(impl_->fontColor)));
+    p.drawText(x, y + metrics.ascent(), s);
+  });
+  impl_->pos = QPoint(x + cell.width(), y);
+}
+
+int Canvas::TextWidth(const std::string& text) const {
+  return QFontMetrics(impl_->MakeFont()).horizontalAdvance(QString::fromStdString(text));
+}
+
+int Canvas::TextHeight(const std::string&) const {
+  return QFontMetrics(impl_->MakeFont()).height();
+}
+
+uint32_t Canvas::Pixel(int x, int y) const {
+  if (!impl_->image.valid(x, y)) return 0xFFFFFFFF;
+  return FromQRgb(impl_->image.pixel(x, y));
+}
+
+} // namespace platform
