@@ -5,16 +5,17 @@
 // curves, and the file blocks of spline and line-curve geometry.
 #include <cstdint>
 
+#include "core/Filing.h"
 #include "core/maths.h"
 
 // A cubic fit covers at most this many points (its work arrays hold this many entries).
 constexpr int32_t MaxFitPoints = 102;
 // A B-spline evaluation handles at most this many knots (n + k - 1).
 constexpr int32_t MaxBasisKnots = 2000;
-// The FileError set when a spline or line block carries a point count that cannot be
-// stored (below 0 or above 102): on reading the file is damaged, on writing the save is
-// refused; either way every later field is skipped and the caller sees the failure.
-constexpr int32_t BadPointCountError = 1000;
+// The FileError a spline or line block leaves when its point count cannot be stored
+// (below 0 or above 102): on reading the file is damaged, on writing the save is refused;
+// either way every later field is skipped and the file being written is not saved.
+constexpr int32_t BadPointCountError = PointCountError;
 
 // y = ((a x + b) x + c) x + d in the spline's own x (not span-local).
 struct CubicCoefs {
