@@ -1,0 +1,139 @@
+#pragma once
+// The curve record: every 2-D line that is drawn, nested, plotted or cut. A curve is a heap
+// record in a doubly linked list; its points are kept relative to the chord from its start
+// to its end (t along the chord, v across it, both in chord lengths), so moving an end
+// stretches and turns the whole shape.
+#include <cstdint>
+#include <string>
+
+#include "core/Spline.h"
+#include "core/maths.h"
+
+// Curve type codes.
+constexpr uint8_t SplineCurveType = 0;
+constexpr uint8_t LineCurveType = 2;
+constexpr uint8_t CrossCurveType = 3;
+constexpr uint8_t CircleCurveType = 4;
+constexpr uint8_t BSplineCurveType = 6;
+
+// Pen styles.
+constexpr uint8_t PenPlot = 0;
+constexpr uint8_t PenCut = 1;
+constexpr uint8_t PenPlotBack = 2;
+constexpr uint8_t PenCutBack = 3;
+
+struct TextStyle {
+  uint8_t kind = 1;
+  double height = 5.0; // at most 1000
+  double along = 0;    // offset along the curve, 0..100000
+  double across = 0;   // offset across the curve, -1000..1000
+  uint8_t otherEnd = 0;
+  uint8_t rotate180 = 0;
+  uint8_t otherSide = 0;
+  uint8_t textOnly = 1; // 1: plot the text only; 0: text and line
+};
+
+// The nick settings of an outline curve.
+struct NickBlock {
+  double size = 0;         // 0..100
+  double anglePerNick = 0; // degrees, 0.1..90
+  double balance = 0;      // 0 equal angle .. 1 equal width, in quarter steps
+};
+
+// One layer through which the importer reached the entity; the last is its own layer.
+struct LayerIndexNode {
+  int32_t index = 0;
+  LayerIndexNode* next = nullptr;
+};
+
+struct Curve {
+  int32_t blockSize = 0;
+  Curve* next = nullptr;
+  Curve* prev = nullptr;
+  uint8_t curveType = 0;
+  // 1 on a cross: plotted as a 6 mm square; 3: the outline curve the cross-cut fitting of
+  // the design programs looks for.
+  uint8_t markCode = 0;
+  uint8_t isOutline = 0;
+  uint8_t penStyle = 0;
+  uint8_t hasText = 0;
+  std::string* text = nullptr; // at most 255 characters
+  TextStyle* textStyle = nullptr;
+  double outerSeam = 0;
+  double innerSeam = 0;
+  double profileOffset = 0; // vertical place (0..1) of the curve's profile graph
+  Point2D startPoint;       // panel coordinates; centre of a cross or circle
+  Point2D endPoint;
+  uint8_t rightAngleAtStart = 0;
+  uint8_t rightAngleAtEnd = 0;
+  uint8_t tangentAtStart = 0;
+  uint8_t tangentAtEnd = 0;
+  int32_t contour = 0;
+  uint8_t workMark = 0; // scratch, not stored
+  // Set by the first DXF reader while it imports; owned by the reader, never by the curve.
+  const std::string* importName = nullptr;
+  uint8_t extraFlags = 0; // bit 0: nicks present
+  NickBlock* nicks = nullptr;
+  uint8_t available = 0; // scratch of contour building: not yet taken into a contour
+  RealRect box;
+  // The spline, B-spline, cross or circle an importer made this line curve from; one
+  // level deep.
+  Curve* altCurve = nullptr;
+  double altRadius = 0;
+  uint8_t selected = 0;
+  LayerIndexNode* firstDxfLayer = nullptr;
+  int32_t groupWork = 0;
+  int32_t visitIndex = 0;
+  // Geometry by type: 0 spline, 2 and 6 point array, 4 radius, 3 nothing; the parts of the
+  // other types stay empty.
+  SplineRec spline;
+  LineArray line;
+  double radius = 0;
+};
+
+constexpr int32_t CurveHeaderSize =
+    static_cast<int32_t>(sizeof(Curve) - sizeof(SplineRec) - sizeof(LineArray) - sizeof(double));
+
+// Point array of a spline, line or B-spline curve; nil for other types.
+PointArrayHeader* CurvePoints(Curve* curve);
+const PointArrayHeader* CurvePoints(const Curve* curve);
+// A spline, line or B-spline curve.
+bool HasPointArray(const Curve* curve);
+
+int32_t sizeOfCurveID(uint8_t curveType);
+Curve* newCurvePtr(uint8_t curveType, uint8_t markCode, uint8_t penStyle, uint8_t isOutline,
+                   int32_t capacity, uint8_t isCurved, double outerSeam, double innerSeam,
+                   Curve* previous);
+Curve* DuplicateCurve(const Curve* curve);
+// From first through last (to the end when last is nil or not met).
+Curve* DuplicateCurveList(const Curve* first, const Curve* last);
+void KillCurvePtr(Curve*& curve);
+void KillCurveList(Curve*& head);
+void KillLayerIndexList(Curve* curve);
+void KillLayerIndexLists(Curve* head);
+void SetCurveText(Curve* curve, const std::string& text);
+
+bool FindPreviousCurve(Curve* head, const Curve* curve, Curve*& previous);
+Curve* findLastCurve(Curve* head);
+// Unlinks; the curve's own links are left as they were.
+bool TakeCurveOutOfList(Curve*& head, Curve* curve);
+void RemoveCurve(Curve*& head, Curve*& curve);
+void InsertCurveAfter(Curve* curve, Curve* anchor);
+void MoveCurvesToFront(Curve*& head, Curve* first, Curve* last);
+void AddPtToLineCurve(PointArrayHeader& array, const Point2D& p, bool atEnd);
+int32_t CalcNumberOfPointsInCurveList(const Curve* head);
+
+// Ends and the chord's left normal (not normalised).
+void GetCurveEnds(const Curve* curve, Point2D& start, Point2D& end, Point2D& normal);
+void GlobalToLocalArray(Curve* curve);
+void LocalToGlobalArray(Curve* curve, const Point2D& start, const Point2D& end,
+                        const Point2D& normal);
+Point2D EvalCurve(Curve* curve, double t);
+Point2D EvalSplineGlobal(SplineRec& spline, const Point2D& start, const Point2D& end,
+                         const Point2D& normal, double t);
+Curve* NewStraightLineCurve(const Point2D& a, const Point2D& b);
+Curve* NewBulgeCurve(const Point2D& a, const Point2D& b, double bulge);
+
+// Reverses the order of a curve's points (global points), and that of its spline, line or
+// B-spline alternative.
+void ReversePointOrder(Curve* curve, bool withAlt);
