@@ -291,13 +291,32 @@ std::string RealToStr(int decimals, double x) {
     if (a < 0.001) decimals = std::max(decimals, 4);
   }
   decimals = std::max(decimals, 0);
-  std::string s(400 + static_cast<size_t>(decimals), ' ');
-  auto [end, ec] =
-      std::to_chars(s.data(), s.data() + s.size(), x, std::chars_format::fixed, decimals);
+  if (!std::isfinite(x)) return x != x ? "Nan" : x > 0 ? "+Inf" : "-Inf";
+  // Every double has at most 1074 decimals, so this is its exact value; it is rounded here,
+  // halves away from zero.
+  std::string s(1500, ' ');
+  auto [end, ec] = std::to_chars(s.data(), s.data() + s.size(), a, std::chars_format::fixed, 1100);
   if (ec != std::errc()) return {};
   s.resize(static_cast<size_t>(end - s.data()));
+  size_t point = s.find('.');
+  size_t keep = decimals > 0 ? point + 1 + static_cast<size_t>(decimals) : point;
+  bool up = s[point + 1 + static_cast<size_t>(decimals)] >= '5';
+  s.resize(keep);
+  if (up) {
+    size_t i = s.size();
+    while (i > 0) {
+      --i;
+      if (s[i] == '.') continue;
+      if (s[i] != '9') {
+        ++s[i];
+        break;
+      }
+      s[i] = '0';
+      if (i == 0) s.insert(s.begin(), '1');
+    }
+  }
   // A value that rounds to zero is shown without a sign.
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  if (std::signbit(x) && s.find_first_not_of("0.") != std::string::npos) s.insert(s.begin(), '-');
   return s;
 }
 
