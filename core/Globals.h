@@ -76,6 +76,8 @@ struct RegionColorBlock {
 constexpr uint32_t RegionDefaultColor = 0x008000;
 RegionColorBlock* NewRegionColor(int32_t n);
 void DisposeRegionColor(RegionColorBlock*& block);
+// The block's file form. Reading replaces the block (a count of 0 or less leaves none); a
+// file with more colours than a block holds is read past them.
 void ReadWriteRegionColors(RegionColorBlock*& block);
 
 // Colours are 32-bit values with red in the low byte.
@@ -85,7 +87,10 @@ uint32_t ContrastColor(uint32_t colour, bool mono);
 // Short texts of up to 255 characters.
 std::string AddLineFeeds(const std::string& text);
 std::string StripLineFeeds(const std::string& longText);
+// Numbers always with a decimal point, whatever the locale. StrToReal takes the first 99
+// characters and is true only when all of them make the number; otherwise value is kept.
 bool StrToReal(const std::string& text, double& value);
+// Fixed notation; small values get more decimals so that they do not show as 0.
 std::string RealToStr(int decimals, double x);
 
 extern uint16_t FirstError;
