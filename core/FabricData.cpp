@@ -1,0 +1,404 @@
+#include "core/FabricData.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "core/Messages.h"
+#include "platform/files/RtlFile.h"
+
+uint8_t FabricRec[FabricRecSize];
+uint16_t FabricSize = FabricOldSize;
+
+JoinNode* CutList = nullptr;
+double AngleLimit = 5.0;
+double AngleLimitTan = 0;
+uint8_t AllJoins = 0;
+
+namespace {
+
+#define D(f, v) prefs::Entry(#f, f, true, v)
+
+constexpr prefs::FieldInfo FabricFields[] = {
+    D(FabricComment1, "Place your comments here."),
+    D(FabricComment2, "And here."),
+    D(FabricComment3, ""),
+    D(FabricComment4, ""),
+    D(MoveSpeed, 600),
+    D(PenSpeed, 600),
+    D(RotarySpeed, 600),
+    D(Fabric1030, 100),
+    D(Fabric1032, 100),
+    D(PenDelay, 300),
+    D(RotaryDelay, 100),
+    D(Fabric1038, 1000),
+    D(Fabric1040, 2000),
+    D(Fabric1042, 0.1),
+    D(Fabric1048, 0.1),
+    D(Fabric1054, 0.1),
+    D(Fabric1060, 0.1),
+    D(Fabric1066, 0.1),
+    D(FabricWidth, 914.4),
+    D(Fabric1078, 1.0),
+    D(FrameFactor, 1.0),
+    D(PenLift, 5.0),
+    D(EdgeShift, 0),
+    D(PlotSectionLength, 0),
+    D(CutSectionLength, 100000),
+    D(AccelStep, 0),
+    D(RotaryStartUnder, 0),
+    D(RotaryEndUnder, 0),
+    D(RotaryKnifeLift, 0),
+    D(WarnBeforeCutting, 0),
+    D(StopRate, 0),
+    D(PanelGap, 0),
+    D(BounceDown, 0),
+    D(BounceDownValue, 30),
+    D(Fabric1146, 0),
+    D(Fabric1147, 1.0),
+    D(ZHomeAngle, 0),
+    D(BounceUp, 0),
+    D(BounceUpValue, 30),
+    D(AccelHalf, 0),
+    D(RadiusCompensation, 0),
+    D(Fabric1164, 0),
+    D(PenCuspAngle, 15),
+    D(StraightCuspAngle, 15),
+    D(RotaryCuspAngle, 15),
+    D(RotaryMinRadius, 20),
+    D(StraightMinRadius, 5),
+    D(StraightKnifeLift, 0),
+    D(StraightStartUnder, 0),
+    D(StraightEndUnder, 0),
+    D(StraightSpeed, 600),
+    D(StraightDelay, 100),
+    D(PenSmoothing, 1),
+    D(RotarySmoothing, 5),
+    D(StraightSmoothing, 3),
+    D(RotaryExtraUnder, 0),
+    D(StraightExtraUnder, 0),
+    D(FabricComment5, ""),
+};
+
+#undef D
+
+// Opens an existing file for reading and writing, making a read-only one writable first.
+// No message: a missing file simply leaves the defaults.
+bool OpenForUpdate(const std::string& path, bool warnAccessDenied) {
+  platform::IOResult();
+  BinFile.Assign(path);
+  BinFile.Reset(platform::RtlFile::Access::ReadWrite);
+  int code = platform::IOResult();
+  if (code == platform::ioAccessDenied) {
+    if (warnAccessDenied && DebugOn()) DebugWarn("access denied");
+    platform::ClearReadOnlyAttribute(path);
+    platform::IOResult();
+    BinFile.Reset(platform::RtlFile::Access::ReadWrite);
+    code = platform::IOResult();
+  }
+  FileError = code;
+  return code == 0;
+}
+
+// Reads a block's bytes that do not fit the record, so that the fields after it are read
+// from their own place.
+void SkipBytes(uint16_t count) {
+  if (count == 0) return;
+  std::vector<uint8_t> rest(count);
+  ReadWriteBlock(rest.data(), count);
+}
+
+void UpdateAngleLimitTan() {
+  double r = AngleLimit * std::numbers::pi / 180.0;
+  double c = std::cos(r);
+  AngleLimitTan = std::abs(c) <= 0.0001 ? c : std::tan(r);
+}
+
+void ReadWriteCutHeader() {
+  ReadWriteReal(AngleLimit);
+  ReadWriteByte(AllJoins);
+  uint8_t spare = 0;
+  ReadWriteByte(spare);
+  ReadWriteSpareIntegers(2);
+  ReadWriteSpareReals(8);
+  UpdateAngleLimitTan();
+}
+
+void ReadWriteJoin(JoinNode& n) {
+  ReadWriteByte(n.AcrossTable);
+  ReadWriteReal(n.JoinPosition);
+  ReadWriteReal(n.JoinTolerance);
+  ReadWriteSpareReals(1);
+  ReadWriteSpareReals(5);
+}
+
+// Each join read goes to the front, so every load and save reverses their order in the file.
+void ReadWriteJoins() {
+  if (FileReading) {
+    for (;;) {
+      uint16_t marker = 0;
+      ReadWriteWord(marker);
+      if (FileError != 0 || marker == 0) return;
+      JoinNode read;
+      ReadWriteJoin(read);
+      if (FileError != 0) return; // a join cut off by the end of the file is not kept
+      auto* node = new JoinNode(read);
+      node->next = CutList;
+      CutList = node;
+    }
+  }
+  for (JoinNode* n = CutList; n != nullptr; n = n->next) {
+    uint16_t one = 1;
+    ReadWriteWord(one);
+    ReadWriteJoin(*n);
+  }
+  uint16_t end = 0;
+  ReadWriteWord(end);
+}
+
+// Fixed-point text as the report shows numbers, whatever the locale.
+std::string Fixed(double x, int decimals) {
+  if (std::isnan(x)) return "NAN";
+  if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+  return std::string(buf, r.ptr);
+}
+
+void PadTo(std::string& s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+}
+
+// A stored date-time (days since 30 December 1899, the time as the fraction) as
+// "dd/mm/yyyy hh:nn:ss"; a time of exactly midnight shows the date alone.
+std::string DateTimeText(double dt) {
+  if (!std::isfinite(dt) || std::abs(dt) > 3e6) return "";
+  auto ms = static_cast<int64_t>(std::llround(dt * 86400000.0));
+  int64_t days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+  int64_t msOfDay = ms - days * 86400000;
+  // Civil date from a day count (days since 1 March 0000 form).
+  int64_t z = days - 25569 + 719468; // 25569: 30 December 1899 to 1 January 1970
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", static_cast<int>(d), static_cast<int>(m),
+                        static_cast<int>(y));
+  std::string text(buf, n);
+  if (msOfDay != 0) {
+    int64_t s = msOfDay / 1000;
+    n = std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", static_cast<int>(s / 3600),
+                      static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+    text.append(buf, n);
+  }
+  return text;
+}
+
+} // namespace
+
+std::span<const prefs::FieldInfo> FabricFieldTable() {
+  return FabricFields;
+}
+
+void DefaultFabric() {
+  prefs::ApplyDefaults(FabricFields, FabricRec);
+}
+
+void CheckFabric() {
+  if (FrameFactor.get() > 1) FrameFactor.set(1.0);
+  if (CutSectionLength.get() < 1) CutSectionLength.set(100000);
+  if (StraightSpeed.get() == 0) { // a file from before the straight blade
+    StraightSpeed.set(RotarySpeed.get());
+    PenCuspAngle.set(15);
+    StraightKnifeLift.set(0);
+    StraightStartUnder.set(0);
+    StraightEndUnder.set(0);
+    StraightDelay.set(100);
+    RotaryCuspAngle.set(20);
+    StraightCuspAngle.set(20);
+    RotaryMinRadius.set(15);
+    StraightMinRadius.set(5);
+    PenSmoothing.set(3);
+    RotarySmoothing.set(4);
+    StraightSmoothing.set(3);
+    RotaryExtraUnder.set(0);
+    StraightExtraUnder.set(0);
+  }
+  static constexpr struct {
+    fabric::RealField field;
+    double min;
+    double max;
+  } reals[] = {
+      {PenCuspAngle, 1, 50},           {StraightCuspAngle, 1, 50},
+      {RotaryCuspAngle, 1, 50},        {RotaryMinRadius, 0, 200},
+      {StraightMinRadius, 0, 200},     {StraightKnifeLift, -10, 1000},
+      {StraightStartUnder, -100, 100}, {StraightEndUnder, -100, 100},
+      {RotaryExtraUnder, 0, 100},      {StraightExtraUnder, 0, 100},
+  };
+  for (const auto& r : reals) {
+    double v = r.field.get();
+    if (v < r.min)
+      r.field.set(r.min);
+    else if (v > r.max)
+      r.field.set(r.max);
+  }
+  static constexpr struct {
+    fabric::WordField field;
+    uint16_t min;
+    uint16_t max;
+  } words[] = {{StraightSpeed, 10, 2000},
+               {StraightDelay, 0, 2000},
+               {PenSmoothing, 1, 5},
+               {RotarySmoothing, 1, 5},
+               {StraightSmoothing, 1, 5}};
+  for (const auto& w : words)
+    w.field.set(std::clamp(w.field.get(), w.min, w.max));
+}
+
+bool ReadWriteFabricFile(bool read) {
+  std::string path = FabricFileName.get();
+  if (read) {
+    if (!OpenForUpdate(path, true)) return false;
+    bool ok = false;
+    int32_t size = 0;
+    CurrentFileSize(size);
+    if (size < FabricMinFileSize) {
+      ShowMsg("unable to read Fabric file");
+    } else {
+      auto count = static_cast<uint16_t>(std::min(size, FabricRecSize));
+      FileReading = true;
+      ReadWriteBlock(FabricRec, count);
+      FabricSize = count <= FabricOldSize ? FabricOldSize : count;
+      ok = FileError == 0;
+    }
+    CloseBinFile();
+    CheckFabric();
+    return ok;
+  }
+  platform::IOResult();
+  BinFile.Assign(path);
+  BinFile.Rewrite();
+  FileError = platform::IOResult();
+  if (FileError == platform::ioFileNotFound || FileError == platform::ioPathNotFound)
+    ShowMsg("The following file/folder is not valid: \"" + path +
+            "\".  Use \"Save As...\" from the \"Plot Options\" dialogue to specify a valid name.");
+  else if (FileError == platform::ioAccessDenied)
+    ShowMsg("This file is read-only and cannot be overwritten: \"" + path + "\"");
+  if (FileError != 0) return false;
+  FileReading = false;
+  ReadWriteBlock(FabricRec, FabricRecSize);
+  CloseBinFile();
+  return FileError == 0;
+}
+
+void ReadWriteFabricBlock() {
+  std::string name = FabricFileName.get();
+  ReadWriteString(name);
+  if (FileReading && FileError == 0) FabricFileName.set(name);
+  uint16_t length = FabricRecSize;
+  ReadWriteWord(length);
+  if (!FileReading) {
+    ReadWriteBlock(FabricRec, FabricRecSize);
+    return;
+  }
+  if (FileError != 0) return;
+  uint16_t fits = std::min<uint16_t>(length, FabricRecSize);
+  ReadWriteBlock(FabricRec, fits);
+  SkipBytes(length - fits);
+}
+
+void KillCutList() {
+  while (CutList != nullptr) {
+    JoinNode* next = CutList->next;
+    delete CutList;
+    CutList = next;
+  }
+}
+
+void ReadWriteCutListFile(bool read) {
+  std::string path = DataFolder() + "/UNTITLED.CUT";
+  if (read) {
+    if (!OpenForUpdate(path, false)) return;
+    FileReading = true;
+  } else {
+    platform::IOResult();
+    BinFile.Assign(path);
+    BinFile.Rewrite();
+    FileError = platform::IOResult();
+    if (FileError != 0) return;
+    FileReading = false;
+  }
+  int32_t version = 1;
+  ReadWriteLongInt(version);
+  ReadWriteCutHeader();
+  ReadWriteJoins();
+  CloseBinFile();
+}
+
+void ReadWriteCutList() {
+  if (FileReading) KillCutList();
+  ReadWriteCutHeader();
+  ReadWriteJoins();
+}
+
+std::vector<std::string> ServiceReportTexts(bool detailed) {
+  std::vector<std::string> texts;
+  std::string s = "Program Version  : " + VersionText.get() +
+                  "   version date :" + VersionDate.get() + "\r\rPreference file :\r";
+  if (CreatedTime.get() < LastSavedTime.get())
+    s += "     created         " + DateTimeText(CreatedTime.get()) + "\r";
+  s += "     last saved      " + DateTimeText(LastSavedTime.get()) + "\r     plotting        " +
+       Fixed(DistancePlotted.get() / 1000000.0, 0) + "km";
+  texts.push_back(s);
+  texts.push_back(
+      "USBCANComPort+1, picComPort2+1 : " + std::to_string(int64_t{USBCANComPort.get()} + 1) +
+      " , " + std::to_string(int64_t{ComPortIndex.get()} + 1));
+  if (!detailed) return texts;
+
+  int32_t count = AccuracyLogCount.get();
+  s = "inaccuracy count   : " + std::to_string(count) + "\r\r";
+  int entries = std::clamp(count, 0, MaxAccuracyEntries);
+  for (int i = 0; i < entries; ++i) {
+    AccuracyEntry e = GetAccuracyEntry(i);
+    std::string line = "   " + Fixed(e.xError / XScale.get(), 3);
+    PadTo(line, 10);
+    line += Fixed(e.yError / YScale.get(), 3);
+    PadTo(line, 20);
+    line += Fixed(e.bladeError / BladeStepsPerDegree.get(), 3);
+    PadTo(line, 40);
+    line += std::to_string(e.checkCount);
+    PadTo(line, 50);
+    s += line + DateTimeText(e.time) + "\r";
+  }
+  texts.push_back(s);
+
+  if (MachineType.get() == 17) {
+    texts.push_back("OscillatorSpeed " + Fixed(OscillatorSpeed.get(), 2));
+    texts.push_back("NewCutterIIIresendcount " + std::to_string(ResendCount.get()));
+    texts.push_back("cutterIIIresendSuccessfulCount " +
+                    std::to_string(ResendSuccessfulCount.get()));
+    texts.push_back("cutterIIIOscillatorChangeCount " +
+                    std::to_string(OscillatorChangeCount.get()));
+    texts.push_back("cutterIIIBurnOldVersion " + std::to_string(BurnOldVersionCount.get()));
+    texts.push_back("cutterIIILeftOnOverNight " + std::to_string(LeftOnOverNightCount.get()));
+    texts.push_back("cutterIIImaxTemperature " + std::to_string(MaxTemperature.get()) + "  on " +
+                    DateTimeText(MaxTemperatureTime.get()));
+    if (ControllerBoardID.get() == -1)
+      texts.push_back("no boardID since before version 1091");
+    else
+      texts.push_back("ControllerBoardID " + std::to_string(ControllerBoardID.get()));
+  }
+  return texts;
+}
+
+void ShowServiceReport(bool detailed) {
+  for (const std::string& text : ServiceReportTexts(detailed))
+    ShowMsg(text);
+}
