@@ -8,6 +8,8 @@
 
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/UnitEdits.h"
+#include "platform/clock/Clock.h"
 
 using platform::mrCancel;
 using platform::mrNo;
@@ -26,8 +28,28 @@ void PlaceButton(QPushButton* button, const MessageButton& place, int top) {
   button->setGeometry(place.left, top, place.width, kButtonHeight);
 }
 
+// The system's texts are single-byte strings, as the units code writes them.
+QString ToQ(const std::string& s) {
+  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string FromQ(const QString& q) {
+  QByteArray b = q.toLatin1();
+  return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+// The field a dialog opens on: focused with all its text selected, as the user will type over
+// it. The line edit may still have a change of its own queued that drops the selection, so
+// the selection is made again once the queued events have run.
+void FocusAndSelect(QLineEdit* edit) {
+  edit->setFocus();
+  edit->selectAll();
+  QMetaObject::invokeMethod(
+      edit, [edit] { edit->selectAll(); }, Qt::QueuedConnection);
+}
+
 int TextWidth(const QWidget* w, const std::string& text) {
-  return w->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+  return w->fontMetrics().horizontalAdvance(ToQ(text));
 }
 } // namespace
 
@@ -83,7 +105,7 @@ int ShowMessageBox(const std::string& text, bool withCancel, bool withNo, int mo
   if (clearMark) box.placed = 0;
   SetDialogFont(&box);
   box.message = text;
-  box.Label1->setText(QString::fromStdString(text));
+  box.Label1->setText(ToQ(text));
 
   platform::ScreenRect area = platform::WorkArea();
   MessageBoxGeometry g = MessageBoxLayout(TextWidth(box.Label1, text), kLabelLeft,
@@ -96,7 +118,7 @@ int ShowMessageBox(const std::string& text, bool withCancel, bool withNo, int mo
   PlaceButton(box.yes, g.yes, buttonTop);
   PlaceButton(box.no, g.no, buttonTop);
   PlaceButton(box.cancel, g.cancel, buttonTop);
-  box.cancel->setText(QString::fromStdString(g.cancelCaption));
+  box.cancel->setText(ToQ(g.cancelCaption));
   box.setFixedSize(g.width, height);
 
   PlaceDialog(box, x, y, mode);
@@ -148,16 +170,16 @@ void ShowDebugBox(const std::string& text) {
   int width = std::max(TextWidth(&box, text) + 50, box.minimumWidth());
   box.resize(width, kDebugBoxHeight);
   box.setWindowTitle(QString::number(DebugEventCounter));
-  box.Label1->setText(QString::fromStdString(text));
+  box.message = text;
+  box.Label1->setText(ToQ(text));
   box.Label1->resize(width - 20, 24);
   box.Edit1->setText(QString::number(DebugStopCount));
-  box.Edit1->setFocus();
-  box.Edit1->selectAll();
+  FocusAndSelect(box.Edit1);
   for (int i = 0; i < 6; ++i)
     box.CheckBoxes[i]->setChecked(DebugOptions[i]);
   if (box.ShowModal() != mrOk) return;
 
-  std::string count = box.Edit1->text().toStdString();
+  std::string count = FromQ(box.Edit1->text());
   for (int i = 0; i < 6; ++i)
     DebugOptions[i] = box.CheckBoxes[i]->isChecked();
   // A mistyped count is reported and the old one kept; the routine that asked for the box
@@ -198,7 +220,7 @@ bool AskString(const std::string& prompt, int width, const std::string& help, st
   // The font first, so that the widths below are those of the text as it will be drawn.
   SetDialogFont(&f);
   int letter = f.fontMetrics().horizontalAdvance(QLatin1Char('a'));
-  f.Label1->setText(QString::fromStdString(prompt));
+  f.Label1->setText(ToQ(prompt));
   f.Label1->setGeometry(10, 18, TextWidth(&f, prompt) + 20 * letter, 20);
   int editLeft = f.Label1->x() + f.Label1->width() + 10;
   int editWidth = width * letter + 2;
@@ -207,14 +229,141 @@ bool AskString(const std::string& prompt, int width, const std::string& help, st
 
   f.helpText = help;
   f.Help->setVisible(!help.empty());
-  f.Edit1->setText(QString::fromStdString(value));
-  f.Edit1->setFocus();
-  f.Edit1->selectAll();
+  f.Edit1->setText(ToQ(value));
+  FocusAndSelect(f.Edit1);
   f.placed = 0;
   platform::ScreenPoint mouse = platform::MousePos();
   PlaceDialog(f, mouse.x, mouse.y, 6);
   if (f.ShowModal() != mrOk) return false;
-  value = f.Edit1->text().toStdString();
+  value = FromQ(f.Edit1->text());
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Asking for a number
+
+namespace {
+constexpr int kGetRealHeight = 145;
+constexpr int kGetRealEditLeft = 150;
+} // namespace
+
+TGetReal::TGetReal() {
+  Label1 = new QLabel(this);
+  Label1->setTextFormat(Qt::PlainText);
+  Label1->setGeometry(10, 18, PromptWidth, 20);
+  Edit1 = new QLineEdit(this);
+  Edit1->setGeometry(kGetRealEditLeft, 14, 120, 24);
+  Edit1->installEventFilter(this);
+  RadioGroup1 = new QGroupBox(this);
+  RadioGroup1->setGeometry(10, 46, 280, 44);
+  RadioItems[0] = new QRadioButton("down table", RadioGroup1);
+  RadioItems[0]->setGeometry(10, 14, 125, 22);
+  RadioItems[1] = new QRadioButton("across table", RadioGroup1);
+  RadioItems[1]->setGeometry(145, 14, 125, 22);
+  RadioGroup1->hide();
+  // OK has no modal result of its own: it closes only once the entry has been read back.
+  OK = AddButton("OK", mrNone);
+  OK->setDefault(true);
+  OK->setGeometry(20, 100, kButtonWidth, kButtonHeight);
+  QObject::connect(OK, &QPushButton::clicked, this, [this] { OkClick(); });
+  Cancel = AddButton("Cancel", mrCancel);
+  Cancel->setGeometry(105, 100, kButtonWidth, kButtonHeight);
+  HelpButton = AddButton("Help", mrNone);
+  HelpButton->setGeometry(190, 100, kButtonWidth, kButtonHeight);
+  QObject::connect(HelpButton, &QPushButton::clicked, this, [this] { InformationBox(helpText); });
+  resize(BaseWidth, kGetRealHeight);
+}
+
+void TGetReal::OkClick() {
+  untouched = true;
+  valid = true;
+  SyncUnitEdit(this, Edit1, false, untouched, valid, value, unit, max, min);
+  if (untouched) SetModalResult(mrOk);
+}
+
+void TGetReal::EditExit() {
+  SyncUnitEdit(this, Edit1, false, untouched, valid, value, unit, max, min);
+}
+
+bool TGetReal::eventFilter(QObject* watched, QEvent* event) {
+  // Only a move of the focus within the dialog is an exit from the field; the range
+  // message taking the focus away is not.
+  if (watched == Edit1 && event->type() == QEvent::FocusOut) {
+    Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
+      EditExit();
+  }
+  return platform::Form::eventFilter(watched, event);
+}
+
+TGetReal& GetReal() {
+  static TGetReal* form = new TGetReal;
+  return *form;
+}
+
+namespace {
+// Puts the idle handler of whoever opened the dialog back, however the dialog ends.
+class IdleHandlerKept {
+public:
+  explicit IdleHandlerKept(platform::IdleHandler replacement)
+      : old_(platform::SetIdleHandler(std::move(replacement))) {}
+  ~IdleHandlerKept() { platform::SetIdleHandler(std::move(old_)); }
+  IdleHandlerKept(const IdleHandlerKept&) = delete;
+  IdleHandlerKept& operator=(const IdleHandlerKept&) = delete;
+
+private:
+  platform::IdleHandler old_;
+};
+} // namespace
+
+bool AskReal(const std::string& prompt, const std::string& help, int timeoutSeconds, double& value,
+             double min, double max, int unit) {
+  TGetReal& f = GetReal();
+  f.helpText = help;
+  f.HelpButton->setVisible(!help.empty());
+  SetDialogFont(&f);
+
+  f.Label1->setText(ToQ(prompt));
+  int excess = std::max(0, TextWidth(f.Label1, prompt) - TGetReal::PromptWidth);
+  f.Label1->resize(TGetReal::PromptWidth + excess, f.Label1->height());
+  f.Edit1->move(kGetRealEditLeft + excess, f.Edit1->y());
+  f.resize(TGetReal::BaseWidth + excess, kGetRealHeight);
+
+  bool zHome = MachineType.get() == 17 && prompt == "Z-home offset";
+  f.RadioGroup1->setVisible(zHome);
+  if (zHome) f.RadioItems[ZHomeAcrossTable.get() == 1 ? 1 : 0]->setChecked(true);
+
+  f.value = value;
+  f.min = min;
+  f.max = max;
+  f.unit = unit;
+  f.untouched = true;
+  f.valid = true;
+  f.Edit1->setModified(false);
+  SyncUnitEdit(&f, f.Edit1, true, f.untouched, f.valid, f.value, unit, max, min);
+  FocusAndSelect(f.Edit1);
+  f.placed = 0;
+  platform::ScreenPoint mouse = platform::MousePos();
+  PlaceDialog(f, mouse.x, mouse.y, 6);
+
+  int result;
+  if (timeoutSeconds > 0) {
+    int64_t closeAt = platform::ClockHundredths() + int64_t{timeoutSeconds} * 100;
+    IdleHandlerKept kept([&f, closeAt](bool& done) {
+      if (platform::ClockHundredths() > closeAt && f.InModalShow()) f.SetModalResult(mrCancel);
+      done = false;
+    });
+    result = f.ShowModal();
+  } else {
+    result = f.ShowModal();
+  }
+
+  f.Label1->resize(TGetReal::PromptWidth, f.Label1->height());
+  f.Edit1->move(kGetRealEditLeft, f.Edit1->y());
+  f.resize(TGetReal::BaseWidth, kGetRealHeight);
+  if (result != mrOk) return false;
+  value = f.value;
+  if (zHome) ZHomeAcrossTable.set(f.RadioItems[1]->isChecked() ? 1 : 0);
   return true;
 }
 

@@ -31,7 +31,7 @@ protected:
 class TDisplayKIVWarn : public platform::Form {
 public:
   TDisplayKIVWarn();
-  std::string MessageText() const override { return Label1->text().toStdString(); }
+  std::string MessageText() const override { return message; }
 
   QLabel* Label1;
   QLabel* Label2;
@@ -39,6 +39,7 @@ public:
   QCheckBox* CheckBoxes[6];
   QPushButton* OK;
   QPushButton* Cancel;
+  std::string message;
 };
 
 class TGetString : public platform::Form {
