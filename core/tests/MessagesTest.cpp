@@ -30,6 +30,7 @@ protected:
     MachineType.set(machineType);
     ZHomeAcrossTable.set(zHome);
     CentreAllWindows.set(centreAll);
+    DialogFont = platform::FontSpec();
     SetDebugOn(false);
     DebugEventCounter = 0;
     DebugStopCount = 0;
@@ -486,18 +487,36 @@ TEST_F(MessagesTest, AskRealRefusesOutOfRangeAndNeedsASecondOkAfterAChange) {
   EXPECT_EQ(50, value);
 }
 
+TEST_F(MessagesTest, LeavingTheFieldReadsItBackSoOneOkCloses) {
+  double value = 5;
+  uitest::Answer([](Form& f) {
+    TGetReal& d = Real(f);
+    Type(d.Edit1, "7");
+    d.OK->setFocus(Qt::MouseFocusReason); // the press on OK takes the focus first
+    EXPECT_EQ("7", d.Edit1->text().toStdString());
+    EXPECT_FALSE(d.Edit1->isModified());
+    d.OK->click();
+  });
+  EXPECT_TRUE(AskReal("Length", "", 0, value, 0, 100, 8));
+  EXPECT_EQ(7, value);
+}
+
 TEST_F(MessagesTest, AskRealGrowsForAWidePromptAndRestoresItsWidth) {
   std::string prompt(60, 'W');
   double value = 1;
   int grownBy = -1, excess = 0;
   uitest::Answer([&](Form& f) {
     TGetReal& d = Real(f);
+    ASSERT_TRUE(d.HelpButton->isVisible());
+    uitest::AnswerMessage("Distance from the home switch", mrOk);
+    d.HelpButton->click();
+    EXPECT_EQ(mrNone, f.ModalResult());
     excess = d.Label1->fontMetrics().horizontalAdvance(QString::fromStdString(prompt)) - 130;
     grownBy = d.width() - TGetReal::BaseWidth;
     EXPECT_GE(d.Edit1->x(), d.Label1->x() + d.Label1->width());
     d.OK->click();
   });
-  EXPECT_TRUE(AskReal(prompt, "", 0, value, 0, 100, 8));
+  EXPECT_TRUE(AskReal(prompt, "Distance from the home switch", 0, value, 0, 100, 8));
   ASSERT_GT(excess, 0);
   EXPECT_EQ(excess, grownBy);
   EXPECT_EQ(TGetReal::BaseWidth, GetReal().width());
