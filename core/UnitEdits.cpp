@@ -16,25 +16,16 @@
 #include "core/PrefData.h"
 #include "core/Units.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Text.h"
 
 namespace {
-
-// The system's texts are single-byte strings (the degree sign is one byte).
-QString ToQ(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string FromQ(const QString& q) {
-  QByteArray b = q.toLatin1();
-  return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
 
 bool IsActiveControl(platform::Form* form, QWidget* control) {
   return form && form->focusWidget() == control;
 }
 
 void ShowText(platform::Form* form, QLineEdit* edit, const std::string& text) {
-  QString q = ToQ(text);
+  QString q = platform::ToQString(text);
   if (edit->text() != q) edit->setText(q);
   if (IsActiveControl(form, edit)) edit->selectAll();
 }
@@ -45,14 +36,14 @@ void ReadBack(QLineEdit* edit, bool& untouched, bool& valid,
               const std::function<bool(const std::string&)>& parse,
               const std::function<std::string()>& format) {
   if (!edit->isModified()) return;
-  if (parse(FromQ(edit->text()))) {
+  if (parse(platform::FromQString(edit->text()))) {
     edit->setModified(false);
   } else {
     edit->setFocus();
     valid = false;
   }
   untouched = false;
-  QString q = ToQ(format());
+  QString q = platform::ToQString(format());
   if (edit->text() != q) edit->setText(q);
   edit->selectAll();
 }

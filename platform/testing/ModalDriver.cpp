@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "platform/clock/Clock.h"
+#include "platform/ui/Text.h"
 
 namespace uitest {
 
@@ -38,7 +39,8 @@ std::string ClassNameOf(const platform::Form& f) {
 }
 
 int DriverHook(platform::Form& form) {
-  ShownForm record{ClassNameOf(form), form.windowTitle().toStdString(), form.MessageText(), 0};
+  ShownForm record{ClassNameOf(form), platform::FromQString(form.windowTitle()), form.MessageText(),
+                   0};
   if (queue.empty()) {
     ADD_FAILURE() << "a modal form was shown that the test did not answer: " << record.className
                   << " \"" << record.caption << "\" " << record.text;

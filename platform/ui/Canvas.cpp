@@ -1,4 +1,5 @@
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -237,7 +238,7 @@ struct Canvas::Impl {
   }
 
   QFont MakeFont() const {
-    QFont f(QString::fromStdString(font.name));
+    QFont f(ToQString(font.name));
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(std::abs(font.size) * 96.0 / 72.0))));
     f.setBold(font.bold);
     return f;
@@ -475,7 +476,7 @@ void Canvas::FillRect(const ScreenRect& r) {
 }
 
 void Canvas::TextOut(int x, int y, const std::string& text) {
-  QString s = QString::fromStdString(text);
+  QString s = ToQString(text);
   QFont font = impl_->MakeFont();
   QFontMetrics metrics(font);
   QRect cell(x, y, metrics.horizontalAdvance(s), metrics.height());
@@ -490,7 +491,7 @@ void Canvas::TextOut(int x, int y, const std::string& text) {
 }
 
 int Canvas::TextWidth(const std::string& text) const {
-  return QFontMetrics(impl_->MakeFont()).horizontalAdvance(QString::fromStdString(text));
+  return QFontMetrics(impl_->MakeFont()).horizontalAdvance(ToQString(text));
 }
 
 int Canvas::TextHeight(const std::string&) const {

@@ -1,4 +1,5 @@
 #include "platform/ui/Form.h"
+#include "platform/ui/Text.h"
 
 #include <QKeyEvent>
 
@@ -92,7 +93,7 @@ void Form::keyPressEvent(QKeyEvent* event) {
 }
 
 void ApplyFont(QWidget* widget, const FontSpec& spec) {
-  QFont font(QString::fromStdString(spec.name), spec.size);
+  QFont font(ToQString(spec.name), spec.size);
   font.setBold(spec.bold);
   widget->setFont(font);
 }
