@@ -89,7 +89,7 @@ void SyncWholeEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untou
       [&] { return WholeNumberText(static_cast<double>(variable)); });
 }
 
-// Delphi-style tab order: a control's place among its siblings in the form's focus chain.
+// Tab order: a control's place among its siblings in the form's focus chain.
 std::unordered_map<QWidget*, int> TabOrders(platform::Form* form) {
   std::unordered_map<QWidget*, int> order;
   std::unordered_map<QWidget*, int> nextOfParent;
