@@ -1,4 +1,5 @@
 #include "core/MessagesForms.h"
+#include "platform/ui/Text.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -28,16 +29,6 @@ void PlaceButton(QPushButton* button, const MessageButton& place, int top) {
   button->setGeometry(place.left, top, place.width, kButtonHeight);
 }
 
-// The system's texts are single-byte strings, as the units code writes them.
-QString ToQ(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string FromQ(const QString& q) {
-  QByteArray b = q.toLatin1();
-  return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
-
 // The field a dialog opens on: focused with all its text selected, as the user will type over
 // it. The line edit may still have a change of its own queued that drops the selection, so
 // the selection is made again once the queued events have run.
@@ -49,7 +40,7 @@ void FocusAndSelect(QLineEdit* edit) {
 }
 
 int TextWidth(const QWidget* w, const std::string& text) {
-  return w->fontMetrics().horizontalAdvance(ToQ(text));
+  return w->fontMetrics().horizontalAdvance(platform::ToQString(text));
 }
 } // namespace
 
@@ -105,7 +96,7 @@ int ShowMessageBox(const std::string& text, bool withCancel, bool withNo, int mo
   if (clearMark) box.placed = 0;
   SetDialogFont(&box);
   box.message = text;
-  box.Label1->setText(ToQ(text));
+  box.Label1->setText(platform::ToQDisplayText(text));
 
   platform::ScreenRect area = platform::WorkArea();
   MessageBoxGeometry g = MessageBoxLayout(TextWidth(box.Label1, text), kLabelLeft,
@@ -118,7 +109,7 @@ int ShowMessageBox(const std::string& text, bool withCancel, bool withNo, int mo
   PlaceButton(box.yes, g.yes, buttonTop);
   PlaceButton(box.no, g.no, buttonTop);
   PlaceButton(box.cancel, g.cancel, buttonTop);
-  box.cancel->setText(ToQ(g.cancelCaption));
+  box.cancel->setText(platform::ToQString(g.cancelCaption));
   box.setFixedSize(g.width, height);
 
   PlaceDialog(box, x, y, mode);
@@ -171,7 +162,7 @@ void ShowDebugBox(const std::string& text) {
   box.resize(width, kDebugBoxHeight);
   box.setWindowTitle(QString::number(DebugEventCounter));
   box.message = text;
-  box.Label1->setText(ToQ(text));
+  box.Label1->setText(platform::ToQDisplayText(text));
   box.Label1->resize(width - 20, 24);
   box.Edit1->setText(QString::number(DebugStopCount));
   FocusAndSelect(box.Edit1);
@@ -179,7 +170,7 @@ void ShowDebugBox(const std::string& text) {
     box.CheckBoxes[i]->setChecked(DebugOptions[i]);
   if (box.ShowModal() != mrOk) return;
 
-  std::string count = FromQ(box.Edit1->text());
+  std::string count = platform::FromQString(box.Edit1->text());
   for (int i = 0; i < 6; ++i)
     DebugOptions[i] = box.CheckBoxes[i]->isChecked();
   // A mistyped count is reported and the old one kept; the routine that asked for the box
@@ -220,7 +211,7 @@ bool AskString(const std::string& prompt, int width, const std::string& help, st
   // The font first, so that the widths below are those of the text as it will be drawn.
   SetDialogFont(&f);
   int letter = f.fontMetrics().horizontalAdvance(QLatin1Char('a'));
-  f.Label1->setText(ToQ(prompt));
+  f.Label1->setText(platform::ToQString(prompt));
   f.Label1->setGeometry(10, 18, TextWidth(&f, prompt) + 20 * letter, 20);
   int editLeft = f.Label1->x() + f.Label1->width() + 10;
   int editWidth = width * letter + 2;
@@ -229,13 +220,13 @@ bool AskString(const std::string& prompt, int width, const std::string& help, st
 
   f.helpText = help;
   f.Help->setVisible(!help.empty());
-  f.Edit1->setText(ToQ(value));
+  f.Edit1->setText(platform::ToQString(value));
   FocusAndSelect(f.Edit1);
   f.placed = 0;
   platform::ScreenPoint mouse = platform::MousePos();
   PlaceDialog(f, mouse.x, mouse.y, 6);
   if (f.ShowModal() != mrOk) return false;
-  value = FromQ(f.Edit1->text());
+  value = platform::FromQString(f.Edit1->text());
   return true;
 }
 
@@ -323,7 +314,7 @@ bool AskReal(const std::string& prompt, const std::string& help, int timeoutSeco
   f.HelpButton->setVisible(!help.empty());
   SetDialogFont(&f);
 
-  f.Label1->setText(ToQ(prompt));
+  f.Label1->setText(platform::ToQString(prompt));
   int excess = std::max(0, TextWidth(f.Label1, prompt) - TGetReal::PromptWidth);
   f.Label1->resize(TGetReal::PromptWidth + excess, f.Label1->height());
   f.Edit1->move(kGetRealEditLeft + excess, f.Edit1->y());

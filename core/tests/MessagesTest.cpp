@@ -560,3 +560,13 @@ TEST_F(MessagesTest, ZHomeOffsetOfMachineType17AsksDownOrAcrossTheTable) {
     EXPECT_EQ(0, ZHomeAcrossTable.get());
   }
 }
+
+TEST(MessageBox, CrLineBreaksOfStoredTextsShowAsLines) {
+  QString shown;
+  uitest::Answer([&](platform::Form&) {
+    shown = myMessD().Label1->text();
+    myMessD().ClickButtonWithResult(platform::mrCancel);
+  });
+  ShowMsg("first\rsecond\r\nthird");
+  EXPECT_EQ(QString("first\nsecond\nthird"), shown);
+}

@@ -1,4 +1,5 @@
 #include "platform/ui/InfoBox.h"
+#include "platform/ui/Text.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -56,7 +57,7 @@ int ShowInformationBox(const std::string& text, bool withCancel) {
 
   box->setWindowTitle(QGuiApplication::applicationDisplayName());
   box->message = text;
-  box->label->setText(QString::fromStdString(text));
+  box->label->setText(ToQDisplayText(text));
   box->cancel->setVisible(withCancel);
   box->ok->setFocus();
   box->adjustSize();

@@ -17,4 +17,12 @@ inline std::string FromQString(const QString& q) {
   return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
+// Message texts break their lines with CR (as the files store them) or CR LF.
+inline QString ToQDisplayText(const std::string& s) {
+  QString q = ToQString(s);
+  q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  q.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return q;
+}
+
 } // namespace platform
