@@ -255,8 +255,11 @@ TEST_F(ViewTest, SnapToPoints) {
     EXPECT_EQ(s.y, c.snapped.y) << c.at.x << "," << c.at.y;
     EXPECT_EQ(g.vertical.x, c.vertical.x) << c.at.x << "," << c.at.y;
     EXPECT_EQ(g.horizontal.y, c.horizontal.y) << c.at.x << "," << c.at.y;
-    if (g.vertical.x == 107) EXPECT_EQ(w.x, 1);
-    if (g.vertical.x < 0) EXPECT_EQ(w.x, c.at.x);
+    // The world x comes from the snapped point, or from the screen point when none snapped.
+    double worldX = c.at.x;
+    for (const SnapPoint& p : pts)
+      if (p.screen.x == g.vertical.x && p.screen.y == g.vertical.y) worldX = p.world.x;
+    EXPECT_EQ(w.x, worldX) << c.at.x << "," << c.at.y;
   }
   // Two documents: points outside the area are skipped, except the last two.
   NestTwoDocuments = true;
