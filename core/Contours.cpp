@@ -1,0 +1,998 @@
+#include "core/Contours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <new>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/PrefData.h"
+
+namespace {
+
+// Preferences of the import dialogs, read where they lie in the record.
+constexpr prefs::RealField ImportMaxGap{10376};
+constexpr prefs::RealField ImportSmoothAngle{1800};
+
+Point2D FirstPt(const Curve* c) {
+  const PointArrayHeader* a = CurvePoints(c);
+  return a && a->count > 0 ? a->points[0] : c->startPoint;
+}
+
+Point2D LastPt(const Curve* c) {
+  const PointArrayHeader* a = CurvePoints(c);
+  return a && a->count > 0 ? a->points[a->count - 1] : c->endPoint;
+}
+
+double Manhattan(const Point2D& a, const Point2D& b) {
+  return std::fabs(a.x - b.x) + std::fabs(a.y - b.y);
+}
+
+double Cross(const Point2D& a, const Point2D& b) {
+  return a.x * b.y - a.y * b.x;
+}
+
+// The signed turn from direction a to direction b in degrees, in (-180, 180].
+double TurnDeg(const Point2D& a, const Point2D& b) {
+  double len = Length2D(a) * Length2D(b);
+  if (len == 0) return 0;
+  double cos = Dot2D(a, b) / len;
+  double sin = Cross(a, b) / len;
+  if (std::fabs(cos) < 1e-6) return sin < 0 ? -90 : 90;
+  double deg = std::atan2(sin, cos) / DegreeFactor;
+  return deg <= -180 ? 180 : deg;
+}
+
+// Unlinks a curve of a doubly linked list by its own links.
+void Unlink(Curve*& head, Curve* c) {
+  if (c->prev)
+    c->prev->next = c->next;
+  else if (head == c)
+    head = c->next;
+  if (c->next) c->next->prev = c->prev;
+  c->prev = c->next = nullptr;
+}
+
+void LinkBefore(Curve*& head, Curve* c, Curve* anchor) {
+  c->next = anchor;
+  c->prev = anchor->prev;
+  if (anchor->prev)
+    anchor->prev->next = c;
+  else
+    head = c;
+  anchor->prev = c;
+}
+
+// Reverses a curve's travel: its point order and its ends.
+void ReverseCurveEnds(Curve* c) {
+  ReversePointOrder(c, false);
+  std::swap(c->startPoint, c->endPoint);
+}
+
+} // namespace
+
+void KillClosedShapeList(ClosedShape*& head) {
+  while (head) {
+    ClosedShape* next = head->next;
+    KillCurveList(head->curves);
+    delete head;
+    head = next;
+  }
+}
+
+int32_t NextContourNumber(const Panel2D* panel) {
+  int32_t highest = 0;
+  if (panel)
+    for (const Curve* c = panel->firstCurve; c; c = c->next)
+      highest = std::max(highest, c->contour);
+  return highest + 1;
+}
+
+void CompactContourNumbers(Panel2D* panel) {
+  if (!panel) return;
+  std::map<int32_t, int32_t> renumber;
+  for (const Curve* c = panel->firstCurve; c; c = c->next)
+    renumber[c->contour] = 0;
+  int32_t n = 0;
+  for (auto& entry : renumber)
+    entry.second = ++n;
+  for (Curve* c = panel->firstCurve; c; c = c->next)
+    c->contour = renumber[c->contour];
+}
+
+void RenumberContours(Curve* first, int32_t start, double seamWidth) {
+  if (!first) return;
+  int32_t old = first->contour;
+  int32_t number = start;
+  for (Curve* c = first; c; c = c->next) {
+    if (c->contour != old) {
+      old = c->contour;
+      ++number;
+    }
+    c->contour = number;
+    if (number == 0) {
+      c->isOutline = 1;
+      c->outerSeam = std::max(c->outerSeam, seamWidth);
+    } else {
+      c->isOutline = 0;
+      c->outerSeam = 0;
+    }
+  }
+}
+
+bool IsContourClosed(Curve* list, int32_t contour, double tolerance, Curve*& first, Curve*& last) {
+  first = last = nullptr;
+  if (contour == -1) return false;
+  for (Curve* c = list; c; c = c->next) {
+    if (c->contour == contour) {
+      first = c;
+      break;
+    }
+  }
+  if (!first) return false;
+  last = first;
+  while (last->next && last->next->contour == contour)
+    last = last->next;
+  return Equal2DTol(FirstPt(first), LastPt(last), tolerance);
+}
+
+bool GetContourBounds(int32_t contour, const Curve* list, Point2D& min, Point2D& max,
+                      double& area) {
+  min = {1e9, 1e9};
+  max = {-1e9, -1e9};
+  bool found = false;
+  int32_t count = 0;
+  for (const Curve* c = list; c; c = c->next) {
+    if (++count > 100000) {
+      DebugWarn("count > 100000");
+      break;
+    }
+    if (c->contour != contour) continue;
+    const PointArrayHeader* a = CurvePoints(c);
+    if (!a) continue;
+    found = true;
+    for (int32_t i = 0; i < a->count; ++i) {
+      min.x = std::min(min.x, a->points[i].x);
+      min.y = std::min(min.y, a->points[i].y);
+      max.x = std::max(max.x, a->points[i].x);
+      max.y = std::max(max.y, a->points[i].y);
+    }
+  }
+  area = found ? (max.x - min.x) * (max.y - min.y) : 0;
+  return found;
+}
+
+bool FindOuterContour(const Curve* list, int32_t& contour) {
+  double best = -1;
+  RealRect all{1e9, 1e9, -1e9, -1e9};
+  Point2D min, max;
+  double area;
+  for (int32_t n = 0; GetContourBounds(n, list, min, max, area); ++n) {
+    if (area > best) {
+      best = area;
+      contour = n;
+    }
+    all.xMin = std::min(all.xMin, min.x);
+    all.yMin = std::min(all.yMin, min.y);
+    all.xMax = std::max(all.xMax, max.x);
+    all.yMax = std::max(all.yMax, max.y);
+  }
+  if (best < 0) return false;
+  return best > 0.95 * (all.xMax - all.xMin) * (all.yMax - all.yMin);
+}
+
+bool AntiClockwiseFirstCurve(const Curve* first, const Curve* last, bool useEnds) {
+  if (DebugOn()) {
+    if (!last) {
+      ShowMsg("1 in AntiClockwiseFirstCurve");
+      return false;
+    }
+    bool reached = false;
+    for (const Curve* c = first ? first->next : nullptr; c && !reached; c = c->next)
+      reached = c == last;
+    if (!reached) {
+      ShowMsg("2 in AntiClockwiseFirstCurve");
+      return false;
+    }
+  }
+  std::vector<Point2D> dirs;
+  for (const Curve* c = first; c; c = c->next) {
+    Point2D d =
+        useEnds ? Subtract2D(c->startPoint, c->endPoint) : Subtract2D(FirstPt(c), LastPt(c));
+    if (Length2D(d) >= 0.001) dirs.push_back(d);
+    if (c == last) break;
+  }
+  double sum = 0;
+  for (size_t i = 0; i < dirs.size(); ++i)
+    sum += TurnDeg(dirs[i], dirs[(i + 1) % dirs.size()]);
+  if (std::fabs(sum) < 1) return true;
+  return sum > 300;
+}
+
+void ReverseCurves(Curve*& head, Curve* last, bool useEnds) {
+  Curve* first = head;
+  if (!first || !last) return;
+  Curve* before = first->prev;
+  Curve* after = last->next;
+  std::vector<Curve*> run;
+  for (Curve* c = first; c; c = c->next) {
+    run.push_back(c);
+    if (c == last) break;
+  }
+  std::reverse(run.begin(), run.end());
+  for (size_t i = 0; i < run.size(); ++i) {
+    Curve* c = run[i];
+    c->prev = i == 0 ? before : run[i - 1];
+    c->next = i + 1 == run.size() ? after : run[i + 1];
+    PointArrayHeader* a = CurvePoints(c);
+    if (!a) continue;
+    ReversePointOrder(c, false);
+    if (useEnds) {
+      std::swap(c->startPoint, c->endPoint);
+      for (int32_t k = 0; k < a->count; ++k)
+        a->points[k] = {1 - a->points[k].x, -a->points[k].y};
+      if (c->curveType == SplineCurveType) FitSpline(c->spline);
+    }
+  }
+  if (before) before->next = run.front();
+  if (after) after->prev = run.back();
+  head = run.front();
+}
+
+bool FindNearestEnd(Curve* list, const Point2D& point, bool wantStart, double tolerance,
+                    Curve*& curve) {
+  double best = 10000000;
+  bool matchedFirst = true;
+  curve = nullptr;
+  for (Curve* c = list; c && best > 0.0001; c = c->next) {
+    if (!HasPointArray(c)) continue;
+    double d = Manhattan(FirstPt(c), point);
+    if (d < best) {
+      best = d;
+      curve = c;
+      matchedFirst = true;
+    }
+    d = Manhattan(LastPt(c), point);
+    if (d < best) {
+      best = d;
+      curve = c;
+      matchedFirst = false;
+    }
+  }
+  if (!curve || best >= tolerance) {
+    curve = nullptr;
+    return false;
+  }
+  if (matchedFirst != wantStart) ReverseCurveEnds(curve);
+  return true;
+}
+
+namespace {
+
+void JoinWithin(Curve*& source, Curve*& target, int32_t& counter, double tolerance) {
+  Curve* tail = target ? findLastCurve(target) : nullptr;
+  while (source) {
+    ++counter;
+    Curve* c = source;
+    Unlink(source, c);
+    c->contour = counter;
+    if (tail)
+      InsertCurveAfter(c, tail);
+    else
+      target = c;
+    Curve* chainFirst = c;
+    Curve* chainLast = c;
+    Point2D search = LastPt(c);
+    Curve* found;
+    while (FindNearestEnd(source, search, true, tolerance, found)) {
+      Unlink(source, found);
+      found->contour = counter;
+      InsertCurveAfter(found, chainLast);
+      chainLast = found;
+      search = LastPt(found);
+    }
+    search = FirstPt(chainFirst);
+    while (FindNearestEnd(source, search, false, tolerance, found)) {
+      Unlink(source, found);
+      found->contour = counter;
+      LinkBefore(target, found, chainFirst);
+      chainFirst = found;
+      search = FirstPt(found);
+    }
+    tail = chainLast;
+  }
+}
+
+} // namespace
+
+void JoinCurvesIntoContours(Curve*& source, Curve*& target, int32_t& counter) {
+  JoinWithin(source, target, counter, ImportMaxGap.get());
+}
+
+void ChainByNearestEnds(Curve*& source, Curve*& target) {
+  int32_t counter = -1;
+  JoinWithin(source, target, counter, 0.1);
+}
+
+namespace {
+
+// Merges b onto a when the rules allow; b is freed then.
+bool MergeLines(Curve*& head, Curve* a, Curve* b, double cosLimit) {
+  if (!a || !b || a == b) return false;
+  if (a->curveType != LineCurveType || b->curveType != LineCurveType) return false;
+  if (a->line.count < 2) {
+    ShowMsg("1 in combine");
+    return false;
+  }
+  if (b->line.count < 2) {
+    ShowMsg("2 in combine");
+    return false;
+  }
+  if (a->line.count + b->line.count > 98 || a->contour != b->contour) return false;
+  const Point2D* p = a->line.points;
+  const Point2D* q = b->line.points;
+  int32_t na = a->line.count;
+  int32_t nb = b->line.count;
+  Point2D aLast = Subtract2D(p[na - 2], p[na - 1]);
+  Point2D bFirst = Subtract2D(q[0], q[1]);
+  double len = Length2D(aLast) * Length2D(bFirst);
+  if (len == 0 || Dot2D(aLast, bFirst) / len <= cosLimit) return false;
+  if (Dot2D(Subtract2D(q[nb - 2], q[nb - 1]), Subtract2D(p[0], p[1])) <= 0) return false;
+  for (int32_t i = 1; i < nb; ++i)
+    AddPtToLineCurve(a->line, q[i], true);
+  a->outerSeam = std::max(a->outerSeam, b->outerSeam);
+  a->endPoint = b->endPoint;
+  Unlink(head, b);
+  KillCurvePtr(b);
+  return true;
+}
+
+} // namespace
+
+void CombineLineCurves(Curve*& head, double angleDeg) {
+  double cosLimit = std::cos(angleDeg * DegreeFactor);
+  Curve* a = head;
+  while (a) {
+    Curve* b = a->next;
+    bool merged;
+    if (a->isOutline && (!b || !b->isOutline))
+      merged = a != head && MergeLines(head, a, head, cosLimit);
+    else
+      merged = MergeLines(head, a, b, cosLimit);
+    if (!merged) a = b;
+  }
+}
+
+void ShiftCurvesToOrigin(Curve* head) {
+  if (!head) return;
+  double minX = 1e300, minY = 1e300;
+  for (const Curve* c = head; c; c = c->next) {
+    minX = std::min({minX, c->startPoint.x, c->endPoint.x});
+    minY = std::min({minY, c->startPoint.y, c->endPoint.y});
+  }
+  for (Curve* c = head; c; c = c->next) {
+    c->startPoint.x -= minX;
+    c->startPoint.y -= minY;
+    c->endPoint.x -= minX;
+    c->endPoint.y -= minY;
+  }
+}
+
+void orderHPCurves(Curve* curves, Panel2D* panel, int flavour, double seamWidth) {
+  if (!panel) {
+    ShowMsg("1 in orderHPCurves");
+    return;
+  }
+  Curve* list = curves;
+  if (flavour == 3) {
+    int32_t running = 1;
+    for (Curve* c = list; c; c = c->next) {
+      int32_t number = running;
+      if (c->next && !Equal2D(FirstPt(c->next), LastPt(c))) ++running;
+      c->contour = c->contour == 3 ? 0 : number;
+    }
+  } else if (flavour != 4) {
+    Curve* target = nullptr;
+    ChainByNearestEnds(list, target);
+    list = target;
+  }
+  int32_t outer = -1;
+  bool found = flavour != 4 && FindOuterContour(list, outer);
+  for (Curve* c = list; c; c = c->next)
+    c->isOutline = 0;
+  int32_t start = 1;
+  Curve *first, *last;
+  if (found && IsContourClosed(list, outer, 0.00001, first, last)) {
+    panel->panelKind = OrdinaryPanel;
+    MoveCurvesToFront(list, first, last);
+    if (!AntiClockwiseFirstCurve(list, last, false)) {
+      Curve* runHead = list;
+      ReverseCurves(runHead, last, false);
+      list = runHead;
+    }
+    start = 0;
+  }
+  RenumberContours(list, start, seamWidth);
+  if (flavour != 4) CombineLineCurves(list, ImportSmoothAngle.get());
+  for (Curve* c = list; c; c = c->next)
+    if (HasPointArray(c)) GlobalToLocalArray(c);
+  if (flavour != 3) ShiftCurvesToOrigin(list);
+  panel->firstCurve = list;
+}
+
+namespace {
+
+// Winding of the points, seen from p, step by step; true when they wind round it, or when
+// p lies on them (a step that turns half round, or a point on p itself).
+class Winding {
+public:
+  explicit Winding(const Point2D& p) : p_(p) {}
+  void Add(const Point2D& q) {
+    Point2D d = Subtract2D(p_, q);
+    if (has_) {
+      double dot = Dot2D(ref_, d);
+      double cross = Cross(ref_, d);
+      if (std::fabs(dot) < 1e-6 && std::fabs(cross) < 1e-6) {
+        onContour_ = true;
+      } else if (cross == 0 && dot < 0) {
+        onContour_ = true;
+      } else {
+        sum_ += std::atan2(cross, dot) / DegreeFactor;
+      }
+    }
+    ref_ = d;
+    has_ = true;
+  }
+  bool Inside() const { return onContour_ || std::fabs(sum_) > 100; }
+  void SetOnContour() { onContour_ = true; }
+
+private:
+  Point2D p_;
+  Point2D ref_;
+  bool has_ = false;
+  bool onContour_ = false;
+  double sum_ = 0;
+};
+
+} // namespace
+
+bool NewInsidePanel(const Curve* list, const Point2D& point) {
+  if (!list || list->curveType != LineCurveType) {
+    ShowMsg("1 in NewInsidePanel");
+    return false;
+  }
+  Point2D first = FirstPt(list);
+  Point2D d = Subtract2D(first, point);
+  if (Dot2D(d, d) < 1e-6) return true;
+  Winding w(point);
+  for (const Curve* c = list; c; c = c->next)
+    if (const PointArrayHeader* a = CurvePoints(c))
+      for (int32_t i = 0; i < a->count; ++i)
+        w.Add(a->points[i]);
+  return w.Inside();
+}
+
+bool PointInsideOutline(const Curve* list, const Point2D& point) {
+  Winding w(point);
+  bool started = false;
+  for (const Curve* c = list; c; c = c->next) {
+    if (!c->isOutline || c->curveType != LineCurveType || c->line.count < 1) continue;
+    const Point2D* pts = c->line.points;
+    if (!started) {
+      w.Add(pts[0]);
+      started = true;
+    }
+    for (int32_t i = 1; i < c->line.count; ++i) {
+      Point2D d = Subtract2D(pts[i], point);
+      if (Dot2D(d, d) < 1e-12) w.SetOnContour();
+      w.Add(pts[i]);
+    }
+  }
+  return started && w.Inside();
+}
+
+bool LineCurveMidpointInside(const Curve* curve, const Curve* contours, const Point2D& boxMin,
+                             const Point2D& boxMax) {
+  const PointArrayHeader* a = CurvePoints(curve);
+  if (!a) return false;
+  RealRect box{boxMin.x, boxMin.y, boxMax.x, boxMax.y};
+  for (int32_t i = 1; i < a->count; ++i) {
+    Point2D mid = Interpolate2D(a->points[i - 1], a->points[i], 0.5);
+    if (PointInRealRect(mid, box) && PointInsideOutline(contours, mid)) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tracing closed shapes.
+
+namespace {
+
+// Curve ends and path nodes are found through a grid of cells at least as wide as the
+// largest distance searched, so a search looks at the 3 x 3 cells around its point.
+class EndGrid {
+public:
+  explicit EndGrid(double cell) : cell_(cell) {}
+  void Add(const Point2D& p, int id) { cells_[Key(p)].push_back(id); }
+  // Removes the id last added at p.
+  void RemoveLast(const Point2D& p, int id) {
+    auto it = cells_.find(Key(p));
+    if (it != cells_.end() && !it->second.empty() && it->second.back() == id) it->second.pop_back();
+  }
+  template <class F> void Near(const Point2D& p, F each) const {
+    int64_t cx = Coord(p.x), cy = Coord(p.y);
+    for (int64_t x = cx - 1; x <= cx + 1; ++x)
+      for (int64_t y = cy - 1; y <= cy + 1; ++y) {
+        auto it = cells_.find(Pack(x, y));
+        if (it != cells_.end())
+          for (int id : it->second)
+            each(id);
+      }
+  }
+
+private:
+  int64_t Coord(double v) const {
+    double c = std::floor(v / cell_);
+    if (!(c > -1e9)) return -1000000000;
+    if (c > 1e9) return 1000000000;
+    return static_cast<int64_t>(c);
+  }
+  static uint64_t Pack(int64_t x, int64_t y) {
+    return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y);
+  }
+  uint64_t Key(const Point2D& p) const { return Pack(Coord(p.x), Coord(p.y)); }
+  double cell_;
+  std::unordered_map<uint64_t, std::vector<int>> cells_;
+};
+
+struct PathNode {
+  int curve;
+  Point2D start; // in the direction of travel
+  Point2D end;
+  bool reversed;
+  bool branch;
+};
+
+struct Loop {
+  bool found = false;
+  int closing = 0; // the node where the loop closes; the loop runs from it to the top
+};
+
+class Tracer {
+public:
+  Tracer(Curve*& source, bool cutOnly, double tolerance, ClosedShape*& shapes, Curve*& target,
+         int32_t& counter)
+      : source_(source), shapes_(shapes), target_(target), counter_(counter), tol_(tolerance),
+        curveGrid_(std::max(tolerance + 0.000001, 0.1)),
+        nodeGrid_(std::max(tolerance + 0.000001, 0.1)) {
+    for (Curve* c = source; c; c = c->next) {
+      Info info;
+      info.curve = c;
+      info.first = FirstPt(c);
+      info.last = LastPt(c);
+      info.closedSelf = std::fabs(info.first.x - info.last.x) <= 0.0001 &&
+                        std::fabs(info.first.y - info.last.y) <= 0.0001;
+      bool shape = HasPointArray(c) && CurvePoints(c)->count > 0 &&
+                   !(c->altCurve && c->altCurve->curveType == CircleCurveType);
+      info.eligible = shape && (!cutOnly || c->penStyle == PenCut);
+      int id = static_cast<int>(curves_.size());
+      curves_.push_back(info);
+      curveGrid_.Add(info.first, id);
+      curveGrid_.Add(info.last, id);
+    }
+    seen_.assign(curves_.size(), 0);
+  }
+
+  void Run() {
+    ResetAvailability();
+    while (!starts_.empty())
+      TraceShapeFrom(*starts_.begin());
+    ResetAvailability();
+    while (!starts_.empty())
+      ChainFrom(*starts_.begin());
+    for (Curve* c = source_; c; c = c->next)
+      c->contour = ++counter_;
+    if (source_) {
+      if (target_) {
+        Curve* tail = findLastCurve(target_);
+        tail->next = source_;
+        source_->prev = tail;
+      } else {
+        target_ = source_;
+      }
+      source_ = nullptr;
+    }
+  }
+
+private:
+  struct Info {
+    Curve* curve = nullptr;
+    Point2D first, last;
+    bool closedSelf = false;
+    bool eligible = false;
+    bool inSource = true;
+    bool dropped = false; // left out of the tracing of closed shapes
+  };
+
+  bool Available(int id) const { return curves_[id].curve->available != 0; }
+
+  void SetAvailable(int id, bool on) {
+    Info& info = curves_[id];
+    on = on && info.inSource && info.eligible && !info.dropped;
+    info.curve->available = on ? 1 : 0;
+    if (on && !info.closedSelf)
+      starts_.insert(id);
+    else
+      starts_.erase(id);
+  }
+
+  void ResetAvailability() {
+    starts_.clear();
+    for (Info& info : curves_)
+      info.dropped = false;
+    for (int id = 0; id < static_cast<int>(curves_.size()); ++id)
+      SetAvailable(id, true);
+  }
+
+  // Ids of the curves near p, in list order, once each.
+  std::vector<int> CurvesNear(const Point2D& p) {
+    std::vector<int> ids;
+    ++stamp_;
+    curveGrid_.Near(p, [&](int id) {
+      if (seen_[id] == stamp_) return;
+      seen_[id] = stamp_;
+      ids.push_back(id);
+    });
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  void Push(int id, bool reversed, bool branch) {
+    const Info& info = curves_[id];
+    PathNode node{id, reversed ? info.last : info.first, reversed ? info.first : info.last,
+                  reversed, branch};
+    nodeGrid_.Add(node.start, static_cast<int>(path_.size()));
+    path_.push_back(node);
+    SetAvailable(id, false);
+    if (tracing2_) visited2_.push_back(id);
+  }
+
+  void Pop() {
+    nodeGrid_.RemoveLast(path_.back().start, static_cast<int>(path_.size()) - 1);
+    path_.pop_back();
+  }
+
+  void ClearPath() {
+    while (!path_.empty())
+      Pop();
+  }
+
+  static double Score(double phi) {
+    double r = phi * DegreeFactor;
+    if (phi == 0) return 4;
+    if (phi <= 90) return std::sin(r);
+    if (phi < 180) return 1 - std::cos(r);
+    if (phi <= 270) return 2 - std::sin(r);
+    return 3 + std::cos(r);
+  }
+
+  // Extends the path by the sharpest turn to the right at its end.
+  bool Extend() {
+    const PathNode& top = path_.back();
+    Point2D e = top.end;
+    Point2D back = Subtract2D(e, top.start);
+    double reach = tol_ + 0.0000001;
+    int best = -1;
+    bool bestReversed = false;
+    double bestScore = 0;
+    int candidates = 0;
+    for (int id : CurvesNear(e)) {
+      const Info& info = curves_[id];
+      if (!Available(id) || info.closedSelf) continue;
+      bool touchFirst = Manhattan(info.first, e) < reach;
+      bool touchLast = Manhattan(info.last, e) < reach;
+      if (!touchFirst && !touchLast) continue;
+      ++candidates;
+      bool reversed = !touchFirst;
+      double score = 100000;
+      if (touchFirst && touchLast) {
+        score = 0;
+      } else {
+        Point2D out = Subtract2D(e, reversed ? info.first : info.last);
+        if (Length2D(back) >= 0.001 && Length2D(out) >= 0.001) {
+          double phi = std::atan2(Cross(back, out), Dot2D(back, out)) / DegreeFactor;
+          if (phi < 0) phi += 360;
+          if (phi >= 360) phi -= 360;
+          score = Score(phi);
+        }
+      }
+      if (best < 0 || score < bestScore) {
+        best = id;
+        bestScore = score;
+        bestReversed = reversed;
+      }
+    }
+    if (best < 0) return false;
+    Push(best, bestReversed, candidates > 1);
+    return true;
+  }
+
+  // The node below the top whose start closes the path at its end, closer than `best`.
+  int FindClosure(double& best) {
+    int top = static_cast<int>(path_.size()) - 1;
+    Point2D e = path_[top].end;
+    double acc = Manhattan(e, path_[top].start);
+    int deepest = -1;
+    for (int k = top - 1; k >= 0; --k) {
+      acc += Manhattan(e, path_[k].start);
+      if (acc > 3 * tol_) {
+        deepest = k;
+        break;
+      }
+    }
+    if (deepest < 0) return -1;
+    int closing = -1;
+    nodeGrid_.Near(e, [&](int k) {
+      if (k > deepest) return;
+      double d = Manhattan(e, path_[k].start);
+      if (d < best || (d == best && k > closing && closing >= 0)) {
+        best = d;
+        closing = k;
+      }
+    });
+    return closing;
+  }
+
+  Loop Trace(int first, bool reversed) {
+    Push(first, reversed, false);
+    double best = tol_ + 0.000001;
+    int closing = -1;
+    while (true) {
+      if (!Extend()) {
+        if (closing >= 0) return {true, closing};
+        // A dead end: back up to the last place where there was a choice.
+        bool resumed = false;
+        while (!path_.empty() && !resumed) {
+          resumed = path_.back().branch;
+          Pop();
+        }
+        if (path_.empty()) return {};
+        continue;
+      }
+      int found = FindClosure(best);
+      if (found >= 0) {
+        closing = found;
+        if (best < 0.00001) return {true, closing};
+      } else if (closing >= 0) {
+        // The further curve brought no closer closure: take it back.
+        SetAvailable(path_.back().curve, true);
+        Pop();
+        return {true, closing};
+      }
+    }
+  }
+
+  void TravelPoints(const PathNode& node, std::vector<Point2D>& pts) const {
+    const PointArrayHeader* a = CurvePoints(curves_[node.curve].curve);
+    if (!a) return;
+    if (node.reversed)
+      for (int32_t i = a->count - 1; i >= 0; --i)
+        pts.push_back(a->points[i]);
+    else
+      for (int32_t i = 0; i < a->count; ++i)
+        pts.push_back(a->points[i]);
+  }
+
+  double LoopTurnSum(const Loop& loop) const {
+    std::vector<Point2D> pts;
+    for (size_t k = loop.closing; k < path_.size(); ++k)
+      TravelPoints(path_[k], pts);
+    std::vector<Point2D> dirs;
+    size_t from = 0;
+    for (size_t i = 1; i < pts.size(); ++i) {
+      Point2D d = Subtract2D(pts[from], pts[i]);
+      if (Length2D(d) < 0.01) continue;
+      dirs.push_back(d);
+      from = i;
+    }
+    double sum = 0;
+    for (size_t i = 1; i < dirs.size(); ++i)
+      sum += TurnDeg(dirs[i - 1], dirs[i]);
+    if (dirs.size() > 1) sum += TurnDeg(dirs.back(), dirs.front());
+    return sum;
+  }
+
+  bool AnyBranch() const {
+    for (const PathNode& node : path_)
+      if (node.branch) return true;
+    return false;
+  }
+
+  void Accept(const Loop& loop, bool againstTravel, bool selfOverlap) {
+    ++counter_;
+    ClosedShape* shape = new (std::nothrow) ClosedShape();
+    if (!shape) OutOfRam();
+    shape->selfOverlap = selfOverlap ? 1 : 0;
+    shape->next = shapes_;
+    shapes_ = shape;
+    std::vector<PathNode> nodes(path_.begin() + loop.closing, path_.end());
+    for (const PathNode& node : path_)
+      SetAvailable(node.curve, true);
+    if (againstTravel) std::reverse(nodes.begin(), nodes.end());
+    Curve* tail = nullptr;
+    for (const PathNode& node : nodes) {
+      Info& info = curves_[node.curve];
+      Curve* c = info.curve;
+      Unlink(source_, c);
+      info.inSource = false;
+      SetAvailable(node.curve, false);
+      c->contour = counter_;
+      if (node.reversed != againstTravel) ReversePointOrder(c, true);
+      c->prev = tail;
+      if (tail)
+        tail->next = c;
+      else
+        shape->curves = c;
+      tail = c;
+    }
+    ClearPath();
+  }
+
+  void TraceShapeFrom(int first) {
+    Loop loop = Trace(first, false);
+    if (!loop.found) {
+      ClearPath();
+      return;
+    }
+    double sum = LoopTurnSum(loop);
+    if (std::fabs(sum + 360) <= 5) {
+      Accept(loop, false, false);
+      return;
+    }
+    if (std::fabs(sum - 360) > 5) {
+      Accept(loop, false, true);
+      return;
+    }
+    if (!AnyBranch()) {
+      Accept(loop, true, false);
+      return;
+    }
+    // Turned the wrong way round at a branch: try once more the other way from the same
+    // curve before giving up on the curves both tries took.
+    std::vector<int> firstPath;
+    for (const PathNode& node : path_)
+      firstPath.push_back(node.curve);
+    for (int id : firstPath)
+      SetAvailable(id, true);
+    ClearPath();
+    if (!Available(first)) {
+      DebugWarn("1 in kivClosed");
+      return;
+    }
+    tracing2_ = true;
+    visited2_.clear();
+    Loop again = Trace(first, true);
+    tracing2_ = false;
+    if (again.found && std::fabs(LoopTurnSum(again) + 360) <= 5) {
+      Accept(again, false, false);
+      return;
+    }
+    ClearPath();
+    std::vector<int> second = visited2_;
+    std::sort(firstPath.begin(), firstPath.end());
+    std::sort(second.begin(), second.end());
+    for (int id : second)
+      SetAvailable(id, true);
+    for (int id : firstPath)
+      SetAvailable(id, true);
+    for (int id : firstPath) {
+      if (std::binary_search(second.begin(), second.end(), id)) {
+        curves_[id].dropped = true;
+        SetAvailable(id, false);
+      }
+    }
+  }
+
+  // The nearest available end within 0.1 of p; `fitsEnd` sets which end should meet p.
+  int NearestEnd(const Point2D& p, bool& meetsByFirst) {
+    double best = 0.1;
+    int found = -1;
+    for (int id : CurvesNear(p)) {
+      const Info& info = curves_[id];
+      if (!Available(id) || info.closedSelf) continue;
+      double d1 = Manhattan(info.first, p);
+      double d2 = Manhattan(info.last, p);
+      double d = std::min(d1, d2);
+      if (d < best) {
+        best = d;
+        found = id;
+        meetsByFirst = d1 <= d2;
+      }
+    }
+    return found;
+  }
+
+  Curve* TakeForChain(int id, bool reverse) {
+    Info& info = curves_[id];
+    SetAvailable(id, false);
+    info.inSource = false;
+    Unlink(source_, info.curve);
+    info.curve->contour = counter_;
+    if (reverse) ReversePointOrder(info.curve, true);
+    return info.curve;
+  }
+
+  void PutAtFront(Curve* c) {
+    c->prev = nullptr;
+    c->next = target_;
+    if (target_) target_->prev = c;
+    target_ = c;
+  }
+
+  void ChainFrom(int first) {
+    ++counter_;
+    std::vector<Curve*> chain{TakeForChain(first, false)};
+    Point2D end = curves_[first].last;
+    bool byFirst = true;
+    for (int id; (id = NearestEnd(end, byFirst)) >= 0;) {
+      chain.push_back(TakeForChain(id, !byFirst));
+      end = LastPt(chain.back());
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+      PutAtFront(*it);
+    Point2D start = curves_[first].first;
+    for (int id; (id = NearestEnd(start, byFirst)) >= 0;) {
+      Curve* c = TakeForChain(id, byFirst);
+      PutAtFront(c);
+      start = FirstPt(c);
+    }
+  }
+
+  Curve*& source_;
+  ClosedShape*& shapes_;
+  Curve*& target_;
+  int32_t& counter_;
+  double tol_;
+  std::vector<Info> curves_;
+  EndGrid curveGrid_;
+  EndGrid nodeGrid_;
+  std::vector<PathNode> path_;
+  std::set<int> starts_; // available curves that may start a path, in list order
+  std::vector<uint32_t> seen_;
+  uint32_t stamp_ = 0;
+  bool tracing2_ = false;
+  std::vector<int> visited2_;
+};
+
+} // namespace
+
+void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
+               int32_t& counter, Curve** dropped) {
+  Tracer tracer(curves, cutOnly, tolerance, shapes, target, counter);
+  tracer.Run();
+  // Curves that close in themselves shape nothing here.
+  Curve* c = target;
+  while (c) {
+    Curve* next = c->next;
+    bool fromCircle = c->altCurve && c->altCurve->curveType == CircleCurveType;
+    if (HasPointArray(c) && !fromCircle) {
+      Point2D a = FirstPt(c), b = LastPt(c);
+      if (std::fabs(a.x - b.x) < 0.1 && std::fabs(a.y - b.y) < 0.1) {
+        Unlink(target, c);
+        if (dropped) {
+          c->next = *dropped;
+          if (*dropped) (*dropped)->prev = c;
+          *dropped = c;
+        } else {
+          KillCurvePtr(c);
+        }
+      }
+    }
+    c = next;
+  }
+}
