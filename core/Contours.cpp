@@ -513,41 +513,43 @@ bool LineCurveMidpointInside(const Curve* curve, const Curve* contours, const Po
 
 namespace {
 
-// Curve ends and path nodes are found through a grid of cells at least as wide as the
-// largest distance searched, so a search looks at the 3 x 3 cells around its point.
+// Curve ends are found through a grid of cells at least as wide as the largest distance
+// searched, kept as one sorted array of (cell, curve) entries: the curves never move while
+// they are traced, and a search looks at the cells its reach overlaps.
 class EndGrid {
 public:
   explicit EndGrid(double cell) : cell_(cell) {}
-  void Add(const Point2D& p, int id) { cells_[Key(p)].push_back(id); }
-  // Removes the id last added at p.
-  void RemoveLast(const Point2D& p, int id) {
-    auto it = cells_.find(Key(p));
-    if (it != cells_.end() && !it->second.empty() && it->second.back() == id) it->second.pop_back();
-  }
-  template <class F> void Near(const Point2D& p, F each) const {
-    int64_t cx = Coord(p.x), cy = Coord(p.y);
-    for (int64_t x = cx - 1; x <= cx + 1; ++x)
-      for (int64_t y = cy - 1; y <= cy + 1; ++y) {
-        auto it = cells_.find(Pack(x, y));
-        if (it != cells_.end())
-          for (int id : it->second)
-            each(id);
+  void Add(const Point2D& p, int id) { entries_.push_back({Key(Coord(p.x), Coord(p.y)), id}); }
+  void Build() { std::sort(entries_.begin(), entries_.end()); }
+  template <class F> void Near(const Point2D& p, double reach, F each) const {
+    for (int64_t x = Coord(p.x - reach); x <= Coord(p.x + reach); ++x)
+      for (int64_t y = Coord(p.y - reach); y <= Coord(p.y + reach); ++y) {
+        uint64_t key = Key(x, y);
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), Entry{key, -1});
+        for (; it != entries_.end() && it->key == key; ++it)
+          each(it->id);
       }
   }
 
 private:
+  struct Entry {
+    uint64_t key;
+    int id;
+    bool operator<(const Entry& other) const {
+      return key != other.key ? key < other.key : id < other.id;
+    }
+  };
   int64_t Coord(double v) const {
     double c = std::floor(v / cell_);
     if (!(c > -1e9)) return -1000000000;
     if (c > 1e9) return 1000000000;
     return static_cast<int64_t>(c);
   }
-  static uint64_t Pack(int64_t x, int64_t y) {
+  static uint64_t Key(int64_t x, int64_t y) {
     return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y);
   }
-  uint64_t Key(const Point2D& p) const { return Pack(Coord(p.x), Coord(p.y)); }
   double cell_;
-  std::unordered_map<uint64_t, std::vector<int>> cells_;
+  std::vector<Entry> entries_;
 };
 
 struct PathNode {
@@ -568,11 +570,11 @@ public:
   Tracer(Curve*& source, bool cutOnly, double tolerance, ClosedShape*& shapes, Curve*& target,
          int32_t& counter)
       : source_(source), shapes_(shapes), target_(target), counter_(counter), tol_(tolerance),
-        curveGrid_(std::max(tolerance + 0.000001, 0.1)),
-        nodeGrid_(std::max(tolerance + 0.000001, 0.1)) {
+        curveGrid_(std::max(tolerance + 0.000001, 0.1)) {
     for (Curve* c = source; c; c = c->next) {
       Info info;
       info.curve = c;
+      c->available = 0;
       info.first = FirstPt(c);
       info.last = LastPt(c);
       info.closedSelf = std::fabs(info.first.x - info.last.x) <= 0.0001 &&
@@ -585,7 +587,9 @@ public:
       curveGrid_.Add(info.first, id);
       curveGrid_.Add(info.last, id);
     }
+    curveGrid_.Build();
     seen_.assign(curves_.size(), 0);
+    pathIndex_.assign(curves_.size(), -1);
   }
 
   void Run() {
@@ -617,13 +621,16 @@ private:
     bool eligible = false;
     bool inSource = true;
     bool dropped = false; // left out of the tracing of closed shapes
+    bool available = false;
   };
 
-  bool Available(int id) const { return curves_[id].curve->available != 0; }
+  bool Available(int id) const { return curves_[id].available; }
 
   void SetAvailable(int id, bool on) {
     Info& info = curves_[id];
     on = on && info.inSource && info.eligible && !info.dropped;
+    if (info.available == on) return;
+    info.available = on;
     info.curve->available = on ? 1 : 0;
     if (on && !info.closedSelf)
       starts_.insert(id);
@@ -633,37 +640,41 @@ private:
 
   void ResetAvailability() {
     starts_.clear();
-    for (Info& info : curves_)
+    for (Info& info : curves_) {
       info.dropped = false;
+      info.available = false;
+      info.curve->available = 0;
+    }
     for (int id = 0; id < static_cast<int>(curves_.size()); ++id)
       SetAvailable(id, true);
   }
 
-  // Ids of the curves near p, in list order, once each.
-  std::vector<int> CurvesNear(const Point2D& p) {
-    std::vector<int> ids;
+  // Ids of the curves with an end in the cells within reach of p, in list order, once
+  // each; valid until the next search.
+  const std::vector<int>& CurvesNear(const Point2D& p, double reach) {
+    near_.clear();
     ++stamp_;
-    curveGrid_.Near(p, [&](int id) {
+    curveGrid_.Near(p, reach, [&](int id) {
       if (seen_[id] == stamp_) return;
       seen_[id] = stamp_;
-      ids.push_back(id);
+      near_.push_back(id);
     });
-    std::sort(ids.begin(), ids.end());
-    return ids;
+    std::sort(near_.begin(), near_.end());
+    return near_;
   }
 
   void Push(int id, bool reversed, bool branch) {
     const Info& info = curves_[id];
     PathNode node{id, reversed ? info.last : info.first, reversed ? info.first : info.last,
                   reversed, branch};
-    nodeGrid_.Add(node.start, static_cast<int>(path_.size()));
+    pathIndex_[id] = static_cast<int>(path_.size());
     path_.push_back(node);
     SetAvailable(id, false);
     if (tracing2_) visited2_.push_back(id);
   }
 
   void Pop() {
-    nodeGrid_.RemoveLast(path_.back().start, static_cast<int>(path_.size()) - 1);
+    pathIndex_[path_.back().curve] = -1;
     path_.pop_back();
   }
 
@@ -691,7 +702,7 @@ private:
     bool bestReversed = false;
     double bestScore = 0;
     int candidates = 0;
-    for (int id : CurvesNear(e)) {
+    for (int id : CurvesNear(e, reach)) {
       const Info& info = curves_[id];
       if (!Available(id) || info.closedSelf) continue;
       bool touchFirst = Manhattan(info.first, e) < reach;
@@ -736,15 +747,18 @@ private:
       }
     }
     if (deepest < 0) return -1;
+    // Every node starts at an end of its curve, so the nodes near the end point are found
+    // among the curves near it.
     int closing = -1;
-    nodeGrid_.Near(e, [&](int k) {
-      if (k > deepest) return;
+    for (int id : CurvesNear(e, best)) {
+      int k = pathIndex_[id];
+      if (k < 0 || k > deepest) continue;
       double d = Manhattan(e, path_[k].start);
-      if (d < best || (d == best && k > closing && closing >= 0)) {
+      if (d < best || (d == best && closing >= 0 && k > closing)) {
         best = d;
         closing = k;
       }
-    });
+    }
     return closing;
   }
 
@@ -902,7 +916,7 @@ private:
   int NearestEnd(const Point2D& p, bool& meetsByFirst) {
     double best = 0.1;
     int found = -1;
-    for (int id : CurvesNear(p)) {
+    for (int id : CurvesNear(p, best)) {
       const Info& info = curves_[id];
       if (!Available(id) || info.closedSelf) continue;
       double d1 = Manhattan(info.first, p);
@@ -960,7 +974,8 @@ private:
   double tol_;
   std::vector<Info> curves_;
   EndGrid curveGrid_;
-  EndGrid nodeGrid_;
+  std::vector<int> pathIndex_; // each curve's node in the path, -1 when it has none
+  std::vector<int> near_;
   std::vector<PathNode> path_;
   std::set<int> starts_; // available curves that may start a path, in list order
   std::vector<uint32_t> seen_;
