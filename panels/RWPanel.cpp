@@ -1,0 +1,847 @@
+#include "panels/RWPanel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/FabricData.h"
+#include "core/Filing.h"
+#include "core/Messages.h"
+#include "core/PrefData.h"
+#include "panels/NestList.h"
+#include "panels/PltReading.h"
+
+DocStatus NestDocStatus;
+std::string NestComment;
+bool ImportOkToAll = false;
+bool ImportCancelToAll = false;
+
+namespace {
+
+const char* const DamagedFileText = "damaged file";
+
+// Old colour index to panel colour (red in the low byte).
+constexpr int32_t ColourTable[16] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+// What a name or a curve text can hold in memory: a length byte and 255 characters.
+constexpr int MaxShortString = 255;
+
+bool KnownCurveType(uint8_t type) {
+  return type == SplineCurveType || type == LineCurveType || type == CrossCurveType ||
+         type == CircleCurveType || type == BSplineCurveType;
+}
+
+// Reads and drops `count` bytes of a field that is longer than memory can hold.
+void SkipBytes(int32_t count) {
+  uint8_t scratch[4096];
+  while (count > 0 && FileError == 0) {
+    uint16_t n = static_cast<uint16_t>(std::min<int32_t>(count, sizeof scratch));
+    ReadWriteBlock(scratch, n);
+    count -= n;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Field transfers of the record routines. Each record is one routine written against these
+// transfers: FileFields goes through the field primitives in the direction of FileReading;
+// ImageFields stages what the writer writes and hands it to the primitives in large
+// blocks, since the file layer writes every field straight through and a nest of thousands
+// of panels would otherwise take a system call per field. Both give the same bytes; a
+// transfer that has a message or an error of its own (an Integer beyond 16 bits, a point
+// array too long for a file) is handed to the primitive itself after what is staged.
+
+struct FileFields {
+  bool Reading() const { return FileReading; }
+  void Byte(uint8_t& b) { ReadWriteByte(b); }
+  void Word(uint16_t& w) { ReadWriteWord(w); }
+  void Word(int16_t& w) { ReadWriteWord(w); }
+  void Integer(int32_t& i) { ReadWriteInteger(i); }
+  void Long(int32_t& l) { ReadWriteLongInt(l); }
+  void Real(double& x) { ReadWriteReal(x); }
+  void Point(Point2D& p) { ReadWritePoint(p); }
+  void Block(void* bytes, int32_t count) {
+    if (count > 0) ReadWriteBlock(bytes, static_cast<uint16_t>(count));
+  }
+  void SpareReals(uint16_t n) { ReadWriteSpareReals(n); }
+  void SpareIntegers(uint16_t n) { ReadWriteSpareIntegers(n); }
+  void Line(LineArray& line, RealRect& box) { ReadWriteLineCurveData(line, box, FileReading); }
+  void Spline(SplineRec& spline) { ReadWriteSpline(spline, FileReading); }
+  int32_t Position() { return GlobalFilePos(); }
+};
+
+class ImageFields {
+public:
+  ImageFields() : base_(GlobalFilePos()) { bytes_.reserve(FlushSize + 4096); }
+
+  bool Reading() const { return false; }
+  void Byte(uint8_t& b) {
+    if (FileError == 0) bytes_.push_back(b);
+  }
+  void Word(uint16_t& w) { Put(w, 2); }
+  void Word(int16_t& w) { Put(static_cast<uint16_t>(w), 2); }
+  void Integer(int32_t& i) {
+    if (i > 32767 || i < -32767) {
+      Flush();
+      ReadWriteInteger(i);
+    } else {
+      Put(static_cast<uint16_t>(i), 2);
+    }
+  }
+  void Long(int32_t& l) { Put(static_cast<uint32_t>(l), 4); }
+  void Real(double& x) {
+    if (FileError != 0) return;
+    uint8_t r[6];
+    DoubleToReal48(x, r);
+    bytes_.insert(bytes_.end(), r, r + 6);
+  }
+  void Point(Point2D& p) {
+    Real(p.x);
+    Real(p.y);
+  }
+  void Block(const void* bytes, int32_t count) {
+    if (FileError != 0 || count <= 0) return;
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    bytes_.insert(bytes_.end(), b, b + count);
+  }
+  void SpareReals(uint16_t n) { Zeros(6 * n); }
+  void SpareIntegers(uint16_t n) { Zeros(2 * n); }
+  void Line(LineArray& line, RealRect& box) {
+    if (line.count < 0 || line.count > MaxPointArray) {
+      Flush();
+      ReadWriteLineCurveData(line, box, false);
+      return;
+    }
+    int32_t count = line.count;
+    Integer(count);
+    for (int32_t i = 0; i < count; ++i)
+      Point(line.points[i]);
+    Real(box.xMin);
+    Real(box.yMin);
+    Real(box.xMax);
+    Real(box.yMax);
+    Byte(line.isCurved);
+    SpareIntegers(2);
+    SpareReals(2);
+  }
+  void Spline(SplineRec& spline) {
+    if (spline.count < 0 || spline.count > MaxPointArray) {
+      Flush();
+      ReadWriteSpline(spline, false);
+      return;
+    }
+    int32_t count = spline.count;
+    Integer(count);
+    SpareIntegers(2);
+    SpareReals(2);
+    Real(spline.shelfSlope);
+    for (int32_t i = 0; i < count; ++i)
+      Point(spline.points[i]);
+  }
+  int32_t Position() const { return base_ + static_cast<int32_t>(bytes_.size()); }
+
+  // Hands the staged bytes to the file once there are enough of them.
+  void FlushIfFull() {
+    if (bytes_.size() >= FlushSize) Flush();
+  }
+  void Flush() {
+    size_t done = 0;
+    while (done < bytes_.size() && FileError == 0) {
+      uint16_t n = static_cast<uint16_t>(std::min<size_t>(bytes_.size() - done, 65535));
+      ReadWriteBlock(bytes_.data() + done, n);
+      done += n;
+    }
+    base_ += static_cast<int32_t>(bytes_.size());
+    bytes_.clear();
+  }
+
+private:
+  static constexpr size_t FlushSize = 1 << 16;
+
+  void Put(uint32_t v, int n) {
+    if (FileError != 0) return;
+    for (int i = 0; i < n; ++i)
+      bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void Zeros(size_t n) {
+    if (FileError == 0) bytes_.insert(bytes_.end(), n, 0);
+  }
+
+  std::vector<uint8_t> bytes_;
+  int32_t base_;
+};
+
+// ---------------------------------------------------------------------------------------
+// The records
+
+template <class F> void PanelFields(F& f, Panel2D* p) {
+  if (!f.Reading()) {
+    int32_t index = PanelIndexOfColour(p->colour);
+    if (index >= 0) p->colourIndex = index;
+  }
+  f.Word(p->panelKind);
+  f.Word(p->spareWord);
+  f.Word(p->panelNumber);
+  f.Word(p->drawingOrder);
+  f.Word(p->compactOrder);
+  if (p->colourIndex > 32000 || p->colourIndex < -32000) ShowMsg("error oldpanelColor");
+  f.Integer(p->colourIndex);
+  f.Byte(p->mirrorY);
+  f.Byte(p->mirrorX);
+  f.Byte(p->selected);
+  f.Real(p->heightRef);
+  // The file keeps the rotation of the unmirrored sense.
+  bool oneMirror = (p->mirrorX != 0) != (p->mirrorY != 0);
+  if (f.Reading()) {
+    f.Real(p->rotation);
+    if (oneMirror && FileError == 0) p->rotation = -p->rotation;
+  } else {
+    double stored = oneMirror ? -p->rotation : p->rotation;
+    f.Real(stored);
+  }
+  f.Real(p->box.xMin);
+  f.Real(p->box.yMin);
+  f.Real(p->box.xMax);
+  f.Real(p->box.yMax);
+  f.Point(p->origin);
+  f.Real(p->factorA);
+  f.Real(p->factorB);
+  if (p->group > 32000 || p->group < -32000) ShowMsg("error panelGroupID");
+  f.Integer(p->group);
+  f.SpareIntegers(2);
+  if (p->panelKind != TextPanel) return;
+  f.Word(p->textWord1);
+  f.SpareReals(2);
+  f.Real(p->slant);
+  f.Real(p->textScale);
+  if (p->textScale == 0) p->textScale = 1.0;
+  f.Word(p->textWord2);
+  f.SpareIntegers(2);
+  f.SpareReals(3);
+}
+
+// On reading `c` is nil and receives the new curve (nil after a file error). A curve of a
+// type this system does not know is kept, without geometry, only until its panel's texts
+// and nicks are read (their records follow the curves in curve order); then it is dropped.
+template <class F> void CurveRecord(F& f, Curve*& c) {
+  const bool reading = f.Reading();
+  uint8_t type = reading ? 0 : c->curveType;
+  f.Byte(type);
+  if (reading) {
+    if (FileError != 0) return;
+    if (KnownCurveType(type)) {
+      c = newCurvePtr(type, 0, 0, 0, 0, 0, 0, 0, nullptr);
+      if (!c) OutOfRam();
+    } else {
+      c = new Curve();
+      c->curveType = type;
+    }
+  }
+  uint8_t zero = 0;
+  f.Byte(c->markCode);
+  f.Byte(c->isOutline);
+  f.Byte(c->penStyle);
+  f.Byte(zero);
+  f.Byte(c->hasText);
+  f.Byte(c->rightAngleAtStart);
+  f.Byte(c->rightAngleAtEnd);
+  f.Integer(c->contour);
+  f.Byte(c->tangentAtStart);
+  f.Byte(c->tangentAtEnd);
+  f.Real(c->outerSeam);
+  f.Real(c->profileOffset);
+  f.Point(c->startPoint);
+  f.Point(c->endPoint);
+  f.Real(c->innerSeam);
+  f.SpareReals(2);
+  if (!reading) c->extraFlags = c->nicks ? 1 : 0;
+  f.Byte(c->extraFlags);
+  zero = 0;
+  f.Byte(zero);
+  f.SpareIntegers(2);
+  switch (c->curveType) {
+  case SplineCurveType:
+    f.Spline(c->spline);
+    break;
+  case LineCurveType:
+  case BSplineCurveType:
+    f.Line(c->line, c->box);
+    break;
+  case CrossCurveType:
+    break;
+  case CircleCurveType:
+    f.Real(c->radius);
+    break;
+  default:
+    ShowMsg("2 in readWriteCurve");
+    break;
+  }
+}
+
+template <class F> void WriteCurves(F& f, Curve* first) {
+  for (Curve* c = first; c && FileError == 0; c = c->next) {
+    uint16_t marker = 1;
+    f.Word(marker);
+    CurveRecord(f, c);
+  }
+  uint16_t end = 0;
+  f.Word(end);
+}
+
+template <class F> void CurveTexts(F& f, Curve* first) {
+  const bool reading = f.Reading();
+  for (Curve* c = first; c && FileError == 0; c = c->next) {
+    if (!c->hasText) continue;
+    uint16_t n = 0;
+    char chars[MaxShortString];
+    if (!reading && c->text) {
+      n = static_cast<uint16_t>(std::min<size_t>(c->text->size(), MaxShortString));
+      std::memcpy(chars, c->text->data(), n);
+    }
+    f.Word(n);
+    if (reading) {
+      if (FileError != 0) return;
+      int32_t kept = std::min<int32_t>(n, MaxShortString);
+      f.Block(chars, kept);
+      SkipBytes(n - kept);
+      if (FileError != 0) return;
+      DisposePtr(c->text);
+      DisposePtr(c->textStyle);
+      c->text = new std::string(chars, static_cast<size_t>(kept));
+      c->textStyle = new TextStyle();
+    } else {
+      f.Block(chars, n);
+    }
+    TextStyle spare;
+    TextStyle* s = c->textStyle ? c->textStyle : &spare;
+    uint8_t zero = 0;
+    f.Byte(s->kind);
+    f.Real(s->height);
+    f.Real(s->along);
+    f.Real(s->across);
+    f.Byte(s->otherEnd);
+    f.Byte(s->rotate180);
+    f.Byte(s->otherSide);
+    f.Byte(s->textOnly);
+    f.Byte(zero);
+    f.SpareIntegers(3);
+    f.SpareReals(4);
+  }
+}
+
+template <class F> void Nicks(F& f, Curve* first) {
+  for (Curve* c = first; c && FileError == 0; c = c->next) {
+    if (!(c->extraFlags & 1)) continue;
+    if (f.Reading() && !c->nicks) c->nicks = new NickBlock();
+    NickBlock spare;
+    NickBlock* n = c->nicks ? c->nicks : &spare;
+    f.Real(n->size);
+    f.Real(n->anglePerNick);
+    f.Real(n->balance);
+    f.SpareReals(7);
+  }
+}
+
+// Everything of a panel record after its marker word.
+template <class F> void WritePanelRecord(F& f, Panel2D* p) {
+  PanelFields(f, p);
+  uint16_t nameSize = 0;
+  uint8_t name[MaxShortString + 1] = {};
+  if (p->name) {
+    size_t length = std::min<size_t>(p->name->size(), MaxShortString);
+    name[0] = static_cast<uint8_t>(length);
+    std::memcpy(name + 1, p->name->data(), length);
+    nameSize = static_cast<uint16_t>(length + 1);
+  }
+  f.Word(nameSize);
+  f.Block(name, nameSize);
+  WriteCurves(f, p->firstCurve);
+  f.Real(p->fabricWidth);
+  CurveTexts(f, p->firstCurve);
+  f.Long(p->colour);
+  uint16_t reserved = 0;
+  f.Word(reserved);
+  Nicks(f, p->firstCurve);
+  f.Word(p->fillStyle);
+  f.SpareReals(5);
+}
+
+void DropUnknownCurves(Panel2D* panel) {
+  Curve* c = panel->firstCurve;
+  while (c) {
+    Curve* next = c->next;
+    if (!KnownCurveType(c->curveType)) {
+      TakeCurveOutOfList(panel->firstCurve, c);
+      // It holds no geometry: freed as the mark it is closest to.
+      c->curveType = CrossCurveType;
+      KillCurvePtr(c);
+    }
+    c = next;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+void ShowDamaged() {
+  ShowMsg(DamagedFileText);
+}
+
+// The indexed layout. False on a damaged index or record, or a file error (each reported).
+bool ReadIndexedPanels(int subVersion, int32_t headerEnd, Panel2D*& last) {
+  int32_t size = 0;
+  CurrentFileSize(size);
+  const int32_t end = size - 4;
+  // The least a file holds after its header: the end word and the index position.
+  if (end < headerEnd + 2) {
+    ShowDamaged();
+    return false;
+  }
+  GlobalFileSeek(end);
+  int32_t indexPos = 0;
+  ReadWriteLongInt(indexPos);
+  if (FileError != 0) return false;
+  if (indexPos < headerEnd + 2 || indexPos > end || (end - indexPos) % 6 != 0) {
+    ShowDamaged();
+    return false;
+  }
+  GlobalFileSeek(indexPos - 2);
+  uint16_t endWord = 1;
+  ReadWriteWord(endWord);
+  if (FileError != 0) return false;
+  if (endWord != 0) {
+    ShowDamaged();
+    return false;
+  }
+  const int32_t count = (end - indexPos) / 6;
+  std::vector<int32_t> positions(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count && FileError == 0; ++k) {
+    uint16_t word = 0;
+    ReadWriteWord(word);
+    ReadWriteLongInt(positions[static_cast<size_t>(k)]);
+  }
+  if (FileError != 0) return false;
+
+  ShowPanelFileProgress("reading", "panel", std::abs(end - indexPos));
+  bool ok = true;
+  for (int32_t k = 0; k < count; ++k) {
+    SetPanelFileProgress(6 * k);
+    const int32_t q = positions[static_cast<size_t>(k)];
+    // A record starts after its marker word, between the header and the end word.
+    if (q < headerEnd + 2 || q > indexPos - 2 - PanelFieldsSize) {
+      ok = false;
+      break;
+    }
+    if (GlobalFilePos() != q - 2) GlobalFileSeek(q - 2);
+    uint16_t marker = 0;
+    ReadWriteWord(marker);
+    if (FileError != 0) break;
+    if (marker != 1) {
+      ok = false;
+      break;
+    }
+    ReadPanelRecord(PanelFileVersion, subVersion, last);
+    if (FileError != 0) break;
+    if (GlobalFilePos() > indexPos - 2) {
+      ok = false;
+      break;
+    }
+    SetPanelFileNumber(std::to_string(k + 1));
+  }
+  ClosePanelFileProgress();
+  if (FileError != 0) return false;
+  if (!ok) ShowDamaged();
+  return ok;
+}
+
+bool ReadNativeNest() {
+  uint8_t version = 0;
+  ReadWriteByte(version);
+  if (FileError != 0) return false;
+  if (version == PanelFileFirstVersion) {
+    InformationBox("updating file structure");
+  } else if (version != PanelFileVersion) {
+    InformationBox("Sorry - incorrect version, can not be read");
+    if (DebugOn()) DebugWarn("version " + std::to_string(version));
+    return false;
+  }
+  uint8_t subVersion = 0;
+  uint16_t reserved = 0;
+  ReadWriteByte(subVersion);
+  ReadWriteWord(reserved);
+  if (FileError == 0 && reserved != 0) {
+    uint16_t more = 0;
+    ReadWriteWord(more);
+  }
+  if (subVersion >= 2) {
+    std::string comment;
+    ReadWriteString(comment);
+    if (FileError == 0) NestComment = comment;
+  }
+  if (FileError != 0) return false;
+
+  Panel2D* last = nullptr;
+  if (version == PanelFileFirstVersion) {
+    for (;;) {
+      uint16_t word = 0;
+      ReadWriteWord(word);
+      if (FileError != 0 || word == 0) break;
+      ReadPanelRecord(PanelFileFirstVersion, subVersion, last);
+      if (FileError != 0) break;
+    }
+    if (FileError != 0) return false;
+  } else if (!ReadIndexedPanels(subVersion, GlobalFilePos(), last)) {
+    return false;
+  }
+  if (last) last->next = nullptr;
+  RenumberDrawingOrder();
+  ShiftZeroContours();
+  return true;
+}
+
+bool ImportNest(const std::string& ext, bool batch) {
+  ImportRoutine importer = FindImporter(ext);
+  if (!importer) {
+    ShowMsg("Sorry - " + ext + " files can not be imported by this version");
+    return false;
+  }
+  NestDocStatus.importing = 1;
+  bool ok = importer(ImportRequest{NestFileName.get(), ext, batch});
+  ShiftZeroContours();
+  NestDocStatus.modified = 1;
+  NestDocStatus.untitled = 1;
+  NestDocStatus.importing = 0;
+  RenumberDrawingOrder();
+  NestDocStatus.reserved = 0;
+  NestComment.clear();
+  return ok;
+}
+
+// The importers. An extension whose reader is not part of the program yet has none.
+struct ImportEntry {
+  const char* ext;
+  ImportRoutine read;
+};
+const ImportEntry ImportTable[] = {
+    {".IGL", nullptr}, {".EIN", nullptr}, {".NTV", nullptr}, {".DXF", nullptr},
+    {".TXT", nullptr}, {".UC", nullptr},  {".DAT", nullptr},
+};
+
+const ImportEntry* FindImportEntry(const std::string& ext) {
+  for (const ImportEntry& e : ImportTable)
+    if (ext == e.ext) return &e;
+  return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+int32_t PanelColourOfIndex(int32_t index) {
+  if (index < 0 || index > 15) return DefaultPanelColour;
+  return ColourTable[index];
+}
+
+int32_t PanelIndexOfColour(int32_t colour) {
+  for (int32_t i = 0; i < 16; ++i)
+    if (ColourTable[i] == colour) return i;
+  return -1;
+}
+
+std::string NestFileExt(const std::string& path) {
+  size_t dot = path.rfind('.');
+  size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot, 4);
+  for (char& c : ext)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+bool IsImportExtension(const std::string& ext) {
+  return FindImportEntry(ext) != nullptr;
+}
+
+ImportRoutine FindImporter(const std::string& ext) {
+  const ImportEntry* e = FindImportEntry(ext);
+  return e ? e->read : nullptr;
+}
+
+void readWriteCurve(Curve*& curve, bool reading) {
+  FileFields f;
+  if (reading) curve = nullptr;
+  bool saved = FileReading;
+  FileReading = reading;
+  CurveRecord(f, curve);
+  FileReading = saved;
+}
+
+void ReadCurveList(Curve*& head) {
+  head = nullptr;
+  Curve* last = nullptr;
+  for (;;) {
+    uint16_t word = 0;
+    ReadWriteWord(word);
+    if (FileError != 0 || word == 0) return;
+    Curve* c = nullptr;
+    readWriteCurve(c, true);
+    if (!c) return;
+    c->prev = last;
+    if (last)
+      last->next = c;
+    else
+      head = c;
+    last = c;
+    if (FileError != 0) return;
+  }
+}
+
+void WriteCurveList(Curve* first) {
+  FileFields f;
+  WriteCurves(f, first);
+}
+
+void ReadWritePanelFields(Panel2D* panel) {
+  FileFields f;
+  PanelFields(f, panel);
+}
+
+void ReadWriteCurveTexts(Curve* first, bool reading) {
+  bool saved = FileReading;
+  FileReading = reading;
+  FileFields f;
+  CurveTexts(f, first);
+  FileReading = saved;
+}
+
+void ReadWriteNicks(Curve* first, bool reading) {
+  bool saved = FileReading;
+  FileReading = reading;
+  FileFields f;
+  Nicks(f, first);
+  FileReading = saved;
+}
+
+void ReadPanelRecord(int version, int subVersion, Panel2D*& last) {
+  Panel2D* p = NewPanel2D();
+  if (!p) OutOfRam();
+  // Linked at once, so that whatever the rest of the record holds is freed with the nest.
+  if (last)
+    last->next = p;
+  else
+    NestList = p;
+  last = p;
+
+  ReadWritePanelFields(p);
+  uint16_t nameSize = 0;
+  ReadWriteWord(nameSize);
+  if (FileError != 0) return;
+  if (nameSize > 0) {
+    uint8_t name[MaxShortString + 1];
+    int32_t kept = std::min<int32_t>(nameSize, MaxShortString + 1);
+    ReadWriteBlock(name, static_cast<uint16_t>(kept));
+    SkipBytes(nameSize - kept);
+    if (FileError != 0) return;
+    if (subVersion > 1 || nameSize <= 2) {
+      size_t length = std::min<size_t>(name[0], static_cast<size_t>(kept - 1));
+      p->name = new std::string(reinterpret_cast<char*>(name + 1), length);
+    }
+  }
+  ReadCurveList(p->firstCurve);
+  if (FileError != 0) return;
+  if (version == PanelFileFirstVersion) {
+    NumberContoursByJoins(p, 0.00001);
+    p->rotation = 0;
+    // Outside the table, so that the old colour becomes the default green below.
+    if (p->colourIndex == 0) p->colourIndex = 32768;
+    p->factorA = p->factorB = 1.0;
+    p->origin = {p->box.xMin, p->box.yMin};
+    if (p->mirrorY) p->origin.y = p->box.yMax;
+    if (p->mirrorX) p->origin.x = p->box.xMax;
+  }
+  if (subVersion == 0) {
+    p->fabricWidth = FabricWidth.get();
+  } else {
+    ReadWriteReal(p->fabricWidth);
+    ReadWriteCurveTexts(p->firstCurve, true);
+  }
+  if (subVersion < 3) {
+    p->colour = PanelColourOfIndex(p->colourIndex);
+  } else {
+    uint16_t reserved = 0;
+    ReadWriteLongInt(p->colour);
+    ReadWriteWord(reserved);
+  }
+  ReadWriteNicks(p->firstCurve, true);
+  if (subVersion >= 4) {
+    ReadWriteWord(p->fillStyle);
+    ReadWriteSpareReals(5);
+  }
+  DropUnknownCurves(p);
+}
+
+bool ReadNestingFile(bool batch) {
+  FileReading = true;
+  Panel2D* previous = NestList;
+  NestList = nullptr;
+  const std::string previousComment = NestComment;
+  const DocStatus previousStatus = NestDocStatus;
+
+  const std::string ext = NestFileExt(NestFileName.get());
+  if (!batch) {
+    ImportOkToAll = false;
+    ImportCancelToAll = false;
+  }
+  bool ok = IsImportExtension(ext) ? ImportNest(ext, batch) : ReadNativeNest();
+  if (ok) {
+    KillPanelList(previous);
+  } else {
+    KillPanelList(NestList);
+    NestList = previous;
+    NestComment = previousComment;
+    NestDocStatus = previousStatus;
+  }
+  return ok;
+}
+
+void WriteNestingFile() {
+  FileReading = false;
+  ImageFields f;
+  uint8_t version = PanelFileVersion;
+  uint8_t subVersion = PanelFileSubVersion;
+  uint16_t reserved = 0;
+  uint8_t comment[256] = {};
+  size_t length = std::min<size_t>(NestComment.size(), MaxShortString);
+  comment[0] = static_cast<uint8_t>(length);
+  std::memcpy(comment + 1, NestComment.data(), length);
+  f.Byte(version);
+  f.Byte(subVersion);
+  f.Word(reserved);
+  f.Block(comment, sizeof comment);
+
+  int count = 0;
+  for (Panel2D* p = NestList; p; p = p->next)
+    ++count;
+  ShowPanelFileProgress("writing", "panel", count);
+  int written = 0;
+  for (Panel2D* p = NestList; p; p = p->next) {
+    SetPanelFileProgress(written);
+    uint16_t marker = 1;
+    f.Word(marker);
+    if (FileError != 0) continue;
+    p->filePosition = f.Position();
+    WritePanelRecord(f, p);
+    f.FlushIfFull();
+    ++written;
+    SetPanelFileNumber(std::to_string(written));
+  }
+  ClosePanelFileProgress();
+  uint16_t end = 0;
+  f.Word(end);
+  int32_t indexPos = f.Position();
+  for (Panel2D* p = NestList; p; p = p->next) {
+    if (p->panelKind == TextPanel)
+      f.Word(p->textWord1);
+    else
+      f.SpareIntegers(1);
+    f.Long(p->filePosition);
+  }
+  if (FileError == 0) f.Long(indexPos);
+  f.Flush();
+}
+
+bool StoreSelectedPanels() {
+  struct Link {
+    Panel2D* panel;
+    Panel2D* next;
+  };
+  std::vector<Link> links;
+  Panel2D* head = nullptr;
+  Panel2D* tail = nullptr;
+  for (Panel2D* p = NestList; p; p = p->next)
+    links.push_back({p, p->next});
+  for (const Link& l : links) {
+    if (!l.panel->selected) continue;
+    if (tail)
+      tail->next = l.panel;
+    else
+      head = l.panel;
+    tail = l.panel;
+  }
+  if (!head) return false;
+  tail->next = nullptr;
+
+  Panel2D* whole = NestList;
+  NestList = head;
+  WriteNestingFile();
+  CloseBinFile();
+  const bool stored = FileError == 0;
+  NestList = whole;
+  for (const Link& l : links)
+    l.panel->next = l.next;
+  if (stored) DeleteSelectedPanels();
+  return stored;
+}
+
+bool OpenNestingFile(const std::string& path, bool batch) {
+  const std::string previousName = NestFileName.get();
+  const bool import = IsImportExtension(NestFileExt(path));
+  NestFileName.set(path);
+  if (!ResetFileChecked(path, import)) {
+    NestFileName.set(previousName);
+    return false;
+  }
+  bool ok = ReadNestingFile(batch);
+  if (import)
+    CloseTxtFile();
+  else
+    CloseBinFile();
+  if (!ok) NestFileName.set(previousName);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void NumberContoursByJoins(Panel2D* panel, double tolerance) {
+  Curve* c = panel->firstCurve;
+  while (c && c->isOutline == 1)
+    c = c->next;
+  int32_t contour = 1;
+  for (; c; c = c->next) {
+    c->contour = contour;
+    if (c->curveType == CircleCurveType) {
+      ++contour;
+    } else if (c->next && (std::abs(c->next->startPoint.x - c->endPoint.x) >= tolerance ||
+                           std::abs(c->next->startPoint.y - c->endPoint.y) >= tolerance)) {
+      ++contour;
+    }
+  }
+}
+
+void ShiftZeroContours() {
+  for (Panel2D* p = NestList; p; p = p->next) {
+    Curve* first = p->firstCurve;
+    while (first && first->isOutline == 1)
+      first = first->next;
+    if (!first || first->contour != 0) continue;
+    for (Curve* c = p->firstCurve; c; c = c->next)
+      if (c->isOutline != 1) ++c->contour;
+  }
+}
+
+void RenumberDrawingOrder() {
+  // Picking the smallest order again and again, the first in the list on ties, is a stable
+  // sort; orders of 32,000 and more are never picked and keep their value.
+  std::vector<Panel2D*> picked;
+  for (Panel2D* p = NestList; p; p = p->next)
+    if (p->drawingOrder < 32000) picked.push_back(p);
+  std::stable_sort(picked.begin(), picked.end(), [](const Panel2D* a, const Panel2D* b) {
+    return a->drawingOrder < b->drawingOrder;
+  });
+  for (size_t i = 0; i < picked.size(); ++i)
+    picked[i]->drawingOrder = static_cast<uint16_t>(i + 1);
+}
