@@ -13,7 +13,7 @@
 #include "panels/NestList.h"
 
 ViewRec NestView;
-bool NestFitMode = true;
+bool NestFitMode = false;
 double NestSquashFactor = 1;
 IntRect NestDrawingArea{0, 0, 0, 0};
 IntRect NestDirtyRect{0, 0, 0, 0};

@@ -39,14 +39,15 @@ void Redraw(const std::vector<Panel2D*>& changed) {
   if (!changed.empty()) RedrawPanelsBackToFront(changed);
 }
 
-// The member of the panel's group (the panel itself when ungrouped) that starts first along
-// the fabric.
-Panel2D* GroupLeader(Panel2D* panel) {
-  if (panel->group == 0) return panel;
-  Panel2D* leader = panel;
-  for (Panel2D* p = NestList; p; p = p->next)
-    if (p->group == panel->group && p->box.xMin < leader->box.xMin) leader = p;
-  return leader;
+// The member of each group that starts first along the fabric (the first of equals).
+std::map<int32_t, Panel2D*> GroupLeaders() {
+  std::map<int32_t, Panel2D*> leaders;
+  for (Panel2D* p = NestList; p; p = p->next) {
+    if (p->group == 0) continue;
+    Panel2D*& leader = leaders[p->group];
+    if (!leader || p->box.xMin < leader->box.xMin) leader = p;
+  }
+  return leaders;
 }
 
 // The combined compaction box of each group among the given panels.
@@ -209,10 +210,11 @@ void SelectNeighbourPanel(Panel2D* panel, bool forward) {
     if (p->box.xMin < first->box.xMin) first = p;
   Panel2D* found = nullptr;
   if (panel) {
-    Panel2D* ref = GroupLeader(panel);
+    std::map<int32_t, Panel2D*> leaders = GroupLeaders();
+    Panel2D* ref = panel->group != 0 ? leaders[panel->group] : panel;
     double refX = ref->box.xMin;
     for (Panel2D* c = NestList; c; c = c->next) {
-      if (c->group != 0 && (c->group == ref->group || GroupLeader(c) != c)) continue;
+      if (c->group != 0 && (c->group == ref->group || leaders[c->group] != c)) continue;
       double x = c->box.xMin;
       bool level = std::fabs(x - refX) <= NeighbourTolerance;
       bool ahead = level ? c->compactOrder > ref->compactOrder : (forward ? x > refX : x < refX);
@@ -315,12 +317,15 @@ bool AskPanelText(Panel2D* panel) {
 
 void DeletePanel(Panel2D* panel) {
   if (!panel) return;
-  for (Panel2D* p = NestList; p; p = p->next)
-    if (p->drawingOrder > panel->drawingOrder) --p->drawingOrder;
-  if (NestList == panel) {
-    NestList = panel->next;
-  } else if (Panel2D* previous = FindPreviousPanel(NestList, panel)) {
-    previous->next = panel->next;
+  Panel2D* previous = FindPreviousPanel(NestList, panel);
+  // The orders of the nest are only closed up for a panel that was in it.
+  if (NestList == panel || previous) {
+    for (Panel2D* p = NestList; p; p = p->next)
+      if (p->drawingOrder > panel->drawingOrder) --p->drawingOrder;
+    if (previous)
+      previous->next = panel->next;
+    else
+      NestList = panel->next;
   }
   KillPanelPtr(panel);
 }

@@ -10,6 +10,7 @@
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
+#include "platform/testing/ModalDriver.h"
 #include "platform/ui/Canvas.h"
 
 namespace {
@@ -46,7 +47,7 @@ protected:
     NestDrawingArea = {0, 0, 0, 0};
     NestBackgroundColour = Teal;
     NestDefaultPanelColour = 0x008000;
-    NestFitMode = true;
+    NestFitMode = false;
     NestSquashFactor = 1;
     NestShowMarks = true;
     FreeBSplineBasis();
@@ -112,6 +113,13 @@ TEST_F(NestDrawTest, PanelsAreFilledInTheirColourTheDefaultOrBlackWhenSelected) 
   EXPECT_EQ(Teal, At(5, 5));
   // The outline is drawn in the fill colour.
   EXPECT_EQ(Red, At(25, 224));
+
+  // Selecting redraws the panels it changes.
+  SelectAllPanels(true);
+  EXPECT_EQ(Black, At(75, 224));
+  EXPECT_EQ(Black, At(200, 224));
+  InvertPanelSelection();
+  EXPECT_EQ(Red, At(75, 224));
 }
 
 TEST_F(NestDrawTest, HatchedStylesLayTheShadedBrushOverTheFill) {
@@ -268,6 +276,15 @@ TEST_F(NestDrawTest, ThePolygonStepDoublesUntilTheOutlineHasFewerThan20000Points
   EXPECT_EQ(0, polygon.bounds.Left);
   EXPECT_EQ(149997, polygon.bounds.Right);
   KillPanelPtr(p);
+
+  // Without an envelope there is nothing to draw, and the message says so.
+  Panel2D* bare = NewPanel2D();
+  uitest::AnswerMessage("1 in CalcPanel2DPolyPoints");
+  CalcPanel2DPolyPoints(bare);
+  ASSERT_NE(nullptr, bare->polygon);
+  EXPECT_EQ(0, bare->polygon->count);
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  KillPanelPtr(bare);
 
   // A small outline keeps every corner at the finest step.
   Panel2D* r = Rect(0, 0, 100, 40, Red);

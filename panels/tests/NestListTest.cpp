@@ -38,6 +38,8 @@ protected:
     NestBackgroundColour = 0x808000;
     NestView = ViewRec{};
     NestDirtyRect = EmptyRect;
+    NestFitMode = false;
+    NestSquashFactor = 1;
     FreeBSplineBasis();
   }
 
