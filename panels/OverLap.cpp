@@ -40,8 +40,27 @@ const Curve* ListOf(const Panel2D* p, TestList which) {
   return p->seamList;
 }
 
-const RealRect& BoxOf(const Panel2D* p, TestList which) {
-  return which == TestList::Envelope ? p->envelopeBox : p->box;
+// A blue panel's box is that of its drawing, but its bands reach half a gap beyond: a test
+// filtered by the drawing's box alone would miss a panel within the gap, or find it only
+// when the pair came in the other order.
+RealRect CompactionBox(const Panel2D* p) {
+  RealRect box = p->box;
+  if (p->panelKind == BluePanel)
+    for (const Curve* c = p->compactList; c; c = c->next)
+      if (CurvePoints(c) && CurvePoints(c)->count > 0) UnionRealRect(c->box, box);
+  return box;
+}
+
+RealRect BoxOf(const Panel2D* p, TestList which) {
+  switch (which) {
+  case TestList::Envelope:
+    return p->envelopeBox;
+  case TestList::Compaction:
+    return CompactionBox(p);
+  case TestList::Drawing:
+    break;
+  }
+  return p->box;
 }
 
 void AppendChain(LineSegments*& head, LineSegments*& tail, LineSegments* bucket) {
@@ -157,7 +176,8 @@ bool FindOverlappingPanel(const Panel2D* panel, Panel2D* start, bool compaction,
   const bool insideAllowed = PanelsInPanels.get() != 0;
   for (Panel2D* p = start; p; p = p->next) {
     if (p == panel) continue;
-    bool hit = RealRectsOverlap(panel->box, p->box) && PanelsOverlap(panel, p, compaction);
+    bool hit = RealRectsOverlap(CompactionBox(panel), CompactionBox(p)) &&
+               PanelsOverlap(panel, p, compaction);
     if (!hit && !insideAllowed) {
       if (RealRectInRealRect(panel->box, p->box))
         hit = CurvesInsideCurves(panel->envelopeList, p->envelopeList, 0.000001);
