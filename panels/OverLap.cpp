@@ -174,10 +174,10 @@ bool FindOverlappingPanel(const Panel2D* panel, Panel2D* start, bool compaction,
   found = nullptr;
   if (!panel) return false;
   const bool insideAllowed = PanelsInPanels.get() != 0;
+  const RealRect box = CompactionBox(panel);
   for (Panel2D* p = start; p; p = p->next) {
     if (p == panel) continue;
-    bool hit = RealRectsOverlap(CompactionBox(panel), CompactionBox(p)) &&
-               PanelsOverlap(panel, p, compaction);
+    bool hit = RealRectsOverlap(box, CompactionBox(p)) && PanelsOverlap(panel, p, compaction);
     if (!hit && !insideAllowed) {
       if (RealRectInRealRect(panel->box, p->box))
         hit = CurvesInsideCurves(panel->envelopeList, p->envelopeList, 0.000001);
