@@ -1,0 +1,825 @@
+#include "panels/DXFEntities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/Messages.h"
+#include "core/Spline.h"
+#include "panels/DXFRead.h"
+
+namespace {
+
+constexpr double TwoPi = 2 * M_PI;
+
+// The entity being read: its points, bulge, spline knots and weights, and flags.
+struct EntityState {
+  std::vector<Point2D> vertices = std::vector<Point2D>(MaxDXFVertices);
+  int32_t vertexCount = 0;
+  double bulge = 0;
+  bool bulgePending = false;
+  std::vector<double> knots = std::vector<double>(MaxDXFKnots + 64);
+  int32_t knotCount = 0;
+  int32_t degree = 3;
+  std::vector<double> weights = std::vector<double>(MaxDXFKnots + 64, 1.0);
+  int32_t entityFlags = 0;
+  int32_t smoothType = 0;
+  int32_t vertexRecords = 0;
+  bool problem = false;
+};
+
+EntityState& State() {
+  static EntityState state;
+  return state;
+}
+
+void SetProblem() {
+  State().problem = true;
+  DXFReadProblem = true;
+}
+
+uint8_t BuilderPen() {
+  return State().problem ? PenPlotBack : PenPlot;
+}
+
+Curve* NewDXFLine(int32_t capacity, uint8_t pen) {
+  Curve* c = newCurvePtr(LineCurveType, 0, pen, 0, capacity, 1, 0, 0, nullptr);
+  if (!c) ShowMsg("sorry, out of memory");
+  return c;
+}
+
+void SetGlobalEnds(Curve* c) {
+  const PointArrayHeader* a = CurvePoints(c);
+  if (!a || a->count < 1) return;
+  c->startPoint = a->points[0];
+  c->endPoint = a->points[a->count - 1];
+}
+
+Curve* LineThrough(const std::vector<Point2D>& points, uint8_t pen, int32_t capacity) {
+  Curve* c = NewDXFLine(std::max<int32_t>(capacity, static_cast<int32_t>(points.size())), pen);
+  if (!c) return nullptr;
+  for (const Point2D& p : points)
+    AddPtToLineCurve(c->line, p, true);
+  SetGlobalEnds(c);
+  return c;
+}
+
+void FileCurve(Curve* c) {
+  if (c) InsertDXFCurve2(c);
+}
+
+// Reads the pairs of the entity, calling `take` for each; stops before the next code 0.
+template <class F> void ReadEntityPairs(F take) {
+  while (ReadDXFPair()) {
+    if (DXFGroupCode() == 0) {
+      UnreadDXFPair();
+      return;
+    }
+    take(DXFGroupCode());
+  }
+}
+
+// A new vertex; a full buffer keeps the last vertex and overwrites it.
+void AddVertex(double x, const char* overflowMessage) {
+  EntityState& s = State();
+  if (s.vertexCount >= MaxDXFVertices) {
+    SetProblem();
+    DebugWarn(overflowMessage);
+    s.vertices[s.vertexCount - 1] = {x, 0};
+    return;
+  }
+  s.vertices[s.vertexCount++] = {x, 0};
+}
+
+void SetLastVertexY(double y) {
+  EntityState& s = State();
+  if (s.vertexCount > 0) s.vertices[s.vertexCount - 1].y = y;
+}
+
+// The arc of the pending bulge between the last two vertices becomes points between them.
+void AddVertexArc() {
+  EntityState& s = State();
+  if (s.vertexCount < 2) return;
+  double b = s.bulge;
+  Point2D p = s.vertices[s.vertexCount - 2];
+  Point2D q = s.vertices[s.vertexCount - 1];
+  double d = Distance2D(p, q);
+  if (std::fabs(b) < 1e-6 || d <= 0.001) return;
+  double h = (1 - b * b) * d / (4 * b);
+  Point2D pq = Subtract2D(p, q);
+  Point2D centre{(p.x + q.x) / 2 - h / d * pq.y, (p.y + q.y) / 2 + h / d * pq.x};
+  double r = Distance2D(q, centre);
+  double half = (b < 0 ? -M_PI / 2 : M_PI / 2) - std::atan(2 * h / d);
+  int32_t n = static_cast<int32_t>(std::lround(std::fabs(half) * 5 * ArcStepBase(r) / M_PI)) + 2;
+  Point2D v = Subtract2D(centre, p);
+  --s.vertexCount; // q goes back after the arc points
+  for (int32_t i = 1; i <= n - 1; ++i) {
+    if (s.vertexCount >= MaxDXFVertices - 1) {
+      SetProblem();
+      DebugWarn("AddVertexArc 1");
+      break;
+    }
+    double a = 2 * half * i / n;
+    Point2D w = v;
+    Rotate2D(w, std::cos(a), std::sin(a));
+    s.vertices[s.vertexCount++] = Add2D(centre, w);
+  }
+  s.vertices[s.vertexCount++] = q;
+}
+
+void ResetPolylineState() {
+  EntityState& s = State();
+  s.vertexCount = 0;
+  s.knotCount = 0;
+  s.degree = 3;
+  s.problem = false;
+  s.entityFlags = 0;
+  s.bulgePending = false;
+  s.vertexRecords = 0;
+}
+
+void ApplyPendingBulge() {
+  EntityState& s = State();
+  if (s.bulgePending && s.vertexCount >= 2) AddVertexArc();
+  s.bulgePending = false;
+}
+
+// A closed polyline ends where it started, through the last vertex's bulge.
+void ClosePolyline() {
+  EntityState& s = State();
+  if (!(s.entityFlags & 1)) return;
+  Point2D first = s.vertices[0];
+  AddVertex(first.x, "ReadPolyLine 1");
+  SetLastVertexY(first.y);
+  if (s.bulgePending) AddVertexArc();
+  s.bulgePending = false;
+}
+
+void BuildPolylineCurves() {
+  EntityState& s = State();
+  BuildSegmentCurves(s.vertices.data(), s.vertexCount, BuilderPen(), FileCurve);
+}
+
+// Removes MTEXT format codes: braces, and every backslash code up to its semicolon.
+std::string StripTextCodes(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '{' || c == '}'; }),
+             text.end());
+  for (;;) {
+    size_t semi = text.find(';');
+    size_t slash = text.find('\\');
+    if (semi == std::string::npos || slash == std::string::npos || slash > semi) break;
+    text.erase(slash, semi - slash + 1);
+  }
+  if (text.size() > 255) text.resize(255);
+  return text;
+}
+
+bool Finite(const Point2D& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// The rational B-spline point at t.
+Point2D SplinePoint(int32_t n, int32_t order, double t, std::vector<double>& basis) {
+  EntityState& s = State();
+  lowLevelGetBasis(n, order, s.knots.data(), t, basis.data());
+  double sum = 0;
+  for (int32_t i = 0; i < n; ++i)
+    sum += s.weights[i] * basis[i];
+  bool weighted = std::fabs(sum) > 1e-12;
+  Point2D p;
+  for (int32_t i = 0; i < n; ++i) {
+    double f = weighted ? s.weights[i] * basis[i] / sum : basis[i];
+    p.x += f * s.vertices[i].x;
+    p.y += f * s.vertices[i].y;
+  }
+  return p;
+}
+
+// The largest step across the chord between neighbouring points, in drawing units. A span
+// that comes back to its start has no chord to measure across; its steps count instead.
+double SpanDeviation(const std::vector<Point2D>& pts) {
+  Point2D a = pts.front();
+  Point2D d = Subtract2D(a, pts.back());
+  double len = Length2D(d);
+  double dev = 0;
+  for (size_t i = 1; i < pts.size(); ++i) {
+    if (len <= 0.001) {
+      dev = std::max(dev, Distance2D(pts[i - 1], pts[i]));
+      continue;
+    }
+    Point2D u = Subtract2D(pts[i - 1], pts[i]);
+    dev = std::max(dev, std::fabs(u.y * d.x - u.x * d.y) / len);
+  }
+  return dev;
+}
+
+bool KnotsUsable(int32_t n, int32_t order) {
+  EntityState& s = State();
+  if (s.knotCount != n + order) return false;
+  for (int32_t i = 0; i < s.knotCount; ++i)
+    if (!std::isfinite(s.knots[i]) || (i > 0 && s.knots[i] < s.knots[i - 1])) return false;
+  return s.knots[n] > s.knots[order - 1];
+}
+
+void EvaluateSpline() {
+  EntityState& s = State();
+  int32_t n = s.vertexCount;
+  if (n < 2) return;
+  int32_t degree = s.degree;
+  if (degree < 1 || degree > n - 1 || degree > MaxDXFSplineDegree) {
+    SetProblem();
+    degree = std::min(3, n - 1);
+  }
+  // The basis routine takes n + order - 1 knots at most.
+  if (n + degree > MaxBasisKnots) {
+    SetProblem();
+    degree = MaxBasisKnots - n;
+    if (degree < 1) return;
+  }
+  int32_t order = degree + 1;
+  if (!KnotsUsable(n, order)) {
+    SetProblem();
+    OpenUniformKnots(n, order, s.knots.data());
+    s.knotCount = n + order;
+  }
+  std::vector<double> basis(n + order + 1);
+  std::vector<Point2D> pts;
+  // Only the spans over which the basis is complete draw the curve; the spans outside
+  // them are empty for clamped knots and meaningless for open ones.
+  for (int32_t j = degree; j < n; ++j) {
+    double k0 = s.knots[j];
+    double k1 = s.knots[j + 1];
+    int32_t steps = 2;
+    double dev = 0;
+    for (;;) {
+      pts.clear();
+      for (int32_t i = 0; i <= steps; ++i) {
+        double f = static_cast<double>(i) / steps;
+        pts.push_back(SplinePoint(n, order, (1 - f) * k0 + f * k1, basis));
+      }
+      dev = SpanDeviation(pts);
+      if (dev >= 0.01 && steps <= 32)
+        steps *= 2;
+      else
+        break;
+    }
+    if (!Finite(pts.front()) || !Finite(pts.back())) continue;
+    if (Distance2D(pts.front(), pts.back()) < 1e-5 && dev < 0.01) continue;
+    FileCurve(LineThrough(pts, BuilderPen(), 9));
+  }
+}
+
+} // namespace
+
+int32_t ArcStepBase(double radius) {
+  if (radius > 800) return 360;
+  if (radius > 400) return 180;
+  if (radius > 100) return 90;
+  return 60;
+}
+
+void ResetDXFEntityState() {
+  ResetPolylineState();
+  State().bulge = 0;
+  State().smoothType = 0;
+  std::fill(State().weights.begin(), State().weights.end(), 1.0);
+}
+
+bool DXFEntityProblem() {
+  return State().problem;
+}
+
+void BuildSegmentCurves(const Point2D* points, int32_t count, uint8_t penStyle,
+                        const DXFCurveSink& file) {
+  if (count < 2) return;
+  std::vector<Point2D> kept{points[0]};
+  for (int32_t i = 1; i < count - 1; ++i)
+    if (Distance2D(points[i], kept.back()) >= 1e-5) kept.push_back(points[i]);
+  const Point2D& last = points[count - 1];
+  if (Distance2D(last, kept.back()) < 1e-5 && kept.size() >= 2)
+    kept.back() = last;
+  else
+    kept.push_back(last);
+  for (size_t k = 1; k < kept.size(); ++k)
+    file(LineThrough({kept[k - 1], kept[k]}, penStyle, 2));
+}
+
+void BuildSingleCurve(const Point2D* points, int32_t count, uint8_t penStyle,
+                      const DXFCurveSink& file) {
+  if (count < 2) return;
+  std::vector<Point2D> kept{points[0]};
+  for (int32_t i = 1; i < count - 1; ++i)
+    if (Distance2D(points[i], kept.back()) >= 1e-5) kept.push_back(points[i]);
+  const Point2D& last = points[count - 1];
+  if (Distance2D(last, kept.back()) < 1e-5 && kept.size() > 1)
+    kept.back() = last;
+  else
+    kept.push_back(last);
+  file(LineThrough(kept, penStyle, count));
+}
+
+void BuildEllipseCurves(const Point2D& centre, const Point2D& major, double a, double b,
+                        double start, double sweep, double stepSize, uint8_t penStyle,
+                        const std::function<Point2D(const Point2D&)>& map,
+                        const DXFCurveSink& file) {
+  int32_t n =
+      static_cast<int32_t>(std::lround(std::fabs(sweep) * 5 * ArcStepBase(stepSize) / TwoPi));
+  n = std::min(n + 2, 100);
+  std::vector<Point2D> pts;
+  for (int32_t k = 0; k <= n; ++k) {
+    double t = start + sweep * k / n;
+    double x = a * std::cos(t);
+    double y = b * std::sin(t);
+    Point2D p{centre.x + major.x * x - major.y * y, centre.y + major.y * x + major.x * y};
+    pts.push_back(map ? map(p) : p);
+  }
+  if (std::fabs(sweep) > 2)
+    BuildSegmentCurves(pts.data(), n + 1, penStyle, file);
+  else
+    BuildSingleCurve(pts.data(), n + 1, penStyle, file);
+}
+
+void ReadDXFLine() {
+  DXFCurrentLayer.clear();
+  Point2D a, b;
+  ReadEntityPairs([&](int32_t code) {
+    switch (code) {
+    case 8:
+      DXFCurrentLayer = DXFValue();
+      break;
+    case 10:
+      a.x = DXFReal();
+      break;
+    case 20:
+      a.y = DXFReal();
+      break;
+    case 11:
+      b.x = DXFReal();
+      break;
+    case 21:
+      b.y = DXFReal();
+      break;
+    default:
+      break;
+    }
+  });
+  FileCurve(LineThrough({a, b}, PenPlot, 2));
+}
+
+void ReadDXFTrace() {
+  DXFCurrentLayer.clear();
+  EntityState& s = State();
+  s.problem = false;
+  // Missing corners stay at the origin rather than at what an earlier entity left.
+  Point2D corner[4];
+  ReadEntityPairs([&](int32_t code) {
+    if (code == 8)
+      DXFCurrentLayer = DXFValue();
+    else if (code >= 10 && code <= 13)
+      corner[code - 10].x = DXFReal();
+    else if (code >= 20 && code <= 23)
+      corner[code - 20].y = DXFReal();
+  });
+  s.vertexCount = 4;
+  std::copy(corner, corner + 4, s.vertices.begin());
+  BuildSegmentCurves(s.vertices.data(), 4, BuilderPen(), FileCurve);
+}
+
+void ReadDXFArc() {
+  DXFCurrentLayer.clear();
+  Point2D centre;
+  double r = 0, startAngle = 0, endAngle = 0;
+  bool mirror = false;
+  ReadEntityPairs([&](int32_t code) {
+    switch (code) {
+    case 8:
+      DXFCurrentLayer = DXFValue();
+      break;
+    case 10:
+      centre.x = DXFReal();
+      break;
+    case 20:
+      centre.y = DXFReal();
+      break;
+    case 40:
+      r = DXFReal();
+      break;
+    case 50:
+      startAngle = DXFReal();
+      break;
+    case 51:
+      endAngle = DXFReal();
+      break;
+    case 230:
+      mirror = DXFReal() < 0;
+      break;
+    default:
+      break;
+    }
+  });
+  if (endAngle < startAngle) endAngle += 360;
+  // Angles are directions: a sweep of a whole turn or more is the rest of the turn, and a
+  // whole turn is a circle (three points of one place would make nothing).
+  if (endAngle - startAngle >= 360) {
+    endAngle = startAngle + std::fmod(endAngle - startAngle, 360.0);
+    if (endAngle == startAngle) {
+      Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1.0, 0, nullptr);
+      if (!c) {
+        ShowMsg("sorry, out of memory");
+        return;
+      }
+      c->radius = r;
+      c->startPoint = c->endPoint = {mirror ? -centre.x : centre.x, centre.y};
+      FileCurve(c);
+      return;
+    }
+  }
+  Point2D p[3] = {PointOnCircle2D(centre, startAngle, r),
+                  PointOnCircle2D(centre, (startAngle + endAngle) / 2, r),
+                  PointOnCircle2D(centre, endAngle, r)};
+  // Seen from below the plane the drawing is mirrored in x.
+  if (mirror)
+    for (Point2D& q : p)
+      q.x = -q.x;
+  Curve* c = newCurvePtr(SplineCurveType, 0, PenPlot, 0, 3, 0, 0, 0, nullptr);
+  if (!c) {
+    ShowMsg("sorry, out of memory");
+    return;
+  }
+  for (const Point2D& q : p)
+    AddPtToLineCurve(c->spline, q, true);
+  c->startPoint = p[0];
+  c->endPoint = p[2];
+  FileCurve(c);
+}
+
+void ReadDXFCircle() {
+  DXFCurrentLayer.clear();
+  Point2D centre;
+  double r = 0;
+  bool mirror = false;
+  ReadEntityPairs([&](int32_t code) {
+    switch (code) {
+    case 8:
+      DXFCurrentLayer = DXFValue();
+      break;
+    case 10:
+      centre.x = DXFReal();
+      break;
+    case 20:
+      centre.y = DXFReal();
+      break;
+    case 40:
+      r = DXFReal();
+      break;
+    case 230:
+      mirror = DXFReal() < 0;
+      break;
+    default:
+      break;
+    }
+  });
+  if (mirror) centre.x = -centre.x;
+  Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1.0, 0, nullptr);
+  if (!c) {
+    ShowMsg("sorry, out of memory");
+    return;
+  }
+  c->radius = r;
+  c->startPoint = c->endPoint = centre;
+  FileCurve(c);
+}
+
+void ReadDXFEllipse() {
+  DXFCurrentLayer.clear();
+  State().problem = false;
+  Point2D centre, major;
+  double ratio = 1, startParam = 0, endParam = TwoPi;
+  bool mirror = false;
+  ReadEntityPairs([&](int32_t code) {
+    switch (code) {
+    case 8:
+      DXFCurrentLayer = DXFValue();
+      break;
+    case 10:
+      centre.x = DXFReal();
+      break;
+    case 20:
+      centre.y = DXFReal();
+      break;
+    case 11:
+      major.x = DXFReal();
+      break;
+    case 21:
+      major.y = DXFReal();
+      break;
+    case 40:
+      ratio = DXFReal();
+      break;
+    case 41:
+      startParam = DXFReal();
+      break;
+    case 42:
+      endParam = DXFReal();
+      break;
+    case 230:
+      mirror = DXFReal() < 0;
+      break;
+    default:
+      break;
+    }
+  });
+  double a = Length2D(major);
+  if (a <= 0.1) return;
+  Point2D unit{major.x / a, major.y / a};
+  double b = a * ratio;
+  // The centre and the axis are in world coordinates; seen from below the plane only the
+  // sense of the parameter turns.
+  if (mirror) b = -b;
+  if (endParam < startParam) endParam += TwoPi;
+  double sweep = endParam - startParam;
+  if (sweep > TwoPi) {
+    sweep = std::fmod(sweep, TwoPi);
+    if (sweep == 0) sweep = TwoPi;
+  }
+  BuildEllipseCurves(centre, unit, a, b, startParam, sweep, a, BuilderPen(), nullptr, FileCurve);
+}
+
+void ReadSpline() {
+  DXFCurrentLayer.clear();
+  EntityState& s = State();
+  s.vertexCount = 0;
+  s.knotCount = 0;
+  s.degree = 3;
+  s.problem = false;
+  s.entityFlags = 0;
+  // Weights belong to this spline only.
+  std::fill(s.weights.begin(), s.weights.end(), 1.0);
+  int32_t leadingWeights = 0;
+  bool pointDropped = false;
+  ReadEntityPairs([&](int32_t code) {
+    switch (code) {
+    case 8:
+      DXFCurrentLayer = DXFValue();
+      break;
+    case 10:
+      if (s.vertexCount >= MaxDXFControlPoints) {
+        SetProblem();
+        DebugWarn1("Bspline curve has too many points : ", s.vertexCount + 1);
+        pointDropped = true;
+      } else {
+        s.vertices[s.vertexCount++] = {DXFReal(), 0};
+        pointDropped = false;
+      }
+      break;
+    case 20:
+      if (!pointDropped) SetLastVertexY(DXFReal());
+      break;
+    case 70:
+      s.entityFlags = DXFRounded();
+      break;
+    case 71:
+      s.degree = DXFRounded();
+      break;
+    case 72:
+      if (DXFRounded() > MaxDXFKnots)
+        DebugWarn1("Bspline curve has too many knot points :", DXFRounded());
+      break;
+    case 73:
+      if (DXFRounded() > MaxDXFKnots)
+        DebugWarn1("Bspline curve has too many points : ", DXFRounded());
+      break;
+    case 41:
+      // Weights come either after their control point or all together before the first.
+      if (s.vertexCount == 0) {
+        if (leadingWeights < MaxDXFKnots) s.weights[leadingWeights++] = DXFReal();
+      } else {
+        s.weights[s.vertexCount - 1] = DXFReal();
+      }
+      break;
+    case 40:
+      if (s.knotCount >= MaxDXFKnots) {
+        SetProblem();
+        DebugWarn("ReadSpline 4");
+        s.knots[MaxDXFKnots - 1] = DXFReal();
+      } else {
+        s.knots[s.knotCount++] = DXFReal();
+      }
+      break;
+    default:
+      break;
+    }
+  });
+  EvaluateSpline();
+}
+
+void ReadPolyLine() {
+  DXFCurrentLayer.clear();
+  ResetPolylineState();
+  EntityState& s = State();
+  bool inVertex = false;
+  bool skip = false;
+  while (ReadDXFPair()) {
+    int32_t code = DXFGroupCode();
+    if (code == 0) {
+      if (DXFUpperValue() == "VERTEX") {
+        inVertex = true;
+        ++s.vertexRecords;
+        continue;
+      }
+      // The sequence ends at its SEQEND; anything else is the next entity, left for the
+      // main loop.
+      if (DXFUpperValue() != "SEQEND") UnreadDXFPair();
+      break;
+    }
+    if (inVertex) {
+      if (code >= 10 && code <= 19) {
+        AddVertex(DXFReal(), "ReadPolyLine 1");
+      } else if (code >= 20 && code <= 29) {
+        SetLastVertexY(DXFReal());
+        ApplyPendingBulge();
+      } else if (code == 42) {
+        s.bulge = DXFReal();
+        s.bulgePending = true;
+      } else if (code == 70) {
+        int32_t flags = DXFRounded();
+        if (flags & (16 | 64)) skip = true;
+      } else if (code >= 71 && code <= 74) {
+        int32_t v = DXFRounded();
+        if (v != 0 && !skip) {
+          SetProblem();
+          DebugWarn1("temp2 <> 0 in ReadPolyLine2", v);
+        }
+      }
+    } else if (code == 8) {
+      DXFCurrentLayer = DXFValue();
+    } else if (code == 70) {
+      s.entityFlags = DXFRounded();
+    } else if (code == 75) {
+      s.smoothType = DXFRounded();
+    }
+  }
+  if (skip || s.vertexCount < 2) return;
+  ClosePolyline();
+  BuildPolylineCurves();
+}
+
+void ReadLWPolyLine() {
+  DXFCurrentLayer.clear();
+  ResetPolylineState();
+  EntityState& s = State();
+  ReadEntityPairs([&](int32_t code) {
+    switch (code) {
+    case 8:
+      DXFCurrentLayer = DXFValue();
+      break;
+    case 10:
+      AddVertex(DXFReal(), "ReadLWPolyLine 1");
+      break;
+    case 20:
+      SetLastVertexY(DXFReal());
+      ApplyPendingBulge();
+      break;
+    case 42:
+      s.bulge = DXFReal();
+      s.bulgePending = true;
+      break;
+    case 70:
+      s.entityFlags = DXFRounded();
+      break;
+    case 75:
+      s.smoothType = DXFRounded();
+      break;
+    default:
+      break;
+    }
+  });
+  if (s.vertexCount < 2) return;
+  ClosePolyline();
+  BuildPolylineCurves();
+}
+
+void ReadDXFText(bool mtext) {
+  DXFCurrentLayer.clear();
+  Point2D insertion, second, direction{1, 0};
+  double height = 10.0, widthFactor = 1.0;
+  int32_t code71 = 7, code72 = 0, code73 = 0;
+  std::string text;
+  ReadEntityPairs([&](int32_t code) {
+    switch (code) {
+    case 8:
+      DXFCurrentLayer = DXFValue();
+      break;
+    case 10:
+      insertion.x = DXFReal();
+      break;
+    case 20:
+      insertion.y = DXFReal();
+      break;
+    case 11:
+      (mtext ? direction : second).x = DXFReal();
+      break;
+    case 21:
+      (mtext ? direction : second).y = DXFReal();
+      break;
+    case 40:
+      height = DXFReal();
+      break;
+    case 41:
+      widthFactor = DXFReal();
+      if (widthFactor < 0.0001) widthFactor = 1.0;
+      break;
+    case 50: {
+      double a = DXFReal() * M_PI / 180;
+      direction = {std::cos(a), std::sin(a)};
+      break;
+    }
+    case 71:
+      code71 = DXFRounded();
+      break;
+    case 72:
+      code72 = DXFRounded();
+      break;
+    case 73:
+      code73 = DXFRounded();
+      break;
+    case 1:
+      text = StripTextCodes(DXFRawValue());
+      break;
+    default:
+      break;
+    }
+  });
+  double len = Length2D(direction);
+  if (len > 1e-6) direction = {direction.x / len, direction.y / len};
+  double w = height * widthFactor;
+  double halfLength = static_cast<double>(text.size()) * 0.5 * height * widthFactor;
+  Point2D anchor = insertion;
+  bool otherEnd = false, otherSide = false, moveBack = false;
+  double across = 0;
+  if (!mtext) {
+    if (code72 != 0 || code73 != 0) anchor = second;
+    moveBack = code72 == 1 || code72 == 4;
+    otherEnd = code72 == 2;
+    if (code73 == 2) across = -0.5 * w;
+    otherSide = code73 == 3;
+  } else {
+    moveBack = code71 == 2 || code71 == 5 || code71 == 8;
+    otherEnd = code71 == 3 || code71 == 6 || code71 == 9;
+    if (code71 >= 4 && code71 <= 6) across = -0.5 * w;
+    otherSide = code71 >= 1 && code71 <= 3;
+  }
+  if (moveBack) anchor = {anchor.x - direction.x * halfLength, anchor.y - direction.y * halfLength};
+  Point2D tip{anchor.x + height * direction.x, anchor.y + height * direction.y};
+  Curve* c = LineThrough({anchor, tip}, PenPlot, 2);
+  if (!c) return;
+  SetCurveText(c, text);
+  TextStyle& style = *c->textStyle;
+  style.kind = 1;
+  style.height = w;
+  style.along = 0;
+  style.across = across;
+  style.otherEnd = otherEnd;
+  style.otherSide = otherSide;
+  style.rotate180 = 0;
+  style.textOnly = 1;
+  FileCurve(c);
+}
+
+void ReadDXFInsert() {
+  AddEnt();
+  NewInsert();
+  DXFInsert* insert = CurrentDXFInsert();
+  ReadEntityPairs([&](int32_t code) {
+    if (!insert) return;
+    switch (code) {
+    case 8:
+      DXFCurrentLayer = DXFValue();
+      delete insert->layerName;
+      insert->layerName = new std::string(DXFValue());
+      break;
+    case 10:
+      insert->at.x = DXFReal();
+      break;
+    case 20:
+      insert->at.y = DXFReal();
+      break;
+    case 41:
+      insert->xScale = DXFReal();
+      break;
+    case 42:
+      insert->yScale = DXFReal();
+      break;
+    case 50:
+      insert->rotation = DXFReal();
+      break;
+    case 2:
+      delete insert->blockName;
+      insert->blockName = new std::string(DXFValue());
+      break;
+    default:
+      break;
+    }
+  });
+}

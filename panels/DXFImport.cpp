@@ -1,0 +1,141 @@
+#include "panels/DXFImport.h"
+
+#include <algorithm>
+
+#include "core/Filing.h"
+#include "core/Messages.h"
+#include "panels/DXFRead.h"
+#include "panels/Separate.h"
+#include "platform/files/RtlFile.h"
+
+namespace {
+
+DXFImportDialogs dialogs;
+
+std::string FileNameOnly(const std::string& path) {
+  size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool Visible(const Curve* c, bool& cut) {
+  cut = false;
+  bool selected = false;
+  return dialogs.visible ? dialogs.visible(c, cut, selected) : true;
+}
+
+// A discarded import gives the drawing's curves back as they were read, and the units as
+// the user had them.
+void DiscardImport(uint8_t units) {
+  RestoreAltCurves(ImportCurves);
+  KillCurveList(ImportCurves);
+  DXFUnits.set(units);
+}
+
+} // namespace
+
+DXFImportDialogs SetDXFImportDialogs(DXFImportDialogs d) {
+  DXFImportDialogs old = std::move(dialogs);
+  dialogs = std::move(d);
+  return old;
+}
+
+bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) {
+  if (ImportCancelToAll) return false;
+  std::string name = FileNameOnly(path);
+  ClearDXFLayers();
+  DXFReadProblem = false;
+  uint8_t units = DXFUnits.get();
+  DXFRecommendedUnits = -1;
+  DXFUnits.set(0);
+
+  std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+  std::string head(first.substr(0, 14));
+  std::transform(head.begin(), head.end(), head.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (head == "AUTOCAD BINARY") {
+    ShowMsg("Sorry - This is a \"Binary\" DXF file, it needs to be an \"ASCII\" DXF file");
+    DXFUnits.set(units);
+    return false;
+  }
+
+  ParseDXF(text);
+  DXFUnits.set(DXFRecommendedUnits == 0 || DXFRecommendedUnits == 1
+                   ? static_cast<uint8_t>(DXFRecommendedUnits)
+                   : units);
+  if (!ImportCurves) {
+    ShowMsg("no points found in " + name);
+    DXFUnits.set(units);
+    return false;
+  }
+  createAltCurveList(ImportCurves);
+  if (!ImportOkToAll && dialogs.choose && !dialogs.choose(name, batch)) {
+    DiscardImport(units);
+    return false;
+  }
+
+  for (Curve* c = ImportCurves; c; c = c->next) {
+    bool cut = false;
+    if (Visible(c, cut) && cut) {
+      c->penStyle = PenCut;
+      if (c->altCurve) c->altCurve->penStyle = PenCut;
+    }
+  }
+  for (Curve* c = ImportCurves; c;) {
+    Curve* next = c->next;
+    bool cut = false;
+    if (!Visible(c, cut)) {
+      KillCurvePtr(c->altCurve);
+      RemoveCurve(ImportCurves, c);
+    }
+    c = next;
+  }
+  if (!ImportCurves) {
+    ShowMsg("no points left");
+    return false;
+  }
+
+  ScaleCurveListIncludingAlt(ImportCurves);
+  KillLayerIndexLists(ImportCurves);
+  bool blue = false, redFound = false;
+  SeparateClosedShapes(importSeparateShapes.get(), false, importMultiColourShapes.get(),
+                       importMaxGap.get(), importClipSeam.get(), importSmoothAngle.get(),
+                       importNameFromFile.get(), path, dxfUseSmoothAngle.get(), blue, redFound);
+  if (DXFReadProblem) ShowMsg("There was a problem reading some curves");
+  if (blue && importSeparateShapes.get())
+    ShowMsg("Some points were found outside panels.  Blue panel created");
+  if (redFound) ShowMsg("Red panel(s) overlap themselves");
+  if (dxfTextAsPanelName.get())
+    for (Panel2D* p = NestList; p; p = p->next)
+      TextToPanelName(p);
+  return true;
+}
+
+bool ReadDXFFile(const std::string& path, bool batch) {
+  if (ImportCancelToAll) return false;
+  platform::RtlFile file(platform::RtlFile::Kind::Binary);
+  file.Assign(path);
+  file.Reset(platform::RtlFile::Access::ReadOnly);
+  std::string text;
+  int code = platform::IOResult();
+  if (code == 0) {
+    int64_t size = file.FileSize();
+    code = platform::IOResult();
+    if (code == 0 && size > 0) {
+      text.resize(static_cast<size_t>(size));
+      size_t got = file.BlockRead(text.data(), text.size());
+      code = platform::IOResult();
+      text.resize(got);
+    }
+    file.Close();
+    platform::IOResult();
+  }
+  if (code != 0) {
+    ShowMsg("Error " + std::to_string(code) + " : " + IOErrorText(code));
+    return false;
+  }
+  return ReadDXFDrawing(text, path, batch);
+}
+
+bool ImportDXF(const ImportRequest& request) {
+  return ReadDXFFile(request.path, request.batch);
+}

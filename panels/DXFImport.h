@@ -1,0 +1,35 @@
+#pragma once
+// The DXF import as the nest's Open and Add reach it: read the drawing, let the user choose
+// its layers and settings, drop and mark curves by layer, convert inches and separate the
+// curves into panels appended to NestList.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/Curves.h"
+#include "core/PrefData.h"
+#include "panels/RWPanel.h"
+
+inline constexpr prefs::ByteField dxfUseSmoothAngle = Pref13418;
+inline constexpr prefs::ByteField dxfTextAsPanelName = Pref13430;
+
+// The dialogs between reading a drawing and separating it.
+struct DXFImportDialogs {
+  // Shows the layer preview, then the DXF preferences (again after "View Layers"); the
+  // layers are in DXFLayers and the recommended units in DXFRecommendedUnits. False
+  // discards the import. Not called for the later files of a batch after "OK to All".
+  std::function<bool(const std::string& fileName, bool batch)> choose;
+  // The preview's visibility test of one curve, by its layer-index list.
+  std::function<bool(const Curve* curve, bool& cut, bool& selected)> visible;
+};
+// Installs the dialogs and returns the ones installed before. An empty member takes the
+// default: nothing is asked, every curve is shown and none is marked for cutting.
+DXFImportDialogs SetDXFImportDialogs(DXFImportDialogs dialogs);
+
+// Imports the drawing; false when nothing was imported (refused, empty, cancelled, or the
+// file could not be read).
+bool ReadDXFFile(const std::string& path, bool batch);
+// The same over a drawing already in memory; `path` names the file in messages and panels.
+bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch);
+// The entry point of the import dispatch.
+bool ImportDXF(const ImportRequest& request);

@@ -1,0 +1,674 @@
+#include "panels/DXFRead.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "panels/DXFEntities.h"
+#include "panels/PltReading.h"
+#include "panels/Separate.h"
+
+std::vector<DXFLayer> DXFLayers;
+bool DXFReadProblem = false;
+int32_t DXFRecommendedUnits = -1;
+DXFBlock* DXFBlocks = nullptr;
+std::string DXFCurrentLayer;
+
+namespace {
+
+// Beyond these the drawing is not read as it stands; each is reported once per file.
+constexpr int32_t MaxInsertDepth = 100;
+constexpr int64_t MaxExpandedCurves = 4000000;
+// A file whose lines are out of step gives a message per pair; after these many the user
+// has seen enough of them to know the file is damaged.
+constexpr int32_t MaxValueMessages = 10;
+// Coordinates beyond a few thousand kilometres are damage, and they would overflow the
+// geometry that follows.
+constexpr double MaxDXFNumber = 1e10;
+
+struct PairReader {
+  std::string_view text;
+  size_t pos = 0;
+  int32_t linesRead = 0;
+  int32_t totalLines = 0;
+  bool pushedBack = false;
+  int32_t code = 0;
+  std::string raw;
+  std::string value;
+  std::string upper;
+  int32_t valueMessages = 0;
+  int32_t progressStep = 0;
+};
+PairReader R;
+
+std::unordered_map<std::string, int32_t> layerIndex;
+std::unordered_map<std::string, DXFBlock*> blockIndex;
+bool layerTableFullShown = false;
+bool recursionShown = false;
+bool depthShown = false;
+bool expansionShown = false;
+int64_t expandedCurves = 0;
+
+bool ReadLine(std::string_view& line) {
+  if (R.pos >= R.text.size()) return false;
+  size_t start = R.pos;
+  size_t end = R.text.find_first_of("\r\n", start);
+  if (end == std::string_view::npos) {
+    line = R.text.substr(start);
+    R.pos = R.text.size();
+  } else {
+    line = R.text.substr(start, end - start);
+    R.pos = end + 1;
+    if (R.text[end] == '\r' && R.pos < R.text.size() && R.text[R.pos] == '\n') ++R.pos;
+  }
+  ++R.linesRead;
+  if (R.totalLines > 0 && R.linesRead % 4096 == 0) {
+    int step = static_cast<int>(static_cast<int64_t>(R.linesRead) * 10 / R.totalLines);
+    if (step != R.progressStep) SetPanelFileProgress(R.progressStep = step);
+    if (DebugOn()) SetPanelFileNumber(std::to_string(R.linesRead));
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return {};
+  size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+void ValueMessage(const std::string& text) {
+  if (R.valueMessages++ < MaxValueMessages) ShowMsg(text);
+}
+
+int32_t ParseGroupCode(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  size_t digits = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+    ++i;
+  int64_t v = 0;
+  for (size_t k = digits; k < i && v < 100000000; ++k)
+    v = v * 10 + (s[k] - '0');
+  if (digits > 0 && s[0] == '-') v = -v;
+  if (i == s.size() && i > digits) return static_cast<int32_t>(v);
+  ValueMessage("invalid label : line " + std::to_string(R.linesRead) + " \"" + std::string(s) +
+               "\"");
+  // The code is what the text's leading digits say.
+  int64_t lead = 0;
+  for (size_t k = 0; k < s.size() && s[k] >= '0' && s[k] <= '9' && lead < 100000000; ++k)
+    lead = lead * 10 + (s[k] - '0');
+  return static_cast<int32_t>(lead);
+}
+
+int32_t CountLines(std::string_view text) {
+  int64_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++n;
+  }
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++n;
+  return static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
+// The layer-entry reader of the LAYER table.
+void ReadLayerEntry() {
+  bool have = false;
+  while (ReadDXFPair()) {
+    int32_t code = DXFGroupCode();
+    if (code == 0) {
+      UnreadDXFPair();
+      return;
+    }
+    if (code == 2) {
+      int32_t index = AddDXFLayer(DXFValue());
+      have = index >= 0 && index == static_cast<int32_t>(DXFLayers.size()) - 1;
+    } else if (have && code == 62) {
+      DXFLayers.back().hidden = DXFRounded() < 0;
+    } else if (have && code == 70) {
+      DXFLayers.back().frozen = DXFRounded() & 1;
+    }
+  }
+}
+
+// The BLOCK record's own pairs: its name and base point.
+void ReadBlockHeader(DXFBlock* block) {
+  while (ReadDXFPair()) {
+    int32_t code = DXFGroupCode();
+    if (code == 0) {
+      UnreadDXFPair();
+      return;
+    }
+    if (code == 2 && !block->name)
+      block->name = new std::string(DXFValue());
+    else if (code == 10)
+      block->base.x = DXFReal();
+    else if (code == 20)
+      block->base.y = DXFReal();
+  }
+}
+
+DXFBlock* NewBlock() {
+  DXFBlock* b = new DXFBlock();
+  b->next = DXFBlocks;
+  DXFBlocks = b;
+  return b;
+}
+
+void ReadEntity(const std::string& keyword) {
+  if (keyword == "LINE")
+    ReadDXFLine();
+  else if (keyword == "TRACE")
+    ReadDXFTrace();
+  else if (keyword == "ARC")
+    ReadDXFArc();
+  else if (keyword == "CIRCLE")
+    ReadDXFCircle();
+  else if (keyword == "ELLIPSE")
+    ReadDXFEllipse();
+  else if (keyword == "SPLINE")
+    ReadSpline();
+  else if (keyword == "POLYLINE")
+    ReadPolyLine();
+  else if (keyword == "LWPOLYLINE")
+    ReadLWPolyLine();
+  else if (keyword == "MTEXT")
+    ReadDXFText(true);
+  else if (keyword == "TEXT" || keyword == "RTEXT")
+    ReadDXFText(false);
+  else if (keyword == "INSERT")
+    ReadDXFInsert();
+}
+
+void PushLayerIndex(Curve* c, int32_t index) {
+  LayerIndexNode* node = new LayerIndexNode{index, c->firstDxfLayer};
+  c->firstDxfLayer = node;
+}
+
+bool ListHolds(const Curve* c, int32_t index) {
+  for (const LayerIndexNode* n = c->firstDxfLayer; n; n = n->next)
+    if (n->index == index) return true;
+  return false;
+}
+
+void LinkChainAtHead(Curve*& head, Curve* chain) {
+  Curve* last = chain;
+  while (last->next)
+    last = last->next;
+  last->next = head;
+  if (head) head->prev = last;
+  chain->prev = nullptr;
+  head = chain;
+}
+
+LayerIndexNode* CopyLayers(const LayerIndexNode* node) {
+  LayerIndexNode* head = nullptr;
+  LayerIndexNode** tail = &head;
+  for (; node; node = node->next) {
+    *tail = new LayerIndexNode{node->index, nullptr};
+    tail = &(*tail)->next;
+  }
+  return head;
+}
+
+struct InsertMap {
+  Point2D at, base;
+  double sx, sy, cosR, sinR;
+  Point2D operator()(const Point2D& p) const {
+    double x = sx * (p.x - base.x);
+    double y = sy * (p.y - base.y);
+    return {at.x + cosR * x - sinR * y, at.y + sinR * x + cosR * y};
+  }
+};
+
+// A circle or arc under unequal scales is an ellipse: its stand-in line curves, in the
+// order the readers file curves (newest first).
+Curve* EllipseStandIn(const Curve* c, const InsertMap& map) {
+  Point2D centre;
+  double r = 0, start = 0, sweep = 2 * M_PI;
+  if (c->curveType == CircleCurveType) {
+    centre = c->startPoint;
+    r = std::fabs(c->radius);
+  } else {
+    const Point2D* p = c->spline.points;
+    bool side = false;
+    if (!CircleCentre3Points(p[0], p[1], p[2], side, centre)) return nullptr;
+    r = Distance2D(p[0], centre);
+    auto angle = [&](const Point2D& q) { return std::atan2(q.y - centre.y, q.x - centre.x); };
+    double a0 = angle(p[0]);
+    double toMid = std::remainder(angle(p[1]) - a0, 2 * M_PI);
+    double toEnd = std::fmod(angle(p[2]) - a0 + 4 * M_PI, 2 * M_PI);
+    // The arc runs the way its middle point lies.
+    sweep = toMid >= 0 ? toEnd : toEnd - 2 * M_PI;
+    start = a0;
+  }
+  Curve* head = nullptr;
+  double size = r * std::max(std::fabs(map.sx), std::fabs(map.sy));
+  BuildEllipseCurves(centre, Point2D{1, 0}, r, r, start, sweep, size, c->penStyle, map,
+                     [&](Curve* piece) {
+                       if (!piece) return;
+                       piece->firstDxfLayer = CopyLayers(c->firstDxfLayer);
+                       LinkChainAtHead(head, piece);
+                     });
+  return head;
+}
+
+} // namespace
+
+void ClearDXFLayers() {
+  DXFLayers.clear();
+  layerIndex.clear();
+  layerTableFullShown = false;
+}
+
+int32_t FindDXFLayer(const std::string& name) {
+  auto it = layerIndex.find(name);
+  return it == layerIndex.end() ? -1 : it->second;
+}
+
+int32_t AddDXFLayer(const std::string& name) {
+  if (static_cast<int32_t>(DXFLayers.size()) >= MaxDXFLayers) {
+    if (!layerTableFullShown)
+      ShowMsg("This drawing has more than " + std::to_string(MaxDXFLayers) +
+              " layers : the lines of the others are read without their layer");
+    layerTableFullShown = true;
+    return -1;
+  }
+  DXFLayers.push_back(DXFLayer{name, 0, 0, 0});
+  int32_t index = static_cast<int32_t>(DXFLayers.size()) - 1;
+  layerIndex.emplace(name, index);
+  return index;
+}
+
+void StartDXFPairs(std::string_view text) {
+  // A DOS end-of-file mark ends the text.
+  size_t eof = text.find('\x1a');
+  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  R = PairReader{};
+  R.text = text;
+}
+
+bool ReadDXFPair() {
+  if (R.pushedBack) {
+    R.pushedBack = false;
+    return true;
+  }
+  std::string_view line;
+  if (!ReadLine(line)) return false;
+  R.code = ParseGroupCode(Trim(line));
+  if (!ReadLine(line)) line = {};
+  R.raw.assign(line);
+  R.value.assign(Trim(line));
+  R.upper = Upper(R.value);
+  return true;
+}
+
+void UnreadDXFPair() {
+  R.pushedBack = true;
+}
+
+int32_t DXFGroupCode() {
+  return R.code;
+}
+const std::string& DXFValue() {
+  return R.value;
+}
+const std::string& DXFUpperValue() {
+  return R.upper;
+}
+const std::string& DXFRawValue() {
+  return R.raw;
+}
+int32_t DXFLinesRead() {
+  return R.linesRead;
+}
+
+double DXFReal() {
+  if (R.value.empty()) return 0;
+  double v = 0;
+  if (!StrToReal(R.value, v) || !std::isfinite(v) || std::fabs(v) > MaxDXFNumber) {
+    ValueMessage("invalid number line :" + std::to_string(R.linesRead) + " \"" + R.value);
+    return 0;
+  }
+  return v;
+}
+
+int32_t DXFRounded() {
+  double v = std::round(DXFReal());
+  return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+void AddEnt() {
+  if (!DXFBlocks) {
+    DebugWarn("1 in AddEnt");
+    return;
+  }
+  DXFEntGroup* g = new DXFEntGroup();
+  g->layerName = DXFCurrentLayer;
+  g->next = DXFBlocks->groups;
+  DXFBlocks->groups = g;
+}
+
+void NewInsert() {
+  if (!DXFBlocks) {
+    DebugWarn("1 in NewInsert");
+    return;
+  }
+  DXFEntGroup* g = DXFBlocks->groups;
+  if (!g) {
+    DebugWarn("2 in NewInsert");
+    return;
+  }
+  delete g->insert;
+  g->insert = new DXFInsert();
+}
+
+DXFInsert* CurrentDXFInsert() {
+  return DXFBlocks && DXFBlocks->groups ? DXFBlocks->groups->insert : nullptr;
+}
+
+void InsertDXFCurve2(Curve* chain) {
+  if (!chain) return;
+  if (!DXFBlocks) {
+    DebugWarn("firstBlock = NIL in InsertDXFCurve2");
+    KillCurveList(chain);
+    return;
+  }
+  DXFEntGroup* g = DXFBlocks->groups;
+  if (!g || g->insert || g->layerName != DXFCurrentLayer) {
+    AddEnt();
+    g = DXFBlocks->groups;
+  }
+  LinkChainAtHead(g->curves, chain);
+}
+
+DXFBlock* findBlock(const std::string* name) {
+  if (!name) return nullptr;
+  auto it = blockIndex.find(*name);
+  if (it != blockIndex.end()) return it->second;
+  DebugWarn("1 in findBlock:\"" + *name + "\"");
+  return nullptr;
+}
+
+Curve* DuplicateEntListCurves(const DXFEntGroup* groups) {
+  if (!groups) {
+    DebugWarn("1 in DuplicateEntListCurves");
+    return nullptr;
+  }
+  Curve* head = nullptr;
+  Curve* tail = nullptr;
+  for (const DXFEntGroup* g = groups; g; g = g->next)
+    for (const Curve* c = g->curves; c; c = c->next) {
+      Curve* copy = DuplicateCurve(c);
+      copy->prev = tail;
+      copy->next = nullptr;
+      if (tail)
+        tail->next = copy;
+      else
+        head = copy;
+      tail = copy;
+    }
+  return head;
+}
+
+void ProcessBlock(const DXFInsert& insert, const Point2D& base, Curve*& curves) {
+  double rot = insert.rotation * M_PI / 180;
+  InsertMap map{insert.at, base, insert.xScale, insert.yScale, 1, 0};
+  if (insert.rotation != 0) {
+    map.cosR = std::cos(rot);
+    map.sinR = std::sin(rot);
+  }
+  double ax = std::fabs(insert.xScale), ay = std::fabs(insert.yScale);
+  bool equalScales = std::fabs(ax - ay) <= 1e-9 * std::max(ax, ay);
+  for (Curve* c = curves; c;) {
+    Curve* next = c->next;
+    bool arc = c->curveType == SplineCurveType && c->spline.count == 3;
+    if (!equalScales && (c->curveType == CircleCurveType || arc)) {
+      if (Curve* chain = EllipseStandIn(c, map)) {
+        Curve* last = chain;
+        while (last->next)
+          last = last->next;
+        chain->prev = c->prev;
+        last->next = c->next;
+        if (c->prev)
+          c->prev->next = chain;
+        else
+          curves = chain;
+        if (c->next) c->next->prev = last;
+        c->next = c->prev = nullptr;
+        KillCurvePtr(c);
+        c = next;
+        continue;
+      }
+    }
+    if (PointArrayHeader* a = CurvePoints(c)) {
+      for (int32_t i = 0; i < a->count; ++i)
+        a->points[i] = map(a->points[i]);
+      c->startPoint = map(c->startPoint);
+      c->endPoint = map(c->endPoint);
+    } else if (c->curveType == CircleCurveType) {
+      c->startPoint = c->endPoint = map(c->startPoint);
+      c->radius *= ax;
+    } else {
+      DebugWarn("other in ProcessBlock");
+    }
+    c = next;
+  }
+}
+
+void AddInsertLayerIndexToCurveList(DXFEntGroup* group, int32_t index) {
+  for (Curve* c = group->curves; c; c = c->next) {
+    if (!c->firstDxfLayer) {
+      DebugWarn1("1 in AddInsertLayerIndexToCurveList", index);
+      continue;
+    }
+    if (!ListHolds(c, index)) PushLayerIndex(c, index);
+  }
+}
+
+void ProcessEntList(DXFBlock* block) {
+  static int32_t depth = 0;
+  block->expanding = 1;
+  ++depth;
+  for (DXFEntGroup* g = block->groups; g; g = g->next) {
+    if (g->curves || !g->insert) continue;
+    DXFBlock* target = findBlock(g->insert->blockName);
+    if (!target) {
+      DebugWarn("1 in ProcessEntList");
+      continue;
+    }
+    // A block reached again while it is being expanded inserts itself: expanding it would
+    // never end.
+    if (target->expanding) {
+      if (!recursionShown)
+        ShowMsg("Block \"" + *g->insert->blockName + "\" inserts itself : that insert is left out");
+      recursionShown = true;
+      DXFReadProblem = true;
+      continue;
+    }
+    if (depth > MaxInsertDepth) {
+      if (!depthShown)
+        ShowMsg("Blocks are nested too deeply : the insert of \"" + *g->insert->blockName +
+                "\" is left out");
+      depthShown = true;
+      DXFReadProblem = true;
+      continue;
+    }
+    int32_t index = -1;
+    if (g->insert->layerName) {
+      index = FindDXFLayer(*g->insert->layerName);
+      if (index < 0) index = AddDXFLayer(*g->insert->layerName);
+    }
+    ProcessEntList(target);
+    int64_t count = 0;
+    for (const DXFEntGroup* t = target->groups; t; t = t->next)
+      for (const Curve* c = t->curves; c; c = c->next)
+        ++count;
+    if (count == 0) continue;
+    if (expandedCurves + count > MaxExpandedCurves) {
+      if (!expansionShown)
+        ShowMsg("The block inserts of this drawing make too many curves : some inserts are left "
+                "out");
+      expansionShown = true;
+      DXFReadProblem = true;
+      continue;
+    }
+    expandedCurves += count;
+    g->curves = DuplicateEntListCurves(target->groups);
+    ProcessBlock(*g->insert, target->base, g->curves);
+    if (index >= 0) AddInsertLayerIndexToCurveList(g, index);
+  }
+  --depth;
+  block->expanding = 0;
+}
+
+void BlocksToHPCurve() {
+  // The drawing is the ENTITIES section (the one read last when there are several).
+  DXFBlock* result = DXFBlocks;
+  for (DXFBlock* b = DXFBlocks; b; b = b->next)
+    if (b->isEntities) {
+      result = b;
+      break;
+    }
+  KillCurveList(ImportCurves);
+  if (!result) return;
+  Curve* tail = nullptr;
+  bool first = true;
+  for (DXFEntGroup* g = result->groups; g; g = g->next) {
+    Curve* c = g->curves;
+    g->curves = nullptr;
+    if (!c) continue;
+    if (tail) {
+      tail->next = c;
+      c->prev = tail;
+    } else {
+      ImportCurves = c;
+      c->prev = nullptr;
+    }
+    for (; c; c = c->next) {
+      if (DebugOn() && !c->firstDxfLayer)
+        DebugWarn(first ? "1 in BlocksToHPCurve" : "2 in BlocksToHPCurve");
+      first = false;
+      tail = c;
+    }
+  }
+}
+
+void KillDXFBlocks() {
+  while (DXFBlocks) {
+    DXFBlock* b = DXFBlocks;
+    DXFBlocks = b->next;
+    while (b->groups) {
+      DXFEntGroup* g = b->groups;
+      b->groups = g->next;
+      KillCurveList(g->curves);
+      if (g->insert) {
+        delete g->insert->blockName;
+        delete g->insert->layerName;
+        delete g->insert;
+      }
+      delete g;
+    }
+    delete b->name;
+    delete b;
+  }
+  blockIndex.clear();
+}
+
+void ParseDXF(std::string_view text) {
+  ClearDXFLayers();
+  KillCurveList(ImportCurves);
+  KillDXFBlocks();
+  ResetDXFEntityState();
+  DXFReadProblem = false;
+  DXFCurrentLayer.clear();
+  recursionShown = depthShown = expansionShown = false;
+  expandedCurves = 0;
+
+  StartDXFPairs(text);
+  R.totalLines = CountLines(R.text);
+  ShowPanelFileProgress("reading", "", 10);
+
+  bool inSection = false, inHeader = false, inTable = false, inEntities = false, inBlock = false;
+  bool sectionName = false;
+  while (ReadDXFPair()) {
+    int32_t c = DXFGroupCode();
+    const std::string& v = DXFUpperValue();
+    bool keyword = c == 0;
+    if (sectionName) {
+      // The name of a section is the code 2 pair right after its SECTION.
+      sectionName = false;
+      if (c == 2) {
+        if (v == "HEADER") {
+          inHeader = true;
+        } else if (v == "ENTITIES") {
+          inEntities = true;
+          NewBlock()->isEntities = 1;
+        }
+        continue;
+      }
+    }
+    if (keyword && v == "EOF") break;
+    if (keyword && v == "SECTION") {
+      inSection = true;
+      sectionName = true;
+      continue;
+    }
+    if (keyword && v == "TABLE") {
+      inTable = true;
+      continue;
+    }
+    if (keyword && (v == "ENDSEC" || v == "ENDTAB")) {
+      inSection = inHeader = inTable = inEntities = inBlock = false;
+      continue;
+    }
+    if (inHeader) {
+      if (c == 9 && v == "$INSUNITS" && ReadDXFPair()) {
+        int32_t units = DXFRounded();
+        if (units == 1) DXFRecommendedUnits = 1;
+        if (units == 4) DXFRecommendedUnits = 0;
+      }
+      continue;
+    }
+    if (inTable) {
+      if (keyword && v == "LAYER") ReadLayerEntry();
+      continue;
+    }
+    if (!inSection || !keyword) continue;
+    if (v == "BLOCK") {
+      inBlock = true;
+      ReadBlockHeader(NewBlock());
+      continue;
+    }
+    if (inEntities || inBlock) ReadEntity(v);
+  }
+  ClosePanelFileProgress();
+
+  for (DXFBlock* b = DXFBlocks; b; b = b->next)
+    if (b->name) blockIndex.emplace(*b->name, b);
+  for (DXFBlock* b = DXFBlocks; b; b = b->next)
+    for (DXFEntGroup* g = b->groups; g; g = g->next) {
+      // An insert group holds no curves of its own; its layer is the insert's.
+      if (g->insert) continue;
+      int32_t index = FindDXFLayer(g->layerName);
+      if (index < 0) index = AddDXFLayer(g->layerName);
+      g->layerIndex = index;
+      if (index >= 0)
+        for (Curve* c = g->curves; c; c = c->next)
+          PushLayerIndex(c, index);
+    }
+  for (DXFBlock* b = DXFBlocks; b; b = b->next)
+    ProcessEntList(b);
+  BlocksToHPCurve();
+  KillDXFBlocks();
+}

@@ -1,0 +1,777 @@
+#include "panels/Separate.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/CurveConvert.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/Spline.h"
+#include "panels/DXFEntities.h"
+#include "panels/Envelopes.h"
+
+Curve* ImportCurves = nullptr;
+
+namespace {
+
+constexpr int32_t MaxContourNumber = 32700;
+
+bool IsPointCurve(const Curve* c) {
+  return c && (c->curveType == SplineCurveType || c->curveType == LineCurveType ||
+               c->curveType == BSplineCurveType);
+}
+
+Point2D FirstPt(const Curve* c) {
+  return CurvePoints(c)->points[0];
+}
+Point2D LastPt(const Curve* c) {
+  const PointArrayHeader* a = CurvePoints(c);
+  return a->points[a->count - 1];
+}
+
+// Unlinks by the curve's own links: the lists here are long, and every one of them keeps
+// its back links.
+void Unlink(Curve*& head, Curve* c) {
+  if (c->prev)
+    c->prev->next = c->next;
+  else if (head == c)
+    head = c->next;
+  if (c->next) c->next->prev = c->prev;
+  c->next = c->prev = nullptr;
+}
+
+void LinkAtEnd(Curve*& head, Curve*& tail, Curve* c) {
+  c->next = nullptr;
+  c->prev = tail;
+  if (tail)
+    tail->next = c;
+  else
+    head = c;
+  tail = c;
+}
+
+Curve* LastOf(Curve* head) {
+  Curve* c = head;
+  while (c && c->next)
+    c = c->next;
+  return c;
+}
+
+void ReplaceCurve(Curve*& head, Curve* old, Curve* replacement) {
+  replacement->prev = old->prev;
+  replacement->next = old->next;
+  if (old->prev)
+    old->prev->next = replacement;
+  else if (head == old)
+    head = replacement;
+  if (old->next) old->next->prev = replacement;
+  old->next = old->prev = nullptr;
+}
+
+RealRect BoxOfPoints(const PointArrayHeader* a) {
+  RealRect r;
+  if (!a || a->count < 1) return r;
+  r = {a->points[0].x, a->points[0].y, a->points[0].x, a->points[0].y};
+  for (int32_t i = 1; i < a->count; ++i)
+    ExtendRealRect(a->points[i], r);
+  return r;
+}
+
+// The box of a curve as it stands in global form: points, or the centre and radius.
+RealRect GlobalCurveBox(const Curve* c) {
+  if (const PointArrayHeader* a = CurvePoints(c)) return BoxOfPoints(a);
+  RealRect r = RealRectOfPoints(c->startPoint, c->startPoint);
+  if (c->curveType == CircleCurveType) InsetRealRect(r, -std::fabs(c->radius));
+  return r;
+}
+
+RealRect ListBox(Curve* list) {
+  RealRect box;
+  bool first = true;
+  for (Curve* c = list; c; c = c->next) {
+    c->box = GlobalCurveBox(c);
+    if (first)
+      box = c->box;
+    else
+      UnionRealRect(c->box, box);
+    first = false;
+  }
+  return box;
+}
+
+bool NearCurves(const Point2D& p, const Curve* list, double distance) {
+  double limit = distance * distance;
+  for (const Curve* c = list; c; c = c->next) {
+    const PointArrayHeader* a = CurvePoints(c);
+    if (!a) continue;
+    for (int32_t i = 1; i < a->count; ++i) {
+      double d2 = 0;
+      SegmentDistanceSq2D(a->points[i - 1], a->points[i], p, d2);
+      if (d2 <= limit) return true;
+    }
+  }
+  return false;
+}
+
+// Every point of the shape lies inside the other shape's curves or within the clip seam of
+// them.
+bool ShapeInsideShape(const ClosedShape* inner, const ClosedShape* outer, double clipSeam) {
+  if (!RealRectInRealRect(inner->box, outer->box)) return false;
+  if (!outer->curves || outer->curves->curveType != LineCurveType) return false;
+  for (const Curve* c = inner->curves; c; c = c->next) {
+    const PointArrayHeader* a = CurvePoints(c);
+    if (!a) continue;
+    for (int32_t i = 0; i < a->count; ++i) {
+      const Point2D& p = a->points[i];
+      if (!NewInsidePanel(outer->curves, p) && !NearCurves(p, outer->curves, clipSeam))
+        return false;
+    }
+  }
+  return true;
+}
+
+std::string FileNameOnly(const std::string& path) {
+  size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void ScalePoint(Point2D& p, double f) {
+  p.x *= f;
+  p.y *= f;
+}
+
+void ScaleCurveGeometry(Curve* c, double f) {
+  if (PointArrayHeader* a = CurvePoints(c))
+    for (int32_t i = 0; i < a->count; ++i)
+      ScalePoint(a->points[i], f);
+  ScalePoint(c->startPoint, f);
+  ScalePoint(c->endPoint, f);
+  if (c->textStyle) c->textStyle->height *= f;
+}
+
+// The piece of an arc that the clip envelope cut off stays an arc of the arc's radius.
+void RestoreArcPiece(Curve*& list, Curve*& c) {
+  GlobalToLocalArray(c);
+  Point2D s, e, n;
+  GetCurveEnds(c, s, e, n);
+  double d = Distance2D(s, e);
+  const PointArrayHeader* a = CurvePoints(c);
+  Point2D m = a->points[(a->count + 1) / 2 - 1];
+  if (d < 0.001 || std::fabs(m.y) < 1e-6) {
+    LocalToGlobalArray(c, s, e, n);
+    return;
+  }
+  double r = c->altRadius;
+  double sag = r / d;
+  if (sag * sag - 0.25 > 0) sag -= std::sqrt(sag * sag - 0.25);
+  if (Distance2D(m, Point2D{0.5, 0}) > 0.5) sag = 2 * r / d - sag;
+  LineCurveToSplineCurve(list, c, 3);
+  c->spline.points[1] = {0.5, m.y < 0 ? -sag : sag};
+  FitSpline(c->spline);
+  LocalToGlobalArray(c, s, e, n);
+}
+
+// The cut points of a crossing at parameter t of a segment of length d.
+void SetCutPoints(const Point2D& a, const Point2D& b, double t, EnvelopeCrossing& x) {
+  x.t = t;
+  x.hasBefore = x.hasAfter = false;
+  double d = Distance2D(a, b);
+  if (d <= 0.001) return;
+  double dt = d * t;
+  if (dt > 0.001) {
+    x.hasBefore = true;
+    x.before = Interpolate2D(a, b, (dt - 0.001) / d);
+  }
+  if (dt + 0.001 < d) {
+    x.hasAfter = true;
+    x.after = Interpolate2D(a, b, (dt + 0.001) / d);
+  }
+}
+
+// A crossing parameter beyond its segment counts only right at the segment's end.
+bool OutsideCounts(double param, const Point2D& x, const Point2D& from, const Point2D& to) {
+  if (param >= 0 && param <= 1) return true;
+  return Distance2D(x, param < 0 ? from : to) <= 0.0009;
+}
+
+int32_t SegmentCount(const Curve* list) {
+  int32_t n = 0;
+  for (const Curve* c = list; c; c = c->next)
+    if (const PointArrayHeader* a = CurvePoints(c)) n += a->count;
+  return n;
+}
+
+void SetPointCount(Curve* c, int32_t count) {
+  CurvePoints(c)->count = count;
+  c->box = BoxOfPoints(CurvePoints(c));
+}
+
+// Cuts the curve wherever it crosses the envelope. Returns false when nothing of the curve
+// is left; the pieces after each crossing follow it in the list.
+bool CutAtEnvelope(Curve*& list, Curve*& c, const Curve* envelope) {
+  // Each segment can meet each envelope segment once; rounding on huge coordinates must not
+  // make the walk find one crossing for ever.
+  int32_t cutsLeft = 2 * (CurvePoints(c)->count + SegmentCount(envelope)) + 16;
+  int32_t i = 1;
+  while (c && i < CurvePoints(c)->count) {
+    const PointArrayHeader* a = CurvePoints(c);
+    EnvelopeCrossing x;
+    if (cutsLeft <= 0 || !FindEnvelopeCrossing(envelope, a->points[i - 1], a->points[i], x)) {
+      ++i;
+      continue;
+    }
+    --cutsLeft;
+    KillCurvePtr(c->altCurve);
+    Curve* piece = DivideCurve(list, c, i, x);
+    if (piece) piece->available = 1;
+    if (!c) return false;
+    c->available = 1;
+  }
+  return c != nullptr;
+}
+
+} // namespace
+
+void createAltCurveList(Curve*& list) {
+  for (Curve* c = list; c;) {
+    Curve* next = c->next;
+    uint8_t type = c->curveType;
+    if (type != SplineCurveType && type != BSplineCurveType && type != CrossCurveType &&
+        type != CircleCurveType) {
+      c = next;
+      continue;
+    }
+    if (c->altCurve) ShowMsg("1 in createAltCurveList");
+    Curve* line = nullptr;
+    double r = 0;
+    if (type == SplineCurveType || type == BSplineCurveType) {
+      const PointArrayHeader* a = CurvePoints(c);
+      if (type == SplineCurveType && a->count == 3) {
+        bool side = false;
+        Point2D centre;
+        if (CircleCentre3Points(a->points[0], a->points[1], a->points[2], side, centre))
+          r = Distance2D(a->points[0], centre);
+      }
+      GlobalToLocalArray(c);
+      if (type == SplineCurveType) FitSpline(c->spline);
+      line = createLineCurve(c, 0, false);
+      line->tangentAtStart = line->tangentAtEnd = 0;
+      Point2D s, e, n;
+      GetCurveEnds(c, s, e, n);
+      LocalToGlobalArray(c, s, e, n);
+      LocalToGlobalArray(line, s, e, n);
+    } else if (type == CrossCurveType) {
+      line = newCurvePtr(LineCurveType, 0, c->penStyle, c->isOutline, 2, 1, 0, 0, nullptr);
+      if (!line) OutOfRam();
+      AddPtToLineCurve(line->line, c->startPoint, true);
+      AddPtToLineCurve(line->line, c->startPoint, true);
+      line->startPoint = line->endPoint = c->startPoint;
+    } else {
+      int32_t n = std::clamp(ArcStepBase(c->radius), 2, 98);
+      line = newCurvePtr(LineCurveType, 0, c->penStyle, c->isOutline, n, 1, 0, 0, nullptr);
+      if (!line) OutOfRam();
+      for (int32_t k = 1; k <= n - 1; ++k) {
+        double angle = 2 * M_PI * (k - 1) / (n - 2);
+        Point2D p{c->startPoint.x + c->radius * std::cos(angle),
+                  c->startPoint.y + c->radius * std::sin(angle)};
+        AddPtToLineCurve(line->line, p, true);
+      }
+      line->startPoint = FirstPt(line);
+      line->endPoint = LastPt(line);
+      r = c->radius;
+    }
+    // The stand-in keeps the pen (contour) of what it stands for: separation by colour
+    // groups curves by it.
+    if (type == CrossCurveType || type == CircleCurveType) line->contour = c->contour;
+    line->workMark = c->workMark;
+    line->firstDxfLayer = c->firstDxfLayer;
+    c->firstDxfLayer = nullptr;
+    line->altRadius = r;
+    ReplaceCurve(list, c, line);
+    line->altCurve = c;
+    c = next;
+  }
+}
+
+void RestoreAltCurves(Curve*& list) {
+  for (Curve* c = list; c;) {
+    Curve* next = c->next;
+    if (Curve* src = c->altCurve) {
+      c->altCurve = nullptr;
+      src->box = c->box;
+      src->isOutline = c->isOutline;
+      src->workMark = c->workMark;
+      src->contour = c->contour;
+      src->altRadius = 0;
+      if (!src->firstDxfLayer) {
+        src->firstDxfLayer = c->firstDxfLayer;
+        c->firstDxfLayer = nullptr;
+      }
+      ReplaceCurve(list, c, src);
+      KillCurvePtr(c);
+      c = src;
+    } else if (c->altRadius > 1 && c->curveType == LineCurveType && c->line.count > 2) {
+      RestoreArcPiece(list, c);
+    }
+    c->altRadius = 0;
+    c = next;
+  }
+}
+
+void ScaleCurveListIncludingAlt(Curve* list) {
+  uint8_t units = DXFUnits.get();
+  if (units == 0) return;
+  if (units != 1) {
+    ShowMsg("preferences.DXFUnits <> 1");
+    return;
+  }
+  constexpr double f = 25.4;
+  for (Curve* c = list; c; c = c->next) {
+    ScaleCurveGeometry(c, f);
+    // The radius of a cut arc piece must follow its points, or it comes back as a wrong arc.
+    c->altRadius *= f;
+    if (Curve* alt = c->altCurve) {
+      switch (alt->curveType) {
+      case SplineCurveType:
+      case BSplineCurveType:
+      case CrossCurveType:
+        ScaleCurveGeometry(alt, f);
+        break;
+      case CircleCurveType:
+        ScaleCurveGeometry(alt, f);
+        alt->radius *= f;
+        break;
+      default:
+        ShowMsg("1 in ScaleCurveListIncludingAlt");
+      }
+    }
+  }
+}
+
+void FreeImportCurves() {
+  KillCurveList(ImportCurves);
+}
+
+void TextToPanelName(Panel2D* panel) {
+  if (!panel) return;
+  const std::string* found = nullptr;
+  for (const Curve* c = panel->firstCurve; c; c = c->next)
+    if (c->hasText && c->text && c->text->size() < 20) found = c->text;
+  if (!found) return;
+  std::string name = *found;
+  delete panel->name;
+  panel->name = new std::string(name);
+  panel->panelNumber = 0;
+}
+
+Panel2D* NewImportPanel(bool nameFromFile, const std::string& fileName) {
+  Panel2D* panel = NewPanel2D();
+  if (!panel) OutOfRam();
+  panel->panelKind = BluePanel;
+  panel->panelNumber = 0;
+  if (nameFromFile) {
+    std::string name = FileNameOnly(fileName);
+    if (name.size() > 4) panel->name = new std::string(name.substr(0, name.size() - 4));
+  }
+  if (!NestList) {
+    NestList = panel;
+  } else {
+    Panel2D* last = NestList;
+    while (last->next)
+      last = last->next;
+    last->next = panel;
+  }
+  return panel;
+}
+
+void AddCurveListToEndOfFirstCurve(Curve* curves, Curve*& list) {
+  if (!curves) return;
+  if (!list) {
+    list = curves;
+    curves->prev = nullptr;
+    return;
+  }
+  Curve* last = LastOf(list);
+  if (!last) {
+    ShowMsg("1 in AddCurveListToEndOfFirstCurve");
+    return;
+  }
+  last->next = curves;
+  curves->prev = last;
+}
+
+void TakeCurvesOfContour(Curve*& list, int32_t contour, Curve*& taken) {
+  for (Curve* c = list; c;) {
+    Curve* next = c->next;
+    if (c->contour == contour) {
+      Unlink(list, c);
+      c->next = taken;
+      if (taken) taken->prev = c;
+      taken = c;
+    }
+    c = next;
+  }
+}
+
+void MoveCurveToList(Curve*& from, Curve* curve, Curve*& to) {
+  if (!curve) return;
+  Unlink(from, curve);
+  Curve* tail = LastOf(to);
+  LinkAtEnd(to, tail, curve);
+}
+
+void DissolveNestedShapes(ClosedShape*& shapes, Curve*& leftovers, double clipSeam) {
+  // A dissolved shape no longer holds others, so of two equal shapes one stays.
+  ClosedShape* prev = nullptr;
+  for (ClosedShape* a = shapes; a;) {
+    ClosedShape* next = a->next;
+    bool nested = false;
+    for (ClosedShape* b = shapes; b && !nested; b = b->next)
+      if (b != a) nested = ShapeInsideShape(a, b, clipSeam);
+    if (nested) {
+      AddCurveListToEndOfFirstCurve(a->curves, leftovers);
+      a->curves = nullptr;
+      if (prev)
+        prev->next = next;
+      else
+        shapes = next;
+      delete a;
+    } else {
+      prev = a;
+    }
+    a = next;
+  }
+}
+
+void CalcDXFClipEnvelope(const Curve* curves, Curve*& envelope, double offset) {
+  if (envelope) {
+    ShowMsg("0 in CalcDXFClipEnvelope");
+    KillCurveList(envelope);
+  }
+  Curve* tail = nullptr;
+  for (const Curve* c = curves; c && c->isOutline; c = c->next) {
+    Curve* copy = nullptr;
+    if (c->curveType == LineCurveType) {
+      copy = DuplicateCurve(c);
+    } else if (c->curveType == SplineCurveType || c->curveType == BSplineCurveType) {
+      Curve* work = DuplicateCurve(c);
+      GlobalToLocalArray(work);
+      if (work->curveType == SplineCurveType) FitSpline(work->spline);
+      copy = createLineCurve(work, 0, false);
+      Point2D s, e, n;
+      GetCurveEnds(work, s, e, n);
+      LocalToGlobalArray(copy, s, e, n);
+      KillCurvePtr(work);
+    } else {
+      ShowMsg("2 in CalcDXFClipEnvelope");
+      continue;
+    }
+    // The envelope is scratch: it needs the points only.
+    KillCurvePtr(copy->altCurve);
+    KillLayerIndexList(copy);
+    if (std::fabs(offset) > 1e-6) OffsetLineCurve(copy, offset);
+    copy->isOutline = 1;
+    LinkAtEnd(envelope, tail, copy);
+  }
+  if (!envelope || !envelope->next) return;
+  for (Curve* c = envelope; c; c = c->next) {
+    Curve* d = c->next ? c->next : envelope;
+    PointArrayHeader* a = CurvePoints(c);
+    if (a->count < 1) continue;
+    if (Distance2D(FirstPt(c), LastPt(c)) > 0.1) {
+      TrimCurvesAtIntersection(c, d, true, true);
+    } else {
+      // A curve that closes in itself bridges from its neighbour before to the one after.
+      if (c->prev)
+        for (int32_t i = 0; i < a->count - 1; ++i)
+          a->points[i] = LastPt(c->prev);
+      if (CurvePoints(d)->count > 0) a->points[a->count - 1] = FirstPt(d);
+    }
+  }
+}
+
+bool EntireCurveInEnvelope(const Curve* curve, const Curve* envelope, const RealRect& envelopeBox) {
+  if (!envelope) {
+    ShowMsg("1 in EntireCurveInEnvelope");
+    return false;
+  }
+  if (!curve) {
+    ShowMsg("2 in EntireCurveInEnvelope");
+    return false;
+  }
+  if (IsPointCurve(curve)) {
+    if (!RealRectsOverlap(curve->box, envelopeBox)) return false;
+    const PointArrayHeader* a = CurvePoints(curve);
+    for (int32_t i = 0; i < a->count; ++i)
+      if (!NewInsidePanel(envelope, a->points[i])) return false;
+    return a->count > 0;
+  }
+  return PointInRealRect(curve->startPoint, envelopeBox) &&
+         NewInsidePanel(envelope, curve->startPoint);
+}
+
+bool FindEnvelopeCrossing(const Curve* envelope, const Point2D& a, const Point2D& b,
+                          EnvelopeCrossing& crossing) {
+  Point2D r = Subtract2D(a, b);
+  for (const Curve* e = envelope; e; e = e->next) {
+    const PointArrayHeader* pa = CurvePoints(e);
+    if (!pa) continue;
+    for (int32_t j = 1; j < pa->count; ++j) {
+      const Point2D& c = pa->points[j - 1];
+      const Point2D& d = pa->points[j];
+      Point2D s = Subtract2D(c, d);
+      double det = r.x * s.y - r.y * s.x;
+      if (std::fabs(det) <= 1e-9) continue;
+      Point2D q = Subtract2D(a, c);
+      double t = (q.x * s.y - q.y * s.x) / det;
+      double u = (q.x * r.y - q.y * r.x) / det;
+      if (t < -1e-5 || t >= 1.00001 || u < -1e-5 || u >= 1.00001) continue;
+      Point2D x{a.x + t * r.x, a.y + t * r.y};
+      if (!OutsideCounts(t, x, a, b) || !OutsideCounts(u, x, c, d)) continue;
+      SetCutPoints(a, b, t, crossing);
+      return true;
+    }
+  }
+  return false;
+}
+
+Curve* DivideCurve(Curve*& list, Curve*& curve, int32_t segment, const EnvelopeCrossing& crossing) {
+  PointArrayHeader* a = CurvePoints(curve);
+  int32_t n = a->count;
+  int32_t i = segment;
+  if (i == 1 && !crossing.hasBefore) {
+    if (crossing.hasAfter) {
+      a->points[0] = crossing.after;
+      SetPointCount(curve, n);
+    } else if (n < 3) {
+      RemoveCurve(list, curve);
+      return nullptr;
+    } else {
+      for (int32_t k = 1; k < n; ++k)
+        a->points[k - 1] = a->points[k];
+      SetPointCount(curve, n - 1);
+    }
+    return nullptr;
+  }
+  if (i == n - 1 && !crossing.hasAfter) {
+    if (crossing.hasBefore) {
+      a->points[n - 1] = crossing.before;
+      SetPointCount(curve, n);
+    } else {
+      if (n - 1 < 2) ShowMsg("0 in DivideCurve");
+      SetPointCount(curve, n - 1);
+    }
+    if (a->count < 2) RemoveCurve(list, curve);
+    return nullptr;
+  }
+  Curve* rest = DuplicateCurve(curve);
+  PointArrayHeader* b = CurvePoints(rest);
+  // First part: points 1..i and the cut point before the crossing.
+  int32_t first = i;
+  if (crossing.hasBefore) a->points[first++] = crossing.before;
+  if (first < 2) {
+    ShowMsg("1 in DivideCurve");
+    a->points[1] = a->points[0];
+    first = 2;
+  }
+  SetPointCount(curve, first);
+  curve->tangentAtStart = curve->tangentAtEnd = 0;
+  // Second part: the cut point after the crossing, then points i+1..n.
+  std::vector<Point2D> tail;
+  if (crossing.hasAfter) tail.push_back(crossing.after);
+  for (int32_t k = i; k < n; ++k)
+    tail.push_back(b->points[k]);
+  if (tail.size() < 2) {
+    ShowMsg("2 in DivideCurve");
+    tail.push_back(tail.empty() ? b->points[n - 1] : tail.front());
+    if (tail.size() < 2) tail.push_back(tail.front());
+  }
+  if (static_cast<int32_t>(tail.size()) > b->capacity) {
+    FreePointArray(*b);
+    NewLine(0, static_cast<int32_t>(tail.size()), rest->line, 0);
+  }
+  for (size_t k = 0; k < tail.size(); ++k)
+    b->points[k] = tail[k];
+  SetPointCount(rest, static_cast<int32_t>(tail.size()));
+  InsertCurveAfter(rest, curve);
+  return rest;
+}
+
+void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
+  std::vector<Panel2D*> panels;
+  std::vector<Curve*> tails;
+  for (Panel2D* p = first; p && p != end; p = p->next) {
+    panels.push_back(p);
+    tails.push_back(LastOf(p->firstCurve));
+  }
+  auto moveIn = [&](size_t k, Curve* c) {
+    Unlink(leftovers, c);
+    c->isOutline = 0;
+    LinkAtEnd(panels[k]->firstCurve, tails[k], c);
+  };
+  auto moveInside = [&](bool markedOnly) {
+    for (size_t k = 0; k < panels.size(); ++k) {
+      if (!panels[k]->envelopeList) continue;
+      for (Curve* c = leftovers; c;) {
+        Curve* next = c->next;
+        if ((!markedOnly || c->available) &&
+            EntireCurveInEnvelope(c, panels[k]->envelopeList, panels[k]->envelopeBox))
+          moveIn(k, c);
+        c = next;
+      }
+    }
+  };
+  for (Curve* c = leftovers; c; c = c->next) {
+    c->box = GlobalCurveBox(c);
+    c->available = 0;
+  }
+  moveInside(false);
+  for (Curve* c = leftovers; c;) {
+    Curve* after = c->next;
+    bool kept = true;
+    if (IsPointCurve(c))
+      for (Panel2D* p : panels) {
+        if (!p->envelopeList || !RealRectsOverlap(p->envelopeBox, c->box)) continue;
+        after = c->next;
+        if (!CutAtEnvelope(leftovers, c, p->envelopeList)) {
+          kept = false;
+          break;
+        }
+      }
+    c = kept ? c->next : after;
+  }
+  moveInside(true);
+}
+
+void NumberImportContours(Curve* curves) {
+  Curve* c = curves;
+  for (; c && c->isOutline; c = c->next)
+    c->contour = 0;
+  int32_t n = 1;
+  for (; c; c = c->next) {
+    c->isOutline = 0;
+    c->contour = n;
+    Curve* d = c->next;
+    bool joined = d && IsPointCurve(c) && IsPointCurve(d) && CurvePoints(c)->count > 0 &&
+                  CurvePoints(d)->count > 0 && Equal2DTol(LastPt(c), FirstPt(d), 0.1);
+    if (!joined && n < MaxContourNumber) ++n;
+  }
+}
+
+void ClearOutlineCutStyle(Panel2D* panel) {
+  for (Curve* c = panel->firstCurve; c; c = c->next)
+    if (c->isOutline) c->penStyle = PenPlot;
+}
+
+void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double maxGap,
+                          double clipSeam, double smoothAngle, bool nameFromFile,
+                          const std::string& fileName, bool combineLines, bool& bluePanelMade,
+                          bool& selfOverlapFound) {
+  bluePanelMade = false;
+  selfOverlapFound = false;
+  if (!ImportCurves) return;
+  Panel2D* kept = NestList;
+  NestList = nullptr;
+
+  ClosedShape* shapes = nullptr;
+  Curve* leftovers = nullptr;
+  int32_t counter = -1;
+  // Curves that close in themselves make no shape, but they are drawing all the same: they
+  // stay with the leftovers instead of being lost.
+  auto trace = [&](Curve*& curves, bool cut, double tolerance) {
+    ClosedShape* found = nullptr;
+    Curve* target = nullptr;
+    Curve* dropped = nullptr;
+    kivClosed(curves, cut, found, tolerance, target, counter, &dropped);
+    AddCurveListToEndOfFirstCurve(target, leftovers);
+    AddCurveListToEndOfFirstCurve(dropped, leftovers);
+    if (!shapes) {
+      shapes = found;
+    } else {
+      ClosedShape* last = shapes;
+      while (last->next)
+        last = last->next;
+      last->next = found;
+    }
+  };
+  if (!separate) {
+    trace(ImportCurves, false, 0.1);
+    for (ClosedShape* s = shapes; s; s = s->next) {
+      AddCurveListToEndOfFirstCurve(s->curves, leftovers);
+      s->curves = nullptr;
+    }
+    KillClosedShapeList(shapes);
+  } else if (multiColour) {
+    trace(ImportCurves, cutOnly, maxGap);
+  } else {
+    while (ImportCurves) {
+      Curve* colour = nullptr;
+      TakeCurvesOfContour(ImportCurves, ImportCurves->contour, colour);
+      trace(colour, cutOnly, maxGap);
+      KillCurveList(colour);
+    }
+  }
+
+  for (ClosedShape* s = shapes; s; s = s->next)
+    s->box = ListBox(s->curves);
+  DissolveNestedShapes(shapes, leftovers, clipSeam);
+
+  for (ClosedShape* s = shapes; s; s = s->next) {
+    Panel2D* panel = NewImportPanel(nameFromFile, fileName);
+    panel->panelKind = OrdinaryPanel;
+    if (s->selfOverlap) {
+      panel->colour = RedPanelColour;
+      selfOverlapFound = true;
+    }
+    panel->firstCurve = s->curves;
+    s->curves = nullptr;
+    for (Curve* c = panel->firstCurve; c; c = c->next)
+      c->isOutline = 1;
+    panel->box = s->box;
+  }
+  KillClosedShapeList(shapes);
+
+  for (Panel2D* p = NestList; p; p = p->next) {
+    CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, p->colour == RedPanelColour ? 0 : clipSeam);
+    if (p->envelopeList) p->envelopeBox = ListBox(p->envelopeList);
+  }
+  DistributeCurvesToPanels(leftovers, NestList, nullptr);
+  for (Panel2D* p = NestList; p; p = p->next)
+    KillCurveList(p->envelopeList);
+
+  if (leftovers) {
+    Panel2D* blue = NewImportPanel(nameFromFile, fileName);
+    blue->firstCurve = leftovers;
+    leftovers = nullptr;
+    RenumberContours(blue->firstCurve, 1, 0);
+    blue->colour = BluePanelColour;
+    bluePanelMade = true;
+  }
+
+  for (Panel2D* p = NestList; p; p = p->next) {
+    RestoreAltCurves(p->firstCurve);
+    NumberImportContours(p->firstCurve);
+    if (combineLines) CombineLineCurves(p->firstCurve, smoothAngle);
+    for (Curve* c = p->firstCurve; c; c = c->next) {
+      if (!IsPointCurve(c)) continue;
+      GlobalToLocalArray(c);
+      if (c->curveType == SplineCurveType) {
+        if (RemoveClosePoints(c->spline.points, c->spline.count))
+          DebugWarn("kiv: spline points too close");
+        FitSpline(c->spline);
+      }
+    }
+    ClearOutlineCutStyle(p);
+  }
+
+  Panel2D* added = NestList;
+  NestList = kept;
+  if (!NestList) {
+    NestList = added;
+  } else {
+    Panel2D* last = NestList;
+    while (last->next)
+      last = last->next;
+    last->next = added;
+  }
+}

@@ -1,0 +1,84 @@
+#pragma once
+// From an importer's loose curves to nest panels. Every foreign reader fills ImportCurves
+// (global drawing coordinates); curves that close a shape become a panel's outline, curves
+// inside a panel become its internal lines, curves crossing a panel's edge are cut there,
+// and what belongs to no panel goes to one extra blue panel. Also the preparation every
+// reader applies first (arcs, circles and marks stand in as line curves that remember their
+// source) and the inch scaling and text naming of the DXF reader.
+#include <cstdint>
+#include <string>
+
+#include "core/Contours.h"
+#include "core/Curves.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+
+// The work list of every importer: curves in global coordinates.
+extern Curve* ImportCurves;
+
+// Import settings of the preference record.
+inline constexpr prefs::ByteField importNameFromFile = Pref10372;
+inline constexpr prefs::ByteField importSeparateShapes = Pref10374;
+inline constexpr prefs::RealField importMaxGap = Pref10376;
+inline constexpr prefs::ByteField importMultiColourShapes = Pref10382;
+inline constexpr prefs::RealField importClipSeam = Pref10630;
+inline constexpr prefs::RealField importSmoothAngle = Pref1800;
+// 0: the drawing is in millimetres; 1: in inches.
+inline constexpr prefs::ByteField DXFUnits = Pref10106;
+
+constexpr int32_t RedPanelColour = 0x0000FF;
+constexpr int32_t BluePanelColour = 0xFF0000;
+
+// Replaces every spline, B-spline, cross and circle of the list, in place, by a line curve
+// whose altCurve is the source.
+void createAltCurveList(Curve*& list);
+// Puts every line curve's source back in its place; a cut piece of an arc comes back as a
+// three-point arc of the arc's radius.
+void RestoreAltCurves(Curve*& list);
+// Inch drawings to millimetres, by DXFUnits.
+void ScaleCurveListIncludingAlt(Curve* list);
+// Consumes ImportCurves and appends the new panels after those already in NestList.
+// `fileName` names the panels when `nameFromFile` is set.
+void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double maxGap,
+                          double clipSeam, double smoothAngle, bool nameFromFile,
+                          const std::string& fileName, bool combineLines, bool& bluePanelMade,
+                          bool& selfOverlapFound);
+// A reader that stops early frees what it left in ImportCurves.
+void FreeImportCurves();
+
+void TextToPanelName(Panel2D* panel);
+// A blue-kind panel at the end of NestList, named after the file when asked.
+Panel2D* NewImportPanel(bool nameFromFile, const std::string& fileName);
+
+// Building blocks, also of the dividing of panels into cloths.
+void AddCurveListToEndOfFirstCurve(Curve* curves, Curve*& list);
+void TakeCurvesOfContour(Curve*& list, int32_t contour, Curve*& taken);
+void MoveCurveToList(Curve*& from, Curve* curve, Curve*& to);
+// A shape lying inside another (or within the clip seam of its edge) is no shape: its
+// curves go to the leftovers, to become the other's internal lines.
+void DissolveNestedShapes(ClosedShape*& shapes, Curve*& leftovers, double clipSeam);
+// The outline run at the head of `curves` as line curves offset by `offset` and joined.
+void CalcDXFClipEnvelope(const Curve* curves, Curve*& envelope, double offset);
+bool EntireCurveInEnvelope(const Curve* curve, const Curve* envelope, const RealRect& envelopeBox);
+
+// Where a segment first crosses an envelope, with the cut points 0.001 either side of it.
+struct EnvelopeCrossing {
+  double t = 0; // along the segment
+  bool hasBefore = false;
+  bool hasAfter = false;
+  Point2D before;
+  Point2D after;
+};
+bool FindEnvelopeCrossing(const Curve* envelope, const Point2D& a, const Point2D& b,
+                          EnvelopeCrossing& crossing);
+// Cuts `curve` (a member of `list`) at segment `segment` (1-based: points segment and
+// segment + 1). The part after the crossing is linked right after the curve and returned
+// (nil when the curve was only shortened); a curve left with fewer than two points is
+// removed from the list, freed and set to nil.
+Curve* DivideCurve(Curve*& list, Curve*& curve, int32_t segment, const EnvelopeCrossing& crossing);
+// Moves each leftover into the first panel (from `first` up to `end`, nil: the end of the
+// list) whose envelope holds it, cutting the leftovers that cross an envelope first. Each
+// panel's envelopeList and envelopeBox must be set.
+void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end);
+void NumberImportContours(Curve* curves);
+void ClearOutlineCutStyle(Panel2D* panel);

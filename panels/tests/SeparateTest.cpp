@@ -1,0 +1,279 @@
+// Loose imported curves to panels: shapes, internal lines, cuts at the envelope, the blue
+// and red panels, names, and the stand-in line curves of arcs and circles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/Spline.h"
+#include "panels/Separate.h"
+#include "panels/tests/DXFTestUtil.h"
+#include "platform/testing/ModalDriver.h"
+
+using namespace dxftest;
+
+namespace {
+
+class SeparateTest : public ImportTest {
+protected:
+  // The import pipeline as the readers run it, with separation on or off.
+  void Separate(bool separate, double clipSeam = 0, bool multiColour = true,
+                const std::string& file = "C:/NESTS/DECK.DXF", bool nameFromFile = false) {
+    createAltCurveList(ImportCurves);
+    SeparateClosedShapes(separate, false, multiColour, 0.1, clipSeam, 10, nameFromFile, file, false,
+                         blue, red);
+    EXPECT_EQ(ImportCurves, nullptr);
+  }
+  bool blue = false;
+  bool red = false;
+};
+
+// The radius of the arc of a three-point spline curve held in chord-local form.
+double ArcRadius(const Curve* c) {
+  std::vector<Point2D> p = GlobalPoints(c);
+  bool side = false;
+  Point2D centre;
+  EXPECT_EQ(p.size(), 3u);
+  EXPECT_TRUE(CircleCentre3Points(p[0], p[1], p[2], side, centre));
+  return Distance2D(p[0], centre);
+}
+
+TEST_F(SeparateTest, WithoutSeparationEverythingIsOneBluePanel) {
+  AddSquare(0, 0, 100);
+  AddSquare(200, 0, 50);
+  Add(CircleOf({50, 50}, 10));
+  Separate(false);
+  ASSERT_EQ(CountPanels(), 1);
+  EXPECT_EQ(NestList->panelKind, BluePanel);
+  EXPECT_EQ(NestList->colour, BluePanelColour);
+  EXPECT_EQ(CountCurves(NestList->firstCurve), 9);
+  EXPECT_TRUE(blue);
+  EXPECT_FALSE(red);
+}
+
+TEST_F(SeparateTest, ClosedShapesBecomePanelsAndTheCircleInsideComesBackAsACircle) {
+  AddSquare(0, 0, 100);
+  AddSquare(300, 0, 100);
+  Add(CircleOf({50, 50}, 10));
+  Separate(true);
+  EXPECT_FALSE(blue);
+  ASSERT_EQ(CountPanels(), 2);
+  Panel2D* withCircle = nullptr;
+  for (Panel2D* p = NestList; p; p = p->next) {
+    EXPECT_EQ(p->panelKind, OrdinaryPanel);
+    int outline = 0;
+    for (Curve* c = p->firstCurve; c; c = c->next) {
+      if (c->isOutline) {
+        ++outline;
+        EXPECT_EQ(c->contour, 0);
+        EXPECT_EQ(c->penStyle, PenPlot);
+      } else {
+        withCircle = p;
+        EXPECT_EQ(c->curveType, CircleCurveType);
+        EXPECT_EQ(c->contour, 1);
+        EXPECT_DOUBLE_EQ(c->radius, 10);
+        EXPECT_EQ(c->altCurve, nullptr);
+      }
+    }
+    EXPECT_EQ(outline, 4);
+  }
+  ASSERT_NE(withCircle, nullptr);
+  EXPECT_LT(withCircle->box.xMax, 101);
+}
+
+TEST_F(SeparateTest, ANestedSquareBecomesInternalLines) {
+  AddSquare(0, 0, 100);
+  AddSquare(20, 20, 30);
+  Separate(true);
+  ASSERT_EQ(CountPanels(), 1);
+  EXPECT_FALSE(blue);
+  int internal = 0;
+  for (Curve* c = NestList->firstCurve; c; c = c->next)
+    if (!c->isOutline) {
+      ++internal;
+      EXPECT_GE(c->contour, 1);
+    }
+  EXPECT_EQ(internal, 4);
+  EXPECT_DOUBLE_EQ(NestList->box.xMax, 100);
+}
+
+TEST_F(SeparateTest, ALineCrossingTheEnvelopeIsCutJustBeforeItAndItsOutsidePartGoesBlue) {
+  AddSquare(0, 0, 100);
+  Add(LineOf({{50, 50}, {150, 50}}));
+  Separate(true);
+  ASSERT_EQ(CountPanels(), 2);
+  EXPECT_TRUE(blue);
+  Panel2D* panel = PanelAt(0);
+  Panel2D* bluePanel = PanelAt(1);
+  EXPECT_EQ(bluePanel->colour, BluePanelColour);
+  EXPECT_EQ(bluePanel->panelKind, BluePanel);
+  const Curve* inside = nullptr;
+  for (Curve* c = panel->firstCurve; c; c = c->next)
+    if (!c->isOutline) inside = c;
+  ASSERT_NE(inside, nullptr);
+  EXPECT_NEAR(inside->startPoint.x, 50, 1e-9);
+  EXPECT_NEAR(inside->endPoint.x, 100 - 0.001, 1e-9);
+  ASSERT_EQ(CountCurves(bluePanel->firstCurve), 1);
+  EXPECT_NEAR(bluePanel->firstCurve->startPoint.x, 100 + 0.001, 1e-9);
+  EXPECT_NEAR(bluePanel->firstCurve->endPoint.x, 150, 1e-9);
+}
+
+TEST_F(SeparateTest, ACutArcComesBackAsTwoArcsOfItsRadius) {
+  AddSquare(0, 0, 100);
+  // Centre (100, 50), radius 20, from -30 to 150 degrees: it leaves the square at (100, 70).
+  Curve* arc = newCurvePtr(SplineCurveType, 0, PenPlot, 0, 3, 0, 0, 0, nullptr);
+  for (double a : {-30.0, 60.0, 150.0})
+    AddPtToLineCurve(arc->spline, PointOnCircle2D({100, 50}, a, 20), true);
+  Add(arc);
+  Separate(true);
+  ASSERT_EQ(CountPanels(), 2);
+  std::vector<const Curve*> pieces;
+  for (Panel2D* p = NestList; p; p = p->next)
+    for (Curve* c = p->firstCurve; c; c = c->next)
+      if (!c->isOutline || p->colour == BluePanelColour) pieces.push_back(c);
+  ASSERT_EQ(pieces.size(), 2u);
+  for (const Curve* c : pieces) {
+    EXPECT_EQ(c->curveType, SplineCurveType);
+    EXPECT_NEAR(ArcRadius(c), 20, 1e-6);
+    EXPECT_EQ(c->altRadius, 0);
+  }
+}
+
+TEST_F(SeparateTest, AFigureOfEightGivesARedPanel) {
+  Add(LineOf({{0, 0}, {100, 100}}));
+  Add(LineOf({{100, 100}, {100, 0}}));
+  Add(LineOf({{100, 0}, {0, 100}}));
+  Add(LineOf({{0, 100}, {0, 0}}));
+  Separate(true);
+  ASSERT_EQ(CountPanels(), 1);
+  EXPECT_TRUE(red);
+  EXPECT_EQ(NestList->colour, RedPanelColour);
+  EXPECT_EQ(NestList->panelKind, OrdinaryPanel);
+}
+
+TEST_F(SeparateTest, PanelsAlreadyInTheNestStayInFrontAndNewOnesTakeTheFileName) {
+  Panel2D* old = NewPanel2D();
+  NestList = old;
+  AddSquare(0, 0, 100);
+  Add(LineOf({{500, 0}, {600, 0}}));
+  Separate(true, 0, true, "C:/NESTS/DECK.DXF", true);
+  ASSERT_EQ(CountPanels(), 3);
+  EXPECT_EQ(NestList, old);
+  EXPECT_EQ(old->name, nullptr);
+  for (Panel2D* p = old->next; p; p = p->next) {
+    ASSERT_NE(p->name, nullptr);
+    EXPECT_EQ(*p->name, "DECK");
+  }
+}
+
+TEST_F(SeparateTest, AShortFileNameNamesNothing) {
+  AddSquare(0, 0, 100);
+  Separate(true, 0, true, "/tmp/A.DX", true);
+  ASSERT_EQ(CountPanels(), 1);
+  EXPECT_EQ(NestList->name, nullptr);
+}
+
+// A curve that closes in itself forms no shape, but it is drawing: it must not vanish.
+TEST_F(SeparateTest, ACurveClosedInItselfIsKeptAsAnInternalLine) {
+  AddSquare(0, 0, 100);
+  Add(LineOf({{40, 40}, {60, 40}, {60, 60}, {40, 40}}));
+  Separate(true);
+  ASSERT_EQ(CountPanels(), 1);
+  EXPECT_FALSE(blue);
+  EXPECT_EQ(CountCurves(NestList->firstCurve), 5);
+}
+
+TEST_F(SeparateTest, ShapesOfOneColourOnlyCloseWithoutMultiColour) {
+  // A square whose last side has another pen: it closes only when colours may mix.
+  for (bool multi : {false, true}) {
+    AddSquare(0, 0, 100);
+    findLastCurve(ImportCurves)->contour = 5;
+    Separate(true, 0, multi);
+    EXPECT_EQ(blue, !multi) << multi;
+    EXPECT_EQ(CountPanels(), 1) << multi;
+    EXPECT_EQ(NestList->panelKind, multi ? OrdinaryPanel : BluePanel) << multi;
+    KillPanelList(NestList);
+  }
+}
+
+TEST_F(SeparateTest, StandInsKeepTheirSourcesAndGiveThemBack) {
+  Add(CircleOf({0, 0}, 50));
+  Curve* cross = newCurvePtr(CrossCurveType, 0, PenCut, 1, 0, 0, 0, 0, nullptr);
+  cross->startPoint = cross->endPoint = {7, 8};
+  Add(cross);
+  Add(LineOf({{0, 0}, {1, 1}}));
+  createAltCurveList(ImportCurves);
+  Curve* circleLine = ImportCurves;
+  ASSERT_EQ(circleLine->curveType, LineCurveType);
+  // A circle of radius 50 has 60 steps: 59 points, the first and last on (50, 0).
+  EXPECT_EQ(circleLine->line.count, 59);
+  EXPECT_NEAR(circleLine->line.points[0].x, 50, 1e-9);
+  EXPECT_NEAR(circleLine->line.points[58].x, 50, 1e-9);
+  EXPECT_NEAR(circleLine->line.points[29].x, -50, 1e-9);
+  EXPECT_DOUBLE_EQ(circleLine->altRadius, 50);
+  Curve* crossLine = circleLine->next;
+  EXPECT_EQ(crossLine->line.count, 2);
+  EXPECT_EQ(crossLine->penStyle, PenCut);
+  EXPECT_EQ(crossLine->isOutline, 1);
+  EXPECT_EQ(crossLine->next->altCurve, nullptr);
+  RestoreAltCurves(ImportCurves);
+  EXPECT_EQ(ImportCurves->curveType, CircleCurveType);
+  EXPECT_EQ(ImportCurves->next->curveType, CrossCurveType);
+  EXPECT_EQ(ImportCurves->next->prev, ImportCurves);
+  EXPECT_EQ(ImportCurves->next->next->curveType, LineCurveType);
+  EXPECT_EQ(CountCurves(ImportCurves), 3);
+}
+
+// Inch drawings: the points, the source circle and the radius of a cut arc piece all scale,
+// so that a piece cut from an arc comes back with the arc's radius in millimetres.
+TEST_F(SeparateTest, InchScalingCarriesTheArcRadiusOfCutPieces) {
+  DXFUnits.set(1);
+  AddSquare(0, 0, 100 / 25.4);
+  Curve* arc = newCurvePtr(SplineCurveType, 0, PenPlot, 0, 3, 0, 0, 0, nullptr);
+  for (double a : {-30.0, 60.0, 150.0})
+    AddPtToLineCurve(arc->spline, PointOnCircle2D({100 / 25.4, 50 / 25.4}, a, 20 / 25.4), true);
+  Add(arc);
+  Add(CircleOf({1, 1}, 0.5));
+  createAltCurveList(ImportCurves);
+  ScaleCurveListIncludingAlt(ImportCurves);
+  SeparateClosedShapes(true, false, true, 0.1, 0, 10, false, "", false, blue, red);
+  int arcs = 0;
+  for (Panel2D* p = NestList; p; p = p->next)
+    for (Curve* c = p->firstCurve; c; c = c->next) {
+      if (c->curveType == SplineCurveType) {
+        ++arcs;
+        EXPECT_NEAR(ArcRadius(c), 20, 1e-6);
+      }
+      if (c->curveType == CircleCurveType) {
+        EXPECT_NEAR(c->radius, 12.7, 1e-9);
+      }
+    }
+  EXPECT_EQ(arcs, 2);
+  EXPECT_NEAR(NestList->box.xMax, 100, 1e-9);
+}
+
+TEST_F(SeparateTest, UnitsOtherThanInchOrMillimetreScaleNothing) {
+  DXFUnits.set(2);
+  Add(LineOf({{1, 1}, {2, 2}}));
+  uitest::AnswerMessage("preferences.DXFUnits <> 1");
+  ScaleCurveListIncludingAlt(ImportCurves);
+  EXPECT_DOUBLE_EQ(ImportCurves->line.points[1].x, 2);
+}
+
+TEST_F(SeparateTest, TextNamesThePanelAfterItsLastShortText) {
+  Panel2D* p = NewPanel2D();
+  NestList = p;
+  p->panelNumber = 7;
+  Curve* a = LineOf({{0, 0}, {1, 0}});
+  SetCurveText(a, "JIB");
+  Curve* b = LineOf({{0, 0}, {1, 0}});
+  SetCurveText(b, "A TEXT OF TWENTY CHS");
+  a->next = b;
+  b->prev = a;
+  p->firstCurve = a;
+  TextToPanelName(p);
+  ASSERT_NE(p->name, nullptr);
+  EXPECT_EQ(*p->name, "JIB");
+  EXPECT_EQ(p->panelNumber, 0);
+}
+
+} // namespace
