@@ -220,6 +220,10 @@ void MovePanel(Panel2D* panel, double dx, double dy) {
   MoveSheetList(panel->envelopeList, dx, dy);
   MoveSheetList(panel->compactList, dx, dy);
   MoveSheetList(panel->seamList, dx, dy);
+  // The label point is placed in sheet coordinates; left behind, the label would be drawn
+  // where the panel was until the envelopes are next rebuilt.
+  panel->labelPoint.x += dx;
+  panel->labelPoint.y += dy;
 }
 
 void MoveAllPanels(double dx, double dy) {

@@ -218,6 +218,7 @@ TEST_F(PanelTest, MovingAPanelMovesItsSheetListsOnly) {
   p->polygon = NewPolygon(4);
   p->origin = {10, 10};
   p->box = {0, 0, 20, 20};
+  p->labelPoint = {12, 8};
   p->firstCurve = SheetLine({0, 0}, {5, 0});
   p->envelopeList = SheetLine({0, 0}, {5, 0});
   p->partnerList = SheetLine({0, 0}, {5, 0});
@@ -231,6 +232,8 @@ TEST_F(PanelTest, MovingAPanelMovesItsSheetListsOnly) {
   EXPECT_EQ(p->envelopeList->line.points[1].x, 10);
   EXPECT_EQ(p->envelopeList->line.points[1].y, -1);
   EXPECT_EQ(p->seamList->startPoint.x, 5);
+  EXPECT_EQ(p->labelPoint.x, 17);
+  EXPECT_EQ(p->labelPoint.y, 7);
   EXPECT_EQ(p->firstCurve->line.points[1].x, 5);
   EXPECT_EQ(p->partnerList->line.points[1].x, 5);
   KillPanelPtr(p);
