@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "panels/PltReading.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/Text.h"
 
 TpltReading::TpltReading() {
@@ -30,31 +31,71 @@ void TpltReading::showEvent(QShowEvent* event) {
 }
 
 TpltReading* pltReading() {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  static const bool windowed = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!windowed) return nullptr;
   static TpltReading* form = new TpltReading;
   return form;
 }
+
+namespace {
+
+// A read does not let the message loop run, so the window is repainted by hand; a few
+// times a second is enough to show the progress and keeps a read of thousands of panels
+// from spending its time painting.
+constexpr int64_t RepaintInterval = 10; // hundredths
+
+struct Progress {
+  int position = 0;
+  std::string number;
+  int64_t shownAt = 0;
+  int updates = 0; // the clock is looked at every 32 updates only
+};
+Progress progress;
+
+void Apply(TpltReading* f) {
+  f->ProgressBar->setValue(progress.position);
+  f->panelNo->setText(platform::ToQString(progress.number));
+  f->repaint();
+  progress.shownAt = platform::ClockHundredths();
+}
+
+void ApplyWhenDue(TpltReading* f) {
+  if (++progress.updates % 32 != 0) return;
+  if (platform::ClockHundredths() - progress.shownAt >= RepaintInterval) Apply(f);
+}
+
+} // namespace
 
 void ShowPanelFileProgress(const std::string& caption, const std::string& label, int maximum) {
   TpltReading* f = pltReading();
   if (!f) return;
   f->setWindowTitle(platform::ToQString(caption));
   f->Label1->setText(platform::ToQString(label));
-  f->panelNo->clear();
   f->ProgressBar->setRange(0, maximum);
-  f->ProgressBar->setValue(0);
+  progress = Progress{};
   f->show();
-  f->repaint();
+  Apply(f);
 }
 
 void SetPanelFileProgress(int position) {
-  if (TpltReading* f = pltReading()) f->ProgressBar->setValue(position);
+  TpltReading* f = pltReading();
+  if (!f) return;
+  progress.position = position;
+  ApplyWhenDue(f);
 }
 
 void SetPanelFileNumber(const std::string& text) {
-  if (TpltReading* f = pltReading()) f->panelNo->setText(platform::ToQString(text));
+  TpltReading* f = pltReading();
+  if (!f) return;
+  progress.number = text;
+  ApplyWhenDue(f);
 }
 
 void ClosePanelFileProgress() {
-  if (TpltReading* f = pltReading()) f->close();
+  TpltReading* f = pltReading();
+  if (!f) return;
+  // What the window shows at the end is the whole count, even between repaints.
+  f->ProgressBar->setValue(progress.position);
+  f->panelNo->setText(platform::ToQString(progress.number));
+  f->close();
 }

@@ -12,6 +12,7 @@
 #include "core/PrefData.h"
 #include "panels/NestList.h"
 #include "panels/PltReading.h"
+#include "platform/files/RtlFile.h"
 
 DocStatus NestDocStatus;
 std::string NestComment;
@@ -36,24 +37,26 @@ bool KnownCurveType(uint8_t type) {
          type == CircleCurveType || type == BSplineCurveType;
 }
 
-// Reads and drops `count` bytes of a field that is longer than memory can hold.
-void SkipBytes(int32_t count) {
-  uint8_t scratch[4096];
-  while (count > 0 && FileError == 0) {
-    uint16_t n = static_cast<uint16_t>(std::min<int32_t>(count, sizeof scratch));
-    ReadWriteBlock(scratch, n);
-    count -= n;
-  }
+uint32_t GetLE(const uint8_t* in, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i)
+    v |= uint32_t{in[i]} << (8 * i);
+  return v;
 }
 
 // ---------------------------------------------------------------------------------------
 // Field transfers of the record routines. Each record is one routine written against these
-// transfers: FileFields goes through the field primitives in the direction of FileReading;
-// ImageFields stages what the writer writes and hands it to the primitives in large
-// blocks, since the file layer writes every field straight through and a nest of thousands
-// of panels would otherwise take a system call per field. Both give the same bytes; a
-// transfer that has a message or an error of its own (an Integer beyond 16 bits, a point
-// array too long for a file) is handed to the primitive itself after what is staged.
+// transfers, so that the bytes are the same whichever carries them:
+// - FileFields goes through the field primitives in the direction of FileReading;
+// - ImageFields stages what the writer writes and hands it to the primitives in blocks of
+//   up to 64 KB, since the file layer writes every field straight through and a nest of
+//   thousands of panels would otherwise cost a system call per field;
+// - MemoryFields reads the records of an indexed file from a copy of the file's bytes that
+//   the primitives read in large blocks, so that no record is read past the region it must
+//   lie in (the end of that region is a damaged file).
+// A transfer that has a message or an error of its own (an Integer beyond 16 bits, a point
+// array longer than a file can hold) is handed to the primitive itself at that place of
+// the file.
 
 struct FileFields {
   bool Reading() const { return FileReading; }
@@ -67,20 +70,28 @@ struct FileFields {
   void Block(void* bytes, int32_t count) {
     if (count > 0) ReadWriteBlock(bytes, static_cast<uint16_t>(count));
   }
+  // Reads and drops a field's bytes that memory cannot hold.
+  void Skip(int32_t count) {
+    uint8_t scratch[4096];
+    while (count > 0 && FileError == 0) {
+      uint16_t n = static_cast<uint16_t>(std::min<int32_t>(count, sizeof scratch));
+      ReadWriteBlock(scratch, n);
+      count -= n;
+    }
+  }
   void SpareReals(uint16_t n) { ReadWriteSpareReals(n); }
   void SpareIntegers(uint16_t n) { ReadWriteSpareIntegers(n); }
   void Line(LineArray& line, RealRect& box) { ReadWriteLineCurveData(line, box, FileReading); }
   void Spline(SplineRec& spline) { ReadWriteSpline(spline, FileReading); }
-  int32_t Position() { return GlobalFilePos(); }
 };
 
 class ImageFields {
 public:
-  ImageFields() : base_(GlobalFilePos()) { bytes_.reserve(FlushSize + 4096); }
+  ImageFields() : base_(GlobalFilePos()) {}
 
   bool Reading() const { return false; }
   void Byte(uint8_t& b) {
-    if (FileError == 0) bytes_.push_back(b);
+    if (uint8_t* out = Room(1)) *out = b;
   }
   void Word(uint16_t& w) { Put(w, 2); }
   void Word(int16_t& w) { Put(static_cast<uint16_t>(w), 2); }
@@ -94,20 +105,18 @@ public:
   }
   void Long(int32_t& l) { Put(static_cast<uint32_t>(l), 4); }
   void Real(double& x) {
-    if (FileError != 0) return;
-    uint8_t r[6];
-    DoubleToReal48(x, r);
-    bytes_.insert(bytes_.end(), r, r + 6);
+    if (uint8_t* out = Room(6)) DoubleToReal48(x, out);
   }
   void Point(Point2D& p) {
     Real(p.x);
     Real(p.y);
   }
   void Block(const void* bytes, int32_t count) {
-    if (FileError != 0 || count <= 0) return;
-    const uint8_t* b = static_cast<const uint8_t*>(bytes);
-    bytes_.insert(bytes_.end(), b, b + count);
+    if (count <= 0) return;
+    if (uint8_t* out = Room(count)) std::memcpy(out, bytes, static_cast<size_t>(count));
   }
+  // Only reading skips: what memory holds always fits its field.
+  void Skip(int32_t) {}
   void SpareReals(uint16_t n) { Zeros(6 * n); }
   void SpareIntegers(uint16_t n) { Zeros(2 * n); }
   void Line(LineArray& line, RealRect& box) {
@@ -142,37 +151,142 @@ public:
     for (int32_t i = 0; i < count; ++i)
       Point(spline.points[i]);
   }
-  int32_t Position() const { return base_ + static_cast<int32_t>(bytes_.size()); }
+  int32_t Position() const { return base_ + used_; }
 
-  // Hands the staged bytes to the file once there are enough of them.
-  void FlushIfFull() {
-    if (bytes_.size() >= FlushSize) Flush();
-  }
   void Flush() {
-    size_t done = 0;
-    while (done < bytes_.size() && FileError == 0) {
-      uint16_t n = static_cast<uint16_t>(std::min<size_t>(bytes_.size() - done, 65535));
-      ReadWriteBlock(bytes_.data() + done, n);
-      done += n;
-    }
-    base_ += static_cast<int32_t>(bytes_.size());
-    bytes_.clear();
+    if (used_ > 0) ReadWriteBlock(buffer_, static_cast<uint16_t>(used_));
+    base_ += used_;
+    used_ = 0;
   }
 
 private:
-  static constexpr size_t FlushSize = 1 << 16;
+  static constexpr int32_t Capacity = 65535;
 
+  // Room for the next n bytes (at most the comment's 256); nil while an error is pending,
+  // when nothing reaches the file any more.
+  uint8_t* Room(int32_t n) {
+    if (used_ + n > Capacity) Flush();
+    if (FileError != 0) return nullptr;
+    uint8_t* out = buffer_ + used_;
+    used_ += n;
+    return out;
+  }
   void Put(uint32_t v, int n) {
-    if (FileError != 0) return;
-    for (int i = 0; i < n; ++i)
-      bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    if (uint8_t* out = Room(n))
+      for (int i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(v >> (8 * i));
   }
-  void Zeros(size_t n) {
-    if (FileError == 0) bytes_.insert(bytes_.end(), n, 0);
+  void Zeros(int32_t n) {
+    if (uint8_t* out = Room(n)) std::memset(out, 0, static_cast<size_t>(n));
   }
 
-  std::vector<uint8_t> bytes_;
+  uint8_t buffer_[Capacity];
+  int32_t used_ = 0;
   int32_t base_;
+};
+
+class MemoryFields {
+public:
+  // `bytes` holds the file from `filePos` on; records must end before `end` (relative).
+  MemoryFields(const uint8_t* bytes, int32_t end, int32_t filePos)
+      : bytes_(bytes), end_(end), filePos_(filePos) {}
+
+  bool Reading() const { return true; }
+  void Byte(uint8_t& b) {
+    if (const uint8_t* in = Take(1)) b = *in;
+  }
+  void Word(uint16_t& w) {
+    if (const uint8_t* in = Take(2)) w = static_cast<uint16_t>(GetLE(in, 2));
+  }
+  void Word(int16_t& w) {
+    if (const uint8_t* in = Take(2)) w = static_cast<int16_t>(GetLE(in, 2));
+  }
+  void Integer(int32_t& i) {
+    if (const uint8_t* in = Take(2)) i = static_cast<int16_t>(GetLE(in, 2));
+  }
+  void Long(int32_t& l) {
+    if (const uint8_t* in = Take(4)) l = static_cast<int32_t>(GetLE(in, 4));
+  }
+  void Real(double& x) {
+    if (const uint8_t* in = Take(6)) x = Real48ToDouble(in);
+  }
+  void Point(Point2D& p) {
+    Real(p.x);
+    Real(p.y);
+  }
+  void Block(void* bytes, int32_t count) {
+    if (count <= 0) return;
+    if (const uint8_t* in = Take(count)) std::memcpy(bytes, in, static_cast<size_t>(count));
+  }
+  void Skip(int32_t count) { Take(count); }
+  void SpareReals(uint16_t n) { Take(6 * n); }
+  void SpareIntegers(uint16_t n) { Take(2 * n); }
+  void Line(LineArray& line, RealRect& box) {
+    const int32_t at = cursor_;
+    int32_t count = 0;
+    Integer(count);
+    if (FileError != 0) return;
+    if (count < 0 || count > MaxPointArray) {
+      AtFilePlace(at);
+      ReadWriteLineCurveData(line, box, true);
+      return;
+    }
+    FreePointArray(line);
+    NewLine(count, count, line, 0);
+    for (int32_t i = 0; i < count; ++i)
+      Point(line.points[i]);
+    Real(box.xMin);
+    Real(box.yMin);
+    Real(box.xMax);
+    Real(box.yMax);
+    Byte(line.isCurved);
+    SpareIntegers(2);
+    SpareReals(2);
+  }
+  void Spline(SplineRec& spline) {
+    const int32_t at = cursor_;
+    int32_t count = 0;
+    Integer(count);
+    if (FileError != 0) return;
+    if (count < 0 || count > MaxPointArray) {
+      AtFilePlace(at);
+      ReadWriteSpline(spline, true);
+      return;
+    }
+    KillSpline(spline);
+    NewSpline(count, count, spline, 0);
+    SpareIntegers(2);
+    SpareReals(2);
+    Real(spline.shelfSlope);
+    for (int32_t i = 0; i < count; ++i)
+      Point(spline.points[i]);
+    if (FileError == 0) FitSpline(spline);
+  }
+
+  void SeekTo(int32_t filePos) { cursor_ = filePos - filePos_; }
+  // A record ran past the end of its region.
+  bool Overran() const { return overran_; }
+
+private:
+  const uint8_t* Take(int32_t n) {
+    if (FileError != 0) return nullptr;
+    if (cursor_ < 0 || n > end_ - cursor_) {
+      // As a read past the end would: every later field is skipped.
+      overran_ = true;
+      FileError = platform::ioReadPastEnd;
+      return nullptr;
+    }
+    const uint8_t* in = bytes_ + cursor_;
+    cursor_ += n;
+    return in;
+  }
+  void AtFilePlace(int32_t at) { GlobalFileSeek(filePos_ + at); }
+
+  const uint8_t* bytes_;
+  int32_t end_;
+  int32_t filePos_;
+  int32_t cursor_ = 0;
+  bool overran_ = false;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -307,7 +421,7 @@ template <class F> void CurveTexts(F& f, Curve* first) {
       if (FileError != 0) return;
       int32_t kept = std::min<int32_t>(n, MaxShortString);
       f.Block(chars, kept);
-      SkipBytes(n - kept);
+      f.Skip(n - kept);
       if (FileError != 0) return;
       DisposePtr(c->text);
       DisposePtr(c->textStyle);
@@ -384,6 +498,84 @@ void DropUnknownCurves(Panel2D* panel) {
   }
 }
 
+template <class F> void ReadCurves(F& f, Curve*& head) {
+  head = nullptr;
+  Curve* last = nullptr;
+  for (;;) {
+    uint16_t word = 0;
+    f.Word(word);
+    if (FileError != 0 || word == 0) return;
+    Curve* c = nullptr;
+    CurveRecord(f, c);
+    if (!c) return;
+    c->prev = last;
+    if (last)
+      last->next = c;
+    else
+      head = c;
+    last = c;
+    if (FileError != 0) return;
+  }
+}
+
+template <class F> void PanelRecord(F& f, int version, int subVersion, Panel2D*& last) {
+  Panel2D* p = NewPanel2D();
+  if (!p) OutOfRam();
+  // Linked at once, so that whatever the rest of the record holds is freed with the nest.
+  if (last)
+    last->next = p;
+  else
+    NestList = p;
+  last = p;
+
+  PanelFields(f, p);
+  uint16_t nameSize = 0;
+  f.Word(nameSize);
+  if (FileError != 0) return;
+  if (nameSize > 0) {
+    uint8_t name[MaxShortString + 1];
+    int32_t kept = std::min<int32_t>(nameSize, MaxShortString + 1);
+    f.Block(name, kept);
+    f.Skip(nameSize - kept);
+    if (FileError != 0) return;
+    if (subVersion > 1 || nameSize <= 2) {
+      size_t length = std::min<size_t>(name[0], static_cast<size_t>(kept - 1));
+      p->name = new std::string(reinterpret_cast<char*>(name + 1), length);
+    }
+  }
+  ReadCurves(f, p->firstCurve);
+  if (FileError != 0) return;
+  if (version == PanelFileFirstVersion) {
+    NumberContoursByJoins(p, 0.00001);
+    p->rotation = 0;
+    // Outside the table, so that the old colour becomes the default green below.
+    if (p->colourIndex == 0) p->colourIndex = 32768;
+    p->factorA = p->factorB = 1.0;
+    p->origin = {p->box.xMin, p->box.yMin};
+    if (p->mirrorY) p->origin.y = p->box.yMax;
+    if (p->mirrorX) p->origin.x = p->box.xMax;
+  }
+  if (subVersion == 0) {
+    p->fabricWidth = FabricWidth.get();
+  } else {
+    f.Real(p->fabricWidth);
+    CurveTexts(f, p->firstCurve);
+  }
+  if (subVersion < 3) {
+    p->colour = PanelColourOfIndex(p->colourIndex);
+  } else {
+    uint16_t reserved = 0;
+    f.Long(p->colour);
+    f.Word(reserved);
+  }
+  Nicks(f, p->firstCurve);
+  if (subVersion >= 4) {
+    f.Word(p->fillStyle);
+    f.SpareReals(5);
+  }
+  DropUnknownCurves(p);
+}
+
 // ---------------------------------------------------------------------------------------
 // Reading
 
@@ -391,8 +583,10 @@ void ShowDamaged() {
   ShowMsg(DamagedFileText);
 }
 
-// The indexed layout. False on a damaged index or record, or a file error (each reported).
-bool ReadIndexedPanels(int subVersion, int32_t headerEnd, Panel2D*& last) {
+// The indexed layout, from the current position (the end of the header) on. False on a
+// damaged index or record, or a file error (each reported).
+bool ReadIndexedPanels(int subVersion, Panel2D*& last) {
+  const int32_t headerEnd = GlobalFilePos();
   int32_t size = 0;
   CurrentFileSize(size);
   const int32_t end = size - 4;
@@ -401,61 +595,44 @@ bool ReadIndexedPanels(int subVersion, int32_t headerEnd, Panel2D*& last) {
     ShowDamaged();
     return false;
   }
-  GlobalFileSeek(end);
-  int32_t indexPos = 0;
-  ReadWriteLongInt(indexPos);
-  if (FileError != 0) return false;
-  if (indexPos < headerEnd + 2 || indexPos > end || (end - indexPos) % 6 != 0) {
-    ShowDamaged();
-    return false;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size - headerEnd));
+  for (size_t done = 0; done < bytes.size() && FileError == 0;) {
+    uint16_t n = static_cast<uint16_t>(std::min<size_t>(bytes.size() - done, 65535));
+    ReadWriteBlock(bytes.data() + done, n);
+    done += n;
   }
-  GlobalFileSeek(indexPos - 2);
-  uint16_t endWord = 1;
-  ReadWriteWord(endWord);
   if (FileError != 0) return false;
-  if (endWord != 0) {
+  auto at = [&bytes, headerEnd](int32_t filePos) { return bytes.data() + (filePos - headerEnd); };
+
+  const int32_t indexPos = static_cast<int32_t>(GetLE(at(end), 4));
+  if (indexPos < headerEnd + 2 || indexPos > end || (end - indexPos) % 6 != 0 ||
+      GetLE(at(indexPos - 2), 2) != 0) {
     ShowDamaged();
     return false;
   }
   const int32_t count = (end - indexPos) / 6;
-  std::vector<int32_t> positions(static_cast<size_t>(count));
-  for (int32_t k = 0; k < count && FileError == 0; ++k) {
-    uint16_t word = 0;
-    ReadWriteWord(word);
-    ReadWriteLongInt(positions[static_cast<size_t>(k)]);
-  }
-  if (FileError != 0) return false;
-
-  ShowPanelFileProgress("reading", "panel", std::abs(end - indexPos));
-  bool ok = true;
+  // Records lie between the header and the end word.
+  MemoryFields f(bytes.data(), indexPos - 2 - headerEnd, headerEnd);
+  ShowPanelFileProgress("reading", "panel", end - indexPos);
+  bool damaged = false;
   for (int32_t k = 0; k < count; ++k) {
     SetPanelFileProgress(6 * k);
-    const int32_t q = positions[static_cast<size_t>(k)];
-    // A record starts after its marker word, between the header and the end word.
-    if (q < headerEnd + 2 || q > indexPos - 2 - PanelFieldsSize) {
-      ok = false;
+    const int32_t q = static_cast<int32_t>(GetLE(at(indexPos + 6 * k + 2), 4));
+    if (q < headerEnd + 2 || q > indexPos - 2 - PanelFieldsSize || GetLE(at(q - 2), 2) != 1) {
+      damaged = true;
       break;
     }
-    if (GlobalFilePos() != q - 2) GlobalFileSeek(q - 2);
-    uint16_t marker = 0;
-    ReadWriteWord(marker);
-    if (FileError != 0) break;
-    if (marker != 1) {
-      ok = false;
-      break;
-    }
-    ReadPanelRecord(PanelFileVersion, subVersion, last);
-    if (FileError != 0) break;
-    if (GlobalFilePos() > indexPos - 2) {
-      ok = false;
+    f.SeekTo(q);
+    PanelRecord(f, PanelFileVersion, subVersion, last);
+    if (FileError != 0) {
+      damaged = f.Overran();
       break;
     }
     SetPanelFileNumber(std::to_string(k + 1));
   }
   ClosePanelFileProgress();
-  if (FileError != 0) return false;
-  if (!ok) ShowDamaged();
-  return ok;
+  if (damaged) ShowDamaged();
+  return !damaged && FileError == 0;
 }
 
 bool ReadNativeNest() {
@@ -494,7 +671,7 @@ bool ReadNativeNest() {
       if (FileError != 0) break;
     }
     if (FileError != 0) return false;
-  } else if (!ReadIndexedPanels(subVersion, GlobalFilePos(), last)) {
+  } else if (!ReadIndexedPanels(subVersion, last)) {
     return false;
   }
   if (last) last->next = nullptr;
@@ -581,23 +758,8 @@ void readWriteCurve(Curve*& curve, bool reading) {
 }
 
 void ReadCurveList(Curve*& head) {
-  head = nullptr;
-  Curve* last = nullptr;
-  for (;;) {
-    uint16_t word = 0;
-    ReadWriteWord(word);
-    if (FileError != 0 || word == 0) return;
-    Curve* c = nullptr;
-    readWriteCurve(c, true);
-    if (!c) return;
-    c->prev = last;
-    if (last)
-      last->next = c;
-    else
-      head = c;
-    last = c;
-    if (FileError != 0) return;
-  }
+  FileFields f;
+  ReadCurves(f, head);
 }
 
 void WriteCurveList(Curve* first) {
@@ -627,61 +789,9 @@ void ReadWriteNicks(Curve* first, bool reading) {
 }
 
 void ReadPanelRecord(int version, int subVersion, Panel2D*& last) {
-  Panel2D* p = NewPanel2D();
-  if (!p) OutOfRam();
-  // Linked at once, so that whatever the rest of the record holds is freed with the nest.
-  if (last)
-    last->next = p;
-  else
-    NestList = p;
-  last = p;
-
-  ReadWritePanelFields(p);
-  uint16_t nameSize = 0;
-  ReadWriteWord(nameSize);
-  if (FileError != 0) return;
-  if (nameSize > 0) {
-    uint8_t name[MaxShortString + 1];
-    int32_t kept = std::min<int32_t>(nameSize, MaxShortString + 1);
-    ReadWriteBlock(name, static_cast<uint16_t>(kept));
-    SkipBytes(nameSize - kept);
-    if (FileError != 0) return;
-    if (subVersion > 1 || nameSize <= 2) {
-      size_t length = std::min<size_t>(name[0], static_cast<size_t>(kept - 1));
-      p->name = new std::string(reinterpret_cast<char*>(name + 1), length);
-    }
-  }
-  ReadCurveList(p->firstCurve);
-  if (FileError != 0) return;
-  if (version == PanelFileFirstVersion) {
-    NumberContoursByJoins(p, 0.00001);
-    p->rotation = 0;
-    // Outside the table, so that the old colour becomes the default green below.
-    if (p->colourIndex == 0) p->colourIndex = 32768;
-    p->factorA = p->factorB = 1.0;
-    p->origin = {p->box.xMin, p->box.yMin};
-    if (p->mirrorY) p->origin.y = p->box.yMax;
-    if (p->mirrorX) p->origin.x = p->box.xMax;
-  }
-  if (subVersion == 0) {
-    p->fabricWidth = FabricWidth.get();
-  } else {
-    ReadWriteReal(p->fabricWidth);
-    ReadWriteCurveTexts(p->firstCurve, true);
-  }
-  if (subVersion < 3) {
-    p->colour = PanelColourOfIndex(p->colourIndex);
-  } else {
-    uint16_t reserved = 0;
-    ReadWriteLongInt(p->colour);
-    ReadWriteWord(reserved);
-  }
-  ReadWriteNicks(p->firstCurve, true);
-  if (subVersion >= 4) {
-    ReadWriteWord(p->fillStyle);
-    ReadWriteSpareReals(5);
-  }
-  DropUnknownCurves(p);
+  FileReading = true;
+  FileFields f;
+  PanelRecord(f, version, subVersion, last);
 }
 
 bool ReadNestingFile(bool batch) {
@@ -735,7 +845,6 @@ void WriteNestingFile() {
     if (FileError != 0) continue;
     p->filePosition = f.Position();
     WritePanelRecord(f, p);
-    f.FlushIfFull();
     ++written;
     SetPanelFileNumber(std::to_string(written));
   }

@@ -281,6 +281,34 @@ TEST_F(RWPanelTest, HandWrittenNestReadsFieldByFieldAndWritesBackByteIdentical) 
   EXPECT_EQ(hand.second, NestList->next->filePosition);
 }
 
+// The record routines used on their own go through the field primitives; they give the
+// bytes the writer of the whole file gives.
+TEST_F(RWPanelTest, RecordRoutinesGiveTheBytesOfTheFile) {
+  HandNest hand = MakeHandNest();
+  ASSERT_TRUE(Open(hand.bytes));
+  std::string path = dir.File("RECORD.BIN");
+  ASSERT_TRUE(RewriteFileChecked(path, false));
+  FileReading = false;
+  Panel2D* p = NestList;
+  ReadWritePanelFields(p);
+  uint16_t nameSize = 3;
+  uint8_t name[3] = {2, 'A', 'b'};
+  ReadWriteWord(nameSize);
+  ReadWriteBlock(name, 3);
+  WriteCurveList(p->firstCurve);
+  ReadWriteReal(p->fabricWidth);
+  ReadWriteCurveTexts(p->firstCurve, false);
+  uint16_t reserved = 0;
+  ReadWriteLongInt(p->colour);
+  ReadWriteWord(reserved);
+  ReadWriteNicks(p->firstCurve, false);
+  ReadWriteWord(p->fillStyle);
+  ReadWriteSpareReals(5);
+  CloseBinFile();
+  EXPECT_EQ(Bytes(hand.bytes.begin() + hand.first, hand.bytes.begin() + hand.second - 2),
+            plt::ReadBytes(path));
+}
+
 TEST_F(RWPanelTest, CommentBlockLiesWhereTheCommentWindowsLookForIt) {
   NestComment = "look here";
   NestList = NewPanel2D();
@@ -514,6 +542,45 @@ TEST_F(RWPanelTest, PositionsOutsideTheFileOrOffTheRecordGridAreADamagedFile) {
     EXPECT_FALSE(Open(w.b));
     EXPECT_EQ(previous, NestList);
     EXPECT_EQ(nullptr, NestList->next);
+    KillPanelList(NestList);
+  }
+}
+
+// A record must end before the end word; a point run must fit a file's 102 points.
+TEST_F(RWPanelTest, RecordsThatDoNotFitTheirPlaceAreRefused) {
+  struct Case {
+    int textLength;
+    int pointCount;
+    const char* message;
+  } cases[] = {
+      {300, 2, "damaged file"},
+      {1, 200, "1 in ReadWriteLineCurveData 200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Writer w;
+    plt::PutHeader(w, 4, "");
+    w.u16(1);
+    int32_t start = w.pos();
+    PanelFieldBytes().Put(w);
+    w.u16(0);
+    CurveHeadBytes head;
+    head.hasText = 1;
+    w.u16(1);
+    head.Put(w);
+    w.u16(c.pointCount);
+    for (int i = 0; i < std::min(c.pointCount, 2); ++i)
+      w.point(i, 0);
+    w.zeros(24 + 1 + 4 + 12);
+    w.u16(0).real(900);
+    w.u16(c.textLength).chars("x").u8(1).zeros(18 + 5 + 6 + 24);
+    w.u32(0x00FF00).u16(0).u16(0).zeros(30);
+    plt::PutIndex(w, {start});
+    NestList = NewPanel2D();
+    Panel2D* previous = NestList;
+    uitest::AnswerMessage(c.message);
+    EXPECT_FALSE(Open(w.b));
+    EXPECT_EQ(previous, NestList);
     KillPanelList(NestList);
   }
 }

@@ -1,0 +1,177 @@
+// Reading and writing a nest of 5,000 sail panels as a panel file, against a plain copy of
+// the same file through the same file layer (its bytes read and written in 64 KB blocks)
+// in the same run. The counter x_copy is the work's time over the copy's: reading and
+// writing together must stay within 2.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Curves.h"
+#include "core/Filing.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "panels/RWPanel.h"
+
+namespace {
+
+constexpr int PanelCount = 5000;
+
+std::string Folder() {
+  static std::string folder = [] {
+    auto dir = std::filesystem::temp_directory_path() / "panel-file-bench";
+    std::filesystem::create_directories(dir);
+    return dir.string();
+  }();
+  return folder;
+}
+
+std::string NestPath() {
+  return Folder() + "/NEST5000.PLT";
+}
+
+Curve* Edge(Curve* last, Panel2D* p, Point2D a, Point2D b, int points, double bulge, double seam) {
+  Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, 1, points, 1, seam, 0, nullptr);
+  c->startPoint = a;
+  c->endPoint = b;
+  for (int i = 0; i < points; ++i) {
+    double t = i / double(points - 1);
+    c->line.points[i] = {t, bulge * 4 * t * (1 - t)};
+  }
+  c->line.count = points;
+  c->box = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  if (last)
+    InsertCurveAfter(c, last);
+  else
+    p->firstCurve = c;
+  return c;
+}
+
+// Cloths of a mainsail: a straight foot and head, a curved leech and a slightly curved luff.
+void BuildNest() {
+  KillPanelList(NestList);
+  Panel2D* last = nullptr;
+  for (int i = 0; i < PanelCount; ++i) {
+    Panel2D* p = NewPanel2D();
+    double length = 1500 + (i % 40) * 90;
+    p->panelNumber = static_cast<uint16_t>(i + 1);
+    p->drawingOrder = static_cast<uint16_t>(i + 1);
+    p->name = new std::string(std::string("M").append(std::to_string(i % 100)));
+    p->origin = {i * 3000.0, 50};
+    p->box = {p->origin.x, 40, p->origin.x + length + 20, 870};
+    Curve* c = Edge(nullptr, p, {0, 0}, {length, 0}, 2, 0, 10);
+    SetCurveText(c, std::string("FOOT ").append(std::to_string(i)));
+    c = Edge(c, p, {length, 0}, {length - 200, 800}, 24, 0.03, 15);
+    c = Edge(c, p, {length - 200, 800}, {0, 800}, 2, 0, 10);
+    Edge(c, p, {0, 800}, {0, 0}, 12, -0.01, 25);
+    (last ? last->next : NestList) = p;
+    last = p;
+  }
+}
+
+void WriteNest(const std::string& path) {
+  RewriteFileChecked(path, false);
+  WriteNestingFile();
+  CloseBinFile();
+}
+
+void ReadNest(const std::string& path) {
+  OpenNestingFile(path, false);
+}
+
+void PlainCopy(const std::string& from, const std::string& to) {
+  FileReading = true;
+  ResetFileChecked(from, false);
+  int32_t size = 0;
+  CurrentFileSize(size);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  for (int32_t done = 0; done < size;) {
+    uint16_t n = static_cast<uint16_t>(std::min<int32_t>(size - done, 65535));
+    ReadWriteBlock(bytes.data() + done, n);
+    done += n;
+  }
+  CloseBinFile();
+  FileReading = false;
+  RewriteFileChecked(to, false);
+  for (int32_t done = 0; done < size;) {
+    uint16_t n = static_cast<uint16_t>(std::min<int32_t>(size - done, 65535));
+    ReadWriteBlock(bytes.data() + done, n);
+    done += n;
+  }
+  CloseBinFile();
+  FileReading = true;
+}
+
+void CopyNest() {
+  PlainCopy(NestPath(), Folder() + "/COPY.PLT");
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration copies the file and then runs the work, so that both meet the same load
+// of the machine; x_copy is the work's time over the copy's. The benchmark's own time is
+// that of both.
+template <class F> void Measure(benchmark::State& state, F run) {
+  static bool built = [] {
+    BuildNest();
+    WriteNest(NestPath());
+    return true;
+  }();
+  benchmark::DoNotOptimize(built);
+  double copy = 0;
+  double work = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    CopyNest();
+    copy += Since(start);
+    start = std::chrono::steady_clock::now();
+    run();
+    work += Since(start);
+  }
+  state.counters["x_copy"] = work / copy;
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(NestPath())));
+}
+
+void BM_ReadNest(benchmark::State& state) {
+  Measure(state, [] { ReadNest(NestPath()); });
+}
+
+void BM_WriteNest(benchmark::State& state) {
+  Measure(state, [] { WriteNest(Folder() + "/OUT.PLT"); });
+}
+
+void BM_ReadAndWriteNest(benchmark::State& state) {
+  Measure(state, [] {
+    ReadNest(NestPath());
+    WriteNest(Folder() + "/OUT.PLT");
+  });
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadNest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteNest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndWriteNest)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  // The progress window is part of what a read and a write cost.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  KillPanelList(NestList);
+  std::error_code ec;
+  std::filesystem::remove_all(Folder(), ec);
+  return 0;
+}
