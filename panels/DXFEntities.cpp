@@ -419,29 +419,33 @@ void ReadDXFArc() {
     }
   });
   if (endAngle < startAngle) endAngle += 360;
-  // Angles are directions: a sweep of a whole turn or more is the rest of the turn, and a
-  // whole turn is a circle (three points of one place would make nothing).
-  if (endAngle - startAngle >= 360) {
-    endAngle = startAngle + std::fmod(endAngle - startAngle, 360.0);
-    if (endAngle == startAngle) {
-      Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1.0, 0, nullptr);
-      if (!c) {
-        ShowMsg("sorry, out of memory");
-        return;
-      }
-      c->radius = r;
-      c->startPoint = c->endPoint = {mirror ? -centre.x : centre.x, centre.y};
-      FileCurve(c);
-      return;
-    }
-  }
+  // Angles are directions: a sweep beyond a whole turn is the rest of the turn (a hair
+  // beyond it is the whole turn written with rounding).
+  double sweep = endAngle - startAngle;
+  if (sweep > 360 + 1e-6)
+    sweep = std::fmod(sweep, 360.0);
+  else if (sweep > 360)
+    sweep = 360;
   Point2D p[3] = {PointOnCircle2D(centre, startAngle, r),
-                  PointOnCircle2D(centre, (startAngle + endAngle) / 2, r),
-                  PointOnCircle2D(centre, endAngle, r)};
+                  PointOnCircle2D(centre, startAngle + sweep / 2, r),
+                  PointOnCircle2D(centre, startAngle + sweep, r)};
   // Seen from below the plane the drawing is mirrored in x.
   if (mirror)
     for (Point2D& q : p)
       q.x = -q.x;
+  // An arc of all but a sliver of a turn has no chord to hold its points against: it is
+  // the circle it all but is.
+  if (sweep > 180 && Distance2D(p[0], p[2]) <= 0.001) {
+    Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1.0, 0, nullptr);
+    if (!c) {
+      ShowMsg("sorry, out of memory");
+      return;
+    }
+    c->radius = r;
+    c->startPoint = c->endPoint = {mirror ? -centre.x : centre.x, centre.y};
+    FileCurve(c);
+    return;
+  }
   Curve* c = newCurvePtr(SplineCurveType, 0, PenPlot, 0, 3, 0, 0, 0, nullptr);
   if (!c) {
     ShowMsg("sorry, out of memory");
@@ -539,10 +543,7 @@ void ReadDXFEllipse() {
   if (mirror) b = -b;
   if (endParam < startParam) endParam += TwoPi;
   double sweep = endParam - startParam;
-  if (sweep > TwoPi) {
-    sweep = std::fmod(sweep, TwoPi);
-    if (sweep == 0) sweep = TwoPi;
-  }
+  if (sweep > TwoPi + 1e-9) sweep = std::fmod(sweep, TwoPi);
   BuildEllipseCurves(centre, unit, a, b, startParam, sweep, a, BuilderPen(), nullptr, FileCurve);
 }
 

@@ -66,7 +66,7 @@ bool ReadLine(std::string_view& line) {
     if (R.text[end] == '\r' && R.pos < R.text.size() && R.text[R.pos] == '\n') ++R.pos;
   }
   ++R.linesRead;
-  if (R.totalLines > 0 && R.linesRead % 4096 == 0) {
+  if (R.totalLines > 0 && R.linesRead % 100 == 0) {
     int step = static_cast<int>(static_cast<int64_t>(R.linesRead) * 10 / R.totalLines);
     if (step != R.progressStep) SetPanelFileProgress(R.progressStep = step);
     if (DebugOn()) SetPanelFileNumber(std::to_string(R.linesRead));
