@@ -10,6 +10,7 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "panels/ImportNTV.h"
 #include "panels/NestList.h"
 #include "panels/PltReading.h"
 #include "platform/files/RtlFile.h"
@@ -704,7 +705,7 @@ struct ImportEntry {
   ImportRoutine read;
 };
 const ImportEntry ImportTable[] = {
-    {".IGL", nullptr}, {".EIN", nullptr}, {".NTV", nullptr}, {".DXF", nullptr},
+    {".IGL", nullptr}, {".EIN", nullptr}, {".NTV", ImportNTV}, {".DXF", nullptr},
     {".TXT", nullptr}, {".UC", nullptr},  {".DAT", nullptr},
 };
 
