@@ -9,6 +9,7 @@
 #include "core/Filing.h"
 #include "core/PrefData.h"
 #include "panels/Envelopes.h"
+#include "panels/OverLap.h"
 #include "panels/RWPanel.h"
 #include "panels/tests/PanelFileBytes.h"
 #include "platform/testing/ModalDriver.h"
@@ -789,6 +790,108 @@ TEST_F(RWPanelTest, ContourAndDrawingOrderNumbering) {
       got.push_back(p->drawingOrder);
     EXPECT_EQ(c.after, got);
   }
+}
+
+namespace {
+
+Curve* AppendEdge(Panel2D* p, Curve* last, uint8_t type, Point2D a, Point2D b,
+                  std::vector<Point2D> local, double seam) {
+  Curve* c =
+      newCurvePtr(type, 0, PenPlot, 1, static_cast<int32_t>(local.size()), 1, seam, 0, nullptr);
+  c->startPoint = a;
+  c->endPoint = b;
+  PointArrayHeader* points = CurvePoints(c);
+  for (const Point2D& q : local)
+    points->points[points->count++] = q;
+  if (type == LineCurveType)
+    c->box = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  if (last)
+    InsertCurveAfter(c, last);
+  else
+    p->firstCurve = c;
+  return c;
+}
+
+// The sample nest of samples/: the seven horizontal cloths of a mainsail with a straight
+// foot and head, a curved leech with its roach and a slightly curved luff, cut from 914.4
+// mm cloth and laid along the fabric, every second one turned end for end. The box of each
+// panel is its outline's, widened by the largest seam.
+void BuildMainsailNest() {
+  const double clothHeight = 850;
+  const double foot = 2600;
+  const double head = 200;
+  const int cloths = 7;
+  NestComment = "Mainsail, 7 horizontal cloths\rLuff 5950 mm, foot 2600 mm";
+  double x = 0;
+  Panel2D* last = nullptr;
+  for (int i = 0; i < cloths; ++i) {
+    const double bottom = foot - (foot - head) * i / cloths;
+    const double top = foot - (foot - head) * (i + 1) / cloths;
+    Panel2D* p = NewPanel2D();
+    p->panelNumber = static_cast<uint16_t>(i + 1);
+    p->drawingOrder = static_cast<uint16_t>(cloths - i);
+    p->fabricWidth = 914.4;
+    p->mirrorX = i % 2;
+    Curve* c = AppendEdge(p, nullptr, LineCurveType, {0, 0}, {bottom, 0}, {{0, 0}, {1, 0}}, 10);
+    if (i == 0) {
+      SetCurveText(c, "MAIN FOOT");
+      c->textStyle->height = 30;
+      c->textStyle->along = 200;
+      c->textStyle->across = 40;
+      c->textStyle->textOnly = 0;
+    }
+    c = AppendEdge(p, c, SplineCurveType, {bottom, 0}, {top, clothHeight},
+                   {{0, 0}, {0.5, -0.02}, {1, 0}}, 30);
+    FitSpline(c->spline);
+    c = AppendEdge(p, c, LineCurveType, {top, clothHeight}, {0, clothHeight}, {{0, 0}, {1, 0}}, 10);
+    c = AppendEdge(p, c, LineCurveType, {0, clothHeight}, {0, 0},
+                   {{0, 0}, {0.25, -0.002}, {0.5, -0.003}, {0.75, -0.002}, {1, 0}}, 25);
+    c->nicks = new NickBlock{3, 15, 0.5};
+    // A batten pocket mark near the leech of every second cloth.
+    if (i % 2 == 1) {
+      Curve* mark = newCurvePtr(CrossCurveType, 0, PenPlot, 0, 0, 0, 0, 0, nullptr);
+      mark->startPoint = mark->endPoint = {top - 150, clothHeight / 2};
+      mark->contour = 2;
+      InsertCurveAfter(mark, c);
+    }
+    for (Curve* e = p->firstCurve; e; e = e->next)
+      if (e->isOutline) e->contour = 1;
+    const double length = bottom;
+    p->origin = {p->mirrorX ? x + length : x, 40};
+    p->box = {x - 30, 40 - 10, x + length + 30, 40 + clothHeight + 10};
+    x += length + 100;
+    (last ? last->next : NestList) = p;
+    last = p;
+  }
+}
+
+} // namespace
+
+// The sample a new user opens is what this generator writes; LOFT_WRITE_SAMPLES=1 writes it
+// afresh into samples/.
+TEST_F(RWPanelTest, SampleNestIsWhatTheGeneratorWrites) {
+  const std::string sample =
+      (std::filesystem::path(__FILE__).parent_path() / "../../samples/mainsail-nest.PLT")
+          .lexically_normal()
+          .string();
+  BuildMainsailNest();
+  Bytes generated = WriteNest();
+  const char* write = std::getenv("LOFT_WRITE_SAMPLES");
+  if (write && std::string(write) == "1") {
+    ASSERT_TRUE(RewriteFileChecked(sample, false));
+    WriteNestingFile();
+    CloseBinFile();
+  }
+  EXPECT_EQ(generated, plt::ReadBytes(sample));
+  KillPanelList(NestList);
+  ASSERT_TRUE(OpenNestingFile(sample, false));
+  EXPECT_EQ(7, CountPanels());
+  EXPECT_EQ("MAIN FOOT", *NestList->firstCurve->text);
+  // A nest as the nesting window would leave it: on its cloth and free of overlaps.
+  FabricWidth.set(NestList->fabricWidth);
+  UpdateAllPanelEnvelopes();
+  EXPECT_FALSE(CheckPanelOverlaps());
+  EXPECT_FALSE(CheckFabricWidth());
 }
 
 // Copies of a good file cut at every length, and with bytes changed at random, load
