@@ -10,6 +10,7 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "panels/DXFImport.h"
 #include "panels/ImportNTV.h"
 #include "panels/NestList.h"
 #include "panels/PltReading.h"
@@ -705,7 +706,7 @@ struct ImportEntry {
   ImportRoutine read;
 };
 const ImportEntry ImportTable[] = {
-    {".IGL", nullptr}, {".EIN", nullptr}, {".NTV", ImportNTV}, {".DXF", nullptr},
+    {".IGL", nullptr}, {".EIN", nullptr}, {".NTV", ImportNTV}, {".DXF", ImportDXF},
     {".TXT", nullptr}, {".UC", nullptr},  {".DAT", nullptr},
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -687,6 +688,29 @@ TEST_F(RWPanelTest, DispatchByExtension) {
   KillPanelList(NestList);
   EXPECT_TRUE(Open(hand.bytes, "nest.plx"));
   EXPECT_EQ(2, CountPanels());
+}
+
+TEST_F(RWPanelTest, ImportReplacesTheNestWithANewUntitledDocument) {
+  const std::string dxf =
+      (std::filesystem::path(__FILE__).parent_path() / "data/r12_crlf.dxf").string();
+  ASSERT_NE(nullptr, FindImporter(".DXF"));
+  NestList = NewPanel2D();
+  NestComment = "the open nest";
+  NestDocStatus.reserved = 7;
+  ASSERT_TRUE(OpenNestingFile(dxf, false));
+  ASSERT_NE(nullptr, NestList);
+  EXPECT_EQ(dxf, NestFileName.get());
+  EXPECT_EQ(1, NestDocStatus.modified);
+  EXPECT_EQ(1, NestDocStatus.untitled);
+  EXPECT_EQ(0, NestDocStatus.importing);
+  EXPECT_EQ(0, NestDocStatus.reserved);
+  EXPECT_EQ("", NestComment);
+  std::vector<int> orders;
+  for (Panel2D* p = NestList; p; p = p->next)
+    orders.push_back(p->drawingOrder);
+  std::sort(orders.begin(), orders.end());
+  for (size_t i = 0; i < orders.size(); ++i)
+    EXPECT_EQ(static_cast<int>(i + 1), orders[i]);
 }
 
 TEST_F(RWPanelTest, ImportExtensionWithoutAReaderIsReportedAndChangesNothing) {
