@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/CurveConvert.h"
+#include "core/FabricData.h"
+#include "core/PrefData.h"
+#include "nesting/NestUndo.h"
+#include "nesting/korvidScreen.h"
+#include "panels/Envelopes.h"
+#include "panels/NestDraw.h"
+#include "panels/NestList.h"
+#include "platform/testing/ModalDriver.h"
+// Qt's headers last: its keyword macros would clash with the system's own names.
+#include "nesting/korvidScreenForm.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr uint32_t Red = 0x0000FF;
+
+QRgb Rgb(uint32_t colour) {
+  return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// The nesting window itself, shown on the offscreen screen.
+class KorvidForm : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
+    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
+    FabricWidth.set(1000);
+    PanelGap.set(0);
+    DisplayFlag.set(0);
+    DrawInternalCurves.set(0);
+    Pref1920.set(2);
+    MachineType.set(0);
+    NestList = nullptr;
+    Tkorvid& f = korvidForm();
+    SetKorvidHost(&f);
+    // Every test starts from the window as it was created.
+    InitKorvidLayout();
+    KorvidFormCreate();
+    f.SyncControls();
+  }
+  void TearDown() override {
+    Tkorvid& f = korvidForm();
+    KorvidDocuments = {};
+    KorvidEventHandlers = KorvidEvents{};
+    Korvid.paintReady = 1;
+    f.hide();
+    QApplication::processEvents();
+    ClearAllNestUndo();
+    KillPanelList(NestList);
+    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
+    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
+    NestFitMode = false;
+    NestSquashFactor = 1;
+  }
+
+  static Tkorvid& Form() { return korvidForm(); }
+
+  static void ShowForm() {
+    Form().show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+  }
+
+  static Panel2D* Rect(double x, double y, double w, double h, int32_t colour = Red) {
+    Panel2D* p = NewPanel2D();
+    MakeShapeCurves(p, 0, w, h);
+    p->origin = {x, y};
+    p->colour = colour;
+    AddPanelToList(p, false);
+    UpdatePanelEnvelopes(p, 0);
+    return p;
+  }
+
+  static void ShowNestFitted() {
+    NestFitMode = true;
+    NestSquashFactor = 1;
+    LayoutDrawingArea();
+    RefreshNestWindow();
+  }
+
+  static void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button) {
+    QWidget* client = Form().client;
+    QMouseEvent e(type, at, client->mapToGlobal(at), button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                  Qt::NoModifier);
+    QApplication::sendEvent(client, &e);
+  }
+
+  uint8_t savedPrefs_[PrefRecSize];
+  uint8_t savedFabric_[FabricRecSize];
+};
+
+TEST_F(KorvidForm, MenusShowTheItemsCaptionsAndShortcuts) {
+  Tkorvid& f = Form();
+  QStringList titles;
+  for (QAction* a : f.menuBar()->actions())
+    titles << a->text();
+  EXPECT_EQ((QStringList{" File ", " Edit ", " Nest ", "Fabric", "Print", " Plot ", "Digitise",
+                         "About", "Yorv", "Vazo"}),
+            titles);
+  for (const KorvidMenuItem& item : KorvidMenuItems()) {
+    if (!item.parent) continue;
+    QAction* a = f.items.at(item.name);
+    EXPECT_EQ(QString::fromLatin1(item.caption), a->text()) << item.name;
+    EXPECT_EQ(QKeySequence(QString::fromLatin1(item.shortcut)), a->shortcut()) << item.name;
+  }
+  EXPECT_FALSE(f.menus.at("Yorv")->menuAction()->isVisible());
+  EXPECT_FALSE(f.menus.at("Vazo")->menuAction()->isVisible());
+  EXPECT_FALSE(f.items.at("copy1")->isVisible());
+  EXPECT_FALSE(f.items.at("FileSave")->isEnabled()); // saving is not part of this build yet
+  EXPECT_FALSE(f.HControl->isEnabled());
+
+  // The show step sets the shortcuts that the layout leaves out and shows the " Plot " menu.
+  ShowForm();
+  EXPECT_EQ(QKeySequence("Ctrl+Shift+Z"), f.items.at("Redo1")->shortcut());
+  EXPECT_EQ(QKeySequence("Ctrl+Shift+G"), f.items.at("Ungroup1")->shortcut());
+  EXPECT_EQ(QKeySequence("Ctrl+Shift+S"), f.items.at("FileSaveAs")->shortcut());
+  EXPECT_TRUE(f.menus.at("Plot")->menuAction()->isVisible());
+  EXPECT_TRUE(f.items.at("checkPref")->isVisible());
+  EXPECT_TRUE(f.radFile1->isVisible());
+  EXPECT_EQ("File 1    ", f.radFile1->text());
+}
+
+TEST_F(KorvidForm, TheWindowShowsTheNestOnTheFabric) {
+  Tkorvid& f = Form();
+  EXPECT_EQ("nesting", f.windowTitle());
+  Rect(0, 0, 3000, 600);
+  Rect(3500, 300, 2000, 700, 0x00FF00);
+  ShowNestFitted();
+  ShowForm();
+  EXPECT_EQ(QSize(1588, 463), f.client->size());
+  EXPECT_FALSE(f.HControl->isVisible());
+
+  QImage shot = f.client->grab().toImage();
+  IntPoint a, b;
+  WorldToScreen(&NestView, {1500, 300}, a);
+  WorldToScreen(&NestView, {4500, 650}, b);
+  EXPECT_EQ(Rgb(Red), shot.pixel(a.x, a.y));
+  EXPECT_EQ(Rgb(0x00FF00), shot.pixel(b.x, b.y));
+  EXPECT_EQ(Rgb(KorvidTeal), shot.pixel(1500, 200)); // fabric beyond the nest
+  EXPECT_EQ(Rgb(0xFFFFFF), shot.pixel(0, 94));       // the frame of the drawing area
+  EXPECT_EQ("5500mm", f.StatusPanels[3]->text());
+  if (HasFailure()) shot.save(QString::fromStdString(uitest::TestOutputDir() + "/korvid-nest.png"));
+
+  // While a plot runs nothing is painted; afterwards the window paints again.
+  Korvid.plotRunning = 1;
+  KillPanelList(NestList);
+  InvalidateShape1();
+  QImage during = f.client->grab().toImage();
+  EXPECT_EQ(Rgb(Red), during.pixel(a.x, a.y));
+  Korvid.plotRunning = 0;
+  InvalidateShape1();
+  QImage after = f.client->grab().toImage();
+  EXPECT_EQ(Rgb(KorvidTeal), after.pixel(a.x, a.y));
+}
+
+TEST_F(KorvidForm, AMenuOpeningRunsItsEnablingRules) {
+  Tkorvid& f = Form();
+  Rect(0, 0, 1000, 500);
+  ShowNestFitted();
+  ClearNestUndo();
+  PushNestUndo();
+  ShowForm();
+  emit f.menus.at("Nest1")->aboutToShow();
+  EXPECT_FALSE(f.items.at("Undo1")->isEnabled());
+  PushNestUndo();
+  emit f.menus.at("Nest1")->aboutToShow();
+  EXPECT_TRUE(f.items.at("Undo1")->isEnabled());
+  f.items.at("Undo1")->trigger();
+  emit f.menus.at("Nest1")->aboutToShow();
+  EXPECT_FALSE(f.items.at("Undo1")->isEnabled());
+  EXPECT_TRUE(f.items.at("Redo1")->isEnabled());
+}
+
+TEST_F(KorvidForm, KeysAndMouseReachTheWindowsHandlers) {
+  static int key;
+  static std::string where;
+  static IntPoint at;
+  KorvidEventHandlers.FormKeyDown = [](int k, int) {
+    key = k;
+    return true;
+  };
+  KorvidEventHandlers.Shape1MouseDown = [](int button, int, int x, int y) {
+    where = "shape" + std::to_string(button);
+    at = {x, y};
+  };
+  KorvidEventHandlers.rulerMouseDown = [](int, int, int x, int y) {
+    where = "ruler";
+    at = {x, y};
+  };
+  KorvidEventHandlers.FormMouseDown = [](int, int, int x, int y) {
+    where = "form";
+    at = {x, y};
+  };
+  ShowForm();
+  Tkorvid& f = Form();
+  f.client->setFocus();
+  uitest::PressKey(f.client, Qt::Key_Left);
+  EXPECT_EQ(0x25, key);
+  EXPECT_EQ(1, Korvid.stopKey);
+  EXPECT_EQ(0x25, Korvid.lastKey);
+  uitest::PressKey(f.client, Qt::Key_Space, " ");
+  EXPECT_EQ(0x20, key);
+
+  Mouse(QEvent::MouseButtonPress, {300, 200}, Qt::RightButton);
+  Mouse(QEvent::MouseButtonRelease, {300, 200}, Qt::RightButton);
+  EXPECT_EQ("shape1", where);
+  EXPECT_EQ(300, at.x);
+  EXPECT_EQ(200 - 94, at.y);
+  Mouse(QEvent::MouseButtonPress, {40, 80}, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, {40, 80}, Qt::LeftButton);
+  EXPECT_EQ("ruler", where);
+  EXPECT_EQ(80 - 61, at.y);
+  Mouse(QEvent::MouseButtonPress, {40, 20}, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, {40, 20}, Qt::LeftButton);
+  EXPECT_EQ("form", where);
+  EXPECT_EQ(20, at.y);
+}
+
+TEST_F(KorvidForm, TheScrollBarsMoveTheZoomedView) {
+  Tkorvid& f = Form();
+  Rect(0, 0, 10000, 500);
+  ShowForm();
+  NestFitMode = false;
+  LayoutDrawingArea();
+  RefreshNestWindow();
+  f.SyncControls();
+  ASSERT_TRUE(f.HControl->isVisible());
+  EXPECT_EQ(Korvid.HControl.Max, f.HControl->maximum());
+  f.HControl->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(1, Korvid.HControl.Position);
+  EXPECT_EQ(1, f.HControl->value());
+  EXPECT_EQ(-50, NestView.originX);
+  f.VControl->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(Korvid.VControl.Max - 1, Korvid.VControl.Position);
+}
+
+TEST_F(KorvidForm, ACancelledSaveQuestionKeepsTheWindowOpen) {
+  static bool answer;
+  answer = false;
+  KorvidDocuments.AskSaveNests = [](bool) { return answer; };
+  Rect(0, 0, 1000, 500);
+  ShowForm();
+  Form().close();
+  QApplication::processEvents();
+  EXPECT_TRUE(Form().isVisible());
+  EXPECT_NE(nullptr, NestList);
+}
+
+} // namespace
