@@ -11,6 +11,7 @@
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "panels/DXFImport.h"
+#include "panels/ImportASCII.h"
 #include "panels/ImportNTV.h"
 #include "panels/NestList.h"
 #include "panels/PltReading.h"
@@ -101,6 +102,7 @@ public:
     if (i > 32767 || i < -32767) {
       Flush();
       ReadWriteInteger(i);
+      base_ = GlobalFilePos();
     } else {
       Put(static_cast<uint16_t>(i), 2);
     }
@@ -706,8 +708,13 @@ struct ImportEntry {
   ImportRoutine read;
 };
 const ImportEntry ImportTable[] = {
-    {".IGL", nullptr}, {".EIN", nullptr}, {".NTV", ImportNTV}, {".DXF", ImportDXF},
-    {".TXT", nullptr}, {".UC", nullptr},  {".DAT", nullptr},
+    {".IGL", nullptr},
+    {".EIN", nullptr},
+    {".NTV", ImportNTV},
+    {".DXF", ImportDXF},
+    {".TXT", nullptr},
+    {".UC", nullptr},
+    {".DAT", ImportSailMakerASCII},
 };
 
 const ImportEntry* FindImportEntry(const std::string& ext) {
@@ -808,15 +815,25 @@ bool ReadNestingFile(bool batch) {
     ImportOkToAll = false;
     ImportCancelToAll = false;
   }
-  bool ok = IsImportExtension(ext) ? ImportNest(ext, batch) : ReadNativeNest();
-  if (ok) {
-    KillPanelList(previous);
-  } else {
+  auto restore = [&] {
+    ClosePanelFileProgress();
     KillPanelList(NestList);
     NestList = previous;
     NestComment = previousComment;
     NestDocStatus = previousStatus;
+  };
+  bool ok = false;
+  try {
+    ok = IsImportExtension(ext) ? ImportNest(ext, batch) : ReadNativeNest();
+  } catch (...) {
+    // An abandoned read (a failed seek, a reader's own error) leaves the nest as it was.
+    restore();
+    throw;
   }
+  if (ok)
+    KillPanelList(previous);
+  else
+    restore();
   return ok;
 }
 
@@ -887,13 +904,24 @@ bool StoreSelectedPanels() {
   tail->next = nullptr;
 
   Panel2D* whole = NestList;
+  auto relink = [&] {
+    NestList = whole;
+    for (const Link& l : links)
+      l.panel->next = l.next;
+  };
   NestList = head;
-  WriteNestingFile();
+  try {
+    WriteNestingFile();
+  } catch (...) {
+    // A value that cannot be stored ended the write: nothing is saved, nothing deleted.
+    ClosePanelFileProgress();
+    BinFile.Discard();
+    relink();
+    throw;
+  }
   CloseBinFile();
   const bool stored = FileError == 0;
-  NestList = whole;
-  for (const Link& l : links)
-    l.panel->next = l.next;
+  relink();
   if (stored) DeleteSelectedPanels();
   return stored;
 }
@@ -906,7 +934,15 @@ bool OpenNestingFile(const std::string& path, bool batch) {
     NestFileName.set(previousName);
     return false;
   }
-  bool ok = ReadNestingFile(batch);
+  platform::RtlFile& file = import ? TxtFile : BinFile;
+  bool ok = false;
+  try {
+    ok = ReadNestingFile(batch);
+  } catch (...) {
+    file.Discard();
+    NestFileName.set(previousName);
+    throw;
+  }
   if (import)
     CloseTxtFile();
   else

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "panels/OverLap.h"
 #include "panels/RWPanel.h"
 #include "panels/tests/PanelFileBytes.h"
+#include "platform/Errors.h"
 #include "platform/testing/ModalDriver.h"
 
 using plt::Bytes;
@@ -761,6 +763,45 @@ TEST_F(RWPanelTest, StoreSelectedPanelsWritesThemAndDeletesThemOnlyAfterACleanWr
   ASSERT_EQ(2, CountPanels());
   EXPECT_EQ("one", *NestList->name);
   EXPECT_EQ("three", *NestList->next->name);
+}
+
+// A number beyond 16 bits is reported and its low 16 bits written; what follows keeps its
+// place in the file, so the index still finds the next panel.
+TEST_F(RWPanelTest, WideIntegersAreReportedAndTheFileStaysWhole) {
+  for (int i = 0; i < 2; ++i) {
+    Panel2D* p = nullptr;
+    NewTrianglePanel(p);
+    p->firstCurve->contour = 40000;
+    p->name = new std::string(i ? "second" : "first");
+    AddPanelToList(p, false);
+  }
+  uitest::AnswerMessage("1 in ReadWriteInteger 40000");
+  uitest::AnswerMessage("1 in ReadWriteInteger 40000");
+  Bytes bytes = WriteNest();
+  ASSERT_TRUE(Open(bytes));
+  ASSERT_EQ(2, CountPanels());
+  EXPECT_EQ(-25536, NestList->firstCurve->contour);
+  EXPECT_EQ("second", *NestList->next->name);
+}
+
+// A value that no file can hold (an infinity left by a division by zero) abandons the
+// store: nothing is saved and the nest keeps every panel, linked as before.
+TEST_F(RWPanelTest, AbandonedStoreKeepsTheWholeNest) {
+  for (int i = 0; i < 3; ++i) {
+    Panel2D* p = NewPanel2D();
+    p->panelNumber = static_cast<uint16_t>(i + 1);
+    p->selected = i != 1;
+    AddPanelToList(p, false);
+  }
+  NestList->next->next->rotation = 1.0 / std::sin(0.0);
+  std::string path = dir.File("CABINET.PLT");
+  ASSERT_TRUE(RewriteFileChecked(path, false));
+  EXPECT_THROW(StoreSelectedPanels(), platform::OverflowError);
+  std::vector<int> numbers;
+  for (Panel2D* p = NestList; p; p = p->next)
+    numbers.push_back(p->panelNumber);
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), numbers);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(RWPanelTest, ContourAndDrawingOrderNumbering) {
