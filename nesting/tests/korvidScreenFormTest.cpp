@@ -116,7 +116,6 @@ TEST_F(KorvidForm, MenusShowTheItemsCaptionsAndShortcuts) {
   EXPECT_FALSE(f.menus.at("Yorv")->menuAction()->isVisible());
   EXPECT_FALSE(f.menus.at("Vazo")->menuAction()->isVisible());
   EXPECT_FALSE(f.items.at("copy1")->isVisible());
-  EXPECT_FALSE(f.items.at("FileSave")->isEnabled()); // saving is not part of this build yet
   EXPECT_FALSE(f.HControl->isEnabled());
 
   // The show step sets the shortcuts that the layout leaves out and shows the " Plot " menu.

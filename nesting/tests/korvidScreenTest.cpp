@@ -691,8 +691,7 @@ TEST_F(KorvidLogic, MenuRulesFollowTheNestAndTheSelection) {
   EXPECT_TRUE(KorvidMenu("Unzoom1").allowed);
   EXPECT_TRUE(KorvidMenu("copy1").visible);
 
-  // What is not built stays disabled whatever the rule says; undo follows its ring.
-  EXPECT_FALSE(KorvidMenu("FileSaveAs").enabled);
+  // Undo follows its ring.
   ClearNestUndo();
   PushNestUndo();
   KorvidMenuOpens("Nest1");
@@ -702,7 +701,9 @@ TEST_F(KorvidLogic, MenuRulesFollowTheNestAndTheSelection) {
   EXPECT_TRUE(KorvidMenu("Undo1").enabled);
   EXPECT_FALSE(KorvidMenu("Redo1").enabled);
 
-  // A unit that builds a command hands its routine to the item.
+  // A unit that builds a command hands its routine to the item; what is not built stays
+  // disabled whatever the rule says.
+  KorvidHandler designed = KorvidMenuItems()[KorvidMenuIndex("FileSaveAs")].handler;
   static int clicks;
   clicks = 0;
   SetKorvidMenuHandler("FileSaveAs", [] { ++clicks; });
@@ -712,9 +713,11 @@ TEST_F(KorvidLogic, MenuRulesFollowTheNestAndTheSelection) {
   EXPECT_EQ(1, clicks);
   SetKorvidMenuHandler("FileSaveAs", nullptr);
   KorvidMenuOpens("File1");
+  EXPECT_TRUE(KorvidMenu("FileSaveAs").allowed);
   EXPECT_FALSE(KorvidMenu("FileSaveAs").enabled);
   KorvidMenuClick("FileSaveAs");
   EXPECT_EQ(1, clicks);
+  SetKorvidMenuHandler("FileSaveAs", designed);
 
   // The machine decides " Plot " > "Move to", "Setup" and "Load firmware".
   struct Machine {
@@ -822,14 +825,22 @@ TEST_F(KorvidLogic, TheShowStepOpensTheNamedNestAtTheFirstShowOnly) {
 
 TEST_F(KorvidLogic, TheMainWindowAsksHeadUpDownAndOffersTheOpenCommand) {
   KorvidIsMainWindow = true;
+  KorvidHandler designed = KorvidMenuItems()[KorvidMenuIndex("Open1")].handler;
+  static int opened;
+  opened = 0;
+  SetKorvidMenuHandler("Open1", [] { ++opened; });
   uitest::AnswerMessage("Head Up/Down?", platform::mrYes);
   KorvidFormShow();
   EXPECT_EQ(1, KnifeHeadUpDown);
   ASSERT_EQ(1u, uitest::Shown().size());
   EXPECT_EQ("Head Up/Down?", uitest::Shown()[0].text);
+  EXPECT_EQ(1, opened);
+  // Only the first show offers the open dialog.
   uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
   KorvidFormShow();
   EXPECT_EQ(0, KnifeHeadUpDown);
+  EXPECT_EQ(1, opened);
+  SetKorvidMenuHandler("Open1", designed);
 }
 
 TEST_F(KorvidLogic, ACommandLineImportIsMovedToTheFabricStart) {

@@ -1,0 +1,130 @@
+#include "cutting_program/Tolvenrand.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWidget>
+
+#include "core/ControlPt.h"
+#include "core/DisplayPrefsForms.h"
+#include "core/FabricData.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/MessagesForms.h"
+#include "core/PrefData.h"
+#include "core/View.h"
+#include "design/Splash.h"
+#include "design/SplashForms.h"
+#include "machine/ComPort.h"
+#include "nesting/korvidScreen.h"
+#include "nesting/korvidScreenForm.h"
+#include "panels/NestList.h"
+#include "panels/PanelDialogsForm.h"
+#include "panels/PltReadingForm.h"
+#include "panels/RWPanel.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+// Pop-up hints: hidden altogether when switched off, otherwise kept up for the hide pause.
+class HintFilter : public QObject {
+public:
+  bool show = true;
+  int hidePause = 20000;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return false;
+    if (!show) return true;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->toolTip().isEmpty()) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    QToolTip::showText(help->globalPos(), w->toolTip(), w, {}, hidePause);
+    return true;
+  }
+};
+
+HintFilter* hints = nullptr;
+
+// Every window of the program that exists, created in the program's order; the nesting
+// window first, so that it is the main window.
+void CreateWindows() {
+  korvidForm();
+  DisplayKIVWarn();
+  RotateDia();
+  FabricWidthDia();
+  PanelXY();
+  myMessD();
+  ColorPrefDia();
+  CheckPrefD();
+  VivoraZivezDia();
+  RedoroVuvuz();
+  ViewPrefDia();
+  pltReading();
+  GetString();
+  GetReal();
+  AddToNestingDia();
+}
+
+} // namespace
+
+void SetApplicationHints(bool show, int /*pause*/, int hidePause) {
+  if (!hints) {
+    hints = new HintFilter;
+    qApp->installEventFilter(hints);
+  }
+  hints->show = show;
+  hints->hidePause = hidePause;
+}
+
+bool ApplicationHintsShown() {
+  return !hints || hints->show;
+}
+
+void TolvenrandStartup(const std::vector<std::string>& arguments) {
+  KorvidIsMainWindow = true;
+  KorvidCommandLine = arguments;
+  SetApplicationHints(true, 100, 20000);
+  CreateWindows();
+  QApplication::setApplicationDisplayName("Tolvenrand");
+  DialogFont.name = "Calibri";
+
+  RedoroVuvuz().Label1->setText(QString());
+  ShowSplash();
+
+  InitDataFolder();
+  InitGlobals();
+  DefaultPrefs();
+  ControlPtEditorStartup();
+  InitNestList();
+  ViewStartup();
+
+  ReadWritePrefsFile(true);
+  SetApplicationHints(ShowHints.get() != 0, 100, 20000);
+  ReadWriteCutListFile(true);
+  ReadWriteFabricFile(true);
+
+  SetSplashStage("4");
+  DelayHundredths(40);
+
+  ClearDocStatus(NestDocStatus);
+  CheckPrefs();
+  NewVersionColourReset();
+  CheckFabric();
+  if (DebugOn()) KorvidMenu("Yorv").visible = true;
+  KorvidMenu("Vazo").visible = true;
+  KorvidControlsChanged();
+  CloseSplash();
+}
+
+int RunTolvenrand(int argc, char** argv) {
+  SetFloatingPointControl();
+  platform::Application app(argc, argv);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i)
+    arguments.emplace_back(argv[i]);
+  TolvenrandStartup(arguments);
+  korvidForm().show();
+  return app.exec();
+}

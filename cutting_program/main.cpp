@@ -1,0 +1,5 @@
+#include "cutting_program/Tolvenrand.h"
+
+int main(int argc, char** argv) {
+  return RunTolvenrand(argc, argv);
+}

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/CurveConvert.h"
+#include "core/FabricData.h"
+#include "core/Filing.h"
+#include "core/Messages.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "cutting_program/Tolvenrand.h"
+#include "design/Splash.h"
+#include "nesting/NestUndo.h"
+#include "nesting/korvidScreen.h"
+#include "panels/NestDraw.h"
+#include "panels/RWPanel.h"
+#include "platform/clock/Clock.h"
+#include "platform/testing/ModalDriver.h"
+// Qt's headers last: its keyword macros would clash with the system's own names.
+#include "core/MessagesForms.h"
+#include "design/SplashForms.h"
+#include "nesting/korvidScreenForm.h"
+#include <QApplication>
+
+namespace {
+
+constexpr const char* NoPrefsFile =
+    "Was unable to read your preferences file and so will create a default.";
+constexpr const char* DefaultsNote = "This will reset all your preferences to default values.";
+constexpr const char* ColourReset = "resetting colour and font preferences for new version";
+
+// The program started in a folder of its own: that folder is the data folder.
+class Tolvenrand : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
+    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
+    folder_ = std::filesystem::absolute(uitest::TestOutputDir()).string() + "/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    ASSERT_NE(nullptr, getcwd(cwd_, sizeof cwd_));
+    ASSERT_EQ(0, chdir(folder_.c_str()));
+    SetDataFolderForTest(folder_, folder_);
+  }
+  void TearDown() override {
+    Tkorvid& f = korvidForm();
+    KorvidDocuments = {};
+    f.hide();
+    QApplication::processEvents();
+    ClearAllNestUndo();
+    KillPanelList(NestList);
+    KillCutList();
+    // The next test starts from the window as it was created.
+    InitKorvidLayout();
+    KorvidFormCreate();
+    f.SyncControls();
+    KorvidCommandLine.clear();
+    EXPECT_EQ(0, chdir(cwd_));
+    SetDataFolderForTest("", "");
+    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
+    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
+  }
+
+  // The preferences file a run leaves, as settings.
+  void ReadBackPrefs() { ASSERT_TRUE(ReadWritePrefsFile(true)); }
+
+  // A first run: no settings files yet.
+  void FirstStart(const std::vector<std::string>& arguments = {}) {
+    uitest::AnswerMessage(NoPrefsFile);
+    uitest::AnswerMessage(DefaultsNote);
+    uitest::AnswerMessage(ColourReset);
+    TolvenrandStartup(arguments);
+  }
+
+  // A nest file of two panels.
+  std::string WriteNest() {
+    std::string path = folder_ + "/two panels.PLT";
+    FabricWidth.set(914.4);
+    for (double x : {0.0, 1500.0}) {
+      Panel2D* p = NewPanel2D();
+      MakeShapeCurves(p, 0, 1200, 600);
+      p->origin = {x, 100};
+      p->colour = 0x0000FF;
+      AddPanelToList(p, true);
+    }
+    EXPECT_TRUE(RewriteFileChecked(path, false));
+    WriteNestingFile();
+    CloseBinFile();
+    KillPanelList(NestList);
+    return path;
+  }
+
+  static void ShowMainWindow() {
+    korvidForm().show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+  }
+
+  std::string folder_;
+  char cwd_[4096] = {};
+  uint8_t savedPrefs_[PrefRecSize];
+  uint8_t savedFabric_[FabricRecSize];
+};
+
+TEST_F(Tolvenrand, AFirstRunResetsTheColoursOnceAndShowsTheSplashWithItsStage) {
+  int64_t start = platform::ClockHundredths();
+  FirstStart();
+  EXPECT_GE(platform::ClockHundredths() - start, 40);
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_FALSE(SplashVisible());
+  EXPECT_EQ("4", RedoroVuvuz().Label1->text());
+  EXPECT_EQ("Tolvenrand", QApplication::applicationDisplayName());
+  EXPECT_EQ("Calibri", DialogFont.name);
+  EXPECT_EQ(folder_, DataFolder());
+  EXPECT_TRUE(KorvidIsMainWindow);
+  EXPECT_TRUE(KorvidMenu("Vazo").visible);
+  EXPECT_FALSE(KorvidMenu("Yorv").visible);
+  EXPECT_TRUE(korvidForm().menus.at("Vazo")->menuAction()->isVisible());
+
+  std::memset(PrefRec, 0, PrefRecSize);
+  ReadBackPrefs();
+  EXPECT_EQ(1, ColoursResetDone.get());
+  EXPECT_EQ(0xC0C0C0u, WindowColour.get());
+  EXPECT_EQ(0xFF0000u, LuffColour.get());
+  EXPECT_EQ(0x00FFFFu, LeechColour.get());
+  EXPECT_EQ(0xFFFFFFu, LineColour.get());
+  EXPECT_EQ(0x008C00u, ShapeEditorLineColour.get());
+  EXPECT_EQ(0xDC00DCu, ShapeEditorGroupColour.get());
+
+  // The second run finds the reset done.
+  uitest::ResetModalDriver();
+  TolvenrandStartup({});
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+}
+
+TEST_F(Tolvenrand, StoredSettingsApplyAtStartWithTheTableLengthAsStored) {
+  DefaultPrefs();
+  ShowHints.set(0);
+  ColoursResetDone.set(1);
+  TableLength.set(3000);
+  TableWidth.set(1500);
+  SkewAngle.set(3);
+  ASSERT_TRUE(ReadWritePrefsFile(false));
+  std::memset(PrefRec, 0, PrefRecSize);
+  TolvenrandStartup({});
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+  EXPECT_FALSE(ApplicationHintsShown());
+  EXPECT_EQ(3000, TableLength.get());
+  SetApplicationHints(true, 100, 20000);
+}
+
+TEST_F(Tolvenrand, TheNamedNestIsOpenedAndDrawnAtTheFirstShow) {
+  const std::string path = WriteNest();
+  FirstStart({path});
+  uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
+  ShowMainWindow();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  ASSERT_NE(nullptr, NestList);
+  EXPECT_EQ("two panels.PLT", korvidForm().windowTitle());
+  EXPECT_TRUE(NestFitMode);
+
+  QImage shot = korvidForm().client->grab().toImage();
+  IntPoint centre;
+  WorldToScreen(&NestView, {200, 250}, centre);
+  EXPECT_EQ(qRgb(255, 0, 0), shot.pixel(centre.x, centre.y));
+  WorldToScreen(&NestView, {1700, 250}, centre);
+  EXPECT_EQ(qRgb(255, 0, 0), shot.pixel(centre.x, centre.y));
+  shot.save(QString::fromStdString(uitest::TestOutputDir() + "/tolvenrand-window.png"));
+
+  // Showing the window again keeps what it holds.
+  KillPanelList(NestList);
+  korvidForm().hide();
+  uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
+  ShowMainWindow();
+  EXPECT_EQ(nullptr, NestList);
+}
+
+TEST_F(Tolvenrand, WithoutAFileTheOpenCommandRunsAtOnce) {
+  FirstStart();
+  static int opened;
+  opened = 0;
+  KorvidHandler designed = KorvidMenuItems()[KorvidMenuIndex("Open1")].handler;
+  SetKorvidMenuHandler("Open1", [] { ++opened; });
+  uitest::AnswerMessage("Head Up/Down?", platform::mrYes);
+  ShowMainWindow();
+  SetKorvidMenuHandler("Open1", designed);
+  EXPECT_EQ(1, opened);
+  EXPECT_EQ(1, KnifeHeadUpDown);
+}
+
+TEST_F(Tolvenrand, ClosingAsksFirstAndThenFreesTheNestAndWritesTheSettings) {
+  const std::string path = WriteNest();
+  FirstStart({path});
+  CutList = new JoinNode;
+  uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
+  ShowMainWindow();
+  ASSERT_NE(nullptr, NestList);
+  static bool answer;
+  answer = false;
+  KorvidDocuments.AskSaveNests = [](bool both) {
+    EXPECT_TRUE(both);
+    return answer;
+  };
+  myMessD().placed = 1;
+  korvidForm().close();
+  EXPECT_TRUE(korvidForm().isVisible());
+  EXPECT_NE(nullptr, NestList);
+  EXPECT_NE(nullptr, CutList);
+  EXPECT_EQ(1, CurrentNestUndo->stepCount);
+  EXPECT_EQ(0, myMessD().placed); // the next message is placed at the mouse again
+
+  answer = true;
+  double before = platform::NowAsDateTime();
+  korvidForm().close();
+  EXPECT_FALSE(korvidForm().isVisible());
+  EXPECT_EQ(nullptr, NestList);
+  EXPECT_EQ(nullptr, CutList);
+  EXPECT_EQ(0, CurrentNestUndo->stepCount);
+  std::memset(PrefRec, 0, PrefRecSize);
+  ReadBackPrefs();
+  EXPECT_GE(LastSavedTime.get(), before);
+  EXPECT_LE(LastSavedTime.get(), platform::NowAsDateTime());
+}
+
+} // namespace
