@@ -108,7 +108,13 @@ public:
   }
   void Long(int32_t& l) { Put(static_cast<uint32_t>(l), 4); }
   void Real(double& x) {
-    if (uint8_t* out = Room(6)) DoubleToReal48(x, out);
+    uint8_t* out = Room(6);
+    if (!out) return;
+    // Zero (either sign) is six zero bytes; many fields of a nest hold it.
+    if (x == 0)
+      std::memset(out, 0, 6);
+    else
+      DoubleToReal48(x, out);
   }
   void Point(Point2D& p) {
     Real(p.x);
