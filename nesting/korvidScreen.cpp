@@ -10,6 +10,7 @@
 #include "core/PrefData.h"
 #include "core/Units.h"
 #include "nesting/NestUndo.h"
+#include "nesting/PanelCommands.h"
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "panels/RWPanel.h"
@@ -184,17 +185,17 @@ const KorvidMenuItem MenuItems[] = {
   {"CopyTo",             "File1",      "Save a Copy...",        "",        nullptr,          true},
   {"Zoom1",              "File1",      "Zoom",                  "F4",      nullptr,          true},
   {"Unzoom1",            "File1",      "Unzoom",                "F5",      nullptr,          true},
-  {"Units1",             "File1",      "Units",                 "",        nullptr,          true},
+  {"Units1",             "File1",      "Units",                 "",        korvid::Units1Click, true},
   {"ColorPref",          "File1",      "Preferences",           "",        nullptr,          true},
   {"Quit1",              "File1",      "Quit",                  "Ctrl+Q",  nullptr,          true},
   {"Edit1",              nullptr,      " Edit ",                "",        Edit1Click,       true},
   {"Shaping1",           "Edit1",      "Shaping",               "Ctrl+F",  nullptr,          true},
-  {"Scale1",             "Edit1",      "Scale",                 "",        nullptr,          true},
+  {"Scale1",             "Edit1",      "Scale",                 "",        korvid::Scale1Click, true},
   {"Divide1",            "Edit1",      "Divide",                "",        nullptr,          true},
   {"Nest1",              nullptr,      " Nest ",                "",        Nest1Click,       true},
-  {"Group1",             "Nest1",      "Group",                 "Ctrl+G",  nullptr,          true},
-  {"Ungroup1",           "Nest1",      "Ungroup",               "",        nullptr,          true},
-  {"Colour1",            "Nest1",      "Colour",                "",        nullptr,          true},
+  {"Group1",             "Nest1",      "Group",                 "Ctrl+G",  korvid::Group1Click, true},
+  {"Ungroup1",           "Nest1",      "Ungroup",               "",        korvid::Ungroup1Click, true},
+  {"Colour1",            "Nest1",      "Colour",                "",        korvid::Colour1Click, true},
   {"Style",              "Nest1",      "Style",                 "",        nullptr,          true},
   {"subStyle0",          "Style",      "",                      "",        nullptr,          true},
   {"subStyle1",          "Style",      "",                      "",        nullptr,          true},
@@ -207,7 +208,7 @@ const KorvidMenuItem MenuItems[] = {
   {"WindowPref",         "Nest1",      "Preferences",           "",        nullptr,          true},
   {"Fabric1",            nullptr,      "Fabric",                "",        Fabric1Click,     true},
   {"Speed1",             "Fabric1",    "Plot Options",          "",        nullptr,          true},
-  {"Width1",             "Fabric1",    "Width",                 "Ctrl+W",  nullptr,          true},
+  {"Width1",             "Fabric1",    "Width",                 "Ctrl+W",  korvid::Width1Click, true},
   {"Print",              nullptr,      "Print",                 "",        PrintClick,       true},
   {"Offsets1",           "Print",      "Offsets",               "",        nullptr,          true},
   {"Screen2",            "Print",      "Screen",                "",        nullptr,          true},
@@ -243,9 +244,9 @@ const KorvidMenuItem MenuItems[] = {
   {"ultraSound1",        "Yorv",       "ultraSound",            "",        nullptr,          true},
   {"wav",                "Yorv",       "wav",                   "",        nullptr,          true},
   {"groupid1",           "Yorv",       "groupid",               "",        nullptr,          true},
-  {"N31",                "Yorv",       "3",                     "Ctrl+X",  nullptr,          true},
-  {"N41",                "Yorv",       "4",                     "Ctrl+C",  nullptr,          true},
-  {"N51",                "Yorv",       "5",                     "Ctrl+V",  nullptr,          true},
+  {"N31",                "Yorv",       "3",                     "Ctrl+X",  korvid::N31Click, true},
+  {"N41",                "Yorv",       "4",                     "Ctrl+C",  korvid::N41Click, true},
+  {"N51",                "Yorv",       "5",                     "Ctrl+V",  korvid::N51Click, true},
   {"Vazo",               nullptr,      "Vazo",                  "",        nullptr,          false},
   {"Vazo2",              "Vazo",       "Vazo",                  "",        nullptr,          true},
   {"PopupMenu1",         nullptr,      "",                      "",        PopupMenu1Popup,  true},

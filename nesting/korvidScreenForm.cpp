@@ -10,6 +10,8 @@
 #include <QPixmap>
 
 #include "core/MessagesForms.h"
+#include "nesting/NestMouse.h"
+#include "nesting/PanelCommands.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"
@@ -337,6 +339,8 @@ Tkorvid::Tkorvid() {
   theForm = this;
   SetKorvidHost(this);
   qApp->installEventFilter(this);
+  InstallNestMouse();
+  InstallPanelCommands();
   KorvidFormCreate();
   // The client area is what the window is sized by; the menu bar comes on top of it.
   syncing_ = true;
