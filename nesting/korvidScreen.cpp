@@ -9,6 +9,8 @@
 #include "core/Polygons.h"
 #include "core/PrefData.h"
 #include "core/Units.h"
+#include "nesting/NestDocuments.h"
+#include "nesting/NestStartup.h"
 #include "nesting/NestUndo.h"
 #include "nesting/PanelCommands.h"
 #include "panels/Envelopes.h"
@@ -178,16 +180,16 @@ const KorvidMenuItem MenuItems[] = {
   // name                parent        caption                  shortcut   handler           visible
   {"File1",              nullptr,      " File ",                "",        File1Click,       true},
   {"New2",               "File1",      "New",                   "Ctrl+N",  nullptr,          true},
-  {"Open1",              "File1",      "Open",                  "Ctrl+O",  nullptr,          true},
-  {"Add1",               "File1",      "Add",                   "F2",      nullptr,          true},
-  {"FileSave",           "File1",      "Save",                  "Ctrl+S",  nullptr,          true},
-  {"FileSaveAs",         "File1",      "Save As...",            "",        nullptr,          true},
+  {"Open1",              "File1",      "Open",                  "Ctrl+O",  Open1Click,          true},
+  {"Add1",               "File1",      "Add",                   "F2",      Add1Click,          true},
+  {"FileSave",           "File1",      "Save",                  "Ctrl+S",  FileSaveClick,          true},
+  {"FileSaveAs",         "File1",      "Save As...",            "",        FileSaveAsClick,          true},
   {"CopyTo",             "File1",      "Save a Copy...",        "",        nullptr,          true},
   {"Zoom1",              "File1",      "Zoom",                  "F4",      nullptr,          true},
   {"Unzoom1",            "File1",      "Unzoom",                "F5",      nullptr,          true},
   {"Units1",             "File1",      "Units",                 "",        korvid::Units1Click, true},
-  {"ColorPref",          "File1",      "Preferences",           "",        nullptr,          true},
-  {"Quit1",              "File1",      "Quit",                  "Ctrl+Q",  nullptr,          true},
+  {"ColorPref",          "File1",      "Preferences",           "",        ColorPrefClick,          true},
+  {"Quit1",              "File1",      "Quit",                  "Ctrl+Q",  Quit1Click,          true},
   {"Edit1",              nullptr,      " Edit ",                "",        Edit1Click,       true},
   {"Shaping1",           "Edit1",      "Shaping",               "Ctrl+F",  nullptr,          true},
   {"Scale1",             "Edit1",      "Scale",                 "",        korvid::Scale1Click, true},
@@ -229,9 +231,9 @@ const KorvidMenuItem MenuItems[] = {
   {"Digitise2",          "Digitise1",  "Digitiser",             "",        nullptr,          true},
   {"TriangulateMenu",    "Digitise1",  "Triangulate",           "",        nullptr,          true},
   {"About",              nullptr,      "About",                 "",        nullptr,          true},
-  {"About1",             "About",      "About...",              "",        nullptr,          true},
-  {"BugReport",          "About",      "Bug Report",            "",        nullptr,          true},
-  {"checkPref",          "About",      "check Preferences",     "",        nullptr,          false},
+  {"About1",             "About",      "About...",              "",        About1Click,          true},
+  {"BugReport",          "About",      "Bug Report",            "",        BugReportClick,          true},
+  {"checkPref",          "About",      "check Preferences",     "",        checkPrefClick,          false},
   {"Yorv",               nullptr,      "Yorv",                  "",        nullptr,          false},
   {"yorv1",              "Yorv",       "1",                     "",        nullptr,          true},
   {"Yorv2",              "Yorv",       "2",                     "",        nullptr,          true},
@@ -252,7 +254,7 @@ const KorvidMenuItem MenuItems[] = {
   {"PopupMenu1",         nullptr,      "",                      "",        PopupMenu1Popup,  true},
   {"rotate1801",         "PopupMenu1", "rotate180",             "",        nullptr,          true},
   {"swap1",              "PopupMenu1", "swap",                  "",        nullptr,          true},
-  {"copy1",              "PopupMenu1", "copy to",               "",        nullptr,          false},
+  {"copy1",              "PopupMenu1", "copy to",               "",        copy1Click,          false},
 };
 // clang-format on
 constexpr int MenuItemCount = static_cast<int>(std::size(MenuItems));

@@ -290,6 +290,8 @@ struct KorvidEvents {
   void (*rulerMouseUp)(int button, int shift, int x, int y) = nullptr;
   // The keys after the stop-key flag; true when consumed.
   bool (*FormKeyDown)(int key, int shift) = nullptr;
+  // The window became the active one.
+  void (*FormActivate)() = nullptr;
   void (*radFile1MouseUp)() = nullptr;
   void (*radFile2MouseUp)() = nullptr;
   void (*SpeedButton3Click)() = nullptr;

@@ -10,6 +10,7 @@
 #include <QPixmap>
 
 #include "core/MessagesForms.h"
+#include "nesting/NestDocuments.h"
 #include "nesting/NestMouse.h"
 #include "nesting/PanelCommands.h"
 #include "platform/ui/Canvas.h"
@@ -341,6 +342,7 @@ Tkorvid::Tkorvid() {
   qApp->installEventFilter(this);
   InstallNestMouse();
   InstallPanelCommands();
+  InstallNestDocuments();
   KorvidFormCreate();
   // The client area is what the window is sized by; the menu bar comes on top of it.
   syncing_ = true;
@@ -544,7 +546,16 @@ void Tkorvid::CanvasChanged() {
 }
 
 void Tkorvid::ControlsChanged() {
-  SyncControls();
+  // A command changes many things in a row: the widgets follow once it is done.
+  if (syncPending_) return;
+  syncPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        syncPending_ = false;
+        SyncControls();
+      },
+      Qt::QueuedConnection);
 }
 
 platform::ScreenPoint Tkorvid::ClientToScreen(const platform::ScreenPoint& p) const {
@@ -606,7 +617,9 @@ void Tkorvid::SyncControls() {
   SetGeometry(SpeedButton2, k.SpeedButton2);
   SetGeometry(SpeedButton3, k.SpeedButton3);
   SetGeometry(selectColor, k.selectColor);
-  {
+  if (k.Swatch.Style != shownSwatch_.Style || k.Swatch.Colour != shownSwatch_.Colour ||
+      k.Swatch.Background != shownSwatch_.Background || SpeedButton3->icon().isNull()) {
+    shownSwatch_ = k.Swatch;
     int w = std::max(1, k.SpeedButton3.Width - 8);
     int h = std::max(1, k.SpeedButton3.Height - 8);
     platform::Canvas glyph(w, h);
@@ -653,8 +666,10 @@ void Tkorvid::SyncMenus() {
     if (!a) continue;
     a->setVisible(s.visible);
     if (item.parent) a->setEnabled(s.enabled);
-    QKeySequence keys(QString::fromLatin1(s.shortcut.c_str()));
-    if (a->shortcut() != keys) a->setShortcut(keys);
+    std::string& shown = shownShortcuts_[item.name];
+    if (shown == s.shortcut) continue;
+    shown = s.shortcut;
+    a->setShortcut(QKeySequence(QString::fromLatin1(s.shortcut.c_str())));
   }
 }
 
@@ -722,6 +737,9 @@ void Tkorvid::closeEvent(QCloseEvent* event) {
 }
 
 bool Tkorvid::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && watched == this &&
+      KorvidEventHandlers.FormActivate)
+    KorvidEventHandlers.FormActivate();
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
     return QMainWindow::eventFilter(watched, event);
   QWidget* w = qobject_cast<QWidget*>(watched);

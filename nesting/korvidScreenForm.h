@@ -113,7 +113,10 @@ private:
   void BuildControls();
   void FormShow();
   bool syncing_ = false;
+  bool syncPending_ = false;
   bool centred_ = false;
+  KorvidSwatch shownSwatch_;
+  std::map<std::string, std::string> shownShortcuts_;
 };
 
 // The one nesting window, created on first use and kept.

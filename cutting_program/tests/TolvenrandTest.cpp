@@ -122,7 +122,9 @@ TEST_F(Tolvenrand, AFirstRunResetsTheColoursOnceAndShowsTheSplashWithItsStage) {
   EXPECT_TRUE(KorvidIsMainWindow);
   EXPECT_TRUE(KorvidMenu("Vazo").visible);
   EXPECT_FALSE(KorvidMenu("Yorv").visible);
+  QApplication::processEvents();
   EXPECT_TRUE(korvidForm().menus.at("Vazo")->menuAction()->isVisible());
+  EXPECT_FALSE(korvidForm().menus.at("Yorv")->menuAction()->isVisible());
 
   std::memset(PrefRec, 0, PrefRecSize);
   ReadBackPrefs();
