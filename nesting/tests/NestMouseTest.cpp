@@ -450,6 +450,21 @@ TEST_F(NestMouse, AGesturePickedOnAPanelSurvivesThePanelsDeletion) {
   EXPECT_NEAR(2000 + 20 / NestView.a11, NestList->origin.x, 1e-6);
 }
 
+TEST_F(NestMouse, CtrlPressedDuringADragKeepsTheKindOfDragItBeganAs) {
+  Panel2D* p = Rect(1000, 300, 200, 200);
+  Show();
+  IntPoint from = Centre(p);
+  Down(from);
+  Move(from);
+  Move({from.x + 10, from.y}, KorvidLeftHeld | KorvidCtrl);
+  Move({from.x + 20, from.y}, KorvidLeftHeld | KorvidCtrl);
+  Up({from.x + 20, from.y});
+  EXPECT_NEAR(1000 + 20 / NestView.a11, p->origin.x, 1e-6);
+  ASSERT_NE(nullptr, p->envelopeList);
+  EXPECT_NEAR(1000 + 20 / NestView.a11, p->envelopeBox.xMin, 1e-6);
+  EXPECT_FALSE(Korvid.snapSaved);
+}
+
 // The window itself on the offscreen screen, with the mouse and keys as the user gives them.
 class NestMouseWindow : public NestMouse {
 protected:
