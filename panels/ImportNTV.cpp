@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Contours.h"
@@ -14,6 +15,7 @@
 #include "core/Spline.h"
 #include "core/maths.h"
 #include "platform/Errors.h"
+#include "platform/files/RtlFile.h"
 
 namespace {
 
@@ -24,11 +26,46 @@ constexpr int RunBufferSize = 98;
 // Counts beyond this are as good as endless: the file ends long before.
 constexpr double MaxCount = 1e9;
 
+// The whole file, read at once and split into lines as the text file layer splits them: a
+// line ends at CR or LF, its leading blanks are dropped, empty lines are passed over, and a
+// line longer than LongLineLength goes on as the next one.
+struct Source {
+  std::string text;
+  size_t pos = 0;
+};
+Source F;
+
+bool SourceEnded() {
+  return F.pos >= F.text.size();
+}
+
+bool ReadLine(std::string_view& out) {
+  const std::string& t = F.text;
+  const size_t size = t.size();
+  // Blanks, and the ends of empty lines, before a line are passed over.
+  while (F.pos < size && (t[F.pos] == ' ' || t[F.pos] == '\r' || t[F.pos] == '\n'))
+    ++F.pos;
+  if (F.pos >= size) {
+    out = {};
+    return false;
+  }
+  const size_t begin = F.pos;
+  const size_t limit = std::min(size, begin + static_cast<size_t>(LongLineLength));
+  size_t end = begin;
+  while (end < limit && t[end] != '\r' && t[end] != '\n')
+    ++end;
+  // A line cut at its greatest length goes on as the next line.
+  F.pos = end < limit ? end + 1 : end;
+  out = std::string_view(t).substr(begin, end - begin);
+  return true;
+}
+
 // The data line being scanned. Positions are 1-based; a position past the end of the line
 // means the line is used up, and only the scanners that pass over text go on to the next
 // non-blank line. `ended` tells that the file ended while a scanner wanted more.
 struct Scanner {
-  std::string line;
+  std::string header; // the header line after its blanks were dropped
+  std::string_view line;
   int pos = 1;
   bool ended = false;
 };
@@ -53,14 +90,6 @@ struct Flags {
   bool cut = false;
 };
 
-bool ReadLine(std::string& out) {
-  static char buffer[LongLineLength];
-  int length = 0;
-  TxReadNextNonBlankLine(length, buffer);
-  out.assign(buffer, static_cast<size_t>(std::max(length, 0)));
-  return length > 0;
-}
-
 int LineLength() {
   return static_cast<int>(S.line.size());
 }
@@ -73,10 +102,7 @@ void NTVNextChar() {
   if (S.ended) return;
   ++S.pos;
   if (S.pos > LineLength()) {
-    if (!ReadLine(S.line)) {
-      S.line.clear();
-      S.ended = true;
-    }
+    if (!ReadLine(S.line)) S.ended = true;
     S.pos = 1;
   }
 }
@@ -86,7 +112,7 @@ void NTVSkipBlanks() {
     NTVNextChar();
 }
 
-void StartData(const std::string& line, int pos) {
+void StartData(std::string_view line, int pos) {
   S.line = line;
   S.pos = pos;
 }
@@ -110,13 +136,18 @@ bool ExtractPt(Point2D& point) {
     NTVNextChar();
   if (S.ended) return false;
   ++S.pos;
-  std::string x, y;
-  while (S.pos <= LineLength() && Cur() != ',')
-    x += S.line[S.pos++ - 1];
-  ++S.pos;
-  while (S.pos <= LineLength() && Cur() != ')')
-    y += S.line[S.pos++ - 1];
-  ++S.pos;
+  auto textTo = [](char stop) {
+    const int from = S.pos;
+    while (S.pos <= LineLength() && Cur() != stop)
+      ++S.pos;
+    std::string_view text = from <= LineLength() ? S.line.substr(static_cast<size_t>(from - 1),
+                                                                 static_cast<size_t>(S.pos - from))
+                                                 : std::string_view();
+    ++S.pos;
+    return std::string(text);
+  };
+  const std::string x = textTo(',');
+  const std::string y = textTo(')');
   point = {0, 0};
   if (!InchesToMm(x, point.x)) {
     InformationBox("1 in ExtractPt at line " + LineCountText());
@@ -163,7 +194,7 @@ std::string NTVText(int count) {
   std::string text;
   int from = S.pos;
   if (from >= 1 && from <= LineLength())
-    text = S.line.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count));
+    text = std::string(S.line.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count)));
   S.pos = from + count;
   if (text.size() > 255) text.resize(255);
   return text;
@@ -174,7 +205,7 @@ void NTVEndOfCurve() {
   NTVSkipBlanks();
   if (Cur() != '0') {
     InformationBox("endofcurve " + std::to_string(LineLength()) + ": " + std::to_string(S.pos) +
-                   ": " + S.line);
+                   ": " + std::string(S.line));
     return;
   }
   NTVNextChar();
@@ -565,9 +596,11 @@ void ReadNTVPanel(bool useOrigin) {
   P = PanelState{};
   S = Scanner{};
   bool endMet = false;
-  std::string header;
-  while (!S.ended && ReadLine(header)) {
+  std::string_view line;
+  std::string& header = S.header;
+  while (!S.ended && ReadLine(line)) {
     ++P.headerLines;
+    header.assign(line);
     if (At(header, 1) == ' ') header.erase(0, 1);
     if (At(header, 2) == ' ') header.erase(1, 1);
     if (At(header, 1) == '0') {
@@ -585,7 +618,7 @@ void ReadNTVPanel(bool useOrigin) {
     Flags f;
     f.cut = pen == 'R' || pen == 'C';
     f.outline = At(header, 6) == '1' && f.cut;
-    std::string data;
+    std::string_view data;
     if (!ReadLine(data)) break;
     StartData(data, 1);
     switch (kind) {
@@ -626,8 +659,18 @@ void ReadNTv() {
   platform::ScreenPoint mouse = platform::MousePos();
   bool useOrigin =
       MessageBoxAt("use origin information?", false, true, 7, mouse.y, mouse.x) == platform::mrYes;
-  while (!GlobalTextEof())
+  F = Source{};
+  char buffer[65536];
+  for (size_t n = sizeof buffer; n == sizeof buffer;) {
+    n = TxtFile.BlockRead(buffer, sizeof buffer);
+    F.text.append(buffer, n);
+  }
+  int code = platform::IOResult();
+  if (code != 0 && code != platform::ioReadPastEnd)
+    ShowMsg("file error reset: " + std::to_string(code) + " " + TxtFile.Path());
+  while (!SourceEnded())
     ReadNTVPanel(useOrigin);
+  F = Source{};
   if (NestList && NestList->firstCurve && !NestList->firstCurve->next) InformationBox("readNTV1");
 }
 
