@@ -11,6 +11,7 @@
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "panels/DXFImport.h"
+#include "panels/ImportASCII.h"
 #include "panels/ImportNTV.h"
 #include "panels/NestList.h"
 #include "panels/PltReading.h"
@@ -714,7 +715,7 @@ struct ImportEntry {
 };
 const ImportEntry ImportTable[] = {
     {".IGL", nullptr}, {".EIN", nullptr}, {".NTV", ImportNTV}, {".DXF", ImportDXF},
-    {".TXT", nullptr}, {".UC", nullptr},  {".DAT", nullptr},
+    {".TXT", nullptr}, {".UC", nullptr},  {".DAT", ImportSailMakerASCII},
 };
 
 const ImportEntry* FindImportEntry(const std::string& ext) {
