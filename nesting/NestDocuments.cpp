@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "nesting/Compact.h"
+#include "nesting/NestStartup.h"
 #include "nesting/NestUndo.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
@@ -785,6 +786,10 @@ void InstallNestDocuments() {
     KillPanelList(NestFile1Slot.list);
     KillPanelList(NestFile2Slot.list);
   };
+  KorvidEventHandlers.FormActivate = FormActivate;
+  KorvidEventHandlers.ImageClick[18] = fileCabinetClick;
+  KorvidEventHandlers.ImageMouseDown[18] = [] { PressToolPanel(18); };
+  KorvidEventHandlers.ImageMouseUp[18] = [] { ReleaseToolPanel(18); };
   KorvidEventHandlers.radFile1MouseUp = radFile1MouseUp;
   KorvidEventHandlers.radFile2MouseUp = radFile2MouseUp;
 }

@@ -101,7 +101,8 @@ void Quit1Click();
 void radFile1MouseUp();
 void radFile2MouseUp();
 
-// Gives the window its document routines: the show and close steps, the document buttons.
+// Gives the window its document routines: the show and close steps, the document buttons,
+// the picture that stores the selection in a file and the window's activation.
 void InstallNestDocuments();
 
 // ---- File dialogs. One form per dialog name, created on first use and kept.

@@ -180,25 +180,52 @@ protected:
 };
 
 TEST_F(NestDocumentsTest, OpenedNestIsSavedBackByteIdenticalAndTheCaptionFollowsTheFile) {
-  const std::string path = WritePlt("TWO.PLT", {{0, 0, 300, 200}, {400, 100, 250, 150}});
-  const std::vector<uint8_t> original = Bytes(path);
-  Open(path);
-  ASSERT_EQ(Panels().size(), 2u);
-  EXPECT_EQ(NestComment, "two rectangles");
-  EXPECT_EQ(Korvid.Caption, "TWO.PLT");
-  EXPECT_EQ(NestFileName.get(), path);
-  EXPECT_EQ(LastNestName, path);
-  EXPECT_EQ(NestDocStatus.importing, 0);
-  EXPECT_EQ(NestDocStatus.modified, 0);
-  EXPECT_EQ(NestDocStatus.untitled, 0);
-  EXPECT_TRUE(NestFitMode);
-  EXPECT_EQ(CurrentNestUndo->stepCount, 1);
+  const std::string sample = Path("MAINSAIL.PLT");
+  fs::copy_file(fs::path(__FILE__).parent_path().parent_path().parent_path() / "samples" /
+                    "mainsail-nest.PLT",
+                sample);
+  struct Case {
+    std::string path;
+    bool savedHere; // written by this program: the sample's generator left the boxes empty
+  } cases[] = {
+      {WritePlt("TWO.PLT", {{0, 0, 300, 200}, {400, 100, 250, 150}}), true},
+      {sample, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    // The nest is shown on the fabric it was laid out for.
+    ASSERT_TRUE(OpenNestingFile(c.path, false));
+    FabricWidth.set(NestList->fabricWidth);
+    const size_t count = Panels().size();
+    const std::string comment = NestComment;
+    KillPanelList(NestList);
+    if (!c.savedHere) {
+      Open(c.path);
+      SetNestModified();
+      FileSaveClick();
+      KillPanelList(NestList);
+    }
+    const std::vector<uint8_t> original = Bytes(c.path);
 
-  SetNestModified();
-  FileSaveClick();
-  EXPECT_EQ(Bytes(path), original);
-  EXPECT_EQ(NestDocStatus.modified, 0);
-  EXPECT_FALSE(NestBackupPending);
+    Open(c.path);
+    ASSERT_EQ(Panels().size(), count);
+    EXPECT_EQ(NestComment, comment);
+    EXPECT_EQ(Korvid.Caption, fs::path(c.path).filename().string());
+    EXPECT_EQ(NestFileName.get(), c.path);
+    EXPECT_EQ(LastNestName, c.path);
+    EXPECT_EQ(NestDocStatus.importing, 0);
+    EXPECT_EQ(NestDocStatus.modified, 0);
+    EXPECT_EQ(NestDocStatus.untitled, 0);
+    EXPECT_TRUE(NestFitMode);
+    EXPECT_EQ(CurrentNestUndo->stepCount, 1);
+
+    SetNestModified();
+    FileSaveClick();
+    EXPECT_EQ(Bytes(c.path), original);
+    EXPECT_EQ(NestDocStatus.modified, 0);
+    EXPECT_FALSE(NestBackupPending);
+    KillPanelList(NestList);
+  }
 }
 
 TEST_F(NestDocumentsTest, SaveOfAnUntitledNestAsksForANameStartingWithUntitledPlt) {
