@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "nesting/Compact.h"
+#include "nesting/NestCommands.h"
 #include "nesting/NestStartup.h"
 #include "nesting/NestUndo.h"
 #include "nesting/korvidScreen.h"
@@ -792,4 +793,5 @@ void InstallNestDocuments() {
   KorvidEventHandlers.ImageMouseUp[18] = [] { ReleaseToolPanel(18); };
   KorvidEventHandlers.radFile1MouseUp = radFile1MouseUp;
   KorvidEventHandlers.radFile2MouseUp = radFile2MouseUp;
+  InstallNestCommands();
 }
