@@ -505,19 +505,6 @@ std::string WithoutFolder(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool ReadWholeTxtFile(std::string& text) {
-  text.clear();
-  platform::IOResult();
-  char buffer[65536];
-  while (true) {
-    size_t n = TxtFile.BlockRead(buffer, sizeof buffer);
-    text.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  int code = platform::IOResult();
-  return code == 0 || code == platform::ioReadPastEnd;
-}
-
 } // namespace
 
 void BeginHPGLText(const std::string& text) {
@@ -662,7 +649,7 @@ void ReadExtendedHPGLFile(const std::string& text, const std::string& fileName) 
 bool ImportHPGL(const ImportRequest& request) {
   if (HPPrefDialog && HPPrefDialog(request) != 1) return false;
   std::string text;
-  if (!ReadWholeTxtFile(text)) {
+  if (!ReadImportText(text)) {
     ShowMsg("file error reset: " + std::to_string(FileError) + " " + request.path);
     return false;
   }

@@ -6,10 +6,12 @@
 
 #include "core/Contours.h"
 #include "core/CurveConvert.h"
+#include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "panels/RWPanel.h"
 #include "panels/Separate.h"
+#include "platform/files/RtlFile.h"
 
 Point2D ImportRun[MaxRunPoints + 2];
 int32_t ImportRunCount = 1;
@@ -482,4 +484,33 @@ Panel2D* LastNestPanel() {
   while (p && p->next)
     p = p->next;
   return p;
+}
+
+bool ReadImportText(std::string& text) {
+  text.clear();
+  platform::IOResult();
+  char buffer[65536];
+  while (true) {
+    size_t n = TxtFile.BlockRead(buffer, sizeof buffer);
+    text.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  int code = platform::IOResult();
+  if (code == 0 || code == platform::ioReadPastEnd) return true;
+  FileError = code;
+  return false;
+}
+
+std::vector<std::string> ImportTextLines(const std::string& text, size_t maxLength) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(pos, std::min(end - pos, maxLength)));
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+  }
+  return lines;
 }

@@ -5,6 +5,7 @@
 // panels, by the first or the second way of separating closed shapes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Curves.h"
 #include "core/Panel2D.h"
@@ -87,3 +88,10 @@ enum class PanelLabelStyle { Number, NumberAndName };
 void NumberNewPanels(Panel2D* lastBefore, const std::string& label, PanelLabelStyle style);
 // The last panel of NestList (nil when it is empty).
 Panel2D* LastNestPanel();
+
+// The whole of the open text file (TxtFile) from where it stands; false (the I/O result in
+// FileError) when it could not be read.
+bool ReadImportText(std::string& text);
+// The lines of a text as a text file reads them (ended by CR LF, CR or LF), each cut to its
+// first `maxLength` characters.
+std::vector<std::string> ImportTextLines(const std::string& text, size_t maxLength);

@@ -1,0 +1,38 @@
+// Any bytes as a Eastman cutting file, through the whole import: the line records, the run
+// accumulator and the separation into panels. The first byte picks the units and the
+// switches. Every message box is answered at once.
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "panels/ImportEastman.h"
+#include "panels/Separate.h"
+#include "platform/ui/Form.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(*argc, *argv);
+  platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
+  DefaultPrefs();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  uint8_t flags = data[0];
+  EastmanSettings = EastmanImportSettings{};
+  EastmanSettings.units = flags % 3;
+  EastmanSettings.separateShapes = (flags >> 2) & 1;
+  EastmanSettings.clipSeam = (flags & 8) ? 2.5 : 0;
+  EastmanSettings.maxGap = (flags & 16) ? 1 : 0.1;
+  EastmanSettings.shiftNotches = (flags & 32) ? 3 : 0;
+  std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  ReadEastmanText(text);
+  if (ImportCurves) abort(); // the reader leaves the work list empty
+  KillPanelList(NestList);
+  return 0;
+}

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Filing.h"
+#include "core/Panel2D.h"
+#include "panels/ImportRuns.h"
+#include "panels/ImportVerarov.h"
+#include "panels/Separate.h"
+#include "platform/ui/Form.h"
+
+namespace {
+
+std::vector<Panel2D*> Panels() {
+  std::vector<Panel2D*> out;
+  for (Panel2D* p = NestList; p; p = p->next)
+    out.push_back(p);
+  return out;
+}
+
+std::vector<Curve*> Curves(const Panel2D* p) {
+  std::vector<Curve*> out;
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    out.push_back(c);
+  return out;
+}
+
+class VerarovTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = VerarovSettings;
+    VerarovSettings = VerarovImportSettings{};
+  }
+  void TearDown() override {
+    KillPanelList(NestList);
+    VerarovSettings = saved_;
+    VerarovDialog = nullptr;
+  }
+  VerarovImportSettings saved_;
+};
+
+// A closed square cut with tool 3, between pen-up lines.
+std::string Square(double x, double side) {
+  auto p = [](double a, double b) {
+    return std::to_string(a) + " " + std::to_string(b) + " acut\n";
+  };
+  return "1 penup\n" + p(x, 0) + "3 pendown\n" + p(x + side, 0) + p(x + side, side) + p(x, side) +
+         p(x, 0) + "3 penup\n";
+}
+
+bool HasLine(const std::vector<Curve*>& curves, Point2D a, Point2D b, uint8_t pen) {
+  for (const Curve* c : curves) {
+    bool forward = Equal2DTol(c->startPoint, a, 1e-9) && Equal2DTol(c->endPoint, b, 1e-9);
+    bool backward = Equal2DTol(c->startPoint, b, 1e-9) && Equal2DTol(c->endPoint, a, 1e-9);
+    if ((forward || backward) && c->penStyle == pen) return true;
+  }
+  return false;
+}
+
+TEST_F(VerarovTest, PenLinesAndToolsMakeLines) {
+  VerarovSettings.separateShapes = false;
+  struct Case {
+    const char* name;
+    int units;
+    std::string text;
+    std::vector<std::pair<Point2D, Point2D>> lines;
+    uint8_t pen;
+  } cases[] = {
+      {"plot tool, broken at the corner",
+       0,
+       "1 pendown\n0 0 acut\n100 0 acut\n100 100 acut\n1 penup\n",
+       {{{0, 0}, {100, 0}}, {{100, 0}, {100, 100}}},
+       PenPlot},
+      {"cut tool",
+       0,
+       "3 pendown\n0 0 acut\n100 0 acut\n100 100 acut\n3 penup\n",
+       {{{0, 0}, {100, 0}}, {{100, 0}, {100, 100}}},
+       PenCut},
+      {"points with the pen up move the start",
+       0,
+       "1 penup\n5 5 acut\n7 -2 acut\n2 pendown\n17 -2 acut\n",
+       {{{7, -2}, {17, -2}}},
+       PenPlot},
+      {"scale comments and inches",
+       1,
+       "/* xscale: 2.0  YSCALE:0.5 */\n1 penup\n1 1 acut\n1 pendown\n2 1 acut\n",
+       {{{12.7, 50.8}, {25.4, 50.8}}},
+       PenPlot},
+      {"a scale of nothing is ignored",
+       0,
+       "/* XSCALE:0.000001 */\n1 pendown\n10 0 acut\n",
+       {{{0, 0}, {10, 0}}},
+       PenPlot},
+      {"other lines are ignored",
+       0,
+       "1 pendown \n10 0 acut \nacut\n1 pendown\n10 0 acut\n",
+       {{{0, 0}, {10, 0}}},
+       PenPlot},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VerarovSettings.units = c.units;
+    ReadVerarovText(c.text);
+    EXPECT_EQ(ImportCurves, nullptr);
+    ASSERT_NE(NestList, nullptr);
+    auto curves = Curves(NestList);
+    EXPECT_EQ(curves.size(), c.lines.size());
+    for (const auto& [a, b] : c.lines)
+      EXPECT_TRUE(HasLine(curves, a, b, c.pen)) << a.x << "," << a.y << " " << b.x << "," << b.y;
+    KillPanelList(NestList);
+  }
+}
+
+TEST_F(VerarovTest, ScaleRule) {
+  double factor = 1;
+  ParseVerarovScale(factor, 25.4, "2.0*/");
+  EXPECT_DOUBLE_EQ(factor, 12.7);
+  ParseVerarovScale(factor, 25.4, "X.5");
+  EXPECT_DOUBLE_EQ(factor, 50.8);
+  ParseVerarovScale(factor, 25.4, "0");
+  EXPECT_DOUBLE_EQ(factor, 50.8);
+  Point2D p;
+  EXPECT_TRUE(ParseVerarovPoint("-12.5 40 acut", p));
+  EXPECT_EQ(p.x, -12.5);
+  EXPECT_EQ(p.y, 40);
+  EXPECT_FALSE(ParseVerarovPoint("acut", p));
+}
+
+TEST_F(VerarovTest, ObjectsEndByCommentAndWithTheFile) {
+  // With separation on, every object becomes panels numbered by its comment; what follows the
+  // last end-of-object comment is finished with the file, not dropped.
+  const std::string file = Square(0, 100) + "/* End Of Object # 7 */\n" + Square(200, 100) +
+                           "/*ENDOFOBJECT#8*/\n" + Square(400, 100);
+  ReadVerarovText(file);
+  EXPECT_EQ(ImportCurves, nullptr);
+  auto panels = Panels();
+  ASSERT_EQ(panels.size(), 3u);
+  EXPECT_EQ(panels[0]->panelNumber, 7);
+  EXPECT_EQ(panels[1]->panelNumber, 8);
+  EXPECT_NE(panels[2]->panelNumber, 8);
+  for (Panel2D* p : panels)
+    EXPECT_EQ(p->panelKind, OrdinaryPanel);
+  KillPanelList(NestList);
+
+  // A file without such comments is one object.
+  ReadVerarovText(Square(0, 100) + Square(200, 100));
+  EXPECT_EQ(Panels().size(), 2u);
+  KillPanelList(NestList);
+
+  // Without separation the comments end nothing: one blue panel at the end.
+  VerarovSettings.separateShapes = false;
+  ReadVerarovText(file);
+  ASSERT_EQ(Panels().size(), 1u);
+  EXPECT_EQ(NestList->colour, BluePanelColour);
+  EXPECT_EQ(Curves(NestList).size(), 12u);
+}
+
+TEST_F(VerarovTest, DispatchEntry) {
+  auto dir = std::filesystem::temp_directory_path() / "verarov_test";
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / "CUT.UC").string();
+  std::ofstream(path) << Square(0, 50);
+  ImportRequest request{path, ".UC", false};
+
+  VerarovDialog = [](const ImportRequest&) { return platform::mrCancel; };
+  ASSERT_TRUE(ResetFileChecked(path, true));
+  EXPECT_FALSE(ReadVerarovFile(request));
+  CloseTxtFile();
+  EXPECT_EQ(NestList, nullptr);
+
+  VerarovDialog = nullptr;
+  ASSERT_TRUE(ResetFileChecked(path, true));
+  EXPECT_TRUE(ReadVerarovFile(request));
+  CloseTxtFile();
+  EXPECT_EQ(Panels().size(), 1u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(VerarovTest, BadInputImportsWithoutHarm) {
+  const std::string fixture = "/* XSCALE: 2 YSCALE: 3 */\n" + Square(0, 100) +
+                              "/* ENDOFOBJECT#1 */\n" + Square(300, 100) + "/* ENDOFOBJECT# */\n";
+  std::mt19937 rng(3);
+  std::vector<std::string> inputs;
+  for (size_t cut = 0; cut < fixture.size(); cut += 9)
+    inputs.push_back(fixture.substr(0, cut));
+  for (int k = 0; k < 30; ++k) {
+    std::string bad = fixture;
+    for (int n = 0; n < 5; ++n)
+      bad[rng() % bad.size()] = static_cast<char>(rng() % 256);
+    inputs.push_back(bad);
+  }
+  for (int k = 0; k < 10; ++k) {
+    std::string noise(1 + rng() % 3000, ' ');
+    for (char& ch : noise)
+      ch = static_cast<char>(k % 2 ? rng() % 256
+                                   : "/*acutpendownupXSCALE:#0123456789 \n-."[rng() % 37]);
+    inputs.push_back(noise);
+  }
+  auto old = platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
+  for (bool separate : {true, false}) {
+    VerarovSettings.separateShapes = separate;
+    for (const auto& in : inputs) {
+      ReadVerarovText(in);
+      EXPECT_EQ(ImportCurves, nullptr);
+      for (Panel2D* p = NestList; p; p = p->next)
+        for (Curve* c = p->firstCurve; c; c = c->next)
+          ASSERT_TRUE(std::isfinite(c->startPoint.x) && std::isfinite(c->endPoint.y));
+      KillPanelList(NestList);
+    }
+  }
+  platform::SetModalHook(old);
+}
+
+} // namespace
