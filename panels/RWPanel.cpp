@@ -12,7 +12,10 @@
 #include "core/PrefData.h"
 #include "panels/DXFImport.h"
 #include "panels/ImportASCII.h"
+#include "panels/ImportEastman.h"
+#include "panels/ImportHPGL.h"
 #include "panels/ImportNTV.h"
+#include "panels/ImportVerarov.h"
 #include "panels/NestList.h"
 #include "panels/PltReading.h"
 #include "platform/files/RtlFile.h"
@@ -708,14 +711,19 @@ bool ImportNest(const std::string& ext, bool batch) {
   return ok;
 }
 
-// The importers. An extension whose reader is not part of the program yet has none.
+// The importers, one line each.
 struct ImportEntry {
   const char* ext;
   ImportRoutine read;
 };
 const ImportEntry ImportTable[] = {
-    {".IGL", nullptr}, {".EIN", nullptr}, {".NTV", ImportNTV}, {".DXF", ImportDXF},
-    {".TXT", nullptr}, {".UC", nullptr},  {".DAT", ImportSailMakerASCII},
+    {".IGL", ImportHPGL},
+    {".EIN", ImportHPGL},
+    {".NTV", ImportNTV},
+    {".DXF", ImportDXF},
+    {".TXT", ReadEastmanFile},
+    {".UC", ReadVerarovFile},
+    {".DAT", ImportSailMakerASCII},
 };
 
 const ImportEntry* FindImportEntry(const std::string& ext) {

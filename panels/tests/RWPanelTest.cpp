@@ -11,6 +11,7 @@
 #include "core/Filing.h"
 #include "core/PrefData.h"
 #include "panels/Envelopes.h"
+#include "panels/ImportHPGL.h"
 #include "panels/OverLap.h"
 #include "panels/RWPanel.h"
 #include "panels/tests/PanelFileBytes.h"
@@ -715,21 +716,25 @@ TEST_F(RWPanelTest, ImportReplacesTheNestWithANewUntitledDocument) {
     EXPECT_EQ(static_cast<int>(i + 1), orders[i]);
 }
 
-TEST_F(RWPanelTest, ImportExtensionWithoutAReaderIsReportedAndChangesNothing) {
-  for (const char* ext : {".NTV", ".TXT", ".UC", ".DAT", ".IGL", ".EIN", ".DXF"}) {
-    if (FindImporter(ext)) continue;
-    NestList = NewPanel2D();
-    Panel2D* previous = NestList;
-    NestComment = "kept";
-    NestFileName.set("/before/B.PLT");
-    uitest::AnswerMessage(std::string(ext) + " files can not be imported");
-    EXPECT_FALSE(Open(Bytes{'x', '\r', '\n'}, std::string("IN") + ext));
-    EXPECT_EQ(previous, NestList);
-    EXPECT_EQ("kept", NestComment);
-    EXPECT_EQ("/before/B.PLT", NestFileName.get());
-    EXPECT_EQ(0, NestDocStatus.modified);
-    KillPanelList(NestList);
-  }
+// Every import extension has its reader; an import that brings nothing (here its settings
+// dialog cancelled) leaves the open document as it was.
+TEST_F(RWPanelTest, ImportThatBringsNothingKeepsTheOpenDocument) {
+  for (const char* ext : {".IGL", ".EIN", ".NTV", ".DXF", ".TXT", ".UC", ".DAT"})
+    EXPECT_NE(nullptr, FindImporter(ext)) << ext;
+  HPPrefDialogRoutine dialog = HPPrefDialog;
+  HPPrefDialog = [](const ImportRequest&) { return 2; };
+  NestList = NewPanel2D();
+  Panel2D* previous = NestList;
+  NestComment = "kept";
+  NestFileName.set("/before/B.PLT");
+  EXPECT_FALSE(Open(Bytes{'I', 'N', ';', '\r', '\n'}, "CUT.IGL"));
+  HPPrefDialog = dialog;
+  EXPECT_EQ(previous, NestList);
+  EXPECT_EQ(nullptr, NestList->next);
+  EXPECT_EQ("kept", NestComment);
+  EXPECT_EQ("/before/B.PLT", NestFileName.get());
+  EXPECT_EQ(0, NestDocStatus.modified);
+  EXPECT_EQ(0, NestDocStatus.untitled);
 }
 
 TEST_F(RWPanelTest, StoreSelectedPanelsWritesThemAndDeletesThemOnlyAfterACleanWrite) {
