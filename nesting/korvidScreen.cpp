@@ -1077,6 +1077,7 @@ bool KorvidFormClose() {
   KillPanelList(NestList);
   FreeBSplineBasis();
   ClearAllNestUndo();
+  KillPanelList(PanelClipboard);
   if (KorvidDocuments.FreeOtherDocument) KorvidDocuments.FreeOtherDocument();
   // The design programs go on running after this window closes and use the joins again.
   if (KorvidIsMainWindow) KillCutList();

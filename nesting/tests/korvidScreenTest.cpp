@@ -15,6 +15,7 @@
 #include "core/PrefData.h"
 #include "nesting/NestUndo.h"
 #include "nesting/korvidScreen.h"
+#include "nesting/PanelCommands.h"
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
@@ -892,6 +893,7 @@ TEST_F(KorvidLogic, ClosingAsksTheDocumentsAndACancelKeepsEverything) {
   PushNestUndo();
   PushNestUndo();
   CutList = new JoinNode;
+  PanelClipboard = CopyPanelList(NestList, true);
   static bool answer;
   static int asked;
   asked = 0;
@@ -915,6 +917,7 @@ TEST_F(KorvidLogic, ClosingAsksTheDocumentsAndACancelKeepsEverything) {
   EXPECT_EQ(nullptr, NestList);
   EXPECT_EQ(0, CurrentNestUndo->stepCount);
   EXPECT_EQ(nullptr, CutList);
+  EXPECT_EQ(nullptr, PanelClipboard);
   EXPECT_EQ(0, Korvid.paintReady);
   EXPECT_GE(LastSavedTime.get(), before);
   EXPECT_TRUE(std::filesystem::exists(folder + "/UNTITLED.QVR"));
