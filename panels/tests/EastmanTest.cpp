@@ -35,13 +35,16 @@ protected:
   void SetUp() override {
     saved_ = EastmanSettings;
     EastmanSettings = EastmanImportSettings{};
+    savedDialog_ = EastmanDialog;
+    EastmanDialog = nullptr;
   }
   void TearDown() override {
     KillPanelList(NestList);
     EastmanSettings = saved_;
-    EastmanDialog = nullptr;
+    EastmanDialog = savedDialog_;
   }
   EastmanImportSettings saved_;
+  EastmanDialogRoutine savedDialog_ = nullptr;
 };
 
 bool SameEnds(const Curve* c, const Point2D& a, const Point2D& b) {

@@ -48,13 +48,18 @@ protected:
     DefaultPrefs();
     savedSettings_ = HPSettings;
     HPSettings = HPImportSettings{};
+    savedDialog_ = HPPrefDialog;
+    savedWindow_ = HPReadingWindow;
+    HPPrefDialog = nullptr;
+    HPReadingWindow = nullptr;
     ResetImportWork();
   }
   void TearDown() override {
     ResetImportWork();
     KillPanelList(NestList);
     HPSettings = savedSettings_;
-    HPPrefDialog = nullptr;
+    HPPrefDialog = savedDialog_;
+    HPReadingWindow = savedWindow_;
     std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
   }
   // Parses one section and returns what it drew.
@@ -80,6 +85,8 @@ protected:
   int section_ = 0;
   uint8_t savedPrefs_[PrefRecSize];
   HPImportSettings savedSettings_;
+  HPPrefDialogRoutine savedDialog_ = nullptr;
+  HPReadingRoutine savedWindow_ = nullptr;
 };
 
 struct Expected {

@@ -35,13 +35,16 @@ protected:
   void SetUp() override {
     saved_ = VerarovSettings;
     VerarovSettings = VerarovImportSettings{};
+    savedDialog_ = VerarovDialog;
+    VerarovDialog = nullptr;
   }
   void TearDown() override {
     KillPanelList(NestList);
     VerarovSettings = saved_;
-    VerarovDialog = nullptr;
+    VerarovDialog = savedDialog_;
   }
   VerarovImportSettings saved_;
+  VerarovDialogRoutine savedDialog_ = nullptr;
 };
 
 // A closed square cut with tool 3, between pen-up lines.
