@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
   // Messages of the import are answered at once.
   platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
   DefaultPrefs();
+  // The import is measured without its settings dialog and reading window.
+  HPPrefDialog = nullptr;
+  HPReadingWindow = nullptr;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
