@@ -6,12 +6,13 @@
 #include "core/Curves.h"
 #include "core/Filing.h"
 #include "core/Messages.h"
+#include "panels/ImportPrefs.h"
 #include "panels/ImportRuns.h"
 #include "panels/Separate.h"
 #include "platform/ui/Ui.h"
 
 EastmanImportSettings EastmanSettings;
-EastmanDialogRoutine EastmanDialog = nullptr;
+EastmanDialogRoutine EastmanDialog = RunEastmanImportDialog;
 
 namespace {
 

@@ -7,13 +7,14 @@
 #include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "panels/ImportPrefs.h"
 #include "panels/ImportRuns.h"
 #include "panels/Separate.h"
 #include "platform/files/RtlFile.h"
 
 HPImportSettings HPSettings;
-HPPrefDialogRoutine HPPrefDialog = nullptr;
-HPReadingRoutine HPReadingWindow = nullptr;
+HPPrefDialogRoutine HPPrefDialog = RunHPPrefDialog;
+HPReadingRoutine HPReadingWindow = HPReadingDisplay;
 std::vector<std::string> HPColourList;
 
 namespace {

@@ -1,10 +1,13 @@
 #include "panels/ImportPrefs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "panels/ImportEastman.h"
+#include "panels/ImportVerarov.h"
 #include "platform/ui/Ui.h"
 
 PickListRoutine PickFromList = nullptr;
@@ -20,6 +23,33 @@ void HPSettingsFromPrefs() {
   HPSettings.cutPen = hpCutPen.get();
   HPSettings.readerVersion = ClipHPReaderVersion(hpReaderVersion.get());
   HPSettings.ignoreFrame = hpIgnoreFrame.get() != 0;
+}
+
+void EastmanSettingsFromPrefs() {
+  EastmanSettings.units = std::min<int>(eastmanUnits.get(), 2);
+  EastmanSettings.separateShapes = eastmanSeparateShapes.get() != 0;
+  EastmanSettings.maxGap = eastmanMaxGap.get();
+  EastmanSettings.clipSeam = eastmanClipSeam.get();
+  EastmanSettings.shiftNotches = eastmanShiftNotches.get();
+}
+
+void VerarovSettingsFromPrefs() {
+  VerarovSettings.units = std::min<int>(verarovUnits.get(), 1);
+  VerarovSettings.separateShapes = verarovSeparateShapes.get() != 0;
+  VerarovSettings.maxGap = verarovMaxGap.get();
+  VerarovSettings.clipSeam = verarovClipSeam.get();
+}
+
+int RunEastmanImportDialog(const ImportRequest& /*request*/) {
+  if (!RunEastmanDialog()) return platform::mrCancel;
+  EastmanSettingsFromPrefs();
+  return platform::mrOk;
+}
+
+int RunVerarovImportDialog(const ImportRequest& /*request*/) {
+  if (!RunVerarovDialog()) return platform::mrCancel;
+  VerarovSettingsFromPrefs();
+  return platform::mrOk;
 }
 
 int ClipHPFlavour(int flavour) {

@@ -92,6 +92,12 @@ extern PickListRoutine PickFromList;
 bool RunEastmanDialog();
 bool RunVerarovDialog();
 bool RunASCIIDialog();
+// The same as the Eastman and Verarov readers ask for them: mrOk or mrCancel; OK hands the
+// settings of the preference record to the reader.
+int RunEastmanImportDialog(const ImportRequest& request);
+int RunVerarovImportDialog(const ImportRequest& request);
+void EastmanSettingsFromPrefs();
+void VerarovSettingsFromPrefs();
 
 // The HP-GL reading window: shown, its counters updated, closed.
 void HPReadingDisplay(HPReadingStep step, const std::string& text);

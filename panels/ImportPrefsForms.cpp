@@ -14,6 +14,7 @@
 #include "core/UnitEdits.h"
 #include "panels/ImportPrefs.h"
 #include "panels/ImportRuns.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/Text.h"
 
 using platform::mrCancel;
@@ -636,6 +637,10 @@ Thpdisplay& hpdisplay() {
 }
 
 void HPReadingDisplay(HPReadingStep step, const std::string& text) {
+  // A read does not let the message loop run, so the window is repainted by hand, a few
+  // times a second while the points come in.
+  static int64_t paintedAt = 0;
+  constexpr int64_t RepaintInterval = 20;
   Thpdisplay& f = hpdisplay();
   switch (step) {
   case HPReadingStep::Show:
@@ -647,6 +652,7 @@ void HPReadingDisplay(HPReadingStep step, const std::string& text) {
     break;
   case HPReadingStep::Points:
     f.points->setText(platform::ToQString(text));
+    if (platform::ClockHundredths() - paintedAt < RepaintInterval) return;
     break;
   case HPReadingStep::Section:
     f.setWindowTitle(platform::ToQString(text));
@@ -655,7 +661,8 @@ void HPReadingDisplay(HPReadingStep step, const std::string& text) {
     break;
   case HPReadingStep::Close:
     f.hide();
-    break;
+    return;
   }
   f.repaint();
+  paintedAt = platform::ClockHundredths();
 }

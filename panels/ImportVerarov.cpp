@@ -7,12 +7,13 @@
 #include "core/Curves.h"
 #include "core/Filing.h"
 #include "core/Messages.h"
+#include "panels/ImportPrefs.h"
 #include "panels/ImportRuns.h"
 #include "panels/Separate.h"
 #include "platform/ui/Ui.h"
 
 VerarovImportSettings VerarovSettings;
-VerarovDialogRoutine VerarovDialog = nullptr;
+VerarovDialogRoutine VerarovDialog = RunVerarovImportDialog;
 
 namespace {
 

@@ -12,10 +12,12 @@
 #include "core/Filing.h"
 #include "core/PrefData.h"
 #include "core/Units.h"
+#include "panels/ImportEastman.h"
 #include "panels/ImportHPGL.h"
 #include "panels/ImportPrefs.h"
 #include "panels/ImportPrefsForms.h"
 #include "panels/ImportRuns.h"
+#include "panels/ImportVerarov.h"
 #include "panels/RWPanel.h"
 #include "panels/Separate.h"
 #include "platform/testing/ModalDriver.h"
@@ -388,6 +390,31 @@ TEST_F(ImportPrefsTest, SeparationDialogsStoreOnOkOnly) {
   }
   EXPECT_NEAR(eastmanShiftNotches.get(), 3, 1e-9);
   EXPECT_EQ(uitest::PendingAnswers(), 0u);
+}
+
+// The Eastman and Verarov readers ask through their dialogs and read with what OK stored.
+TEST_F(ImportPrefsTest, EastmanAndVerarovReadersGetTheConfirmedSettings) {
+  EastmanSettings = EastmanImportSettings{};
+  VerarovSettings = VerarovImportSettings{};
+  eastmanUnits.set(2);
+  eastmanShiftNotches.set(-4);
+  verarovUnits.set(1);
+  verarovMaxGap.set(0.7);
+  uitest::AnswerCancel();
+  EXPECT_EQ(EastmanDialog(ImportRequest{}), platform::mrCancel);
+  EXPECT_EQ(EastmanSettings.units, 0);
+  uitest::Answer([](platform::Form& f) { static_cast<TEastmanDialog&>(f).OK->click(); },
+                 "TEastmanDialog");
+  EXPECT_EQ(EastmanDialog(ImportRequest{}), platform::mrOk);
+  EXPECT_EQ(EastmanSettings.units, 2);
+  EXPECT_NEAR(EastmanSettings.shiftNotches, -4, 1e-9);
+  uitest::Answer([](platform::Form& f) { static_cast<TVerarovDialog&>(f).OK->click(); },
+                 "TVerarovDialog");
+  EXPECT_EQ(VerarovDialog(ImportRequest{}), platform::mrOk);
+  EXPECT_EQ(VerarovSettings.units, 1);
+  EXPECT_NEAR(VerarovSettings.maxGap, 0.7, 1e-9);
+  EastmanSettings = EastmanImportSettings{};
+  VerarovSettings = VerarovImportSettings{};
 }
 
 TEST_F(ImportPrefsTest, ReadingWindowCounts) {
