@@ -19,6 +19,7 @@
 #include "machine/ComPort.h"
 #include "nesting/korvidScreen.h"
 #include "nesting/korvidScreenForm.h"
+#include "panels/DXFPrefs.h"
 #include "panels/NestList.h"
 #include "panels/PanelDialogsForm.h"
 #include "panels/PltReadingForm.h"
@@ -65,6 +66,8 @@ void CreateWindows() {
   GetString();
   GetReal();
   AddToNestingDia();
+  // The DXF import asks its layer preview and preferences through these.
+  InstallDXFImportDialogs();
 }
 
 } // namespace
