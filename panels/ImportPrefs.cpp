@@ -6,11 +6,12 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "panels/DXFLayers.h"
 #include "panels/ImportEastman.h"
 #include "panels/ImportVerarov.h"
 #include "platform/ui/Ui.h"
 
-PickListRoutine PickFromList = nullptr;
+PickListRoutine PickFromList = PickDXFListEntry;
 
 void HPSettingsFromPrefs() {
   HPSettings.flavour = ClipHPFlavour(hpFlavour.get());

@@ -83,7 +83,8 @@ int ShowHPPrefDialog();
 bool LookForColours(const std::string& path);
 
 // A list from which the user picks one entry by double-clicking (the HP-GL dialog lists
-// the pens of a file with it): the index picked, or -1. Nil: nothing is picked.
+// the pens of a file with it): the index picked, or -1. The layer list window of the DXF
+// import.
 using PickListRoutine = int (*)(const std::string& caption, const std::vector<std::string>& items);
 extern PickListRoutine PickFromList;
 

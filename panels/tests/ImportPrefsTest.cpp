@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 
 #include <cstring>
 #include <filesystem>
@@ -46,12 +47,13 @@ protected:
     DefaultPrefs();
     savedSettings_ = HPSettings;
     savedDialog_ = HPPrefDialog;
+    savedPick_ = PickFromList;
     ImportOkToAll = ImportCancelToAll = false;
     uitest::ResetModalDriver();
   }
   void TearDown() override {
     ImportOkToAll = ImportCancelToAll = false;
-    PickFromList = nullptr;
+    PickFromList = savedPick_;
     HPPrefDialog = savedDialog_;
     HPSettings = savedSettings_;
     KillPanelList(NestList);
@@ -71,6 +73,7 @@ protected:
   uint8_t savedPrefs_[PrefRecSize];
   HPImportSettings savedSettings_;
   HPPrefDialogRoutine savedDialog_ = nullptr;
+  PickListRoutine savedPick_ = nullptr;
 };
 
 // Every flavour, version and the two check boxes, changed while the dialog is open.
@@ -266,25 +269,30 @@ TEST_F(ImportPrefsTest, MultiColourAsksWhenTickedByHand) {
 }
 
 TEST_F(ImportPrefsTest, LookForColorsListsPensInOrderOfFirstUse) {
-  static std::vector<std::string> listed;
-  listed.clear();
-  PickFromList = [](const std::string& caption, const std::vector<std::string>& items) {
-    EXPECT_EQ(caption, "colors");
-    listed = items;
-    return 2;
-  };
   std::string path =
       Write("PENS.IGL", "IN;SP1;PU0,0;PD100,0;SP2;PD100,100;SP7;PD0,100;SP1;PD0,0;SP2;");
   hpFlavour.set(HPExtended);
   importInternalCutLines.set(1);
   OnHPDialog([](THPPrefDialog& d) { d.lookColors->click(); });
+  // The pens in the list window, the third one picked.
+  uitest::Answer([](platform::Form& f) {
+    EXPECT_EQ(f.windowTitle(), "colors");
+    auto* list = f.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "1");
+    EXPECT_EQ(list->item(1)->text(), "2");
+    EXPECT_EQ(list->item(2)->text(), "7");
+    list->setCurrentRow(2);
+    f.SetModalResult(platform::mrOk);
+  });
   OnHPDialog([](THPPrefDialog& d) {
     EXPECT_EQ(d.EditCutPen->text(), "7");
     d.Ok->click();
   });
   EXPECT_EQ(RunHPPrefDialog(ImportRequest{path, ".IGL", false}), 1);
-  EXPECT_EQ(listed, (std::vector<std::string>{"1", "2", "7"}));
   EXPECT_EQ(hpCutPen.get(), 7);
+  EXPECT_EQ(uitest::PendingAnswers(), 0u);
   // The scan leaves nothing behind.
   EXPECT_EQ(ImportCurves, nullptr);
 }
