@@ -18,22 +18,10 @@
 #include <map>
 #include <vector>
 
+#include "platform/ui/EntryForm.h"
 #include "platform/ui/Form.h"
 
-// A form whose number fields are read back when the focus leaves them within the form.
-class TImportEntryForm : public platform::Form {
-public:
-  void OnExit(QLineEdit* edit, std::function<void()> handler);
-
-  bool untouched = true;
-  bool valid = true;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-  std::map<QObject*, std::function<void()>> exits_;
-};
+using TImportEntryForm = platform::EntryForm;
 
 // Qt's print dialog inside a form of our own, so that every show goes through the modal
 // hook. The dialog is made afresh for each show from `printer`, so what is set on the

@@ -58,26 +58,6 @@ int ShowAtMouse(platform::Form& form, int mode) {
 
 // ---------------------------------------------------------------------------------------
 
-void TEntryForm::OnExit(QLineEdit* edit, std::function<void()> handler) {
-  edit->installEventFilter(this);
-  exits_[edit] = std::move(handler);
-}
-
-bool TEntryForm::eventFilter(QObject* watched, QEvent* event) {
-  // Only a move of the focus within the dialog leaves a field; a range message taking the
-  // focus away does not.
-  if (event->type() == QEvent::FocusOut && isVisible()) {
-    Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    auto it = exits_.find(watched);
-    if (it != exits_.end() && reason != Qt::ActiveWindowFocusReason &&
-        reason != Qt::PopupFocusReason)
-      it->second();
-  }
-  return platform::Form::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------------------------------
-
 TFabricWidthDia::TFabricWidthDia() {
   setWindowTitle("Fabric width");
   largestLabel = NewLabel("Largest panel", this, 16, 20);

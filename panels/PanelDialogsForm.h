@@ -10,22 +10,10 @@
 #include <functional>
 #include <map>
 
+#include "platform/ui/EntryForm.h"
 #include "platform/ui/Form.h"
 
-// A form whose edits are read back when the focus leaves them within the form.
-class TEntryForm : public platform::Form {
-public:
-  void OnExit(QLineEdit* edit, std::function<void()> handler);
-
-  bool untouched = true;
-  bool valid = true;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-  std::map<QObject*, std::function<void()>> exits_;
-};
+using TEntryForm = platform::EntryForm;
 
 class TFabricWidthDia : public TEntryForm {
 public:
