@@ -168,11 +168,40 @@ bool GetContourBounds(int32_t contour, const Curve* list, Point2D& min, Point2D&
 }
 
 bool FindOuterContour(const Curve* list, int32_t& contour) {
+  // The bounds of every contour in one pass, as GetContourBounds finds them one by one.
+  struct Bounds {
+    Point2D min{1e9, 1e9};
+    Point2D max{-1e9, -1e9};
+    bool found = false;
+  };
+  std::unordered_map<int32_t, Bounds> bounds;
+  int32_t count = 0;
+  bool overLimit = false;
+  for (const Curve* c = list; c; c = c->next) {
+    if (++count > 100000) {
+      overLimit = true;
+      break;
+    }
+    const PointArrayHeader* a = CurvePoints(c);
+    if (!a) continue;
+    Bounds& b = bounds[c->contour];
+    b.found = true;
+    for (int32_t i = 0; i < a->count; ++i) {
+      b.min.x = std::min(b.min.x, a->points[i].x);
+      b.min.y = std::min(b.min.y, a->points[i].y);
+      b.max.x = std::max(b.max.x, a->points[i].x);
+      b.max.y = std::max(b.max.y, a->points[i].y);
+    }
+  }
   double best = -1;
   RealRect all{1e9, 1e9, -1e9, -1e9};
-  Point2D min, max;
-  double area;
-  for (int32_t n = 0; GetContourBounds(n, list, min, max, area); ++n) {
+  for (int32_t n = 0;; ++n) {
+    if (overLimit) DebugWarn("count > 100000");
+    auto it = bounds.find(n);
+    if (it == bounds.end()) break;
+    const Point2D& min = it->second.min;
+    const Point2D& max = it->second.max;
+    double area = (max.x - min.x) * (max.y - min.y);
     if (area > best) {
       best = area;
       contour = n;
@@ -274,12 +303,117 @@ bool FindNearestEnd(Curve* list, const Point2D& point, bool wantStart, double to
 
 namespace {
 
+// The ends of the curves still to be chained, in cells at least as wide as the reach of a
+// search, so a chain step looks at a few cells instead of the whole list. A search picks
+// exactly the end the scan of the list in FindNearestEnd picks: the scan stops at the first
+// curve (in list order) with an end within 0.0001, else takes the nearest end, the earlier
+// one on a tie.
+class EndIndex {
+public:
+  EndIndex(Curve* list, double tolerance) : tolerance_(tolerance) {
+    reach_ = tolerance < 10000000 ? tolerance : 10000000; // NaN reaches as far as the scan
+    reach_ = std::max(reach_, 0.0001);
+    cell_ = std::max(reach_, 0.001);
+    for (Curve* c = list; c; c = c->next) {
+      if (!HasPointArray(c)) continue;
+      int32_t id = static_cast<int32_t>(items_.size());
+      items_.push_back({c, FirstPt(c), LastPt(c), true});
+      ids_[c] = id;
+      const Item& item = items_.back();
+      bool firstIn = Add(item.first, id, nullptr);
+      uint64_t firstKey = Key(Coord(item.first.x), Coord(item.first.y));
+      Add(item.last, id, firstIn ? &firstKey : nullptr);
+    }
+  }
+
+  void Remove(const Curve* c) {
+    auto it = ids_.find(c);
+    if (it != ids_.end()) items_[it->second].alive = false;
+  }
+
+  bool Find(const Point2D& point, bool wantStart, Curve*& curve) {
+    curve = nullptr;
+    int32_t stopper = -1;
+    int32_t best = -1;
+    bool bestFirst = true;
+    double bestDist = 0;
+    auto consider = [&](int32_t id, double d, bool isFirst) {
+      if (!(d < 10000000) || d > reach_) return;
+      if (d <= 0.0001 && (stopper < 0 || id < stopper)) stopper = id;
+      if (best < 0 || d < bestDist || (d == bestDist && (id < best || (id == best && isFirst)))) {
+        best = id;
+        bestDist = d;
+        bestFirst = isFirst;
+      }
+    };
+    // One cell more on each side: rounding must not hide an end just at the reach.
+    for (int64_t x = Coord(point.x - reach_) - 1; x <= Coord(point.x + reach_) + 1; ++x)
+      for (int64_t y = Coord(point.y - reach_) - 1; y <= Coord(point.y + reach_) + 1; ++y) {
+        auto cell = cells_.find(Key(x, y));
+        if (cell == cells_.end()) continue;
+        for (int32_t id : cell->second) {
+          const Item& item = items_[id];
+          if (!item.alive) continue;
+          consider(id, Manhattan(item.first, point), true);
+          consider(id, Manhattan(item.last, point), false);
+        }
+      }
+    if (stopper >= 0) {
+      // Within the stopping curve the scan takes the last end only when it is nearer.
+      const Item& item = items_[stopper];
+      double dFirst = Manhattan(item.first, point);
+      double dLast = Manhattan(item.last, point);
+      double b = 1;
+      bestFirst = true;
+      if (dFirst < b) b = dFirst;
+      if (dLast < b) bestFirst = false;
+      best = stopper;
+      bestDist = bestFirst ? dFirst : dLast;
+    }
+    if (best < 0 || bestDist >= tolerance_) return false;
+    curve = items_[best].curve;
+    if (bestFirst != wantStart) ReverseCurveEnds(curve);
+    return true;
+  }
+
+private:
+  struct Item {
+    Curve* curve;
+    Point2D first, last;
+    bool alive;
+  };
+  // An end that is NaN is never the nearest; a curve whose ends share a cell goes in once.
+  bool Add(const Point2D& p, int32_t id, const uint64_t* skip) {
+    if (std::isnan(p.x) || std::isnan(p.y)) return false;
+    uint64_t key = Key(Coord(p.x), Coord(p.y));
+    if (!skip || key != *skip) cells_[key].push_back(id);
+    return true;
+  }
+  int64_t Coord(double v) const {
+    double c = std::floor(v / cell_);
+    if (!(c > -1e9)) return -1000000000;
+    if (c > 1e9) return 1000000000;
+    return static_cast<int64_t>(c);
+  }
+  static uint64_t Key(int64_t x, int64_t y) {
+    return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y);
+  }
+  double tolerance_;
+  double reach_;
+  double cell_;
+  std::vector<Item> items_;
+  std::unordered_map<const Curve*, int32_t> ids_;
+  std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+};
+
 void JoinWithin(Curve*& source, Curve*& target, int32_t& counter, double tolerance) {
+  EndIndex ends(source, tolerance);
   Curve* tail = target ? findLastCurve(target) : nullptr;
   while (source) {
     ++counter;
     Curve* c = source;
     Unlink(source, c);
+    ends.Remove(c);
     c->contour = counter;
     if (tail)
       InsertCurveAfter(c, tail);
@@ -289,16 +423,18 @@ void JoinWithin(Curve*& source, Curve*& target, int32_t& counter, double toleran
     Curve* chainLast = c;
     Point2D search = LastPt(c);
     Curve* found;
-    while (FindNearestEnd(source, search, true, tolerance, found)) {
+    while (ends.Find(search, true, found)) {
       Unlink(source, found);
+      ends.Remove(found);
       found->contour = counter;
       InsertCurveAfter(found, chainLast);
       chainLast = found;
       search = LastPt(found);
     }
     search = FirstPt(chainFirst);
-    while (FindNearestEnd(source, search, false, tolerance, found)) {
+    while (ends.Find(search, false, found)) {
       Unlink(source, found);
+      ends.Remove(found);
       found->contour = counter;
       LinkBefore(target, found, chainFirst);
       chainFirst = found;

@@ -244,6 +244,118 @@ TEST_F(ChainingTest, NearestEndsChainWithinTheGap) {
   KillCurveList(target);
 }
 
+// The chaining done the plain way: a scan of the whole list for every step.
+void ReferenceJoin(Curve*& source, Curve*& target, int32_t& counter, double tolerance) {
+  auto unlink = [&](Curve* c) {
+    (c->prev ? c->prev->next : source) = c->next;
+    if (c->next) c->next->prev = c->prev;
+    c->prev = c->next = nullptr;
+  };
+  Curve* tail = nullptr;
+  while (source) {
+    Curve* c = source;
+    unlink(c);
+    c->contour = ++counter;
+    if (tail)
+      InsertCurveAfter(c, tail);
+    else
+      target = c;
+    Curve* chainFirst = c;
+    Curve* chainLast = c;
+    Curve* found;
+    while (FindNearestEnd(source, Last(chainLast), true, tolerance, found)) {
+      unlink(found);
+      found->contour = counter;
+      InsertCurveAfter(found, chainLast);
+      chainLast = found;
+    }
+    while (FindNearestEnd(source, First(chainFirst), false, tolerance, found)) {
+      unlink(found);
+      found->contour = counter;
+      found->next = chainFirst;
+      found->prev = chainFirst->prev;
+      (chainFirst->prev ? chainFirst->prev->next : target) = found;
+      chainFirst->prev = found;
+      chainFirst = found;
+    }
+    tail = chainLast;
+  }
+}
+
+bool ReferenceOuterContour(const Curve* list, int32_t& contour) {
+  double best = -1;
+  double xMin = 1e9, yMin = 1e9, xMax = -1e9, yMax = -1e9;
+  Point2D min, max;
+  double area;
+  for (int32_t n = 0; GetContourBounds(n, list, min, max, area); ++n) {
+    if (area > best) {
+      best = area;
+      contour = n;
+    }
+    xMin = std::min(xMin, min.x);
+    yMin = std::min(yMin, min.y);
+    xMax = std::max(xMax, max.x);
+    yMax = std::max(yMax, max.y);
+  }
+  return best >= 0 && best > 0.95 * (xMax - xMin) * (yMax - yMin);
+}
+
+// Random tangles on a coarse lattice, so that equal distances, ends within 0.0001 and ends
+// just beyond the gap all occur: the chaining must pick the very curves, in the very order
+// and direction, that the plain scan picks.
+TEST_F(ChainingTest, ChainingMatchesThePlainScanOnRandomTangles) {
+  std::mt19937 random(7);
+  for (double gap : {0.00005, 0.1, 0.35, 3.0}) {
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE(::testing::Message() << "gap " << gap << " round " << round);
+      std::uniform_int_distribution<int> coord(0, round % 2 ? 12 : 60);
+      std::uniform_int_distribution<int> jitter(-3, 3);
+      auto point = [&] {
+        return Point2D{coord(random) * 0.1 + jitter(random) * 0.00004,
+                       coord(random) * 0.1 + jitter(random) * 0.00004};
+      };
+      int n = 1 + static_cast<int>(random() % 120);
+      std::vector<Curve*> a, b;
+      for (int i = 0; i < n; ++i) {
+        std::vector<Point2D> pts{point(), point()};
+        if (random() % 3 == 0) pts.insert(pts.begin() + 1, point());
+        a.push_back(Line(pts));
+        b.push_back(Line(pts));
+      }
+      Curve* fastSource = Chain(a);
+      Curve* plainSource = Chain(b);
+      Curve *fast = nullptr, *plain = nullptr;
+      int32_t fastCounter = 2, plainCounter = 2;
+      ImportMaxGap.set(gap);
+      if (round % 4 == 3) {
+        // Its numbering starts at 0 on its own.
+        ChainByNearestEnds(fastSource, fast);
+        plainCounter = -1;
+        ReferenceJoin(plainSource, plain, plainCounter, 0.1);
+        fastCounter = plainCounter;
+      } else {
+        JoinCurvesIntoContours(fastSource, fast, fastCounter);
+        ReferenceJoin(plainSource, plain, plainCounter, ImportMaxGap.get());
+      }
+      EXPECT_EQ(fastCounter, plainCounter);
+      std::vector<Curve*> got = Items(fast), want = Items(plain);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i]->line.count, want[i]->line.count) << i;
+        EXPECT_EQ(got[i]->contour, want[i]->contour) << i;
+        for (int32_t k = 0; k < got[i]->line.count; ++k)
+          EXPECT_TRUE(Equal2D(got[i]->line.points[k], want[i]->line.points[k])) << i;
+        EXPECT_TRUE(Equal2D(got[i]->startPoint, want[i]->startPoint)) << i;
+      }
+      int32_t fastOuter = -7, plainOuter = -7;
+      EXPECT_EQ(FindOuterContour(fast, fastOuter), ReferenceOuterContour(plain, plainOuter));
+      EXPECT_EQ(fastOuter, plainOuter);
+      KillCurveList(fast);
+      KillCurveList(plain);
+    }
+  }
+}
+
 TEST(ContoursTest, CombiningSmoothRunsOfLines) {
   auto run = [](int n, Point2D from, Point2D step) {
     std::vector<Point2D> pts;
