@@ -56,13 +56,22 @@ void SetGlobalEnds(Curve* c) {
   c->endPoint = a->points[a->count - 1];
 }
 
-Curve* LineThrough(const std::vector<Point2D>& points, uint8_t pen, int32_t capacity) {
-  Curve* c = NewDXFLine(std::max<int32_t>(capacity, static_cast<int32_t>(points.size())), pen);
+Curve* LineThrough(const Point2D* points, int32_t count, uint8_t pen, int32_t capacity) {
+  Curve* c = NewDXFLine(std::max(capacity, count), pen);
   if (!c) return nullptr;
-  for (const Point2D& p : points)
-    AddPtToLineCurve(c->line, p, true);
+  std::copy(points, points + count, c->line.points);
+  c->line.count = count;
   SetGlobalEnds(c);
   return c;
+}
+
+Curve* LineThrough(const std::vector<Point2D>& points, uint8_t pen, int32_t capacity) {
+  return LineThrough(points.data(), static_cast<int32_t>(points.size()), pen, capacity);
+}
+
+Curve* TwoPointLine(const Point2D& a, const Point2D& b, uint8_t pen) {
+  const Point2D pts[2] = {a, b};
+  return LineThrough(pts, 2, pen, 2);
 }
 
 void FileCurve(Curve* c) {
@@ -302,7 +311,7 @@ void BuildSegmentCurves(const Point2D* points, int32_t count, uint8_t penStyle,
   else
     kept.push_back(last);
   for (size_t k = 1; k < kept.size(); ++k)
-    file(LineThrough({kept[k - 1], kept[k]}, penStyle, 2));
+    file(TwoPointLine(kept[k - 1], kept[k], penStyle));
 }
 
 void BuildSingleCurve(const Point2D* points, int32_t count, uint8_t penStyle,
@@ -364,7 +373,7 @@ void ReadDXFLine() {
       break;
     }
   });
-  FileCurve(LineThrough({a, b}, PenPlot, 2));
+  FileCurve(TwoPointLine(a, b, PenPlot));
 }
 
 void ReadDXFTrace() {
@@ -773,7 +782,7 @@ void ReadDXFText(bool mtext) {
   }
   if (moveBack) anchor = {anchor.x - direction.x * halfLength, anchor.y - direction.y * halfLength};
   Point2D tip{anchor.x + height * direction.x, anchor.y + height * direction.y};
-  Curve* c = LineThrough({anchor, tip}, PenPlot, 2);
+  Curve* c = TwoPointLine(anchor, tip, PenPlot);
   if (!c) return;
   SetCurveText(c, text);
   TextStyle& style = *c->textStyle;

@@ -333,10 +333,25 @@ int32_t DXFLinesRead() {
   return R.linesRead;
 }
 
+namespace {
+
+// StrToReal's rule, taken in place for the short numbers that make up nearly every file.
+bool ConvertNumber(const std::string& s, double& v) {
+  if (s.size() >= 99 || s[0] == ' ') return StrToReal(s, v);
+  size_t from = s[0] == '+' ? 1 : 0;
+  size_t first = s[0] == '+' || s[0] == '-' ? 1 : 0;
+  if (first >= s.size() || !((s[first] >= '0' && s[first] <= '9') || s[first] == '.')) return false;
+  const char* last = s.data() + s.size();
+  auto [end, ec] = std::from_chars(s.data() + from, last, v, std::chars_format::general);
+  return ec == std::errc() && end == last;
+}
+
+} // namespace
+
 double DXFReal() {
   if (R.value.empty()) return 0;
   double v = 0;
-  if (!StrToReal(R.value, v) || !std::isfinite(v) || std::fabs(v) > MaxDXFNumber) {
+  if (!ConvertNumber(R.value, v) || !std::isfinite(v) || std::fabs(v) > MaxDXFNumber) {
     ValueMessage("invalid number line :" + std::to_string(R.linesRead) + " \"" + R.value);
     return 0;
   }

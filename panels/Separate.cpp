@@ -1,5 +1,6 @@
 #include "panels/Separate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -130,6 +131,45 @@ bool ShapeInsideShape(const ClosedShape* inner, const ClosedShape* outer, double
   return true;
 }
 
+// NewInsidePanel's answer for a point of an envelope that closes on itself, found without
+// its angle sums: away from the boundary the angles a closed contour sweeps add up to whole
+// turns, so the winding number tells the same. Points near the boundary, and envelopes that
+// do not close, are left to NewInsidePanel itself.
+bool InsideEnvelope(const Curve* envelope, const Point2D& p) {
+  if (!envelope || envelope->curveType != LineCurveType) return NewInsidePanel(envelope, p);
+  int winding = 0;
+  bool near = false, has = false;
+  Point2D first, prev;
+  for (const Curve* c = envelope; c && !near; c = c->next) {
+    const PointArrayHeader* a = CurvePoints(c);
+    if (!a) continue;
+    for (int32_t i = 0; i < a->count && !near; ++i) {
+      const Point2D& q = a->points[i];
+      if (!has) {
+        first = q;
+      } else {
+        // Only a segment whose box reaches the point can pass near it.
+        if (p.x >= std::min(prev.x, q.x) - 1e-3 && p.x <= std::max(prev.x, q.x) + 1e-3 &&
+            p.y >= std::min(prev.y, q.y) - 1e-3 && p.y <= std::max(prev.y, q.y) + 1e-3) {
+          double d2 = 0;
+          SegmentDistanceSq2D(prev, q, p, d2);
+          near = d2 <= 1e-6;
+        }
+        double left = (q.x - prev.x) * (p.y - prev.y) - (p.x - prev.x) * (q.y - prev.y);
+        if (prev.y <= p.y) {
+          if (q.y > p.y && left > 0) ++winding;
+        } else if (q.y <= p.y && left < 0) {
+          --winding;
+        }
+      }
+      prev = q;
+      has = true;
+    }
+  }
+  if (!has || near || Distance2D(first, prev) > 1e-9) return NewInsidePanel(envelope, p);
+  return winding != 0;
+}
+
 std::string FileNameOnly(const std::string& path) {
   size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -207,8 +247,9 @@ void SetPointCount(Curve* c, int32_t count) {
 }
 
 // Cuts the curve wherever it crosses the envelope. Returns false when nothing of the curve
-// is left; the pieces after each crossing follow it in the list.
-bool CutAtEnvelope(Curve*& list, Curve*& c, const Curve* envelope) {
+// is left (`successor` is then the curve that followed it); the pieces after each crossing
+// follow it in the list.
+bool CutAtEnvelope(Curve*& list, Curve*& c, const Curve* envelope, Curve*& successor) {
   // Each segment can meet each envelope segment once; rounding on huge coordinates must not
   // make the walk find one crossing for ever.
   int32_t cutsLeft = 2 * (CurvePoints(c)->count + SegmentCount(envelope)) + 16;
@@ -222,12 +263,81 @@ bool CutAtEnvelope(Curve*& list, Curve*& c, const Curve* envelope) {
     }
     --cutsLeft;
     KillCurvePtr(c->altCurve);
+    successor = c->next;
     Curve* piece = DivideCurve(list, c, i, x);
     if (piece) piece->available = 1;
     if (!c) return false;
     c->available = 1;
   }
   return c != nullptr;
+}
+
+// Boxes filed in the cells of a grid over them, so that the boxes meeting a box are found
+// without a walk over all of them. Indexes come back in ascending order.
+class BoxGrid {
+public:
+  explicit BoxGrid(const std::vector<RealRect>& boxes) : boxes_(boxes), seen_(boxes.size(), 0) {
+    if (boxes.empty()) return;
+    bounds_ = boxes[0];
+    for (const RealRect& b : boxes)
+      UnionRealRect(b, bounds_);
+    int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(boxes.size()))));
+    nx_ = ny_ = std::clamp(side, 1, 512);
+    cellW_ = std::max((bounds_.xMax - bounds_.xMin) / nx_, 1e-9);
+    cellH_ = std::max((bounds_.yMax - bounds_.yMin) / ny_, 1e-9);
+    cells_.resize(static_cast<size_t>(nx_) * ny_);
+    for (size_t i = 0; i < boxes.size(); ++i)
+      ForCells(boxes[i],
+               [&](std::vector<int32_t>& cell) { cell.push_back(static_cast<int32_t>(i)); });
+  }
+  // The boxes that overlap r.
+  const std::vector<int32_t>& Query(const RealRect& r) {
+    found_.clear();
+    if (boxes_.empty() || !RealRectsOverlap(r, bounds_)) return found_;
+    ++stamp_;
+    ForCells(r, [&](std::vector<int32_t>& cell) {
+      for (int32_t i : cell)
+        if (seen_[i] != stamp_) {
+          seen_[i] = stamp_;
+          if (RealRectsOverlap(r, boxes_[i])) found_.push_back(i);
+        }
+    });
+    std::sort(found_.begin(), found_.end());
+    return found_;
+  }
+
+private:
+  int Cell(double v, double lo, double size, int n) const {
+    double k = std::floor((v - lo) / size);
+    return static_cast<int>(std::clamp(k, 0.0, static_cast<double>(n - 1)));
+  }
+  template <class F> void ForCells(const RealRect& r, F f) {
+    int x0 = Cell(r.xMin, bounds_.xMin, cellW_, nx_), x1 = Cell(r.xMax, bounds_.xMin, cellW_, nx_);
+    int y0 = Cell(r.yMin, bounds_.yMin, cellH_, ny_), y1 = Cell(r.yMax, bounds_.yMin, cellH_, ny_);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        f(cells_[static_cast<size_t>(y) * nx_ + x]);
+  }
+  std::vector<RealRect> boxes_;
+  RealRect bounds_;
+  int nx_ = 1, ny_ = 1;
+  double cellW_ = 1, cellH_ = 1;
+  std::vector<std::vector<int32_t>> cells_;
+  std::vector<uint32_t> seen_;
+  uint32_t stamp_ = 0;
+  std::vector<int32_t> found_;
+};
+
+Panel2D* MakeImportPanel(bool nameFromFile, const std::string& fileName) {
+  Panel2D* panel = NewPanel2D();
+  if (!panel) OutOfRam();
+  panel->panelKind = BluePanel;
+  panel->panelNumber = 0;
+  if (nameFromFile) {
+    std::string name = FileNameOnly(fileName);
+    if (name.size() > 4) panel->name = new std::string(name.substr(0, name.size() - 4));
+  }
+  return panel;
 }
 
 } // namespace
@@ -365,14 +475,7 @@ void TextToPanelName(Panel2D* panel) {
 }
 
 Panel2D* NewImportPanel(bool nameFromFile, const std::string& fileName) {
-  Panel2D* panel = NewPanel2D();
-  if (!panel) OutOfRam();
-  panel->panelKind = BluePanel;
-  panel->panelNumber = 0;
-  if (nameFromFile) {
-    std::string name = FileNameOnly(fileName);
-    if (name.size() > 4) panel->name = new std::string(name.substr(0, name.size() - 4));
-  }
+  Panel2D* panel = MakeImportPanel(nameFromFile, fileName);
   if (!NestList) {
     NestList = panel;
   } else {
@@ -421,25 +524,36 @@ void MoveCurveToList(Curve*& from, Curve* curve, Curve*& to) {
 }
 
 void DissolveNestedShapes(ClosedShape*& shapes, Curve*& leftovers, double clipSeam) {
+  std::vector<ClosedShape*> list;
+  std::vector<RealRect> boxes;
+  for (ClosedShape* s = shapes; s; s = s->next) {
+    list.push_back(s);
+    boxes.push_back(s->box);
+  }
+  BoxGrid grid(boxes);
   // A dissolved shape no longer holds others, so of two equal shapes one stays.
+  std::vector<uint8_t> dissolved(list.size(), 0);
+  for (size_t a = 0; a < list.size(); ++a)
+    for (int32_t b : grid.Query(list[a]->box))
+      if (static_cast<size_t>(b) != a && !dissolved[b] &&
+          ShapeInsideShape(list[a], list[b], clipSeam)) {
+        dissolved[a] = 1;
+        break;
+      }
   ClosedShape* prev = nullptr;
-  for (ClosedShape* a = shapes; a;) {
-    ClosedShape* next = a->next;
-    bool nested = false;
-    for (ClosedShape* b = shapes; b && !nested; b = b->next)
-      if (b != a) nested = ShapeInsideShape(a, b, clipSeam);
-    if (nested) {
-      AddCurveListToEndOfFirstCurve(a->curves, leftovers);
-      a->curves = nullptr;
-      if (prev)
-        prev->next = next;
-      else
-        shapes = next;
-      delete a;
-    } else {
-      prev = a;
+  for (size_t a = 0; a < list.size(); ++a) {
+    ClosedShape* s = list[a];
+    if (!dissolved[a]) {
+      prev = s;
+      continue;
     }
-    a = next;
+    AddCurveListToEndOfFirstCurve(s->curves, leftovers);
+    s->curves = nullptr;
+    if (prev)
+      prev->next = s->next;
+    else
+      shapes = s->next;
+    delete s;
   }
 }
 
@@ -452,7 +566,13 @@ void CalcDXFClipEnvelope(const Curve* curves, Curve*& envelope, double offset) {
   for (const Curve* c = curves; c && c->isOutline; c = c->next) {
     Curve* copy = nullptr;
     if (c->curveType == LineCurveType) {
-      copy = DuplicateCurve(c);
+      // The envelope is scratch: it needs the points only.
+      copy = newCurvePtr(LineCurveType, 0, c->penStyle, 1, c->line.count, 1, 0, 0, nullptr);
+      if (!copy) OutOfRam();
+      std::copy(c->line.points, c->line.points + c->line.count, copy->line.points);
+      copy->line.count = c->line.count;
+      copy->startPoint = c->startPoint;
+      copy->endPoint = c->endPoint;
     } else if (c->curveType == SplineCurveType || c->curveType == BSplineCurveType) {
       Curve* work = DuplicateCurve(c);
       GlobalToLocalArray(work);
@@ -466,7 +586,6 @@ void CalcDXFClipEnvelope(const Curve* curves, Curve*& envelope, double offset) {
       ShowMsg("2 in CalcDXFClipEnvelope");
       continue;
     }
-    // The envelope is scratch: it needs the points only.
     KillCurvePtr(copy->altCurve);
     KillLayerIndexList(copy);
     if (std::fabs(offset) > 1e-6) OffsetLineCurve(copy, offset);
@@ -502,12 +621,14 @@ bool EntireCurveInEnvelope(const Curve* curve, const Curve* envelope, const Real
   if (IsPointCurve(curve)) {
     if (!RealRectsOverlap(curve->box, envelopeBox)) return false;
     const PointArrayHeader* a = CurvePoints(curve);
+    // A point outside the envelope's box cannot be inside it nor on it.
     for (int32_t i = 0; i < a->count; ++i)
-      if (!NewInsidePanel(envelope, a->points[i])) return false;
+      if (!PointInRealRect(a->points[i], envelopeBox) || !InsideEnvelope(envelope, a->points[i]))
+        return false;
     return a->count > 0;
   }
   return PointInRealRect(curve->startPoint, envelopeBox) &&
-         NewInsidePanel(envelope, curve->startPoint);
+         InsideEnvelope(envelope, curve->startPoint);
 }
 
 bool FindEnvelopeCrossing(const Curve* envelope, const Point2D& a, const Point2D& b,
@@ -600,25 +721,28 @@ Curve* DivideCurve(Curve*& list, Curve*& curve, int32_t segment, const EnvelopeC
 void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
   std::vector<Panel2D*> panels;
   std::vector<Curve*> tails;
+  std::vector<RealRect> boxes;
   for (Panel2D* p = first; p && p != end; p = p->next) {
+    // A panel without an envelope holds nothing; its empty box is never met.
     panels.push_back(p);
     tails.push_back(LastOf(p->firstCurve));
+    boxes.push_back(p->envelopeList ? p->envelopeBox : RealRect{1, 1, -1, -1});
   }
-  auto moveIn = [&](size_t k, Curve* c) {
-    Unlink(leftovers, c);
-    c->isOutline = 0;
-    LinkAtEnd(panels[k]->firstCurve, tails[k], c);
-  };
+  BoxGrid grid(boxes);
+  // Each curve goes to the first panel, in panel order, whose envelope holds it whole.
   auto moveInside = [&](bool markedOnly) {
-    for (size_t k = 0; k < panels.size(); ++k) {
-      if (!panels[k]->envelopeList) continue;
-      for (Curve* c = leftovers; c;) {
-        Curve* next = c->next;
-        if ((!markedOnly || c->available) &&
-            EntireCurveInEnvelope(c, panels[k]->envelopeList, panels[k]->envelopeBox))
-          moveIn(k, c);
-        c = next;
-      }
+    for (Curve* c = leftovers; c;) {
+      Curve* next = c->next;
+      if (!markedOnly || c->available)
+        for (int32_t k : grid.Query(c->box))
+          if (panels[k]->envelopeList &&
+              EntireCurveInEnvelope(c, panels[k]->envelopeList, panels[k]->envelopeBox)) {
+            Unlink(leftovers, c);
+            c->isOutline = 0;
+            LinkAtEnd(panels[k]->firstCurve, tails[k], c);
+            break;
+          }
+      c = next;
     }
   };
   for (Curve* c = leftovers; c; c = c->next) {
@@ -626,18 +750,21 @@ void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
     c->available = 0;
   }
   moveInside(false);
+  std::vector<int32_t> candidates;
   for (Curve* c = leftovers; c;) {
     Curve* after = c->next;
     bool kept = true;
-    if (IsPointCurve(c))
-      for (Panel2D* p : panels) {
+    if (IsPointCurve(c)) {
+      candidates = grid.Query(c->box);
+      for (int32_t k : candidates) {
+        Panel2D* p = panels[k];
         if (!p->envelopeList || !RealRectsOverlap(p->envelopeBox, c->box)) continue;
-        after = c->next;
-        if (!CutAtEnvelope(leftovers, c, p->envelopeList)) {
+        if (!CutAtEnvelope(leftovers, c, p->envelopeList, after)) {
           kept = false;
           break;
         }
       }
+    }
     c = kept ? c->next : after;
   }
   moveInside(true);
@@ -716,8 +843,17 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     s->box = ListBox(s->curves);
   DissolveNestedShapes(shapes, leftovers, clipSeam);
 
+  Panel2D* tail = nullptr;
+  auto append = [&](Panel2D* panel) {
+    if (tail)
+      tail->next = panel;
+    else
+      NestList = panel;
+    tail = panel;
+  };
   for (ClosedShape* s = shapes; s; s = s->next) {
-    Panel2D* panel = NewImportPanel(nameFromFile, fileName);
+    Panel2D* panel = MakeImportPanel(nameFromFile, fileName);
+    append(panel);
     panel->panelKind = OrdinaryPanel;
     if (s->selfOverlap) {
       panel->colour = RedPanelColour;
@@ -740,7 +876,8 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     KillCurveList(p->envelopeList);
 
   if (leftovers) {
-    Panel2D* blue = NewImportPanel(nameFromFile, fileName);
+    Panel2D* blue = MakeImportPanel(nameFromFile, fileName);
+    append(blue);
     blue->firstCurve = leftovers;
     leftovers = nullptr;
     RenumberContours(blue->firstCurve, 1, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "core/Spline.h"
 #include "panels/Separate.h"
@@ -274,6 +275,54 @@ TEST_F(SeparateTest, TextNamesThePanelAfterItsLastShortText) {
   ASSERT_NE(p->name, nullptr);
   EXPECT_EQ(*p->name, "JIB");
   EXPECT_EQ(p->panelNumber, 0);
+}
+
+// The inside test of an envelope gives the contour routine's answer for every point, far
+// from the boundary, near it and on it, for convex and star-shaped envelopes of several
+// curves, closed or left open by a gap.
+TEST_F(SeparateTest, EnvelopeInsideTestAgreesWithTheContourRoutine) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int shape = 0; shape < 40; ++shape) {
+    int n = 3 + shape % 9;
+    std::vector<Point2D> ring;
+    for (int k = 0; k < n; ++k) {
+      double a = 2 * M_PI * k / n;
+      double r = shape % 2 ? 50 : 20 + 60 * unit(rng);
+      ring.push_back({100 + r * std::cos(a), 100 + r * std::sin(a)});
+    }
+    bool open = shape % 5 == 4;
+    Curve* envelope = nullptr;
+    Curve* tail = nullptr;
+    for (int k = 0; k < n; ++k) {
+      Point2D b = ring[(k + 1) % n];
+      if (open && k == n - 1) b = Interpolate2D(ring[k], b, 0.9);
+      Curve* c = LineOf({ring[k], Interpolate2D(ring[k], b, 0.5), b});
+      c->prev = tail;
+      (tail ? tail->next : envelope) = c;
+      tail = c;
+    }
+    RealRect box{0, 0, 200, 200};
+    std::vector<Point2D> probes;
+    for (int i = 0; i < 200; ++i)
+      probes.push_back({200 * unit(rng), 200 * unit(rng)});
+    for (int k = 0; k < n; ++k) {
+      Point2D a = ring[k], b = ring[(k + 1) % n];
+      probes.push_back(a);
+      probes.push_back(Interpolate2D(a, b, unit(rng)));
+      Point2D m = Interpolate2D(a, b, 0.5);
+      for (double off : {1e-7, 1e-4, 2e-3})
+        probes.push_back({m.x + off, m.y - off});
+    }
+    for (const Point2D& p : probes) {
+      Curve* dot = LineOf({p});
+      dot->box = RealRectOfPoints(p, p);
+      EXPECT_EQ(EntireCurveInEnvelope(dot, envelope, box), NewInsidePanel(envelope, p))
+          << "shape " << shape << " at " << p.x << ", " << p.y;
+      KillCurvePtr(dot);
+    }
+    KillCurveList(envelope);
+  }
 }
 
 } // namespace

@@ -1,0 +1,341 @@
+// A 50 MB DXF drawing of panels (outlines with bulges, internal lines, circles, arcs,
+// splines, texts and block inserts) read and separated into nest panels, phase by phase,
+// against a plain parse of the same file by an established DXF library (Debian's dxflib,
+// loaded at run time when it is installed) and against reading the file's bytes. Each
+// phase's peak memory is that of a child process that runs it once.
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "panels/DXFImport.h"
+#include "panels/DXFRead.h"
+#include "panels/Separate.h"
+#include "platform/ui/Form.h"
+
+#if __has_include(<dxflib/dl_dxf.h>)
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+#define HAVE_DXFLIB_HEADERS 1
+#endif
+
+namespace {
+
+constexpr size_t TargetBytes = 50u << 20;
+
+class DrawingWriter {
+public:
+  void Pair(int code, const std::string& value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%3d\n", code);
+    out_ += buf;
+    out_ += value;
+    out_ += '\n';
+  }
+  void Num(int code, double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6f", v);
+    Pair(code, buf);
+  }
+  void Entity(const char* kind, const char* subclass, const std::string& layer) {
+    Pair(0, kind);
+    char handle[16];
+    std::snprintf(handle, sizeof handle, "%X", ++handle_);
+    Pair(5, handle);
+    Pair(100, "AcDbEntity");
+    Pair(8, layer);
+    Pair(100, subclass);
+  }
+  // One panel at (x, y): a bulged square outline and its internal drawing.
+  void Panel(double x, double y, int number) {
+    Entity("LWPOLYLINE", "AcDbPolyline", "OUTLINE");
+    Pair(90, "4");
+    Pair(70, "1");
+    const double corner[4][2] = {{0, 0}, {500, 0}, {500, 500}, {0, 500}};
+    for (int k = 0; k < 4; ++k) {
+      Num(10, x + corner[k][0]);
+      Num(20, y + corner[k][1]);
+      if (k == 0) Num(42, -0.1);
+    }
+    for (int k = 0; k < 8; ++k) {
+      Entity("LINE", "AcDbLine", "SEAMS");
+      Num(10, x + 50 + 50 * k);
+      Num(20, y + 40);
+      Num(11, x + 60 + 50 * k);
+      Num(21, y + 460);
+    }
+    Entity("CIRCLE", "AcDbCircle", "HOLES");
+    Num(10, x + 250);
+    Num(20, y + 250);
+    Num(40, 40);
+    Entity("ARC", "AcDbCircle", "SEAMS");
+    Num(10, x + 250);
+    Num(20, y + 250);
+    Num(40, 120);
+    Pair(100, "AcDbArc");
+    Num(50, 20);
+    Num(51, 160);
+    Entity("SPLINE", "AcDbSpline", "SEAMS");
+    Pair(70, "8");
+    Pair(71, "3");
+    Pair(72, "8");
+    Pair(73, "4");
+    for (const char* k : {"0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "1.0"})
+      Pair(40, k);
+    const double cp[4][2] = {{60, 60}, {200, 300}, {300, 100}, {440, 300}};
+    for (const auto& p : cp) {
+      Num(10, x + p[0]);
+      Num(20, y + p[1]);
+      Num(30, 0);
+    }
+    Entity("TEXT", "AcDbText", "TEXT");
+    Num(10, x + 100);
+    Num(20, y + 420);
+    Num(40, 10);
+    Pair(1, "P" + std::to_string(number));
+  }
+  void Insert(const std::string& block, double x, double y) {
+    Entity("INSERT", "AcDbBlockReference", "OUTLINE");
+    Pair(2, block);
+    Num(10, x);
+    Num(20, y);
+  }
+  std::string out_;
+  int handle_ = 0x100;
+};
+
+std::string MakeDrawing() {
+  DrawingWriter w;
+  for (auto [code, value] : {std::pair<int, const char*>{0, "SECTION"},
+                             {2, "HEADER"},
+                             {9, "$ACADVER"},
+                             {1, "AC1015"},
+                             {9, "$INSUNITS"},
+                             {70, "4"},
+                             {0, "ENDSEC"},
+                             {0, "SECTION"},
+                             {2, "BLOCKS"},
+                             {0, "BLOCK"},
+                             {8, "0"},
+                             {2, "PANEL"},
+                             {70, "0"},
+                             {10, "0.0"},
+                             {20, "0.0"}})
+    w.Pair(code, value);
+  w.Panel(0, 0, 0);
+  w.Pair(0, "ENDBLK");
+  w.Pair(0, "ENDSEC");
+  w.Pair(0, "SECTION");
+  w.Pair(2, "ENTITIES");
+  int number = 0;
+  for (int row = 0; w.out_.size() < TargetBytes; ++row)
+    for (int col = 0; col < 100 && w.out_.size() < TargetBytes; ++col) {
+      double x = 600.0 * col, y = 600.0 * row;
+      // Every fourth panel comes through the block.
+      if (number % 4 == 3)
+        w.Insert("PANEL", x, y);
+      else
+        w.Panel(x, y, number);
+      ++number;
+    }
+  w.Pair(0, "ENDSEC");
+  w.Pair(0, "EOF");
+  return w.out_;
+}
+
+const std::string& DrawingPath() {
+  static const std::string path = [] {
+    std::string p = (std::filesystem::temp_directory_path() / "loft_dxfbench_50mb.dxf").string();
+    std::ofstream(p, std::ios::binary) << MakeDrawing();
+    return p;
+  }();
+  return path;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The peak resident memory of one run of the phase, in a child of its own.
+double PeakMegabytes(const std::function<void()>& phase) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    phase();
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return -1;
+  return usage.ru_maxrss / 1024.0;
+}
+
+void ReportPeak(benchmark::State& state, const std::function<void()>& phase) {
+  state.counters["peak_MB"] = PeakMegabytes(phase);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(std::filesystem::file_size(DrawingPath())));
+}
+
+void ClearNest() {
+  KillPanelList(NestList);
+  KillCurveList(ImportCurves);
+}
+
+void BM_ReadBytes(benchmark::State& state) {
+  const std::string& path = DrawingPath();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ReadBytes(path).size());
+  ReportPeak(state, [&] { benchmark::DoNotOptimize(ReadBytes(path).size()); });
+}
+
+#ifdef HAVE_DXFLIB_HEADERS
+// Counts what the library hands over, so that its parse is not cut short.
+struct CountingAdapter : DL_CreationAdapter {
+  long entities = 0;
+  void addLine(const DL_LineData&) override { ++entities; }
+  void addArc(const DL_ArcData&) override { ++entities; }
+  void addCircle(const DL_CircleData&) override { ++entities; }
+  void addPolyline(const DL_PolylineData&) override { ++entities; }
+  void addVertex(const DL_VertexData&) override { ++entities; }
+  void addSpline(const DL_SplineData&) override { ++entities; }
+  void addControlPoint(const DL_ControlPointData&) override { ++entities; }
+  void addKnot(const DL_KnotData&) override { ++entities; }
+  void addText(const DL_TextData&) override { ++entities; }
+  void addInsert(const DL_InsertData&) override { ++entities; }
+};
+
+// The library's parser, reached through the shared object so that the benchmark needs no
+// link to it.
+struct Dxflib {
+  void* handle = dlopen("libdxflib.so.3", RTLD_NOW);
+  using Ctor = void (*)(DL_Dxf*);
+  using In = bool (*)(DL_Dxf*, const std::string&, DL_CreationInterface*);
+  Ctor construct = handle ? reinterpret_cast<Ctor>(dlsym(handle, "_ZN6DL_DxfC1Ev")) : nullptr;
+  Ctor destroy = handle ? reinterpret_cast<Ctor>(dlsym(handle, "_ZN6DL_DxfD1Ev")) : nullptr;
+  In in = handle ? reinterpret_cast<In>(dlsym(
+                       handle, "_ZN6DL_Dxf2inERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaI"
+                               "cEEEP20DL_CreationInterface"))
+                 : nullptr;
+  bool ok() const { return construct && destroy && in; }
+  long Parse(const std::string& path) {
+    alignas(DL_Dxf) unsigned char storage[sizeof(DL_Dxf)];
+    DL_Dxf* dxf = reinterpret_cast<DL_Dxf*>(storage);
+    construct(dxf);
+    CountingAdapter adapter;
+    in(dxf, path, &adapter);
+    destroy(dxf);
+    return adapter.entities;
+  }
+};
+
+void BM_DxflibParse(benchmark::State& state) {
+  static Dxflib lib;
+  if (!lib.ok()) {
+    state.SkipWithError("libdxflib.so.3 is not installed");
+    return;
+  }
+  const std::string& path = DrawingPath();
+  long entities = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(entities = lib.Parse(path));
+  state.counters["entities"] = static_cast<double>(entities);
+  ReportPeak(state, [&] { lib.Parse(path); });
+}
+#endif
+
+// Reading: the file's pairs into blocks, inserts expanded, the curves in ImportCurves.
+void BM_DXFRead(benchmark::State& state) {
+  const std::string& path = DrawingPath();
+  auto phase = [&] {
+    std::string text = ReadBytes(path);
+    ParseDXF(text);
+  };
+  for (auto _ : state) {
+    phase();
+    state.PauseTiming();
+    KillCurveList(ImportCurves);
+    state.ResumeTiming();
+  }
+  ReportPeak(state, phase);
+}
+
+// Separation alone, from the read drawing with its stand-in curves.
+void BM_DXFSeparate(benchmark::State& state) {
+  const std::string text = ReadBytes(DrawingPath());
+  auto prepare = [&] {
+    ParseDXF(text);
+    createAltCurveList(ImportCurves);
+    KillLayerIndexLists(ImportCurves);
+  };
+  auto separate = [] {
+    bool blue = false, red = false;
+    SeparateClosedShapes(true, false, false, 0.1, 0, 10, false, "BENCH.DXF", true, blue, red);
+  };
+  int64_t panels = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearNest();
+    prepare();
+    state.ResumeTiming();
+    separate();
+    state.PauseTiming();
+    panels = 0;
+    for (Panel2D* p = NestList; p; p = p->next)
+      ++panels;
+    ClearNest();
+    state.ResumeTiming();
+  }
+  state.counters["panels"] = static_cast<double>(panels);
+  ReportPeak(state, [&] {
+    prepare();
+    separate();
+  });
+}
+
+// The whole import as the nest's Open runs it.
+void BM_DXFImport(benchmark::State& state) {
+  const std::string& path = DrawingPath();
+  for (auto _ : state) {
+    ReadDXFFile(path, false);
+    state.PauseTiming();
+    ClearNest();
+    state.ResumeTiming();
+  }
+  ReportPeak(state, [&] { ReadDXFFile(path, false); });
+}
+
+BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
+#ifdef HAVE_DXFLIB_HEADERS
+BENCHMARK(BM_DxflibParse)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(BM_DXFRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXFSeparate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXFImport)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  // Nothing is asked while the benchmark runs.
+  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
+  DefaultPrefs();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ClearNest();
+  return 0;
+}

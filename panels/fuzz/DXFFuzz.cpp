@@ -1,0 +1,39 @@
+// Any bytes as a DXF drawing, through the whole import: reading, inserts, the stand-in
+// curves, separation into panels. The first byte picks the import settings, so that each
+// path of the separation is reached. Every message box is answered at once.
+#include <QApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "panels/DXFImport.h"
+#include "panels/Separate.h"
+#include "platform/ui/Form.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(*argc, *argv);
+  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
+  DefaultPrefs();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  uint8_t flags = data[0];
+  importSeparateShapes.set(flags & 1);
+  importMultiColourShapes.set((flags >> 1) & 1);
+  DXFUnits.set((flags >> 2) & 1);
+  importClipSeam.set((flags & 8) ? 2.5 : 0);
+  dxfUseSmoothAngle.set((flags >> 4) & 1);
+  dxfTextAsPanelName.set((flags >> 5) & 1);
+  importNameFromFile.set((flags >> 6) & 1);
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  ReadDXFDrawing(text, "FUZZ.DXF", false);
+  KillPanelList(NestList);
+  KillCurveList(ImportCurves);
+  return 0;
+}
