@@ -334,17 +334,9 @@ void ReadWriteTextChar(char& c) {
 void TxReadLongString(int& length, char* buffer) {
   if (!FileReading) ShowMsg("2 in TxReadLongString");
   length = 0;
-  bool lineEnd = false;
-  while (!lineEnd && FileError == 0 && !GlobalTextEof() && length < LongLineLength) {
-    char c = TxtFile.ReadChar();
-    RaiseOnIOError();
-    if (c == '\r')
-      lineEnd = true;
-    else if (c == '\n')
-      lineEnd = length > 0; // at the start it is the LF of the CR LF that ended the last line
-    else if (c != ' ' || length > 0)
-      buffer[length++] = c;
-  }
+  if (FileError != 0) return;
+  TxtFile.ReadLongLine(buffer, length, LongLineLength);
+  RaiseOnIOError();
 }
 
 void TxReadNextNonBlankLine(int& length, char* buffer) {

@@ -435,6 +435,21 @@ void RtlFile::ReadLine(std::string& line, size_t maxLength) {
   }
 }
 
+void RtlFile::ReadLongLine(char* buffer, int& length, int limit) {
+  for (;;) {
+    if (Eof() || length >= limit) return;
+    while (bufPos_ < bufEnd_ && length < limit) {
+      char c = buffer_[bufPos_++];
+      if (c == '\r') return;
+      if (c == '\n') {
+        if (length > 0) return; // at the start it is the LF of the CR LF before
+      } else if (c != ' ' || length > 0) {
+        buffer[length++] = c;
+      }
+    }
+  }
+}
+
 void RtlFile::Write(std::string_view text) {
   BlockWrite(text.data(), text.size());
 }

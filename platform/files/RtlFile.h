@@ -84,6 +84,9 @@ public:
   // One line (ended by CR LF, CR or LF, or the end of the file) of which the first
   // maxLength characters are kept; the rest of the line and its end are passed over.
   void ReadLine(std::string& line, size_t maxLength);
+  // Goes on with a long line in buffer from length up to limit: CR ends it, so does LF
+  // after a character, blanks before the first are dropped; it stops at the end of the file.
+  void ReadLongLine(char* buffer, int& length, int limit);
   void Write(std::string_view text);
   // Writes text and CR LF.
   void WriteLine(std::string_view text);
