@@ -16,8 +16,10 @@ inline constexpr prefs::ByteField dxfTextAsPanelName = Pref13430;
 // The dialogs between reading a drawing and separating it.
 struct DXFImportDialogs {
   // Shows the layer preview, then the DXF preferences (again after "View Layers"); the
-  // layers are in DXFLayers and the recommended units in DXFRecommendedUnits. False
-  // discards the import. Not called for the later files of a batch after "OK to All".
+  // drawing is in ImportCurves (line curves in drawing units, each with its layer-index
+  // list), the layers in DXFLayers and the recommended units in DXFRecommendedUnits; the
+  // preferences dialog sets DXFUnits. False discards the import. Not called for the later
+  // files of a batch after "OK to All".
   std::function<bool(const std::string& fileName, bool batch)> choose;
   // The preview's visibility test of one curve, by its layer-index list.
   std::function<bool(const Curve* curve, bool& cut, bool& selected)> visible;

@@ -158,6 +158,15 @@ TEST_F(DXFEntitiesTest, EllipsesAreSteppedByTheirSize) {
   ExpectPoint(p.back(), -25, 0, 1e-6);
   KillCurveList(ImportCurves);
   EXPECT_TRUE(Read(Pairs({{0, "ELLIPSE"}, {11, "0.1"}, {40, "1"}})).empty());
+  // Seen from below the plane the parameter runs the other way round the major axis.
+  auto below = Read(Pairs({{0, "ELLIPSE"},
+                           {11, "50"},
+                           {40, "0.5"},
+                           {41, "0"},
+                           {42, "1.5707963267948966"},
+                           {230, "-1"}}));
+  ASSERT_EQ(below.size(), 1u);
+  ExpectPoint(PointsOf(below[0]).back(), 0, -25, 1e-6);
 }
 
 TEST_F(DXFEntitiesTest, AClampedCubicSplineIsOneCurveFromItsFirstToItsLastControlPoint) {
@@ -245,6 +254,27 @@ TEST_F(DXFEntitiesTest, SplinesCheckTheirDegreeAndKnotsAndForgetEarlierWeights) 
   }
 }
 
+// Open (unclamped) knots: only the spans over which the basis is complete are drawn.
+TEST_F(DXFEntitiesTest, AnUnclampedSplineIsDrawnOverItsDomainOnly) {
+  std::string s = Pairs({{0, "SPLINE"}, {71, "3"}});
+  for (int k = 0; k < 8; ++k)
+    s += Pairs({{40, std::to_string(k)}});
+  s += Pairs({{10, "0"},
+              {20, "0"},
+              {10, "60"},
+              {20, "60"},
+              {10, "120"},
+              {20, "0"},
+              {10, "180"},
+              {20, "60"}});
+  auto curves = Read(s);
+  ASSERT_EQ(curves.size(), 1u);
+  // The uniform cubic runs from (P0 + 4 P1 + P2) / 6 to (P1 + 4 P2 + P3) / 6.
+  ExpectPoint(PointsOf(curves[0]).front(), 60, 40);
+  ExpectPoint(PointsOf(curves[0]).back(), 120, 20);
+  EXPECT_FALSE(DXFReadProblem);
+}
+
 TEST_F(DXFEntitiesTest, ABulgeOfOneIsAHalfCircleOfTheStepsOfItsRadius) {
   auto curves = Read(LWPolyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 1, 1.0));
   // 152 steps of the half circle, then the three straight sides of the closed square.
@@ -268,12 +298,14 @@ TEST_F(DXFEntitiesTest, AClosedPolylineOfFourVerticesEndsAtItsFirst) {
   std::string poly = Pairs({{0, "POLYLINE"}, {8, "P"}, {66, "1"}, {70, "1"}});
   for (Point2D p : {Point2D{0, 0}, Point2D{10, 0}, Point2D{10, 10}, Point2D{0, 10}})
     poly += Pairs({{0, "VERTEX"}, {8, "P"}, {10, std::to_string(p.x)}, {20, std::to_string(p.y)}});
-  poly += Pairs({{0, "SEQEND"}, {0, "LINE"}, {11, "5"}});
-  auto curves = Read(poly);
-  // The entity after the sequence is read too.
-  ASSERT_EQ(curves.size(), 5u);
-  ExpectPoint(PointsOf(curves[3])[1], 0, 0);
-  ExpectPoint(PointsOf(curves[4])[1], 5, 0);
+  // The entity after the sequence is read too, also when the sequence lacks its SEQEND.
+  for (const char* end : {"SEQEND", "LINE"}) {
+    KillCurveList(ImportCurves);
+    auto curves = Read(poly + Pairs({{0, end}, {0, "LINE"}, {11, "5"}}));
+    ASSERT_EQ(curves.size(), std::string(end) == "LINE" ? 6u : 5u) << end;
+    ExpectPoint(PointsOf(curves[3])[1], 0, 0);
+    ExpectPoint(PointsOf(curves.back())[1], 5, 0);
+  }
 }
 
 TEST_F(DXFEntitiesTest, PolylinesOfSplineFramesAndMeshesMakeNothing) {

@@ -144,11 +144,13 @@ RealRect NestExtents() {
 }
 
 TEST_F(DXFReadTest, KeywordsCountOnlyWithTheirGroupCodes) {
-  // A layer named LINE, a text reading EOF and a header value ENTITIES start nothing.
+  // A layer named LINE, texts reading EOF or SECTION and a header value ENTITIES start
+  // nothing, also in an entity that the reader passes over pair by pair (a POINT).
   std::string text =
       Pairs({{0, "SECTION"}, {2, "HEADER"}, {9, "$PROJECTNAME"}, {1, "ENTITIES"}, {0, "ENDSEC"}}) +
       LayerTable({{0, "LINE"}}) +
-      Entities(Pairs({{0, "TEXT"}, {8, "LINE"}, {1, "EOF"}, {40, "1"}}) + Line("LINE", 0, 0, 5, 0) +
+      Entities(Pairs({{0, "POINT"}, {8, "LINE"}, {1, "BLOCK"}, {2, "SECTION"}, {1, "EOF"}}) +
+               Pairs({{0, "TEXT"}, {8, "LINE"}, {1, "EOF"}, {40, "1"}}) + Line("LINE", 0, 0, 5, 0) +
                Pairs({{0, "CIRCLE"}, {8, "0"}, {40, "2"}}));
   auto curves = Parse(text);
   ASSERT_EQ(curves.size(), 3u);
@@ -286,6 +288,33 @@ TEST_F(DXFReadTest, ABlockThatInsertsItselfIsReportedAndCutOff) {
   // The outer copies and one level of the loop are there.
   EXPECT_GE(curves.size(), 3u);
   EXPECT_LE(curves.size(), 6u);
+}
+
+TEST_F(DXFReadTest, BlocksNestedBeyondReasonAreCutOffWithAMessage) {
+  std::string blocks;
+  for (int i = 0; i < 150; ++i)
+    blocks += Block("B" + std::to_string(i), 0, 0,
+                    Line("0", 0, 0, 1, 0) + Insert("B" + std::to_string(i + 1), "0", 1, 0));
+  uitest::AnswerMessage("nested too deeply");
+  auto curves = Parse(Blocks(blocks) + Entities(Insert("B0", "0", 0, 0)));
+  EXPECT_TRUE(DXFReadProblem);
+  EXPECT_GT(curves.size(), 90u);
+  EXPECT_LT(curves.size(), 150u);
+}
+
+// Blocks may follow the entities; the drawing is still the ENTITIES section.
+TEST_F(DXFReadTest, TheDrawingIsTheEntitiesSectionWhereverItStands) {
+  auto curves =
+      Parse(Entities(Line("0", 0, 0, 7, 0)) + Blocks(Block("B", 0, 0, Line("0", 0, 0, 9, 0))));
+  ASSERT_EQ(curves.size(), 1u);
+  EXPECT_DOUBLE_EQ(curves[0]->line.points[1].x, 7);
+}
+
+TEST_F(DXFReadTest, AFileOutOfStepReportsAFewOfItsBadPairs) {
+  std::string text = "999\n" + Entities(Line("0", 0, 0, 1, 0) + Line("0", 0, 0, 2, 0));
+  AnswerEverything answers;
+  Parse(text);
+  EXPECT_EQ(answers.shown, 10);
 }
 
 TEST_F(DXFReadTest, TheLayerTableIsCappedWithAMessage) {

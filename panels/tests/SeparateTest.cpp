@@ -198,6 +198,7 @@ TEST_F(SeparateTest, ShapesOfOneColourOnlyCloseWithoutMultiColour) {
 
 TEST_F(SeparateTest, StandInsKeepTheirSourcesAndGiveThemBack) {
   Add(CircleOf({0, 0}, 50));
+  ImportCurves->contour = 3;
   Curve* cross = newCurvePtr(CrossCurveType, 0, PenCut, 1, 0, 0, 0, 0, nullptr);
   cross->startPoint = cross->endPoint = {7, 8};
   Add(cross);
@@ -211,6 +212,8 @@ TEST_F(SeparateTest, StandInsKeepTheirSourcesAndGiveThemBack) {
   EXPECT_NEAR(circleLine->line.points[58].x, 50, 1e-9);
   EXPECT_NEAR(circleLine->line.points[29].x, -50, 1e-9);
   EXPECT_DOUBLE_EQ(circleLine->altRadius, 50);
+  // Its pen, by which separation groups curves, is the circle's.
+  EXPECT_EQ(circleLine->contour, 3);
   Curve* crossLine = circleLine->next;
   EXPECT_EQ(crossLine->line.count, 2);
   EXPECT_EQ(crossLine->penStyle, PenCut);
