@@ -416,6 +416,30 @@ TEST_F(DXFReadTest, LayersDropAndMarkCurves) {
   EXPECT_FALSE(ReadDXFDrawing(Entities(""), "/tmp/E.DXF", false));
 }
 
+TEST_F(DXFReadTest, TheImportReportsInOrderAndNamesPanelsByTheirText) {
+  dxfTextAsPanelName.set(1);
+  std::string eight = Line("0", 0, 0, 100, 100) + Line("0", 100, 100, 100, 0) +
+                      Line("0", 100, 0, 0, 100) + Line("0", 0, 100, 0, 0);
+  std::string square = Line("0", 200, 0, 300, 0) + Line("0", 300, 0, 300, 100) +
+                       Line("0", 300, 100, 200, 100) + Line("0", 200, 100, 200, 0);
+  std::string text = Entities(
+      eight + square + Pairs({{0, "TEXT"}, {10, "220"}, {20, "50"}, {40, "5"}, {1, "JIB"}}) +
+      Line("0", 500, 500, 600, 600) +
+      Pairs({{0, "SPLINE"}, {71, "7"}, {10, "0"}, {20, "0"}, {10, "9"}, {20, "9"}}));
+  uitest::AnswerMessage("There was a problem reading some curves");
+  uitest::AnswerMessage("Some points were found outside panels.  Blue panel created");
+  uitest::AnswerMessage("Red panel(s) overlap themselves");
+  ASSERT_TRUE(ReadDXFDrawing(text, "T.DXF", false));
+  EXPECT_EQ(uitest::ShownMessages().size(), 3u);
+  int red = 0, named = 0;
+  for (Panel2D* p = NestList; p; p = p->next) {
+    red += p->colour == RedPanelColour;
+    if (p->name && *p->name == "JIB") ++named;
+  }
+  EXPECT_EQ(red, 1);
+  EXPECT_EQ(named, 1);
+}
+
 // Hand-written drawings of two generations: R12 with CR LF, POLYLINE and VERTEX records with
 // a bulge; R2000 with LF, a layer table, LWPOLYLINE bulges, a spline, a block insert and
 // texts. Each gives its panels where the drawing puts them.
