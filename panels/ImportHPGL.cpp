@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "core/Contours.h"
 #include "core/Filing.h"
@@ -10,6 +11,7 @@
 #include "panels/ImportPrefs.h"
 #include "panels/ImportRuns.h"
 #include "panels/Separate.h"
+#include "panels/TextNumber.h"
 #include "platform/files/RtlFile.h"
 
 HPImportSettings HPSettings;
@@ -88,11 +90,13 @@ bool IsNumberChar(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-// One parameter's text; the list ends at ';', any other character or the end of the text,
-// which stays current for the main loop.
-std::string NextNumberText() {
-  std::string token;
+// One parameter's text, where it stands in the file: the list ends at ';', any other
+// character or the end of the text, which stays current for the main loop. A number longer
+// than MaxTokenLength counts by its first characters; the rest is passed over.
+std::string_view NextNumberText() {
+  std::string_view token;
   if (R.terminated) return token;
+  const std::string& text = *R.text;
   while (true) {
     if (!R.more) {
       R.terminated = true;
@@ -109,7 +113,12 @@ std::string NextNumberText() {
       break;
     }
     if (IsNumberChar(c)) {
-      if (token.size() < MaxTokenLength) token += c;
+      const size_t start = R.pos - 1;
+      size_t end = R.pos;
+      while (end < text.size() && IsNumberChar(text[end]))
+        ++end;
+      token = std::string_view(text).substr(start, std::min(end - start, MaxTokenLength));
+      R.pos = end;
       NextChar();
       continue;
     }
@@ -124,8 +133,8 @@ std::string NextNumberText() {
 constexpr double MaxParameter = 1e12;
 
 bool NextNumber(double& value) {
-  std::string token = NextNumberText();
-  return !token.empty() && StrToReal(token, value) && std::fabs(value) <= MaxParameter;
+  std::string_view token = NextNumberText();
+  return !token.empty() && ViewToReal(token, value) && std::fabs(value) <= MaxParameter;
 }
 
 bool SavedScalesApply() {
@@ -180,7 +189,8 @@ int32_t CurveContour() {
 void MovePoint(Point2D p) {
   if (!R.absolute) p = Add2D(CurrentRunPoint(), p);
   ++ImportPointCount;
-  if (ImportPointCount % 10 == 0) Report(HPReadingStep::Points, std::to_string(ImportPointCount));
+  if (HPReadingWindow && ImportPointCount % 10 == 0)
+    HPReadingWindow(HPReadingStep::Points, std::to_string(ImportPointCount));
   if (R.penDown) {
     AddHPPoint(p);
   } else {
@@ -410,11 +420,11 @@ void ReadCurvesOfSection(int& section) {
 // Columns `from` to `to` (counted from 1) as a number; blanks around it are allowed.
 bool ColumnNumber(const std::string& line, size_t from, size_t to, double& v) {
   if (line.size() < from) return false;
-  std::string part = line.substr(from - 1, to - from + 1);
+  std::string_view part = std::string_view(line).substr(from - 1, to - from + 1);
   size_t b = part.find_first_not_of(' ');
-  if (b == std::string::npos) return false;
+  if (b == std::string_view::npos) return false;
   size_t e = part.find_last_not_of(' ');
-  return StrToReal(part.substr(b, e - b + 1), v) && std::isfinite(v);
+  return ViewToReal(part.substr(b, e - b + 1), v) && std::isfinite(v);
 }
 
 // One line as a text file reads it (CR LF, CR or LF), of which the first 255 characters

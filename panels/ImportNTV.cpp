@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/Panel2D.h"
 #include "core/Spline.h"
 #include "core/maths.h"
+#include "panels/TextNumber.h"
 #include "platform/Errors.h"
 #include "platform/files/RtlFile.h"
 
@@ -123,35 +125,46 @@ std::string LineCountText() {
 
 // A number of the file in inches, in millimetres; false when it does not convert (or is
 // too large to be a length at all).
-bool InchesToMm(const std::string& text, double& mm) {
+bool InchesToMm(std::string_view text, double& mm) {
   double v = 0;
-  if (!StrToReal(text, v) || !std::isfinite(v * InchToMm)) return false;
+  if (!ViewToReal(text, v) || !std::isfinite(v * InchToMm)) return false;
   mm = v * InchToMm;
   return true;
 }
 
 // "(x,y)": anything up to the bracket is passed over, across line ends.
 bool ExtractPt(Point2D& point) {
-  while (!S.ended && Cur() != '(')
+  while (!S.ended) {
+    if (S.pos >= 1 && S.pos <= LineLength()) {
+      size_t at = S.line.find('(', static_cast<size_t>(S.pos - 1));
+      if (at != std::string_view::npos) {
+        S.pos = static_cast<int>(at) + 1;
+        break;
+      }
+      S.pos = LineLength();
+    }
     NTVNextChar();
+  }
   if (S.ended) return false;
   ++S.pos;
   auto textTo = [](char stop) {
     const int from = S.pos;
-    while (S.pos <= LineLength() && Cur() != stop)
-      ++S.pos;
+    if (S.pos >= 1 && S.pos <= LineLength()) {
+      size_t at = S.line.find(stop, static_cast<size_t>(S.pos - 1));
+      S.pos = at == std::string_view::npos ? LineLength() + 1 : static_cast<int>(at) + 1;
+    }
     std::string_view text = from <= LineLength() ? S.line.substr(static_cast<size_t>(from - 1),
                                                                  static_cast<size_t>(S.pos - from))
                                                  : std::string_view();
     ++S.pos;
-    return std::string(text);
+    return text;
   };
-  const std::string x = textTo(',');
-  const std::string y = textTo(')');
+  const std::string_view x = textTo(',');
+  const std::string_view y = textTo(')');
   point = {0, 0};
   if (!InchesToMm(x, point.x)) {
     InformationBox("1 in ExtractPt at line " + LineCountText());
-    if (DebugOn()) DebugWarn(x);
+    if (DebugOn()) DebugWarn(std::string(x));
   }
   if (!InchesToMm(y, point.y)) InformationBox("2 in ExtractPt at line " + LineCountText());
   return true;
@@ -163,11 +176,14 @@ bool IsValueChar(char c) {
 
 double ExtractValue() {
   NTVSkipBlanks();
-  std::string text;
+  const int from = S.pos;
   while (S.pos <= LineLength() && IsValueChar(Cur()))
-    text += S.line[S.pos++ - 1];
+    ++S.pos;
+  std::string_view text =
+      S.pos > from ? S.line.substr(static_cast<size_t>(from - 1), static_cast<size_t>(S.pos - from))
+                   : std::string_view();
   double v = 0;
-  if (!StrToReal(text, v) || !std::isfinite(v * InchToMm)) {
+  if (!ViewToReal(text, v) || !std::isfinite(v * InchToMm)) {
     InformationBox("1 in ExtractValue");
     return 0;
   }
@@ -178,11 +194,14 @@ double ExtractValue() {
 bool NTVReadCount(int start, int& count) {
   if (LineLength() <= 3) return false;
   S.pos = start;
-  std::string text;
+  const int from = S.pos;
   while (S.pos <= LineLength() && Cur() != ' ')
-    text += S.line[S.pos++ - 1];
+    ++S.pos;
+  std::string_view text =
+      S.pos > from ? S.line.substr(static_cast<size_t>(from - 1), static_cast<size_t>(S.pos - from))
+                   : std::string_view();
   double v = 0;
-  if (!StrToReal(text, v)) return false;
+  if (!ViewToReal(text, v)) return false;
   v = std::round(std::min(v, MaxCount));
   if (v < 1) return false;
   count = static_cast<int>(v);
@@ -361,6 +380,24 @@ void NTVFinishRun(const Flags& f) {
   }
 }
 
+// Direction2D of a segment the run rules compare, worked out once: the newest segment is
+// compared again when the next point comes, and the run's first one with every point.
+struct SegmentDirection {
+  Point2D a, b, direction;
+  bool valid = false;
+};
+SegmentDirection LastSegment, FirstSegment;
+
+bool SameBits(const Point2D& p, const Point2D& q) {
+  return std::memcmp(&p, &q, sizeof(Point2D)) == 0;
+}
+
+Point2D DirectionOf(SegmentDirection& cache, const Point2D& a, const Point2D& b) {
+  if (!(cache.valid && SameBits(cache.a, a) && SameBits(cache.b, b)))
+    cache = {a, b, Direction2D(a, b), true};
+  return cache.direction;
+}
+
 // A polyline is cut into line curves at every corner of more than 5 degrees, wherever it
 // has turned more than 90 degrees from the start of the current curve, and after 98 points.
 void NTVAddRunPoint(const Point2D& q, const Flags& f) {
@@ -384,14 +421,13 @@ void NTVAddRunPoint(const Point2D& q, const Flags& f) {
     NTVFinishRun(f);
     return;
   }
-  double c1 = 0, s1 = 0;
-  RelativeDirection2D(P.run[k - 2], P.run[k - 1], P.run[k - 1], q, c1, s1);
-  if (c1 < Cos5) {
+  const Point2D lastDirection = DirectionOf(LastSegment, P.run[k - 2], P.run[k - 1]);
+  const Point2D newDirection = Direction2D(P.run[k - 1], q);
+  LastSegment = {P.run[k - 1], q, newDirection, true};
+  if (Dot2D(lastDirection, newDirection) < Cos5) {
     NTVFinishRun(f);
-  } else {
-    double c2 = 0, s2 = 0;
-    RelativeDirection2D(P.run[0], P.run[1], P.run[k - 1], q, c2, s2);
-    if (c2 < 0) NTVFinishRun(f);
+  } else if (Dot2D(DirectionOf(FirstSegment, P.run[0], P.run[1]), newDirection) < 0) {
+    NTVFinishRun(f);
   }
   P.run[P.runCount++] = q;
 }

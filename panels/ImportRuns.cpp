@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "core/Contours.h"
@@ -163,13 +164,23 @@ void AddRunPoint(const Point2D& p, double breakAngleDeg, RunFlush flush, uint8_t
     flush(penStyle);
     return;
   }
+  // The break angle is the same for every point of a file.
+  static double cachedAngle = std::numeric_limits<double>::quiet_NaN();
+  static double cachedFactor = 0;
+  static double cachedCos = 0;
+  if (!(breakAngleDeg == cachedAngle && DegreeFactor == cachedFactor)) {
+    cachedCos = std::cos(breakAngleDeg * DegreeFactor);
+    cachedAngle = breakAngleDeg;
+    cachedFactor = DegreeFactor;
+  }
   Point2D lastSeg = Subtract2D(ImportRun[n - 2], ImportRun[n - 1]);
   Point2D newSeg = Subtract2D(ImportRun[n - 1], p);
-  double c1 = Dot2D(lastSeg, newSeg) / (Length2D(lastSeg) * Length2D(newSeg));
-  bool breaks = std::cos(breakAngleDeg * DegreeFactor) > c1;
+  const double newLength = Length2D(newSeg);
+  double c1 = Dot2D(lastSeg, newSeg) / (Length2D(lastSeg) * newLength);
+  bool breaks = cachedCos > c1;
   if (!breaks) {
     Point2D firstSeg = Subtract2D(ImportRun[0], ImportRun[1]);
-    double c2 = Dot2D(firstSeg, newSeg) / (Length2D(firstSeg) * Length2D(newSeg));
+    double c2 = Dot2D(firstSeg, newSeg) / (Length2D(firstSeg) * newLength);
     breaks = c2 < 0;
   }
   if (breaks) flush(penStyle);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/Filing.h"
+#include "core/Globals.h"
 #include "core/PrefData.h"
 #include "panels/ImportHPGL.h"
 #include "panels/ImportRuns.h"
@@ -310,6 +312,110 @@ TEST_F(HPGLTest, ParametersThatDoNotReadAreReported) {
     if (c.message) uitest::AnswerMessage(c.message);
     EXPECT_TRUE(Parse(c.text).empty());
     EXPECT_EQ(uitest::ShownMessages().size(), c.message ? 1u : 0u);
+  }
+}
+
+// The parameter rule of the reader written out as plain string handling: a number is the
+// run of number characters (its first 250 count), blanks and one comma part numbers, any
+// other character ends the list, and a number must read whole and stay within 1e12.
+struct ReferenceList {
+  std::string text;
+  size_t pos = 0;
+  char cur = 0;
+  bool more = false;
+  bool terminated = false;
+  void Next() {
+    more = pos < text.size();
+    cur = more ? static_cast<char>(std::toupper(static_cast<unsigned char>(text[pos++]))) : 0;
+  }
+  bool Number(double& v) {
+    std::string token;
+    if (terminated) return false;
+    while (true) {
+      if (!more) {
+        terminated = true;
+        break;
+      }
+      if (cur == ' ' || cur == '\r' || cur == '\n') {
+        Next();
+        if (token.empty()) continue;
+        break;
+      }
+      if (cur == ',') {
+        Next();
+        break;
+      }
+      if ((cur >= '0' && cur <= '9') || cur == '+' || cur == '-' || cur == '.') {
+        if (token.size() < 250) token += cur;
+        Next();
+        continue;
+      }
+      terminated = true;
+      break;
+    }
+    return !token.empty() && StrToReal(token, v) && std::fabs(v) <= 1e12;
+  }
+};
+
+TEST_F(HPGLTest, ParameterListsReadAsTheReferenceRuleReadsThem) {
+  std::mt19937 rng(7);
+  auto digits = [&](size_t n) {
+    std::string d;
+    while (d.size() < n)
+      d += static_cast<char>('0' + rng() % 10);
+    return d;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string list;
+    int items = 1 + static_cast<int>(rng() % 12);
+    for (int k = 0; k < items; ++k) {
+      switch (rng() % 16) {
+      case 0:
+        list += digits(200 + rng() % 120); // past the length that counts
+        break;
+      case 1:
+        list += digits(12 + rng() % 3); // about the largest parameter
+        break;
+      case 2:
+        list += "0." + digits(rng() % 300);
+        break;
+      case 3:
+        list += "+-.,"[rng() % 4];
+        break;
+      case 4:
+        list += " \r\n"[rng() % 3];
+        break;
+      case 5:
+        if (rng() % 4 == 0) list += "Ex;"[rng() % 3];
+        break;
+      default:
+        list += (rng() % 3 == 0 ? "-" : "") + digits(1 + rng() % 5) +
+                (rng() % 3 == 0 ? "." + digits(rng() % 4) : "");
+        list += rng() % 4 ? "," : " ";
+      }
+    }
+    SCOPED_TRACE(list);
+    ReferenceList ref;
+    ref.text = list;
+    ref.Next();
+    int count = 0;
+    Point2D last{0, 0};
+    while (!ref.terminated) {
+      double x = 0, y = 0;
+      bool hasX = ref.Number(x);
+      bool hasY = ref.Number(y);
+      if (hasX && hasY) {
+        ++count;
+        last = {x * 0.025, y * 0.025};
+      }
+    }
+    // Pen-up moves draw nothing; the count of points read and the pen's place tell what was
+    // read.
+    EXPECT_TRUE(Parse("PU" + list + ";").empty());
+    ASSERT_EQ(ImportPointCount, count);
+    Point2D at = CurrentRunPoint();
+    ASSERT_EQ(at.x, last.x);
+    ASSERT_EQ(at.y, last.y);
   }
 }
 
