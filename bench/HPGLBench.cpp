@@ -1,13 +1,20 @@
 // HP-GL import throughput against reading the same file's bytes. A plot of many short pen
-// moves (hatching, as fills and digitised outlines come) is written once; each run reads it
-// from disk and parses it into curves, or imports it whole (with the ordering of the curves
-// into a panel's contours). Read the ratios to the plain reads (in one block, and one
-// character at a time as a text reader takes them): the parse should stay within ten times
-// the character read, and the whole import should grow with the plot as the parse does.
+// moves (hatching, as fills and digitised outlines come) is written once per size; each run
+// reads it from disk and parses it into curves, or imports it whole (with the ordering of
+// the curves into a panel's contours). The goal: the parse within ten times the character
+// read (one character at a time, as a text reader takes them) and as near the block read as
+// the curves it makes allow, at every size, so that it grows with the plot.
+// BM_ParsePlot and BM_ImportPlot time the two plain reads of the same file in the same
+// iterations (outside their own timing) and report the ratios: x_chars is the parse's or
+// import's time over the character read's, x_bytes over the block read's. Each run parses
+// or imports once before it is timed, so that the larger plots are not measured by the first
+// touch of the memory their curves take (some 400 bytes a stroke, 80 MB for the largest
+// plot), which the first import of a process pays; that first time is shown as first_ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +57,42 @@ void ReadBytes(const std::string& path, std::string& text) {
   CloseTxtFile();
 }
 
+// The bytes one character at a time through the text file, as a text reader takes them.
+unsigned ReadChars(const std::string& path) {
+  ResetFileChecked(path, true);
+  unsigned sum = 0;
+  while (!TxtFile.Eof())
+    sum += static_cast<unsigned char>(TxtFile.ReadChar());
+  CloseTxtFile();
+  return sum;
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The plain reads of the file timed beside the measured work, with the timing paused.
+struct PlainReads {
+  double work = 0;
+  double bytes = 0;
+  double chars = 0;
+  std::string text;
+  void Measure(benchmark::State& state, const std::string& path) {
+    state.PauseTiming();
+    auto start = std::chrono::steady_clock::now();
+    ReadBytes(path, text);
+    bytes += Since(start);
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(ReadChars(path));
+    chars += Since(start);
+    state.ResumeTiming();
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["x_chars"] = work / chars;
+    state.counters["x_bytes"] = work / bytes;
+  }
+};
+
 void BM_ReadPlotBytes(benchmark::State& state) {
   std::string path = WritePlot(static_cast<int>(state.range(0)));
   std::string text;
@@ -60,18 +103,11 @@ void BM_ReadPlotBytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-// The bytes one character at a time through the text file, as a text reader takes them.
 void BM_ReadPlotChars(benchmark::State& state) {
   std::string path = WritePlot(static_cast<int>(state.range(0)));
   size_t bytes = std::filesystem::file_size(path);
-  for (auto _ : state) {
-    ResetFileChecked(path, true);
-    unsigned sum = 0;
-    while (!TxtFile.Eof())
-      sum += static_cast<unsigned char>(TxtFile.ReadChar());
-    CloseTxtFile();
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ReadChars(path));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
@@ -79,7 +115,9 @@ void BM_ParsePlot(benchmark::State& state) {
   std::string path = WritePlot(static_cast<int>(state.range(0)));
   HPSettings = HPImportSettings{};
   std::string text;
-  for (auto _ : state) {
+  PlainReads plain;
+  auto parse = [&] {
+    auto start = std::chrono::steady_clock::now();
     ReadBytes(path, text);
     ResetImportWork();
     BeginHPGLText(text);
@@ -87,7 +125,14 @@ void BM_ParsePlot(benchmark::State& state) {
     ReadHPGLCurves(section);
     benchmark::DoNotOptimize(ImportCurves);
     ResetImportWork();
+    return Since(start);
+  };
+  state.counters["first_ms"] = parse() * 1000;
+  for (auto _ : state) {
+    plain.work += parse();
+    plain.Measure(state, path);
   }
+  plain.Report(state);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
@@ -95,14 +140,24 @@ void BM_ImportPlot(benchmark::State& state) {
   std::string path = WritePlot(static_cast<int>(state.range(0)));
   HPSettings = HPImportSettings{};
   size_t bytes = std::filesystem::file_size(path);
-  for (auto _ : state) {
+  PlainReads plain;
+  auto import = [&] {
+    auto start = std::chrono::steady_clock::now();
     ResetFileChecked(path, true);
     ImportHPGL(ImportRequest{path, ".IGL", false});
     CloseTxtFile();
+    return Since(start);
+  };
+  state.counters["first_ms"] = import() * 1000;
+  KillPanelList(NestList);
+  for (auto _ : state) {
+    plain.work += import();
     state.PauseTiming();
     KillPanelList(NestList);
     state.ResumeTiming();
+    plain.Measure(state, path);
   }
+  plain.Report(state);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
@@ -111,7 +166,7 @@ void BM_ImportPlot(benchmark::State& state) {
 BENCHMARK(BM_ReadPlotBytes)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlotChars)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParsePlot)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportPlot)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPlot)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
