@@ -252,26 +252,34 @@ void EvaluateSpline() {
     OpenUniformKnots(n, order, s.knots.data());
     s.knotCount = n + order;
   }
-  std::vector<double> basis(n + order + 1);
-  std::vector<Point2D> pts;
+  // Kept from spline to spline: a drawing holds thousands of them.
+  static std::vector<double> basis;
+  static std::vector<Point2D> pts, finer;
+  basis.assign(n + order + 1, 0.0);
   // Only the spans over which the basis is complete draw the curve; the spans outside
   // them are empty for clamped knots and meaningless for open ones.
   for (int32_t j = degree; j < n; ++j) {
     double k0 = s.knots[j];
     double k1 = s.knots[j + 1];
+    auto at = [&](int32_t i, int32_t steps) {
+      double f = static_cast<double>(i) / steps;
+      return SplinePoint(n, order, (1 - f) * k0 + f * k1, basis);
+    };
     int32_t steps = 2;
+    pts.clear();
+    for (int32_t i = 0; i <= steps; ++i)
+      pts.push_back(at(i, steps));
     double dev = 0;
     for (;;) {
-      pts.clear();
-      for (int32_t i = 0; i <= steps; ++i) {
-        double f = static_cast<double>(i) / steps;
-        pts.push_back(SplinePoint(n, order, (1 - f) * k0 + f * k1, basis));
-      }
       dev = SpanDeviation(pts);
-      if (dev >= 0.01 && steps <= 32)
-        steps *= 2;
-      else
-        break;
+      if (!(dev >= 0.01 && steps <= 32)) break;
+      // Halving the steps keeps the points already made: i / 2s is j / s for i = 2j, to
+      // the last bit.
+      steps *= 2;
+      finer.resize(steps + 1);
+      for (int32_t i = 0; i <= steps; ++i)
+        finer[i] = i % 2 == 0 ? pts[i / 2] : at(i, steps);
+      pts.swap(finer);
     }
     if (!Finite(pts.front()) || !Finite(pts.back())) continue;
     if (Distance2D(pts.front(), pts.back()) < 1e-5 && dev < 0.01) continue;
@@ -302,22 +310,33 @@ bool DXFEntityProblem() {
 void BuildSegmentCurves(const Point2D* points, int32_t count, uint8_t penStyle,
                         const DXFCurveSink& file) {
   if (count < 2) return;
-  std::vector<Point2D> kept{points[0]};
-  for (int32_t i = 1; i < count - 1; ++i)
-    if (Distance2D(points[i], kept.back()) >= 1e-5) kept.push_back(points[i]);
+  // The kept points are taken as they come: a segment is filed once the point after its end
+  // is known, as the file's end may yet take the place of that end.
+  Point2D from = points[0];
+  Point2D pending{};
+  bool hasPending = false;
+  for (int32_t i = 1; i < count - 1; ++i) {
+    if (Distance2D(points[i], hasPending ? pending : from) < 1e-5) continue;
+    if (hasPending) {
+      file(TwoPointLine(from, pending, penStyle));
+      from = pending;
+    }
+    pending = points[i];
+    hasPending = true;
+  }
   const Point2D& last = points[count - 1];
-  if (Distance2D(last, kept.back()) < 1e-5 && kept.size() >= 2)
-    kept.back() = last;
-  else
-    kept.push_back(last);
-  for (size_t k = 1; k < kept.size(); ++k)
-    file(TwoPointLine(kept[k - 1], kept[k], penStyle));
+  if (hasPending && Distance2D(last, pending) >= 1e-5) {
+    file(TwoPointLine(from, pending, penStyle));
+    from = pending;
+  }
+  file(TwoPointLine(from, last, penStyle));
 }
 
 void BuildSingleCurve(const Point2D* points, int32_t count, uint8_t penStyle,
                       const DXFCurveSink& file) {
   if (count < 2) return;
-  std::vector<Point2D> kept{points[0]};
+  static std::vector<Point2D> kept;
+  kept.assign(1, points[0]);
   for (int32_t i = 1; i < count - 1; ++i)
     if (Distance2D(points[i], kept.back()) >= 1e-5) kept.push_back(points[i]);
   const Point2D& last = points[count - 1];

@@ -37,9 +37,14 @@ struct PairReader {
   int32_t totalLines = 0;
   bool pushedBack = false;
   int32_t code = 0;
+  // The value line as it stands in the text; its copy and the upper-cased value are made
+  // only for the few pairs whose readers ask for them.
+  std::string_view rawLine;
   std::string raw;
   std::string value;
   std::string upper;
+  bool rawMade = false;
+  bool upperMade = false;
   int32_t valueMessages = 0;
   int32_t progressStep = 0;
 };
@@ -56,8 +61,11 @@ int64_t expandedCurves = 0;
 bool ReadLine(std::string_view& line) {
   if (R.pos >= R.text.size()) return false;
   size_t start = R.pos;
-  size_t end = R.text.find_first_of("\r\n", start);
-  if (end == std::string_view::npos) {
+  const char* text = R.text.data();
+  size_t end = start;
+  while (end < R.text.size() && text[end] != '\n' && text[end] != '\r')
+    ++end;
+  if (end == R.text.size()) {
     line = R.text.substr(start);
     R.pos = R.text.size();
   } else {
@@ -106,19 +114,18 @@ int32_t ParseGroupCode(std::string_view s) {
 }
 
 int32_t CountLines(std::string_view text) {
-  int64_t n = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++n;
-  }
+  int64_t n = std::count(text.begin(), text.end(), '\n');
+  // A CR ends a line of its own unless an LF follows it.
+  for (size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1))
+    if (i + 1 >= text.size() || text[i + 1] != '\n') ++n;
   if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++n;
   return static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
 }
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
+void AssignUpper(std::string& u, std::string_view s) {
+  u.assign(s);
   for (char& c : u)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
 }
 
 // The layer-entry reader of the LAYER table.
@@ -201,7 +208,8 @@ bool ListHolds(const Curve* c, int32_t index) {
   return false;
 }
 
-void LinkChainAtHead(Curve*& head, Curve* chain) {
+// Returns the chain's last curve.
+Curve* LinkChainAtHead(Curve*& head, Curve* chain) {
   Curve* last = chain;
   while (last->next)
     last = last->next;
@@ -209,6 +217,7 @@ void LinkChainAtHead(Curve*& head, Curve* chain) {
   if (head) head->prev = last;
   chain->prev = nullptr;
   head = chain;
+  return last;
 }
 
 LayerIndexNode* CopyLayers(const LayerIndexNode* node) {
@@ -307,9 +316,9 @@ bool ReadDXFPair() {
   if (!ReadLine(line)) return false;
   R.code = ParseGroupCode(Trim(line));
   if (!ReadLine(line)) line = {};
-  R.raw.assign(line);
+  R.rawLine = line;
   R.value.assign(Trim(line));
-  R.upper = Upper(R.value);
+  R.rawMade = R.upperMade = false;
   return true;
 }
 
@@ -324,9 +333,13 @@ const std::string& DXFValue() {
   return R.value;
 }
 const std::string& DXFUpperValue() {
+  if (!R.upperMade) AssignUpper(R.upper, R.value);
+  R.upperMade = true;
   return R.upper;
 }
 const std::string& DXFRawValue() {
+  if (!R.rawMade) R.raw.assign(R.rawLine);
+  R.rawMade = true;
   return R.raw;
 }
 int32_t DXFLinesRead() {
@@ -404,7 +417,9 @@ void InsertDXFCurve2(Curve* chain) {
     AddEnt();
     g = DXFBlocks->groups;
   }
-  LinkChainAtHead(g->curves, chain);
+  bool first = !g->curves;
+  Curve* last = LinkChainAtHead(g->curves, chain);
+  if (first) g->oldest = last;
 }
 
 DXFBlock* findBlock(const std::string* name) {
@@ -541,6 +556,8 @@ void ProcessEntList(DXFBlock* block) {
     expandedCurves += count;
     g->curves = DuplicateEntListCurves(target->groups);
     ProcessBlock(*g->insert, target->base, g->curves);
+    for (Curve* c = g->curves; c; c = c->next)
+      g->oldest = c;
     if (index >= 0) AddInsertLayerIndexToCurveList(g, index);
   }
   --depth;
@@ -569,6 +586,13 @@ void BlocksToHPCurve() {
     } else {
       ImportCurves = c;
       c->prev = nullptr;
+    }
+    // The groups know their ends: the millions of curves of a large drawing are walked only
+    // to look for curves without a layer.
+    if (!DebugOn() && g->oldest) {
+      tail = g->oldest;
+      first = false;
+      continue;
     }
     for (; c; c = c->next) {
       if (DebugOn() && !c->firstDxfLayer)
@@ -616,9 +640,11 @@ void ParseDXF(std::string_view text) {
 
   bool inSection = false, inHeader = false, inTable = false, inEntities = false, inBlock = false;
   bool sectionName = false;
+  static const std::string noValue;
   while (ReadDXFPair()) {
     int32_t c = DXFGroupCode();
-    const std::string& v = DXFUpperValue();
+    // Only keywords, names and header variables are looked at by their text.
+    const std::string& v = c == 0 || c == 2 || c == 9 ? DXFUpperValue() : noValue;
     bool keyword = c == 0;
     if (sectionName) {
       // The name of a section is the code 2 pair right after its SECTION.

@@ -46,6 +46,7 @@ struct DXFEntGroup {
   std::string layerName;
   int32_t layerIndex = -1;
   Curve* curves = nullptr; // newest first
+  Curve* oldest = nullptr; // the end of `curves`
   DXFInsert* insert = nullptr;
   DXFEntGroup* next = nullptr; // older
 };

@@ -2,7 +2,9 @@
 // with bulges, texts, and the limits of the entity buffers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "panels/DXFEntities.h"
@@ -369,6 +371,54 @@ TEST_F(DXFEntitiesTest, TheBufferLimitsCutTheEntityAndMarkItForTheBackPass) {
   EXPECT_EQ(curves.front()->penStyle, PenPlotBack);
   ExpectPoint(PointsOf(curves.back()).back(), MaxDXFControlPoints - 1,
               (MaxDXFControlPoints - 1) % 2);
+}
+
+// Segments straight from the points against the plain rule: the kept points are those at
+// least 1e-5 from the point kept before them, and the end takes the place of a kept point
+// it all but meets.
+TEST(DXFSegmentCurves, RunsWithRepeatedPointsGiveThePlainRulesSegments) {
+  auto plain = [](const std::vector<Point2D>& pts) {
+    std::vector<Point2D> kept{pts[0]};
+    for (size_t i = 1; i + 1 < pts.size(); ++i)
+      if (Distance2D(pts[i], kept.back()) >= 1e-5) kept.push_back(pts[i]);
+    if (Distance2D(pts.back(), kept.back()) < 1e-5 && kept.size() >= 2)
+      kept.back() = pts.back();
+    else
+      kept.push_back(pts.back());
+    std::vector<std::pair<Point2D, Point2D>> segments;
+    for (size_t k = 1; k < kept.size(); ++k)
+      segments.push_back({kept[k - 1], kept[k]});
+    return segments;
+  };
+  std::mt19937 rng(77);
+  for (int run = 0; run < 400; ++run) {
+    std::vector<Point2D> pts;
+    int count = 2 + static_cast<int>(rng() % 9);
+    for (int i = 0; i < count; ++i) {
+      // Most steps are far; some are within the tolerance, some exactly on it.
+      double step = std::array<double, 4>{1.0, 4e-6, 1e-5, 0.0}[rng() % 4];
+      Point2D p = pts.empty() ? Point2D{0, 0} : pts.back();
+      pts.push_back({p.x + step, p.y + (rng() % 2 ? step : 0)});
+    }
+    std::vector<std::pair<Point2D, Point2D>> made;
+    BuildSegmentCurves(pts.data(), count, PenPlotBack, [&](Curve* c) {
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->curveType, LineCurveType);
+      EXPECT_EQ(c->penStyle, PenPlotBack);
+      std::vector<Point2D> p = PointsOf(c);
+      ASSERT_EQ(p.size(), 2u);
+      ExpectPoint(c->startPoint, p[0].x, p[0].y, 0);
+      ExpectPoint(c->endPoint, p[1].x, p[1].y, 0);
+      made.push_back({p[0], p[1]});
+      KillCurvePtr(c);
+    });
+    auto expected = plain(pts);
+    ASSERT_EQ(made.size(), expected.size()) << "run " << run;
+    for (size_t k = 0; k < made.size(); ++k) {
+      ExpectPoint(made[k].first, expected[k].first.x, expected[k].first.y, 0);
+      ExpectPoint(made[k].second, expected[k].second.x, expected[k].second.y, 0);
+    }
+  }
 }
 
 } // namespace
