@@ -1,7 +1,9 @@
-// Importing an NTV file of 2,000 panels (outline polylines, splines, lines, circles, arcs
-// and texts, about 5 MB) against reading every line of the same file through the same text
-// file layer in the same run. The counter x_read is the import's time over the reading's:
-// it must stay within 10.
+// Importing an NTV file of 200, 2,000 and 20,000 panels (outline polylines, splines, lines,
+// circles, arcs and texts, about 2.5 KB a panel) against reading the same file in the same
+// run: every line through the same text file layer, and its bytes in blocks. The counter
+// x_read is the import's time over the line reading's: it must stay within 10, at every
+// size, so that the import grows with the file; x_bytes is its time over the block read's,
+// to be kept as low as the panels it makes allow.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,8 +25,6 @@
 
 namespace {
 
-constexpr int PanelCount = 2000;
-
 std::string Folder() {
   static std::string folder = [] {
     auto dir = std::filesystem::temp_directory_path() / "ntv-read-bench";
@@ -34,8 +34,8 @@ std::string Folder() {
   return folder;
 }
 
-std::string FilePath() {
-  return Folder() + "/NEST2000.NTV";
+std::string FilePath(int panels) {
+  return Folder() + "/NEST" + std::to_string(panels) + ".NTV";
 }
 
 std::string Pt(double x, double y) {
@@ -45,9 +45,9 @@ std::string Pt(double x, double y) {
 }
 
 // A cloth of a sail, with seam lines, a ring, a reef arc and its label.
-void WriteFile() {
-  std::ofstream out(FilePath(), std::ios::binary);
-  for (int i = 0; i < PanelCount; ++i) {
+void WriteFile(int panels) {
+  std::ofstream out(FilePath(panels), std::ios::binary);
+  for (int i = 0; i < panels; ++i) {
     const double length = 60 + (i % 40) * 3;
     out << "1A 4 P" << (1000 + i) % 10000 << " " << Pt(i * 100.0, 0) << "\r\n";
     // Down the luff and along the foot as one outline polyline, back up the leech as an
@@ -75,8 +75,8 @@ void WriteFile() {
   }
 }
 
-void ReadAllLines() {
-  ResetFileChecked(FilePath(), true);
+void ReadAllLines(const std::string& path) {
+  ResetFileChecked(path, true);
   static char buffer[LongLineLength];
   int length = 0;
   int64_t bytes = 0;
@@ -89,9 +89,9 @@ void ReadAllLines() {
 }
 
 // The file's bytes in 64 KB blocks, as a plain copy reads them.
-void ReadAllBytes() {
+void ReadAllBytes(const std::string& path) {
   platform::RtlFile file(platform::RtlFile::Kind::Binary);
-  file.Assign(FilePath());
+  file.Assign(path);
   file.Reset(platform::RtlFile::Access::ReadOnly);
   static char buffer[65536];
   int64_t bytes = 0;
@@ -104,10 +104,9 @@ void ReadAllBytes() {
   benchmark::DoNotOptimize(bytes);
 }
 
-void ImportFile() {
-  KillPanelList(NestList);
-  ResetFileChecked(FilePath(), true);
-  ImportNTV(ImportRequest{FilePath(), ".NTV", false});
+void ImportFile(const std::string& path) {
+  ResetFileChecked(path, true);
+  ImportNTV(ImportRequest{path, ".NTV", false});
   CloseTxtFile();
 }
 
@@ -115,26 +114,28 @@ double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration reads the lines and then imports, so that both meet the same load of the
-// machine.
+// Each iteration reads the bytes and the lines and then imports, so that all three meet
+// the same load of the machine. The panels of the iteration before are freed outside the
+// times. The file is imported once before, so that the first touch of the memory its
+// panels take is not part of the times.
 void BM_ReadNTV(benchmark::State& state) {
-  static bool written = [] {
-    WriteFile();
-    return true;
-  }();
-  benchmark::DoNotOptimize(written);
+  const int count = static_cast<int>(state.range(0));
+  const std::string path = FilePath(count);
+  if (!std::filesystem::exists(path)) WriteFile(count);
+  ImportFile(path);
   double read = 0;
   double raw = 0;
   double import = 0;
   for (auto _ : state) {
+    KillPanelList(NestList);
     auto start = std::chrono::steady_clock::now();
-    ReadAllBytes();
+    ReadAllBytes(path);
     raw += Since(start);
     start = std::chrono::steady_clock::now();
-    ReadAllLines();
+    ReadAllLines(path);
     read += Since(start);
     start = std::chrono::steady_clock::now();
-    ImportFile();
+    ImportFile(path);
     import += Since(start);
   }
   int panels = 0;
@@ -144,12 +145,13 @@ void BM_ReadNTV(benchmark::State& state) {
   state.counters["x_read"] = import / read;
   state.counters["x_bytes"] = import / raw;
   state.SetBytesProcessed(state.iterations() *
-                          static_cast<int64_t>(std::filesystem::file_size(FilePath())));
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
+  KillPanelList(NestList);
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadNTV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNTV)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

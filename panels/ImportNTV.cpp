@@ -133,12 +133,22 @@ bool InchesToMm(std::string_view text, double& mm) {
 }
 
 // "(x,y)": anything up to the bracket is passed over, across line ends.
+// The 1-based position of the first `c` at or after `pos` in the current line (which holds
+// `pos`), or one past its end.
+int PosOf(char c, int pos) {
+  const char* d = S.line.data();
+  const int n = LineLength();
+  while (pos <= n && d[pos - 1] != c)
+    ++pos;
+  return pos;
+}
+
 bool ExtractPt(Point2D& point) {
   while (!S.ended) {
     if (S.pos >= 1 && S.pos <= LineLength()) {
-      size_t at = S.line.find('(', static_cast<size_t>(S.pos - 1));
-      if (at != std::string_view::npos) {
-        S.pos = static_cast<int>(at) + 1;
+      int at = PosOf('(', S.pos);
+      if (at <= LineLength()) {
+        S.pos = at;
         break;
       }
       S.pos = LineLength();
@@ -149,10 +159,7 @@ bool ExtractPt(Point2D& point) {
   ++S.pos;
   auto textTo = [](char stop) {
     const int from = S.pos;
-    if (S.pos >= 1 && S.pos <= LineLength()) {
-      size_t at = S.line.find(stop, static_cast<size_t>(S.pos - 1));
-      S.pos = at == std::string_view::npos ? LineLength() + 1 : static_cast<int>(at) + 1;
-    }
+    if (S.pos >= 1 && S.pos <= LineLength()) S.pos = PosOf(stop, S.pos);
     std::string_view text = from <= LineLength() ? S.line.substr(static_cast<size_t>(from - 1),
                                                                  static_cast<size_t>(S.pos - from))
                                                  : std::string_view();

@@ -50,7 +50,8 @@ inline bool ViewToReal(std::string_view text, double& value) {
     }
   }
   if (simple && count > 0) {
-    double v = static_cast<double>(mantissa) / Pow10[decimals];
+    double v = static_cast<double>(mantissa);
+    if (decimals > 0) v /= Pow10[decimals];
     value = negative ? -v : v;
     return true;
   }
