@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "core/Panel2D.h"
@@ -103,7 +102,9 @@ public:
     Num(10, x + 100);
     Num(20, y + 420);
     Num(40, 10);
-    Pair(1, "P" + std::to_string(number));
+    std::string name = "P";
+    name += std::to_string(number);
+    Pair(1, name);
   }
   void Insert(const std::string& block, double x, double y) {
     Entity("INSERT", "AcDbBlockReference", "OUTLINE");
@@ -163,11 +164,14 @@ const std::string& DrawingPath() {
   return path;
 }
 
+// Straight into a string of the file's size, as the import reads it: a copy through a
+// stream would double the text's share of each phase's peak.
 std::string ReadBytes(const std::string& path) {
+  std::string text(std::filesystem::file_size(path), '\0');
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
 }
 
 // The peak resident memory of one run of the phase, in a child of its own.
@@ -256,6 +260,26 @@ void BM_DxflibParse(benchmark::State& state) {
 }
 #endif
 
+// The pair stream alone, as a plain parse sees the file: every pair split into its code
+// and trimmed value, and the values of the coordinate, size and angle codes taken as
+// numbers; no curves are made.
+void BM_DXFPairs(benchmark::State& state) {
+  const std::string& path = DrawingPath();
+  auto phase = [&] {
+    std::string text = ReadBytes(path);
+    StartDXFPairs(text);
+    double sum = 0;
+    while (ReadDXFPair()) {
+      int32_t code = DXFGroupCode();
+      if (code >= 10 && code < 60) sum += DXFReal();
+    }
+    benchmark::DoNotOptimize(sum);
+  };
+  for (auto _ : state)
+    phase();
+  ReportPeak(state, phase);
+}
+
 // Reading: the file's pairs into blocks, inserts expanded, the curves in ImportCurves.
 void BM_DXFRead(benchmark::State& state) {
   const std::string& path = DrawingPath();
@@ -321,6 +345,7 @@ BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
 #ifdef HAVE_DXFLIB_HEADERS
 BENCHMARK(BM_DxflibParse)->Unit(benchmark::kMillisecond);
 #endif
+BENCHMARK(BM_DXFPairs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFSeparate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFImport)->Unit(benchmark::kMillisecond);
