@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +13,11 @@
 
 #include "core/Curves.h"
 #include "core/Filing.h"
+#include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/maths.h"
 #include "panels/ImportNTV.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
@@ -259,6 +262,97 @@ TEST_F(NTVTest, PolylinesSplitAtCornersTurnsAnd98Points) {
   c = Curves(p);
   ASSERT_EQ(c.size(), 6u);
   EXPECT_EQ(c[4]->line.count, 24); // the 23 segments up to 88 degrees
+}
+
+// The polyline rule written out plainly: a corner of more than 5 degrees, a turn of more
+// than 90 degrees from the start of the curve, or 98 points end a line curve.
+std::vector<std::vector<Point2D>> ReferencePolylineCurves(const std::vector<Point2D>& points) {
+  std::vector<std::vector<Point2D>> curves;
+  std::vector<Point2D> run;
+  auto finish = [&] {
+    if (run.size() >= 2) curves.push_back(run);
+    if (!run.empty()) run = {run.back()};
+  };
+  const double cos5 = std::cos(5 * 3.14159265358979323846 / 180);
+  for (const Point2D& q : points) {
+    size_t k = run.size();
+    if (k == 0) {
+      run.push_back(q);
+      continue;
+    }
+    if (q.x == run[k - 1].x && q.y == run[k - 1].y) continue;
+    if (k == 1) {
+      run.push_back(q);
+      continue;
+    }
+    if (k > 96) {
+      run.push_back(q);
+      finish();
+      continue;
+    }
+    double c1, s1, c2, s2;
+    RelativeDirection2D(run[k - 2], run[k - 1], run[k - 1], q, c1, s1);
+    if (c1 < cos5) {
+      finish();
+    } else {
+      RelativeDirection2D(run[0], run[1], run[k - 1], q, c2, s2);
+      if (c2 < 0) finish();
+    }
+    run.push_back(q);
+  }
+  finish();
+  return curves;
+}
+
+TEST_F(NTVTest, PolylinesSplitAsTheReferenceRuleSplitsThem) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::string text = "1A P 1 R\nP 5 (0,0) (10,0) (10,10) (0,10) (0,0) 0 0\n";
+    std::vector<std::vector<Point2D>> expected;
+    for (int record = 0; record < 4; ++record) {
+      // A walk that turns by about the break angle, now and then sharply or back on itself,
+      // with steps down to below the length that has a direction.
+      int n = 2 + static_cast<int>(rng() % 150);
+      double x = unit(rng) * 10, y = unit(rng) * 10, heading = unit(rng) * 6.28;
+      std::vector<Point2D> points;
+      text += "1A P 0 P\nP " + std::to_string(n);
+      for (int i = 0; i < n; ++i) {
+        double r = unit(rng);
+        heading += r < 0.05 ? 1.7 : r < 0.08 ? 3.1416 : (unit(rng) - 0.5) * 0.2;
+        double step = r > 0.97 ? 0 : unit(rng) < 0.1 ? unit(rng) * 0.0001 : unit(rng);
+        x += step * std::cos(heading);
+        y += step * std::sin(heading);
+        char pt[64];
+        std::snprintf(pt, sizeof pt, "(%.5f,%.5f)", x, y);
+        text += (i % 5 == 4 ? "\n" : " ") + std::string(pt);
+        std::string item(pt);
+        size_t comma = item.find(',');
+        double px = 0, py = 0;
+        ASSERT_TRUE(StrToReal(item.substr(1, comma - 1), px));
+        ASSERT_TRUE(StrToReal(item.substr(comma + 1, item.size() - comma - 2), py));
+        points.push_back({px * 25.4, py * 25.4});
+      }
+      text += " 0 0\n";
+      for (auto& curve : ReferencePolylineCurves(points))
+        expected.push_back(curve);
+    }
+    Read(text + "0\n");
+    ASSERT_EQ(Panels().size(), 1u);
+    std::vector<Curve*> c = Curves(NestList);
+    ASSERT_EQ(c.size(), 4 + expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Curve* curve = c[4 + i];
+      ASSERT_EQ(curve->line.count, static_cast<int32_t>(expected[i].size()));
+      EXPECT_EQ(curve->startPoint.x, expected[i].front().x);
+      EXPECT_EQ(curve->startPoint.y, expected[i].front().y);
+      EXPECT_EQ(curve->endPoint.x, expected[i].back().x);
+      EXPECT_EQ(curve->endPoint.y, expected[i].back().y);
+    }
+    KillPanelList(NestList);
+  }
 }
 
 TEST_F(NTVTest, ArcsRunCounterClockwise) {
