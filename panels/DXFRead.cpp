@@ -83,10 +83,13 @@ bool ReadLine(std::string_view& line) {
 }
 
 std::string_view Trim(std::string_view s) {
-  size_t a = s.find_first_not_of(" \t");
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  size_t a = 0, b = s.size();
+  while (a < b && blank(s[a]))
+    ++a;
+  while (b > a && blank(s[b - 1]))
+    --b;
+  return s.substr(a, b - a);
 }
 
 void ValueMessage(const std::string& text) {
