@@ -1,11 +1,11 @@
 #include "core/Contours.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <new>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -649,43 +649,132 @@ bool LineCurveMidpointInside(const Curve* curve, const Curve* contours, const Po
 
 namespace {
 
-// Curve ends are found through a grid of cells at least as wide as the largest distance
-// searched, kept as one sorted array of (cell, curve) entries: the curves never move while
-// they are traced, and a search looks at the cells its reach overlaps.
+// Curve ends are found through a grid of cells twice as wide as the largest distance
+// searched, so that the ends within reach of an end lie in the cells next to its own. The
+// curves never move while they are traced: the ends are kept sorted by cell, column by
+// column, and each occupied cell knows where its neighbouring columns' cells begin, so a
+// search goes from the end's own cell to its neighbours without a lookup in a big table.
+// Searches are made from curve ends only, named by slot: 2 * id for the first, 2 * id + 1
+// for the last.
 class EndGrid {
 public:
-  explicit EndGrid(double cell) : cell_(cell) {}
-  void Add(const Point2D& p, int id) { entries_.push_back({Key(Coord(p.x), Coord(p.y)), id}); }
-  void Build() { std::sort(entries_.begin(), entries_.end()); }
-  template <class F> void Near(const Point2D& p, double reach, F each) const {
-    for (int64_t x = Coord(p.x - reach); x <= Coord(p.x + reach); ++x)
-      for (int64_t y = Coord(p.y - reach); y <= Coord(p.y + reach); ++y) {
-        uint64_t key = Key(x, y);
-        auto it = std::lower_bound(entries_.begin(), entries_.end(), Entry{key, -1});
-        for (; it != entries_.end() && it->key == key; ++it)
-          each(it->id);
+  explicit EndGrid(double reach) : cell_(2 * reach) {}
+  // The first, then the last end of each curve, in id order.
+  void Add(const Point2D& p) {
+    entries_.push_back({Coord(p.x), Coord(p.y), static_cast<int32_t>(entries_.size())});
+  }
+  void Build() {
+    std::sort(entries_.begin(), entries_.end());
+    slotCell_.assign(entries_.size(), 0);
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+      const Entry& e = entries_[i];
+      if (cells_.empty() || cells_.back().x != e.x || cells_.back().y != e.y)
+        cells_.push_back({e.x, e.y, i, -1, -1});
+      slotCell_[e.slot] = static_cast<int32_t>(cells_.size() - 1);
+    }
+    // The first cell of the columns either side at or above the row below: the cells are
+    // in column order, so each side's target only moves on.
+    for (int side = -1; side <= 1; side += 2) {
+      size_t at = 0;
+      for (Cell& c : cells_) {
+        int64_t tx = int64_t{c.x} + side, ty = int64_t{c.y} - 1;
+        while (at < cells_.size() &&
+               (cells_[at].x < tx || (cells_[at].x == tx && cells_[at].y < ty)))
+          ++at;
+        if (at < cells_.size() && cells_[at].x == tx && cells_[at].y <= int64_t{c.y} + 1)
+          (side < 0 ? c.left : c.right) = static_cast<int32_t>(at);
       }
+    }
+  }
+  // Every curve with an end in the cells that the reach around p meets; p is the end at
+  // `slot` and reach at most the grid's. A curve may come twice.
+  template <class F> void Near(int slot, const Point2D& p, double reach, F each) const {
+    const Cell& own = cells_[slotCell_[slot]];
+    int64_t x0 = std::max(Coord(p.x - reach), own.x - 1);
+    int64_t x1 = std::min(Coord(p.x + reach), own.x + 1);
+    int64_t y0 = std::max(Coord(p.y - reach), own.y - 1);
+    int64_t y1 = std::min(Coord(p.y + reach), own.y + 1);
+    for (int64_t x = x0; x <= x1; ++x) {
+      int32_t from = x < own.x ? own.left : x > own.x ? own.right : slotCell_[slot];
+      if (from < 0) continue;
+      if (x == own.x && from > 0 && cells_[from - 1].x == own.x && cells_[from - 1].y >= y0) --from;
+      for (size_t k = static_cast<size_t>(from); k < cells_.size() && cells_[k].x == x; ++k) {
+        if (cells_[k].y > y1) break;
+        if (cells_[k].y < y0) continue;
+        uint32_t end =
+            k + 1 < cells_.size() ? cells_[k + 1].begin : static_cast<uint32_t>(entries_.size());
+        for (uint32_t i = cells_[k].begin; i < end; ++i)
+          each(entries_[i].slot / 2);
+      }
+    }
   }
 
 private:
   struct Entry {
-    uint64_t key;
-    int id;
-    bool operator<(const Entry& other) const {
-      return key != other.key ? key < other.key : id < other.id;
+    int32_t x, y;
+    int32_t slot;
+    bool operator<(const Entry& o) const {
+      return x != o.x ? x < o.x : y != o.y ? y < o.y : slot < o.slot;
     }
   };
-  int64_t Coord(double v) const {
+  struct Cell {
+    int32_t x, y;
+    uint32_t begin;      // its first entry
+    int32_t left, right; // see Build; -1: none there
+  };
+  int32_t Coord(double v) const {
     double c = std::floor(v / cell_);
     if (!(c > -1e9)) return -1000000000;
     if (c > 1e9) return 1000000000;
-    return static_cast<int64_t>(c);
-  }
-  static uint64_t Key(int64_t x, int64_t y) {
-    return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y);
+    return static_cast<int32_t>(c);
   }
   double cell_;
   std::vector<Entry> entries_;
+  std::vector<Cell> cells_;
+  std::vector<int32_t> slotCell_;
+};
+
+// A set of curve ids with the smallest of them at hand: one bit per id, and one bit per
+// word of them that has any set.
+class IdSet {
+public:
+  void Reset(size_t n) {
+    words_.assign((n + 63) / 64, 0);
+    summary_.assign((words_.size() + 63) / 64, 0);
+    count_ = 0;
+    low_ = summary_.size();
+  }
+  bool Empty() const { return count_ == 0; }
+  void Insert(int id) {
+    size_t w = static_cast<size_t>(id) / 64;
+    uint64_t bit = uint64_t{1} << (id % 64);
+    if (words_[w] & bit) return;
+    words_[w] |= bit;
+    summary_[w / 64] |= uint64_t{1} << (w % 64);
+    low_ = std::min(low_, w / 64);
+    ++count_;
+  }
+  void Erase(int id) {
+    size_t w = static_cast<size_t>(id) / 64;
+    uint64_t bit = uint64_t{1} << (id % 64);
+    if (!(words_[w] & bit)) return;
+    words_[w] &= ~bit;
+    if (!words_[w]) summary_[w / 64] &= ~(uint64_t{1} << (w % 64));
+    --count_;
+  }
+  // The smallest id; the set must not be empty.
+  int First() {
+    while (!summary_[low_])
+      ++low_;
+    size_t w = low_ * 64 + static_cast<size_t>(std::countr_zero(summary_[low_]));
+    return static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(words_[w])));
+  }
+
+private:
+  std::vector<uint64_t> words_;
+  std::vector<uint64_t> summary_;
+  size_t count_ = 0;
+  size_t low_ = 0; // no summary word before it has a bit set
 };
 
 struct PathNode {
@@ -704,9 +793,9 @@ struct Loop {
 class Tracer {
 public:
   Tracer(Curve*& source, bool cutOnly, double tolerance, ClosedShape*& shapes, Curve*& target,
-         int32_t& counter)
+         int32_t& counter, bool byScan)
       : source_(source), shapes_(shapes), target_(target), counter_(counter), tol_(tolerance),
-        curveGrid_(std::max(tolerance + 0.000001, 0.1)) {
+        byScan_(byScan), curveGrid_(std::max(tolerance + 0.000001, 0.1)) {
     for (Curve* c = source; c; c = c->next) {
       Info info;
       info.curve = c;
@@ -718,10 +807,9 @@ public:
       bool shape = HasPointArray(c) && CurvePoints(c)->count > 0 &&
                    !(c->altCurve && c->altCurve->curveType == CircleCurveType);
       info.eligible = shape && (!cutOnly || c->penStyle == PenCut);
-      int id = static_cast<int>(curves_.size());
       curves_.push_back(info);
-      curveGrid_.Add(info.first, id);
-      curveGrid_.Add(info.last, id);
+      curveGrid_.Add(info.first);
+      curveGrid_.Add(info.last);
     }
     curveGrid_.Build();
     seen_.assign(curves_.size(), 0);
@@ -730,11 +818,11 @@ public:
 
   void Run() {
     ResetAvailability();
-    while (!starts_.empty())
-      TraceShapeFrom(*starts_.begin());
+    while (!starts_.Empty())
+      TraceShapeFrom(starts_.First());
     ResetAvailability();
-    while (!starts_.empty())
-      ChainFrom(*starts_.begin());
+    while (!starts_.Empty())
+      ChainFrom(starts_.First());
     for (Curve* c = source_; c; c = c->next)
       c->contour = ++counter_;
     if (source_) {
@@ -769,13 +857,13 @@ private:
     info.available = on;
     info.curve->available = on ? 1 : 0;
     if (on && !info.closedSelf)
-      starts_.insert(id);
+      starts_.Insert(id);
     else
-      starts_.erase(id);
+      starts_.Erase(id);
   }
 
   void ResetAvailability() {
-    starts_.clear();
+    starts_.Reset(curves_.size());
     for (Info& info : curves_) {
       info.dropped = false;
       info.available = false;
@@ -787,10 +875,16 @@ private:
 
   // Ids of the curves with an end in the cells within reach of p, in list order, once
   // each; valid until the next search.
-  const std::vector<int>& CurvesNear(const Point2D& p, double reach) {
+  const std::vector<int>& CurvesNear(int slot, const Point2D& p, double reach) {
+    if (byScan_) {
+      if (near_.empty())
+        for (int id = 0; id < static_cast<int>(curves_.size()); ++id)
+          near_.push_back(id);
+      return near_;
+    }
     near_.clear();
     ++stamp_;
-    curveGrid_.Near(p, reach, [&](int id) {
+    curveGrid_.Near(slot, p, reach, [&](int id) {
       if (seen_[id] == stamp_) return;
       seen_[id] = stamp_;
       near_.push_back(id);
@@ -798,6 +892,9 @@ private:
     std::sort(near_.begin(), near_.end());
     return near_;
   }
+
+  // The grid slot of the end a node arrives at.
+  static int EndSlot(const PathNode& node) { return 2 * node.curve + (node.reversed ? 0 : 1); }
 
   void Push(int id, bool reversed, bool branch) {
     const Info& info = curves_[id];
@@ -838,7 +935,7 @@ private:
     bool bestReversed = false;
     double bestScore = 0;
     int candidates = 0;
-    for (int id : CurvesNear(e, reach)) {
+    for (int id : CurvesNear(EndSlot(top), e, reach)) {
       const Info& info = curves_[id];
       if (!Available(id) || info.closedSelf) continue;
       bool touchFirst = Manhattan(info.first, e) < reach;
@@ -886,7 +983,7 @@ private:
     // Every node starts at an end of its curve, so the nodes near the end point are found
     // among the curves near it.
     int closing = -1;
-    for (int id : CurvesNear(e, best)) {
+    for (int id : CurvesNear(EndSlot(path_[top]), e, best)) {
       int k = pathIndex_[id];
       if (k < 0 || k > deepest) continue;
       double d = Manhattan(e, path_[k].start);
@@ -1049,10 +1146,10 @@ private:
   }
 
   // The nearest available end within 0.1 of p; `fitsEnd` sets which end should meet p.
-  int NearestEnd(const Point2D& p, bool& meetsByFirst) {
+  int NearestEnd(int slot, const Point2D& p, bool& meetsByFirst) {
     double best = 0.1;
     int found = -1;
-    for (int id : CurvesNear(p, best)) {
+    for (int id : CurvesNear(slot, p, best)) {
       const Info& info = curves_[id];
       if (!Available(id) || info.closedSelf) continue;
       double d1 = Manhattan(info.first, p);
@@ -1088,18 +1185,22 @@ private:
     ++counter_;
     std::vector<Curve*> chain{TakeForChain(first, false)};
     Point2D end = curves_[first].last;
+    int endSlot = 2 * first + 1;
     bool byFirst = true;
-    for (int id; (id = NearestEnd(end, byFirst)) >= 0;) {
+    for (int id; (id = NearestEnd(endSlot, end, byFirst)) >= 0;) {
       chain.push_back(TakeForChain(id, !byFirst));
       end = LastPt(chain.back());
+      endSlot = 2 * id + (byFirst ? 1 : 0);
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
       PutAtFront(*it);
     Point2D start = curves_[first].first;
-    for (int id; (id = NearestEnd(start, byFirst)) >= 0;) {
+    int startSlot = 2 * first;
+    for (int id; (id = NearestEnd(startSlot, start, byFirst)) >= 0;) {
       Curve* c = TakeForChain(id, byFirst);
       PutAtFront(c);
       start = FirstPt(c);
+      startSlot = 2 * id + (byFirst ? 1 : 0);
     }
   }
 
@@ -1108,12 +1209,13 @@ private:
   Curve*& target_;
   int32_t& counter_;
   double tol_;
+  bool byScan_; // every search looks at every curve
   std::vector<Info> curves_;
   EndGrid curveGrid_;
   std::vector<int> pathIndex_; // each curve's node in the path, -1 when it has none
   std::vector<int> near_;
   std::vector<PathNode> path_;
-  std::set<int> starts_; // available curves that may start a path, in list order
+  IdSet starts_; // available curves that may start a path, in list order
   std::vector<uint32_t> seen_;
   uint32_t stamp_ = 0;
   bool tracing2_ = false;
@@ -1122,9 +1224,11 @@ private:
 
 } // namespace
 
-void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
-               int32_t& counter, Curve** dropped) {
-  Tracer tracer(curves, cutOnly, tolerance, shapes, target, counter);
+namespace {
+
+void TraceClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance,
+                 Curve*& target, int32_t& counter, Curve** dropped, bool byScan) {
+  Tracer tracer(curves, cutOnly, tolerance, shapes, target, counter, byScan);
   tracer.Run();
   // Curves that close in themselves shape nothing here.
   Curve* c = target;
@@ -1146,4 +1250,16 @@ void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolera
     }
     c = next;
   }
+}
+
+} // namespace
+
+void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
+               int32_t& counter, Curve** dropped) {
+  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, false);
+}
+
+void kivClosedByScan(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance,
+                     Curve*& target, int32_t& counter, Curve** dropped) {
+  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, true);
 }

@@ -47,3 +47,7 @@ bool LineCurveMidpointInside(const Curve* curve, const Curve* contours, const Po
 // freed.
 void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
                int32_t& counter, Curve** dropped = nullptr);
+// kivClosed with every search for nearby ends a walk over all the curves: the plain form
+// that the tests hold kivClosed to.
+void kivClosedByScan(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance,
+                     Curve*& target, int32_t& counter, Curve** dropped = nullptr);

@@ -729,3 +729,91 @@ TEST(KivClosedTest, RandomSimplePolygonsComeBackAsOneShapeEach) {
 }
 
 } // namespace
+
+namespace {
+
+// What a tracing made of the curves, by their places in the list it was given: each shape's
+// curves with the point each now starts at, the target and the dropped curves likewise,
+// and the contour numbers.
+struct Placed {
+  int place;
+  double x, y;
+  bool operator==(const Placed&) const = default;
+};
+
+struct TraceRecord {
+  std::vector<std::vector<Placed>> shapes;
+  std::vector<int> overlaps;
+  std::vector<Placed> target, dropped;
+  std::vector<int32_t> contours;
+  int32_t counter = 0;
+  bool operator==(const TraceRecord&) const = default;
+};
+
+TraceRecord Record(const std::vector<Curve*>& order, const Traced& t) {
+  std::map<const Curve*, int> place;
+  for (size_t i = 0; i < order.size(); ++i)
+    place[order[i]] = static_cast<int>(i);
+  auto run = [&](Curve* head) {
+    std::vector<Placed> out;
+    for (Curve* c : Items(head))
+      out.push_back({place.at(c), First(c).x, First(c).y});
+    return out;
+  };
+  TraceRecord r;
+  for (ClosedShape* s : t.Shapes()) {
+    r.shapes.push_back(run(s->curves));
+    r.overlaps.push_back(s->selfOverlap);
+  }
+  r.target = run(t.target);
+  r.dropped = run(t.dropped);
+  for (Curve* c : order)
+    r.contours.push_back(c->contour);
+  r.counter = t.counter;
+  return r;
+}
+
+} // namespace
+
+// Tangles whose ends sit close to the tolerance and to one another - shared corners,
+// branches, gaps just over and under the reach, curves closing in themselves - traced
+// with the grid of ends and with plain walks over every curve: the same shapes, order,
+// directions and numbers.
+TEST(KivClosedTest, GridSearchesMatchThePlainScanOnRandomTangles) {
+  std::mt19937 rng(515);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const double tolerance = round % 3 == 0 ? 0.1 : round % 3 == 1 ? 0.35 : 0.02;
+    std::uniform_real_distribution<double> jitter(-0.6 * tolerance, 0.6 * tolerance);
+    std::uniform_int_distribution<int> node(0, 5);
+    auto corner = [&](int i, int j) {
+      // Corners near cell boundaries of both grids that a reach could straddle.
+      return Point2D{i * 0.2 + jitter(rng), j * 0.2 + jitter(rng)};
+    };
+    std::vector<Curve*> curves;
+    int n = 5 + static_cast<int>(rng() % 40);
+    for (int k = 0; k < n; ++k) {
+      int i = node(rng), j = node(rng);
+      std::vector<Point2D> pts{corner(i, j)};
+      int steps = 1 + static_cast<int>(rng() % 3);
+      for (int s = 0; s < steps; ++s) {
+        i = std::clamp(i + static_cast<int>(rng() % 3) - 1, 0, 5);
+        j = std::clamp(j + static_cast<int>(rng() % 3) - 1, 0, 5);
+        pts.push_back(corner(i, j));
+      }
+      if (rng() % 9 == 0) pts.push_back(pts.front());
+      curves.push_back(Line(pts));
+    }
+    Curve* grid = Chain(curves);
+    Curve* plain = DuplicateCurveList(grid, nullptr);
+    std::vector<Curve*> gridOrder = Items(grid), plainOrder = Items(plain);
+    bool cutOnly = round % 5 == 4;
+    if (cutOnly)
+      for (size_t k = 0; k < gridOrder.size(); ++k)
+        if (k % 3) gridOrder[k]->penStyle = plainOrder[k]->penStyle = PenCut;
+    Traced a, b;
+    kivClosed(grid, cutOnly, a.shapes, tolerance, a.target, a.counter, &a.dropped);
+    kivClosedByScan(plain, cutOnly, b.shapes, tolerance, b.target, b.counter, &b.dropped);
+    EXPECT_TRUE(Record(gridOrder, a) == Record(plainOrder, b));
+  }
+}
