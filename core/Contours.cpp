@@ -654,6 +654,8 @@ namespace {
 // curves never move while they are traced: the ends are kept sorted by cell, column by
 // column, and each occupied cell knows where its neighbouring columns' cells begin, so a
 // search goes from the end's own cell to its neighbours without a lookup in a big table.
+// Far out, where the cell numbers stop, all ends share the outermost cells; within a cell
+// the ends are sorted by x, so that a crowded cell is searched by halving.
 // Searches are made from curve ends only, named by slot: 2 * id for the first, 2 * id + 1
 // for the last.
 class EndGrid {
@@ -662,9 +664,14 @@ public:
   // The first, then the last end of each curve, in id order.
   void Add(const Point2D& p) {
     entries_.push_back({Coord(p.x), Coord(p.y), static_cast<int32_t>(entries_.size())});
+    x_.push_back(p.x);
   }
   void Build() {
-    std::sort(entries_.begin(), entries_.end());
+    std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+      if (a.x != b.x) return a.x < b.x;
+      if (a.y != b.y) return a.y < b.y;
+      return XBefore(a.slot, b.slot);
+    });
     slotCell_.assign(entries_.size(), 0);
     for (uint32_t i = 0; i < entries_.size(); ++i) {
       const Entry& e = entries_[i];
@@ -686,14 +693,17 @@ public:
       }
     }
   }
-  // Every curve with an end in the cells that the reach around p meets; p is the end at
-  // `slot` and reach at most the grid's. A curve may come twice.
+  // Every curve with an end in the cells that the reach around p meets and, in a crowded
+  // cell, within twice the reach of p in x; p is the end at `slot` and reach at most the
+  // grid's. A curve may come twice.
   template <class F> void Near(int slot, const Point2D& p, double reach, F each) const {
     const Cell& own = cells_[slotCell_[slot]];
-    int64_t x0 = std::max(Coord(p.x - reach), own.x - 1);
-    int64_t x1 = std::min(Coord(p.x + reach), own.x + 1);
-    int64_t y0 = std::max(Coord(p.y - reach), own.y - 1);
-    int64_t y1 = std::min(Coord(p.y + reach), own.y + 1);
+    int64_t x0 = std::max<int64_t>(Coord(p.x - reach), int64_t{own.x} - 1);
+    int64_t x1 = std::min<int64_t>(Coord(p.x + reach), int64_t{own.x} + 1);
+    int64_t y0 = std::max<int64_t>(Coord(p.y - reach), int64_t{own.y} - 1);
+    int64_t y1 = std::min<int64_t>(Coord(p.y + reach), int64_t{own.y} + 1);
+    // Twice the reach: rounding cannot put an end within reach outside it.
+    double lo = p.x - 2 * reach, hi = p.x + 2 * reach;
     for (int64_t x = x0; x <= x1; ++x) {
       int32_t from = x < own.x ? own.left : x > own.x ? own.right : slotCell_[slot];
       if (from < 0) continue;
@@ -701,35 +711,51 @@ public:
       for (size_t k = static_cast<size_t>(from); k < cells_.size() && cells_[k].x == x; ++k) {
         if (cells_[k].y > y1) break;
         if (cells_[k].y < y0) continue;
+        uint32_t begin = cells_[k].begin;
         uint32_t end =
             k + 1 < cells_.size() ? cells_[k + 1].begin : static_cast<uint32_t>(entries_.size());
-        for (uint32_t i = cells_[k].begin; i < end; ++i)
-          each(entries_[i].slot / 2);
+        if (end - begin <= 16) {
+          for (uint32_t i = begin; i < end; ++i)
+            each(entries_[i].slot / 2);
+          continue;
+        }
+        // Not a number is never within reach, and sorts last.
+        if (std::isnan(lo) || std::isnan(hi)) continue;
+        auto first = std::partition_point(entries_.begin() + begin, entries_.begin() + end,
+                                          [&](const Entry& e) { return x_[e.slot] < lo; });
+        for (auto it = first; it != entries_.begin() + end && x_[it->slot] <= hi; ++it)
+          each(it->slot / 2);
       }
     }
   }
 
 private:
   struct Entry {
-    int32_t x, y;
+    int32_t x, y; // the cell
     int32_t slot;
-    bool operator<(const Entry& o) const {
-      return x != o.x ? x < o.x : y != o.y ? y < o.y : slot < o.slot;
-    }
   };
   struct Cell {
     int32_t x, y;
     uint32_t begin;      // its first entry
     int32_t left, right; // see Build; -1: none there
   };
+  // By x, not-a-number last, then by slot.
+  bool XBefore(int32_t a, int32_t b) const {
+    double xa = x_[a], xb = x_[b];
+    bool na = std::isnan(xa), nb = std::isnan(xb);
+    if (na != nb) return nb;
+    if (!na && xa != xb) return xa < xb;
+    return a < b;
+  }
   int32_t Coord(double v) const {
     double c = std::floor(v / cell_);
-    if (!(c > -1e9)) return -1000000000;
-    if (c > 1e9) return 1000000000;
+    if (!(c > -2e9)) return -2000000000;
+    if (c > 2e9) return 2000000000;
     return static_cast<int32_t>(c);
   }
   double cell_;
   std::vector<Entry> entries_;
+  std::vector<double> x_; // of each slot
   std::vector<Cell> cells_;
   std::vector<int32_t> slotCell_;
 };

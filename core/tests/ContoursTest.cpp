@@ -776,7 +776,8 @@ TraceRecord Record(const std::vector<Curve*>& order, const Traced& t) {
 } // namespace
 
 // Tangles whose ends sit close to the tolerance and to one another - shared corners,
-// branches, gaps just over and under the reach, curves closing in themselves - traced
+// branches, gaps just over and under the reach, curves closing in themselves, all of them
+// far out at times - traced
 // with the grid of ends and with plain walks over every curve: the same shapes, order,
 // directions and numbers.
 TEST(KivClosedTest, GridSearchesMatchThePlainScanOnRandomTangles) {
@@ -786,9 +787,11 @@ TEST(KivClosedTest, GridSearchesMatchThePlainScanOnRandomTangles) {
     const double tolerance = round % 3 == 0 ? 0.1 : round % 3 == 1 ? 0.35 : 0.02;
     std::uniform_real_distribution<double> jitter(-0.6 * tolerance, 0.6 * tolerance);
     std::uniform_int_distribution<int> node(0, 5);
+    // Far out every end falls in the grid's outermost cell, which is then crowded.
+    const double far = round % 4 == 3 ? 1e9 : 0;
     auto corner = [&](int i, int j) {
       // Corners near cell boundaries of both grids that a reach could straddle.
-      return Point2D{i * 0.2 + jitter(rng), j * 0.2 + jitter(rng)};
+      return Point2D{far + i * 0.2 + jitter(rng), far + j * 0.2 + jitter(rng)};
     };
     std::vector<Curve*> curves;
     int n = 5 + static_cast<int>(rng() % 40);
