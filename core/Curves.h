@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/RecordPool.h"
 #include "core/Spline.h"
 #include "core/maths.h"
 
@@ -44,6 +45,7 @@ struct NickBlock {
 struct LayerIndexNode {
   int32_t index = 0;
   LayerIndexNode* next = nullptr;
+  LOFT_POOLED_RECORD(LayerIndexNode)
 };
 
 struct Curve {
@@ -89,6 +91,7 @@ struct Curve {
   SplineRec spline;
   LineArray line;
   double radius = 0;
+  LOFT_POOLED_RECORD(Curve)
 };
 
 constexpr int32_t CurveHeaderSize =

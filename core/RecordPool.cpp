@@ -1,0 +1,137 @@
+#include "core/RecordPool.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LOFT_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define LOFT_POOL_OFF 1
+#endif
+#endif
+
+namespace recordpool {
+namespace {
+
+constexpr std::size_t Granule = 16;
+// Records up to this size are pooled; larger ones (none today) use the heap.
+constexpr std::size_t MaxPooled = 1024;
+constexpr std::size_t Classes = MaxPooled / Granule;
+constexpr std::size_t HugePage = 2u << 20;
+// Blocks grow from 2 MB to 64 MB, so a program with a few records keeps a small footprint.
+constexpr std::size_t FirstBlock = HugePage;
+constexpr std::size_t LargestBlock = 32 * HugePage;
+
+struct FreeRecord {
+  FreeRecord* next;
+};
+
+struct Pool {
+  FreeRecord* free = nullptr;
+  char* next = nullptr;
+  char* end = nullptr;
+  std::size_t blockBytes = 0;
+};
+
+Pool pools[Classes + 1];
+// Records are made on the main thread today; the lock keeps the pools sound should that change.
+std::atomic_flag busy = ATOMIC_FLAG_INIT;
+
+struct Lock {
+  Lock() {
+    while (busy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Lock() { busy.clear(std::memory_order_release); }
+};
+
+// A block aligned to a huge page, advised to be backed by huge pages where the system
+// allows it (on a system that does not, it is ordinary memory).
+char* NewBlock(std::size_t bytes) {
+  void* p =
+      mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  auto base = reinterpret_cast<std::uintptr_t>(p);
+  std::uintptr_t aligned = (base + HugePage - 1) & ~(std::uintptr_t{HugePage} - 1);
+  if (aligned > base) munmap(p, aligned - base);
+  std::uintptr_t tail = base + bytes + HugePage - (aligned + bytes);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<char*>(aligned);
+}
+
+void* TakeFrom(std::size_t size) noexcept {
+  std::size_t rounded = (size + Granule - 1) / Granule * Granule;
+  Pool& pool = pools[rounded / Granule];
+  Lock lock;
+  if (FreeRecord* r = pool.free) {
+    pool.free = r->next;
+    return r;
+  }
+  if (static_cast<std::size_t>(pool.end - pool.next) < rounded) {
+    std::size_t bytes = pool.blockBytes == 0             ? FirstBlock
+                        : pool.blockBytes < LargestBlock ? pool.blockBytes * 2
+                                                         : LargestBlock;
+    char* block = NewBlock(bytes);
+    if (!block) return nullptr;
+    pool.blockBytes = bytes;
+    pool.next = block;
+    pool.end = block + bytes;
+  }
+  void* r = pool.next;
+  pool.next += rounded;
+  return r;
+}
+
+#ifdef LOFT_POOL_OFF
+bool pooling = false;
+#else
+bool pooling = true;
+#endif
+
+bool Pooled(std::size_t size) {
+  return pooling && size > 0 && size <= MaxPooled;
+}
+
+} // namespace
+
+bool Pooling() {
+  return pooling;
+}
+
+void SetPooling(bool on) {
+  pooling = on;
+}
+
+void* TakeNoThrow(std::size_t size) noexcept {
+  if (!Pooled(size)) return ::operator new(size, std::nothrow);
+  return TakeFrom(size);
+}
+
+void* Take(std::size_t size) {
+  void* p = TakeNoThrow(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void Give(void* record, std::size_t size) noexcept {
+  if (!record) return;
+  if (!Pooled(size)) {
+    ::operator delete(record);
+    return;
+  }
+  std::size_t rounded = (size + Granule - 1) / Granule * Granule;
+  Pool& pool = pools[rounded / Granule];
+  Lock lock;
+  auto* r = static_cast<FreeRecord*>(record);
+  r->next = pool.free;
+  pool.free = r;
+}
+
+} // namespace recordpool

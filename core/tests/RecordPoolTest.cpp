@@ -1,0 +1,62 @@
+#include "core/RecordPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+// Runs the body with the pools on, whatever the build; everything taken is given back inside.
+struct PoolingOn {
+  bool was = recordpool::Pooling();
+  PoolingOn() { recordpool::SetPooling(true); }
+  ~PoolingOn() { recordpool::SetPooling(was); }
+};
+
+TEST(RecordPool, RecordsAreDistinctAlignedAndWritableAcrossManyBlocks) {
+  PoolingOn on;
+  // 200,000 records of 352 bytes span several blocks of 2 MB and more.
+  constexpr size_t size = 344;
+  std::vector<unsigned char*> taken;
+  for (int i = 0; i < 200000; ++i) {
+    auto* p = static_cast<unsigned char*>(recordpool::Take(size));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    std::memset(p, i & 0xFF, size);
+    taken.push_back(p);
+  }
+  std::vector<unsigned char*> sorted = taken;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 1; i < sorted.size(); ++i)
+    ASSERT_GE(sorted[i] - sorted[i - 1], 352) << "records overlap";
+  for (size_t i = 0; i < taken.size(); ++i)
+    ASSERT_EQ(taken[i][size - 1], static_cast<unsigned char>(i & 0xFF))
+        << "a record was overwritten";
+  for (unsigned char* p : taken)
+    recordpool::Give(p, size);
+}
+
+TEST(RecordPool, GivenRecordsAreTakenAgainAndSizesKeepTheirOwnPools) {
+  PoolingOn on;
+  void* a = recordpool::Take(32);
+  void* b = recordpool::Take(48);
+  recordpool::Give(a, 32);
+  // A record of another size class never receives the freed one.
+  void* c = recordpool::Take(48);
+  EXPECT_NE(c, a);
+  void* d = recordpool::Take(30); // rounds to the same class as 32
+  EXPECT_EQ(d, a);
+  recordpool::Give(b, 48);
+  recordpool::Give(c, 48);
+  recordpool::Give(d, 30);
+  // Larger than any pool: the general heap, given back there.
+  void* big = recordpool::Take(100000);
+  ASSERT_NE(big, nullptr);
+  recordpool::Give(big, 100000);
+  recordpool::Give(nullptr, 32);
+}
+
+} // namespace
