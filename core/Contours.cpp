@@ -613,6 +613,13 @@ bool NewInsidePanel(const Curve* list, const Point2D& point) {
   return w.Inside();
 }
 
+bool PointsWindRound(const Point2D* points, size_t count, const Point2D& point) {
+  Winding w(point);
+  for (size_t i = 0; i < count; ++i)
+    w.Add(points[i]);
+  return w.Inside();
+}
+
 bool PointInsideOutline(const Curve* list, const Point2D& point) {
   Winding w(point);
   bool started = false;

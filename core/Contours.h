@@ -3,6 +3,7 @@
 // the outer one, merging smooth runs of line pieces, inside tests, and tracing closed
 // shapes out of a tangle of loose curves. Unless a routine says otherwise the curves hold
 // global points, so "first point" and "last point" are the ends of the point array.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/Curves.h"
@@ -37,6 +38,9 @@ void CombineLineCurves(Curve*& head, double angleDeg);
 void orderHPCurves(Curve* curves, Panel2D* panel, int flavour, double seamWidth);
 void ShiftCurvesToOrigin(Curve* head);
 bool NewInsidePanel(const Curve* list, const Point2D& point);
+// NewInsidePanel's winding test over the points of a list laid out in one array, without
+// its check of the list's first point.
+bool PointsWindRound(const Point2D* points, size_t count, const Point2D& point);
 bool PointInsideOutline(const Curve* list, const Point2D& point);
 bool LineCurveMidpointInside(const Curve* curve, const Curve* contours, const Point2D& boxMin,
                              const Point2D& boxMax);

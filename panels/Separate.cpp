@@ -170,6 +170,120 @@ bool InsideEnvelope(const Curve* envelope, const Point2D& p) {
   return winding != 0;
 }
 
+// An envelope laid out for the many inside tests of the distribution: its points in one
+// array and, for each horizontal band of its box, the segments whose reach meets the band,
+// so that a test looks at the few segments beside the point. It answers as InsideEnvelope
+// and FindEnvelopeCrossing do on the envelope's curves.
+struct FlatEnvelope {
+  bool present = false;
+  RealRect box;
+  std::vector<Point2D> points;  // of all its curves, in order
+  std::vector<int32_t> runEnds; // where each curve's points end
+  Point2D head;                 // the first curve's first point as NewInsidePanel takes it
+  bool closed = false;          // it has points and ends where it starts
+  double bandLo = 0, bandStep = 0;
+  int32_t bands = 0; // 0: every test looks at every segment
+  std::vector<uint32_t> bandStart;
+  std::vector<uint32_t> bandSegments; // segment k joins points k - 1 and k
+};
+
+int32_t BandOf(const FlatEnvelope& e, double y) {
+  double k = std::floor((y - e.bandLo) / e.bandStep);
+  if (!(k > 0)) return 0;
+  if (k >= e.bands - 1) return e.bands - 1;
+  return static_cast<int32_t>(k);
+}
+
+FlatEnvelope Flatten(const Curve* envelope, const RealRect& box) {
+  FlatEnvelope e;
+  if (!envelope) return e;
+  e.present = true;
+  e.box = box;
+  const PointArrayHeader* h = CurvePoints(envelope);
+  e.head = h && h->count > 0 ? h->points[0] : envelope->startPoint;
+  for (const Curve* c = envelope; c; c = c->next) {
+    if (const PointArrayHeader* a = CurvePoints(c))
+      e.points.insert(e.points.end(), a->points, a->points + std::max(a->count, 0));
+    e.runEnds.push_back(static_cast<int32_t>(e.points.size()));
+  }
+  size_t n = e.points.size();
+  e.closed = n > 0 && Distance2D(e.points.front(), e.points.back()) <= 1e-9;
+  if (n < 2) return e;
+  int32_t bands = static_cast<int32_t>(std::min<size_t>(n, 1024));
+  e.bandLo = box.yMin;
+  e.bandStep = (box.yMax - box.yMin) / bands;
+  if (!(e.bandStep > 0) || !std::isfinite(e.bandStep) || !std::isfinite(e.bandLo)) return e;
+  e.bands = bands;
+  // The reach of a segment as InsideEnvelope takes it; one that is not a number meets all.
+  auto range = [&](size_t k, int32_t& from, int32_t& to) {
+    double lo = std::min(e.points[k - 1].y, e.points[k].y) - 1e-3;
+    double hi = std::max(e.points[k - 1].y, e.points[k].y) + 1e-3;
+    if (std::isnan(lo) || std::isnan(hi)) {
+      from = 0;
+      to = e.bands - 1;
+    } else {
+      from = BandOf(e, lo);
+      to = BandOf(e, hi);
+    }
+  };
+  e.bandStart.assign(static_cast<size_t>(bands) + 1, 0);
+  for (size_t k = 1; k < n; ++k) {
+    int32_t from, to;
+    range(k, from, to);
+    for (int32_t b = from; b <= to; ++b)
+      ++e.bandStart[b + 1];
+  }
+  for (int32_t b = 0; b < bands; ++b)
+    e.bandStart[b + 1] += e.bandStart[b];
+  e.bandSegments.resize(e.bandStart[bands]);
+  std::vector<uint32_t> at(e.bandStart.begin(), e.bandStart.end() - 1);
+  for (size_t k = 1; k < n; ++k) {
+    int32_t from, to;
+    range(k, from, to);
+    for (int32_t b = from; b <= to; ++b)
+      e.bandSegments[at[b]++] = static_cast<uint32_t>(k);
+  }
+  return e;
+}
+
+bool NewInsideFlat(const FlatEnvelope& e, const Point2D& p) {
+  Point2D d = Subtract2D(e.head, p);
+  if (Dot2D(d, d) < 1e-6) return true;
+  return PointsWindRound(e.points.data(), e.points.size(), p);
+}
+
+bool InsideFlat(const FlatEnvelope& e, const Point2D& p) {
+  if (e.points.empty()) return NewInsideFlat(e, p);
+  int winding = 0;
+  bool near = false;
+  auto segment = [&](uint32_t k) {
+    const Point2D& prev = e.points[k - 1];
+    const Point2D& q = e.points[k];
+    if (p.x >= std::min(prev.x, q.x) - 1e-3 && p.x <= std::max(prev.x, q.x) + 1e-3 &&
+        p.y >= std::min(prev.y, q.y) - 1e-3 && p.y <= std::max(prev.y, q.y) + 1e-3) {
+      double d2 = 0;
+      SegmentDistanceSq2D(prev, q, p, d2);
+      near = d2 <= 1e-6;
+    }
+    double left = (q.x - prev.x) * (p.y - prev.y) - (p.x - prev.x) * (q.y - prev.y);
+    if (prev.y <= p.y) {
+      if (q.y > p.y && left > 0) ++winding;
+    } else if (q.y <= p.y && left < 0) {
+      --winding;
+    }
+  };
+  if (e.bands > 0 && !std::isnan(p.y)) {
+    int32_t b = BandOf(e, p.y);
+    for (uint32_t i = e.bandStart[b]; i < e.bandStart[b + 1] && !near; ++i)
+      segment(e.bandSegments[i]);
+  } else {
+    for (uint32_t k = 1; k < e.points.size() && !near; ++k)
+      segment(k);
+  }
+  if (near || !e.closed) return NewInsideFlat(e, p);
+  return winding != 0;
+}
+
 std::string FileNameOnly(const std::string& path) {
   size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -234,11 +348,43 @@ bool OutsideCounts(double param, const Point2D& x, const Point2D& from, const Po
   return Distance2D(x, param < 0 ? from : to) <= 0.0009;
 }
 
-int32_t SegmentCount(const Curve* list) {
-  int32_t n = 0;
-  for (const Curve* c = list; c; c = c->next)
-    if (const PointArrayHeader* a = CurvePoints(c)) n += a->count;
-  return n;
+// Whether segment a-b crosses envelope segment c-d, as FindEnvelopeCrossing counts it.
+bool SegmentCrossing(const Point2D& a, const Point2D& b, const Point2D& r, const Point2D& c,
+                     const Point2D& d, EnvelopeCrossing& crossing) {
+  Point2D s = Subtract2D(c, d);
+  double det = r.x * s.y - r.y * s.x;
+  if (std::fabs(det) <= 1e-9) return false;
+  Point2D q = Subtract2D(a, c);
+  double t = (q.x * s.y - q.y * s.x) / det;
+  double u = (q.x * r.y - q.y * r.x) / det;
+  if (t < -1e-5 || t >= 1.00001 || u < -1e-5 || u >= 1.00001) return false;
+  Point2D x{a.x + t * r.x, a.y + t * r.y};
+  if (!OutsideCounts(t, x, a, b) || !OutsideCounts(u, x, c, d)) return false;
+  SetCutPoints(a, b, t, crossing);
+  return true;
+}
+
+bool FlatCrossing(const FlatEnvelope& e, const Point2D& a, const Point2D& b,
+                  EnvelopeCrossing& crossing) {
+  Point2D r = Subtract2D(a, b);
+  int32_t from = 0;
+  for (int32_t end : e.runEnds) {
+    for (int32_t j = from + 1; j < end; ++j)
+      if (SegmentCrossing(a, b, r, e.points[j - 1], e.points[j], crossing)) return true;
+    from = end;
+  }
+  return false;
+}
+
+bool EntireCurveInFlat(const Curve* curve, const FlatEnvelope& e) {
+  if (IsPointCurve(curve)) {
+    if (!RealRectsOverlap(curve->box, e.box)) return false;
+    const PointArrayHeader* a = CurvePoints(curve);
+    for (int32_t i = 0; i < a->count; ++i)
+      if (!PointInRealRect(a->points[i], e.box) || !InsideFlat(e, a->points[i])) return false;
+    return a->count > 0;
+  }
+  return PointInRealRect(curve->startPoint, e.box) && InsideFlat(e, curve->startPoint);
 }
 
 void SetPointCount(Curve* c, int32_t count) {
@@ -249,15 +395,16 @@ void SetPointCount(Curve* c, int32_t count) {
 // Cuts the curve wherever it crosses the envelope. Returns false when nothing of the curve
 // is left (`successor` is then the curve that followed it); the pieces after each crossing
 // follow it in the list.
-bool CutAtEnvelope(Curve*& list, Curve*& c, const Curve* envelope, Curve*& successor) {
+bool CutAtEnvelope(Curve*& list, Curve*& c, const FlatEnvelope& envelope, Curve*& successor) {
   // Each segment can meet each envelope segment once; rounding on huge coordinates must not
   // make the walk find one crossing for ever.
-  int32_t cutsLeft = 2 * (CurvePoints(c)->count + SegmentCount(envelope)) + 16;
+  int32_t cutsLeft =
+      2 * (CurvePoints(c)->count + static_cast<int32_t>(envelope.points.size())) + 16;
   int32_t i = 1;
   while (c && i < CurvePoints(c)->count) {
     const PointArrayHeader* a = CurvePoints(c);
     EnvelopeCrossing x;
-    if (cutsLeft <= 0 || !FindEnvelopeCrossing(envelope, a->points[i - 1], a->points[i], x)) {
+    if (cutsLeft <= 0 || !FlatCrossing(envelope, a->points[i - 1], a->points[i], x)) {
       ++i;
       continue;
     }
@@ -637,21 +784,8 @@ bool FindEnvelopeCrossing(const Curve* envelope, const Point2D& a, const Point2D
   for (const Curve* e = envelope; e; e = e->next) {
     const PointArrayHeader* pa = CurvePoints(e);
     if (!pa) continue;
-    for (int32_t j = 1; j < pa->count; ++j) {
-      const Point2D& c = pa->points[j - 1];
-      const Point2D& d = pa->points[j];
-      Point2D s = Subtract2D(c, d);
-      double det = r.x * s.y - r.y * s.x;
-      if (std::fabs(det) <= 1e-9) continue;
-      Point2D q = Subtract2D(a, c);
-      double t = (q.x * s.y - q.y * s.x) / det;
-      double u = (q.x * r.y - q.y * r.x) / det;
-      if (t < -1e-5 || t >= 1.00001 || u < -1e-5 || u >= 1.00001) continue;
-      Point2D x{a.x + t * r.x, a.y + t * r.y};
-      if (!OutsideCounts(t, x, a, b) || !OutsideCounts(u, x, c, d)) continue;
-      SetCutPoints(a, b, t, crossing);
-      return true;
-    }
+    for (int32_t j = 1; j < pa->count; ++j)
+      if (SegmentCrossing(a, b, r, pa->points[j - 1], pa->points[j], crossing)) return true;
   }
   return false;
 }
@@ -718,15 +852,17 @@ Curve* DivideCurve(Curve*& list, Curve*& curve, int32_t segment, const EnvelopeC
   return rest;
 }
 
-void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
-  std::vector<Panel2D*> panels;
+namespace {
+
+// DistributeCurvesToPanels over the panels' envelopes laid out flat.
+void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panels,
+                           const std::vector<FlatEnvelope>& envelopes) {
   std::vector<Curve*> tails;
   std::vector<RealRect> boxes;
-  for (Panel2D* p = first; p && p != end; p = p->next) {
+  for (size_t k = 0; k < panels.size(); ++k) {
     // A panel without an envelope holds nothing; its empty box is never met.
-    panels.push_back(p);
-    tails.push_back(LastOf(p->firstCurve));
-    boxes.push_back(p->envelopeList ? p->envelopeBox : RealRect{1, 1, -1, -1});
+    tails.push_back(LastOf(panels[k]->firstCurve));
+    boxes.push_back(envelopes[k].present ? envelopes[k].box : RealRect{1, 1, -1, -1});
   }
   BoxGrid grid(boxes);
   // Each curve goes to the first panel, in panel order, whose envelope holds it whole.
@@ -735,8 +871,7 @@ void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
       Curve* next = c->next;
       if (!markedOnly || c->available)
         for (int32_t k : grid.Query(c->box))
-          if (panels[k]->envelopeList &&
-              EntireCurveInEnvelope(c, panels[k]->envelopeList, panels[k]->envelopeBox)) {
+          if (envelopes[k].present && EntireCurveInFlat(c, envelopes[k])) {
             Unlink(leftovers, c);
             c->isOutline = 0;
             LinkAtEnd(panels[k]->firstCurve, tails[k], c);
@@ -757,9 +892,9 @@ void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
     if (IsPointCurve(c)) {
       candidates = grid.Query(c->box);
       for (int32_t k : candidates) {
-        Panel2D* p = panels[k];
-        if (!p->envelopeList || !RealRectsOverlap(p->envelopeBox, c->box)) continue;
-        if (!CutAtEnvelope(leftovers, c, p->envelopeList, after)) {
+        const FlatEnvelope& e = envelopes[k];
+        if (!e.present || !RealRectsOverlap(e.box, c->box)) continue;
+        if (!CutAtEnvelope(leftovers, c, e, after)) {
           kept = false;
           break;
         }
@@ -768,6 +903,18 @@ void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
     c = kept ? c->next : after;
   }
   moveInside(true);
+}
+
+} // namespace
+
+void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
+  std::vector<Panel2D*> panels;
+  std::vector<FlatEnvelope> envelopes;
+  for (Panel2D* p = first; p && p != end; p = p->next) {
+    panels.push_back(p);
+    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox));
+  }
+  DistributeToEnvelopes(leftovers, panels, envelopes);
 }
 
 void NumberImportContours(Curve* curves) {
@@ -867,13 +1014,20 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   }
   KillClosedShapeList(shapes);
 
+  // Each envelope is laid out flat as soon as it is made, so that the envelopes of all the
+  // panels never stand as curves at once.
+  std::vector<Panel2D*> panels;
+  std::vector<FlatEnvelope> envelopes;
   for (Panel2D* p = NestList; p; p = p->next) {
     CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, p->colour == RedPanelColour ? 0 : clipSeam);
     if (p->envelopeList) p->envelopeBox = ListBox(p->envelopeList);
-  }
-  DistributeCurvesToPanels(leftovers, NestList, nullptr);
-  for (Panel2D* p = NestList; p; p = p->next)
+    panels.push_back(p);
+    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox));
     KillCurveList(p->envelopeList);
+  }
+  DistributeToEnvelopes(leftovers, panels, envelopes);
+  envelopes.clear();
+  envelopes.shrink_to_fit();
 
   if (leftovers) {
     Panel2D* blue = MakeImportPanel(nameFromFile, fileName);

@@ -328,4 +328,177 @@ TEST_F(SeparateTest, EnvelopeInsideTestAgreesWithTheContourRoutine) {
   }
 }
 
+// The distribution as the plain walks over panels and envelope curves make it: each curve
+// into the first panel whose envelope holds it, the curves that cross an envelope cut there
+// first, then the marked pieces placed again.
+bool CutByCurves(Curve*& list, Curve*& c, const Curve* envelope, Curve*& successor) {
+  int32_t points = 0;
+  for (const Curve* e = envelope; e; e = e->next)
+    points += e->line.count;
+  int32_t cutsLeft = 2 * (c->line.count + points) + 16;
+  int32_t i = 1;
+  while (c && i < c->line.count) {
+    EnvelopeCrossing x;
+    if (cutsLeft <= 0 ||
+        !FindEnvelopeCrossing(envelope, c->line.points[i - 1], c->line.points[i], x)) {
+      ++i;
+      continue;
+    }
+    --cutsLeft;
+    successor = c->next;
+    Curve* piece = DivideCurve(list, c, i, x);
+    if (piece) piece->available = 1;
+    if (!c) return false;
+    c->available = 1;
+  }
+  return c != nullptr;
+}
+
+void DistributeByCurves(Curve*& leftovers, const std::vector<Panel2D*>& panels) {
+  auto boxOf = [](const Curve* c) {
+    RealRect r = RealRectOfPoints(c->line.points[0], c->line.points[0]);
+    for (int32_t i = 1; i < c->line.count; ++i)
+      ExtendRealRect(c->line.points[i], r);
+    return r;
+  };
+  auto append = [](Curve*& head, Curve* c) {
+    Curve* tail = head;
+    while (tail && tail->next)
+      tail = tail->next;
+    c->prev = tail;
+    c->next = nullptr;
+    (tail ? tail->next : head) = c;
+  };
+  auto moveInside = [&](bool markedOnly) {
+    for (Curve* c = leftovers; c;) {
+      Curve* next = c->next;
+      if (!markedOnly || c->available)
+        for (Panel2D* p : panels)
+          if (RealRectsOverlap(boxOf(c), p->envelopeBox) &&
+              EntireCurveInEnvelope(c, p->envelopeList, p->envelopeBox)) {
+            TakeCurveOutOfList(leftovers, c);
+            if (c->next) c->next->prev = c->prev;
+            c->isOutline = 0;
+            append(p->firstCurve, c);
+            break;
+          }
+      c = next;
+    }
+  };
+  for (Curve* c = leftovers; c; c = c->next) {
+    c->box = boxOf(c);
+    c->available = 0;
+  }
+  moveInside(false);
+  for (Curve* c = leftovers; c;) {
+    Curve* after = c->next;
+    bool kept = true;
+    std::vector<Panel2D*> met;
+    for (Panel2D* p : panels)
+      if (RealRectsOverlap(c->box, p->envelopeBox)) met.push_back(p);
+    for (Panel2D* p : met) {
+      if (!RealRectsOverlap(p->envelopeBox, c->box)) continue;
+      if (!CutByCurves(leftovers, c, p->envelopeList, after)) {
+        kept = false;
+        break;
+      }
+    }
+    c = kept ? c->next : after;
+  }
+  moveInside(true);
+}
+
+std::vector<std::vector<Point2D>> PointsOf(const Curve* list) {
+  std::vector<std::vector<Point2D>> out;
+  for (const Curve* c = list; c; c = c->next)
+    out.push_back(GlobalPoints(c));
+  return out;
+}
+
+bool SamePoints(const std::vector<std::vector<Point2D>>& a,
+                const std::vector<std::vector<Point2D>>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].size() != b[i].size()) return false;
+    for (size_t k = 0; k < a[i].size(); ++k)
+      if (a[i][k].x != b[i][k].x || a[i][k].y != b[i][k].y) return false;
+  }
+  return true;
+}
+
+// Overlapping star-shaped envelopes, some left open, and loose polylines over them - inside,
+// outside, across edges and touching them: the distribution through the flat envelopes and
+// their bands puts every piece where the plain walks put it, cut at the same points.
+TEST_F(SeparateTest, DistributionMatchesThePlainWalksOverTheEnvelopes) {
+  std::mt19937 rng(91);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Panel2D*> fast, plain;
+    for (int k = 0; k < 4; ++k) {
+      int n = 3 + static_cast<int>(rng() % 40);
+      Point2D centre{60.0 + 70 * (k % 2), 60.0 + 70 * (k / 2)};
+      std::vector<Point2D> ring;
+      for (int i = 0; i < n; ++i) {
+        double a = 2 * M_PI * i / n, r = 30 + 30 * unit(rng);
+        ring.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+      }
+      bool open = rng() % 6 == 0;
+      for (std::vector<Panel2D*>* side : {&fast, &plain}) {
+        Panel2D* p = NewPanel2D();
+        Curve* tail = nullptr;
+        RealRect box = RealRectOfPoints(ring[0], ring[0]);
+        for (int i = 0; i < n; ++i) {
+          Point2D b = ring[(i + 1) % n];
+          if (open && i == n - 1) b = Interpolate2D(ring[i], b, 0.8);
+          Curve* c = LineOf({ring[i], b});
+          ExtendRealRect(b, box);
+          c->prev = tail;
+          (tail ? tail->next : p->envelopeList) = c;
+          tail = c;
+        }
+        p->envelopeBox = box;
+        side->push_back(p);
+      }
+    }
+    Curve* loose = nullptr;
+    Curve* tail = nullptr;
+    for (int i = 0; i < 60; ++i) {
+      std::vector<Point2D> pts{{200 * unit(rng), 200 * unit(rng)}};
+      int more = 1 + static_cast<int>(rng() % 3);
+      for (int k = 0; k < more; ++k)
+        pts.push_back(
+            {pts.back().x + 40 * (unit(rng) - 0.5), pts.back().y + 40 * (unit(rng) - 0.5)});
+      if (i % 7 == 0) pts.back() = fast[i % 4]->envelopeList->line.points[0];
+      Curve* c = LineOf({pts[0]});
+      for (size_t k = 1; k < pts.size(); ++k)
+        AddPtToLineCurve(c->line, pts[k], true);
+      c->endPoint = pts.back();
+      c->prev = tail;
+      (tail ? tail->next : loose) = c;
+      tail = c;
+    }
+    Curve* looseCopy = DuplicateCurveList(loose, nullptr);
+    for (size_t k = 1; k < fast.size(); ++k) {
+      fast[k - 1]->next = fast[k];
+      plain[k - 1]->next = plain[k];
+    }
+    DistributeCurvesToPanels(loose, fast.front(), nullptr);
+    DistributeByCurves(looseCopy, plain);
+    EXPECT_TRUE(SamePoints(PointsOf(loose), PointsOf(looseCopy)));
+    for (size_t k = 0; k < fast.size(); ++k)
+      EXPECT_TRUE(SamePoints(PointsOf(fast[k]->firstCurve), PointsOf(plain[k]->firstCurve)))
+          << "panel " << k;
+    KillCurveList(loose);
+    KillCurveList(looseCopy);
+    for (std::vector<Panel2D*>* side : {&fast, &plain}) {
+      for (Panel2D* p : *side) {
+        KillCurveList(p->envelopeList);
+        p->next = nullptr;
+        KillPanelList(p);
+      }
+    }
+  }
+}
+
 } // namespace
