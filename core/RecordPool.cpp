@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LOFT_POOL_OFF 1
@@ -38,6 +39,33 @@ struct Pool {
 };
 
 Pool pools[Classes + 1];
+
+// The size class of each huge page of the pools' blocks, by address: a table of 2^14
+// directories of 2^13 entries covers 48-bit addresses in 2 MB steps. Zero: not a pool's.
+constexpr int PageShift = 21;
+constexpr int LeafBits = 13;
+constexpr std::size_t Directories = std::size_t{1} << (48 - PageShift - LeafBits);
+uint8_t* classOfPage[Directories];
+
+void MarkBlock(char* block, std::size_t bytes, std::size_t sizeClass) {
+  for (std::size_t off = 0; off < bytes; off += HugePage) {
+    auto page = reinterpret_cast<std::uintptr_t>(block + off) >> PageShift;
+    std::size_t dir = page >> LeafBits;
+    if (dir >= Directories) continue;
+    if (!classOfPage[dir]) {
+      classOfPage[dir] = static_cast<uint8_t*>(std::calloc(std::size_t{1} << LeafBits, 1));
+      if (!classOfPage[dir]) continue;
+    }
+    classOfPage[dir][page & ((std::size_t{1} << LeafBits) - 1)] = static_cast<uint8_t>(sizeClass);
+  }
+}
+
+std::size_t ClassOf(const void* p) {
+  auto page = reinterpret_cast<std::uintptr_t>(p) >> PageShift;
+  std::size_t dir = page >> LeafBits;
+  if (dir >= Directories || !classOfPage[dir]) return 0;
+  return classOfPage[dir][page & ((std::size_t{1} << LeafBits) - 1)];
+}
 // Records are made on the main thread today; the lock keeps the pools sound should that change.
 std::atomic_flag busy = ATOMIC_FLAG_INIT;
 
@@ -80,6 +108,7 @@ void* TakeFrom(std::size_t size) noexcept {
                                                          : LargestBlock;
     char* block = NewBlock(bytes);
     if (!block) return nullptr;
+    MarkBlock(block, bytes, rounded / Granule);
     pool.blockBytes = bytes;
     pool.next = block;
     pool.end = block + bytes;
@@ -100,6 +129,32 @@ bool Pooled(std::size_t size) {
 }
 
 } // namespace
+
+// Blocks up to this size are pooled; a point array of a line curve of a few points is 32 to
+// a few hundred bytes.
+constexpr std::size_t MaxPooledBlock = 256;
+
+void* TakeBlock(std::size_t size) noexcept {
+  if (size == 0) return nullptr;
+  if (!Pooled(size) || size > MaxPooledBlock) return std::calloc(1, size);
+  void* p = TakeFrom(size);
+  if (p) std::memset(p, 0, (size + Granule - 1) / Granule * Granule);
+  return p;
+}
+
+void GiveBlock(void* block) noexcept {
+  if (!block) return;
+  std::size_t sizeClass = ClassOf(block);
+  if (sizeClass == 0) {
+    std::free(block);
+    return;
+  }
+  Pool& pool = pools[sizeClass];
+  Lock lock;
+  auto* r = static_cast<FreeRecord*>(block);
+  r->next = pool.free;
+  pool.free = r;
+}
 
 bool Pooling() {
   return pooling;

@@ -14,6 +14,12 @@ void* Take(std::size_t size);
 void* TakeNoThrow(std::size_t size) noexcept;
 void Give(void* record, std::size_t size) noexcept;
 
+// Zeroed blocks of any size whose size the caller need not remember: small ones come from
+// the pools (the block's pool is known from its address), others from the heap. Blocks of
+// TakeBlock go back through GiveBlock only.
+void* TakeBlock(std::size_t size) noexcept;
+void GiveBlock(void* block) noexcept;
+
 // Whether records come from the pools (off in sanitizer builds). Only a test of the pools
 // themselves turns it on there, and gives back what it took before turning it off again.
 bool Pooling();

@@ -9,6 +9,7 @@
 #include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/RecordPool.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ namespace {
 // growing and copying work on bytes whatever the array holds.
 void* AllocBlock(size_t bytes) {
   if (bytes == 0) return nullptr;
-  void* p = std::calloc(1, bytes);
+  void* p = recordpool::TakeBlock(bytes);
   if (!p) OutOfRam();
   return p;
 }
@@ -33,12 +34,12 @@ void* CopyBlock(const void* src, size_t bytes) {
 void* RegrowBlock(void* old, size_t oldBytes, size_t newBytes) {
   void* p = AllocBlock(newBytes);
   if (old && p) std::memcpy(p, old, oldBytes < newBytes ? oldBytes : newBytes);
-  std::free(old);
+  recordpool::GiveBlock(old);
   return p;
 }
 
 template <class T> void FreeBlock(T*& p) {
-  std::free(p);
+  recordpool::GiveBlock(p);
   p = nullptr;
 }
 
@@ -385,7 +386,7 @@ void KillSpline(SplineRec& rec) {
   FreePointArray(rec);
   FreeBlock(rec.coefs);
   rec.coefBytes = 0;
-  std::free(rec.extra);
+  recordpool::GiveBlock(rec.extra);
   rec.extra = nullptr;
   rec.extraBytes = 0;
 }

@@ -59,4 +59,32 @@ TEST(RecordPool, GivenRecordsAreTakenAgainAndSizesKeepTheirOwnPools) {
   recordpool::Give(nullptr, 32);
 }
 
+TEST(RecordPool, BlocksAreZeroedAndFoundAgainByTheirAddress) {
+  PoolingOn on;
+  std::vector<void*> blocks;
+  for (size_t size : {1u, 16u, 17u, 48u, 255u, 256u, 257u, 5000u}) {
+    auto* p = static_cast<unsigned char*>(recordpool::TakeBlock(size));
+    ASSERT_NE(p, nullptr);
+    for (size_t i = 0; i < size; ++i)
+      ASSERT_EQ(p[i], 0) << size;
+    std::memset(p, 0xAB, size);
+    blocks.push_back(p);
+  }
+  // Given back and taken again, a pooled block comes back zeroed.
+  recordpool::GiveBlock(blocks[3]);
+  auto* again = static_cast<unsigned char*>(recordpool::TakeBlock(48));
+  EXPECT_EQ(again, blocks[3]);
+  for (int i = 0; i < 48; ++i)
+    ASSERT_EQ(again[i], 0);
+  blocks[3] = again;
+  // A block taken while pooling was off goes back to the heap whatever the setting.
+  recordpool::SetPooling(false);
+  void* heap = recordpool::TakeBlock(48);
+  recordpool::SetPooling(true);
+  recordpool::GiveBlock(heap);
+  for (void* p : blocks)
+    recordpool::GiveBlock(p);
+  recordpool::GiveBlock(nullptr);
+}
+
 } // namespace
