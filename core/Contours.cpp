@@ -668,6 +668,10 @@ namespace {
 class EndGrid {
 public:
   explicit EndGrid(double reach) : cell_(2 * reach) {}
+  void Reserve(size_t ends) {
+    entries_.reserve(ends);
+    x_.reserve(ends);
+  }
   // The first, then the last end of each curve, in id order.
   void Add(const Point2D& p) {
     entries_.push_back({Coord(p.x), Coord(p.y), static_cast<int32_t>(entries_.size())});
@@ -829,6 +833,12 @@ public:
          int32_t& counter, bool byScan)
       : source_(source), shapes_(shapes), target_(target), counter_(counter), tol_(tolerance),
         byScan_(byScan), curveGrid_(std::max(tolerance + 0.000001, 0.1)) {
+    // Growing the tables as the curves come would copy them over and over.
+    size_t count = 0;
+    for (const Curve* c = source; c; c = c->next)
+      ++count;
+    curves_.reserve(count);
+    curveGrid_.Reserve(2 * count);
     for (Curve* c = source; c; c = c->next) {
       Info info;
       info.curve = c;
