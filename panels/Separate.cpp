@@ -131,6 +131,25 @@ bool ShapeInsideShape(const ClosedShape* inner, const ClosedShape* outer, double
   return true;
 }
 
+// One segment prev-q of a boundary seen from p: its share of p's winding number, and whether
+// p lies on it (within 0.001 mm), when the winding number would not be trusted.
+void WindingStep(const Point2D& prev, const Point2D& q, const Point2D& p, int& winding,
+                 bool& near) {
+  // Only a segment whose box reaches the point can pass near it.
+  if (p.x >= std::min(prev.x, q.x) - 1e-3 && p.x <= std::max(prev.x, q.x) + 1e-3 &&
+      p.y >= std::min(prev.y, q.y) - 1e-3 && p.y <= std::max(prev.y, q.y) + 1e-3) {
+    double d2 = 0;
+    SegmentDistanceSq2D(prev, q, p, d2);
+    near = d2 <= 1e-6;
+  }
+  double left = (q.x - prev.x) * (p.y - prev.y) - (p.x - prev.x) * (q.y - prev.y);
+  if (prev.y <= p.y) {
+    if (q.y > p.y && left > 0) ++winding;
+  } else if (q.y <= p.y && left < 0) {
+    --winding;
+  }
+}
+
 // NewInsidePanel's answer for a point of an envelope that closes on itself, found without
 // its angle sums: away from the boundary the angles a closed contour sweeps add up to whole
 // turns, so the winding number tells the same. Points near the boundary, and envelopes that
@@ -148,19 +167,7 @@ bool InsideEnvelope(const Curve* envelope, const Point2D& p) {
       if (!has) {
         first = q;
       } else {
-        // Only a segment whose box reaches the point can pass near it.
-        if (p.x >= std::min(prev.x, q.x) - 1e-3 && p.x <= std::max(prev.x, q.x) + 1e-3 &&
-            p.y >= std::min(prev.y, q.y) - 1e-3 && p.y <= std::max(prev.y, q.y) + 1e-3) {
-          double d2 = 0;
-          SegmentDistanceSq2D(prev, q, p, d2);
-          near = d2 <= 1e-6;
-        }
-        double left = (q.x - prev.x) * (p.y - prev.y) - (p.x - prev.x) * (q.y - prev.y);
-        if (prev.y <= p.y) {
-          if (q.y > p.y && left > 0) ++winding;
-        } else if (q.y <= p.y && left < 0) {
-          --winding;
-        }
+        WindingStep(prev, q, p, winding, near);
       }
       prev = q;
       has = true;
@@ -256,22 +263,7 @@ bool InsideFlat(const FlatEnvelope& e, const Point2D& p) {
   if (e.points.empty()) return NewInsideFlat(e, p);
   int winding = 0;
   bool near = false;
-  auto segment = [&](uint32_t k) {
-    const Point2D& prev = e.points[k - 1];
-    const Point2D& q = e.points[k];
-    if (p.x >= std::min(prev.x, q.x) - 1e-3 && p.x <= std::max(prev.x, q.x) + 1e-3 &&
-        p.y >= std::min(prev.y, q.y) - 1e-3 && p.y <= std::max(prev.y, q.y) + 1e-3) {
-      double d2 = 0;
-      SegmentDistanceSq2D(prev, q, p, d2);
-      near = d2 <= 1e-6;
-    }
-    double left = (q.x - prev.x) * (p.y - prev.y) - (p.x - prev.x) * (q.y - prev.y);
-    if (prev.y <= p.y) {
-      if (q.y > p.y && left > 0) ++winding;
-    } else if (q.y <= p.y && left < 0) {
-      --winding;
-    }
-  };
+  auto segment = [&](uint32_t k) { WindingStep(e.points[k - 1], e.points[k], p, winding, near); };
   if (e.bands > 0 && !std::isnan(p.y)) {
     int32_t b = BandOf(e, p.y);
     for (uint32_t i = e.bandStart[b]; i < e.bandStart[b + 1] && !near; ++i)
