@@ -49,16 +49,12 @@ struct LayerIndexNode {
 };
 
 struct Curve {
+  // Pointers and doubles first and the one-byte fields together at the end of the header,
+  // so the record carries no padding between them: a large drawing holds millions.
   int32_t blockSize = 0;
+  int32_t contour = 0;
   Curve* next = nullptr;
   Curve* prev = nullptr;
-  uint8_t curveType = 0;
-  // 1 on a cross: plotted as a 6 mm square; 3: the outline curve the cross-cut fitting of
-  // the design programs looks for.
-  uint8_t markCode = 0;
-  uint8_t isOutline = 0;
-  uint8_t penStyle = 0;
-  uint8_t hasText = 0;
   std::string* text = nullptr; // at most 255 characters
   TextStyle* textStyle = nullptr;
   double outerSeam = 0;
@@ -66,26 +62,32 @@ struct Curve {
   double profileOffset = 0; // vertical place (0..1) of the curve's profile graph
   Point2D startPoint;       // panel coordinates; centre of a cross or circle
   Point2D endPoint;
-  uint8_t rightAngleAtStart = 0;
-  uint8_t rightAngleAtEnd = 0;
-  uint8_t tangentAtStart = 0;
-  uint8_t tangentAtEnd = 0;
-  int32_t contour = 0;
-  uint8_t workMark = 0; // scratch, not stored
   // Set by the first DXF reader while it imports; owned by the reader, never by the curve.
   const std::string* importName = nullptr;
-  uint8_t extraFlags = 0; // bit 0: nicks present
   NickBlock* nicks = nullptr;
-  uint8_t available = 0; // scratch of contour building: not yet taken into a contour
   RealRect box;
   // The spline, B-spline, cross or circle an importer made this line curve from; one
   // level deep.
   Curve* altCurve = nullptr;
   double altRadius = 0;
-  uint8_t selected = 0;
   LayerIndexNode* firstDxfLayer = nullptr;
   int32_t groupWork = 0;
   int32_t visitIndex = 0;
+  uint8_t curveType = 0;
+  // 1 on a cross: plotted as a 6 mm square; 3: the outline curve the cross-cut fitting of
+  // the design programs looks for.
+  uint8_t markCode = 0;
+  uint8_t isOutline = 0;
+  uint8_t penStyle = 0;
+  uint8_t hasText = 0;
+  uint8_t rightAngleAtStart = 0;
+  uint8_t rightAngleAtEnd = 0;
+  uint8_t tangentAtStart = 0;
+  uint8_t tangentAtEnd = 0;
+  uint8_t workMark = 0;   // scratch, not stored
+  uint8_t extraFlags = 0; // bit 0: nicks present
+  uint8_t available = 0;  // scratch of contour building: not yet taken into a contour
+  uint8_t selected = 0;
   // Geometry by type: 0 spline, 2 and 6 point array, 4 radius, 3 nothing; the parts of the
   // other types stay empty.
   SplineRec spline;
