@@ -479,6 +479,7 @@ bool MergeLines(Curve*& head, Curve* a, Curve* b, double cosLimit) {
   double len = Length2D(aLast) * Length2D(bFirst);
   if (len == 0 || Dot2D(aLast, bFirst) / len <= cosLimit) return false;
   if (Dot2D(Subtract2D(q[nb - 2], q[nb - 1]), Subtract2D(p[0], p[1])) <= 0) return false;
+  ReservePoints(a->line, na + nb - 1);
   for (int32_t i = 1; i < nb; ++i)
     AddPtToLineCurve(a->line, q[i], true);
   a->outerSeam = std::max(a->outerSeam, b->outerSeam);

@@ -333,8 +333,13 @@ void NewLine(int32_t n, int32_t capacity, LineArray& rec, double y) {
 }
 
 void ExtendArrayPtr(PointArrayHeader& rec) {
+  ReservePoints(rec, rec.capacity + 1);
+}
+
+void ReservePoints(PointArrayHeader& rec, int32_t count) {
+  if (count <= rec.capacity) return;
   if (rec.points && rec.pointBytes == 0) ShowMsg("1 in Extend ArrayPtr");
-  int32_t capacity = rec.capacity + 10;
+  int32_t capacity = rec.capacity + (count - rec.capacity + 9) / 10 * 10;
   int32_t bytes = static_cast<int32_t>(capacity * sizeof(Point2D));
   size_t used = static_cast<size_t>(rec.count > 0 ? rec.count : 0) * sizeof(Point2D);
   if (used > static_cast<size_t>(rec.pointBytes)) used = rec.pointBytes;

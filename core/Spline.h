@@ -91,6 +91,9 @@ void NewSpline(int32_t n, int32_t capacity, SplineRec& rec, double y);
 void NewLine(int32_t n, int32_t capacity, LineArray& rec, double y);
 // Capacity + 10, points kept.
 void ExtendArrayPtr(PointArrayHeader& rec);
+// Room for `count` points at least, in one step: the capacity is the one repeated
+// ExtendArrayPtr calls would reach (the old one plus a multiple of 10).
+void ReservePoints(PointArrayHeader& rec, int32_t count);
 void ExtendSpline(SplineRec& rec);
 void ExtendArcs(SplineRec& rec);
 // dst is overwritten (its old arrays are not freed) with new copies of src's arrays.

@@ -325,6 +325,23 @@ TEST(SplineEdit, GrowthAndCopiesKeepThePoints) {
   EXPECT_EQ(line.points[1].x, 0.5);
   FreePointArray(line);
 
+  // Room reserved in one step is what growing ten points at a time would reach.
+  for (int32_t wanted : {2, 3, 4, 13, 14, 98}) {
+    LineArray once, stepwise;
+    NewLine(3, 3, once, 0.25);
+    NewLine(3, 3, stepwise, 0.25);
+    ReservePoints(once, wanted);
+    while (stepwise.capacity < wanted)
+      ExtendArrayPtr(stepwise);
+    EXPECT_EQ(once.capacity, stepwise.capacity) << wanted;
+    EXPECT_EQ(once.pointBytes, stepwise.pointBytes) << wanted;
+    EXPECT_EQ(once.count, 3);
+    EXPECT_EQ(once.points[2].x, 1);
+    EXPECT_EQ(once.points[1].y, 0.25);
+    FreePointArray(once);
+    FreePointArray(stepwise);
+  }
+
   // A capacity below the count is reported and raised, so that the points fit.
   uitest::AnswerMessage("1 in NewSpline");
   uitest::AnswerMessage("3 in NewSpline");
