@@ -21,27 +21,10 @@
 #include "panels/ImportPrefsForms.h"
 #include "panels/RWPanel.h"
 #include "panels/Separate.h"
+#include "panels/tests/ImportTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 
 namespace {
-
-std::string DataPath(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<Panel2D*> Panels() {
-  std::vector<Panel2D*> out;
-  for (Panel2D* p = NestList; p; p = p->next)
-    out.push_back(p);
-  return out;
-}
 
 // A drawn segment, its ends in either order, and its pen.
 struct Segment {

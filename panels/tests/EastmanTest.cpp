@@ -12,23 +12,10 @@
 #include "panels/ImportEastman.h"
 #include "panels/ImportRuns.h"
 #include "panels/Separate.h"
+#include "panels/tests/ImportTestUtil.h"
 #include "platform/ui/Form.h"
 
 namespace {
-
-std::vector<Panel2D*> Panels() {
-  std::vector<Panel2D*> out;
-  for (Panel2D* p = NestList; p; p = p->next)
-    out.push_back(p);
-  return out;
-}
-
-std::vector<Curve*> Curves(const Panel2D* p) {
-  std::vector<Curve*> out;
-  for (Curve* c = p->firstCurve; c; c = c->next)
-    out.push_back(c);
-  return out;
-}
 
 class EastmanTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "panels/ImportHPGL.h"
 #include "panels/ImportRuns.h"
 #include "panels/Separate.h"
+#include "panels/tests/ImportTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Form.h"
 
@@ -26,13 +27,6 @@ namespace {
 std::vector<Point2D> Points(const Curve* c) {
   const PointArrayHeader* a = CurvePoints(c);
   return a ? std::vector<Point2D>(a->points, a->points + a->count) : std::vector<Point2D>{};
-}
-
-std::vector<Panel2D*> Panels() {
-  std::vector<Panel2D*> out;
-  for (Panel2D* p = NestList; p; p = p->next)
-    out.push_back(p);
-  return out;
 }
 
 std::vector<Curve*> Curves(Curve* head) {

@@ -9,6 +9,7 @@
 #include "core/PrefData.h"
 #include "panels/ImportRuns.h"
 #include "panels/Separate.h"
+#include "panels/tests/ImportTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 
 namespace {
@@ -49,13 +50,6 @@ void AddSquare(double x, double y, double side, int32_t contour = 0) {
   Point2D a{x, y}, b{x + side, y}, c{x + side, y + side}, d{x, y + side};
   for (auto [p, q] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}})
     AddImportCurve(Line({p, q}, contour));
-}
-
-std::vector<Panel2D*> Panels() {
-  std::vector<Panel2D*> out;
-  for (Panel2D* p = NestList; p; p = p->next)
-    out.push_back(p);
-  return out;
 }
 
 // Keeps the preference record and the nest as they were.

@@ -20,30 +20,13 @@
 #include "core/maths.h"
 #include "panels/ImportNTV.h"
 #include "panels/RWPanel.h"
+#include "panels/tests/ImportTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Ui.h"
 
 namespace {
 
 constexpr double Tol = 1e-6;
-
-std::string DataPath(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<Panel2D*> Panels() {
-  std::vector<Panel2D*> out;
-  for (Panel2D* p = NestList; p; p = p->next)
-    out.push_back(p);
-  return out;
-}
 
 std::vector<Curve*> Curves(Panel2D* p) {
   std::vector<Curve*> out;
