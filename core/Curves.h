@@ -45,7 +45,7 @@ struct NickBlock {
 struct LayerIndexNode {
   int32_t index = 0;
   LayerIndexNode* next = nullptr;
-  LOFT_POOLED_RECORD(LayerIndexNode)
+  LOFT_POOLED_RECORD()
 };
 
 struct Curve {
@@ -93,7 +93,7 @@ struct Curve {
   SplineRec spline;
   LineArray line;
   double radius = 0;
-  LOFT_POOLED_RECORD(Curve)
+  LOFT_POOLED_RECORD()
 };
 
 constexpr int32_t CurveHeaderSize =

@@ -27,6 +27,10 @@ constexpr std::size_t HugePage = 2u << 20;
 constexpr std::size_t FirstBlock = HugePage;
 constexpr std::size_t LargestBlock = 32 * HugePage;
 
+std::size_t Rounded(std::size_t size) {
+  return (size + Granule - 1) / Granule * Granule;
+}
+
 struct FreeRecord {
   FreeRecord* next;
 };
@@ -95,7 +99,7 @@ char* NewBlock(std::size_t bytes) {
 }
 
 void* TakeFrom(std::size_t size) noexcept {
-  std::size_t rounded = (size + Granule - 1) / Granule * Granule;
+  std::size_t rounded = Rounded(size);
   Pool& pool = pools[rounded / Granule];
   Lock lock;
   if (FreeRecord* r = pool.free) {
@@ -138,7 +142,7 @@ void* TakeBlock(std::size_t size) noexcept {
   if (size == 0) return nullptr;
   if (!Pooled(size) || size > MaxPooledBlock) return std::calloc(1, size);
   void* p = TakeFrom(size);
-  if (p) std::memset(p, 0, (size + Granule - 1) / Granule * Granule);
+  if (p) std::memset(p, 0, Rounded(size));
   return p;
 }
 
@@ -165,7 +169,8 @@ void SetPooling(bool on) {
 }
 
 void* TakeNoThrow(std::size_t size) noexcept {
-  if (!Pooled(size)) return ::operator new(size, std::nothrow);
+  // Outside the pools, the heap block that GiveBlock frees.
+  if (!Pooled(size)) return std::malloc(size > 0 ? size : 1);
   return TakeFrom(size);
 }
 
@@ -173,20 +178,6 @@ void* Take(std::size_t size) {
   void* p = TakeNoThrow(size);
   if (!p) throw std::bad_alloc();
   return p;
-}
-
-void Give(void* record, std::size_t size) noexcept {
-  if (!record) return;
-  if (!Pooled(size)) {
-    ::operator delete(record);
-    return;
-  }
-  std::size_t rounded = (size + Granule - 1) / Granule * Granule;
-  Pool& pool = pools[rounded / Granule];
-  Lock lock;
-  auto* r = static_cast<FreeRecord*>(record);
-  r->next = pool.free;
-  pool.free = r;
 }
 
 } // namespace recordpool

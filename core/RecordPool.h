@@ -9,35 +9,36 @@
 
 namespace recordpool {
 
-// A pool per record size; size is rounded up to a multiple of 16.
+// Records of up to 1 KB come from a pool per size (rounded up to a multiple of 16), larger
+// ones from the heap.
 void* Take(std::size_t size);
 void* TakeNoThrow(std::size_t size) noexcept;
-void Give(void* record, std::size_t size) noexcept;
 
-// Zeroed blocks of any size whose size the caller need not remember: small ones come from
-// the pools (the block's pool is known from its address), others from the heap. Blocks of
-// TakeBlock go back through GiveBlock only.
+// Zeroed blocks: those of up to 256 bytes from the pools, others from the heap.
 void* TakeBlock(std::size_t size) noexcept;
+
+// Gives back a record or block of either kind: a pool's is known by its address, so the
+// size need not be remembered and the pooling setting may have changed since.
 void GiveBlock(void* block) noexcept;
 
 // Whether records come from the pools (off in sanitizer builds). Only a test of the pools
-// themselves turns it on there, and gives back what it took before turning it off again.
+// themselves turns it on there.
 bool Pooling();
 void SetPooling(bool on);
 
 } // namespace recordpool
 
 // Class-level allocation through the pools: put in a record's body.
-#define LOFT_POOLED_RECORD(Type)                                                                   \
+#define LOFT_POOLED_RECORD()                                                                       \
   static void* operator new(std::size_t size) {                                                    \
     return recordpool::Take(size);                                                                 \
   }                                                                                                \
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {                    \
     return recordpool::TakeNoThrow(size);                                                          \
   }                                                                                                \
-  static void operator delete(void* p, std::size_t size) noexcept {                                \
-    recordpool::Give(p, size);                                                                     \
+  static void operator delete(void* p) noexcept {                                                  \
+    recordpool::GiveBlock(p);                                                                      \
   }                                                                                                \
-  static void operator delete(void* p, std::size_t size, const std::nothrow_t&) noexcept {         \
-    recordpool::Give(p, size);                                                                     \
+  static void operator delete(void* p, const std::nothrow_t&) noexcept {                           \
+    recordpool::GiveBlock(p);                                                                      \
   }

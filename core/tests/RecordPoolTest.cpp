@@ -36,27 +36,27 @@ TEST(RecordPool, RecordsAreDistinctAlignedAndWritableAcrossManyBlocks) {
     ASSERT_EQ(taken[i][size - 1], static_cast<unsigned char>(i & 0xFF))
         << "a record was overwritten";
   for (unsigned char* p : taken)
-    recordpool::Give(p, size);
+    recordpool::GiveBlock(p);
 }
 
 TEST(RecordPool, GivenRecordsAreTakenAgainAndSizesKeepTheirOwnPools) {
   PoolingOn on;
   void* a = recordpool::Take(32);
   void* b = recordpool::Take(48);
-  recordpool::Give(a, 32);
+  recordpool::GiveBlock(a);
   // A record of another size class never receives the freed one.
   void* c = recordpool::Take(48);
   EXPECT_NE(c, a);
   void* d = recordpool::Take(30); // rounds to the same class as 32
   EXPECT_EQ(d, a);
-  recordpool::Give(b, 48);
-  recordpool::Give(c, 48);
-  recordpool::Give(d, 30);
+  recordpool::GiveBlock(b);
+  recordpool::GiveBlock(c);
+  recordpool::GiveBlock(d);
   // Larger than any pool: the general heap, given back there.
   void* big = recordpool::Take(100000);
   ASSERT_NE(big, nullptr);
-  recordpool::Give(big, 100000);
-  recordpool::Give(nullptr, 32);
+  recordpool::GiveBlock(big);
+  recordpool::GiveBlock(nullptr);
 }
 
 TEST(RecordPool, BlocksAreZeroedAndFoundAgainByTheirAddress) {
