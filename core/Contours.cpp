@@ -1,5 +1,7 @@
 #include "core/Contours.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -657,6 +659,65 @@ bool LineCurveMidpointInside(const Curve* curve, const Curve* contours, const Po
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LOFT_BIG_TABLES_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define LOFT_BIG_TABLES_ON_HEAP 1
+#endif
+#endif
+
+// The tracer's tables of a large drawing run to hundreds of megabytes that are written once:
+// in pages of 4 KB their first touch costs more than the tracing itself, so tables of some
+// megabytes take their own mapping, advised to be backed by huge pages where the system
+// allows it. Sanitizer builds keep them on the heap, where overruns are caught.
+template <class T> struct BigTableAllocator {
+  using value_type = T;
+  static constexpr std::size_t HugePage = 2u << 20;
+  static constexpr std::size_t Mapped = 2 * HugePage; // and larger
+  BigTableAllocator() = default;
+  template <class U> BigTableAllocator(const BigTableAllocator<U>&) {}
+  static std::size_t Bytes(std::size_t n) { return n * sizeof(T); }
+  static std::size_t MappedBytes(std::size_t n) {
+    return (Bytes(n) + HugePage - 1) / HugePage * HugePage;
+  }
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+#ifndef LOFT_BIG_TABLES_ON_HEAP
+    if (Bytes(n) >= Mapped) {
+      std::size_t bytes = MappedBytes(n);
+      void* p = mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      auto base = reinterpret_cast<std::uintptr_t>(p);
+      std::uintptr_t aligned = (base + HugePage - 1) & ~(std::uintptr_t{HugePage} - 1);
+      if (aligned > base) munmap(p, aligned - base);
+      std::uintptr_t tail = base + HugePage - aligned;
+      if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+#ifdef MADV_HUGEPAGE
+      madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+      return reinterpret_cast<T*>(aligned);
+    }
+#endif
+    return static_cast<T*>(::operator new(Bytes(n)));
+  }
+  void deallocate(T* p, [[maybe_unused]] std::size_t n) noexcept {
+#ifndef LOFT_BIG_TABLES_ON_HEAP
+    if (Bytes(n) >= Mapped) {
+      munmap(p, MappedBytes(n));
+      return;
+    }
+#endif
+    ::operator delete(p);
+  }
+  template <class U> bool operator==(const BigTableAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <class T> using Table = std::vector<T, BigTableAllocator<T>>;
+
 // Curve ends are found through a grid of cells twice as wide as the largest distance
 // searched, so that the ends within reach of an end lie in the cells next to its own. The
 // curves never move while they are traced: the ends are kept sorted by cell, column by
@@ -766,10 +827,10 @@ private:
     return static_cast<int32_t>(c);
   }
   double cell_;
-  std::vector<Entry> entries_;
-  std::vector<double> x_; // of each slot
-  std::vector<Cell> cells_;
-  std::vector<int32_t> slotCell_;
+  Table<Entry> entries_;
+  Table<double> x_; // of each slot
+  Table<Cell> cells_;
+  Table<int32_t> slotCell_;
 };
 
 // A set of curve ids with the smallest of them at hand: one bit per id, and one bit per
@@ -1254,13 +1315,13 @@ private:
   int32_t& counter_;
   double tol_;
   bool byScan_; // every search looks at every curve
-  std::vector<Info> curves_;
+  Table<Info> curves_;
   EndGrid curveGrid_;
-  std::vector<int> pathIndex_; // each curve's node in the path, -1 when it has none
+  Table<int> pathIndex_; // each curve's node in the path, -1 when it has none
   std::vector<int> near_;
   std::vector<PathNode> path_;
   IdSet starts_; // available curves that may start a path, in list order
-  std::vector<uint32_t> seen_;
+  Table<uint32_t> seen_;
   uint32_t stamp_ = 0;
   bool tracing2_ = false;
   std::vector<int> visited2_;
