@@ -723,34 +723,37 @@ template <class T> using Table = std::vector<T, BigTableAllocator<T>>;
 // curves never move while they are traced: the ends are kept sorted by cell, column by
 // column, and each occupied cell knows where its neighbouring columns' cells begin, so a
 // search goes from the end's own cell to its neighbours without a lookup in a big table.
-// Far out, where the cell numbers stop, all ends share the outermost cells; within a cell
-// the ends are sorted by x, so that a crowded cell is searched by halving.
+// Far out, where the cell numbers stop, all ends share the outermost cells; within a
+// crowded cell the ends are sorted by x, so that it is searched by halving.
 // Searches are made from curve ends only, named by slot: 2 * id for the first, 2 * id + 1
 // for the last.
 class EndGrid {
 public:
   explicit EndGrid(double reach) : cell_(2 * reach) {}
-  void Reserve(size_t ends) {
-    entries_.reserve(ends);
-    x_.reserve(ends);
-  }
-  // The first, then the last end of each curve, in id order.
-  void Add(const Point2D& p) {
-    entries_.push_back({Coord(p.x), Coord(p.y), static_cast<int32_t>(entries_.size())});
-    x_.push_back(p.x);
-  }
-  void Build() {
-    std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
-      if (a.x != b.x) return a.x < b.x;
-      if (a.y != b.y) return a.y < b.y;
-      return XBefore(a.slot, b.slot);
-    });
-    slotCell_.assign(entries_.size(), 0);
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-      const Entry& e = entries_[i];
+  // The ends by slot; they must stay in place while the grid is used.
+  void Build(const Point2D* ends, uint32_t count) {
+    ends_ = ends;
+    Table<Entry> sorted = SortedByCell(count);
+    uint32_t cellCount = 0;
+    for (uint32_t i = 0; i < count; ++i)
+      if (i == 0 || sorted[i].x != sorted[i - 1].x || sorted[i].y != sorted[i - 1].y) ++cellCount;
+    cells_.reserve(cellCount);
+    slots_.resize(count);
+    slotCell_.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const Entry& e = sorted[i];
       if (cells_.empty() || cells_.back().x != e.x || cells_.back().y != e.y)
         cells_.push_back({e.x, e.y, i, -1, -1});
+      slots_[i] = e.slot;
       slotCell_[e.slot] = static_cast<int32_t>(cells_.size() - 1);
+    }
+    sorted = Table<Entry>();
+    // Crowded cells are searched by halving on x.
+    for (size_t k = 0; k < cells_.size(); ++k) {
+      uint32_t begin = cells_[k].begin, end = CellEnd(k);
+      if (end - begin > Crowded)
+        std::sort(slots_.begin() + begin, slots_.begin() + end,
+                  [&](int32_t a, int32_t b) { return XBefore(a, b); });
     }
     // The first cell of the columns either side at or above the row below: the cells are
     // in column order, so each side's target only moves on.
@@ -784,25 +787,24 @@ public:
       for (size_t k = static_cast<size_t>(from); k < cells_.size() && cells_[k].x == x; ++k) {
         if (cells_[k].y > y1) break;
         if (cells_[k].y < y0) continue;
-        uint32_t begin = cells_[k].begin;
-        uint32_t end =
-            k + 1 < cells_.size() ? cells_[k + 1].begin : static_cast<uint32_t>(entries_.size());
-        if (end - begin <= 16) {
+        uint32_t begin = cells_[k].begin, end = CellEnd(k);
+        if (end - begin <= Crowded) {
           for (uint32_t i = begin; i < end; ++i)
-            each(entries_[i].slot / 2);
+            each(slots_[i] / 2);
           continue;
         }
         // Not a number is never within reach, and sorts last.
         if (std::isnan(lo) || std::isnan(hi)) continue;
-        auto first = std::partition_point(entries_.begin() + begin, entries_.begin() + end,
-                                          [&](const Entry& e) { return x_[e.slot] < lo; });
-        for (auto it = first; it != entries_.begin() + end && x_[it->slot] <= hi; ++it)
-          each(it->slot / 2);
+        auto first = std::partition_point(slots_.begin() + begin, slots_.begin() + end,
+                                          [&](int32_t s) { return ends_[s].x < lo; });
+        for (auto it = first; it != slots_.begin() + end && ends_[*it].x <= hi; ++it)
+          each(*it / 2);
       }
     }
   }
 
 private:
+  static constexpr uint32_t Crowded = 16;
   struct Entry {
     int32_t x, y; // the cell
     int32_t slot;
@@ -812,9 +814,51 @@ private:
     uint32_t begin;      // its first entry
     int32_t left, right; // see Build; -1: none there
   };
+  uint32_t CellEnd(size_t k) const {
+    return k + 1 < cells_.size() ? cells_[k + 1].begin : static_cast<uint32_t>(slots_.size());
+  }
+  // The ends by column, then row, then slot. Columns are counted out when they span no
+  // more than a few times the ends (as they do unless some lie far out); the rows of a
+  // column are few.
+  Table<Entry> SortedByCell(uint32_t count) const {
+    Table<Entry> cells(count);
+    int32_t lowX = 0, highX = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      Entry e{Coord(ends_[i].x), Coord(ends_[i].y), static_cast<int32_t>(i)};
+      cells[i] = e;
+      if (i == 0 || e.x < lowX) lowX = e.x;
+      if (i == 0 || e.x > highX) highX = e.x;
+    }
+    auto byRow = [](const Entry& a, const Entry& b) {
+      return a.y != b.y ? a.y < b.y : a.slot < b.slot;
+    };
+    uint64_t span = count ? static_cast<uint64_t>(int64_t{highX} - lowX) + 1 : 0;
+    if (span > 4 * uint64_t{count} + 1024) {
+      std::sort(cells.begin(), cells.end(), [&](const Entry& a, const Entry& b) {
+        return a.x != b.x ? a.x < b.x : byRow(a, b);
+      });
+      return cells;
+    }
+    Table<uint32_t> next(span + 1, 0);
+    for (const Entry& e : cells)
+      ++next[static_cast<uint64_t>(int64_t{e.x} - lowX) + 1];
+    for (uint64_t c = 1; c <= span; ++c)
+      next[c] += next[c - 1];
+    Table<Entry> sorted(count);
+    for (const Entry& e : cells)
+      sorted[next[static_cast<uint64_t>(int64_t{e.x} - lowX)]++] = e;
+    // Each column now runs up to where the next one begins, its ends in slot order.
+    uint32_t begin = 0;
+    for (uint64_t c = 0; c < span; ++c) {
+      uint32_t end = next[c];
+      if (end - begin > 1) std::sort(sorted.begin() + begin, sorted.begin() + end, byRow);
+      begin = end;
+    }
+    return sorted;
+  }
   // By x, not-a-number last, then by slot.
   bool XBefore(int32_t a, int32_t b) const {
-    double xa = x_[a], xb = x_[b];
+    double xa = ends_[a].x, xb = ends_[b].x;
     bool na = std::isnan(xa), nb = std::isnan(xb);
     if (na != nb) return nb;
     if (!na && xa != xb) return xa < xb;
@@ -827,10 +871,10 @@ private:
     return static_cast<int32_t>(c);
   }
   double cell_;
-  Table<Entry> entries_;
-  Table<double> x_; // of each slot
+  const Point2D* ends_ = nullptr;
+  Table<int32_t> slots_; // by cell, in x order within a crowded cell
   Table<Cell> cells_;
-  Table<int32_t> slotCell_;
+  Table<int32_t> slotCell_; // the cell of each slot
 };
 
 // A set of curve ids with the smallest of them at hand: one bit per id, and one bit per
@@ -894,31 +938,35 @@ public:
   Tracer(Curve*& source, bool cutOnly, double tolerance, ClosedShape*& shapes, Curve*& target,
          int32_t& counter, bool byScan)
       : source_(source), shapes_(shapes), target_(target), counter_(counter), tol_(tolerance),
-        byScan_(byScan), curveGrid_(std::max(tolerance + 0.000001, 0.1)) {
+        byScan_(byScan), searchReach_(tolerance + 0.000001),
+        curveGrid_(std::max(tolerance + 0.000001, 0.1)) {
     // Growing the tables as the curves come would copy them over and over.
     size_t count = 0;
     for (const Curve* c = source; c; c = c->next)
       ++count;
-    curves_.reserve(count);
-    curveGrid_.Reserve(2 * count);
+    list_.reserve(count);
+    flags_.reserve(count);
+    ends_.reserve(2 * count);
     for (Curve* c = source; c; c = c->next) {
-      Info info;
-      info.curve = c;
-      c->available = 0;
-      info.first = FirstPt(c);
-      info.last = LastPt(c);
-      info.closedSelf = std::fabs(info.first.x - info.last.x) <= 0.0001 &&
-                        std::fabs(info.first.y - info.last.y) <= 0.0001;
+      Point2D first = FirstPt(c), last = LastPt(c);
+      bool closedSelf =
+          std::fabs(first.x - last.x) <= 0.0001 && std::fabs(first.y - last.y) <= 0.0001;
       bool shape = HasPointArray(c) && CurvePoints(c)->count > 0 &&
                    !(c->altCurve && c->altCurve->curveType == CircleCurveType);
-      info.eligible = shape && (!cutOnly || c->penStyle == PenCut);
-      curves_.push_back(info);
-      curveGrid_.Add(info.first);
-      curveGrid_.Add(info.last);
+      bool eligible = shape && (!cutOnly || c->penStyle == PenCut);
+      // What the tracing leaves the curves marked with: those it can never take, because
+      // they close in themselves, stay available.
+      c->available = eligible && closedSelf ? 1 : 0;
+      list_.push_back(c);
+      flags_.push_back(static_cast<uint8_t>(InSource | (closedSelf ? ClosedSelf : 0) |
+                                            (eligible ? Eligible : 0)));
+      ends_.push_back(first);
+      ends_.push_back(last);
     }
-    curveGrid_.Build();
-    seen_.assign(curves_.size(), 0);
-    pathIndex_.assign(curves_.size(), -1);
+    if (target_) targetTail_ = findLastCurve(target_);
+    curveGrid_.Build(ends_.data(), static_cast<uint32_t>(ends_.size()));
+    seen_.assign(list_.size(), 0);
+    pathIndex_.assign(list_.size(), -1);
   }
 
   void Run() {
@@ -932,9 +980,8 @@ public:
       c->contour = ++counter_;
     if (source_) {
       if (target_) {
-        Curve* tail = findLastCurve(target_);
-        tail->next = source_;
-        source_->prev = tail;
+        targetTail_->next = source_;
+        source_->prev = targetTail_;
       } else {
         target_ = source_;
       }
@@ -943,50 +990,51 @@ public:
   }
 
 private:
-  struct Info {
-    Curve* curve = nullptr;
-    Point2D first, last;
-    bool closedSelf = false;
-    bool eligible = false;
-    bool inSource = true;
-    bool dropped = false; // left out of the tracing of closed shapes
-    bool available = false;
+  enum : uint8_t {
+    ClosedSelf = 1,
+    Eligible = 2,
+    InSource = 4,
+    Dropped = 8, // left out of the tracing of closed shapes
+    IsAvailable = 16,
   };
 
-  bool Available(int id) const { return curves_[id].available; }
+  const Point2D& FirstOf(int id) const { return ends_[2 * static_cast<size_t>(id)]; }
+  const Point2D& LastOf(int id) const { return ends_[2 * static_cast<size_t>(id) + 1]; }
+  bool ClosesSelf(int id) const { return flags_[id] & ClosedSelf; }
+  bool Available(int id) const { return flags_[id] & IsAvailable; }
 
   void SetAvailable(int id, bool on) {
-    Info& info = curves_[id];
-    on = on && info.inSource && info.eligible && !info.dropped;
-    if (info.available == on) return;
-    info.available = on;
-    info.curve->available = on ? 1 : 0;
-    if (on && !info.closedSelf)
+    uint8_t& f = flags_[id];
+    on = on && (f & InSource) && (f & Eligible) && !(f & Dropped);
+    if (static_cast<bool>(f & IsAvailable) == on) return;
+    f ^= IsAvailable;
+    if (on && !(f & ClosedSelf))
       starts_.Insert(id);
     else
       starts_.Erase(id);
   }
 
   void ResetAvailability() {
-    starts_.Reset(curves_.size());
-    for (Info& info : curves_) {
-      info.dropped = false;
-      info.available = false;
-      info.curve->available = 0;
-    }
-    for (int id = 0; id < static_cast<int>(curves_.size()); ++id)
+    starts_.Reset(list_.size());
+    for (int id = 0; id < static_cast<int>(list_.size()); ++id) {
+      flags_[id] &= static_cast<uint8_t>(~(Dropped | IsAvailable));
       SetAvailable(id, true);
+    }
   }
 
   // Ids of the curves with an end in the cells within reach of p, in list order, once
-  // each; valid until the next search.
+  // each; valid until the next search. The ends never move, so the curves found from one
+  // end serve every later search from it with no larger reach: the tracing looks from the
+  // same end for a closure and then for the next curve.
   const std::vector<int>& CurvesNear(int slot, const Point2D& p, double reach) {
     if (byScan_) {
       if (near_.empty())
-        for (int id = 0; id < static_cast<int>(curves_.size()); ++id)
+        for (int id = 0; id < static_cast<int>(list_.size()); ++id)
           near_.push_back(id);
       return near_;
     }
+    if (slot == nearSlot_ && reach <= nearReach_) return near_;
+    reach = std::max(reach, searchReach_);
     near_.clear();
     ++stamp_;
     curveGrid_.Near(slot, p, reach, [&](int id) {
@@ -994,7 +1042,9 @@ private:
       seen_[id] = stamp_;
       near_.push_back(id);
     });
-    std::sort(near_.begin(), near_.end());
+    if (near_.size() > 1) std::sort(near_.begin(), near_.end());
+    nearSlot_ = slot;
+    nearReach_ = reach;
     return near_;
   }
 
@@ -1002,8 +1052,7 @@ private:
   static int EndSlot(const PathNode& node) { return 2 * node.curve + (node.reversed ? 0 : 1); }
 
   void Push(int id, bool reversed, bool branch) {
-    const Info& info = curves_[id];
-    PathNode node{id, reversed ? info.last : info.first, reversed ? info.first : info.last,
+    PathNode node{id, reversed ? LastOf(id) : FirstOf(id), reversed ? FirstOf(id) : LastOf(id),
                   reversed, branch};
     pathIndex_[id] = static_cast<int>(path_.size());
     path_.push_back(node);
@@ -1041,10 +1090,11 @@ private:
     double bestScore = 0;
     int candidates = 0;
     for (int id : CurvesNear(EndSlot(top), e, reach)) {
-      const Info& info = curves_[id];
-      if (!Available(id) || info.closedSelf) continue;
-      bool touchFirst = Manhattan(info.first, e) < reach;
-      bool touchLast = Manhattan(info.last, e) < reach;
+      if (!Available(id) || ClosesSelf(id)) continue;
+      const Point2D& first = FirstOf(id);
+      const Point2D& last = LastOf(id);
+      bool touchFirst = Manhattan(first, e) < reach;
+      bool touchLast = Manhattan(last, e) < reach;
       if (!touchFirst && !touchLast) continue;
       ++candidates;
       bool reversed = !touchFirst;
@@ -1052,7 +1102,7 @@ private:
       if (touchFirst && touchLast) {
         score = 0;
       } else {
-        Point2D out = Subtract2D(e, reversed ? info.first : info.last);
+        Point2D out = Subtract2D(e, reversed ? first : last);
         if (Length2D(back) >= 0.001 && Length2D(out) >= 0.001) {
           double phi = std::atan2(Cross(back, out), Dot2D(back, out)) / DegreeFactor;
           if (phi < 0) phi += 360;
@@ -1130,7 +1180,7 @@ private:
   }
 
   void TravelPoints(const PathNode& node, std::vector<Point2D>& pts) const {
-    const PointArrayHeader* a = CurvePoints(curves_[node.curve].curve);
+    const PointArrayHeader* a = CurvePoints(list_[node.curve]);
     if (!a) return;
     if (node.reversed)
       for (int32_t i = a->count - 1; i >= 0; --i)
@@ -1140,11 +1190,13 @@ private:
         pts.push_back(a->points[i]);
   }
 
-  double LoopTurnSum(const Loop& loop) const {
-    std::vector<Point2D> pts;
+  double LoopTurnSum(const Loop& loop) {
+    std::vector<Point2D>& pts = loopPoints_;
+    pts.clear();
     for (size_t k = loop.closing; k < path_.size(); ++k)
       TravelPoints(path_[k], pts);
-    std::vector<Point2D> dirs;
+    std::vector<Point2D>& dirs = loopDirs_;
+    dirs.clear();
     size_t from = 0;
     for (size_t i = 1; i < pts.size(); ++i) {
       Point2D d = Subtract2D(pts[from], pts[i]);
@@ -1172,17 +1224,17 @@ private:
     shape->selfOverlap = selfOverlap ? 1 : 0;
     shape->next = shapes_;
     shapes_ = shape;
-    std::vector<PathNode> nodes(path_.begin() + loop.closing, path_.end());
     for (const PathNode& node : path_)
       SetAvailable(node.curve, true);
-    if (againstTravel) std::reverse(nodes.begin(), nodes.end());
+    size_t count = path_.size() - static_cast<size_t>(loop.closing);
     Curve* tail = nullptr;
-    for (const PathNode& node : nodes) {
-      Info& info = curves_[node.curve];
-      Curve* c = info.curve;
-      Unlink(source_, c);
-      info.inSource = false;
+    for (size_t n = 0; n < count; ++n) {
+      const PathNode& node =
+          path_[againstTravel ? path_.size() - 1 - n : static_cast<size_t>(loop.closing) + n];
+      flags_[node.curve] &= static_cast<uint8_t>(~InSource);
       SetAvailable(node.curve, false);
+      Curve* c = list_[node.curve];
+      Unlink(source_, c);
       c->contour = counter_;
       if (node.reversed != againstTravel) ReversePointOrder(c, true);
       c->prev = tail;
@@ -1244,7 +1296,7 @@ private:
       SetAvailable(id, true);
     for (int id : firstPath) {
       if (std::binary_search(second.begin(), second.end(), id)) {
-        curves_[id].dropped = true;
+        flags_[id] |= Dropped;
         SetAvailable(id, false);
       }
     }
@@ -1255,10 +1307,9 @@ private:
     double best = 0.1;
     int found = -1;
     for (int id : CurvesNear(slot, p, best)) {
-      const Info& info = curves_[id];
-      if (!Available(id) || info.closedSelf) continue;
-      double d1 = Manhattan(info.first, p);
-      double d2 = Manhattan(info.last, p);
+      if (!Available(id) || ClosesSelf(id)) continue;
+      double d1 = Manhattan(FirstOf(id), p);
+      double d2 = Manhattan(LastOf(id), p);
       double d = std::min(d1, d2);
       if (d < best) {
         best = d;
@@ -1270,41 +1321,45 @@ private:
   }
 
   Curve* TakeForChain(int id, bool reverse) {
-    Info& info = curves_[id];
     SetAvailable(id, false);
-    info.inSource = false;
-    Unlink(source_, info.curve);
-    info.curve->contour = counter_;
-    if (reverse) ReversePointOrder(info.curve, true);
-    return info.curve;
+    flags_[id] &= static_cast<uint8_t>(~InSource);
+    Curve* c = list_[id];
+    Unlink(source_, c);
+    c->contour = counter_;
+    if (reverse) ReversePointOrder(c, true);
+    return c;
   }
 
   void PutAtFront(Curve* c) {
     c->prev = nullptr;
     c->next = target_;
-    if (target_) target_->prev = c;
+    if (target_)
+      target_->prev = c;
+    else
+      targetTail_ = c;
     target_ = c;
   }
 
   void ChainFrom(int first) {
     ++counter_;
-    std::vector<Curve*> chain{TakeForChain(first, false)};
-    Point2D end = curves_[first].last;
+    chain_.clear();
+    chain_.push_back(TakeForChain(first, false));
+    Point2D end = LastOf(first);
     int endSlot = 2 * first + 1;
     bool byFirst = true;
     for (int id; (id = NearestEnd(endSlot, end, byFirst)) >= 0;) {
-      chain.push_back(TakeForChain(id, !byFirst));
-      end = LastPt(chain.back());
+      chain_.push_back(TakeForChain(id, !byFirst));
+      end = byFirst ? LastOf(id) : FirstOf(id);
       endSlot = 2 * id + (byFirst ? 1 : 0);
     }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it)
       PutAtFront(*it);
-    Point2D start = curves_[first].first;
+    Point2D start = FirstOf(first);
     int startSlot = 2 * first;
     for (int id; (id = NearestEnd(startSlot, start, byFirst)) >= 0;) {
       Curve* c = TakeForChain(id, byFirst);
       PutAtFront(c);
-      start = FirstPt(c);
+      start = byFirst ? LastOf(id) : FirstOf(id);
       startSlot = 2 * id + (byFirst ? 1 : 0);
     }
   }
@@ -1312,19 +1367,27 @@ private:
   Curve*& source_;
   ClosedShape*& shapes_;
   Curve*& target_;
+  Curve* targetTail_ = nullptr; // the last of target_ when it has any
   int32_t& counter_;
   double tol_;
-  bool byScan_; // every search looks at every curve
-  Table<Info> curves_;
+  bool byScan_;        // every search looks at every curve
+  double searchReach_; // the largest reach the tracing of shapes searches with
+  Table<Curve*> list_; // the curves by id, in list order
+  Table<uint8_t> flags_;
+  Table<Point2D> ends_; // by slot: the first and last point of each curve as it came
   EndGrid curveGrid_;
   Table<int> pathIndex_; // each curve's node in the path, -1 when it has none
   std::vector<int> near_;
+  int nearSlot_ = -1; // the end near_ was found from, and with what reach
+  double nearReach_ = 0;
   std::vector<PathNode> path_;
   IdSet starts_; // available curves that may start a path, in list order
   Table<uint32_t> seen_;
   uint32_t stamp_ = 0;
   bool tracing2_ = false;
   std::vector<int> visited2_;
+  std::vector<Point2D> loopPoints_, loopDirs_;
+  std::vector<Curve*> chain_;
 };
 
 } // namespace
