@@ -1,11 +1,16 @@
 #include "core/RecordPool.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LOFT_POOL_OFF 1
@@ -40,6 +45,8 @@ struct Pool {
   char* next = nullptr;
   char* end = nullptr;
   std::size_t blockBytes = 0;
+  // The end of the part of the block whose pages have been handed to the page writer.
+  char* written = nullptr;
 };
 
 Pool pools[Classes + 1];
@@ -98,6 +105,87 @@ char* NewBlock(std::size_t bytes) {
   return reinterpret_cast<char*>(aligned);
 }
 
+// The first write of a page is what a large import pays most for: the system clears every
+// page as it is first written. Once a pool's blocks are large, helper threads write the
+// pages of its block some megabytes ahead of the records being made, so that the clearing
+// runs beside the reading instead of inside it. They only ask the system to back the pages
+// (their bytes stay as they are), so they never race with the records written meanwhile.
+constexpr std::size_t WriteAheadFrom = 8u << 20;
+constexpr std::size_t WriteAheadStep = 2u << 20;
+constexpr std::size_t WriteAheadLead = 16u << 20;
+// Two writers keep ahead of the records also when the system is slow to clear pages.
+constexpr int PageWriters = 2;
+
+constexpr std::ptrdiff_t Lead() {
+  return static_cast<std::ptrdiff_t>(WriteAheadLead);
+}
+
+struct PageRange {
+  char* from;
+  std::size_t bytes;
+};
+
+#ifdef MADV_POPULATE_WRITE
+// Requests go through a pipe, so that neither side ever waits on a lock the other holds,
+// also in a child process forked while the writer was busy; the child starts a writer of
+// its own.
+int writerPipe = -1;
+int writerInput = -1;
+pid_t writerProcess = 0;
+bool writerFailed = false;
+
+bool StartPageWriter() {
+  // In a forked child both ends are copies of the parent's pipe, read by the parent's writer.
+  if (writerPipe >= 0) close(writerPipe);
+  if (writerInput >= 0) close(writerInput);
+  writerPipe = writerInput = -1;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  int started = 0;
+  for (int k = 0; k < PageWriters; ++k) {
+    try {
+      std::thread([in = fds[0]] {
+        PageRange r;
+        while (read(in, &r, sizeof r) == static_cast<ssize_t>(sizeof r))
+          if (madvise(r.from, r.bytes, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) break;
+      }).detach();
+      ++started;
+    } catch (...) {
+      break;
+    }
+  }
+  if (started == 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  writerInput = fds[0];
+  writerPipe = fds[1];
+  writerProcess = getpid();
+  return true;
+}
+
+void WritePagesAhead(Pool& pool) {
+  while (pool.written < pool.end && pool.written - pool.next < Lead()) {
+    if (writerFailed || (writerProcess != getpid() && !StartPageWriter())) {
+      writerFailed = true;
+      pool.written = pool.end;
+      return;
+    }
+    std::size_t bytes = std::min<std::size_t>(WriteAheadStep, pool.end - pool.written);
+    PageRange r{pool.written, bytes};
+    pool.written += bytes;
+    // A full pipe drops the request: the pages are then written where the records are made.
+    if (write(writerPipe, &r, sizeof r) < 0 && errno != EAGAIN) writerFailed = true;
+  }
+}
+#else
+void WritePagesAhead(Pool& pool) {
+  pool.written = pool.end;
+}
+#endif
+
 void* TakeFrom(std::size_t size) noexcept {
   std::size_t rounded = Rounded(size);
   Pool& pool = pools[rounded / Granule];
@@ -116,9 +204,12 @@ void* TakeFrom(std::size_t size) noexcept {
     pool.blockBytes = bytes;
     pool.next = block;
     pool.end = block + bytes;
+    // Small blocks are written where their records are made.
+    pool.written = bytes >= WriteAheadFrom ? block : pool.end;
   }
   void* r = pool.next;
   pool.next += rounded;
+  if (pool.written < pool.end && pool.written - pool.next < Lead()) WritePagesAhead(pool);
   return r;
 }
 

@@ -1,6 +1,8 @@
 #include "core/RecordPool.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -36,6 +38,33 @@ TEST(RecordPool, RecordsAreDistinctAlignedAndWritableAcrossManyBlocks) {
     ASSERT_EQ(taken[i][size - 1], static_cast<unsigned char>(i & 0xFF))
         << "a record was overwritten";
   for (unsigned char* p : taken)
+    recordpool::GiveBlock(p);
+}
+
+// The benchmarks measure peak memory in forked children: a child must make its records
+// whatever the parent's pools were doing when it was forked.
+TEST(RecordPool, AForkedChildMakesRecordsAcrossManyBlocks) {
+  PoolingOn on;
+  std::vector<void*> parent;
+  for (int i = 0; i < 100000; ++i)
+    parent.push_back(recordpool::Take(336));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<unsigned char*> taken;
+    for (int i = 0; i < 200000; ++i) {
+      auto* p = static_cast<unsigned char*>(recordpool::Take(336));
+      std::memset(p, i & 0xFF, 336);
+      taken.push_back(p);
+    }
+    for (size_t i = 0; i < taken.size(); ++i)
+      if (taken[i][335] != static_cast<unsigned char>(i & 0xFF)) _exit(1);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (void* p : parent)
     recordpool::GiveBlock(p);
 }
 
