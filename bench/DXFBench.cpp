@@ -164,8 +164,8 @@ const std::string& DrawingPath() {
   return path;
 }
 
-// Straight into a string of the file's size, as the import reads it: a copy through a
-// stream would double the text's share of each phase's peak.
+// Straight into a string of the file's size: a copy through a stream would double the
+// text's share of each phase's peak.
 std::string ReadBytes(const std::string& path) {
   std::string text(std::filesystem::file_size(path), '\0');
   std::ifstream in(path, std::ios::binary);
@@ -260,14 +260,15 @@ void BM_DxflibParse(benchmark::State& state) {
 }
 #endif
 
-// The pair stream alone, as a plain parse sees the file: every pair split into its code
-// and trimmed value, and the values of the coordinate, size and angle codes taken as
-// numbers; no curves are made.
+// The pair stream alone, as a plain parse sees the file: the file read as the import reads
+// it, every pair split into its code and trimmed value, and the values of the coordinate,
+// size and angle codes taken as numbers; no curves are made.
 void BM_DXFPairs(benchmark::State& state) {
   const std::string& path = DrawingPath();
   auto phase = [&] {
-    std::string text = ReadBytes(path);
-    StartDXFPairs(text);
+    DXFFileText text;
+    ReadDXFFileText(path, text);
+    StartDXFPairs(text.view());
     double sum = 0;
     while (ReadDXFPair()) {
       int32_t code = DXFGroupCode();
@@ -280,12 +281,15 @@ void BM_DXFPairs(benchmark::State& state) {
   ReportPeak(state, phase);
 }
 
-// Reading: the file's pairs into blocks, inserts expanded, the curves in ImportCurves.
+// Reading: the file read as the import reads it, its pairs into blocks, inserts expanded,
+// the curves in ImportCurves. The first repetition is the first import of a fresh process,
+// whose record memory is touched for the first time.
 void BM_DXFRead(benchmark::State& state) {
   const std::string& path = DrawingPath();
   auto phase = [&] {
-    std::string text = ReadBytes(path);
-    ParseDXF(text);
+    DXFFileText text;
+    ReadDXFFileText(path, text);
+    ParseDXF(text.view());
   };
   for (auto _ : state) {
     phase();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -86,15 +87,16 @@ template <class T> T* CopyOf(const T* block) {
   return copy;
 }
 
-LayerIndexNode* CopyLayerList(const LayerIndexNode* node) {
+LayerIndexNode* CopyLayerList(LayerIndexNode* node) {
   LayerIndexNode* head = nullptr;
   LayerIndexNode** tail = &head;
-  for (; node; node = node->next) {
+  for (; node && !node->shared; node = node->next) {
     LayerIndexNode* copy = new (std::nothrow) LayerIndexNode{node->index, nullptr};
     if (!copy) OutOfRam();
     *tail = copy;
     tail = &copy->next;
   }
+  *tail = node;
   return head;
 }
 
@@ -156,10 +158,33 @@ Curve* DuplicateCurveList(const Curve* first, const Curve* last) {
   return head;
 }
 
+LayerIndexNode* SharedLayerIndexNode(int32_t index, LayerIndexNode* next) {
+  struct Key {
+    int32_t index;
+    const LayerIndexNode* next;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.next) * 31 + static_cast<std::size_t>(k.index);
+    }
+  };
+  // Never freed (and reachable to the end), as any curve may still hold a node.
+  static auto* nodes = new std::unordered_map<Key, LayerIndexNode*, KeyHash>();
+  // A tail of a curve's own nodes is shared as the nodes it holds.
+  if (next && !next->shared) next = SharedLayerIndexNode(next->index, next->next);
+  LayerIndexNode*& node = (*nodes)[Key{index, next}];
+  if (!node) {
+    node = new (std::nothrow) LayerIndexNode{index, next, 1};
+    if (!node) OutOfRam();
+  }
+  return node;
+}
+
 void KillLayerIndexList(Curve* curve) {
   if (!curve) return;
   LayerIndexNode* node = curve->firstDxfLayer;
-  while (node) {
+  while (node && !node->shared) {
     LayerIndexNode* next = node->next;
     delete node;
     node = next;

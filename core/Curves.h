@@ -45,8 +45,16 @@ struct NickBlock {
 struct LayerIndexNode {
   int32_t index = 0;
   LayerIndexNode* next = nullptr;
+  // 1: one node for all curves with this tail of layers (SharedLayerIndexNode); the curves
+  // that hold it neither free nor copy it.
+  uint8_t shared = 0;
   LOFT_POOLED_RECORD()
 };
+
+// The shared node of the index in front of `next` (the tail shared as it stands), made once
+// and kept for the program's life: the millions of curves of a large drawing come through a handful
+// of layers, so their lists are a handful of nodes.
+LayerIndexNode* SharedLayerIndexNode(int32_t index, LayerIndexNode* next);
 
 struct Curve {
   // Pointers and doubles first and the one-byte fields together at the end of the header,

@@ -251,6 +251,32 @@ void GiveBlock(void* block) noexcept {
   pool.free = r;
 }
 
+namespace {
+std::size_t LargeBytes(std::size_t bytes) {
+  return (bytes + HugePage - 1) / HugePage * HugePage;
+}
+} // namespace
+
+void* TakeLarge(std::size_t bytes) noexcept {
+  if (bytes == 0) return nullptr;
+#ifdef LOFT_POOL_OFF
+  // Sanitizer builds keep the heap's checks on it.
+  return std::malloc(bytes);
+#else
+  return NewBlock(LargeBytes(bytes));
+#endif
+}
+
+void GiveLarge(void* block, std::size_t bytes) noexcept {
+  if (!block) return;
+#ifdef LOFT_POOL_OFF
+  (void)bytes;
+  std::free(block);
+#else
+  munmap(block, LargeBytes(bytes));
+#endif
+}
+
 bool Pooling() {
   return pooling;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/Filing.h"
+#include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/RecordPool.h"
 #include "panels/DXFRead.h"
 #include "panels/Separate.h"
 #include "platform/files/RtlFile.h"
@@ -19,8 +21,9 @@ std::string FileNameOnly(const std::string& path) {
 
 bool Visible(const Curve* c, bool& cut) {
   cut = false;
+  if (!dialogs.visible) return true;
   bool selected = false;
-  return dialogs.visible ? dialogs.visible(c, cut, selected) : true;
+  return dialogs.visible(c, cut, selected);
 }
 
 // A discarded import gives the drawing's curves back as they were read, and the units as
@@ -73,20 +76,22 @@ bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) 
     return false;
   }
 
-  for (Curve* c = ImportCurves; c; c = c->next) {
-    bool cut = false;
-    if (Visible(c, cut) && cut) {
-      c->penStyle = PenCut;
-      if (c->altCurve) c->altCurve->penStyle = PenCut;
-    }
-  }
+  // One walk over the curves: a drawing holds millions. Whether a curve is shown and cut
+  // depends on its layers only, so each is asked once; the layer lists are not needed after.
   for (Curve* c = ImportCurves; c;) {
     Curve* next = c->next;
     bool cut = false;
     if (!Visible(c, cut)) {
       KillCurvePtr(c->altCurve);
       RemoveCurve(ImportCurves, c);
+      c = next;
+      continue;
     }
+    if (cut) {
+      c->penStyle = PenCut;
+      if (c->altCurve) c->altCurve->penStyle = PenCut;
+    }
+    KillLayerIndexList(c);
     c = next;
   }
   if (!ImportCurves) {
@@ -95,7 +100,6 @@ bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) 
   }
 
   ScaleCurveListIncludingAlt(ImportCurves);
-  KillLayerIndexLists(ImportCurves);
   bool blue = false, redFound = false;
   SeparateClosedShapes(importSeparateShapes.get(), false, importMultiColourShapes.get(),
                        importMaxGap.get(), importClipSeam.get(), importSmoothAngle.get(),
@@ -110,30 +114,50 @@ bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) 
   return true;
 }
 
-bool ReadDXFFile(const std::string& path, bool batch) {
-  if (ImportCancelToAll) return false;
+DXFFileText::~DXFFileText() {
+  recordpool::GiveLarge(data_, room_);
+}
+
+char* DXFFileText::Reserve(size_t bytes) {
+  recordpool::GiveLarge(data_, room_);
+  data_ = static_cast<char*>(recordpool::TakeLarge(bytes));
+  room_ = data_ ? bytes : 0;
+  size_ = 0;
+  return data_;
+}
+
+int ReadDXFFileText(const std::string& path, DXFFileText& text) {
+  text.SetSize(0);
   platform::RtlFile file(platform::RtlFile::Kind::Binary);
   file.Assign(path);
   file.Reset(platform::RtlFile::Access::ReadOnly);
-  std::string text;
   int code = platform::IOResult();
-  if (code == 0) {
-    int64_t size = file.FileSize();
-    code = platform::IOResult();
-    if (code == 0 && size > 0) {
-      text.resize(static_cast<size_t>(size));
-      size_t got = file.BlockRead(text.data(), text.size());
+  if (code != 0) return code;
+  int64_t size = file.FileSize();
+  code = platform::IOResult();
+  if (code == 0 && size > 0) {
+    if (char* buffer = text.Reserve(static_cast<size_t>(size))) {
+      size_t got = file.BlockRead(buffer, static_cast<size_t>(size));
       code = platform::IOResult();
-      text.resize(got);
+      text.SetSize(got);
+    } else {
+      OutOfRam();
     }
-    file.Close();
-    platform::IOResult();
   }
+  file.Close();
+  platform::IOResult();
+  return code;
+}
+
+bool ReadDXFFile(const std::string& path, bool batch) {
+  if (ImportCancelToAll) return false;
+  DXFFileText text;
+  int code = ReadDXFFileText(path, text);
   if (code != 0) {
     ShowMsg("Error " + std::to_string(code) + " : " + IOErrorText(code));
     return false;
   }
-  return ReadDXFDrawing(text, path, batch);
+  return ReadDXFDrawing(text.view(), path, batch);
 }
 
 bool ImportDXF(const ImportRequest& request) {

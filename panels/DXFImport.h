@@ -28,6 +28,27 @@ struct DXFImportDialogs {
 // default: nothing is asked, every curve is shown and none is marked for cutting.
 DXFImportDialogs SetDXFImportDialogs(DXFImportDialogs dialogs);
 
+// A drawing file's bytes, read whole into memory of their own that large pages back where
+// the system allows: a large drawing is tens of megabytes.
+class DXFFileText {
+public:
+  DXFFileText() = default;
+  DXFFileText(const DXFFileText&) = delete;
+  DXFFileText& operator=(const DXFFileText&) = delete;
+  ~DXFFileText();
+  std::string_view view() const { return {data_, size_}; }
+  // Room for `bytes`; what was held is dropped.
+  char* Reserve(size_t bytes);
+  void SetSize(size_t bytes) { size_ = bytes; }
+
+private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t room_ = 0;
+};
+// Reads the whole file; 0, or the I/O result code of the failure.
+int ReadDXFFileText(const std::string& path, DXFFileText& text);
+
 // Imports the drawing; false when nothing was imported (refused, empty, cancelled, or the
 // file could not be read).
 bool ReadDXFFile(const std::string& path, bool batch);

@@ -200,9 +200,14 @@ void ReadEntity(const std::string& keyword) {
     ReadDXFInsert();
 }
 
+// The lists the reader makes are shared: every curve of a group, and every copy of a block
+// curve through one insert, holds the same nodes.
 void PushLayerIndex(Curve* c, int32_t index) {
-  LayerIndexNode* node = new LayerIndexNode{index, c->firstDxfLayer};
-  c->firstDxfLayer = node;
+  LayerIndexNode* list = c->firstDxfLayer;
+  if (!list || list->shared)
+    c->firstDxfLayer = SharedLayerIndexNode(index, list);
+  else
+    c->firstDxfLayer = new LayerIndexNode{index, list};
 }
 
 bool ListHolds(const Curve* c, int32_t index) {
@@ -223,13 +228,14 @@ Curve* LinkChainAtHead(Curve*& head, Curve* chain) {
   return last;
 }
 
-LayerIndexNode* CopyLayers(const LayerIndexNode* node) {
+LayerIndexNode* CopyLayers(LayerIndexNode* node) {
   LayerIndexNode* head = nullptr;
   LayerIndexNode** tail = &head;
-  for (; node; node = node->next) {
+  for (; node && !node->shared; node = node->next) {
     *tail = new LayerIndexNode{node->index, nullptr};
     tail = &(*tail)->next;
   }
+  *tail = node;
   return head;
 }
 
@@ -500,12 +506,24 @@ void ProcessBlock(const DXFInsert& insert, const Point2D& base, Curve*& curves) 
 }
 
 void AddInsertLayerIndexToCurveList(DXFEntGroup* group, int32_t index) {
+  // The block's curves come in runs of one list: the last list's answer is kept.
+  const LayerIndexNode* lastList = nullptr;
+  LayerIndexNode* lastResult = nullptr;
   for (Curve* c = group->curves; c; c = c->next) {
-    if (!c->firstDxfLayer) {
+    LayerIndexNode* list = c->firstDxfLayer;
+    if (!list) {
       DebugWarn1("1 in AddInsertLayerIndexToCurveList", index);
       continue;
     }
+    if (list->shared && list == lastList) {
+      c->firstDxfLayer = lastResult;
+      continue;
+    }
     if (!ListHolds(c, index)) PushLayerIndex(c, index);
+    if (list->shared) {
+      lastList = list;
+      lastResult = c->firstDxfLayer;
+    }
   }
 }
 
@@ -707,9 +725,14 @@ void ParseDXF(std::string_view text) {
       int32_t index = FindDXFLayer(g->layerName);
       if (index < 0) index = AddDXFLayer(g->layerName);
       g->layerIndex = index;
-      if (index >= 0)
-        for (Curve* c = g->curves; c; c = c->next)
+      if (index < 0) continue;
+      LayerIndexNode* own = SharedLayerIndexNode(index, nullptr);
+      for (Curve* c = g->curves; c; c = c->next) {
+        if (!c->firstDxfLayer)
+          c->firstDxfLayer = own;
+        else
           PushLayerIndex(c, index);
+      }
     }
   for (DXFBlock* b = DXFBlocks; b; b = b->next)
     ProcessEntList(b);

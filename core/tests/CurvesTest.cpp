@@ -163,6 +163,41 @@ TEST(CurvesTest, ChordLocalStorageRoundTrips) {
   KillCurvePtr(c);
 }
 
+// Shared layer nodes stay when the curves holding them are copied and killed; a curve's own
+// nodes in front of them are its own (the sanitizers see a double free or a dangling node).
+TEST(CurvesTest, SharedLayerListsOutliveTheirCurves) {
+  LayerIndexNode* own = SharedLayerIndexNode(5, nullptr);
+  LayerIndexNode* insert = SharedLayerIndexNode(2, own);
+  EXPECT_EQ(SharedLayerIndexNode(5, nullptr), own);
+  EXPECT_EQ(SharedLayerIndexNode(2, own), insert);
+  EXPECT_NE(SharedLayerIndexNode(2, nullptr), insert);
+  // A tail of a curve's own nodes is shared as the nodes it holds.
+  LayerIndexNode owned{5, nullptr};
+  EXPECT_EQ(SharedLayerIndexNode(2, &owned), insert);
+
+  Curve* a = GlobalLine({{0, 0}, {1, 0}});
+  Curve* b = GlobalLine({{0, 0}, {2, 0}});
+  a->firstDxfLayer = insert;
+  b->firstDxfLayer = new LayerIndexNode{9, insert};
+  Curve* copyA = DuplicateCurve(a);
+  Curve* copyB = DuplicateCurve(b);
+  EXPECT_EQ(copyA->firstDxfLayer, insert);
+  ASSERT_NE(copyB->firstDxfLayer, b->firstDxfLayer);
+  EXPECT_EQ(copyB->firstDxfLayer->index, 9);
+  EXPECT_EQ(copyB->firstDxfLayer->next, insert);
+  KillCurvePtr(a);
+  KillCurvePtr(copyB);
+  KillLayerIndexList(b);
+  EXPECT_EQ(b->firstDxfLayer, nullptr);
+  KillCurvePtr(b);
+  ASSERT_EQ(copyA->firstDxfLayer, insert);
+  EXPECT_EQ(insert->index, 2);
+  EXPECT_EQ(insert->next, own);
+  EXPECT_EQ(own->index, 5);
+  EXPECT_EQ(own->next, nullptr);
+  KillCurvePtr(copyA);
+}
+
 TEST(CurvesTest, DeepCopyIsIndependentOfTheOriginal) {
   Curve* c = GlobalLine({{0, 0}, {1, 0.2}, {1, 0}});
   SetCurveText(c, "LUFF");
