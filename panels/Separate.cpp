@@ -201,25 +201,15 @@ int32_t BandOf(const FlatEnvelope& e, double y) {
   return static_cast<int32_t>(k);
 }
 
-FlatEnvelope Flatten(const Curve* envelope, const RealRect& box) {
-  FlatEnvelope e;
-  if (!envelope) return e;
-  e.present = true;
-  e.box = box;
-  const PointArrayHeader* h = CurvePoints(envelope);
-  e.head = h && h->count > 0 ? h->points[0] : envelope->startPoint;
-  for (const Curve* c = envelope; c; c = c->next) {
-    if (const PointArrayHeader* a = CurvePoints(c))
-      e.points.insert(e.points.end(), a->points, a->points + std::max(a->count, 0));
-    e.runEnds.push_back(static_cast<int32_t>(e.points.size()));
-  }
+// The band index of an envelope whose points and box are in place.
+void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at) {
   size_t n = e.points.size();
   e.closed = n > 0 && Distance2D(e.points.front(), e.points.back()) <= 1e-9;
-  if (n < 2) return e;
+  if (n < 2) return;
   int32_t bands = static_cast<int32_t>(std::min<size_t>(n, 1024));
-  e.bandLo = box.yMin;
-  e.bandStep = (box.yMax - box.yMin) / bands;
-  if (!(e.bandStep > 0) || !std::isfinite(e.bandStep) || !std::isfinite(e.bandLo)) return e;
+  e.bandLo = e.box.yMin;
+  e.bandStep = (e.box.yMax - e.box.yMin) / bands;
+  if (!(e.bandStep > 0) || !std::isfinite(e.bandStep) || !std::isfinite(e.bandLo)) return;
   e.bands = bands;
   // The reach of a segment as InsideEnvelope takes it; one that is not a number meets all.
   auto range = [&](size_t k, int32_t& from, int32_t& to) {
@@ -243,14 +233,167 @@ FlatEnvelope Flatten(const Curve* envelope, const RealRect& box) {
   for (int32_t b = 0; b < bands; ++b)
     e.bandStart[b + 1] += e.bandStart[b];
   e.bandSegments.resize(e.bandStart[bands]);
-  std::vector<uint32_t> at(e.bandStart.begin(), e.bandStart.end() - 1);
+  at.assign(e.bandStart.begin(), e.bandStart.end() - 1);
   for (size_t k = 1; k < n; ++k) {
     int32_t from, to;
     range(k, from, to);
     for (int32_t b = from; b <= to; ++b)
       e.bandSegments[at[b]++] = static_cast<uint32_t>(k);
   }
+}
+
+FlatEnvelope Flatten(const Curve* envelope, const RealRect& box, std::vector<uint32_t>& scratch) {
+  FlatEnvelope e;
+  if (!envelope) return e;
+  e.present = true;
+  e.box = box;
+  const PointArrayHeader* h = CurvePoints(envelope);
+  e.head = h && h->count > 0 ? h->points[0] : envelope->startPoint;
+  for (const Curve* c = envelope; c; c = c->next) {
+    if (const PointArrayHeader* a = CurvePoints(c))
+      e.points.insert(e.points.end(), a->points, a->points + std::max(a->count, 0));
+    e.runEnds.push_back(static_cast<int32_t>(e.points.size()));
+  }
+  IndexBands(e, scratch);
   return e;
+}
+
+Point2D Plus(const Point2D& a, const Point2D& b) {
+  return {a.x + b.x, a.y + b.y};
+}
+Point2D Minus(const Point2D& a, const Point2D& b) {
+  return {a.x - b.x, a.y - b.y};
+}
+Point2D Times(const Point2D& a, double f) {
+  return {a.x * f, a.y * f};
+}
+
+// OffsetLineCurve on the points p[0..n) of one envelope run, with the same arithmetic.
+void OffsetRun(Point2D* p, int32_t n, double w, std::vector<Point2D>& orig) {
+  constexpr double ShortSegment = 0.1;
+  if (w == 0 || n < 2) return;
+  orig.assign(p, p + n);
+  int32_t k = 0;
+  while (k + 1 < n && Distance2D(orig[k], orig[k + 1]) <= ShortSegment)
+    ++k;
+  if (k + 1 >= n) return;
+  auto normalOf = [w](const Point2D& d) {
+    double len = Length2D(d);
+    return Point2D{d.y * w / len, -d.x * w / len};
+  };
+  Point2D dir = Minus(orig[k + 1], orig[k]);
+  Point2D normal = normalOf(dir);
+  for (int32_t i = 0; i <= k; ++i)
+    p[i] = Plus(orig[i], normal);
+  Point2D base = Plus(orig[k], normal);
+  for (int32_t j = k + 1; j + 1 < n; ++j) {
+    Point2D d = Minus(orig[j + 1], orig[j]);
+    if (Length2D(d) <= ShortSegment) {
+      p[j] = Plus(orig[j], normal);
+      continue;
+    }
+    Point2D m = normalOf(d);
+    Point2D start = Plus(orig[j], m);
+    double t;
+    if (RayLineParam2D(base, start, dir, d, t))
+      p[j] = Plus(base, Times(dir, t));
+    else
+      p[j] = start;
+    normal = m;
+    dir = d;
+    base = start;
+  }
+  p[n - 1] = Plus(orig[n - 1], normal);
+}
+
+// TrimCurvesAtIntersection(a, b, true, true) on two envelope runs of two points or more:
+// a's segments from its end backwards, each against b's from its start, steps of `s` or less
+// folded into their neighbours.
+void TrimRuns(Point2D* pa, int32_t na, Point2D* pb, int32_t nb, double s) {
+  for (int32_t later = na - 1; later > 0;) {
+    int32_t earlier = later - 1;
+    while (earlier > 0 && Distance2D(pa[earlier], pa[later]) <= s)
+      --earlier;
+    const Point2D q = pa[earlier], p = pa[later];
+    bool lastOfA = later == na - 1;
+    for (int32_t first = 0; first < nb - 1;) {
+      int32_t second = first + 1;
+      while (second < nb - 1 && Distance2D(pb[second], pb[first]) <= s)
+        ++second;
+      double t1, t2;
+      if (IntersectLines2D(q, p, pb[first], pb[second], 5, 5, t1, t2)) {
+        bool okA = lastOfA ? t1 >= 0 : (t1 >= 0 && t1 <= 1);
+        bool okB = first == 0 ? t2 <= 1 : (t2 >= 0 && t2 <= 1);
+        if (okA && okB) {
+          Point2D x = Interpolate2D(q, p, t1);
+          for (int32_t k = earlier + 1; k < na; ++k)
+            pa[k] = x;
+          for (int32_t k = 0; k < second; ++k)
+            pb[k] = x;
+          return;
+        }
+      }
+      first = second;
+    }
+    later = earlier;
+  }
+}
+
+// The joints of CalcDXFClipEnvelope on envelope runs laid out one after another, every run
+// of two points or more: each run trimmed against its successor (the first follows the last),
+// or, when it ends where it starts, made a bridge from the run before to the one after.
+void JoinRuns(std::vector<Point2D>& points, const std::vector<int32_t>& ends) {
+  size_t runs = ends.size();
+  if (runs < 2) return;
+  const double s = DebugOn() ? 0.1 : 1.0;
+  Point2D* base = points.data();
+  for (size_t i = 0; i < runs; ++i) {
+    int32_t from = i ? ends[i - 1] : 0;
+    Point2D* a = base + from;
+    int32_t na = ends[i] - from;
+    size_t j = i + 1 < runs ? i + 1 : 0;
+    int32_t fromB = j ? ends[j - 1] : 0;
+    Point2D* b = base + fromB;
+    if (Distance2D(a[0], a[na - 1]) > 0.1) {
+      TrimRuns(a, na, b, ends[j] - fromB, s);
+    } else {
+      if (i > 0)
+        for (int32_t k = 0; k < na - 1; ++k)
+          a[k] = base[from - 1];
+      a[na - 1] = b[0];
+    }
+  }
+}
+
+// The box of each run, joined in order as the box of the envelope's curves is.
+RealRect RunsBox(const std::vector<Point2D>& points, const std::vector<int32_t>& ends) {
+  RealRect box;
+  int32_t from = 0;
+  for (size_t i = 0; i < ends.size(); ++i) {
+    RealRect r{points[from].x, points[from].y, points[from].x, points[from].y};
+    for (int32_t k = from + 1; k < ends[i]; ++k)
+      ExtendRealRect(points[k], r);
+    if (i == 0)
+      box = r;
+    else
+      UnionRealRect(r, box);
+    from = ends[i];
+  }
+  return box;
+}
+
+// An outline's points gathered run by run finished as CalcDXFClipEnvelope finishes its
+// curves: offset, then joined.
+void FinishRuns(std::vector<Point2D>& points, const std::vector<int32_t>& ends, double offset,
+                std::vector<Point2D>& scratch) {
+  if (std::fabs(offset) > 1e-6) {
+    int32_t from = 0;
+    for (int32_t end : ends) {
+      OffsetRun(points.data() + from, end - from, offset, scratch);
+      from = end;
+    }
+  }
+  JoinRuns(points, ends);
 }
 
 bool NewInsideFlat(const FlatEnvelope& e, const Point2D& p) {
@@ -467,6 +610,105 @@ private:
   std::vector<int32_t> found_;
 };
 
+// Appends a list at `tail`, the end of `head`, and moves `tail` to the new end.
+void AppendList(Curve*& head, Curve*& tail, Curve* list) {
+  if (!list) return;
+  if (!head) {
+    head = list;
+    list->prev = nullptr;
+  } else {
+    if (!tail) tail = LastOf(head);
+    tail->next = list;
+    list->prev = tail;
+  }
+  tail = LastOf(list);
+}
+
+void DissolveNested(ClosedShape*& shapes, Curve*& leftovers, Curve*& leftoversTail,
+                    double clipSeam) {
+  std::vector<ClosedShape*> list;
+  std::vector<RealRect> boxes;
+  for (ClosedShape* s = shapes; s; s = s->next) {
+    list.push_back(s);
+    boxes.push_back(s->box);
+  }
+  BoxGrid grid(boxes);
+  // A dissolved shape no longer holds others, so of two equal shapes one stays.
+  std::vector<uint8_t> dissolved(list.size(), 0);
+  for (size_t a = 0; a < list.size(); ++a)
+    for (int32_t b : grid.Query(list[a]->box))
+      if (static_cast<size_t>(b) != a && !dissolved[b] &&
+          ShapeInsideShape(list[a], list[b], clipSeam)) {
+        dissolved[a] = 1;
+        break;
+      }
+  ClosedShape* prev = nullptr;
+  for (size_t a = 0; a < list.size(); ++a) {
+    ClosedShape* s = list[a];
+    if (!dissolved[a]) {
+      prev = s;
+      continue;
+    }
+    AppendList(leftovers, leftoversTail, s->curves);
+    s->curves = nullptr;
+    if (prev)
+      prev->next = s->next;
+    else
+      shapes = s->next;
+    delete s;
+  }
+}
+
+// What the walk over a shape's curves left to do.
+struct ShapeWalk {
+  Curve* first = nullptr;
+  size_t curves = 0;
+  uint8_t outline = 0;   // the curves' outline mark before the walk, when they all had one
+  bool deferred = false; // their marks differed: they are marked when the panel is made
+};
+
+// The shape's box and its curves' boxes, the curves marked as outline, and the points of an
+// outline of line curves gathered for its clip envelope (none for any other outline).
+void WalkShape(ClosedShape* s, ShapeWalk& w, FlatEnvelope& e, std::vector<Point2D>& points,
+               std::vector<int32_t>& ends) {
+  points.clear();
+  ends.clear();
+  bool gather = true;
+  RealRect box;
+  w.first = s->curves;
+  for (Curve* c = s->curves; c; c = c->next) {
+    c->box = GlobalCurveBox(c);
+    if (w.curves == 0) {
+      box = c->box;
+      w.outline = c->isOutline;
+    } else {
+      UnionRealRect(c->box, box);
+      if (!w.deferred && c->isOutline != w.outline) {
+        // Should the shape be dissolved, its curves must keep the marks they had.
+        Curve* d = w.first;
+        for (size_t k = 0; k < w.curves; ++k, d = d->next)
+          d->isOutline = w.outline;
+        w.deferred = true;
+      }
+    }
+    if (!w.deferred) c->isOutline = 1;
+    if (gather) {
+      if (c->curveType == LineCurveType && c->line.count >= 2) {
+        points.insert(points.end(), c->line.points, c->line.points + c->line.count);
+        ends.push_back(static_cast<int32_t>(points.size()));
+      } else {
+        gather = false;
+      }
+    }
+    ++w.curves;
+  }
+  s->box = box;
+  if (gather && !ends.empty()) {
+    e.points.assign(points.begin(), points.end());
+    e.runEnds.assign(ends.begin(), ends.end());
+  }
+}
+
 Panel2D* MakeImportPanel(bool nameFromFile, const std::string& fileName) {
   Panel2D* panel = NewPanel2D();
   if (!panel) OutOfRam();
@@ -663,37 +905,27 @@ void MoveCurveToList(Curve*& from, Curve* curve, Curve*& to) {
 }
 
 void DissolveNestedShapes(ClosedShape*& shapes, Curve*& leftovers, double clipSeam) {
-  std::vector<ClosedShape*> list;
-  std::vector<RealRect> boxes;
-  for (ClosedShape* s = shapes; s; s = s->next) {
-    list.push_back(s);
-    boxes.push_back(s->box);
-  }
-  BoxGrid grid(boxes);
-  // A dissolved shape no longer holds others, so of two equal shapes one stays.
-  std::vector<uint8_t> dissolved(list.size(), 0);
-  for (size_t a = 0; a < list.size(); ++a)
-    for (int32_t b : grid.Query(list[a]->box))
-      if (static_cast<size_t>(b) != a && !dissolved[b] &&
-          ShapeInsideShape(list[a], list[b], clipSeam)) {
-        dissolved[a] = 1;
-        break;
-      }
-  ClosedShape* prev = nullptr;
-  for (size_t a = 0; a < list.size(); ++a) {
-    ClosedShape* s = list[a];
-    if (!dissolved[a]) {
-      prev = s;
-      continue;
+  Curve* tail = LastOf(leftovers);
+  DissolveNested(shapes, leftovers, tail, clipSeam);
+}
+
+bool OutlineEnvelopePoints(const Curve* curves, double offset, std::vector<Point2D>& points,
+                           std::vector<int32_t>& runEnds) {
+  points.clear();
+  runEnds.clear();
+  for (const Curve* c = curves; c && c->isOutline; c = c->next) {
+    if (c->curveType != LineCurveType || c->line.count < 2) {
+      points.clear();
+      runEnds.clear();
+      return false;
     }
-    AddCurveListToEndOfFirstCurve(s->curves, leftovers);
-    s->curves = nullptr;
-    if (prev)
-      prev->next = s->next;
-    else
-      shapes = s->next;
-    delete s;
+    points.insert(points.end(), c->line.points, c->line.points + c->line.count);
+    runEnds.push_back(static_cast<int32_t>(points.size()));
   }
+  if (runEnds.empty()) return false;
+  std::vector<Point2D> scratch;
+  FinishRuns(points, runEnds, offset, scratch);
+  return true;
 }
 
 void CalcDXFClipEnvelope(const Curve* curves, Curve*& envelope, double offset) {
@@ -902,9 +1134,10 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
 void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
   std::vector<Panel2D*> panels;
   std::vector<FlatEnvelope> envelopes;
+  std::vector<uint32_t> scratch;
   for (Panel2D* p = first; p && p != end; p = p->next) {
     panels.push_back(p);
-    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox));
+    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox, scratch));
   }
   DistributeToEnvelopes(leftovers, panels, envelopes);
 }
@@ -940,7 +1173,9 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   NestList = nullptr;
 
   ClosedShape* shapes = nullptr;
+  ClosedShape* lastShape = nullptr;
   Curve* leftovers = nullptr;
+  Curve* leftoversTail = nullptr;
   int32_t counter = -1;
   // Curves that close in themselves make no shape, but they are drawing all the same: they
   // stay with the leftovers instead of being lost.
@@ -949,21 +1184,20 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     Curve* target = nullptr;
     Curve* dropped = nullptr;
     kivClosed(curves, cut, found, tolerance, target, counter, &dropped);
-    AddCurveListToEndOfFirstCurve(target, leftovers);
-    AddCurveListToEndOfFirstCurve(dropped, leftovers);
-    if (!shapes) {
+    AppendList(leftovers, leftoversTail, target);
+    AppendList(leftovers, leftoversTail, dropped);
+    if (!found) return;
+    if (lastShape)
+      lastShape->next = found;
+    else
       shapes = found;
-    } else {
-      ClosedShape* last = shapes;
-      while (last->next)
-        last = last->next;
-      last->next = found;
-    }
+    for (lastShape = found; lastShape->next;)
+      lastShape = lastShape->next;
   };
   if (!separate) {
     trace(ImportCurves, false, 0.1);
     for (ClosedShape* s = shapes; s; s = s->next) {
-      AddCurveListToEndOfFirstCurve(s->curves, leftovers);
+      AppendList(leftovers, leftoversTail, s->curves);
       s->curves = nullptr;
     }
     KillClosedShapeList(shapes);
@@ -978,9 +1212,37 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     }
   }
 
-  for (ClosedShape* s = shapes; s; s = s->next)
-    s->box = ListBox(s->curves);
-  DissolveNestedShapes(shapes, leftovers, clipSeam);
+  // One walk over each shape's curves gives their boxes, marks them as outline and gathers
+  // the points of its clip envelope.
+  std::vector<ShapeWalk> walks;
+  std::vector<FlatEnvelope> flat;
+  std::vector<ClosedShape*> order;
+  std::vector<Point2D> gatherPoints;
+  std::vector<int32_t> gatherEnds;
+  for (ClosedShape* s = shapes; s; s = s->next) {
+    order.push_back(s);
+    walks.emplace_back();
+    flat.emplace_back();
+    WalkShape(s, walks.back(), flat.back(), gatherPoints, gatherEnds);
+  }
+  DissolveNested(shapes, leftovers, leftoversTail, clipSeam);
+  // The curves of a dissolved shape are no outline after all.
+  size_t at = 0;
+  auto dissolvedUpTo = [&](const ClosedShape* kept) {
+    for (; at < order.size() && order[at] != kept; ++at) {
+      const ShapeWalk& w = walks[at];
+      if (w.deferred || w.outline == 1) continue;
+      Curve* c = w.first;
+      for (size_t k = 0; k < w.curves; ++k, c = c->next)
+        c->isOutline = w.outline;
+    }
+  };
+  std::vector<size_t> shapeOf;
+  for (ClosedShape* s = shapes; s; s = s->next) {
+    dissolvedUpTo(s);
+    shapeOf.push_back(at++);
+  }
+  dissolvedUpTo(nullptr);
 
   Panel2D* tail = nullptr;
   auto append = [&](Panel2D* panel) {
@@ -990,7 +1252,8 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
       NestList = panel;
     tail = panel;
   };
-  for (ClosedShape* s = shapes; s; s = s->next) {
+  size_t index = 0;
+  for (ClosedShape* s = shapes; s; s = s->next, ++index) {
     Panel2D* panel = MakeImportPanel(nameFromFile, fileName);
     append(panel);
     panel->panelKind = OrdinaryPanel;
@@ -1000,23 +1263,42 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     }
     panel->firstCurve = s->curves;
     s->curves = nullptr;
-    for (Curve* c = panel->firstCurve; c; c = c->next)
-      c->isOutline = 1;
+    if (walks[shapeOf[index]].deferred)
+      for (Curve* c = panel->firstCurve; c; c = c->next)
+        c->isOutline = 1;
     panel->box = s->box;
   }
   KillClosedShapeList(shapes);
+  walks.clear();
+  walks.shrink_to_fit();
 
-  // Each envelope is laid out flat as soon as it is made, so that the envelopes of all the
-  // panels never stand as curves at once.
+  // An envelope that has to go through curves is laid out flat as soon as it is made, so
+  // that the envelopes of all the panels never stand as curves at once.
   std::vector<Panel2D*> panels;
   std::vector<FlatEnvelope> envelopes;
-  for (Panel2D* p = NestList; p; p = p->next) {
-    CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, p->colour == RedPanelColour ? 0 : clipSeam);
-    if (p->envelopeList) p->envelopeBox = ListBox(p->envelopeList);
+  std::vector<Point2D> offsetScratch;
+  std::vector<uint32_t> bandScratch;
+  index = 0;
+  for (Panel2D* p = NestList; p; p = p->next, ++index) {
+    double offset = p->colour == RedPanelColour ? 0 : clipSeam;
+    FlatEnvelope& e = flat[shapeOf[index]];
     panels.push_back(p);
-    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox));
+    if (!e.runEnds.empty()) {
+      FinishRuns(e.points, e.runEnds, offset, offsetScratch);
+      e.present = true;
+      e.head = e.points[0];
+      e.box = p->envelopeBox = RunsBox(e.points, e.runEnds);
+      IndexBands(e, bandScratch);
+      envelopes.push_back(std::move(e));
+      continue;
+    }
+    CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, offset);
+    if (p->envelopeList) p->envelopeBox = ListBox(p->envelopeList);
+    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox, bandScratch));
     KillCurveList(p->envelopeList);
   }
+  flat.clear();
+  flat.shrink_to_fit();
   DistributeToEnvelopes(leftovers, panels, envelopes);
   envelopes.clear();
   envelopes.shrink_to_fit();

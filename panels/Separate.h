@@ -7,6 +7,7 @@
 // source) and the inch scaling and text naming of the DXF reader.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Contours.h"
 #include "core/Curves.h"
@@ -59,6 +60,11 @@ void MoveCurveToList(Curve*& from, Curve* curve, Curve*& to);
 void DissolveNestedShapes(ClosedShape*& shapes, Curve*& leftovers, double clipSeam);
 // The outline run at the head of `curves` as line curves offset by `offset` and joined.
 void CalcDXFClipEnvelope(const Curve* curves, Curve*& envelope, double offset);
+// The same envelope laid out as points, each curve's a run ending at its runEnds entry, built
+// straight from an outline of line curves of two points or more; false, with nothing made,
+// for any other outline.
+bool OutlineEnvelopePoints(const Curve* curves, double offset, std::vector<Point2D>& points,
+                           std::vector<int32_t>& runEnds);
 bool EntireCurveInEnvelope(const Curve* curve, const Curve* envelope, const RealRect& envelopeBox);
 
 // Where a segment first crosses an envelope, with the cut points 0.001 either side of it.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/Messages.h"
 #include "core/Spline.h"
 #include "panels/Separate.h"
 #include "panels/tests/DXFTestUtil.h"
@@ -499,6 +500,112 @@ TEST_F(SeparateTest, DistributionMatchesThePlainWalksOverTheEnvelopes) {
       }
     }
   }
+}
+
+// Outlines as the tracing hands them over - a bulged edge of many short segments, concave
+// stars, pieces of several points, short and zero-length pieces, a piece that ends where it
+// starts - with offsets outward, inward and none (a red panel's): the envelope laid out
+// straight from the outline's points is the one built through curves, point for point.
+TEST_F(SeparateTest, EnvelopeFromOutlinePointsMatchesTheOneBuiltThroughCurves) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 48; ++round) {
+    SCOPED_TRACE(round);
+    int kind = round % 4;
+    std::vector<std::vector<Point2D>> pieces;
+    if (kind == 0) {
+      // A square with one edge bulged in many short segments, a corner piece of zero length.
+      std::vector<Point2D> bulge;
+      int n = 20 + static_cast<int>(rng() % 100);
+      for (int i = 0; i <= n; ++i) {
+        double a = M_PI * i / n;
+        bulge.push_back({50 - 50 * std::cos(a), -25 * std::sin(a)});
+      }
+      for (int i = 0; i < n; ++i)
+        pieces.push_back({bulge[i], bulge[i + 1]});
+      pieces.push_back({{100, 0}, {100, 100}});
+      pieces.push_back({{100, 100}, {100, 100}});
+      pieces.push_back({{100, 100}, {0, 100}});
+      pieces.push_back({{0, 100}, {0, 0}});
+    } else {
+      // A star, concave between its points, cut into pieces of one to four segments.
+      int n = 5 + static_cast<int>(rng() % 12);
+      std::vector<Point2D> ring;
+      for (int i = 0; i < 2 * n; ++i) {
+        double a = M_PI * i / n, r = i % 2 ? 20 + 10 * unit(rng) : 60 + 20 * unit(rng);
+        ring.push_back({r * std::cos(a), r * std::sin(a)});
+      }
+      ring.push_back(ring[0]);
+      for (size_t i = 0; i + 1 < ring.size();) {
+        size_t step = 1 + rng() % 4;
+        size_t end = std::min(ring.size() - 1, i + step);
+        std::vector<Point2D> piece(ring.begin() + i, ring.begin() + end + 1);
+        // Steps shorter than the trimming and offset steps, inside a piece.
+        if (kind == 2 && piece.size() > 2)
+          piece.insert(piece.begin() + 1,
+                       Interpolate2D(piece[0], piece[1], 0.002 + 0.05 * unit(rng)));
+        pieces.push_back(piece);
+        if (kind == 3 && i % 3 == 0) pieces.push_back({ring[end], ring[end]});
+        i = end;
+      }
+    }
+    Curve* outline = nullptr;
+    Curve* tail = nullptr;
+    for (const std::vector<Point2D>& piece : pieces) {
+      Curve* c = LineOf({piece[0]});
+      for (size_t k = 1; k < piece.size(); ++k)
+        AddPtToLineCurve(c->line, piece[k], true);
+      c->endPoint = piece.back();
+      c->isOutline = 1;
+      c->prev = tail;
+      (tail ? tail->next : outline) = c;
+      tail = c;
+    }
+    // An internal line after the outline is no part of its envelope.
+    Curve* internal = LineOf({{10, 10}, {20, 20}});
+    internal->prev = tail;
+    tail->next = internal;
+    SetDebugOn(round % 8 == 5);
+    for (double offset : {0.0, 5.0, -3.0, 1e-7}) {
+      SCOPED_TRACE(offset);
+      Curve* envelope = nullptr;
+      CalcDXFClipEnvelope(outline, envelope, offset);
+      std::vector<Point2D> points;
+      std::vector<int32_t> ends;
+      ASSERT_TRUE(OutlineEnvelopePoints(outline, offset, points, ends));
+      std::vector<std::vector<Point2D>> runs;
+      int32_t from = 0;
+      for (int32_t end : ends) {
+        runs.emplace_back(points.begin() + from, points.begin() + end);
+        from = end;
+      }
+      std::vector<std::vector<Point2D>> stored;
+      for (const Curve* c = envelope; c; c = c->next)
+        stored.emplace_back(c->line.points, c->line.points + c->line.count);
+      EXPECT_TRUE(SamePoints(runs, stored));
+      KillCurveList(envelope);
+    }
+    SetDebugOn(false);
+    KillCurveList(outline);
+  }
+  // An outline with a curve that is not a line of two points or more has no such layout.
+  Curve* arc = newCurvePtr(SplineCurveType, 0, PenPlot, 1, 3, 0, 0, 0, nullptr);
+  for (const Point2D& p : {Point2D{0, 0}, Point2D{5, 5}, Point2D{10, 0}})
+    AddPtToLineCurve(arc->spline, p, true);
+  Curve* line = LineOf({{10, 0}, {0, 0}});
+  line->isOutline = 1;
+  arc->next = line;
+  line->prev = arc;
+  Curve* dot = LineOf({{0, 0}});
+  dot->isOutline = 1;
+  std::vector<Point2D> points;
+  std::vector<int32_t> ends;
+  for (Curve* c : {arc, dot}) {
+    EXPECT_FALSE(OutlineEnvelopePoints(c, 0, points, ends));
+    EXPECT_TRUE(points.empty() && ends.empty());
+  }
+  KillCurveList(arc);
+  KillCurvePtr(dot);
 }
 
 } // namespace
