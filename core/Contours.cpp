@@ -720,11 +720,13 @@ template <class T> using Table = std::vector<T, BigTableAllocator<T>>;
 
 // Curve ends are found through a grid of cells twice as wide as the largest distance
 // searched, so that the ends within reach of an end lie in the cells next to its own. The
-// curves never move while they are traced: the ends are kept sorted by cell, column by
-// column, and each occupied cell knows where its neighbouring columns' cells begin, so a
-// search goes from the end's own cell to its neighbours without a lookup in a big table.
-// Far out, where the cell numbers stop, all ends share the outermost cells; within a
-// crowded cell the ends are sorted by x, so that it is searched by halving.
+// curves never move while they are traced: the cells are kept sorted column by column, and
+// each occupied cell knows where its neighbouring columns' cells begin, so a search goes
+// from the end's own cell to its neighbours without a lookup in a big table. A cell holds
+// up to two ends itself (most cells of a drawing hold the one point where two pieces
+// meet), so a search reads no further table for them. Far out, where the cell numbers
+// stop, all ends share the outermost cells; within a crowded cell the ends are sorted by
+// x, so that it is searched by halving.
 // Searches are made from curve ends only, named by slot: 2 * id for the first, 2 * id + 1
 // for the last.
 class EndGrid {
@@ -734,27 +736,49 @@ public:
   void Build(const Point2D* ends, uint32_t count) {
     ends_ = ends;
     Table<Entry> sorted = SortedByCell(count);
-    uint32_t cellCount = 0;
-    for (uint32_t i = 0; i < count; ++i)
-      if (i == 0 || sorted[i].x != sorted[i - 1].x || sorted[i].y != sorted[i - 1].y) ++cellCount;
+    auto sameCell = [&](uint32_t i, uint32_t j) {
+      return sorted[i].x == sorted[j].x && sorted[i].y == sorted[j].y;
+    };
+    uint32_t cellCount = 0, spilled = 0;
+    for (uint32_t i = 0, run = 0; i < count; ++i) {
+      if (i == 0 || !sameCell(i, i - 1)) {
+        ++cellCount;
+        run = 0;
+      }
+      // The ends of a cell of more than two all go to the spill table.
+      if (++run == 3) spilled += 3;
+      if (run > 3) ++spilled;
+    }
     cells_.reserve(cellCount);
-    slots_.resize(count);
+    spill_.reserve(spilled);
     slotCell_.resize(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      const Entry& e = sorted[i];
-      if (cells_.empty() || cells_.back().x != e.x || cells_.back().y != e.y)
-        cells_.push_back({e.x, e.y, i, -1, -1});
-      slots_[i] = e.slot;
-      slotCell_[e.slot] = static_cast<int32_t>(cells_.size() - 1);
+    for (uint32_t i = 0; i < count;) {
+      uint32_t end = i + 1;
+      while (end < count && sameCell(end, i))
+        ++end;
+      Cell c{sorted[i].x,
+             sorted[i].y,
+             -1,
+             -1,
+             i,
+             sorted[i].slot,
+             end - i > 1 ? sorted[i + 1].slot : -1};
+      if (end - i > 2) {
+        c.first = static_cast<int32_t>(spill_.size());
+        for (uint32_t k = i; k < end; ++k)
+          spill_.push_back(sorted[k].slot);
+        // Crowded cells are searched by halving on x.
+        if (end - i > Crowded)
+          std::sort(spill_.begin() + c.first, spill_.end(),
+                    [&](int32_t a, int32_t b) { return XBefore(a, b); });
+      }
+      for (uint32_t k = i; k < end; ++k)
+        slotCell_[sorted[k].slot] = static_cast<int32_t>(cells_.size());
+      cells_.push_back(c);
+      i = end;
     }
+    total_ = count;
     sorted = Table<Entry>();
-    // Crowded cells are searched by halving on x.
-    for (size_t k = 0; k < cells_.size(); ++k) {
-      uint32_t begin = cells_[k].begin, end = CellEnd(k);
-      if (end - begin > Crowded)
-        std::sort(slots_.begin() + begin, slots_.begin() + end,
-                  [&](int32_t a, int32_t b) { return XBefore(a, b); });
-    }
     // The first cell of the columns either side at or above the row below: the cells are
     // in column order, so each side's target only moves on.
     for (int side = -1; side <= 1; side += 2) {
@@ -785,19 +809,25 @@ public:
       if (from < 0) continue;
       if (x == own.x && from > 0 && cells_[from - 1].x == own.x && cells_[from - 1].y >= y0) --from;
       for (size_t k = static_cast<size_t>(from); k < cells_.size() && cells_[k].x == x; ++k) {
-        if (cells_[k].y > y1) break;
-        if (cells_[k].y < y0) continue;
-        uint32_t begin = cells_[k].begin, end = CellEnd(k);
-        if (end - begin <= Crowded) {
-          for (uint32_t i = begin; i < end; ++i)
-            each(slots_[i] / 2);
+        const Cell& c = cells_[k];
+        if (c.y > y1) break;
+        if (c.y < y0) continue;
+        uint32_t n = (k + 1 < cells_.size() ? cells_[k + 1].begin : total_) - c.begin;
+        if (n <= 2) {
+          each(c.first / 2);
+          if (n == 2) each(c.second / 2);
+          continue;
+        }
+        auto begin = spill_.begin() + c.first, end = begin + n;
+        if (n <= Crowded) {
+          for (auto it = begin; it != end; ++it)
+            each(*it / 2);
           continue;
         }
         // Not a number is never within reach, and sorts last.
         if (std::isnan(lo) || std::isnan(hi)) continue;
-        auto first = std::partition_point(slots_.begin() + begin, slots_.begin() + end,
-                                          [&](int32_t s) { return ends_[s].x < lo; });
-        for (auto it = first; it != slots_.begin() + end && ends_[*it].x <= hi; ++it)
+        auto first = std::partition_point(begin, end, [&](int32_t s) { return ends_[s].x < lo; });
+        for (auto it = first; it != end && ends_[*it].x <= hi; ++it)
           each(*it / 2);
       }
     }
@@ -805,48 +835,48 @@ public:
 
 private:
   static constexpr uint32_t Crowded = 16;
+  struct Cell {
+    int32_t x, y;
+    int32_t left, right; // see Build; -1: none there
+    uint32_t begin;      // how many ends the cells before it hold
+    // Its ends when it holds up to two; else where its ends begin in the spill table.
+    int32_t first, second;
+  };
   struct Entry {
     int32_t x, y; // the cell
     int32_t slot;
   };
-  struct Cell {
-    int32_t x, y;
-    uint32_t begin;      // its first entry
-    int32_t left, right; // see Build; -1: none there
-  };
-  uint32_t CellEnd(size_t k) const {
-    return k + 1 < cells_.size() ? cells_[k + 1].begin : static_cast<uint32_t>(slots_.size());
-  }
   // The ends by column, then row, then slot. Columns are counted out when they span no
-  // more than a few times the ends (as they do unless some lie far out); the rows of a
-  // column are few.
+  // more than the ends (as they do unless some lie far out); the rows of a column are few.
   Table<Entry> SortedByCell(uint32_t count) const {
-    Table<Entry> cells(count);
     int32_t lowX = 0, highX = 0;
     for (uint32_t i = 0; i < count; ++i) {
-      Entry e{Coord(ends_[i].x), Coord(ends_[i].y), static_cast<int32_t>(i)};
-      cells[i] = e;
-      if (i == 0 || e.x < lowX) lowX = e.x;
-      if (i == 0 || e.x > highX) highX = e.x;
+      int32_t x = Coord(ends_[i].x);
+      if (i == 0 || x < lowX) lowX = x;
+      if (i == 0 || x > highX) highX = x;
     }
     auto byRow = [](const Entry& a, const Entry& b) {
       return a.y != b.y ? a.y < b.y : a.slot < b.slot;
     };
+    Table<Entry> sorted(count);
     uint64_t span = count ? static_cast<uint64_t>(int64_t{highX} - lowX) + 1 : 0;
-    if (span > 4 * uint64_t{count} + 1024) {
-      std::sort(cells.begin(), cells.end(), [&](const Entry& a, const Entry& b) {
+    if (span > uint64_t{count} + 1024) {
+      for (uint32_t i = 0; i < count; ++i)
+        sorted[i] = {Coord(ends_[i].x), Coord(ends_[i].y), static_cast<int32_t>(i)};
+      std::sort(sorted.begin(), sorted.end(), [&](const Entry& a, const Entry& b) {
         return a.x != b.x ? a.x < b.x : byRow(a, b);
       });
-      return cells;
+      return sorted;
     }
     Table<uint32_t> next(span + 1, 0);
-    for (const Entry& e : cells)
-      ++next[static_cast<uint64_t>(int64_t{e.x} - lowX) + 1];
+    for (uint32_t i = 0; i < count; ++i)
+      ++next[static_cast<uint64_t>(int64_t{Coord(ends_[i].x)} - lowX) + 1];
     for (uint64_t c = 1; c <= span; ++c)
       next[c] += next[c - 1];
-    Table<Entry> sorted(count);
-    for (const Entry& e : cells)
+    for (uint32_t i = 0; i < count; ++i) {
+      Entry e{Coord(ends_[i].x), Coord(ends_[i].y), static_cast<int32_t>(i)};
       sorted[next[static_cast<uint64_t>(int64_t{e.x} - lowX)]++] = e;
+    }
     // Each column now runs up to where the next one begins, its ends in slot order.
     uint32_t begin = 0;
     for (uint64_t c = 0; c < span; ++c) {
@@ -872,9 +902,10 @@ private:
   }
   double cell_;
   const Point2D* ends_ = nullptr;
-  Table<int32_t> slots_; // by cell, in x order within a crowded cell
   Table<Cell> cells_;
+  Table<int32_t> spill_;    // the ends of the cells of more than two, cell by cell
   Table<int32_t> slotCell_; // the cell of each slot
+  uint32_t total_ = 0;
 };
 
 // A set of curve ids with the smallest of them at hand: one bit per id, and one bit per
@@ -965,7 +996,6 @@ public:
     }
     if (target_) targetTail_ = findLastCurve(target_);
     curveGrid_.Build(ends_.data(), static_cast<uint32_t>(ends_.size()));
-    seen_.assign(list_.size(), 0);
     pathIndex_.assign(list_.size(), -1);
   }
 
@@ -1036,13 +1066,11 @@ private:
     if (slot == nearSlot_ && reach <= nearReach_) return near_;
     reach = std::max(reach, searchReach_);
     near_.clear();
-    ++stamp_;
-    curveGrid_.Near(slot, p, reach, [&](int id) {
-      if (seen_[id] == stamp_) return;
-      seen_[id] = stamp_;
-      near_.push_back(id);
-    });
-    if (near_.size() > 1) std::sort(near_.begin(), near_.end());
+    curveGrid_.Near(slot, p, reach, [&](int id) { near_.push_back(id); });
+    if (near_.size() > 1) {
+      std::sort(near_.begin(), near_.end());
+      near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
+    }
     nearSlot_ = slot;
     nearReach_ = reach;
     return near_;
@@ -1382,8 +1410,6 @@ private:
   double nearReach_ = 0;
   std::vector<PathNode> path_;
   IdSet starts_; // available curves that may start a path, in list order
-  Table<uint32_t> seen_;
-  uint32_t stamp_ = 0;
   bool tracing2_ = false;
   std::vector<int> visited2_;
   std::vector<Point2D> loopPoints_, loopDirs_;

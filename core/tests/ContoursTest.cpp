@@ -777,7 +777,7 @@ TraceRecord Record(const std::vector<Curve*>& order, const Traced& t) {
 
 // Tangles whose ends sit close to the tolerance and to one another - shared corners,
 // branches, gaps just over and under the reach, curves closing in themselves, all of them
-// far out at times - traced
+// far out at times, a few far apart at others - traced
 // with the grid of ends and with plain walks over every curve: the same shapes, order,
 // directions and numbers.
 TEST(KivClosedTest, GridSearchesMatchThePlainScanOnRandomTangles) {
@@ -807,6 +807,13 @@ TEST(KivClosedTest, GridSearchesMatchThePlainScanOnRandomTangles) {
       if (rng() % 9 == 0) pts.push_back(pts.front());
       curves.push_back(Line(pts));
     }
+    // A few curves far off the tangle spread the grid over more columns than it has ends.
+    if (round % 4 == 2)
+      for (int k = 0; k < 3; ++k) {
+        Point2D p{5e6 * (k - 1) + jitter(rng), 0.2 * k};
+        curves.insert(curves.begin() + static_cast<long>(rng() % curves.size()),
+                      Line({p, {p.x + 0.15, p.y + jitter(rng)}}));
+      }
     Curve* grid = Chain(curves);
     Curve* plain = DuplicateCurveList(grid, nullptr);
     std::vector<Curve*> gridOrder = Items(grid), plainOrder = Items(plain);
