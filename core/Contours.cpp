@@ -735,50 +735,49 @@ public:
   // The ends by slot; they must stay in place while the grid is used.
   void Build(const Point2D* ends, uint32_t count) {
     ends_ = ends;
-    Table<Entry> sorted = SortedByCell(count);
-    auto sameCell = [&](uint32_t i, uint32_t j) {
-      return sorted[i].x == sorted[j].x && sorted[i].y == sorted[j].y;
-    };
-    uint32_t cellCount = 0, spilled = 0;
-    for (uint32_t i = 0, run = 0; i < count; ++i) {
-      if (i == 0 || !sameCell(i, i - 1)) {
-        ++cellCount;
-        run = 0;
+    Columns columns = SortedByCell(count);
+    const Table<RowEntry>& rows = columns.rows;
+    // Runs of one row within each column: the cells.
+    auto eachCell = [&](auto f) {
+      for (size_t c = 0, begin = 0; c + 1 < columns.bounds.size(); ++c) {
+        uint32_t end = columns.bounds[c + 1];
+        int32_t x = columns.lowX + static_cast<int32_t>(c);
+        if (!columns.xs.empty()) x = columns.xs[c];
+        for (uint32_t i = static_cast<uint32_t>(begin); i < end;) {
+          uint32_t j = i + 1;
+          while (j < end && rows[j].y == rows[i].y)
+            ++j;
+          f(x, i, j);
+          i = j;
+        }
+        begin = end;
       }
-      // The ends of a cell of more than two all go to the spill table.
-      if (++run == 3) spilled += 3;
-      if (run > 3) ++spilled;
-    }
+    };
+    size_t cellCount = 0, spilled = 0;
+    eachCell([&](int32_t, uint32_t i, uint32_t j) {
+      ++cellCount;
+      if (j - i > 2) spilled += j - i;
+    });
     cells_.reserve(cellCount);
     spill_.reserve(spilled);
     slotCell_.resize(count);
-    for (uint32_t i = 0; i < count;) {
-      uint32_t end = i + 1;
-      while (end < count && sameCell(end, i))
-        ++end;
-      Cell c{sorted[i].x,
-             sorted[i].y,
-             -1,
-             -1,
-             i,
-             sorted[i].slot,
-             end - i > 1 ? sorted[i + 1].slot : -1};
-      if (end - i > 2) {
+    eachCell([&](int32_t x, uint32_t i, uint32_t j) {
+      Cell c{x, rows[i].y, -1, -1, rows[i].slot, j - i > 1 ? rows[i + 1].slot : -1};
+      if (j - i > 2) {
         c.first = static_cast<int32_t>(spill_.size());
-        for (uint32_t k = i; k < end; ++k)
-          spill_.push_back(sorted[k].slot);
+        c.second = -static_cast<int32_t>(j - i);
+        for (uint32_t k = i; k < j; ++k)
+          spill_.push_back(rows[k].slot);
         // Crowded cells are searched by halving on x.
-        if (end - i > Crowded)
+        if (j - i > Crowded)
           std::sort(spill_.begin() + c.first, spill_.end(),
                     [&](int32_t a, int32_t b) { return XBefore(a, b); });
       }
-      for (uint32_t k = i; k < end; ++k)
-        slotCell_[sorted[k].slot] = static_cast<int32_t>(cells_.size());
+      for (uint32_t k = i; k < j; ++k)
+        slotCell_[rows[k].slot] = static_cast<int32_t>(cells_.size());
       cells_.push_back(c);
-      i = end;
-    }
-    total_ = count;
-    sorted = Table<Entry>();
+    });
+    columns = Columns();
     // The first cell of the columns either side at or above the row below: the cells are
     // in column order, so each side's target only moves on.
     for (int side = -1; side <= 1; side += 2) {
@@ -812,14 +811,13 @@ public:
         const Cell& c = cells_[k];
         if (c.y > y1) break;
         if (c.y < y0) continue;
-        uint32_t n = (k + 1 < cells_.size() ? cells_[k + 1].begin : total_) - c.begin;
-        if (n <= 2) {
+        if (c.second >= -1) {
           each(c.first / 2);
-          if (n == 2) each(c.second / 2);
+          if (c.second >= 0) each(c.second / 2);
           continue;
         }
-        auto begin = spill_.begin() + c.first, end = begin + n;
-        if (n <= Crowded) {
+        auto begin = spill_.begin() + c.first, end = begin - c.second;
+        if (-c.second <= static_cast<int32_t>(Crowded)) {
           for (auto it = begin; it != end; ++it)
             each(*it / 2);
           continue;
@@ -838,53 +836,76 @@ private:
   struct Cell {
     int32_t x, y;
     int32_t left, right; // see Build; -1: none there
-    uint32_t begin;      // how many ends the cells before it hold
-    // Its ends when it holds up to two; else where its ends begin in the spill table.
+    // Its ends when it holds one or two (the second -1 when one); when it holds more,
+    // where they begin in the spill table and, negated, how many.
     int32_t first, second;
   };
-  struct Entry {
-    int32_t x, y; // the cell
+  struct RowEntry {
+    int32_t y; // the cell's row
     int32_t slot;
+    bool operator<(const RowEntry& o) const { return y != o.y ? y < o.y : slot < o.slot; }
   };
-  // The ends by column, then row, then slot. Columns are counted out when they span no
-  // more than the ends (as they do unless some lie far out); the rows of a column are few.
-  Table<Entry> SortedByCell(uint32_t count) const {
-    int32_t lowX = 0, highX = 0;
+  // The ends by column, then row, then slot; column c ends where bounds[c + 1] says, and
+  // lies at lowX + c or, when they are given, at xs[c].
+  struct Columns {
+    Table<RowEntry> rows;
+    Table<uint32_t> bounds;
+    std::vector<int32_t> xs;
+    int32_t lowX = 0;
+  };
+  // Columns are counted out when they span no more than the ends (as they do unless some
+  // lie far out); the rows of a column are few.
+  Columns SortedByCell(uint32_t count) const {
+    Columns out;
+    int32_t highX = 0;
     for (uint32_t i = 0; i < count; ++i) {
       int32_t x = Coord(ends_[i].x);
-      if (i == 0 || x < lowX) lowX = x;
+      if (i == 0 || x < out.lowX) out.lowX = x;
       if (i == 0 || x > highX) highX = x;
     }
-    auto byRow = [](const Entry& a, const Entry& b) {
-      return a.y != b.y ? a.y < b.y : a.slot < b.slot;
-    };
-    Table<Entry> sorted(count);
-    uint64_t span = count ? static_cast<uint64_t>(int64_t{highX} - lowX) + 1 : 0;
+    uint64_t span = count ? static_cast<uint64_t>(int64_t{highX} - out.lowX) + 1 : 0;
+    out.rows.resize(count);
     if (span > uint64_t{count} + 1024) {
+      struct Entry {
+        int32_t x, y, slot;
+      };
+      Table<Entry> sorted(count);
       for (uint32_t i = 0; i < count; ++i)
         sorted[i] = {Coord(ends_[i].x), Coord(ends_[i].y), static_cast<int32_t>(i)};
-      std::sort(sorted.begin(), sorted.end(), [&](const Entry& a, const Entry& b) {
-        return a.x != b.x ? a.x < b.x : byRow(a, b);
+      std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+        if (a.x != b.x) return a.x < b.x;
+        return a.y != b.y ? a.y < b.y : a.slot < b.slot;
       });
-      return sorted;
+      out.bounds.push_back(0);
+      for (uint32_t i = 0; i < count; ++i) {
+        out.rows[i] = {sorted[i].y, sorted[i].slot};
+        if (i + 1 == count || sorted[i + 1].x != sorted[i].x) {
+          out.bounds.push_back(i + 1);
+          out.xs.push_back(sorted[i].x);
+        }
+      }
+      return out;
     }
-    Table<uint32_t> next(span + 1, 0);
+    Table<uint32_t>& next = out.bounds;
+    next.assign(span + 1, 0);
     for (uint32_t i = 0; i < count; ++i)
-      ++next[static_cast<uint64_t>(int64_t{Coord(ends_[i].x)} - lowX) + 1];
+      ++next[static_cast<uint64_t>(int64_t{Coord(ends_[i].x)} - out.lowX) + 1];
     for (uint64_t c = 1; c <= span; ++c)
       next[c] += next[c - 1];
     for (uint32_t i = 0; i < count; ++i) {
-      Entry e{Coord(ends_[i].x), Coord(ends_[i].y), static_cast<int32_t>(i)};
-      sorted[next[static_cast<uint64_t>(int64_t{e.x} - lowX)]++] = e;
+      const Point2D& p = ends_[i];
+      out.rows[next[static_cast<uint64_t>(int64_t{Coord(p.x)} - out.lowX)]++] = {
+          Coord(p.y), static_cast<int32_t>(i)};
     }
-    // Each column now runs up to where the next one begins, its ends in slot order.
-    uint32_t begin = 0;
-    for (uint64_t c = 0; c < span; ++c) {
-      uint32_t end = next[c];
-      if (end - begin > 1) std::sort(sorted.begin() + begin, sorted.begin() + end, byRow);
-      begin = end;
-    }
-    return sorted;
+    // Each column now runs up to where the next one began, its ends in slot order: shift
+    // the bounds back to where each begins.
+    for (uint64_t c = span; c > 0; --c)
+      next[c] = next[c - 1];
+    next[0] = 0;
+    for (uint64_t c = 0; c < span; ++c)
+      if (next[c + 1] - next[c] > 1)
+        std::sort(out.rows.begin() + next[c], out.rows.begin() + next[c + 1]);
+    return out;
   }
   // By x, not-a-number last, then by slot.
   bool XBefore(int32_t a, int32_t b) const {
@@ -905,7 +926,6 @@ private:
   Table<Cell> cells_;
   Table<int32_t> spill_;    // the ends of the cells of more than two, cell by cell
   Table<int32_t> slotCell_; // the cell of each slot
-  uint32_t total_ = 0;
 };
 
 // A set of curve ids with the smallest of them at hand: one bit per id, and one bit per
