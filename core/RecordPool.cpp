@@ -24,13 +24,14 @@ namespace recordpool {
 namespace {
 
 constexpr std::size_t Granule = 16;
-// Records up to this size are pooled; larger ones (none today) use the heap.
-constexpr std::size_t MaxPooled = 1024;
+// Records up to this size are pooled; larger ones use the heap.
+constexpr std::size_t MaxPooled = 2048;
 constexpr std::size_t Classes = MaxPooled / Granule;
 constexpr std::size_t HugePage = 2u << 20;
-// Blocks grow from 2 MB to 64 MB, so a program with a few records keeps a small footprint.
+// Blocks grow from 2 MB to 256 MB, so a program with a few records keeps a small footprint
+// and a large import maps few blocks (each mapping waits for the page writers).
 constexpr std::size_t FirstBlock = HugePage;
-constexpr std::size_t LargestBlock = 32 * HugePage;
+constexpr std::size_t LargestBlock = 128 * HugePage;
 
 std::size_t Rounded(std::size_t size) {
   return (size + Granule - 1) / Granule * Granule;
@@ -89,16 +90,21 @@ struct Lock {
 };
 
 // A block aligned to a huge page, advised to be backed by huge pages where the system
-// allows it (on a system that does not, it is ordinary memory).
-char* NewBlock(std::size_t bytes) {
+// allows it (on a system that does not, it is ordinary memory). The pools never give their
+// blocks back, so they keep the unused ends of the mapping (never touched) rather than
+// spend two more calls that wait for the page writers; a block that is unmapped again has
+// them cut off.
+char* NewBlock(std::size_t bytes, bool trimmed) {
   void* p =
       mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   auto base = reinterpret_cast<std::uintptr_t>(p);
   std::uintptr_t aligned = (base + HugePage - 1) & ~(std::uintptr_t{HugePage} - 1);
-  if (aligned > base) munmap(p, aligned - base);
-  std::uintptr_t tail = base + bytes + HugePage - (aligned + bytes);
-  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  if (trimmed) {
+    if (aligned > base) munmap(p, aligned - base);
+    std::uintptr_t tail = base + bytes + HugePage - (aligned + bytes);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  }
 #ifdef MADV_HUGEPAGE
   madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
 #endif
@@ -112,9 +118,9 @@ char* NewBlock(std::size_t bytes) {
 // (their bytes stay as they are), so they never race with the records written meanwhile.
 constexpr std::size_t WriteAheadFrom = 8u << 20;
 constexpr std::size_t WriteAheadStep = 2u << 20;
-constexpr std::size_t WriteAheadLead = 16u << 20;
-// Two writers keep ahead of the records also when the system is slow to clear pages.
-constexpr int PageWriters = 2;
+constexpr std::size_t WriteAheadLead = 32u << 20;
+// Several writers keep ahead of the records also when the system is slow to clear pages.
+constexpr int PageWriters = 4;
 
 constexpr std::ptrdiff_t Lead() {
   return static_cast<std::ptrdiff_t>(WriteAheadLead);
@@ -186,19 +192,22 @@ void WritePagesAhead(Pool& pool) {
 }
 #endif
 
-void* TakeFrom(std::size_t size) noexcept {
+// `recycled` tells a record given back before from one never used, which is still zero.
+void* TakeFrom(std::size_t size, bool& recycled) noexcept {
   std::size_t rounded = Rounded(size);
   Pool& pool = pools[rounded / Granule];
   Lock lock;
   if (FreeRecord* r = pool.free) {
     pool.free = r->next;
+    recycled = true;
     return r;
   }
+  recycled = false;
   if (static_cast<std::size_t>(pool.end - pool.next) < rounded) {
     std::size_t bytes = pool.blockBytes == 0             ? FirstBlock
                         : pool.blockBytes < LargestBlock ? pool.blockBytes * 2
                                                          : LargestBlock;
-    char* block = NewBlock(bytes);
+    char* block = NewBlock(bytes, false);
     if (!block) return nullptr;
     MarkBlock(block, bytes, rounded / Granule);
     pool.blockBytes = bytes;
@@ -226,14 +235,15 @@ bool Pooled(std::size_t size) {
 } // namespace
 
 // Blocks up to this size are pooled; a point array of a line curve of a few points is 32 to
-// a few hundred bytes.
-constexpr std::size_t MaxPooledBlock = 256;
+// a few hundred bytes, that of a spline span of a drawing up to 65 points (1,040 bytes).
+constexpr std::size_t MaxPooledBlock = 2048;
 
 void* TakeBlock(std::size_t size) noexcept {
   if (size == 0) return nullptr;
   if (!Pooled(size) || size > MaxPooledBlock) return std::calloc(1, size);
-  void* p = TakeFrom(size);
-  if (p) std::memset(p, 0, Rounded(size));
+  bool recycled = false;
+  void* p = TakeFrom(size, recycled);
+  if (p && recycled) std::memset(p, 0, Rounded(size));
   return p;
 }
 
@@ -263,7 +273,7 @@ void* TakeLarge(std::size_t bytes) noexcept {
   // Sanitizer builds keep the heap's checks on it.
   return std::malloc(bytes);
 #else
-  return NewBlock(LargeBytes(bytes));
+  return NewBlock(LargeBytes(bytes), true);
 #endif
 }
 
@@ -288,7 +298,8 @@ void SetPooling(bool on) {
 void* TakeNoThrow(std::size_t size) noexcept {
   // Outside the pools, the heap block that GiveBlock frees.
   if (!Pooled(size)) return std::malloc(size > 0 ? size : 1);
-  return TakeFrom(size);
+  bool recycled = false;
+  return TakeFrom(size, recycled);
 }
 
 void* Take(std::size_t size) {

@@ -9,12 +9,12 @@
 
 namespace recordpool {
 
-// Records of up to 1 KB come from a pool per size (rounded up to a multiple of 16), larger
+// Records of up to 2 KB come from a pool per size (rounded up to a multiple of 16), larger
 // ones from the heap.
 void* Take(std::size_t size);
 void* TakeNoThrow(std::size_t size) noexcept;
 
-// Zeroed blocks: those of up to 256 bytes from the pools, others from the heap.
+// Zeroed blocks: those of up to 2 KB from the pools, others from the heap.
 void* TakeBlock(std::size_t size) noexcept;
 
 // Gives back a record or block of either kind: a pool's is known by its address, so the

@@ -49,6 +49,8 @@ struct DXFEntGroup {
   Curve* oldest = nullptr; // the end of `curves`
   DXFInsert* insert = nullptr;
   DXFEntGroup* next = nullptr; // older
+  // A drawing holds a group per run of one layer: hundreds of thousands.
+  LOFT_POOLED_RECORD()
 };
 
 // One per BLOCK record, and one (without a name) for the ENTITIES section.
