@@ -1,7 +1,11 @@
 #include "panels/Separate.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/CurveConvert.h"
@@ -181,17 +185,95 @@ bool InsideEnvelope(const Curve* envelope, const Point2D& p) {
 // array and, for each horizontal band of its box, the segments whose reach meets the band,
 // so that a test looks at the few segments beside the point. It answers as InsideEnvelope
 // and FindEnvelopeCrossing do on the envelope's curves.
+// Memory for the flat envelopes of all the panels at once, given back all together. It is
+// taken in large blocks backed by huge pages where the system allows: the first write of
+// each small page of fresh memory costs far more than filling it.
+class Arena {
+public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (const Block& b : blocks_)
+      munmap(b.base, b.bytes);
+  }
+  void* Take(size_t bytes) {
+    bytes = (bytes + 15) & ~size_t{15};
+    if (bytes > static_cast<size_t>(end_ - at_)) {
+      size_t size = std::max(BlockBytes, (bytes + HugePage - 1) & ~(HugePage - 1));
+      char* base = NewBlock(size);
+      if (!base) throw std::bad_alloc();
+      at_ = base;
+      end_ = base + size;
+    }
+    void* p = at_;
+    at_ += bytes;
+    return p;
+  }
+
+private:
+  static constexpr size_t HugePage = size_t{2} << 20;
+  static constexpr size_t BlockBytes = size_t{32} << 20;
+  struct Block {
+    void* base;
+    size_t bytes;
+  };
+  char* NewBlock(size_t bytes) {
+    void* p =
+        mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    auto base = reinterpret_cast<std::uintptr_t>(p);
+    std::uintptr_t aligned = (base + HugePage - 1) & ~(std::uintptr_t{HugePage} - 1);
+    if (aligned > base) munmap(p, aligned - base);
+    std::uintptr_t tail = base + bytes + HugePage - (aligned + bytes);
+    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+    blocks_.push_back({reinterpret_cast<void*>(aligned), bytes});
+    return reinterpret_cast<char*>(aligned);
+  }
+  std::vector<Block> blocks_;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+};
+
+// Draws from an arena when it has one (giving back nothing until the arena goes), from the
+// heap otherwise.
+template <class T> struct ArenaAllocator {
+  using value_type = T;
+  Arena* arena = nullptr;
+  ArenaAllocator() = default;
+  explicit ArenaAllocator(Arena* a) : arena(a) {}
+  template <class U> ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
+  T* allocate(size_t n) {
+    if (arena) return static_cast<T*>(arena->Take(n * sizeof(T)));
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t) {
+    if (!arena) ::operator delete(p);
+  }
+  template <class U> bool operator==(const ArenaAllocator<U>& other) const {
+    return arena == other.arena;
+  }
+};
+
+template <class T> using ArenaVector = std::vector<T, ArenaAllocator<T>>;
+
 struct FlatEnvelope {
+  explicit FlatEnvelope(Arena* arena = nullptr)
+      : points(ArenaAllocator<Point2D>(arena)), runEnds(ArenaAllocator<int32_t>(arena)),
+        bandStart(ArenaAllocator<uint32_t>(arena)), bandSegments(ArenaAllocator<uint32_t>(arena)) {}
   bool present = false;
   RealRect box;
-  std::vector<Point2D> points;  // of all its curves, in order
-  std::vector<int32_t> runEnds; // where each curve's points end
+  ArenaVector<Point2D> points;  // of all its curves, in order
+  ArenaVector<int32_t> runEnds; // where each curve's points end
   Point2D head;                 // the first curve's first point as NewInsidePanel takes it
   bool closed = false;          // it has points and ends where it starts
   double bandLo = 0, bandStep = 0;
   int32_t bands = 0; // 0: every test looks at every segment
-  std::vector<uint32_t> bandStart;
-  std::vector<uint32_t> bandSegments; // segment k joins points k - 1 and k
+  ArenaVector<uint32_t> bandStart;
+  ArenaVector<uint32_t> bandSegments; // segment k joins points k - 1 and k
 };
 
 int32_t BandOf(const FlatEnvelope& e, double y) {
@@ -242,8 +324,9 @@ void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at) {
   }
 }
 
-FlatEnvelope Flatten(const Curve* envelope, const RealRect& box, std::vector<uint32_t>& scratch) {
-  FlatEnvelope e;
+FlatEnvelope Flatten(const Curve* envelope, const RealRect& box, std::vector<uint32_t>& scratch,
+                     Arena* arena) {
+  FlatEnvelope e(arena);
   if (!envelope) return e;
   e.present = true;
   e.box = box;
@@ -342,11 +425,9 @@ void TrimRuns(Point2D* pa, int32_t na, Point2D* pb, int32_t nb, double s) {
 // The joints of CalcDXFClipEnvelope on envelope runs laid out one after another, every run
 // of two points or more: each run trimmed against its successor (the first follows the last),
 // or, when it ends where it starts, made a bridge from the run before to the one after.
-void JoinRuns(std::vector<Point2D>& points, const std::vector<int32_t>& ends) {
-  size_t runs = ends.size();
+void JoinRuns(Point2D* base, const int32_t* ends, size_t runs) {
   if (runs < 2) return;
   const double s = DebugOn() ? 0.1 : 1.0;
-  Point2D* base = points.data();
   for (size_t i = 0; i < runs; ++i) {
     int32_t from = i ? ends[i - 1] : 0;
     Point2D* a = base + from;
@@ -366,10 +447,10 @@ void JoinRuns(std::vector<Point2D>& points, const std::vector<int32_t>& ends) {
 }
 
 // The box of each run, joined in order as the box of the envelope's curves is.
-RealRect RunsBox(const std::vector<Point2D>& points, const std::vector<int32_t>& ends) {
+RealRect RunsBox(const Point2D* points, const int32_t* ends, size_t runs) {
   RealRect box;
   int32_t from = 0;
-  for (size_t i = 0; i < ends.size(); ++i) {
+  for (size_t i = 0; i < runs; ++i) {
     RealRect r{points[from].x, points[from].y, points[from].x, points[from].y};
     for (int32_t k = from + 1; k < ends[i]; ++k)
       ExtendRealRect(points[k], r);
@@ -384,16 +465,16 @@ RealRect RunsBox(const std::vector<Point2D>& points, const std::vector<int32_t>&
 
 // An outline's points gathered run by run finished as CalcDXFClipEnvelope finishes its
 // curves: offset, then joined.
-void FinishRuns(std::vector<Point2D>& points, const std::vector<int32_t>& ends, double offset,
+void FinishRuns(Point2D* points, const int32_t* ends, size_t runs, double offset,
                 std::vector<Point2D>& scratch) {
   if (std::fabs(offset) > 1e-6) {
     int32_t from = 0;
-    for (int32_t end : ends) {
-      OffsetRun(points.data() + from, end - from, offset, scratch);
-      from = end;
+    for (size_t i = 0; i < runs; ++i) {
+      OffsetRun(points + from, ends[i] - from, offset, scratch);
+      from = ends[i];
     }
   }
-  JoinRuns(points, ends);
+  JoinRuns(points, ends, runs);
 }
 
 bool NewInsideFlat(const FlatEnvelope& e, const Point2D& p) {
@@ -709,6 +790,72 @@ void WalkShape(ClosedShape* s, ShapeWalk& w, FlatEnvelope& e, std::vector<Point2
   }
 }
 
+// RestoreAltCurves for one curve of the list; `c` becomes the curve now in its place.
+void RestoreAltCurve(Curve*& list, Curve*& c) {
+  if (Curve* src = c->altCurve) {
+    c->altCurve = nullptr;
+    src->box = c->box;
+    src->isOutline = c->isOutline;
+    src->workMark = c->workMark;
+    src->contour = c->contour;
+    src->altRadius = 0;
+    if (!src->firstDxfLayer) {
+      src->firstDxfLayer = c->firstDxfLayer;
+      c->firstDxfLayer = nullptr;
+    }
+    ReplaceCurve(list, c, src);
+    KillCurvePtr(c);
+    c = src;
+  } else if (c->altRadius > 1 && c->curveType == LineCurveType && c->line.count > 2) {
+    RestoreArcPiece(list, c);
+  }
+  c->altRadius = 0;
+}
+
+// A panel curve's last step: chord-local form, a spline refitted, an outline plotted.
+void FinishCurve(Curve* c) {
+  if (IsPointCurve(c)) {
+    GlobalToLocalArray(c);
+    if (c->curveType == SplineCurveType) {
+      if (RemoveClosePoints(c->spline.points, c->spline.count))
+        DebugWarn("kiv: spline points too close");
+      FitSpline(c->spline);
+    }
+  }
+  if (c->isOutline) c->penStyle = PenPlot;
+}
+
+// RestoreAltCurves, NumberImportContours, CombineLineCurves when asked and FinishCurve over a
+// new panel's curves, in one walk where no combining comes between: a curve is numbered once
+// the curve after it is back in place, and finished once numbered.
+void FinishPanelCurves(Panel2D* panel, bool combineLines, double smoothAngle) {
+  Curve*& list = panel->firstCurve;
+  Curve* c = list;
+  if (c) RestoreAltCurve(list, c);
+  bool head = true;
+  int32_t n = 1;
+  while (c) {
+    Curve* d = c->next;
+    if (d) RestoreAltCurve(list, d);
+    if (head && c->isOutline) {
+      c->contour = 0;
+    } else {
+      head = false;
+      c->isOutline = 0;
+      c->contour = n;
+      bool joined = d && IsPointCurve(c) && IsPointCurve(d) && CurvePoints(c)->count > 0 &&
+                    CurvePoints(d)->count > 0 && Equal2DTol(LastPt(c), FirstPt(d), 0.1);
+      if (!joined && n < MaxContourNumber) ++n;
+    }
+    if (!combineLines) FinishCurve(c);
+    c = d;
+  }
+  if (!combineLines) return;
+  CombineLineCurves(list, smoothAngle);
+  for (Curve* e = list; e; e = e->next)
+    FinishCurve(e);
+}
+
 Panel2D* MakeImportPanel(bool nameFromFile, const std::string& fileName) {
   Panel2D* panel = NewPanel2D();
   if (!panel) OutOfRam();
@@ -787,24 +934,7 @@ void createAltCurveList(Curve*& list) {
 void RestoreAltCurves(Curve*& list) {
   for (Curve* c = list; c;) {
     Curve* next = c->next;
-    if (Curve* src = c->altCurve) {
-      c->altCurve = nullptr;
-      src->box = c->box;
-      src->isOutline = c->isOutline;
-      src->workMark = c->workMark;
-      src->contour = c->contour;
-      src->altRadius = 0;
-      if (!src->firstDxfLayer) {
-        src->firstDxfLayer = c->firstDxfLayer;
-        c->firstDxfLayer = nullptr;
-      }
-      ReplaceCurve(list, c, src);
-      KillCurvePtr(c);
-      c = src;
-    } else if (c->altRadius > 1 && c->curveType == LineCurveType && c->line.count > 2) {
-      RestoreArcPiece(list, c);
-    }
-    c->altRadius = 0;
+    RestoreAltCurve(list, c);
     c = next;
   }
 }
@@ -924,7 +1054,7 @@ bool OutlineEnvelopePoints(const Curve* curves, double offset, std::vector<Point
   }
   if (runEnds.empty()) return false;
   std::vector<Point2D> scratch;
-  FinishRuns(points, runEnds, offset, scratch);
+  FinishRuns(points.data(), runEnds.data(), runEnds.size(), offset, scratch);
   return true;
 }
 
@@ -1133,11 +1263,12 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
 
 void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
   std::vector<Panel2D*> panels;
+  Arena arena;
   std::vector<FlatEnvelope> envelopes;
   std::vector<uint32_t> scratch;
   for (Panel2D* p = first; p && p != end; p = p->next) {
     panels.push_back(p);
-    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox, scratch));
+    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox, scratch, &arena));
   }
   DistributeToEnvelopes(leftovers, panels, envelopes);
 }
@@ -1215,6 +1346,7 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   // One walk over each shape's curves gives their boxes, marks them as outline and gathers
   // the points of its clip envelope.
   std::vector<ShapeWalk> walks;
+  Arena arena;
   std::vector<FlatEnvelope> flat;
   std::vector<ClosedShape*> order;
   std::vector<Point2D> gatherPoints;
@@ -1222,7 +1354,7 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   for (ClosedShape* s = shapes; s; s = s->next) {
     order.push_back(s);
     walks.emplace_back();
-    flat.emplace_back();
+    flat.emplace_back(&arena);
     WalkShape(s, walks.back(), flat.back(), gatherPoints, gatherEnds);
   }
   DissolveNested(shapes, leftovers, leftoversTail, clipSeam);
@@ -1284,17 +1416,17 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     FlatEnvelope& e = flat[shapeOf[index]];
     panels.push_back(p);
     if (!e.runEnds.empty()) {
-      FinishRuns(e.points, e.runEnds, offset, offsetScratch);
+      FinishRuns(e.points.data(), e.runEnds.data(), e.runEnds.size(), offset, offsetScratch);
       e.present = true;
       e.head = e.points[0];
-      e.box = p->envelopeBox = RunsBox(e.points, e.runEnds);
+      e.box = p->envelopeBox = RunsBox(e.points.data(), e.runEnds.data(), e.runEnds.size());
       IndexBands(e, bandScratch);
       envelopes.push_back(std::move(e));
       continue;
     }
     CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, offset);
     if (p->envelopeList) p->envelopeBox = ListBox(p->envelopeList);
-    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox, bandScratch));
+    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox, bandScratch, &arena));
     KillCurveList(p->envelopeList);
   }
   flat.clear();
@@ -1313,21 +1445,8 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     bluePanelMade = true;
   }
 
-  for (Panel2D* p = NestList; p; p = p->next) {
-    RestoreAltCurves(p->firstCurve);
-    NumberImportContours(p->firstCurve);
-    if (combineLines) CombineLineCurves(p->firstCurve, smoothAngle);
-    for (Curve* c = p->firstCurve; c; c = c->next) {
-      if (!IsPointCurve(c)) continue;
-      GlobalToLocalArray(c);
-      if (c->curveType == SplineCurveType) {
-        if (RemoveClosePoints(c->spline.points, c->spline.count))
-          DebugWarn("kiv: spline points too close");
-        FitSpline(c->spline);
-      }
-    }
-    ClearOutlineCutStyle(p);
-  }
+  for (Panel2D* p = NestList; p; p = p->next)
+    FinishPanelCurves(p, combineLines, smoothAngle);
 
   Panel2D* added = NestList;
   NestList = kept;
