@@ -743,6 +743,7 @@ void DissolveNested(ClosedShape*& shapes, Curve*& leftovers, Curve*& leftoversTa
 // What the walk over a shape's curves left to do.
 struct ShapeWalk {
   Curve* first = nullptr;
+  Curve* last = nullptr;
   size_t curves = 0;
   uint8_t outline = 0;   // the curves' outline mark before the walk, when they all had one
   bool deferred = false; // their marks differed: they are marked when the panel is made
@@ -782,6 +783,7 @@ void WalkShape(ClosedShape* s, ShapeWalk& w, FlatEnvelope& e, std::vector<Point2
       }
     }
     ++w.curves;
+    w.last = c;
   }
   s->box = box;
   if (gather && !ends.empty()) {
@@ -1209,20 +1211,24 @@ Curve* DivideCurve(Curve*& list, Curve*& curve, int32_t segment, const EnvelopeC
 namespace {
 
 // DistributeCurvesToPanels over the panels' envelopes laid out flat.
+// `tails` holds the last curve of each panel.
 void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panels,
-                           const std::vector<FlatEnvelope>& envelopes) {
-  std::vector<Curve*> tails;
+                           const std::vector<FlatEnvelope>& envelopes, std::vector<Curve*> tails) {
   std::vector<RealRect> boxes;
   for (size_t k = 0; k < panels.size(); ++k) {
     // A panel without an envelope holds nothing; its empty box is never met.
-    tails.push_back(LastOf(panels[k]->firstCurve));
     boxes.push_back(envelopes[k].present ? envelopes[k].box : RealRect{1, 1, -1, -1});
   }
   BoxGrid grid(boxes);
   // Each curve goes to the first panel, in panel order, whose envelope holds it whole.
+  // The first time round each curve also gets its box and loses its mark.
   auto moveInside = [&](bool markedOnly) {
     for (Curve* c = leftovers; c;) {
       Curve* next = c->next;
+      if (!markedOnly) {
+        c->box = GlobalCurveBox(c);
+        c->available = 0;
+      }
       if (!markedOnly || c->available)
         for (int32_t k : grid.Query(c->box))
           if (envelopes[k].present && EntireCurveInFlat(c, envelopes[k])) {
@@ -1234,10 +1240,6 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
       c = next;
     }
   };
-  for (Curve* c = leftovers; c; c = c->next) {
-    c->box = GlobalCurveBox(c);
-    c->available = 0;
-  }
   moveInside(false);
   std::vector<int32_t> candidates;
   for (Curve* c = leftovers; c;) {
@@ -1266,11 +1268,13 @@ void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
   Arena arena;
   std::vector<FlatEnvelope> envelopes;
   std::vector<uint32_t> scratch;
+  std::vector<Curve*> tails;
   for (Panel2D* p = first; p && p != end; p = p->next) {
     panels.push_back(p);
+    tails.push_back(LastOf(p->firstCurve));
     envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox, scratch, &arena));
   }
-  DistributeToEnvelopes(leftovers, panels, envelopes);
+  DistributeToEnvelopes(leftovers, panels, envelopes, std::move(tails));
 }
 
 void NumberImportContours(Curve* curves) {
@@ -1385,6 +1389,7 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     tail = panel;
   };
   size_t index = 0;
+  std::vector<Curve*> tails;
   for (ClosedShape* s = shapes; s; s = s->next, ++index) {
     Panel2D* panel = MakeImportPanel(nameFromFile, fileName);
     append(panel);
@@ -1398,6 +1403,7 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     if (walks[shapeOf[index]].deferred)
       for (Curve* c = panel->firstCurve; c; c = c->next)
         c->isOutline = 1;
+    tails.push_back(walks[shapeOf[index]].last);
     panel->box = s->box;
   }
   KillClosedShapeList(shapes);
@@ -1431,7 +1437,7 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   }
   flat.clear();
   flat.shrink_to_fit();
-  DistributeToEnvelopes(leftovers, panels, envelopes);
+  DistributeToEnvelopes(leftovers, panels, envelopes, std::move(tails));
   envelopes.clear();
   envelopes.shrink_to_fit();
 
