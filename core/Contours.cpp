@@ -797,6 +797,9 @@ public:
   // grid's. A curve may come twice.
   template <class F> void Near(int slot, const Point2D& p, double reach, F each) const {
     const Cell& own = cells_[slotCell_[slot]];
+    // The neighbouring columns' cells lie far from it in the table.
+    if (own.left >= 0) __builtin_prefetch(&cells_[own.left]);
+    if (own.right >= 0) __builtin_prefetch(&cells_[own.right]);
     int64_t x0 = std::max<int64_t>(Coord(p.x - reach), int64_t{own.x} - 1);
     int64_t x1 = std::min<int64_t>(Coord(p.x + reach), int64_t{own.x} + 1);
     int64_t y0 = std::max<int64_t>(Coord(p.y - reach), int64_t{own.y} - 1);
@@ -999,11 +1002,13 @@ public:
     flags_.reserve(count);
     ends_.reserve(2 * count);
     for (Curve* c = source; c; c = c->next) {
-      Point2D first = FirstPt(c), last = LastPt(c);
+      const PointArrayHeader* a = CurvePoints(c);
+      bool points = a && a->count > 0;
+      Point2D first = points ? a->points[0] : c->startPoint;
+      Point2D last = points ? a->points[a->count - 1] : c->endPoint;
       bool closedSelf =
           std::fabs(first.x - last.x) <= 0.0001 && std::fabs(first.y - last.y) <= 0.0001;
-      bool shape = HasPointArray(c) && CurvePoints(c)->count > 0 &&
-                   !(c->altCurve && c->altCurve->curveType == CircleCurveType);
+      bool shape = points && !(c->altCurve && c->altCurve->curveType == CircleCurveType);
       bool eligible = shape && (!cutOnly || c->penStyle == PenCut);
       // What the tracing leaves the curves marked with: those it can never take, because
       // they close in themselves, stay available.
@@ -1448,9 +1453,11 @@ void TraceClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tole
   Curve* c = target;
   while (c) {
     Curve* next = c->next;
+    const PointArrayHeader* pts = CurvePoints(c);
     bool fromCircle = c->altCurve && c->altCurve->curveType == CircleCurveType;
-    if (HasPointArray(c) && !fromCircle) {
-      Point2D a = FirstPt(c), b = LastPt(c);
+    if (pts && !fromCircle) {
+      Point2D a = pts->count > 0 ? pts->points[0] : c->startPoint;
+      Point2D b = pts->count > 0 ? pts->points[pts->count - 1] : c->endPoint;
       if (std::fabs(a.x - b.x) < 0.1 && std::fabs(a.y - b.y) < 0.1) {
         Unlink(target, c);
         if (dropped) {
