@@ -262,9 +262,11 @@ void GiveBlock(void* block) noexcept {
 }
 
 namespace {
+#ifndef LOFT_POOL_OFF
 std::size_t LargeBytes(std::size_t bytes) {
   return (bytes + HugePage - 1) / HugePage * HugePage;
 }
+#endif
 } // namespace
 
 void* TakeLarge(std::size_t bytes) noexcept {

@@ -21,9 +21,9 @@ void* TakeBlock(std::size_t size) noexcept;
 // size need not be remembered and the pooling setting may have changed since.
 void GiveBlock(void* block) noexcept;
 
-// A large buffer (a whole file's text) in memory of its own, backed by huge pages where the
-// system allows, so that filling it does not pay a page fault every 4 KB. Its bytes are
-// undefined until written; it is given back with the size it was taken with.
+// A large buffer (a whole file's text, a separation's envelopes) in memory of its own, backed by
+// huge pages where the system allows, so that filling it does not pay a page fault every 4 KB. Its
+// bytes are undefined until written; it is given back with the size it was taken with.
 void* TakeLarge(std::size_t bytes) noexcept;
 void GiveLarge(void* block, std::size_t bytes) noexcept;
 

@@ -230,13 +230,9 @@ void UpdateBluePanel(Panel2D* panel) {
 
 } // namespace
 
-void OffsetLineCurve(Curve* curve, double w) {
-  if (!curve || w == 0) return;
-  PointArrayHeader* a = CurvePoints(curve);
-  if (!a || a->count < 2) return;
-  int32_t n = a->count;
-  Point2D* p = a->points;
-  const std::vector<Point2D> orig(p, p + n);
+void OffsetPoints(Point2D* p, int32_t n, double w, std::vector<Point2D>& orig) {
+  if (w == 0 || n < 2) return;
+  orig.assign(p, p + n);
   int32_t k = 0;
   while (k + 1 < n && Distance2D(orig[k], orig[k + 1]) <= ShortSegment)
     ++k;
@@ -269,6 +265,14 @@ void OffsetLineCurve(Curve* curve, double w) {
     base = start;
   }
   p[n - 1] = Plus(orig[n - 1], normal);
+}
+
+void OffsetLineCurve(Curve* curve, double w) {
+  if (!curve || w == 0) return;
+  PointArrayHeader* a = CurvePoints(curve);
+  if (!a) return;
+  std::vector<Point2D> orig;
+  OffsetPoints(a->points, a->count, w, orig);
 }
 
 bool TrimCurvesAtIntersection(Curve* a, Curve* b, bool trimA, bool trimB) {

@@ -41,6 +41,8 @@ void CalcLabelPoint(Panel2D* panel);
 // Offsets a line curve (points as stored) sideways in place, to the right of its direction
 // of travel for a positive width; joints are mitred.
 void OffsetLineCurve(Curve* curve, double width);
+// The same on the points p[0..n) of a run; `scratch` keeps the original points.
+void OffsetPoints(Point2D* p, int32_t n, double width, std::vector<Point2D>& scratch);
 // Cuts a's end and b's start back (or out) to where they first meet; false when they do not.
 bool TrimCurvesAtIntersection(Curve* a, Curve* b, bool trimA, bool trimB);
 

@@ -1,7 +1,5 @@
 #include "panels/Separate.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include "core/CurveConvert.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/RecordPool.h"
 #include "core/Spline.h"
 #include "panels/DXFEntities.h"
 #include "panels/Envelopes.h"
@@ -195,7 +194,7 @@ public:
   Arena& operator=(const Arena&) = delete;
   ~Arena() {
     for (const Block& b : blocks_)
-      munmap(b.base, b.bytes);
+      recordpool::GiveLarge(b.base, b.bytes);
   }
   void* Take(size_t bytes) {
     bytes = (bytes + 15) & ~size_t{15};
@@ -219,19 +218,9 @@ private:
     size_t bytes;
   };
   char* NewBlock(size_t bytes) {
-    void* p =
-        mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    auto base = reinterpret_cast<std::uintptr_t>(p);
-    std::uintptr_t aligned = (base + HugePage - 1) & ~(std::uintptr_t{HugePage} - 1);
-    if (aligned > base) munmap(p, aligned - base);
-    std::uintptr_t tail = base + bytes + HugePage - (aligned + bytes);
-    if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-#endif
-    blocks_.push_back({reinterpret_cast<void*>(aligned), bytes});
-    return reinterpret_cast<char*>(aligned);
+    void* p = recordpool::TakeLarge(bytes);
+    if (p) blocks_.push_back({p, bytes});
+    return static_cast<char*>(p);
   }
   std::vector<Block> blocks_;
   char* at_ = nullptr;
@@ -341,54 +330,6 @@ FlatEnvelope Flatten(const Curve* envelope, const RealRect& box, std::vector<uin
   return e;
 }
 
-Point2D Plus(const Point2D& a, const Point2D& b) {
-  return {a.x + b.x, a.y + b.y};
-}
-Point2D Minus(const Point2D& a, const Point2D& b) {
-  return {a.x - b.x, a.y - b.y};
-}
-Point2D Times(const Point2D& a, double f) {
-  return {a.x * f, a.y * f};
-}
-
-// OffsetLineCurve on the points p[0..n) of one envelope run, with the same arithmetic.
-void OffsetRun(Point2D* p, int32_t n, double w, std::vector<Point2D>& orig) {
-  constexpr double ShortSegment = 0.1;
-  if (w == 0 || n < 2) return;
-  orig.assign(p, p + n);
-  int32_t k = 0;
-  while (k + 1 < n && Distance2D(orig[k], orig[k + 1]) <= ShortSegment)
-    ++k;
-  if (k + 1 >= n) return;
-  auto normalOf = [w](const Point2D& d) {
-    double len = Length2D(d);
-    return Point2D{d.y * w / len, -d.x * w / len};
-  };
-  Point2D dir = Minus(orig[k + 1], orig[k]);
-  Point2D normal = normalOf(dir);
-  for (int32_t i = 0; i <= k; ++i)
-    p[i] = Plus(orig[i], normal);
-  Point2D base = Plus(orig[k], normal);
-  for (int32_t j = k + 1; j + 1 < n; ++j) {
-    Point2D d = Minus(orig[j + 1], orig[j]);
-    if (Length2D(d) <= ShortSegment) {
-      p[j] = Plus(orig[j], normal);
-      continue;
-    }
-    Point2D m = normalOf(d);
-    Point2D start = Plus(orig[j], m);
-    double t;
-    if (RayLineParam2D(base, start, dir, d, t))
-      p[j] = Plus(base, Times(dir, t));
-    else
-      p[j] = start;
-    normal = m;
-    dir = d;
-    base = start;
-  }
-  p[n - 1] = Plus(orig[n - 1], normal);
-}
-
 // TrimCurvesAtIntersection(a, b, true, true) on two envelope runs of two points or more:
 // a's segments from its end backwards, each against b's from its start, steps of `s` or less
 // folded into their neighbours.
@@ -470,7 +411,7 @@ void FinishRuns(Point2D* points, const int32_t* ends, size_t runs, double offset
   if (std::fabs(offset) > 1e-6) {
     int32_t from = 0;
     for (size_t i = 0; i < runs; ++i) {
-      OffsetRun(points + from, ends[i] - from, offset, scratch);
+      OffsetPoints(points + from, ends[i] - from, offset, scratch);
       from = ends[i];
     }
   }
