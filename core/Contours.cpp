@@ -1,7 +1,5 @@
 #include "core/Contours.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/RecordPool.h"
 
 namespace {
 
@@ -659,61 +658,30 @@ bool LineCurveMidpointInside(const Curve* curve, const Curve* contours, const Po
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LOFT_BIG_TABLES_ON_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define LOFT_BIG_TABLES_ON_HEAP 1
-#endif
-#endif
-
 // The tracer's tables of a large drawing run to hundreds of megabytes that are written once:
 // in pages of 4 KB their first touch costs more than the tracing itself, so tables of some
-// megabytes take their own mapping, advised to be backed by huge pages where the system
-// allows it. Sanitizer builds keep them on the heap, where overruns are caught.
+// megabytes are large buffers of the record pools, backed by huge pages where the system
+// allows it (sanitizer builds keep them on the heap, where overruns are caught).
 template <class T> struct BigTableAllocator {
   using value_type = T;
-  static constexpr std::size_t HugePage = 2u << 20;
-  static constexpr std::size_t Mapped = 2 * HugePage; // and larger
+  static constexpr std::size_t Large = 4u << 20; // and more
   BigTableAllocator() = default;
   template <class U> BigTableAllocator(const BigTableAllocator<U>&) {}
   static std::size_t Bytes(std::size_t n) { return n * sizeof(T); }
-  static std::size_t MappedBytes(std::size_t n) {
-    return (Bytes(n) + HugePage - 1) / HugePage * HugePage;
-  }
   T* allocate(std::size_t n) {
     if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
-#ifndef LOFT_BIG_TABLES_ON_HEAP
-    if (Bytes(n) >= Mapped) {
-      std::size_t bytes = MappedBytes(n);
-      void* p = mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
-      if (p == MAP_FAILED) throw std::bad_alloc();
-      auto base = reinterpret_cast<std::uintptr_t>(p);
-      std::uintptr_t aligned = (base + HugePage - 1) & ~(std::uintptr_t{HugePage} - 1);
-      if (aligned > base) munmap(p, aligned - base);
-      std::uintptr_t tail = base + HugePage - aligned;
-      if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-#ifdef MADV_HUGEPAGE
-      madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-#endif
-      return reinterpret_cast<T*>(aligned);
-    }
-#endif
-    return static_cast<T*>(::operator new(Bytes(n)));
+    if (Bytes(n) < Large) return static_cast<T*>(::operator new(Bytes(n)));
+    void* p = recordpool::TakeLarge(Bytes(n));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
   }
-  void deallocate(T* p, [[maybe_unused]] std::size_t n) noexcept {
-#ifndef LOFT_BIG_TABLES_ON_HEAP
-    if (Bytes(n) >= Mapped) {
-      munmap(p, MappedBytes(n));
-      return;
-    }
-#endif
-    ::operator delete(p);
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (Bytes(n) < Large)
+      ::operator delete(p);
+    else
+      recordpool::GiveLarge(p, Bytes(n));
   }
-  template <class U> bool operator==(const BigTableAllocator<U>&) const {
-    return true;
-  }
+  template <class U> bool operator==(const BigTableAllocator<U>&) const { return true; }
 };
 
 template <class T> using Table = std::vector<T, BigTableAllocator<T>>;

@@ -87,19 +87,6 @@ template <class T> T* CopyOf(const T* block) {
   return copy;
 }
 
-LayerIndexNode* CopyLayerList(LayerIndexNode* node) {
-  LayerIndexNode* head = nullptr;
-  LayerIndexNode** tail = &head;
-  for (; node && !node->shared; node = node->next) {
-    LayerIndexNode* copy = new (std::nothrow) LayerIndexNode{node->index, nullptr};
-    if (!copy) OutOfRam();
-    *tail = copy;
-    tail = &copy->next;
-  }
-  *tail = node;
-  return head;
-}
-
 // Copies everything the curve owns except its alternative.
 Curve* CopyOwnParts(const Curve* curve) {
   Curve* copy = new (std::nothrow) Curve(*curve);
@@ -120,7 +107,7 @@ Curve* CopyOwnParts(const Curve* curve) {
   copy->nicks = CopyOf(curve->nicks);
   copy->importName = nullptr;
   copy->altCurve = nullptr;
-  copy->firstDxfLayer = CopyLayerList(curve->firstDxfLayer);
+  copy->firstDxfLayer = CopyLayerIndexList(curve->firstDxfLayer);
   return copy;
 }
 
@@ -155,6 +142,19 @@ Curve* DuplicateCurveList(const Curve* first, const Curve* last) {
     tail = copy;
     if (c == last) break;
   }
+  return head;
+}
+
+LayerIndexNode* CopyLayerIndexList(LayerIndexNode* node) {
+  LayerIndexNode* head = nullptr;
+  LayerIndexNode** tail = &head;
+  for (; node && !node->shared; node = node->next) {
+    LayerIndexNode* copy = new (std::nothrow) LayerIndexNode{node->index, nullptr};
+    if (!copy) OutOfRam();
+    *tail = copy;
+    tail = &copy->next;
+  }
+  *tail = node;
   return head;
 }
 

@@ -55,6 +55,8 @@ struct LayerIndexNode {
 // and kept for the program's life: the millions of curves of a large drawing come through a handful
 // of layers, so their lists are a handful of nodes.
 LayerIndexNode* SharedLayerIndexNode(int32_t index, LayerIndexNode* next);
+// A copy of a curve's own nodes in front of the shared tail they lead to (kept as it is).
+LayerIndexNode* CopyLayerIndexList(LayerIndexNode* node);
 
 struct Curve {
   // Pointers and doubles first and the one-byte fields together at the end of the header,

@@ -24,7 +24,9 @@ namespace recordpool {
 namespace {
 
 constexpr std::size_t Granule = 16;
-// Records up to this size are pooled; larger ones use the heap.
+// Records and blocks up to this size are pooled, larger ones use the heap: a point array of
+// a line curve of a few points is 32 to a few hundred bytes, that of a spline span of a
+// drawing up to 65 points (1,040 bytes).
 constexpr std::size_t MaxPooled = 2048;
 constexpr std::size_t Classes = MaxPooled / Granule;
 constexpr std::size_t HugePage = 2u << 20;
@@ -234,13 +236,9 @@ bool Pooled(std::size_t size) {
 
 } // namespace
 
-// Blocks up to this size are pooled; a point array of a line curve of a few points is 32 to
-// a few hundred bytes, that of a spline span of a drawing up to 65 points (1,040 bytes).
-constexpr std::size_t MaxPooledBlock = 2048;
-
 void* TakeBlock(std::size_t size) noexcept {
   if (size == 0) return nullptr;
-  if (!Pooled(size) || size > MaxPooledBlock) return std::calloc(1, size);
+  if (!Pooled(size)) return std::calloc(1, size);
   bool recycled = false;
   void* p = TakeFrom(size, recycled);
   if (p && recycled) std::memset(p, 0, Rounded(size));

@@ -228,17 +228,6 @@ Curve* LinkChainAtHead(Curve*& head, Curve* chain) {
   return last;
 }
 
-LayerIndexNode* CopyLayers(LayerIndexNode* node) {
-  LayerIndexNode* head = nullptr;
-  LayerIndexNode** tail = &head;
-  for (; node && !node->shared; node = node->next) {
-    *tail = new LayerIndexNode{node->index, nullptr};
-    tail = &(*tail)->next;
-  }
-  *tail = node;
-  return head;
-}
-
 struct InsertMap {
   Point2D at, base;
   double sx, sy, cosR, sinR;
@@ -275,7 +264,7 @@ Curve* EllipseStandIn(const Curve* c, const InsertMap& map) {
   BuildEllipseCurves(centre, Point2D{1, 0}, r, r, start, sweep, size, c->penStyle, map,
                      [&](Curve* piece) {
                        if (!piece) return;
-                       piece->firstDxfLayer = CopyLayers(c->firstDxfLayer);
+                       piece->firstDxfLayer = CopyLayerIndexList(c->firstDxfLayer);
                        LinkChainAtHead(head, piece);
                      });
   return head;

@@ -478,14 +478,6 @@ bool ReadStrip(int& section) {
   return true;
 }
 
-// A whole file is taken into memory at once; room for all of it at the start spares the
-// copies and the fresh pages of a text that grows block by block. A file that is not open
-// leaves the same I/O result as the reading would.
-void ReserveForFile(std::string& text, platform::RtlFile& file) {
-  int64_t size = file.FileSize();
-  if (size > 0 && size < (int64_t{1} << 31)) text.reserve(static_cast<size_t>(size));
-}
-
 // Standard flavour with one panel per pen: the curves by the pen that drew them.
 std::vector<Curve*> SplitCurvesByPen() {
   std::vector<Curve*> groups;
@@ -687,13 +679,7 @@ bool LookForHPColours(const std::string& path, std::vector<std::string>& colours
   file.Reset(platform::RtlFile::Access::ReadOnly);
   if (platform::IOResult() != 0) return false;
   std::string text;
-  ReserveForFile(text, file);
-  char buffer[65536];
-  while (true) {
-    size_t n = file.BlockRead(buffer, sizeof buffer);
-    text.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
+  file.ReadRest(text);
   file.Close();
   platform::IOResult();
   ResetImportWork();

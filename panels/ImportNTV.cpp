@@ -62,14 +62,6 @@ bool ReadLine(std::string_view& out) {
   return true;
 }
 
-// A whole file is taken into memory at once; room for all of it at the start spares the
-// copies and the fresh pages of a text that grows block by block. A file that is not open
-// leaves the same I/O result as the reading would.
-void ReserveForFile(std::string& text, platform::RtlFile& file) {
-  int64_t size = file.FileSize();
-  if (size > 0 && size < (int64_t{1} << 31)) text.reserve(static_cast<size_t>(size));
-}
-
 // The data line being scanned. Positions are 1-based; a position past the end of the line
 // means the line is used up, and only the scanners that pass over text go on to the next
 // non-blank line. `ended` tells that the file ended while a scanner wanted more.
@@ -711,12 +703,7 @@ void ReadNTv() {
   bool useOrigin =
       MessageBoxAt("use origin information?", false, true, 7, mouse.y, mouse.x) == platform::mrYes;
   F = Source{};
-  ReserveForFile(F.text, TxtFile);
-  char buffer[65536];
-  for (size_t n = sizeof buffer; n == sizeof buffer;) {
-    n = TxtFile.BlockRead(buffer, sizeof buffer);
-    F.text.append(buffer, n);
-  }
+  TxtFile.ReadRest(F.text);
   int code = platform::IOResult();
   if (code != 0 && code != platform::ioReadPastEnd)
     ShowMsg("file error reset: " + std::to_string(code) + " " + TxtFile.Path());

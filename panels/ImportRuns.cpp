@@ -114,14 +114,6 @@ Curve* TakeContourInOrder(Curve*& list, int32_t contour) {
   return taken;
 }
 
-// A whole file is taken into memory at once; room for all of it at the start spares the
-// copies and the fresh pages of a text that grows block by block. A file that is not open
-// leaves the same I/O result as the reading would.
-void ReserveForFile(std::string& text, platform::RtlFile& file) {
-  int64_t size = file.FileSize();
-  if (size > 0 && size < (int64_t{1} << 31)) text.reserve(static_cast<size_t>(size));
-}
-
 bool ReadPanelNumber(const std::string& text, uint16_t& number) {
   size_t b = text.find_first_not_of(' ');
   size_t e = text.find_last_not_of(' ');
@@ -508,13 +500,7 @@ Panel2D* LastNestPanel() {
 bool ReadImportText(std::string& text) {
   text.clear();
   platform::IOResult();
-  ReserveForFile(text, TxtFile);
-  char buffer[65536];
-  while (true) {
-    size_t n = TxtFile.BlockRead(buffer, sizeof buffer);
-    text.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
+  TxtFile.ReadRest(text);
   int code = platform::IOResult();
   if (code == 0 || code == platform::ioReadPastEnd) return true;
   FileError = code;

@@ -180,10 +180,6 @@ bool InsideEnvelope(const Curve* envelope, const Point2D& p) {
   return winding != 0;
 }
 
-// An envelope laid out for the many inside tests of the distribution: its points in one
-// array and, for each horizontal band of its box, the segments whose reach meets the band,
-// so that a test looks at the few segments beside the point. It answers as InsideEnvelope
-// and FindEnvelopeCrossing do on the envelope's curves.
 // Memory for the flat envelopes of all the panels at once, given back all together. It is
 // taken in large blocks backed by huge pages where the system allows: the first write of
 // each small page of fresh memory costs far more than filling it.
@@ -249,6 +245,10 @@ template <class T> struct ArenaAllocator {
 
 template <class T> using ArenaVector = std::vector<T, ArenaAllocator<T>>;
 
+// An envelope laid out for the many inside tests of the distribution: its points in one
+// array and, for each horizontal band of its box, the segments whose reach meets the band,
+// so that a test looks at the few segments beside the point. It answers as InsideEnvelope
+// and FindEnvelopeCrossing do on the envelope's curves.
 struct FlatEnvelope {
   explicit FlatEnvelope(Arena* arena = nullptr)
       : points(ArenaAllocator<Point2D>(arena)), runEnds(ArenaAllocator<int32_t>(arena)),
@@ -733,72 +733,6 @@ void WalkShape(ClosedShape* s, ShapeWalk& w, FlatEnvelope& e, std::vector<Point2
   }
 }
 
-// RestoreAltCurves for one curve of the list; `c` becomes the curve now in its place.
-void RestoreAltCurve(Curve*& list, Curve*& c) {
-  if (Curve* src = c->altCurve) {
-    c->altCurve = nullptr;
-    src->box = c->box;
-    src->isOutline = c->isOutline;
-    src->workMark = c->workMark;
-    src->contour = c->contour;
-    src->altRadius = 0;
-    if (!src->firstDxfLayer) {
-      src->firstDxfLayer = c->firstDxfLayer;
-      c->firstDxfLayer = nullptr;
-    }
-    ReplaceCurve(list, c, src);
-    KillCurvePtr(c);
-    c = src;
-  } else if (c->altRadius > 1 && c->curveType == LineCurveType && c->line.count > 2) {
-    RestoreArcPiece(list, c);
-  }
-  c->altRadius = 0;
-}
-
-// A panel curve's last step: chord-local form, a spline refitted, an outline plotted.
-void FinishCurve(Curve* c) {
-  if (IsPointCurve(c)) {
-    GlobalToLocalArray(c);
-    if (c->curveType == SplineCurveType) {
-      if (RemoveClosePoints(c->spline.points, c->spline.count))
-        DebugWarn("kiv: spline points too close");
-      FitSpline(c->spline);
-    }
-  }
-  if (c->isOutline) c->penStyle = PenPlot;
-}
-
-// RestoreAltCurves, NumberImportContours, CombineLineCurves when asked and FinishCurve over a
-// new panel's curves, in one walk where no combining comes between: a curve is numbered once
-// the curve after it is back in place, and finished once numbered.
-void FinishPanelCurves(Panel2D* panel, bool combineLines, double smoothAngle) {
-  Curve*& list = panel->firstCurve;
-  Curve* c = list;
-  if (c) RestoreAltCurve(list, c);
-  bool head = true;
-  int32_t n = 1;
-  while (c) {
-    Curve* d = c->next;
-    if (d) RestoreAltCurve(list, d);
-    if (head && c->isOutline) {
-      c->contour = 0;
-    } else {
-      head = false;
-      c->isOutline = 0;
-      c->contour = n;
-      bool joined = d && IsPointCurve(c) && IsPointCurve(d) && CurvePoints(c)->count > 0 &&
-                    CurvePoints(d)->count > 0 && Equal2DTol(LastPt(c), FirstPt(d), 0.1);
-      if (!joined && n < MaxContourNumber) ++n;
-    }
-    if (!combineLines) FinishCurve(c);
-    c = d;
-  }
-  if (!combineLines) return;
-  CombineLineCurves(list, smoothAngle);
-  for (Curve* e = list; e; e = e->next)
-    FinishCurve(e);
-}
-
 Panel2D* MakeImportPanel(bool nameFromFile, const std::string& fileName) {
   Panel2D* panel = NewPanel2D();
   if (!panel) OutOfRam();
@@ -877,7 +811,24 @@ void createAltCurveList(Curve*& list) {
 void RestoreAltCurves(Curve*& list) {
   for (Curve* c = list; c;) {
     Curve* next = c->next;
-    RestoreAltCurve(list, c);
+    if (Curve* src = c->altCurve) {
+      c->altCurve = nullptr;
+      src->box = c->box;
+      src->isOutline = c->isOutline;
+      src->workMark = c->workMark;
+      src->contour = c->contour;
+      src->altRadius = 0;
+      if (!src->firstDxfLayer) {
+        src->firstDxfLayer = c->firstDxfLayer;
+        c->firstDxfLayer = nullptr;
+      }
+      ReplaceCurve(list, c, src);
+      KillCurvePtr(c);
+      c = src;
+    } else if (c->altRadius > 1 && c->curveType == LineCurveType && c->line.count > 2) {
+      RestoreArcPiece(list, c);
+    }
+    c->altRadius = 0;
     c = next;
   }
 }
@@ -1392,8 +1343,21 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     bluePanelMade = true;
   }
 
-  for (Panel2D* p = NestList; p; p = p->next)
-    FinishPanelCurves(p, combineLines, smoothAngle);
+  for (Panel2D* p = NestList; p; p = p->next) {
+    RestoreAltCurves(p->firstCurve);
+    NumberImportContours(p->firstCurve);
+    if (combineLines) CombineLineCurves(p->firstCurve, smoothAngle);
+    for (Curve* c = p->firstCurve; c; c = c->next) {
+      if (!IsPointCurve(c)) continue;
+      GlobalToLocalArray(c);
+      if (c->curveType == SplineCurveType) {
+        if (RemoveClosePoints(c->spline.points, c->spline.count))
+          DebugWarn("kiv: spline points too close");
+        FitSpline(c->spline);
+      }
+    }
+    ClearOutlineCutStyle(p);
+  }
 
   Panel2D* added = NestList;
   NestList = kept;

@@ -395,6 +395,18 @@ void RtlFile::Seek(int64_t position) {
   if (lseek(fd_, position, SEEK_SET) < 0) SetPending(IOCodeFromErrno(errno));
 }
 
+void RtlFile::ReadRest(std::string& text) {
+  struct stat st;
+  if (fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_size > 0 && st.st_size < (off_t{1} << 31))
+    text.reserve(text.size() + static_cast<size_t>(st.st_size));
+  char block[65536];
+  while (true) {
+    size_t n = BlockRead(block, sizeof block);
+    text.append(block, n);
+    if (n < sizeof block) break;
+  }
+}
+
 int64_t RtlFile::FileSize() {
   if (fd_ < 0) {
     SetPending(ioNotOpen);

@@ -74,6 +74,10 @@ public:
   // unless the system named another cause.
   size_t BlockRead(void* buffer, size_t count);
   size_t BlockWrite(const void* buffer, size_t count);
+  // Appends the rest of the file to text, block by block until one comes back short; room
+  // for the whole file is taken first, so a large text is not copied as it grows. The I/O
+  // result is what the reads leave.
+  void ReadRest(std::string& text);
   int64_t FilePos();
   void Seek(int64_t position);
   int64_t FileSize();

@@ -287,6 +287,34 @@ TEST_F(RtlFileTest, BinaryTransfersPositionsAndReadPastEnd) {
   f.Close();
 }
 
+// The rest of a file from where it stands, for sizes either side of a whole number of
+// blocks, appended to what the text held; the short last block is the usual read past end.
+TEST_F(RtlFileTest, ReadRestTakesTheRestOfTheFile) {
+  for (size_t size : {size_t{0}, size_t{10}, size_t{65536}, size_t{65536 * 2 + 3}}) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+      body[i] = static_cast<char>(i * 13);
+    Spit(Path("R.TXT"), body);
+    RtlFile f(RtlFile::Kind::Binary);
+    f.Assign(Path("R.TXT"));
+    f.Reset(RtlFile::Access::ReadOnly);
+    char head[2];
+    size_t skipped = f.BlockRead(head, std::min<size_t>(2, size));
+    IOResult();
+    std::string text = "x";
+    f.ReadRest(text);
+    EXPECT_EQ(100, IOResult()) << size;
+    EXPECT_EQ("x" + body.substr(skipped), text) << size;
+    f.Close();
+    IOResult();
+  }
+  RtlFile closed(RtlFile::Kind::Binary);
+  std::string text;
+  closed.ReadRest(text);
+  EXPECT_EQ(103, IOResult()) << "a file that is not open";
+  EXPECT_EQ("", text);
+}
+
 TEST_F(RtlFileTest, TextLinesCharsAndEnd) {
   RtlFile f(RtlFile::Kind::Text);
   f.Assign(Path("A.TXT"));
