@@ -1,0 +1,24 @@
+#pragma once
+// Work spread over the machine's cores for the steps of a large import that fall into many
+// independent parts (the panels of a drawing, the groups of curves that meet). A loop's body
+// is handed ranges of the indexes; which worker runs which range is not fixed, so a body
+// writes only what belongs to its indexes and the caller puts the results together in index
+// order afterwards, so that the result never depends on the number of workers.
+#include <cstddef>
+#include <functional>
+
+namespace parallel {
+
+// The number of threads a loop may use, the caller's own among them (1: all on the caller).
+int Workers();
+// Sets it (tests compare one worker with several); 0 goes back to one per core.
+void SetWorkers(int workers);
+
+// Runs body(begin, end) over ranges covering [0, count) exactly once each, of `grain`
+// indexes or more, on the workers and the calling thread, and returns when all have run.
+// A loop started from inside a body runs on the thread that starts it. The first exception
+// a body throws is thrown again here once the other ranges have run.
+void For(std::size_t count, std::size_t grain,
+         const std::function<void(std::size_t begin, std::size_t end)>& body);
+
+} // namespace parallel

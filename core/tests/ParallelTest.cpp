@@ -1,0 +1,81 @@
+#include "core/Parallel.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct WorkersGuard {
+  ~WorkersGuard() { parallel::SetWorkers(0); }
+};
+
+TEST(ParallelFor, EveryIndexRunsOnceWhateverTheSplit) {
+  WorkersGuard guard;
+  struct Case {
+    int workers;
+    size_t count, grain;
+  };
+  for (Case k : {Case{1, 1000, 1}, Case{4, 1, 1}, Case{4, 7, 3}, Case{8, 100000, 1},
+                 Case{8, 100000, 50000}, Case{3, 12345, 17}}) {
+    parallel::SetWorkers(k.workers);
+    std::vector<std::atomic<int>> hits(k.count);
+    std::atomic<bool> tooSmall{false};
+    parallel::For(k.count, k.grain, [&](size_t b, size_t e) {
+      if (e - b < k.grain && e != k.count) tooSmall = true;
+      for (size_t i = b; i < e; ++i)
+        hits[i].fetch_add(1);
+    });
+    for (size_t i = 0; i < k.count; ++i)
+      ASSERT_EQ(hits[i].load(), 1) << "workers " << k.workers << " index " << i;
+    EXPECT_FALSE(tooSmall) << "workers " << k.workers;
+  }
+}
+
+TEST(ParallelFor, NestedLoopsAndFailures) {
+  WorkersGuard guard;
+  parallel::SetWorkers(4);
+  std::atomic<long> sum{0};
+  parallel::For(64, 1, [&](size_t b, size_t e) {
+    for (size_t i = b; i < e; ++i)
+      parallel::For(100, 1, [&](size_t b2, size_t e2) {
+        for (size_t j = b2; j < e2; ++j)
+          sum += static_cast<long>(i * 100 + j);
+      });
+  });
+  EXPECT_EQ(sum.load(), 6399L * 6400 / 2);
+
+  std::atomic<int> ran{0};
+  EXPECT_THROW(parallel::For(1000, 1,
+                             [&](size_t b, size_t e) {
+                               ran += static_cast<int>(e - b);
+                               if (b <= 500 && 500 < e) throw std::runtime_error("range");
+                             }),
+               std::runtime_error);
+  EXPECT_EQ(ran.load(), 1000);
+  // The team still works after a failure.
+  std::atomic<int> again{0};
+  parallel::For(1000, 1, [&](size_t b, size_t e) { again += static_cast<int>(e - b); });
+  EXPECT_EQ(again.load(), 1000);
+}
+
+TEST(ParallelFor, WorksInAForkedChild) {
+  WorkersGuard guard;
+  parallel::SetWorkers(4);
+  parallel::For(1000, 1, [](size_t, size_t) {});
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::atomic<int> n{0};
+    parallel::For(100000, 1, [&](size_t b, size_t e) { n += static_cast<int>(e - b); });
+    _exit(n.load() == 100000 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace
