@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/Globals.h"
+#include "core/Parallel.h"
 #include "platform/ui/InfoBox.h"
 
 platform::FontSpec DialogFont;
@@ -30,6 +31,8 @@ std::string WithValues(const std::string& text, std::initializer_list<double> va
 } // namespace
 
 void ShowMsg(const std::string& text) {
+  // A loop shared out over worker threads shows its messages once it is over.
+  if (parallel::Defer([text] { ShowMsg(text); })) return;
   platform::ScreenPoint mouse = platform::MousePos();
   ShowMessageBox(text, false, false, 6, mouse.y, mouse.x, true);
 }
@@ -141,6 +144,7 @@ void SetDebugOn(bool on) {
 
 void DebugWarn(const std::string& text) {
   if (!debugOn) return;
+  if (parallel::Defer([text] { DebugWarn(text); })) return;
   // A stop count lets service staff skip the boxes up to the event they are hunting.
   if (DebugEventCounter > 0 && DebugEventCounter < DebugStopCount) return;
   ShowDebugBox(text);
