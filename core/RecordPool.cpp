@@ -1,6 +1,7 @@
 #include "core/RecordPool.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -39,12 +40,24 @@ std::size_t Rounded(std::size_t size) {
   return (size + Granule - 1) / Granule * Granule;
 }
 
+// A record on a free list. Free records move between threads in batches; the first record
+// of a batch on a pool's shared list also links to the next batch.
 struct FreeRecord {
   FreeRecord* next;
+  FreeRecord* nextBatch;
 };
 
+// The unused end of a thread's range, kept at its own start once the thread has ended.
+struct SpareRange {
+  SpareRange* next;
+  char* end;
+};
+
+// What all threads share of a size class: its current block, out of which the threads take
+// ranges, and what ended or overfull threads gave up.
 struct Pool {
-  FreeRecord* free = nullptr;
+  FreeRecord* batches = nullptr;
+  SpareRange* spare = nullptr;
   char* next = nullptr;
   char* end = nullptr;
   std::size_t blockBytes = 0;
@@ -54,41 +67,86 @@ struct Pool {
 
 Pool pools[Classes + 1];
 
+// Each thread makes and frees its records without a lock: per size class it keeps the records
+// it freed and a range of a block it has for itself. `count` never exceeds the length of the
+// free list; past a few batches' worth, a batch goes to the shared list, so that a thread that
+// frees what others made does not hoard it.
+struct Local {
+  FreeRecord* free;
+  std::size_t count;
+  char* next;
+  char* end;
+};
+
+struct Cache {
+  Local local[Classes + 1];
+  bool registered;
+  // After the thread's end has given its records back, every record goes through the lock.
+  bool gone;
+};
+
+// Trivially destructible, so that it can be used also after the thread has given it back.
+thread_local Cache cache;
+
+constexpr std::size_t Gone = std::size_t{1} << 60;
+
+std::size_t BatchOf(std::size_t sizeClass) {
+  return std::max<std::size_t>(32, (64u << 10) / (sizeClass * Granule));
+}
+
+// A thread's range: small while a class has few records, up to a huge page once they are many.
+std::size_t RangeBytes(std::size_t blockBytes) {
+  return std::clamp<std::size_t>(blockBytes / 8, 256u << 10, HugePage);
+}
+
 // The size class of each huge page of the pools' blocks, by address: a table of 2^14
 // directories of 2^13 entries covers 48-bit addresses in 2 MB steps. Zero: not a pool's.
+// Entries are written before their block's first record is handed out, and read by any thread.
 constexpr int PageShift = 21;
 constexpr int LeafBits = 13;
 constexpr std::size_t Directories = std::size_t{1} << (48 - PageShift - LeafBits);
-uint8_t* classOfPage[Directories];
+std::atomic<std::atomic<uint8_t>*> classOfPage[Directories];
 
 void MarkBlock(char* block, std::size_t bytes, std::size_t sizeClass) {
   for (std::size_t off = 0; off < bytes; off += HugePage) {
     auto page = reinterpret_cast<std::uintptr_t>(block + off) >> PageShift;
     std::size_t dir = page >> LeafBits;
     if (dir >= Directories) continue;
-    if (!classOfPage[dir]) {
-      classOfPage[dir] = static_cast<uint8_t*>(std::calloc(std::size_t{1} << LeafBits, 1));
-      if (!classOfPage[dir]) continue;
+    std::atomic<uint8_t>* leaf = classOfPage[dir].load(std::memory_order_acquire);
+    if (!leaf) {
+      leaf = new (std::nothrow) std::atomic<uint8_t>[std::size_t{1} << LeafBits]();
+      if (!leaf) continue;
+      classOfPage[dir].store(leaf, std::memory_order_release);
     }
-    classOfPage[dir][page & ((std::size_t{1} << LeafBits) - 1)] = static_cast<uint8_t>(sizeClass);
+    leaf[page & ((std::size_t{1} << LeafBits) - 1)].store(static_cast<uint8_t>(sizeClass),
+                                                          std::memory_order_relaxed);
   }
 }
 
 std::size_t ClassOf(const void* p) {
   auto page = reinterpret_cast<std::uintptr_t>(p) >> PageShift;
   std::size_t dir = page >> LeafBits;
-  if (dir >= Directories || !classOfPage[dir]) return 0;
-  return classOfPage[dir][page & ((std::size_t{1} << LeafBits) - 1)];
+  if (dir >= Directories) return 0;
+  std::atomic<uint8_t>* leaf = classOfPage[dir].load(std::memory_order_acquire);
+  if (!leaf) return 0;
+  return leaf[page & ((std::size_t{1} << LeafBits) - 1)].load(std::memory_order_relaxed);
 }
-// Records are made on the main thread today; the lock keeps the pools sound should that change.
+
+// Guards the shared part of the pools; threads take it only for a new range or a batch.
 std::atomic_flag busy = ATOMIC_FLAG_INIT;
 
+void Acquire() {
+  for (int spins = 0; busy.test_and_set(std::memory_order_acquire);)
+    if (++spins > 64) std::this_thread::yield();
+}
+
+void Release() {
+  busy.clear(std::memory_order_release);
+}
+
 struct Lock {
-  Lock() {
-    while (busy.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  ~Lock() { busy.clear(std::memory_order_release); }
+  Lock() { Acquire(); }
+  ~Lock() { Release(); }
 };
 
 // A block aligned to a huge page, advised to be backed by huge pages where the system
@@ -194,44 +252,182 @@ void WritePagesAhead(Pool& pool) {
 }
 #endif
 
-// `recycled` tells a record given back before from one never used, which is still zero.
-void* TakeFrom(std::size_t size, bool& recycled) noexcept {
-  std::size_t rounded = Rounded(size);
-  Pool& pool = pools[rounded / Granule];
-  Lock lock;
-  if (FreeRecord* r = pool.free) {
-    pool.free = r->next;
-    recycled = true;
-    return r;
-  }
-  recycled = false;
-  if (static_cast<std::size_t>(pool.end - pool.next) < rounded) {
-    std::size_t bytes = pool.blockBytes == 0             ? FirstBlock
-                        : pool.blockBytes < LargestBlock ? pool.blockBytes * 2
-                                                         : LargestBlock;
-    char* block = NewBlock(bytes, false);
-    if (!block) return nullptr;
-    MarkBlock(block, bytes, rounded / Granule);
-    pool.blockBytes = bytes;
-    pool.next = block;
-    pool.end = block + bytes;
-    // Small blocks are written where their records are made.
-    pool.written = bytes >= WriteAheadFrom ? block : pool.end;
-  }
-  void* r = pool.next;
-  pool.next += rounded;
+// A new block for the pool, when what is left of its block is too small for a record.
+bool GrowPool(Pool& pool, std::size_t sizeClass) {
+  std::size_t bytes = pool.blockBytes == 0             ? FirstBlock
+                      : pool.blockBytes < LargestBlock ? pool.blockBytes * 2
+                                                       : LargestBlock;
+  char* block = NewBlock(bytes, false);
+  if (!block) return false;
+  MarkBlock(block, bytes, sizeClass);
+  pool.blockBytes = bytes;
+  pool.next = block;
+  pool.end = block + bytes;
+  // Small blocks are written where their records are made.
+  pool.written = bytes >= WriteAheadFrom ? block : pool.end;
+  return true;
+}
+
+// Under the lock: one record or a thread's range (a multiple of the record size) of the pool's
+// block, never used, so still zero.
+char* CarveFrom(Pool& pool, std::size_t sizeClass, bool range, std::size_t& carved) {
+  std::size_t rounded = sizeClass * Granule;
+  if (static_cast<std::size_t>(pool.end - pool.next) < rounded && !GrowPool(pool, sizeClass))
+    return nullptr;
+  std::size_t bytes = range ? RangeBytes(pool.blockBytes) : rounded;
+  carved = std::min(bytes, static_cast<std::size_t>(pool.end - pool.next)) / rounded * rounded;
+  char* from = pool.next;
+  pool.next += carved;
   if (pool.written < pool.end && pool.written - pool.next < Lead()) WritePagesAhead(pool);
+  return from;
+}
+
+// Under the lock: the first record of a batch of the shared list, the rest staying there.
+FreeRecord* TakeOneShared(Pool& pool) {
+  FreeRecord* r = pool.batches;
+  if (r->next) {
+    r->next->nextBatch = r->nextBatch;
+    pool.batches = r->next;
+  } else {
+    pool.batches = r->nextBatch;
+  }
   return r;
 }
 
+void PushBatch(Pool& pool, FreeRecord* first) {
+  first->nextBatch = pool.batches;
+  pool.batches = first;
+}
+
+// A thread's records go back to the shared lists when it ends, so that a short-lived thread
+// keeps nothing from the others.
+void GiveBackCache() noexcept {
+  Lock lock;
+  for (std::size_t k = 1; k <= Classes; ++k) {
+    Local& l = cache.local[k];
+    if (l.free) PushBatch(pools[k], l.free);
+    if (static_cast<std::size_t>(l.end - l.next) >= k * Granule) {
+      auto* s = reinterpret_cast<SpareRange*>(l.next);
+      s->next = pools[k].spare;
+      s->end = l.end;
+      pools[k].spare = s;
+    }
+    l = Local{nullptr, Gone, nullptr, nullptr};
+  }
+  cache.gone = true;
+}
+
+struct CacheOwner {
+  ~CacheOwner() { GiveBackCache(); }
+};
+
+// A forked child has only the thread that forked: the lock must not be held by one of the
+// others at that moment.
+void BeforeFork() {
+  Acquire();
+}
+
+void AfterFork() {
+  Release();
+}
+
+void Register() noexcept {
+  static const bool forkSafe = pthread_atfork(BeforeFork, AfterFork, AfterFork) == 0;
+  (void)forkSafe;
+  thread_local CacheOwner owner;
+  (void)owner;
+  cache.registered = true;
+}
+
+// The slow path of a take: a batch another thread gave up, a range an ended thread left, or a
+// new range of the block.
+void* Refill(std::size_t sizeClass, bool& recycled) noexcept {
+  if (!cache.registered) Register();
+  Pool& pool = pools[sizeClass];
+  Local& l = cache.local[sizeClass];
+  std::size_t rounded = sizeClass * Granule;
+  Lock lock;
+  if (pool.batches) {
+    recycled = true;
+    if (cache.gone) return TakeOneShared(pool);
+    FreeRecord* r = pool.batches;
+    pool.batches = r->nextBatch;
+    l.free = r->next;
+    l.count = 0;
+    return r;
+  }
+  recycled = false;
+  if (cache.gone) {
+    std::size_t carved = 0;
+    return CarveFrom(pool, sizeClass, false, carved);
+  }
+  if (SpareRange* s = pool.spare) {
+    pool.spare = s->next;
+    char* end = s->end;
+    std::memset(s, 0, sizeof *s);
+    l.next = reinterpret_cast<char*>(s) + rounded;
+    l.end = end;
+    return s;
+  }
+  std::size_t carved = 0;
+  char* from = CarveFrom(pool, sizeClass, true, carved);
+  if (!from) return nullptr;
+  l.next = from + rounded;
+  l.end = from + carved;
+  return from;
+}
+
+// `recycled` tells a record given back before from one never used, which is still zero.
+inline void* TakeFrom(std::size_t size, bool& recycled) noexcept {
+  std::size_t sizeClass = (size + Granule - 1) / Granule;
+  Local& l = cache.local[sizeClass];
+  if (FreeRecord* r = l.free) {
+    l.free = r->next;
+    if (l.count > 0) --l.count;
+    recycled = true;
+    return r;
+  }
+  std::size_t rounded = sizeClass * Granule;
+  if (static_cast<std::size_t>(l.end - l.next) >= rounded) {
+    void* r = l.next;
+    l.next += rounded;
+    recycled = false;
+    return r;
+  }
+  return Refill(sizeClass, recycled);
+}
+
+// A thread's free list has grown past its share (or the thread has ended): the records beyond
+// a batch go to the shared list.
+void Overflow(std::size_t sizeClass) noexcept {
+  Local& l = cache.local[sizeClass];
+  Pool& pool = pools[sizeClass];
+  if (cache.gone) {
+    Lock lock;
+    PushBatch(pool, l.free);
+    l.free = nullptr;
+    return;
+  }
+  std::size_t batch = BatchOf(sizeClass);
+  FreeRecord* first = l.free;
+  FreeRecord* last = first;
+  for (std::size_t i = 1; i < batch; ++i)
+    last = last->next;
+  l.free = last->next;
+  last->next = nullptr;
+  l.count -= batch;
+  Lock lock;
+  PushBatch(pool, first);
+}
+
 #ifdef LOFT_POOL_OFF
-bool pooling = false;
+std::atomic<bool> pooling{false};
 #else
-bool pooling = true;
+std::atomic<bool> pooling{true};
 #endif
 
 bool Pooled(std::size_t size) {
-  return pooling && size > 0 && size <= MaxPooled;
+  return size > 0 && size <= MaxPooled && pooling.load(std::memory_order_relaxed);
 }
 
 } // namespace
@@ -252,11 +448,12 @@ void GiveBlock(void* block) noexcept {
     std::free(block);
     return;
   }
-  Pool& pool = pools[sizeClass];
-  Lock lock;
+  if (!cache.registered) Register();
+  Local& l = cache.local[sizeClass];
   auto* r = static_cast<FreeRecord*>(block);
-  r->next = pool.free;
-  pool.free = r;
+  r->next = l.free;
+  l.free = r;
+  if (++l.count > 2 * BatchOf(sizeClass)) Overflow(sizeClass);
 }
 
 namespace {
@@ -288,11 +485,11 @@ void GiveLarge(void* block, std::size_t bytes) noexcept {
 }
 
 bool Pooling() {
-  return pooling;
+  return pooling.load(std::memory_order_relaxed);
 }
 
 void SetPooling(bool on) {
-  pooling = on;
+  pooling.store(on, std::memory_order_relaxed);
 }
 
 void* TakeNoThrow(std::size_t size) noexcept {

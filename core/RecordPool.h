@@ -2,7 +2,9 @@
 // Fixed-size record pools for the records an import makes by the million (curves and their
 // layer lists). Records come from large blocks that the system may back with huge pages, so
 // a large drawing does not pay a page fault per few records; freed records are kept for the
-// next ones and the blocks stay with the program. Sanitizer builds take every record from
+// next ones and the blocks stay with the program. Each thread keeps the records it freed and a
+// range of a block for itself, so that threads making records at once seldom wait for each
+// other; a record may be freed on any thread. Sanitizer builds take every record from
 // the general heap so that use after free and overruns are still caught.
 #include <cstddef>
 #include <new>

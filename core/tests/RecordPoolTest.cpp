@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,6 +116,171 @@ TEST(RecordPool, BlocksAreZeroedAndFoundAgainByTheirAddress) {
   for (void* p : blocks)
     recordpool::GiveBlock(p);
   recordpool::GiveBlock(nullptr);
+}
+
+// A record as a thread holds it: every word carries the holder's tag, so a record handed to
+// two holders at once shows as the later one's tag in the earlier one's record.
+struct Held {
+  uint32_t* p;
+  size_t words;
+  uint32_t tag;
+};
+
+Held Fill(void* p, size_t size, uint32_t tag) {
+  Held h{static_cast<uint32_t*>(p), size / 4, tag};
+  for (size_t i = 0; i < h.words; ++i)
+    h.p[i] = tag;
+  return h;
+}
+
+bool Intact(const Held& h) {
+  for (size_t i = 0; i < h.words; ++i)
+    if (h.p[i] != h.tag) return false;
+  return true;
+}
+
+template <class Body> void OnThreads(int count, Body body) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < count; ++t)
+    threads.emplace_back(body, t);
+  for (std::thread& th : threads)
+    th.join();
+}
+
+TEST(RecordPool, ThreadsMakeAndFreeRecordsAtOnceAndNoRecordIsHandedOutTwice) {
+  PoolingOn on;
+  constexpr int threads = 8;
+  constexpr size_t sizes[] = {16, 48, 304, 1040};
+  std::vector<std::vector<Held>> kept(threads);
+  std::atomic<int> faults{0};
+  // Each thread makes records of every size, zeroed blocks among them, frees most of them
+  // again and keeps the rest; records that come back are reused at once.
+  OnThreads(threads, [&](int t) {
+    std::vector<Held> live;
+    uint32_t serial = 0;
+    for (int round = 0; round < 40; ++round) {
+      for (int i = 0; i < 2000; ++i) {
+        size_t size = sizes[i % 4];
+        void* p = nullptr;
+        if (i % 3 == 0) {
+          p = recordpool::TakeBlock(size);
+          const auto* bytes = static_cast<const unsigned char*>(p);
+          if (std::any_of(bytes, bytes + size, [](unsigned char b) { return b != 0; })) ++faults;
+        } else {
+          p = recordpool::Take(size);
+        }
+        live.push_back(Fill(p, size, static_cast<uint32_t>(t) << 24 | ++serial));
+      }
+      for (size_t i = 0; i < live.size(); ++i) {
+        if (!Intact(live[i])) ++faults;
+        if (i % 8 != 0) recordpool::GiveBlock(live[i].p);
+      }
+      std::vector<Held> rest;
+      for (size_t i = 0; i < live.size(); i += 8)
+        rest.push_back(live[i]);
+      live.swap(rest);
+    }
+    kept[t] = std::move(live);
+  });
+  ASSERT_EQ(faults.load(), 0);
+  // Every thread frees what another made while making new records of its own, which may be
+  // those just freed elsewhere.
+  OnThreads(threads, [&](int t) {
+    std::vector<Held> made;
+    uint32_t serial = 0;
+    for (const Held& h : kept[(t + 1) % threads]) {
+      if (!Intact(h)) ++faults;
+      size_t bytes = h.words * 4;
+      recordpool::GiveBlock(h.p);
+      made.push_back(Fill(recordpool::Take(bytes), bytes,
+                          static_cast<uint32_t>(t + threads) << 24 | ++serial));
+    }
+    for (const Held& h : made)
+      if (!Intact(h)) ++faults;
+    kept[(t + 1) % threads] = std::move(made);
+  });
+  EXPECT_EQ(faults.load(), 0);
+  std::set<uint32_t*> distinct;
+  size_t total = 0;
+  for (const std::vector<Held>& v : kept)
+    for (const Held& h : v) {
+      EXPECT_TRUE(Intact(h));
+      distinct.insert(h.p);
+      ++total;
+    }
+  EXPECT_EQ(distinct.size(), total);
+  for (const std::vector<Held>& v : kept)
+    for (const Held& h : v)
+      recordpool::GiveBlock(h.p);
+}
+
+// A thread that ends gives back what it kept for itself: the records it freed and the rest
+// of its range are the next thread's.
+TEST(RecordPool, AnEndedThreadsRecordsAndRangeGoToTheNextThread) {
+  PoolingOn on;
+  constexpr size_t size = 1936; // a size no other test of the pools uses
+  unsigned char* freed = nullptr;
+  unsigned char* kept = nullptr;
+  std::thread([&] {
+    kept = static_cast<unsigned char*>(recordpool::Take(size));
+    freed = static_cast<unsigned char*>(recordpool::Take(size));
+    std::memset(freed, 0x5A, size);
+    recordpool::GiveBlock(freed);
+  }).join();
+  std::vector<unsigned char*> taken;
+  std::thread([&] {
+    for (int i = 0; i < 64; ++i)
+      taken.push_back(static_cast<unsigned char*>(recordpool::TakeBlock(size)));
+  }).join();
+  EXPECT_NE(std::find(taken.begin(), taken.end(), freed), taken.end());
+  // The range went on after the two records the first thread took.
+  EXPECT_NE(std::find(taken.begin(), taken.end(), kept + 2 * size), taken.end());
+  for (unsigned char* p : taken)
+    for (size_t i = 0; i < size; ++i)
+      ASSERT_EQ(p[i], 0);
+  for (unsigned char* p : taken)
+    recordpool::GiveBlock(p);
+  recordpool::GiveBlock(kept);
+}
+
+// Other threads may be making records at the moment of a fork: the child still makes its own.
+TEST(RecordPool, AForkedChildMakesRecordsWhileOtherThreadsWereMakingThem) {
+  PoolingOn on;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int t = 0; t < 4; ++t)
+    busy.emplace_back([&stop] {
+      std::vector<void*> v;
+      while (!stop.load()) {
+        for (int i = 0; i < 5000; ++i)
+          v.push_back(recordpool::Take(112));
+        for (void* p : v)
+          recordpool::GiveBlock(p);
+        v.clear();
+      }
+    });
+  for (int k = 0; k < 5; ++k) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(20); // a child stuck on a lock held at the fork ends instead of hanging the test
+      std::vector<unsigned char*> taken;
+      for (int i = 0; i < 200000; ++i) {
+        auto* p = static_cast<unsigned char*>(recordpool::Take(112));
+        std::memset(p, i & 0xFF, 112);
+        taken.push_back(p);
+      }
+      for (size_t i = 0; i < taken.size(); ++i)
+        if (taken[i][111] != static_cast<unsigned char>(i & 0xFF)) _exit(1);
+      _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << k;
+  }
+  stop = true;
+  for (std::thread& th : busy)
+    th.join();
 }
 
 } // namespace
