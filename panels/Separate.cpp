@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "core/CurveConvert.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/Parallel.h"
 #include "core/RecordPool.h"
 #include "core/Spline.h"
 #include "panels/DXFEntities.h"
@@ -182,7 +185,8 @@ bool InsideEnvelope(const Curve* envelope, const Point2D& p) {
 
 // Memory for the flat envelopes of all the panels at once, given back all together. It is
 // taken in large blocks backed by huge pages where the system allows: the first write of
-// each small page of fresh memory costs far more than filling it.
+// each small page of fresh memory costs far more than filling it. The panels' envelopes are
+// laid out on several threads at once; each takes a few pieces per panel, so one lock does.
 class Arena {
 public:
   Arena() = default;
@@ -194,6 +198,7 @@ public:
   }
   void* Take(size_t bytes) {
     bytes = (bytes + 15) & ~size_t{15};
+    std::lock_guard<std::mutex> hold(lock_);
     if (bytes > static_cast<size_t>(end_ - at_)) {
       size_t size = std::max(BlockBytes, (bytes + HugePage - 1) & ~(HugePage - 1));
       char* base = NewBlock(size);
@@ -218,6 +223,7 @@ private:
     if (p) blocks_.push_back({p, bytes});
     return static_cast<char*>(p);
   }
+  std::mutex lock_;
   std::vector<Block> blocks_;
   char* at_ = nullptr;
   char* end_ = nullptr;
@@ -227,6 +233,9 @@ private:
 // heap otherwise.
 template <class T> struct ArenaAllocator {
   using value_type = T;
+  // An envelope laid out on a worker is moved into the table of all of them with its memory.
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
   Arena* arena = nullptr;
   ArenaAllocator() = default;
   explicit ArenaAllocator(Arena* a) : arena(a) {}
@@ -591,16 +600,15 @@ public:
     cellH_ = std::max((bounds_.yMax - bounds_.yMin) / ny_, 1e-9);
     cells_.resize(static_cast<size_t>(nx_) * ny_);
     for (size_t i = 0; i < boxes.size(); ++i)
-      ForCells(boxes[i],
-               [&](std::vector<int32_t>& cell) { cell.push_back(static_cast<int32_t>(i)); });
+      ForCells(boxes[i], [&](size_t cell) { cells_[cell].push_back(static_cast<int32_t>(i)); });
   }
   // The boxes that overlap r.
   const std::vector<int32_t>& Query(const RealRect& r) {
     found_.clear();
     if (boxes_.empty() || !RealRectsOverlap(r, bounds_)) return found_;
     ++stamp_;
-    ForCells(r, [&](std::vector<int32_t>& cell) {
-      for (int32_t i : cell)
+    ForCells(r, [&](size_t cell) {
+      for (int32_t i : cells_[cell])
         if (seen_[i] != stamp_) {
           seen_[i] = stamp_;
           if (RealRectsOverlap(r, boxes_[i])) found_.push_back(i);
@@ -609,18 +617,29 @@ public:
     std::sort(found_.begin(), found_.end());
     return found_;
   }
+  // The same boxes into `found`, leaving the grid as it is, for queries on several threads.
+  void Collect(const RealRect& r, std::vector<int32_t>& found) const {
+    found.clear();
+    if (boxes_.empty() || !RealRectsOverlap(r, bounds_)) return;
+    ForCells(r, [&](size_t cell) {
+      for (int32_t i : cells_[cell])
+        if (RealRectsOverlap(r, boxes_[i])) found.push_back(i);
+    });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+  }
 
 private:
   int Cell(double v, double lo, double size, int n) const {
     double k = std::floor((v - lo) / size);
     return static_cast<int>(std::clamp(k, 0.0, static_cast<double>(n - 1)));
   }
-  template <class F> void ForCells(const RealRect& r, F f) {
+  template <class F> void ForCells(const RealRect& r, F f) const {
     int x0 = Cell(r.xMin, bounds_.xMin, cellW_, nx_), x1 = Cell(r.xMax, bounds_.xMin, cellW_, nx_);
     int y0 = Cell(r.yMin, bounds_.yMin, cellH_, ny_), y1 = Cell(r.yMax, bounds_.yMin, cellH_, ny_);
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
-        f(cells_[static_cast<size_t>(y) * nx_ + x]);
+        f(static_cast<size_t>(y) * nx_ + x);
   }
   std::vector<RealRect> boxes_;
   RealRect bounds_;
@@ -1111,45 +1130,86 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
     // A panel without an envelope holds nothing; its empty box is never met.
     boxes.push_back(envelopes[k].present ? envelopes[k].box : RealRect{1, 1, -1, -1});
   }
-  BoxGrid grid(boxes);
-  // Each curve goes to the first panel, in panel order, whose envelope holds it whole.
-  // The first time round each curve also gets its box and loses its mark.
+  const BoxGrid grid(boxes);
+  // Each curve goes to the first panel, in panel order, whose envelope holds it whole. The
+  // first time round each curve also gets its box and loses its mark. Where a curve goes
+  // depends on the curve and the envelopes only, so the curves are looked at on all threads
+  // and moved afterwards in list order.
+  std::vector<Curve*> table;
+  std::vector<int32_t> target;
   auto moveInside = [&](bool markedOnly) {
-    for (Curve* c = leftovers; c;) {
-      Curve* next = c->next;
-      if (!markedOnly) {
-        c->box = GlobalCurveBox(c);
-        c->available = 0;
-      }
-      if (!markedOnly || c->available)
-        for (int32_t k : grid.Query(c->box))
+    target.assign(table.size(), -1);
+    parallel::For(table.size(), 256, [&](size_t begin, size_t end) {
+      std::vector<int32_t> found;
+      for (size_t i = begin; i < end; ++i) {
+        Curve* c = table[i];
+        if (!markedOnly) {
+          c->box = GlobalCurveBox(c);
+          c->available = 0;
+        } else if (!c->available) {
+          continue;
+        }
+        grid.Collect(c->box, found);
+        for (int32_t k : found)
           if (envelopes[k].present && EntireCurveInFlat(c, envelopes[k])) {
-            Unlink(leftovers, c);
-            c->isOutline = 0;
-            LinkAtEnd(panels[k]->firstCurve, tails[k], c);
+            target[i] = k;
             break;
           }
-      c = next;
-    }
+      }
+    });
+    for (size_t i = 0; i < table.size(); ++i)
+      if (int32_t k = target[i]; k >= 0) {
+        Curve* c = table[i];
+        Unlink(leftovers, c);
+        c->isOutline = 0;
+        LinkAtEnd(panels[k]->firstCurve, tails[k], c);
+      }
   };
+  for (Curve* c = leftovers; c; c = c->next)
+    table.push_back(c);
   moveInside(false);
-  std::vector<int32_t> candidates;
+  // Each leftover is cut on its own, as a list of its own that its pieces join, so the
+  // leftovers are cut on all threads and their pieces linked back in list order afterwards.
+  table.clear();
   for (Curve* c = leftovers; c;) {
-    Curve* after = c->next;
-    bool kept = true;
-    if (IsPointCurve(c)) {
-      candidates = grid.Query(c->box);
-      for (int32_t k : candidates) {
-        const FlatEnvelope& e = envelopes[k];
-        if (!e.present || !RealRectsOverlap(e.box, c->box)) continue;
-        if (!CutAtEnvelope(leftovers, c, e, after)) {
-          kept = false;
-          break;
+    Curve* next = c->next;
+    c->prev = c->next = nullptr;
+    table.push_back(c);
+    c = next;
+  }
+  leftovers = nullptr;
+  parallel::For(table.size(), 256, [&](size_t begin, size_t end) {
+    std::vector<int32_t> candidates;
+    for (size_t i = begin; i < end; ++i) {
+      Curve*& list = table[i];
+      for (Curve* c = list; c;) {
+        Curve* after = c->next;
+        bool kept = true;
+        if (IsPointCurve(c)) {
+          grid.Collect(c->box, candidates);
+          for (int32_t k : candidates) {
+            const FlatEnvelope& e = envelopes[k];
+            if (!e.present || !RealRectsOverlap(e.box, c->box)) continue;
+            if (!CutAtEnvelope(list, c, e, after)) {
+              kept = false;
+              break;
+            }
+          }
         }
+        c = kept ? c->next : after;
       }
     }
-    c = kept ? c->next : after;
-  }
+  });
+  std::vector<Curve*> pieces;
+  Curve* tail = nullptr;
+  for (Curve* list : table)
+    for (Curve* c = list; c;) {
+      Curve* next = c->next;
+      LinkAtEnd(leftovers, tail, c);
+      pieces.push_back(c);
+      c = next;
+    }
+  table.swap(pieces);
   moveInside(true);
 }
 
@@ -1240,19 +1300,23 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   }
 
   // One walk over each shape's curves gives their boxes, marks them as outline and gathers
-  // the points of its clip envelope.
-  std::vector<ShapeWalk> walks;
+  // the points of its clip envelope; the shapes' curves are their own, so the shapes are
+  // walked on all threads.
   Arena arena;
-  std::vector<FlatEnvelope> flat;
   std::vector<ClosedShape*> order;
-  std::vector<Point2D> gatherPoints;
-  std::vector<int32_t> gatherEnds;
-  for (ClosedShape* s = shapes; s; s = s->next) {
+  for (ClosedShape* s = shapes; s; s = s->next)
     order.push_back(s);
-    walks.emplace_back();
+  std::vector<ShapeWalk> walks(order.size());
+  std::vector<FlatEnvelope> flat;
+  flat.reserve(order.size());
+  for (size_t i = 0; i < order.size(); ++i)
     flat.emplace_back(&arena);
-    WalkShape(s, walks.back(), flat.back(), gatherPoints, gatherEnds);
-  }
+  parallel::For(order.size(), 64, [&](size_t begin, size_t end) {
+    std::vector<Point2D> gatherPoints;
+    std::vector<int32_t> gatherEnds;
+    for (size_t i = begin; i < end; ++i)
+      WalkShape(order[i], walks[i], flat[i], gatherPoints, gatherEnds);
+  });
   DissolveNested(shapes, leftovers, leftoversTail, clipSeam);
   // The curves of a dissolved shape are no outline after all.
   size_t at = 0;
@@ -1303,30 +1367,34 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   walks.shrink_to_fit();
 
   // An envelope that has to go through curves is laid out flat as soon as it is made, so
-  // that the envelopes of all the panels never stand as curves at once.
+  // that the envelopes of all the panels never stand as curves at once. Each panel's
+  // envelope is its own, so they are made on all threads.
   std::vector<Panel2D*> panels;
-  std::vector<FlatEnvelope> envelopes;
-  std::vector<Point2D> offsetScratch;
-  std::vector<uint32_t> bandScratch;
-  index = 0;
-  for (Panel2D* p = NestList; p; p = p->next, ++index) {
-    double offset = p->colour == RedPanelColour ? 0 : clipSeam;
-    FlatEnvelope& e = flat[shapeOf[index]];
+  for (Panel2D* p = NestList; p; p = p->next)
     panels.push_back(p);
-    if (!e.runEnds.empty()) {
-      FinishRuns(e.points.data(), e.runEnds.data(), e.runEnds.size(), offset, offsetScratch);
-      e.present = true;
-      e.head = e.points[0];
-      e.box = p->envelopeBox = RunsBox(e.points.data(), e.runEnds.data(), e.runEnds.size());
-      IndexBands(e, bandScratch);
-      envelopes.push_back(std::move(e));
-      continue;
+  std::vector<FlatEnvelope> envelopes(panels.size());
+  parallel::For(panels.size(), 64, [&](size_t begin, size_t end) {
+    std::vector<Point2D> offsetScratch;
+    std::vector<uint32_t> bandScratch;
+    for (size_t i = begin; i < end; ++i) {
+      Panel2D* p = panels[i];
+      double offset = p->colour == RedPanelColour ? 0 : clipSeam;
+      FlatEnvelope& e = flat[shapeOf[i]];
+      if (!e.runEnds.empty()) {
+        FinishRuns(e.points.data(), e.runEnds.data(), e.runEnds.size(), offset, offsetScratch);
+        e.present = true;
+        e.head = e.points[0];
+        e.box = p->envelopeBox = RunsBox(e.points.data(), e.runEnds.data(), e.runEnds.size());
+        IndexBands(e, bandScratch);
+        envelopes[i] = std::move(e);
+        continue;
+      }
+      CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, offset);
+      if (p->envelopeList) p->envelopeBox = ListBox(p->envelopeList);
+      envelopes[i] = Flatten(p->envelopeList, p->envelopeBox, bandScratch, &arena);
+      KillCurveList(p->envelopeList);
     }
-    CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, offset);
-    if (p->envelopeList) p->envelopeBox = ListBox(p->envelopeList);
-    envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox, bandScratch, &arena));
-    KillCurveList(p->envelopeList);
-  }
+  });
   flat.clear();
   flat.shrink_to_fit();
   DistributeToEnvelopes(leftovers, panels, envelopes, std::move(tails));
@@ -1341,23 +1409,28 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     RenumberContours(blue->firstCurve, 1, 0);
     blue->colour = BluePanelColour;
     bluePanelMade = true;
+    panels.push_back(blue);
   }
 
-  for (Panel2D* p = NestList; p; p = p->next) {
-    RestoreAltCurves(p->firstCurve);
-    NumberImportContours(p->firstCurve);
-    if (combineLines) CombineLineCurves(p->firstCurve, smoothAngle);
-    for (Curve* c = p->firstCurve; c; c = c->next) {
-      if (!IsPointCurve(c)) continue;
-      GlobalToLocalArray(c);
-      if (c->curveType == SplineCurveType) {
-        if (RemoveClosePoints(c->spline.points, c->spline.count))
-          DebugWarn("kiv: spline points too close");
-        FitSpline(c->spline);
+  // Every panel's curves are its own: the panels are finished on all threads.
+  parallel::For(panels.size(), 16, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      Panel2D* p = panels[i];
+      RestoreAltCurves(p->firstCurve);
+      NumberImportContours(p->firstCurve);
+      if (combineLines) CombineLineCurves(p->firstCurve, smoothAngle);
+      for (Curve* c = p->firstCurve; c; c = c->next) {
+        if (!IsPointCurve(c)) continue;
+        GlobalToLocalArray(c);
+        if (c->curveType == SplineCurveType) {
+          if (RemoveClosePoints(c->spline.points, c->spline.count))
+            DebugWarn("kiv: spline points too close");
+          FitSpline(c->spline);
+        }
       }
+      ClearOutlineCutStyle(p);
     }
-    ClearOutlineCutStyle(p);
-  }
+  });
 
   Panel2D* added = NestList;
   NestList = kept;
