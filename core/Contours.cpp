@@ -1,16 +1,19 @@
 #include "core/Contours.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/Parallel.h"
 #include "core/PrefData.h"
 #include "core/RecordPool.h"
 
@@ -681,6 +684,12 @@ template <class T> struct BigTableAllocator {
     else
       recordpool::GiveLarge(p, Bytes(n));
   }
+  // A table grown by resize is left unwritten: its users fill every entry they read, and
+  // the first touch of each part is then the write of the thread that fills it.
+  template <class U> void construct(U*) noexcept {}
+  template <class U, class A, class... R> void construct(U* p, A&& a, R&&... r) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<R>(r)...);
+  }
   template <class U> bool operator==(const BigTableAllocator<U>&) const { return true; }
 };
 
@@ -955,61 +964,108 @@ struct Loop {
   int closing = 0; // the node where the loop closes; the loop runs from it to the top
 };
 
+// Runs body(piece, begin, end) over pieces of `size` indexes covering [0, n), shared out.
+template <class F> void ForPieces(size_t n, size_t size, F body) {
+  size_t pieces = (n + size - 1) / size;
+  parallel::For(pieces, 1, [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k)
+      body(k, k * size, std::min(n, (k + 1) * size));
+  });
+}
+
+constexpr size_t PieceSize = 1024;
+
+// Union-find over curve ids that several threads join at once: a group's root is its
+// smallest id, whatever order the joins come in, so the groups and their roots do not
+// depend on the threads.
+class SharedGroups {
+public:
+  explicit SharedGroups(Table<int32_t>& parent) : parent_(parent) {}
+  int32_t Find(int32_t x) const {
+    for (;;) {
+      int32_t p = Ref(x).load(std::memory_order_acquire);
+      if (p == x) return x;
+      int32_t grand = Ref(p).load(std::memory_order_acquire);
+      if (grand == p) return p;
+      // Halving: the link only ever moves to a smaller id of the same group.
+      Ref(x).compare_exchange_weak(p, grand, std::memory_order_acq_rel);
+      x = grand;
+    }
+  }
+  void Join(int32_t a, int32_t b) const {
+    for (;;) {
+      a = Find(a);
+      b = Find(b);
+      if (a == b) return;
+      if (a < b) std::swap(a, b);
+      int32_t expected = a;
+      if (Ref(a).compare_exchange_strong(expected, b, std::memory_order_acq_rel)) return;
+    }
+  }
+
+private:
+  std::atomic_ref<int32_t> Ref(int32_t x) const { return std::atomic_ref<int32_t>(parent_[x]); }
+  Table<int32_t>& parent_;
+};
+
+// Traces closed shapes, then open chains, out of the curves of a list.
+// A trace or a chain from a curve only ever reaches curves with an end within the largest
+// reach searched (the closing tolerance, or the 0.1 of a chain) of an end it has reached.
+// So the curves fall into groups, the components, whose tracings never see each other, and
+// the components are traced on their own, shared out over the threads. Each records what it
+// did that shows outside it - the shapes it accepted, the chains it took - by the curve it
+// started from, and the calling thread puts those together in the order one walk over all
+// the curves would have met them (see Assemble).
 class Tracer {
 public:
   Tracer(Curve*& source, bool cutOnly, double tolerance, ClosedShape*& shapes, Curve*& target,
-         int32_t& counter, bool byScan)
-      : source_(source), shapes_(shapes), target_(target), counter_(counter), tol_(tolerance),
-        byScan_(byScan), searchReach_(tolerance + 0.000001),
-        curveGrid_(std::max(tolerance + 0.000001, 0.1)) {
-    // Growing the tables as the curves come would copy them over and over.
+         int32_t& counter, Curve** dropped, bool byScan)
+      : source_(source), shapes_(shapes), target_(target), dropped_(dropped), counter_(counter),
+        tol_(tolerance), byScan_(byScan), searchReach_(tolerance + 0.000001),
+        reach_(std::max(tolerance + 0.000001, 0.1)), curveGrid_(reach_) {
     size_t count = 0;
     for (const Curve* c = source; c; c = c->next)
       ++count;
     list_.reserve(count);
-    flags_.reserve(count);
-    ends_.reserve(2 * count);
-    for (Curve* c = source; c; c = c->next) {
-      const PointArrayHeader* a = CurvePoints(c);
-      bool points = a && a->count > 0;
-      Point2D first = points ? a->points[0] : c->startPoint;
-      Point2D last = points ? a->points[a->count - 1] : c->endPoint;
-      bool closedSelf =
-          std::fabs(first.x - last.x) <= 0.0001 && std::fabs(first.y - last.y) <= 0.0001;
-      bool shape = points && !(c->altCurve && c->altCurve->curveType == CircleCurveType);
-      bool eligible = shape && (!cutOnly || c->penStyle == PenCut);
-      // What the tracing leaves the curves marked with: those it can never take, because
-      // they close in themselves, stay available.
-      c->available = eligible && closedSelf ? 1 : 0;
+    for (Curve* c = source; c; c = c->next)
       list_.push_back(c);
-      flags_.push_back(static_cast<uint8_t>(InSource | (closedSelf ? ClosedSelf : 0) |
-                                            (eligible ? Eligible : 0)));
-      ends_.push_back(first);
-      ends_.push_back(last);
-    }
-    if (target_) targetTail_ = findLastCurve(target_);
-    curveGrid_.Build(ends_.data(), static_cast<uint32_t>(ends_.size()));
-    pathIndex_.assign(list_.size(), -1);
+    flags_.resize(count);
+    ends_.resize(2 * count);
+    ForPieces(count, PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t id = begin; id < end; ++id) {
+        Curve* c = list_[id];
+        const PointArrayHeader* a = CurvePoints(c);
+        bool points = a && a->count > 0;
+        Point2D first = points ? a->points[0] : c->startPoint;
+        Point2D last = points ? a->points[a->count - 1] : c->endPoint;
+        bool closedSelf =
+            std::fabs(first.x - last.x) <= 0.0001 && std::fabs(first.y - last.y) <= 0.0001;
+        bool shape = points && !(c->altCurve && c->altCurve->curveType == CircleCurveType);
+        bool eligible = shape && (!cutOnly || c->penStyle == PenCut);
+        // What the tracing leaves the curves marked with: those it can never take, because
+        // they close in themselves, stay available.
+        c->available = eligible && closedSelf ? 1 : 0;
+        flags_[id] = static_cast<uint8_t>(InSource | (closedSelf ? ClosedSelf : 0) |
+                                          (eligible ? Eligible : 0));
+        ends_[2 * id] = first;
+        ends_[2 * id + 1] = last;
+      }
+    });
   }
 
   void Run() {
-    ResetAvailability();
-    while (!starts_.Empty())
-      TraceShapeFrom(starts_.First());
-    ResetAvailability();
-    while (!starts_.Empty())
-      ChainFrom(starts_.First());
-    for (Curve* c = source_; c; c = c->next)
-      c->contour = ++counter_;
-    if (source_) {
-      if (target_) {
-        targetTail_->next = source_;
-        source_->prev = targetTail_;
-      } else {
-        target_ = source_;
-      }
-      source_ = nullptr;
-    }
+    if (!byScan_) curveGrid_.Build(ends_.data(), static_cast<uint32_t>(ends_.size()));
+    // Without a reach to split by, all the curves are one component.
+    if (byScan_ || std::isnan(tol_))
+      OneComponent();
+    else
+      FindComponents();
+    MakeBatches();
+    parallel::For(batches_.size(), 1, [&](size_t begin, size_t end) {
+      for (size_t b = begin; b < end; ++b)
+        TraceBatch(b);
+    });
+    Assemble();
   }
 
 private:
@@ -1019,47 +1075,434 @@ private:
     InSource = 4,
     Dropped = 8, // left out of the tracing of closed shapes
     IsAvailable = 16,
+    StartsShapes = 32, // a tracing of shapes from it showed outside its component
+    StartsChain = 64,
   };
 
-  const Point2D& FirstOf(int id) const { return ends_[2 * static_cast<size_t>(id)]; }
-  const Point2D& LastOf(int id) const { return ends_[2 * static_cast<size_t>(id) + 1]; }
-  bool ClosesSelf(int id) const { return flags_[id] & ClosedSelf; }
-  bool Available(int id) const { return flags_[id] & IsAvailable; }
+  // A shape accepted (or, with none, a restart that found no first curve) and a chain
+  // taken, by the curve whose tracing did it; numbered when they are put together.
+  struct ShapeEvent {
+    int start;
+    ClosedShape* shape;
+    int32_t number;
+  };
+  struct ChainEvent {
+    int start;
+    uint32_t from, count; // its curves in the batch's runs, in their order in the target
+    int32_t number;
+  };
+  // Components traced by one thread, one after another, and what they did, component by
+  // component in the order it happened.
+  struct Batch {
+    size_t compBegin = 0, compEnd = 0;
+    std::vector<ShapeEvent> shapes;
+    std::vector<ChainEvent> chains;
+    std::vector<Curve*> runs;
+  };
+  // Where the events started from a curve lie in its batch; read only where the flags say.
+  struct EventAt {
+    int32_t shapes; // the first of them
+    int32_t chain;
+    EventAt() {} // left unwritten: most curves start nothing
+  };
+
+  class Walker;
+
+  bool TakesPart(size_t id) const { return (flags_[id] & (Eligible | ClosedSelf)) == Eligible; }
+
+  void OneComponent() {
+    compOf_.resize(list_.size());
+    local_.resize(list_.size());
+    compBegin_.assign(1, 0);
+    for (size_t id = 0; id < list_.size(); ++id) {
+      compOf_[id] = -1;
+      if (!TakesPart(id)) continue;
+      compOf_[id] = 0;
+      local_[id] = static_cast<int32_t>(ids_.size());
+      ids_.push_back(static_cast<int32_t>(id));
+    }
+    compBegin_.push_back(ids_.size());
+  }
+
+  // Curves join when an end of one lies in the cell of an end of the other or next to it:
+  // the cells are twice as wide as any reach, so that holds for every pair a tracing can
+  // link, and for some more, which only makes components larger.
+  void FindComponents() {
+    const size_t n = list_.size();
+    Table<int32_t> parent;
+    parent.resize(n);
+    compOf_.resize(n);
+    local_.resize(n);
+    ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t id = begin; id < end; ++id)
+        parent[id] = TakesPart(id) ? static_cast<int32_t>(id) : -1;
+    });
+    SharedGroups groups(parent);
+    ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t id = begin; id < end; ++id) {
+        if (!TakesPart(id)) continue;
+        int32_t me = static_cast<int32_t>(id);
+        for (int slot = 2 * me; slot <= 2 * me + 1; ++slot)
+          curveGrid_.Near(slot, ends_[slot], reach_, [&](int other) {
+            if (other != me && TakesPart(static_cast<size_t>(other))) groups.Join(me, other);
+          });
+      }
+    });
+    // Roots numbered in list order; a component's number is its root's.
+    size_t pieces = (n + PieceSize - 1) / PieceSize;
+    std::vector<size_t> roots(pieces + 1, 0);
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      size_t found = 0;
+      for (size_t id = begin; id < end; ++id) {
+        if (!TakesPart(id)) {
+          compOf_[id] = -1;
+          continue;
+        }
+        compOf_[id] = groups.Find(static_cast<int32_t>(id));
+        if (compOf_[id] == static_cast<int32_t>(id)) ++found;
+      }
+      roots[piece + 1] = found;
+    });
+    for (size_t k = 0; k < pieces; ++k)
+      roots[k + 1] += roots[k];
+    const size_t components = roots[pieces];
+    // The union-find table now takes each root's component number.
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      int32_t next = static_cast<int32_t>(roots[piece]);
+      for (size_t id = begin; id < end; ++id)
+        if (compOf_[id] == static_cast<int32_t>(id)) parent[id] = next++;
+    });
+    std::vector<std::atomic<uint32_t>> sizes(components);
+    ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t id = begin; id < end; ++id)
+        if (compOf_[id] >= 0) {
+          compOf_[id] = parent[compOf_[id]];
+          sizes[compOf_[id]].fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    compBegin_.assign(components + 1, 0);
+    for (size_t k = 0; k < components; ++k)
+      compBegin_[k + 1] = compBegin_[k] + sizes[k].load(std::memory_order_relaxed);
+    for (size_t k = 0; k < components; ++k)
+      sizes[k].store(static_cast<uint32_t>(compBegin_[k]), std::memory_order_relaxed);
+    ids_.resize(compBegin_[components]);
+    ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t id = begin; id < end; ++id)
+        if (compOf_[id] >= 0)
+          ids_[sizes[compOf_[id]].fetch_add(1, std::memory_order_relaxed)] =
+              static_cast<int32_t>(id);
+    });
+    // Each component's curves in list order, and each curve's place among them.
+    parallel::For(components, 256, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k) {
+        auto from = ids_.begin() + static_cast<long>(compBegin_[k]);
+        auto to = ids_.begin() + static_cast<long>(compBegin_[k + 1]);
+        std::sort(from, to);
+        for (auto it = from; it != to; ++it)
+          local_[*it] = static_cast<int32_t>(it - from);
+      }
+    });
+  }
+
+  // Runs of whole components of about equal numbers of curves, a few per thread.
+  void MakeBatches() {
+    size_t components = compBegin_.size() - 1;
+    size_t total = ids_.size();
+    size_t want = std::max<size_t>(512, total / (static_cast<size_t>(parallel::Workers()) * 8));
+    for (size_t k = 0; k < components;) {
+      Batch b;
+      b.compBegin = k;
+      size_t start = compBegin_[k];
+      while (k < components && (k == b.compBegin || compBegin_[k + 1] - start <= want))
+        ++k;
+      b.compEnd = k;
+      batches_.push_back(std::move(b));
+    }
+    compBatch_.resize(components);
+    for (size_t b = 0; b < batches_.size(); ++b)
+      for (size_t k = batches_[b].compBegin; k < batches_[b].compEnd; ++k)
+        compBatch_[k] = static_cast<uint32_t>(b);
+    eventAt_.resize(list_.size());
+    pathIndex_.resize(list_.size());
+  }
+
+  void TraceBatch(size_t b);
+
+  // One walk over all the curves takes its next path or chain from the first available
+  // curve in list order. A step from a curve `first` only ever makes curves available again
+  // that were available before it (those it took and gave back), all at or after `first`,
+  // and it only touches `first`'s component: so the set of available curves only shrinks
+  // from step to step, each component's own steps come in the order they come when it is
+  // walked alone, by starts that never go down, and the walk over all of them takes those
+  // steps merged by their starts (a start repeats only within its own component, where its
+  // steps follow each other). Steps that showed nothing outside their component need no
+  // place in the merge.
+  void Assemble() {
+    const size_t n = list_.size();
+    const size_t pieces = (n + PieceSize - 1) / PieceSize;
+    struct Count {
+      size_t shapeEvents = 0, shapes = 0, chains = 0, rest = 0;
+    };
+    std::vector<Count> counts(pieces + 1);
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      Count& c = counts[piece + 1];
+      for (size_t id = begin; id < end; ++id) {
+        uint8_t f = flags_[id];
+        if (f & InSource) ++c.rest;
+        if (f & StartsChain) ++c.chains;
+        if (!(f & StartsShapes)) continue;
+        const Batch& batch = batches_[compBatch_[compOf_[id]]];
+        for (size_t e = static_cast<size_t>(eventAt_[id].shapes);
+             e < batch.shapes.size() && batch.shapes[e].start == static_cast<int>(id); ++e) {
+          ++c.shapeEvents;
+          if (batch.shapes[e].shape) ++c.shapes;
+        }
+      }
+    });
+    for (size_t k = 0; k < pieces; ++k) {
+      counts[k + 1].shapeEvents += counts[k].shapeEvents;
+      counts[k + 1].shapes += counts[k].shapes;
+      counts[k + 1].chains += counts[k].chains;
+      counts[k + 1].rest += counts[k].rest;
+    }
+    const Count all = counts[pieces];
+    const int32_t start = counter_;
+    const int32_t chainsFrom = start + static_cast<int32_t>(all.shapes);
+    const int32_t restFrom = chainsFrom + static_cast<int32_t>(all.chains);
+    std::vector<ShapeEvent*> shapeOrder(all.shapeEvents);
+    std::vector<ChainEvent*> chainOrder(all.chains);
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      size_t at = counts[piece].shapeEvents, chainAt = counts[piece].chains;
+      int32_t number = start + static_cast<int32_t>(counts[piece].shapes);
+      for (size_t id = begin; id < end; ++id) {
+        uint8_t f = flags_[id];
+        if (!(f & (StartsShapes | StartsChain))) continue;
+        Batch& batch = batches_[compBatch_[compOf_[id]]];
+        if (f & StartsShapes)
+          for (size_t e = static_cast<size_t>(eventAt_[id].shapes);
+               e < batch.shapes.size() && batch.shapes[e].start == static_cast<int>(id); ++e) {
+            ShapeEvent& ev = batch.shapes[e];
+            if (ev.shape) ev.number = ++number;
+            shapeOrder[at++] = &ev;
+          }
+        if (f & StartsChain) {
+          ChainEvent& ev = batch.chains[static_cast<size_t>(eventAt_[id].chain)];
+          ev.number = chainsFrom + 1 + static_cast<int32_t>(chainAt);
+          chainOrder[chainAt++] = &ev;
+        }
+      }
+    });
+    // Each shape goes to the front of the list as it is accepted.
+    for (ShapeEvent* ev : shapeOrder) {
+      if (!ev->shape) {
+        DebugWarn("1 in kivClosed");
+        continue;
+      }
+      ev->shape->next = shapes_;
+      shapes_ = ev->shape;
+    }
+    parallel::For(batches_.size(), 1, [&](size_t begin, size_t end) {
+      for (size_t b = begin; b < end; ++b) {
+        const Batch& batch = batches_[b];
+        for (const ShapeEvent& ev : batch.shapes)
+          if (ev.shape)
+            for (Curve* c = ev.shape->curves; c; c = c->next)
+              c->contour = ev.number;
+        for (const ChainEvent& ev : batch.chains)
+          for (uint32_t k = 0; k < ev.count; ++k)
+            batch.runs[ev.from + k]->contour = ev.number;
+      }
+    });
+    // The target: the chains, the latest first as each went to its front, then what it
+    // held, then what no tracing took, in list order, numbered one by one.
+    std::vector<size_t> runAt(chainOrder.size() + 1, 0);
+    for (size_t k = 0; k < chainOrder.size(); ++k)
+      runAt[k + 1] = runAt[k] + chainOrder[chainOrder.size() - 1 - k]->count;
+    size_t held = 0;
+    for (const Curve* c = target_; c; c = c->next)
+      ++held;
+    Table<Curve*> order;
+    order.resize(runAt.back() + held + all.rest);
+    parallel::For(chainOrder.size(), 1024, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k) {
+        const ChainEvent& ev = *chainOrder[chainOrder.size() - 1 - k];
+        const Batch& batch = batches_[compBatch_[compOf_[ev.start]]];
+        std::copy_n(batch.runs.begin() + ev.from, ev.count, order.begin() + runAt[k]);
+      }
+    });
+    size_t at = runAt.back();
+    for (Curve* c = target_; c; c = c->next)
+      order[at++] = c;
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      size_t k = counts[piece].rest;
+      for (size_t id = begin; id < end; ++id)
+        if (flags_[id] & InSource) {
+          list_[id]->contour = restFrom + 1 + static_cast<int32_t>(k);
+          order[at + k++] = list_[id];
+        }
+    });
+    counter_ = restFrom + static_cast<int32_t>(all.rest);
+    source_ = nullptr;
+    LinkTarget(order);
+  }
+
+  // Links the target in the order given, leaving out the curves that close in themselves:
+  // they shape nothing here. Those go to the front of the dropped list one by one, or are
+  // freed.
+  void LinkTarget(const Table<Curve*>& order) {
+    const size_t n = order.size();
+    const size_t pieces = (n + PieceSize - 1) / PieceSize;
+    // Each piece's first and last kept and dropped curve, linked within it.
+    struct Ends {
+      Curve *keptFirst = nullptr, *keptLast = nullptr, *dropFirst = nullptr, *dropLast = nullptr;
+    };
+    std::vector<Ends> ends(pieces);
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      Ends& e = ends[piece];
+      for (size_t i = begin; i < end; ++i) {
+        Curve* c = order[i];
+        const PointArrayHeader* pts = CurvePoints(c);
+        bool fromCircle = c->altCurve && c->altCurve->curveType == CircleCurveType;
+        bool closes = false;
+        if (pts && !fromCircle) {
+          Point2D a = pts->count > 0 ? pts->points[0] : c->startPoint;
+          Point2D b = pts->count > 0 ? pts->points[pts->count - 1] : c->endPoint;
+          closes = std::fabs(a.x - b.x) < 0.1 && std::fabs(a.y - b.y) < 0.1;
+        }
+        if (!closes) {
+          c->prev = e.keptLast;
+          if (e.keptLast)
+            e.keptLast->next = c;
+          else
+            e.keptFirst = c;
+          e.keptLast = c;
+          c->next = nullptr;
+        } else {
+          // Against the target's order: each goes to the front.
+          c->next = e.dropLast;
+          if (e.dropLast)
+            e.dropLast->prev = c;
+          else
+            e.dropFirst = c;
+          e.dropLast = c;
+          c->prev = nullptr;
+        }
+      }
+    });
+    target_ = nullptr;
+    Curve* keptTail = nullptr;
+    Curve* droppedHead = dropped_ ? *dropped_ : nullptr;
+    for (const Ends& e : ends) {
+      if (e.keptFirst) {
+        e.keptFirst->prev = keptTail;
+        if (keptTail)
+          keptTail->next = e.keptFirst;
+        else
+          target_ = e.keptFirst;
+        keptTail = e.keptLast;
+      }
+      if (e.dropFirst) {
+        e.dropFirst->next = droppedHead;
+        if (droppedHead) droppedHead->prev = e.dropFirst;
+        droppedHead = e.dropLast;
+      }
+    }
+    if (dropped_) {
+      *dropped_ = droppedHead;
+      return;
+    }
+    while (droppedHead) {
+      Curve* next = droppedHead->next;
+      KillCurvePtr(droppedHead);
+      droppedHead = next;
+    }
+  }
+
+  Curve*& source_;
+  ClosedShape*& shapes_;
+  Curve*& target_;
+  Curve** dropped_;
+  int32_t& counter_;
+  double tol_;
+  bool byScan_;        // every search looks at every curve
+  double searchReach_; // the largest reach the tracing of shapes searches with
+  double reach_;       // the largest reach any search has
+  Table<Curve*> list_; // the curves by id, in list order
+  Table<uint8_t> flags_;
+  Table<Point2D> ends_; // by slot: the first and last point of each curve as it came
+  EndGrid curveGrid_;
+  Table<int32_t> compOf_; // each curve's component, -1 for those no tracing can take
+  Table<int32_t> local_;  // each curve's place among its component's
+  Table<int32_t> ids_;    // the curves of each component, in list order, component by component
+  std::vector<size_t> compBegin_; // where each component's curves begin in ids_
+  std::vector<Batch> batches_;
+  std::vector<uint32_t> compBatch_;
+  Table<EventAt> eventAt_;
+  Table<int> pathIndex_; // each curve's node in the path, -1 when it has none
+};
+
+// The tracing of one component after another: all its state but the shared tables, which
+// it reads and writes only at the curves of the component it traces.
+class Tracer::Walker {
+public:
+  Walker(Tracer& t, Batch& batch) : t_(t), batch_(batch) {}
+
+  void Trace(size_t comp) {
+    comp_ = static_cast<int32_t>(comp);
+    ids_ = t_.ids_.data() + t_.compBegin_[comp];
+    count_ = t_.compBegin_[comp + 1] - t_.compBegin_[comp];
+    nearSlot_ = -1;
+    near_.clear();
+    for (size_t k = 0; k < count_; ++k)
+      t_.pathIndex_[ids_[k]] = -1;
+    ResetAvailability();
+    while (!starts_.Empty())
+      TraceShapeFrom(ids_[starts_.First()]);
+    ResetAvailability();
+    while (!starts_.Empty())
+      ChainFrom(ids_[starts_.First()]);
+  }
+
+private:
+  const Point2D& FirstOf(int id) const { return t_.ends_[2 * static_cast<size_t>(id)]; }
+  const Point2D& LastOf(int id) const { return t_.ends_[2 * static_cast<size_t>(id) + 1]; }
+  bool Available(int id) const { return t_.flags_[id] & IsAvailable; }
 
   void SetAvailable(int id, bool on) {
-    uint8_t& f = flags_[id];
-    on = on && (f & InSource) && (f & Eligible) && !(f & Dropped);
+    uint8_t& f = t_.flags_[id];
+    on = on && (f & InSource) && !(f & Dropped);
     if (static_cast<bool>(f & IsAvailable) == on) return;
     f ^= IsAvailable;
-    if (on && !(f & ClosedSelf))
-      starts_.Insert(id);
+    if (on)
+      starts_.Insert(t_.local_[id]);
     else
-      starts_.Erase(id);
+      starts_.Erase(t_.local_[id]);
   }
 
   void ResetAvailability() {
-    starts_.Reset(list_.size());
-    for (int id = 0; id < static_cast<int>(list_.size()); ++id) {
-      flags_[id] &= static_cast<uint8_t>(~(Dropped | IsAvailable));
+    starts_.Reset(count_);
+    for (size_t k = 0; k < count_; ++k) {
+      int id = ids_[k];
+      t_.flags_[id] &= static_cast<uint8_t>(~(Dropped | IsAvailable));
       SetAvailable(id, true);
     }
   }
 
-  // Ids of the curves with an end in the cells within reach of p, in list order, once
-  // each; valid until the next search. The ends never move, so the curves found from one
-  // end serve every later search from it with no larger reach: the tracing looks from the
-  // same end for a closure and then for the next curve.
+  // Ids of the curves of the component with an end in the cells within reach of p, in list
+  // order, once each; valid until the next search. The ends never move, so the curves found
+  // from one end serve every later search from it with no larger reach: the tracing looks
+  // from the same end for a closure and then for the next curve.
   const std::vector<int>& CurvesNear(int slot, const Point2D& p, double reach) {
-    if (byScan_) {
-      if (near_.empty())
-        for (int id = 0; id < static_cast<int>(list_.size()); ++id)
-          near_.push_back(id);
+    if (t_.byScan_) {
+      if (near_.empty()) near_.assign(ids_, ids_ + count_);
       return near_;
     }
     if (slot == nearSlot_ && reach <= nearReach_) return near_;
-    reach = std::max(reach, searchReach_);
+    reach = std::max(reach, t_.searchReach_);
     near_.clear();
-    curveGrid_.Near(slot, p, reach, [&](int id) { near_.push_back(id); });
+    t_.curveGrid_.Near(slot, p, reach, [&](int id) {
+      if (t_.compOf_[id] == comp_) near_.push_back(id);
+    });
     if (near_.size() > 1) {
       std::sort(near_.begin(), near_.end());
       near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
@@ -1075,14 +1518,14 @@ private:
   void Push(int id, bool reversed, bool branch) {
     PathNode node{id, reversed ? LastOf(id) : FirstOf(id), reversed ? FirstOf(id) : LastOf(id),
                   reversed, branch};
-    pathIndex_[id] = static_cast<int>(path_.size());
+    t_.pathIndex_[id] = static_cast<int>(path_.size());
     path_.push_back(node);
     SetAvailable(id, false);
     if (tracing2_) visited2_.push_back(id);
   }
 
   void Pop() {
-    pathIndex_[path_.back().curve] = -1;
+    t_.pathIndex_[path_.back().curve] = -1;
     path_.pop_back();
   }
 
@@ -1100,18 +1543,19 @@ private:
     return 3 + std::cos(r);
   }
 
-  // Extends the path by the sharpest turn to the right at its end.
+  // Extends the path by the sharpest turn to the right at its end. The component holds no
+  // curve that closes in itself.
   bool Extend() {
     const PathNode& top = path_.back();
     Point2D e = top.end;
     Point2D back = Subtract2D(e, top.start);
-    double reach = tol_ + 0.0000001;
+    double reach = t_.tol_ + 0.0000001;
     int best = -1;
     bool bestReversed = false;
     double bestScore = 0;
     int candidates = 0;
     for (int id : CurvesNear(EndSlot(top), e, reach)) {
-      if (!Available(id) || ClosesSelf(id)) continue;
+      if (!Available(id)) continue;
       const Point2D& first = FirstOf(id);
       const Point2D& last = LastOf(id);
       bool touchFirst = Manhattan(first, e) < reach;
@@ -1150,7 +1594,7 @@ private:
     int deepest = -1;
     for (int k = top - 1; k >= 0; --k) {
       acc += Manhattan(e, path_[k].start);
-      if (acc > 3 * tol_) {
+      if (acc > 3 * t_.tol_) {
         deepest = k;
         break;
       }
@@ -1160,7 +1604,7 @@ private:
     // among the curves near it.
     int closing = -1;
     for (int id : CurvesNear(EndSlot(path_[top]), e, best)) {
-      int k = pathIndex_[id];
+      int k = t_.pathIndex_[id];
       if (k < 0 || k > deepest) continue;
       double d = Manhattan(e, path_[k].start);
       if (d < best || (d == best && closing >= 0 && k > closing)) {
@@ -1171,9 +1615,9 @@ private:
     return closing;
   }
 
-  Loop Trace(int first, bool reversed) {
+  Loop TraceLoop(int first, bool reversed) {
     Push(first, reversed, false);
-    double best = tol_ + 0.000001;
+    double best = t_.tol_ + 0.000001;
     int closing = -1;
     while (true) {
       if (!Extend()) {
@@ -1201,7 +1645,7 @@ private:
   }
 
   void TravelPoints(const PathNode& node, std::vector<Point2D>& pts) const {
-    const PointArrayHeader* a = CurvePoints(list_[node.curve]);
+    const PointArrayHeader* a = CurvePoints(t_.list_[node.curve]);
     if (!a) return;
     if (node.reversed)
       for (int32_t i = a->count - 1; i >= 0; --i)
@@ -1238,13 +1682,19 @@ private:
     return false;
   }
 
-  void Accept(const Loop& loop, bool againstTravel, bool selfOverlap) {
-    ++counter_;
+  void Record(int first, ClosedShape* shape) {
+    uint8_t& f = t_.flags_[first];
+    if (!(f & StartsShapes)) {
+      f |= StartsShapes;
+      t_.eventAt_[first].shapes = static_cast<int32_t>(batch_.shapes.size());
+    }
+    batch_.shapes.push_back({first, shape, 0});
+  }
+
+  void Accept(int first, const Loop& loop, bool againstTravel, bool selfOverlap) {
     ClosedShape* shape = new (std::nothrow) ClosedShape();
     if (!shape) OutOfRam();
     shape->selfOverlap = selfOverlap ? 1 : 0;
-    shape->next = shapes_;
-    shapes_ = shape;
     for (const PathNode& node : path_)
       SetAvailable(node.curve, true);
     size_t count = path_.size() - static_cast<size_t>(loop.closing);
@@ -1252,11 +1702,9 @@ private:
     for (size_t n = 0; n < count; ++n) {
       const PathNode& node =
           path_[againstTravel ? path_.size() - 1 - n : static_cast<size_t>(loop.closing) + n];
-      flags_[node.curve] &= static_cast<uint8_t>(~InSource);
+      t_.flags_[node.curve] &= static_cast<uint8_t>(~InSource);
       SetAvailable(node.curve, false);
-      Curve* c = list_[node.curve];
-      Unlink(source_, c);
-      c->contour = counter_;
+      Curve* c = t_.list_[node.curve];
       if (node.reversed != againstTravel) ReversePointOrder(c, true);
       c->prev = tail;
       if (tail)
@@ -1265,26 +1713,28 @@ private:
         shape->curves = c;
       tail = c;
     }
+    if (tail) tail->next = nullptr;
     ClearPath();
+    Record(first, shape);
   }
 
   void TraceShapeFrom(int first) {
-    Loop loop = Trace(first, false);
+    Loop loop = TraceLoop(first, false);
     if (!loop.found) {
       ClearPath();
       return;
     }
     double sum = LoopTurnSum(loop);
     if (std::fabs(sum + 360) <= 5) {
-      Accept(loop, false, false);
+      Accept(first, loop, false, false);
       return;
     }
     if (std::fabs(sum - 360) > 5) {
-      Accept(loop, false, true);
+      Accept(first, loop, false, true);
       return;
     }
     if (!AnyBranch()) {
-      Accept(loop, true, false);
+      Accept(first, loop, true, false);
       return;
     }
     // Turned the wrong way round at a branch: try once more the other way from the same
@@ -1296,15 +1746,15 @@ private:
       SetAvailable(id, true);
     ClearPath();
     if (!Available(first)) {
-      DebugWarn("1 in kivClosed");
+      Record(first, nullptr);
       return;
     }
     tracing2_ = true;
     visited2_.clear();
-    Loop again = Trace(first, true);
+    Loop again = TraceLoop(first, true);
     tracing2_ = false;
     if (again.found && std::fabs(LoopTurnSum(again) + 360) <= 5) {
-      Accept(again, false, false);
+      Accept(first, again, false, false);
       return;
     }
     ClearPath();
@@ -1317,7 +1767,7 @@ private:
       SetAvailable(id, true);
     for (int id : firstPath) {
       if (std::binary_search(second.begin(), second.end(), id)) {
-        flags_[id] |= Dropped;
+        t_.flags_[id] |= Dropped;
         SetAvailable(id, false);
       }
     }
@@ -1328,7 +1778,7 @@ private:
     double best = 0.1;
     int found = -1;
     for (int id : CurvesNear(slot, p, best)) {
-      if (!Available(id) || ClosesSelf(id)) continue;
+      if (!Available(id)) continue;
       double d1 = Manhattan(FirstOf(id), p);
       double d2 = Manhattan(LastOf(id), p);
       double d = std::min(d1, d2);
@@ -1343,27 +1793,17 @@ private:
 
   Curve* TakeForChain(int id, bool reverse) {
     SetAvailable(id, false);
-    flags_[id] &= static_cast<uint8_t>(~InSource);
-    Curve* c = list_[id];
-    Unlink(source_, c);
-    c->contour = counter_;
+    t_.flags_[id] &= static_cast<uint8_t>(~InSource);
+    Curve* c = t_.list_[id];
     if (reverse) ReversePointOrder(c, true);
     return c;
   }
 
-  void PutAtFront(Curve* c) {
-    c->prev = nullptr;
-    c->next = target_;
-    if (target_)
-      target_->prev = c;
-    else
-      targetTail_ = c;
-    target_ = c;
-  }
-
+  // Takes the chain through `first`; the target will hold it from the curves found before
+  // its start, the last found first, to those found after its end.
   void ChainFrom(int first) {
-    ++counter_;
     chain_.clear();
+    before_.clear();
     chain_.push_back(TakeForChain(first, false));
     Point2D end = LastOf(first);
     int endSlot = 2 * first + 1;
@@ -1373,41 +1813,42 @@ private:
       end = byFirst ? LastOf(id) : FirstOf(id);
       endSlot = 2 * id + (byFirst ? 1 : 0);
     }
-    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it)
-      PutAtFront(*it);
     Point2D start = FirstOf(first);
     int startSlot = 2 * first;
     for (int id; (id = NearestEnd(startSlot, start, byFirst)) >= 0;) {
-      Curve* c = TakeForChain(id, byFirst);
-      PutAtFront(c);
+      before_.push_back(TakeForChain(id, byFirst));
       start = byFirst ? LastOf(id) : FirstOf(id);
       startSlot = 2 * id + (byFirst ? 1 : 0);
     }
+    uint32_t from = static_cast<uint32_t>(batch_.runs.size());
+    batch_.runs.insert(batch_.runs.end(), before_.rbegin(), before_.rend());
+    batch_.runs.insert(batch_.runs.end(), chain_.begin(), chain_.end());
+    t_.flags_[first] |= StartsChain;
+    t_.eventAt_[first].chain = static_cast<int32_t>(batch_.chains.size());
+    batch_.chains.push_back({first, from, static_cast<uint32_t>(batch_.runs.size() - from), 0});
   }
 
-  Curve*& source_;
-  ClosedShape*& shapes_;
-  Curve*& target_;
-  Curve* targetTail_ = nullptr; // the last of target_ when it has any
-  int32_t& counter_;
-  double tol_;
-  bool byScan_;        // every search looks at every curve
-  double searchReach_; // the largest reach the tracing of shapes searches with
-  Table<Curve*> list_; // the curves by id, in list order
-  Table<uint8_t> flags_;
-  Table<Point2D> ends_; // by slot: the first and last point of each curve as it came
-  EndGrid curveGrid_;
-  Table<int> pathIndex_; // each curve's node in the path, -1 when it has none
+  Tracer& t_;
+  Batch& batch_;
+  int32_t comp_ = 0;
+  const int32_t* ids_ = nullptr; // the component's curves, in list order
+  size_t count_ = 0;
   std::vector<int> near_;
   int nearSlot_ = -1; // the end near_ was found from, and with what reach
   double nearReach_ = 0;
   std::vector<PathNode> path_;
-  IdSet starts_; // available curves that may start a path, in list order
+  IdSet starts_; // by place in the component: available curves that may start a path
   bool tracing2_ = false;
   std::vector<int> visited2_;
   std::vector<Point2D> loopPoints_, loopDirs_;
-  std::vector<Curve*> chain_;
+  std::vector<Curve*> chain_, before_;
 };
+
+void Tracer::TraceBatch(size_t b) {
+  Walker walker(*this, batches_[b]);
+  for (size_t k = batches_[b].compBegin; k < batches_[b].compEnd; ++k)
+    walker.Trace(k);
+}
 
 } // namespace
 
@@ -1415,30 +1856,8 @@ namespace {
 
 void TraceClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance,
                  Curve*& target, int32_t& counter, Curve** dropped, bool byScan) {
-  Tracer tracer(curves, cutOnly, tolerance, shapes, target, counter, byScan);
+  Tracer tracer(curves, cutOnly, tolerance, shapes, target, counter, dropped, byScan);
   tracer.Run();
-  // Curves that close in themselves shape nothing here.
-  Curve* c = target;
-  while (c) {
-    Curve* next = c->next;
-    const PointArrayHeader* pts = CurvePoints(c);
-    bool fromCircle = c->altCurve && c->altCurve->curveType == CircleCurveType;
-    if (pts && !fromCircle) {
-      Point2D a = pts->count > 0 ? pts->points[0] : c->startPoint;
-      Point2D b = pts->count > 0 ? pts->points[pts->count - 1] : c->endPoint;
-      if (std::fabs(a.x - b.x) < 0.1 && std::fabs(a.y - b.y) < 0.1) {
-        Unlink(target, c);
-        if (dropped) {
-          c->next = *dropped;
-          if (*dropped) (*dropped)->prev = c;
-          *dropped = c;
-        } else {
-          KillCurvePtr(c);
-        }
-      }
-    }
-    c = next;
-  }
 }
 
 } // namespace

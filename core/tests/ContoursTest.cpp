@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Messages.h"
+#include "core/Parallel.h"
 #include "core/PrefData.h"
 #include "platform/testing/ModalDriver.h"
 
@@ -825,5 +826,169 @@ TEST(KivClosedTest, GridSearchesMatchThePlainScanOnRandomTangles) {
     kivClosed(grid, cutOnly, a.shapes, tolerance, a.target, a.counter, &a.dropped);
     kivClosedByScan(plain, cutOnly, b.shapes, tolerance, b.target, b.counter, &b.dropped);
     EXPECT_TRUE(Record(gridOrder, a) == Record(plainOrder, b));
+  }
+}
+
+namespace {
+
+// Everything a tracing leaves in the curves, by their places in the list it was given.
+struct CurveState {
+  int place;
+  std::vector<Point2D> points;
+  int32_t contour;
+  uint8_t available;
+  bool operator==(const CurveState& o) const {
+    if (place != o.place || contour != o.contour || available != o.available ||
+        points.size() != o.points.size())
+      return false;
+    for (size_t i = 0; i < points.size(); ++i)
+      if (!Equal2D(points[i], o.points[i])) return false;
+    return true;
+  }
+};
+
+struct FullRecord {
+  std::vector<std::vector<CurveState>> shapes;
+  std::vector<int> overlaps;
+  std::vector<CurveState> target, dropped;
+  int32_t counter = 0;
+  bool operator==(const FullRecord&) const = default;
+};
+
+FullRecord FullRecordOf(const std::vector<Curve*>& order, const Traced& t) {
+  std::map<const Curve*, int> place;
+  for (size_t i = 0; i < order.size(); ++i)
+    place[order[i]] = static_cast<int>(i);
+  auto run = [&](Curve* head) {
+    std::vector<CurveState> out;
+    if (head) {
+      EXPECT_EQ(head->prev, nullptr);
+    }
+    for (Curve* c = head; c; c = c->next) {
+      if (c->next) {
+        EXPECT_EQ(c->next->prev, c);
+      }
+      out.push_back({place.count(c) ? place.at(c) : -1,
+                     std::vector<Point2D>(c->line.points, c->line.points + c->line.count),
+                     c->contour, c->available});
+    }
+    return out;
+  };
+  FullRecord r;
+  for (ClosedShape* s : t.Shapes()) {
+    r.shapes.push_back(run(s->curves));
+    r.overlaps.push_back(s->selfOverlap);
+  }
+  r.target = run(t.target);
+  r.dropped = run(t.dropped);
+  r.counter = t.counter;
+  return r;
+}
+
+} // namespace
+
+// Drawings of many small tangles - shapes, branches, gaps just over and under the reach,
+// figures of eight, curves closing in themselves - some apart, some run into one another,
+// their curves shuffled together so that the groups that meet interleave in the list: traced
+// on one thread, on several and by plain walks over every curve, the same in every respect.
+TEST(KivClosedTest, SharedOutTracingMatchesOneThreadAndThePlainScan) {
+  std::mt19937 rng(8128);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const double tolerance = round % 3 == 1 ? 0.3 : 0.1;
+    std::uniform_real_distribution<double> jitter(-0.6 * tolerance, 0.6 * tolerance);
+    const double far = round == 5 ? 1e9 : 0;
+    std::vector<Curve*> curves;
+    for (int cluster = 0; cluster < 240; ++cluster) {
+      // Most clusters stand apart; every seventh sits on its neighbour's edge.
+      Point2D at{far + 3.0 * (cluster % 16) - (cluster % 7 == 0 ? 1.9 : 0),
+                 far + 3.0 * (cluster / 16)};
+      auto corner = [&](int i, int j) {
+        return Point2D{at.x + i * 0.3 + jitter(rng), at.y + j * 0.3 + jitter(rng)};
+      };
+      int kind = static_cast<int>(rng() % 4);
+      if (kind == 0) {
+        // A polygon in pieces, a few of them turned.
+        int sides = 3 + static_cast<int>(rng() % 5);
+        std::vector<Point2D> ring;
+        for (int s = 0; s < sides; ++s) {
+          double a = 2 * M_PI * s / sides;
+          ring.push_back({at.x + 1 + std::cos(a), at.y + 1 + std::sin(a)});
+        }
+        for (int s = 0; s < sides; ++s) {
+          Curve* c = Line({ring[s], ring[(s + 1) % sides]});
+          if (rng() % 2) ReversePointOrder(c, false);
+          curves.push_back(c);
+        }
+      } else if (kind == 1) {
+        // A figure of eight, and a ring that closes in itself.
+        Point2D o{at.x + 0.5, at.y + 0.5};
+        curves.push_back(Line({o, {o.x + 1, o.y + 1}}));
+        curves.push_back(Line({{o.x + 1, o.y + 1}, {o.x + 1, o.y}}));
+        curves.push_back(Line({{o.x + 1, o.y}, {o.x, o.y + 1}}));
+        curves.push_back(Line({{o.x, o.y + 1}, o}));
+        curves.push_back(Line({{o.x + 2, o.y}, {o.x + 2.3, o.y + 0.4}, {o.x + 2, o.y + 0.02}}));
+      } else {
+        // A tangle on a lattice of corners.
+        int n = 4 + static_cast<int>(rng() % 20);
+        for (int k = 0; k < n; ++k) {
+          int i = static_cast<int>(rng() % 6), j = static_cast<int>(rng() % 6);
+          std::vector<Point2D> pts{corner(i, j)};
+          int steps = 1 + static_cast<int>(rng() % 3);
+          for (int s = 0; s < steps; ++s) {
+            i = std::clamp(i + static_cast<int>(rng() % 3) - 1, 0, 5);
+            j = std::clamp(j + static_cast<int>(rng() % 3) - 1, 0, 5);
+            pts.push_back(corner(i, j));
+          }
+          if (rng() % 9 == 0) pts.push_back(pts.front());
+          curves.push_back(Line(pts));
+        }
+      }
+    }
+    std::shuffle(curves.begin(), curves.end(), rng);
+    bool cutOnly = round == 4;
+    if (cutOnly)
+      for (size_t k = 0; k < curves.size(); ++k)
+        if (k % 4) curves[k]->penStyle = PenCut;
+    Curve* original = Chain(curves);
+    struct Run {
+      int workers; // 0: the plain scan
+      Curve* list;
+      std::vector<Curve*> order;
+      Traced t;
+    };
+    std::vector<Run> runs(4);
+    const int workers[] = {1, 8, 3, 0};
+    for (size_t r = 0; r < runs.size(); ++r) {
+      Run& run = runs[r];
+      run.workers = workers[r];
+      run.list = DuplicateCurveList(original, nullptr);
+      run.order = Items(run.list);
+      // What the lists held before is kept where it was.
+      run.t.counter = round % 2 ? 4 : -1;
+      if (round % 2) {
+        run.t.target = Chain({Line({{-50, 0}, {-40, 0}}), Line({{-30, 0}, {-29, 5}, {-30, 0.05}})});
+        run.t.dropped = Line({{-60, 0}, {-55, 1}});
+        run.t.shapes = new ClosedShape();
+      }
+      if (run.workers) {
+        parallel::SetWorkers(run.workers);
+        kivClosed(run.list, cutOnly, run.t.shapes, tolerance, run.t.target, run.t.counter,
+                  &run.t.dropped);
+      } else {
+        kivClosedByScan(run.list, cutOnly, run.t.shapes, tolerance, run.t.target, run.t.counter,
+                        &run.t.dropped);
+      }
+      EXPECT_EQ(run.list, nullptr);
+    }
+    parallel::SetWorkers(0);
+    FullRecord one = FullRecordOf(runs[0].order, runs[0].t);
+    EXPECT_GT(one.shapes.size(), 20u);
+    EXPECT_FALSE(one.dropped.empty());
+    for (size_t r = 1; r < runs.size(); ++r) {
+      SCOPED_TRACE(runs[r].workers);
+      EXPECT_TRUE(FullRecordOf(runs[r].order, runs[r].t) == one);
+    }
+    KillCurveList(original);
   }
 }
