@@ -9,12 +9,8 @@
 #include "core/Spline.h"
 #include "panels/DXFRead.h"
 
-namespace {
-
-constexpr double TwoPi = 2 * M_PI;
-
 // The entity being read: its points, bulge, spline knots and weights, and flags.
-struct EntityState {
+struct DXFEntityState {
   std::vector<Point2D> vertices = std::vector<Point2D>(MaxDXFVertices);
   int32_t vertexCount = 0;
   double bulge = 0;
@@ -27,16 +23,40 @@ struct EntityState {
   int32_t smoothType = 0;
   int32_t vertexRecords = 0;
   bool problem = false;
+  // The spline evaluation's work space, kept from spline to spline: a drawing holds
+  // thousands of them.
+  std::vector<double> basis;
+  std::vector<Point2D> pts, finer;
 };
 
-EntityState& State() {
-  static EntityState state;
+namespace {
+
+constexpr double TwoPi = 2 * M_PI;
+
+// The state of a thread that reads a range of a section on its own; null on the others.
+thread_local DXFEntityState* rangeState = nullptr;
+
+DXFEntityState& State() {
+  if (rangeState) return *rangeState;
+  static DXFEntityState state;
   return state;
 }
 
 void SetProblem() {
   State().problem = true;
-  DXFReadProblem = true;
+  if (!DXFGiveUpRange()) DXFReadProblem = true;
+}
+
+void EntityWarn(const std::string& text) {
+  if (!DXFGiveUpRange()) DebugWarn(text);
+}
+
+void EntityWarn1(const std::string& text, double a) {
+  if (!DXFGiveUpRange()) DebugWarn1(text, a);
+}
+
+void OutOfMemory() {
+  if (!DXFGiveUpRange()) ShowMsg("sorry, out of memory");
 }
 
 uint8_t BuilderPen() {
@@ -45,7 +65,7 @@ uint8_t BuilderPen() {
 
 Curve* NewDXFLine(int32_t capacity, uint8_t pen) {
   Curve* c = newCurvePtr(LineCurveType, 0, pen, 0, capacity, 1, 0, 0, nullptr);
-  if (!c) ShowMsg("sorry, out of memory");
+  if (!c) OutOfMemory();
   return c;
 }
 
@@ -91,10 +111,10 @@ template <class F> void ReadEntityPairs(F take) {
 
 // A new vertex; a full buffer keeps the last vertex and overwrites it.
 void AddVertex(double x, const char* overflowMessage) {
-  EntityState& s = State();
+  DXFEntityState& s = State();
   if (s.vertexCount >= MaxDXFVertices) {
     SetProblem();
-    DebugWarn(overflowMessage);
+    EntityWarn(overflowMessage);
     s.vertices[s.vertexCount - 1] = {x, 0};
     return;
   }
@@ -102,13 +122,13 @@ void AddVertex(double x, const char* overflowMessage) {
 }
 
 void SetLastVertexY(double y) {
-  EntityState& s = State();
+  DXFEntityState& s = State();
   if (s.vertexCount > 0) s.vertices[s.vertexCount - 1].y = y;
 }
 
 // The arc of the pending bulge between the last two vertices becomes points between them.
 void AddVertexArc() {
-  EntityState& s = State();
+  DXFEntityState& s = State();
   if (s.vertexCount < 2) return;
   double b = s.bulge;
   Point2D p = s.vertices[s.vertexCount - 2];
@@ -126,7 +146,7 @@ void AddVertexArc() {
   for (int32_t i = 1; i <= n - 1; ++i) {
     if (s.vertexCount >= MaxDXFVertices - 1) {
       SetProblem();
-      DebugWarn("AddVertexArc 1");
+      EntityWarn("AddVertexArc 1");
       break;
     }
     double a = 2 * half * i / n;
@@ -138,7 +158,7 @@ void AddVertexArc() {
 }
 
 void ResetPolylineState() {
-  EntityState& s = State();
+  DXFEntityState& s = State();
   s.vertexCount = 0;
   s.knotCount = 0;
   s.degree = 3;
@@ -149,14 +169,14 @@ void ResetPolylineState() {
 }
 
 void ApplyPendingBulge() {
-  EntityState& s = State();
+  DXFEntityState& s = State();
   if (s.bulgePending && s.vertexCount >= 2) AddVertexArc();
   s.bulgePending = false;
 }
 
 // A closed polyline ends where it started, through the last vertex's bulge.
 void ClosePolyline() {
-  EntityState& s = State();
+  DXFEntityState& s = State();
   if (!(s.entityFlags & 1)) return;
   Point2D first = s.vertices[0];
   AddVertex(first.x, "ReadPolyLine 1");
@@ -166,7 +186,7 @@ void ClosePolyline() {
 }
 
 void BuildPolylineCurves() {
-  EntityState& s = State();
+  DXFEntityState& s = State();
   BuildSegmentCurves(s.vertices.data(), s.vertexCount, BuilderPen(), FileCurve);
 }
 
@@ -190,7 +210,7 @@ bool Finite(const Point2D& p) {
 
 // The rational B-spline point at t.
 Point2D SplinePoint(int32_t n, int32_t order, double t, std::vector<double>& basis) {
-  EntityState& s = State();
+  DXFEntityState& s = State();
   lowLevelGetBasis(n, order, s.knots.data(), t, basis.data());
   double sum = 0;
   for (int32_t i = 0; i < n; ++i)
@@ -224,7 +244,7 @@ double SpanDeviation(const std::vector<Point2D>& pts) {
 }
 
 bool KnotsUsable(int32_t n, int32_t order) {
-  EntityState& s = State();
+  DXFEntityState& s = State();
   if (s.knotCount != n + order) return false;
   for (int32_t i = 0; i < s.knotCount; ++i)
     if (!std::isfinite(s.knots[i]) || (i > 0 && s.knots[i] < s.knots[i - 1])) return false;
@@ -232,7 +252,7 @@ bool KnotsUsable(int32_t n, int32_t order) {
 }
 
 void EvaluateSpline() {
-  EntityState& s = State();
+  DXFEntityState& s = State();
   int32_t n = s.vertexCount;
   if (n < 2) return;
   int32_t degree = s.degree;
@@ -252,9 +272,9 @@ void EvaluateSpline() {
     OpenUniformKnots(n, order, s.knots.data());
     s.knotCount = n + order;
   }
-  // Kept from spline to spline: a drawing holds thousands of them.
-  static std::vector<double> basis;
-  static std::vector<Point2D> pts, finer;
+  std::vector<double>& basis = s.basis;
+  std::vector<Point2D>& pts = s.pts;
+  std::vector<Point2D>& finer = s.finer;
   basis.assign(n + order + 1, 0.0);
   // Only the spans over which the basis is complete draw the curve; the spans outside
   // them are empty for clamped knots and meaningless for open ones.
@@ -307,6 +327,15 @@ bool DXFEntityProblem() {
   return State().problem;
 }
 
+DXFEntityStateScope::DXFEntityStateScope() : state_(new DXFEntityState()), previous_(rangeState) {
+  rangeState = state_;
+}
+
+DXFEntityStateScope::~DXFEntityStateScope() {
+  rangeState = previous_;
+  delete state_;
+}
+
 void BuildSegmentCurves(const Point2D* points, int32_t count, uint8_t penStyle,
                         const DXFCurveSink& file) {
   if (count < 2) return;
@@ -335,7 +364,7 @@ void BuildSegmentCurves(const Point2D* points, int32_t count, uint8_t penStyle,
 void BuildSingleCurve(const Point2D* points, int32_t count, uint8_t penStyle,
                       const DXFCurveSink& file) {
   if (count < 2) return;
-  static std::vector<Point2D> kept;
+  thread_local std::vector<Point2D> kept;
   kept.assign(1, points[0]);
   for (int32_t i = 1; i < count - 1; ++i)
     if (Distance2D(points[i], kept.back()) >= 1e-5) kept.push_back(points[i]);
@@ -397,7 +426,7 @@ void ReadDXFLine() {
 
 void ReadDXFTrace() {
   DXFCurrentLayer.clear();
-  EntityState& s = State();
+  DXFEntityState& s = State();
   s.problem = false;
   // Missing corners stay at the origin rather than at what an earlier entity left.
   Point2D corner[4];
@@ -466,7 +495,7 @@ void ReadDXFArc() {
   if (sweep > 180 && Distance2D(p[0], p[2]) <= 0.001) {
     Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1.0, 0, nullptr);
     if (!c) {
-      ShowMsg("sorry, out of memory");
+      OutOfMemory();
       return;
     }
     c->radius = r;
@@ -476,7 +505,7 @@ void ReadDXFArc() {
   }
   Curve* c = newCurvePtr(SplineCurveType, 0, PenPlot, 0, 3, 0, 0, 0, nullptr);
   if (!c) {
-    ShowMsg("sorry, out of memory");
+    OutOfMemory();
     return;
   }
   for (const Point2D& q : p)
@@ -515,7 +544,7 @@ void ReadDXFCircle() {
   if (mirror) centre.x = -centre.x;
   Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1.0, 0, nullptr);
   if (!c) {
-    ShowMsg("sorry, out of memory");
+    OutOfMemory();
     return;
   }
   c->radius = r;
@@ -577,7 +606,7 @@ void ReadDXFEllipse() {
 
 void ReadSpline() {
   DXFCurrentLayer.clear();
-  EntityState& s = State();
+  DXFEntityState& s = State();
   s.vertexCount = 0;
   s.knotCount = 0;
   s.degree = 3;
@@ -595,7 +624,7 @@ void ReadSpline() {
     case 10:
       if (s.vertexCount >= MaxDXFControlPoints) {
         SetProblem();
-        DebugWarn1("Bspline curve has too many points : ", s.vertexCount + 1);
+        EntityWarn1("Bspline curve has too many points : ", s.vertexCount + 1);
         pointDropped = true;
       } else {
         s.vertices[s.vertexCount++] = {DXFReal(), 0};
@@ -613,11 +642,11 @@ void ReadSpline() {
       break;
     case 72:
       if (DXFRounded() > MaxDXFKnots)
-        DebugWarn1("Bspline curve has too many knot points :", DXFRounded());
+        EntityWarn1("Bspline curve has too many knot points :", DXFRounded());
       break;
     case 73:
       if (DXFRounded() > MaxDXFKnots)
-        DebugWarn1("Bspline curve has too many points : ", DXFRounded());
+        EntityWarn1("Bspline curve has too many points : ", DXFRounded());
       break;
     case 41:
       // Weights come either after their control point or all together before the first.
@@ -630,7 +659,7 @@ void ReadSpline() {
     case 40:
       if (s.knotCount >= MaxDXFKnots) {
         SetProblem();
-        DebugWarn("ReadSpline 4");
+        EntityWarn("ReadSpline 4");
         s.knots[MaxDXFKnots - 1] = DXFReal();
       } else {
         s.knots[s.knotCount++] = DXFReal();
@@ -646,7 +675,7 @@ void ReadSpline() {
 void ReadPolyLine() {
   DXFCurrentLayer.clear();
   ResetPolylineState();
-  EntityState& s = State();
+  DXFEntityState& s = State();
   bool inVertex = false;
   bool skip = false;
   while (ReadDXFPair()) {
@@ -678,7 +707,7 @@ void ReadPolyLine() {
         int32_t v = DXFRounded();
         if (v != 0 && !skip) {
           SetProblem();
-          DebugWarn1("temp2 <> 0 in ReadPolyLine2", v);
+          EntityWarn1("temp2 <> 0 in ReadPolyLine2", v);
         }
       }
     } else if (code == 8) {
@@ -697,7 +726,7 @@ void ReadPolyLine() {
 void ReadLWPolyLine() {
   DXFCurrentLayer.clear();
   ResetPolylineState();
-  EntityState& s = State();
+  DXFEntityState& s = State();
   ReadEntityPairs([&](int32_t code) {
     switch (code) {
     case 8:

@@ -25,6 +25,21 @@ void ResetDXFEntityState();
 // Set while the entity being read hit a limit (also sets DXFReadProblem).
 bool DXFEntityProblem();
 
+// While one lives, the entity readers of the calling thread keep their state in it, apart
+// from the readers of other threads (the ranges of a large section are read side by side).
+struct DXFEntityState;
+class DXFEntityStateScope {
+public:
+  DXFEntityStateScope();
+  ~DXFEntityStateScope();
+  DXFEntityStateScope(const DXFEntityStateScope&) = delete;
+  DXFEntityStateScope& operator=(const DXFEntityStateScope&) = delete;
+
+private:
+  DXFEntityState* state_;
+  DXFEntityState* previous_;
+};
+
 void ReadDXFLine();
 void ReadDXFTrace();
 void ReadDXFArc();

@@ -1,6 +1,7 @@
 #include "panels/DXFRead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,7 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/Parallel.h"
 #include "panels/DXFEntities.h"
 #include "panels/PltReading.h"
 #include "panels/Separate.h"
@@ -16,7 +18,7 @@ std::vector<DXFLayer> DXFLayers;
 bool DXFReadProblem = false;
 int32_t DXFRecommendedUnits = -1;
 DXFBlock* DXFBlocks = nullptr;
-std::string DXFCurrentLayer;
+thread_local std::string DXFCurrentLayer;
 
 namespace {
 
@@ -48,7 +50,24 @@ struct PairReader {
   int32_t valueMessages = 0;
   int32_t progressStep = 0;
 };
-PairReader R;
+PairReader wholeFileReader;
+// A thread reading a range of a section on its own has a reader of its own.
+thread_local PairReader* reader = &wholeFileReader;
+PairReader& R() {
+  return *reader;
+}
+
+// The reading of one range of the ENTITIES section on a thread of its own.
+struct RangeReading {
+  std::atomic<bool>* givenUp = nullptr;
+  DXFBlock* block = nullptr;
+};
+thread_local RangeReading* rangeReading = nullptr;
+
+// The block new groups go to: the range's own while a range is read.
+DXFBlock* CurrentBlock() {
+  return rangeReading ? rangeReading->block : DXFBlocks;
+}
 
 std::unordered_map<std::string, int32_t> layerIndex;
 std::unordered_map<std::string, DXFBlock*> blockIndex;
@@ -59,25 +78,25 @@ bool expansionShown = false;
 int64_t expandedCurves = 0;
 
 bool ReadLine(std::string_view& line) {
-  if (R.pos >= R.text.size()) return false;
-  size_t start = R.pos;
-  const char* text = R.text.data();
+  if (R().pos >= R().text.size()) return false;
+  size_t start = R().pos;
+  const char* text = R().text.data();
   size_t end = start;
-  while (end < R.text.size() && text[end] != '\n' && text[end] != '\r')
+  while (end < R().text.size() && text[end] != '\n' && text[end] != '\r')
     ++end;
-  if (end == R.text.size()) {
-    line = R.text.substr(start);
-    R.pos = R.text.size();
+  if (end == R().text.size()) {
+    line = R().text.substr(start);
+    R().pos = R().text.size();
   } else {
-    line = R.text.substr(start, end - start);
-    R.pos = end + 1;
-    if (R.text[end] == '\r' && R.pos < R.text.size() && R.text[R.pos] == '\n') ++R.pos;
+    line = R().text.substr(start, end - start);
+    R().pos = end + 1;
+    if (R().text[end] == '\r' && R().pos < R().text.size() && R().text[R().pos] == '\n') ++R().pos;
   }
-  ++R.linesRead;
-  if (R.totalLines > 0 && R.linesRead % 100 == 0) {
-    int step = static_cast<int>(static_cast<int64_t>(R.linesRead) * 10 / R.totalLines);
-    if (step != R.progressStep) SetPanelFileProgress(R.progressStep = step);
-    if (DebugOn()) SetPanelFileNumber(std::to_string(R.linesRead));
+  ++R().linesRead;
+  if (R().totalLines > 0 && R().linesRead % 100 == 0) {
+    int step = static_cast<int>(static_cast<int64_t>(R().linesRead) * 10 / R().totalLines);
+    if (step != R().progressStep) SetPanelFileProgress(R().progressStep = step);
+    if (DebugOn()) SetPanelFileNumber(std::to_string(R().linesRead));
   }
   return true;
 }
@@ -93,7 +112,8 @@ std::string_view Trim(std::string_view s) {
 }
 
 void ValueMessage(const std::string& text) {
-  if (R.valueMessages++ < MaxValueMessages) ShowMsg(text);
+  if (DXFGiveUpRange()) return;
+  if (R().valueMessages++ < MaxValueMessages) ShowMsg(text);
 }
 
 int32_t ParseGroupCode(std::string_view s) {
@@ -107,7 +127,7 @@ int32_t ParseGroupCode(std::string_view s) {
     v = v * 10 + (s[k] - '0');
   if (digits > 0 && s[0] == '-') v = -v;
   if (i == s.size() && i > digits) return static_cast<int32_t>(v);
-  ValueMessage("invalid label : line " + std::to_string(R.linesRead) + " \"" + std::string(s) +
+  ValueMessage("invalid label : line " + std::to_string(R().linesRead) + " \"" + std::string(s) +
                "\"");
   // The code is what the text's leading digits say.
   int64_t lead = 0;
@@ -165,6 +185,21 @@ void ReadBlockHeader(DXFBlock* block) {
       block->base.x = DXFReal();
     else if (code == 20)
       block->base.y = DXFReal();
+  }
+}
+
+// Gives back groups with their curves and inserts.
+void KillGroups(DXFEntGroup*& groups) {
+  while (groups) {
+    DXFEntGroup* g = groups;
+    groups = g->next;
+    KillCurveList(g->curves);
+    if (g->insert) {
+      delete g->insert->blockName;
+      delete g->insert->layerName;
+      delete g->insert;
+    }
+    delete g;
   }
 }
 
@@ -301,47 +336,47 @@ void StartDXFPairs(std::string_view text) {
   // A DOS end-of-file mark ends the text.
   size_t eof = text.find('\x1a');
   if (eof != std::string_view::npos) text = text.substr(0, eof);
-  R = PairReader{};
-  R.text = text;
+  R() = PairReader{};
+  R().text = text;
 }
 
 bool ReadDXFPair() {
-  if (R.pushedBack) {
-    R.pushedBack = false;
+  if (R().pushedBack) {
+    R().pushedBack = false;
     return true;
   }
   std::string_view line;
   if (!ReadLine(line)) return false;
-  R.code = ParseGroupCode(Trim(line));
+  R().code = ParseGroupCode(Trim(line));
   if (!ReadLine(line)) line = {};
-  R.rawLine = line;
-  R.value.assign(Trim(line));
-  R.rawMade = R.upperMade = false;
+  R().rawLine = line;
+  R().value.assign(Trim(line));
+  R().rawMade = R().upperMade = false;
   return true;
 }
 
 void UnreadDXFPair() {
-  R.pushedBack = true;
+  R().pushedBack = true;
 }
 
 int32_t DXFGroupCode() {
-  return R.code;
+  return R().code;
 }
 const std::string& DXFValue() {
-  return R.value;
+  return R().value;
 }
 const std::string& DXFUpperValue() {
-  if (!R.upperMade) AssignUpper(R.upper, R.value);
-  R.upperMade = true;
-  return R.upper;
+  if (!R().upperMade) AssignUpper(R().upper, R().value);
+  R().upperMade = true;
+  return R().upper;
 }
 const std::string& DXFRawValue() {
-  if (!R.rawMade) R.raw.assign(R.rawLine);
-  R.rawMade = true;
-  return R.raw;
+  if (!R().rawMade) R().raw.assign(R().rawLine);
+  R().rawMade = true;
+  return R().raw;
 }
 int32_t DXFLinesRead() {
-  return R.linesRead;
+  return R().linesRead;
 }
 
 namespace {
@@ -360,10 +395,10 @@ bool ConvertNumber(const std::string& s, double& v) {
 } // namespace
 
 double DXFReal() {
-  if (R.value.empty()) return 0;
+  if (R().value.empty()) return 0;
   double v = 0;
-  if (!ConvertNumber(R.value, v) || !std::isfinite(v) || std::fabs(v) > MaxDXFNumber) {
-    ValueMessage("invalid number line :" + std::to_string(R.linesRead) + " \"" + R.value);
+  if (!ConvertNumber(R().value, v) || !std::isfinite(v) || std::fabs(v) > MaxDXFNumber) {
+    ValueMessage("invalid number line :" + std::to_string(R().linesRead) + " \"" + R().value);
     return 0;
   }
   return v;
@@ -375,22 +410,24 @@ int32_t DXFRounded() {
 }
 
 void AddEnt() {
-  if (!DXFBlocks) {
+  DXFBlock* block = CurrentBlock();
+  if (!block) {
     DebugWarn("1 in AddEnt");
     return;
   }
   DXFEntGroup* g = new DXFEntGroup();
   g->layerName = DXFCurrentLayer;
-  g->next = DXFBlocks->groups;
-  DXFBlocks->groups = g;
+  g->next = block->groups;
+  block->groups = g;
 }
 
 void NewInsert() {
-  if (!DXFBlocks) {
+  DXFBlock* block = CurrentBlock();
+  if (!block) {
     DebugWarn("1 in NewInsert");
     return;
   }
-  DXFEntGroup* g = DXFBlocks->groups;
+  DXFEntGroup* g = block->groups;
   if (!g) {
     DebugWarn("2 in NewInsert");
     return;
@@ -400,20 +437,22 @@ void NewInsert() {
 }
 
 DXFInsert* CurrentDXFInsert() {
-  return DXFBlocks && DXFBlocks->groups ? DXFBlocks->groups->insert : nullptr;
+  DXFBlock* block = CurrentBlock();
+  return block && block->groups ? block->groups->insert : nullptr;
 }
 
 void InsertDXFCurve2(Curve* chain) {
   if (!chain) return;
-  if (!DXFBlocks) {
+  DXFBlock* block = CurrentBlock();
+  if (!block) {
     DebugWarn("firstBlock = NIL in InsertDXFCurve2");
     KillCurveList(chain);
     return;
   }
-  DXFEntGroup* g = DXFBlocks->groups;
+  DXFEntGroup* g = block->groups;
   if (!g || g->insert || g->layerName != DXFCurrentLayer) {
     AddEnt();
-    g = DXFBlocks->groups;
+    g = block->groups;
   }
   bool first = !g->curves;
   Curve* last = LinkChainAtHead(g->curves, chain);
@@ -617,22 +656,243 @@ void KillDXFBlocks() {
   while (DXFBlocks) {
     DXFBlock* b = DXFBlocks;
     DXFBlocks = b->next;
-    while (b->groups) {
-      DXFEntGroup* g = b->groups;
-      b->groups = g->next;
-      KillCurveList(g->curves);
-      if (g->insert) {
-        delete g->insert->blockName;
-        delete g->insert->layerName;
-        delete g->insert;
-      }
-      delete g;
-    }
+    KillGroups(b->groups);
     delete b->name;
     delete b;
   }
   blockIndex.clear();
 }
+
+bool DXFGiveUpRange() {
+  if (!rangeReading) return false;
+  rangeReading->givenUp->store(true, std::memory_order_relaxed);
+  return true;
+}
+
+namespace {
+
+// A section of fewer entities than two ranges of these is read as one.
+constexpr size_t MinRangeEntities = 64;
+// A range's layer before its first entity names one: a value line can hold no end-of-file
+// mark, so no layer is called this.
+const std::string UnsetLayer(1, '\x1a');
+
+// The next line from `pos`, ended as ReadLine ends it; false at the end of the text.
+bool NextLine(std::string_view text, size_t& pos, std::string_view& line) {
+  size_t n = text.size();
+  if (pos >= n) return false;
+  const char* t = text.data();
+  size_t end = pos;
+  while (end < n && t[end] != '\n' && t[end] != '\r')
+    ++end;
+  line = std::string_view(t + pos, end - pos);
+  if (end == n) {
+    pos = n;
+  } else {
+    pos = end + 1;
+    if (t[end] == '\r' && pos < n && t[pos] == '\n') ++pos;
+  }
+  return true;
+}
+
+// Whether the line is a group code ParseGroupCode takes without a message; `zero` tells code
+// 0.
+bool CleanGroupCode(std::string_view line, bool& zero) {
+  std::string_view s = Trim(line);
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  if (i == s.size()) return false;
+  zero = true;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    if (s[i] != '0') zero = false;
+  }
+  return true;
+}
+
+// The value upper-cased is `keyword`.
+bool IsKeyword(std::string_view value, std::string_view keyword) {
+  if (value.size() != keyword.size()) return false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != keyword[i]) return false;
+  }
+  return true;
+}
+
+struct SectionScan {
+  // The code lines of the entities the main loop would hand to their readers.
+  std::vector<size_t> starts;
+  // Where the main loop takes over again (the pair that ends the section), and the lines
+  // before it.
+  size_t end = 0;
+  int64_t lines = 0;
+};
+
+// Walks the pairs from `from` as the main loop and the entity readers take them: every code
+// 0 pair at the top is an entity for the main loop, except the vertices of a POLYLINE and
+// its SEQEND, which its reader takes, and the pairs that end or leave the section. False
+// when a code line would give a message: only the reading as one shows it as it should.
+bool ScanSection(std::string_view text, size_t from, SectionScan& scan) {
+  size_t pos = from;
+  int64_t lines = 0;
+  bool inPolyline = false;
+  std::string_view line, value;
+  while (pos < text.size()) {
+    size_t at = pos;
+    int64_t before = lines;
+    NextLine(text, pos, line);
+    ++lines;
+    bool zero = false;
+    if (!CleanGroupCode(line, zero)) return false;
+    if (NextLine(text, pos, value))
+      ++lines;
+    else
+      value = {};
+    if (!zero) continue;
+    value = Trim(value);
+    if (inPolyline) {
+      if (IsKeyword(value, "VERTEX")) continue;
+      inPolyline = false;
+      if (IsKeyword(value, "SEQEND")) continue;
+    }
+    if (IsKeyword(value, "EOF") || IsKeyword(value, "SECTION") || IsKeyword(value, "TABLE") ||
+        IsKeyword(value, "ENDSEC") || IsKeyword(value, "ENDTAB") || IsKeyword(value, "BLOCK")) {
+      scan.end = at;
+      scan.lines = before;
+      return true;
+    }
+    scan.starts.push_back(at);
+    inPolyline = IsKeyword(value, "POLYLINE");
+  }
+  scan.end = text.size();
+  scan.lines = lines;
+  return true;
+}
+
+struct EntityRange {
+  size_t begin = 0, end = 0; // offsets in the text
+  size_t entities = 0;
+  DXFBlock block;        // the range's groups, newest first
+  std::string lastLayer; // DXFCurrentLayer after the range
+};
+
+// Reads one range with a pair reader, entity state, current layer and block of its own,
+// and puts this thread's own back afterwards (the calling thread reads ranges too).
+void ReadRange(EntityRange& range, std::string_view text, std::atomic<bool>& givenUp) {
+  PairReader own;
+  own.text = text.substr(0, range.end);
+  own.pos = range.begin;
+  RangeReading reading{&givenUp, &range.block};
+  struct Installed {
+    PairReader* savedReader;
+    RangeReading* savedRange;
+    std::string layer;
+    ~Installed() {
+      reader = savedReader;
+      rangeReading = savedRange;
+      DXFCurrentLayer.swap(layer);
+    }
+  } installed{reader, rangeReading, {}};
+  installed.layer.swap(DXFCurrentLayer);
+  reader = &own;
+  rangeReading = &reading;
+  DXFCurrentLayer = UnsetLayer;
+  try {
+    DXFEntityStateScope state;
+    size_t met = 0;
+    while (!givenUp.load(std::memory_order_relaxed) && ReadDXFPair()) {
+      if (DXFGroupCode() != 0) continue;
+      ++met;
+      ReadEntity(DXFUpperValue());
+    }
+    // The readers took the pairs as the scan did, or the scan was wrong.
+    if (met != range.entities) givenUp = true;
+    range.lastLayer = DXFCurrentLayer;
+  } catch (...) {
+    givenUp = true;
+  }
+}
+
+// Puts a range's groups (newest first) on the block as the reading as one would have made
+// them: its first group joins the block's newest when the curves of both would have gone to
+// one group.
+void JoinRange(DXFBlock* block, DXFEntGroup* groups, const std::string& layerBefore) {
+  if (!groups) return;
+  DXFEntGroup* newer = nullptr;
+  DXFEntGroup* first = groups;
+  for (DXFEntGroup* g = groups; g; g = g->next) {
+    if (g->layerName == UnsetLayer) g->layerName = layerBefore;
+    if (g->next) newer = g;
+    first = g;
+  }
+  DXFEntGroup* head = block->groups;
+  if (head && !head->insert && head->curves && !first->insert && first->curves &&
+      head->layerName == first->layerName) {
+    first->oldest->next = head->curves;
+    head->curves->prev = first->oldest;
+    head->curves = first->curves;
+    first->curves = first->oldest = nullptr;
+    delete first;
+    if (!newer) return;
+    newer->next = head;
+  } else {
+    first->next = head;
+  }
+  block->groups = groups;
+}
+
+// The entities of the section from the reader's place, read in ranges side by side into
+// `block`; the reader is left where the section's reading as one would leave it. False,
+// with nothing read, when the section is to be read as one: a small one, one thread, or
+// anything in it the user would be told of or that marks the drawing as damaged (line
+// numbers, the limits of messages, and problem marks depend on the whole file before).
+bool ReadEntitiesShared(DXFBlock* block) {
+  int workers = parallel::Workers();
+  PairReader& whole = R();
+  if (workers <= 1 || whole.pushedBack) return false;
+  SectionScan scan;
+  if (!ScanSection(whole.text, whole.pos, scan)) return false;
+  size_t n = scan.starts.size();
+  if (n < 2 * MinRangeEntities ||
+      whole.linesRead + scan.lines > std::numeric_limits<int32_t>::max())
+    return false;
+  size_t per = std::max(MinRangeEntities, n / (static_cast<size_t>(workers) * 8));
+  std::vector<EntityRange> ranges((n + per - 1) / per);
+  for (size_t k = 0; k < ranges.size(); ++k) {
+    size_t first = k * per;
+    ranges[k].begin = scan.starts[first];
+    ranges[k].end = first + per < n ? scan.starts[first + per] : scan.end;
+    ranges[k].entities = std::min(per, n - first);
+  }
+  std::atomic<bool> givenUp{false};
+  parallel::For(ranges.size(), 1, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k)
+      if (!givenUp.load(std::memory_order_relaxed)) ReadRange(ranges[k], whole.text, givenUp);
+  });
+  if (givenUp) {
+    for (EntityRange& r : ranges)
+      KillGroups(r.block.groups);
+    return false;
+  }
+  std::string layer = DXFCurrentLayer;
+  for (EntityRange& r : ranges) {
+    JoinRange(block, r.block.groups, layer);
+    r.block.groups = nullptr;
+    if (r.lastLayer != UnsetLayer) layer = r.lastLayer;
+  }
+  DXFCurrentLayer = layer;
+  whole.pos = scan.end;
+  whole.linesRead += static_cast<int32_t>(scan.lines);
+  if (whole.totalLines > 0) {
+    int step = static_cast<int>(static_cast<int64_t>(whole.linesRead) * 10 / whole.totalLines);
+    if (step != whole.progressStep) SetPanelFileProgress(whole.progressStep = step);
+  }
+  return true;
+}
+
+} // namespace
 
 void ParseDXF(std::string_view text) {
   ClearDXFLayers();
@@ -645,7 +905,7 @@ void ParseDXF(std::string_view text) {
   expandedCurves = 0;
 
   StartDXFPairs(text);
-  R.totalLines = CountLines(R.text);
+  R().totalLines = CountLines(R().text);
   ShowPanelFileProgress("reading", "", 10);
 
   bool inSection = false, inHeader = false, inTable = false, inEntities = false, inBlock = false;
@@ -664,7 +924,9 @@ void ParseDXF(std::string_view text) {
           inHeader = true;
         } else if (v == "ENTITIES") {
           inEntities = true;
-          NewBlock()->isEntities = 1;
+          DXFBlock* entities = NewBlock();
+          entities->isEntities = 1;
+          if (!inHeader && !inTable) ReadEntitiesShared(entities);
         }
         continue;
       }

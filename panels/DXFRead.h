@@ -81,8 +81,14 @@ double DXFReal();
 int32_t DXFRounded();
 int32_t DXFLinesRead();
 
-// The layer (group code 8) of the entity being read.
-extern std::string DXFCurrentLayer;
+// The layer (group code 8) of the entity being read, on this thread.
+extern thread_local std::string DXFCurrentLayer;
+// A large ENTITIES section is read in ranges of entities side by side, each on a thread of
+// its own. Anything a range meets that the user would be told of, or that marks the drawing
+// as damaged, gives that reading up, and the section is read again as one. Inside such a
+// range this gives the reading up and returns true (the caller then says nothing);
+// elsewhere it returns false.
+bool DXFGiveUpRange();
 void AddEnt();
 void NewInsert();
 DXFInsert* CurrentDXFInsert();
