@@ -1,6 +1,7 @@
 #include "core/Curves.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 
@@ -158,26 +159,54 @@ LayerIndexNode* CopyLayerIndexList(LayerIndexNode* node) {
   return head;
 }
 
-LayerIndexNode* SharedLayerIndexNode(int32_t index, LayerIndexNode* next) {
-  struct Key {
-    int32_t index;
-    const LayerIndexNode* next;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return std::hash<const void*>()(k.next) * 31 + static_cast<std::size_t>(k.index);
-    }
-  };
-  // Never freed (and reachable to the end), as any curve may still hold a node.
-  static auto* nodes = new std::unordered_map<Key, LayerIndexNode*, KeyHash>();
-  // A tail of a curve's own nodes is shared as the nodes it holds.
-  if (next && !next->shared) next = SharedLayerIndexNode(next->index, next->next);
-  LayerIndexNode*& node = (*nodes)[Key{index, next}];
+namespace {
+
+struct LayerKey {
+  int32_t index;
+  const LayerIndexNode* next;
+  bool operator==(const LayerKey&) const = default;
+};
+
+struct LayerKeyHash {
+  std::size_t operator()(const LayerKey& k) const {
+    return std::hash<const void*>()(k.next) * 31 + static_cast<std::size_t>(k.index);
+  }
+};
+
+// The nodes of all threads, one per key. Never freed (and reachable to the end), as any curve
+// may still hold a node.
+LayerIndexNode* SharedNodeOf(const LayerKey& key) {
+  static std::mutex lock;
+  static auto* nodes = new std::unordered_map<LayerKey, LayerIndexNode*, LayerKeyHash>();
+  std::lock_guard<std::mutex> guard(lock);
+  LayerIndexNode*& node = (*nodes)[key];
   if (!node) {
-    node = new (std::nothrow) LayerIndexNode{index, next, 1};
+    node = new (std::nothrow) LayerIndexNode{key.index, const_cast<LayerIndexNode*>(key.next), 1};
     if (!node) OutOfRam();
   }
+  return node;
+}
+
+// Each thread remembers the nodes it was last given, so that the curves a reader makes by the
+// million seldom wait for the lock; the nodes never go away, so what it remembers stays true.
+struct RecentLayerNode {
+  int32_t index;
+  const LayerIndexNode* next;
+  LayerIndexNode* node;
+};
+constexpr std::size_t RecentLayerNodes = 64;
+thread_local RecentLayerNode recentLayerNodes[RecentLayerNodes];
+
+} // namespace
+
+LayerIndexNode* SharedLayerIndexNode(int32_t index, LayerIndexNode* next) {
+  // A tail of a curve's own nodes is shared as the nodes it holds.
+  if (next && !next->shared) next = SharedLayerIndexNode(next->index, next->next);
+  LayerKey key{index, next};
+  RecentLayerNode& recent = recentLayerNodes[LayerKeyHash()(key) % RecentLayerNodes];
+  if (recent.node && recent.index == index && recent.next == next) return recent.node;
+  LayerIndexNode* node = SharedNodeOf(key);
+  recent = RecentLayerNode{index, next, node};
   return node;
 }
 

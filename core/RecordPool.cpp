@@ -331,9 +331,11 @@ void AfterFork() {
   Release();
 }
 
+// Set up before main runs: a fork in the middle of its first set-up by another thread would
+// leave the child waiting for that thread.
+[[maybe_unused]] const bool forkSafe = pthread_atfork(BeforeFork, AfterFork, AfterFork) == 0;
+
 void Register() noexcept {
-  static const bool forkSafe = pthread_atfork(BeforeFork, AfterFork, AfterFork) == 0;
-  (void)forkSafe;
   thread_local CacheOwner owner;
   (void)owner;
   cache.registered = true;
