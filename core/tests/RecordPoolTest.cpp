@@ -244,30 +244,36 @@ TEST(RecordPool, AnEndedThreadsRecordsAndRangeGoToTheNextThread) {
 }
 
 // Other threads may be making records at the moment of a fork: the child still makes its own.
+// The largest records take the shared lock every few dozen records, so some forks come while
+// another thread holds it.
 TEST(RecordPool, AForkedChildMakesRecordsWhileOtherThreadsWereMakingThem) {
   PoolingOn on;
+  constexpr size_t sizes[] = {112, 2048};
   std::atomic<bool> stop{false};
   std::vector<std::thread> busy;
   for (int t = 0; t < 4; ++t)
-    busy.emplace_back([&stop] {
+    busy.emplace_back([&stop, &sizes] {
       std::vector<void*> v;
+      v.reserve(1000);
       while (!stop.load()) {
-        for (int i = 0; i < 5000; ++i)
-          v.push_back(recordpool::Take(112));
+        for (int i = 0; i < 1000; ++i)
+          v.push_back(recordpool::Take(sizes[i % 2]));
         for (void* p : v)
           recordpool::GiveBlock(p);
         v.clear();
       }
     });
-  for (int k = 0; k < 5; ++k) {
+  std::vector<unsigned char*> taken;
+  taken.reserve(20000);
+  for (int k = 0; k < 60; ++k) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       alarm(20); // a child stuck on a lock held at the fork ends instead of hanging the test
-      std::vector<unsigned char*> taken;
-      for (int i = 0; i < 200000; ++i) {
-        auto* p = static_cast<unsigned char*>(recordpool::Take(112));
-        std::memset(p, i & 0xFF, 112);
+      for (int i = 0; i < 20000; ++i) {
+        size_t size = sizes[i % 2];
+        auto* p = static_cast<unsigned char*>(recordpool::Take(size));
+        std::memset(p, i & 0xFF, size);
         taken.push_back(p);
       }
       for (size_t i = 0; i < taken.size(); ++i)
