@@ -766,64 +766,82 @@ Panel2D* MakeImportPanel(bool nameFromFile, const std::string& fileName) {
 
 } // namespace
 
+namespace {
+
+bool HasStandIn(uint8_t type) {
+  return type == SplineCurveType || type == BSplineCurveType || type == CrossCurveType ||
+         type == CircleCurveType;
+}
+
+// The line curve that stands in for a spline, B-spline, cross or circle, made from the curve
+// alone; the curve itself is left in the list.
+Curve* MakeStandIn(Curve* c) {
+  uint8_t type = c->curveType;
+  if (c->altCurve) ShowMsg("1 in createAltCurveList");
+  Curve* line = nullptr;
+  double r = 0;
+  if (type == SplineCurveType || type == BSplineCurveType) {
+    const PointArrayHeader* a = CurvePoints(c);
+    if (type == SplineCurveType && a->count == 3) {
+      bool side = false;
+      Point2D centre;
+      if (CircleCentre3Points(a->points[0], a->points[1], a->points[2], side, centre))
+        r = Distance2D(a->points[0], centre);
+    }
+    GlobalToLocalArray(c);
+    if (type == SplineCurveType) FitSpline(c->spline);
+    line = createLineCurve(c, 0, false);
+    line->tangentAtStart = line->tangentAtEnd = 0;
+    Point2D s, e, n;
+    GetCurveEnds(c, s, e, n);
+    LocalToGlobalArray(c, s, e, n);
+    LocalToGlobalArray(line, s, e, n);
+  } else if (type == CrossCurveType) {
+    line = newCurvePtr(LineCurveType, 0, c->penStyle, c->isOutline, 2, 1, 0, 0, nullptr);
+    if (!line) OutOfRam();
+    AddPtToLineCurve(line->line, c->startPoint, true);
+    AddPtToLineCurve(line->line, c->startPoint, true);
+    line->startPoint = line->endPoint = c->startPoint;
+  } else {
+    int32_t n = std::clamp(ArcStepBase(c->radius), 2, 98);
+    line = newCurvePtr(LineCurveType, 0, c->penStyle, c->isOutline, n, 1, 0, 0, nullptr);
+    if (!line) OutOfRam();
+    for (int32_t k = 1; k <= n - 1; ++k) {
+      double angle = 2 * M_PI * (k - 1) / (n - 2);
+      Point2D p{c->startPoint.x + c->radius * std::cos(angle),
+                c->startPoint.y + c->radius * std::sin(angle)};
+      AddPtToLineCurve(line->line, p, true);
+    }
+    line->startPoint = FirstPt(line);
+    line->endPoint = LastPt(line);
+    r = c->radius;
+  }
+  // The stand-in keeps the pen (contour) of what it stands for: separation by colour
+  // groups curves by it.
+  if (type == CrossCurveType || type == CircleCurveType) line->contour = c->contour;
+  line->workMark = c->workMark;
+  line->firstDxfLayer = c->firstDxfLayer;
+  c->firstDxfLayer = nullptr;
+  line->altRadius = r;
+  return line;
+}
+
+} // namespace
+
 void createAltCurveList(Curve*& list) {
-  for (Curve* c = list; c;) {
-    Curve* next = c->next;
-    uint8_t type = c->curveType;
-    if (type != SplineCurveType && type != BSplineCurveType && type != CrossCurveType &&
-        type != CircleCurveType) {
-      c = next;
-      continue;
-    }
-    if (c->altCurve) ShowMsg("1 in createAltCurveList");
-    Curve* line = nullptr;
-    double r = 0;
-    if (type == SplineCurveType || type == BSplineCurveType) {
-      const PointArrayHeader* a = CurvePoints(c);
-      if (type == SplineCurveType && a->count == 3) {
-        bool side = false;
-        Point2D centre;
-        if (CircleCentre3Points(a->points[0], a->points[1], a->points[2], side, centre))
-          r = Distance2D(a->points[0], centre);
-      }
-      GlobalToLocalArray(c);
-      if (type == SplineCurveType) FitSpline(c->spline);
-      line = createLineCurve(c, 0, false);
-      line->tangentAtStart = line->tangentAtEnd = 0;
-      Point2D s, e, n;
-      GetCurveEnds(c, s, e, n);
-      LocalToGlobalArray(c, s, e, n);
-      LocalToGlobalArray(line, s, e, n);
-    } else if (type == CrossCurveType) {
-      line = newCurvePtr(LineCurveType, 0, c->penStyle, c->isOutline, 2, 1, 0, 0, nullptr);
-      if (!line) OutOfRam();
-      AddPtToLineCurve(line->line, c->startPoint, true);
-      AddPtToLineCurve(line->line, c->startPoint, true);
-      line->startPoint = line->endPoint = c->startPoint;
-    } else {
-      int32_t n = std::clamp(ArcStepBase(c->radius), 2, 98);
-      line = newCurvePtr(LineCurveType, 0, c->penStyle, c->isOutline, n, 1, 0, 0, nullptr);
-      if (!line) OutOfRam();
-      for (int32_t k = 1; k <= n - 1; ++k) {
-        double angle = 2 * M_PI * (k - 1) / (n - 2);
-        Point2D p{c->startPoint.x + c->radius * std::cos(angle),
-                  c->startPoint.y + c->radius * std::sin(angle)};
-        AddPtToLineCurve(line->line, p, true);
-      }
-      line->startPoint = FirstPt(line);
-      line->endPoint = LastPt(line);
-      r = c->radius;
-    }
-    // The stand-in keeps the pen (contour) of what it stands for: separation by colour
-    // groups curves by it.
-    if (type == CrossCurveType || type == CircleCurveType) line->contour = c->contour;
-    line->workMark = c->workMark;
-    line->firstDxfLayer = c->firstDxfLayer;
-    c->firstDxfLayer = nullptr;
-    line->altRadius = r;
-    ReplaceCurve(list, c, line);
-    line->altCurve = c;
-    c = next;
+  // Each stand-in is made from its curve alone, so they are made on all threads and put in
+  // their curves' places afterwards in list order.
+  std::vector<Curve*> sources;
+  for (Curve* c = list; c; c = c->next)
+    if (HasStandIn(c->curveType)) sources.push_back(c);
+  std::vector<Curve*> lines(sources.size());
+  parallel::For(sources.size(), 256, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i)
+      lines[i] = MakeStandIn(sources[i]);
+  });
+  for (size_t i = 0; i < sources.size(); ++i) {
+    ReplaceCurve(list, sources[i], lines[i]);
+    lines[i]->altCurve = sources[i];
   }
 }
 
