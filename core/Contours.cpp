@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <new>
 #include <unordered_map>
@@ -695,6 +696,17 @@ template <class T> struct BigTableAllocator {
 
 template <class T> using Table = std::vector<T, BigTableAllocator<T>>;
 
+// Runs body(piece, begin, end) over pieces of `size` indexes covering [0, n), shared out.
+template <class F> void ForPieces(size_t n, size_t size, F body) {
+  size_t pieces = (n + size - 1) / size;
+  parallel::For(pieces, 1, [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k)
+      body(k, k * size, std::min(n, (k + 1) * size));
+  });
+}
+
+constexpr size_t PieceSize = 256;
+
 // Curve ends are found through a grid of cells twice as wide as the largest distance
 // searched, so that the ends within reach of an end lie in the cells next to its own. The
 // curves never move while they are traced: the cells are kept sorted column by column, and
@@ -714,60 +726,84 @@ public:
     ends_ = ends;
     Columns columns = SortedByCell(count);
     const Table<RowEntry>& rows = columns.rows;
-    // Runs of one row within each column: the cells.
-    auto eachCell = [&](auto f) {
-      for (size_t c = 0, begin = 0; c + 1 < columns.bounds.size(); ++c) {
-        uint32_t end = columns.bounds[c + 1];
-        int32_t x = columns.lowX + static_cast<int32_t>(c);
-        if (!columns.xs.empty()) x = columns.xs[c];
-        for (uint32_t i = static_cast<uint32_t>(begin); i < end;) {
-          uint32_t j = i + 1;
-          while (j < end && rows[j].y == rows[i].y)
-            ++j;
-          f(x, i, j);
-          i = j;
-        }
-        begin = end;
+    const size_t columnCount = columns.bounds.size() - 1;
+    // Runs of one row within a column: the cells.
+    auto eachCell = [&](size_t c, auto f) {
+      uint32_t end = columns.bounds[c + 1];
+      for (uint32_t i = columns.bounds[c]; i < end;) {
+        uint32_t j = i + 1;
+        while (j < end && rows[j].y == rows[i].y)
+          ++j;
+        f(i, j);
+        i = j;
       }
     };
-    size_t cellCount = 0, spilled = 0;
-    eachCell([&](int32_t, uint32_t i, uint32_t j) {
-      ++cellCount;
-      if (j - i > 2) spilled += j - i;
+    // Pieces of columns count their cells, then fill them in from where the ones before end.
+    struct Sizes {
+      size_t cells = 0, spilled = 0;
+    };
+    const size_t pieces = (columnCount + ColumnPiece - 1) / ColumnPiece;
+    std::vector<Sizes> at(pieces + 1);
+    ForPieces(columnCount, ColumnPiece, [&](size_t piece, size_t begin, size_t end) {
+      Sizes& s = at[piece + 1];
+      for (size_t c = begin; c < end; ++c)
+        eachCell(c, [&](uint32_t i, uint32_t j) {
+          ++s.cells;
+          if (j - i > 2) s.spilled += j - i;
+        });
     });
-    cells_.reserve(cellCount);
-    spill_.reserve(spilled);
+    for (size_t k = 0; k < pieces; ++k) {
+      at[k + 1].cells += at[k].cells;
+      at[k + 1].spilled += at[k].spilled;
+    }
+    cells_.resize(at[pieces].cells);
+    spill_.resize(at[pieces].spilled);
     slotCell_.resize(count);
-    eachCell([&](int32_t x, uint32_t i, uint32_t j) {
-      Cell c{x, rows[i].y, -1, -1, rows[i].slot, j - i > 1 ? rows[i + 1].slot : -1};
-      if (j - i > 2) {
-        c.first = static_cast<int32_t>(spill_.size());
-        c.second = -static_cast<int32_t>(j - i);
-        for (uint32_t k = i; k < j; ++k)
-          spill_.push_back(rows[k].slot);
-        // Crowded cells are searched by halving on x.
-        if (j - i > Crowded)
-          std::sort(spill_.begin() + c.first, spill_.end(),
-                    [&](int32_t a, int32_t b) { return XBefore(a, b); });
+    ForPieces(columnCount, ColumnPiece, [&](size_t piece, size_t begin, size_t end) {
+      size_t cell = at[piece].cells, spill = at[piece].spilled;
+      for (size_t c = begin; c < end; ++c) {
+        int32_t x = columns.xs.empty() ? columns.lowX + static_cast<int32_t>(c) : columns.xs[c];
+        eachCell(c, [&](uint32_t i, uint32_t j) {
+          Cell cl{x, rows[i].y, -1, -1, rows[i].slot, j - i > 1 ? rows[i + 1].slot : -1};
+          if (j - i > 2) {
+            cl.first = static_cast<int32_t>(spill);
+            cl.second = -static_cast<int32_t>(j - i);
+            for (uint32_t k = i; k < j; ++k)
+              spill_[spill++] = rows[k].slot;
+            // Crowded cells are searched by halving on x.
+            if (j - i > Crowded)
+              std::sort(spill_.begin() + cl.first, spill_.begin() + static_cast<long>(spill),
+                        [&](int32_t a, int32_t b) { return XBefore(a, b); });
+          }
+          for (uint32_t k = i; k < j; ++k)
+            slotCell_[rows[k].slot] = static_cast<int32_t>(cell);
+          cells_[cell++] = cl;
+        });
       }
-      for (uint32_t k = i; k < j; ++k)
-        slotCell_[rows[k].slot] = static_cast<int32_t>(cells_.size());
-      cells_.push_back(c);
     });
     columns = Columns();
     // The first cell of the columns either side at or above the row below: the cells are
-    // in column order, so each side's target only moves on.
-    for (int side = -1; side <= 1; side += 2) {
-      size_t at = 0;
-      for (Cell& c : cells_) {
-        int64_t tx = int64_t{c.x} + side, ty = int64_t{c.y} - 1;
-        while (at < cells_.size() &&
-               (cells_[at].x < tx || (cells_[at].x == tx && cells_[at].y < ty)))
-          ++at;
-        if (at < cells_.size() && cells_[at].x == tx && cells_[at].y <= int64_t{c.y} + 1)
-          (side < 0 ? c.left : c.right) = static_cast<int32_t>(at);
+    // in column order, so each side's target only moves on from where a piece finds it.
+    ForPieces(cells_.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (int side = -1; side <= 1; side += 2) {
+        auto below = [](const Cell& a, int64_t tx, int64_t ty) {
+          return a.x < tx || (a.x == tx && a.y < ty);
+        };
+        int64_t tx0 = int64_t{cells_[begin].x} + side, ty0 = int64_t{cells_[begin].y} - 1;
+        size_t at = static_cast<size_t>(
+            std::partition_point(cells_.begin(), cells_.end(),
+                                 [&](const Cell& a) { return below(a, tx0, ty0); }) -
+            cells_.begin());
+        for (size_t k = begin; k < end; ++k) {
+          Cell& c = cells_[k];
+          int64_t tx = int64_t{c.x} + side, ty = int64_t{c.y} - 1;
+          while (at < cells_.size() && below(cells_[at], tx, ty))
+            ++at;
+          if (at < cells_.size() && cells_[at].x == tx && cells_[at].y <= int64_t{c.y} + 1)
+            (side < 0 ? c.left : c.right) = static_cast<int32_t>(at);
+        }
       }
-    }
+    });
   }
   // Every curve with an end in the cells that the reach around p meets and, in a crowded
   // cell, within twice the reach of p in x; p is the end at `slot` and reach at most the
@@ -813,6 +849,7 @@ public:
 
 private:
   static constexpr uint32_t Crowded = 16;
+  static constexpr size_t ColumnPiece = 256;
   struct Cell {
     int32_t x, y;
     int32_t left, right; // see Build; -1: none there
@@ -837,11 +874,21 @@ private:
   // lie far out); the rows of a column are few.
   Columns SortedByCell(uint32_t count) const {
     Columns out;
+    const size_t pieces = (count + PieceSize - 1) / PieceSize;
+    std::vector<std::pair<int32_t, int32_t>> xRange(pieces);
+    ForPieces(count, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      int32_t low = Coord(ends_[begin].x), high = low;
+      for (size_t i = begin + 1; i < end; ++i) {
+        int32_t x = Coord(ends_[i].x);
+        low = std::min(low, x);
+        high = std::max(high, x);
+      }
+      xRange[piece] = {low, high};
+    });
     int32_t highX = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      int32_t x = Coord(ends_[i].x);
-      if (i == 0 || x < out.lowX) out.lowX = x;
-      if (i == 0 || x > highX) highX = x;
+    for (size_t k = 0; k < pieces; ++k) {
+      out.lowX = k == 0 ? xRange[k].first : std::min(out.lowX, xRange[k].first);
+      highX = k == 0 ? xRange[k].second : std::max(highX, xRange[k].second);
     }
     uint64_t span = count ? static_cast<uint64_t>(int64_t{highX} - out.lowX) + 1 : 0;
     out.rows.resize(count);
@@ -866,25 +913,51 @@ private:
       }
       return out;
     }
+    // A counting sort by column, counted and scattered by several threads at once; the
+    // order within a column is then set by sorting it.
     Table<uint32_t>& next = out.bounds;
-    next.assign(span + 1, 0);
-    for (uint32_t i = 0; i < count; ++i)
-      ++next[static_cast<uint64_t>(int64_t{Coord(ends_[i].x)} - out.lowX) + 1];
-    for (uint64_t c = 1; c <= span; ++c)
-      next[c] += next[c - 1];
-    for (uint32_t i = 0; i < count; ++i) {
-      const Point2D& p = ends_[i];
-      out.rows[next[static_cast<uint64_t>(int64_t{Coord(p.x)} - out.lowX)]++] = {
-          Coord(p.y), static_cast<int32_t>(i)};
-    }
-    // Each column now runs up to where the next one began, its ends in slot order: shift
-    // the bounds back to where each begins.
-    for (uint64_t c = span; c > 0; --c)
-      next[c] = next[c - 1];
+    next.resize(span + 1);
+    ForPieces(span + 1, PieceSize, [&](size_t, size_t begin, size_t end) {
+      std::fill(next.begin() + static_cast<long>(begin), next.begin() + static_cast<long>(end), 0);
+    });
+    auto column = [&](size_t i) {
+      return static_cast<uint64_t>(int64_t{Coord(ends_[i].x)} - out.lowX);
+    };
+    ForPieces(count, PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i)
+        std::atomic_ref<uint32_t>(next[column(i) + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
+    const size_t sumPieces = (span + 1 + PieceSize - 1) / PieceSize;
+    std::vector<uint32_t> sums(sumPieces + 1, 0);
+    ForPieces(span + 1, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      uint32_t s = 0;
+      for (size_t c = begin; c < end; ++c)
+        s += next[c];
+      sums[piece + 1] = s;
+    });
+    for (size_t k = 0; k < sumPieces; ++k)
+      sums[k + 1] += sums[k];
+    ForPieces(span + 1, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      uint32_t s = sums[piece];
+      for (size_t c = begin; c < end; ++c)
+        next[c] = s += next[c];
+    });
+    ForPieces(count, PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        uint32_t at =
+            std::atomic_ref<uint32_t>(next[column(i)]).fetch_add(1, std::memory_order_relaxed);
+        out.rows[at] = {Coord(ends_[i].y), static_cast<int32_t>(i)};
+      }
+    });
+    // Each column now runs up to where the next one began: shift the bounds back to where
+    // each begins.
+    if (span > 0) std::memmove(next.data() + 1, next.data(), span * sizeof(uint32_t));
     next[0] = 0;
-    for (uint64_t c = 0; c < span; ++c)
-      if (next[c + 1] - next[c] > 1)
-        std::sort(out.rows.begin() + next[c], out.rows.begin() + next[c + 1]);
+    ForPieces(span, ColumnPiece, [&](size_t, size_t begin, size_t end) {
+      for (size_t c = begin; c < end; ++c)
+        if (next[c + 1] - next[c] > 1)
+          std::sort(out.rows.begin() + next[c], out.rows.begin() + next[c + 1]);
+    });
     return out;
   }
   // By x, not-a-number last, then by slot.
@@ -964,17 +1037,6 @@ struct Loop {
   int closing = 0; // the node where the loop closes; the loop runs from it to the top
 };
 
-// Runs body(piece, begin, end) over pieces of `size` indexes covering [0, n), shared out.
-template <class F> void ForPieces(size_t n, size_t size, F body) {
-  size_t pieces = (n + size - 1) / size;
-  parallel::For(pieces, 1, [&](size_t from, size_t to) {
-    for (size_t k = from; k < to; ++k)
-      body(k, k * size, std::min(n, (k + 1) * size));
-  });
-}
-
-constexpr size_t PieceSize = 1024;
-
 // Union-find over curve ids that several threads join at once: a group's root is its
 // smallest id, whatever order the joins come in, so the groups and their roots do not
 // depend on the threads.
@@ -1023,12 +1085,16 @@ public:
       : source_(source), shapes_(shapes), target_(target), dropped_(dropped), counter_(counter),
         tol_(tolerance), byScan_(byScan), searchReach_(tolerance + 0.000001),
         reach_(std::max(tolerance + 0.000001, 0.1)), curveGrid_(reach_) {
-    size_t count = 0;
-    for (const Curve* c = source; c; c = c->next)
-      ++count;
-    list_.reserve(count);
-    for (Curve* c = source; c; c = c->next)
+    // The records of a list mostly follow one another in memory at a steady step: fetching
+    // ahead by the last step keeps the walk from waiting on each of them.
+    uintptr_t before = 0;
+    for (Curve* c = source; c; c = c->next) {
+      uintptr_t at = reinterpret_cast<uintptr_t>(c);
+      __builtin_prefetch(reinterpret_cast<const void*>(at + 16 * (at - before)));
+      before = at;
       list_.push_back(c);
+    }
+    const size_t count = list_.size();
     flags_.resize(count);
     ends_.resize(2 * count);
     ForPieces(count, PieceSize, [&](size_t, size_t begin, size_t end) {

@@ -901,8 +901,8 @@ TEST(KivClosedTest, SharedOutTracingMatchesOneThreadAndThePlainScan) {
     std::vector<Curve*> curves;
     for (int cluster = 0; cluster < 240; ++cluster) {
       // Most clusters stand apart; every seventh sits on its neighbour's edge.
-      Point2D at{far + 3.0 * (cluster % 16) - (cluster % 7 == 0 ? 1.9 : 0),
-                 far + 3.0 * (cluster / 16)};
+      Point2D at{far + 3.0 * (cluster % 80) - (cluster % 7 == 0 ? 1.9 : 0),
+                 far + 3.0 * (cluster / 80)};
       auto corner = [&](int i, int j) {
         return Point2D{at.x + i * 0.3 + jitter(rng), at.y + j * 0.3 + jitter(rng)};
       };
