@@ -555,13 +555,54 @@ void AddInsertLayerIndexToCurveList(DXFEntGroup* group, int32_t index) {
   }
 }
 
+namespace {
+
+struct PendingInsert {
+  DXFEntGroup* group;
+  const DXFBlock* target;
+  int32_t index;
+};
+
+// The copies of the blocks' curves placed by their inserts, on all threads, then their
+// layer lists in the order of the inserts. What each insert reads (its settled block) stays
+// as it is until the copies are made.
+void ExpandInserts(std::vector<PendingInsert>& pending) {
+  if (pending.empty()) return;
+  parallel::For(pending.size(), 16, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      DXFEntGroup* g = pending[k].group;
+      g->curves = DuplicateEntListCurves(pending[k].target->groups);
+      ProcessBlock(*g->insert, pending[k].target->base, g->curves);
+      for (Curve* c = g->curves; c; c = c->next)
+        g->oldest = c;
+    }
+  });
+  for (const PendingInsert& p : pending)
+    if (p.index >= 0) AddInsertLayerIndexToCurveList(p.group, p.index);
+  pending.clear();
+}
+
+} // namespace
+
 void ProcessEntList(DXFBlock* block) {
   static int32_t depth = 0;
   block->expanding = 1;
   ++depth;
+  // On several threads the inserts of settled blocks wait to be expanded together; they are
+  // expanded before anything that may say something or change a block, so that messages and
+  // blocks stay as the expansion one by one has them.
+  std::vector<PendingInsert> pending;
+  bool together = parallel::Workers() > 1;
+  bool settled = true;
   for (DXFEntGroup* g = block->groups; g; g = g->next) {
     if (g->curves || !g->insert) continue;
-    DXFBlock* target = findBlock(g->insert->blockName);
+    const std::string* name = g->insert->blockName;
+    if (!name || !blockIndex.count(*name)) ExpandInserts(pending);
+    DXFBlock* target = findBlock(name);
+    if (!target || target->expanding || depth > MaxInsertDepth) {
+      ExpandInserts(pending);
+      settled = false;
+    }
     if (!target) {
       DebugWarn("1 in ProcessEntList");
       continue;
@@ -586,15 +627,27 @@ void ProcessEntList(DXFBlock* block) {
     int32_t index = -1;
     if (g->insert->layerName) {
       index = FindDXFLayer(*g->insert->layerName);
-      if (index < 0) index = AddDXFLayer(*g->insert->layerName);
+      if (index < 0) {
+        ExpandInserts(pending);
+        index = AddDXFLayer(*g->insert->layerName);
+      }
     }
+    if (!target->settled) ExpandInserts(pending);
     ProcessEntList(target);
-    int64_t count = 0;
-    for (const DXFEntGroup* t = target->groups; t; t = t->next)
-      for (const Curve* c = t->curves; c; c = c->next)
-        ++count;
-    if (count == 0) continue;
+    int64_t count = target->curveCount;
+    if (!target->settled) {
+      count = 0;
+      for (const DXFEntGroup* t = target->groups; t; t = t->next)
+        for (const Curve* c = t->curves; c; c = c->next)
+          ++count;
+    }
+    if (count == 0) {
+      settled = false;
+      continue;
+    }
     if (expandedCurves + count > MaxExpandedCurves) {
+      ExpandInserts(pending);
+      settled = false;
       if (!expansionShown)
         ShowMsg("The block inserts of this drawing make too many curves : some inserts are left "
                 "out");
@@ -603,14 +656,26 @@ void ProcessEntList(DXFBlock* block) {
       continue;
     }
     expandedCurves += count;
+    if (together && target->settled) {
+      pending.push_back({g, target, index});
+      continue;
+    }
     g->curves = DuplicateEntListCurves(target->groups);
     ProcessBlock(*g->insert, target->base, g->curves);
     for (Curve* c = g->curves; c; c = c->next)
       g->oldest = c;
     if (index >= 0) AddInsertLayerIndexToCurveList(g, index);
   }
+  ExpandInserts(pending);
   --depth;
   block->expanding = 0;
+  if (!block->settled && settled) {
+    block->settled = 1;
+    block->curveCount = 0;
+    for (const DXFEntGroup* t = block->groups; t; t = t->next)
+      for (const Curve* c = t->curves; c; c = c->next)
+        ++block->curveCount;
+  }
 }
 
 void BlocksToHPCurve() {
@@ -966,9 +1031,12 @@ void ParseDXF(std::string_view text) {
     if (inEntities || inBlock) ReadEntity(v);
   }
   ClosePanelFileProgress();
-
   for (DXFBlock* b = DXFBlocks; b; b = b->next)
     if (b->name) blockIndex.emplace(*b->name, b);
+  // The layers come into the table in the order of the groups; the curves of the groups that
+  // hold only curves without a list yet (all, as the readers make them) take their group's
+  // node on all threads, the others one by one.
+  std::vector<std::pair<DXFEntGroup*, LayerIndexNode*>> owners;
   for (DXFBlock* b = DXFBlocks; b; b = b->next)
     for (DXFEntGroup* g = b->groups; g; g = g->next) {
       // An insert group holds no curves of its own; its layer is the insert's.
@@ -976,15 +1044,27 @@ void ParseDXF(std::string_view text) {
       int32_t index = FindDXFLayer(g->layerName);
       if (index < 0) index = AddDXFLayer(g->layerName);
       g->layerIndex = index;
-      if (index < 0) continue;
-      LayerIndexNode* own = SharedLayerIndexNode(index, nullptr);
-      for (Curve* c = g->curves; c; c = c->next) {
-        if (!c->firstDxfLayer)
-          c->firstDxfLayer = own;
-        else
-          PushLayerIndex(c, index);
-      }
+      if (index >= 0) owners.emplace_back(g, SharedLayerIndexNode(index, nullptr));
     }
+  std::vector<uint8_t> listed(owners.size(), 0);
+  parallel::For(owners.size(), 64, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      Curve* head = owners[k].first->curves;
+      for (const Curve* c = head; c && !listed[k]; c = c->next)
+        listed[k] = c->firstDxfLayer != nullptr;
+      if (!listed[k])
+        for (Curve* c = head; c; c = c->next)
+          c->firstDxfLayer = owners[k].second;
+    }
+  });
+  for (size_t k = 0; k < owners.size(); ++k)
+    if (listed[k])
+      for (Curve* c = owners[k].first->curves; c; c = c->next) {
+        if (!c->firstDxfLayer)
+          c->firstDxfLayer = owners[k].second;
+        else
+          PushLayerIndex(c, owners[k].first->layerIndex);
+      }
   for (DXFBlock* b = DXFBlocks; b; b = b->next)
     ProcessEntList(b);
   BlocksToHPCurve();

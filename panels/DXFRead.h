@@ -61,6 +61,9 @@ struct DXFBlock {
   DXFBlock* next = nullptr;      // older
   uint8_t expanding = 0;         // its inserts are being expanded now
   uint8_t isEntities = 0;
+  // Expanded with every insert of it taken in: expanding it again changes nothing.
+  uint8_t settled = 0;
+  int64_t curveCount = 0; // once settled
 };
 extern DXFBlock* DXFBlocks;
 
