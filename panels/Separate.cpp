@@ -589,7 +589,7 @@ bool CutAtEnvelope(Curve*& list, Curve*& c, const FlatEnvelope& envelope, Curve*
 // without a walk over all of them. Indexes come back in ascending order.
 class BoxGrid {
 public:
-  explicit BoxGrid(const std::vector<RealRect>& boxes) : boxes_(boxes), seen_(boxes.size(), 0) {
+  explicit BoxGrid(const std::vector<RealRect>& boxes) : boxes_(boxes) {
     if (boxes.empty()) return;
     bounds_ = boxes[0];
     for (const RealRect& b : boxes)
@@ -602,19 +602,9 @@ public:
     for (size_t i = 0; i < boxes.size(); ++i)
       ForCells(boxes[i], [&](size_t cell) { cells_[cell].push_back(static_cast<int32_t>(i)); });
   }
-  // The boxes that overlap r.
+  // The boxes that overlap r, valid until the next query.
   const std::vector<int32_t>& Query(const RealRect& r) {
-    found_.clear();
-    if (boxes_.empty() || !RealRectsOverlap(r, bounds_)) return found_;
-    ++stamp_;
-    ForCells(r, [&](size_t cell) {
-      for (int32_t i : cells_[cell])
-        if (seen_[i] != stamp_) {
-          seen_[i] = stamp_;
-          if (RealRectsOverlap(r, boxes_[i])) found_.push_back(i);
-        }
-    });
-    std::sort(found_.begin(), found_.end());
+    Collect(r, found_);
     return found_;
   }
   // The same boxes into `found`, leaving the grid as it is, for queries on several threads.
@@ -646,8 +636,6 @@ private:
   int nx_ = 1, ny_ = 1;
   double cellW_ = 1, cellH_ = 1;
   std::vector<std::vector<int32_t>> cells_;
-  std::vector<uint32_t> seen_;
-  uint32_t stamp_ = 0;
   std::vector<int32_t> found_;
 };
 
