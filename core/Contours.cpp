@@ -1933,6 +1933,20 @@ void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolera
   TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, false);
 }
 
+void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
+               int32_t& counter, Curve** dropped, KivOrders* orders) {
+  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, false);
+  if (!orders) return;
+  orders->source.clear();
+  orders->target.clear();
+  orders->dropped.clear();
+  for (Curve* c = target; c; c = c->next)
+    orders->target.push_back(c);
+  if (dropped)
+    for (Curve* c = *dropped; c; c = c->next)
+      orders->dropped.push_back(c);
+}
+
 void kivClosedByScan(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance,
                      Curve*& target, int32_t& counter, Curve** dropped) {
   TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, true);

@@ -5,6 +5,7 @@
 // global points, so "first point" and "last point" are the ends of the point array.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/Curves.h"
 #include "core/Panel2D.h"
@@ -51,6 +52,15 @@ bool LineCurveMidpointInside(const Curve* curve, const Curve* contours, const Po
 // freed.
 void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
                int32_t& counter, Curve** dropped = nullptr);
+// The lists kivClosed takes and gives, as arrays in their order: a list of millions is then
+// not walked again to find its curves.
+struct KivOrders {
+  std::vector<Curve*> source;  // given: the curves of `curves` in list order; used up
+  std::vector<Curve*> target;  // made: the curves of `target` on return, in list order
+  std::vector<Curve*> dropped; // made: the curves of `*dropped` on return, in list order
+};
+void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
+               int32_t& counter, Curve** dropped, KivOrders* orders);
 // kivClosed with every search for nearby ends a walk over all the curves: the plain form
 // that the tests hold kivClosed to.
 void kivClosedByScan(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance,

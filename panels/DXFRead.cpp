@@ -959,7 +959,7 @@ bool ReadEntitiesShared(DXFBlock* block) {
 
 } // namespace
 
-void ParseDXF(std::string_view text) {
+void ParseDXF(std::string_view text, std::vector<Curve*>* order) {
   ClearDXFLayers();
   KillCurveList(ImportCurves);
   KillDXFBlocks();
@@ -1069,4 +1069,9 @@ void ParseDXF(std::string_view text) {
     ProcessEntList(b);
   BlocksToHPCurve();
   KillDXFBlocks();
+  if (order) {
+    order->clear();
+    for (Curve* c = ImportCurves; c; c = c->next)
+      order->push_back(c);
+  }
 }

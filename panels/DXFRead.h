@@ -101,8 +101,8 @@ void InsertDXFCurve2(Curve* chain);
 DXFBlock* findBlock(const std::string* name);
 
 // Reads the whole drawing into the blocks, expands the inserts and leaves the drawing's
-// curves in ImportCurves.
-void ParseDXF(std::string_view text);
+// curves in ImportCurves; with `order`, also their array in list order.
+void ParseDXF(std::string_view text, std::vector<Curve*>* order = nullptr);
 void ProcessEntList(DXFBlock* block);
 // Places block curves by the insert: the base point is taken off, then the scales, the
 // rotation and the insertion point are applied. Circles and arcs keep their form under
