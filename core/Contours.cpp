@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1081,20 +1082,33 @@ private:
 class Tracer {
 public:
   Tracer(Curve*& source, bool cutOnly, double tolerance, ClosedShape*& shapes, Curve*& target,
-         int32_t& counter, Curve** dropped, bool byScan)
-      : source_(source), shapes_(shapes), target_(target), dropped_(dropped), counter_(counter),
-        tol_(tolerance), byScan_(byScan), searchReach_(tolerance + 0.000001),
+         int32_t& counter, Curve** dropped, KivOrders* orders, bool byScan)
+      : source_(source), shapes_(shapes), target_(target), dropped_(dropped), orders_(orders),
+        counter_(counter), tol_(tolerance), byScan_(byScan), searchReach_(tolerance + 0.000001),
         reach_(std::max(tolerance + 0.000001, 0.1)), curveGrid_(reach_) {
-    // The records of a list mostly follow one another in memory at a steady step: fetching
-    // ahead by the last step keeps the walk from waiting on each of them.
-    uintptr_t before = 0;
-    for (Curve* c = source; c; c = c->next) {
-      uintptr_t at = reinterpret_cast<uintptr_t>(c);
-      __builtin_prefetch(reinterpret_cast<const void*>(at + 16 * (at - before)));
-      before = at;
-      list_.push_back(c);
+    if (orders) {
+      list_ = orders->source.data();
+      listSize_ = orders->source.size();
+#ifndef NDEBUG
+      size_t k = 0;
+      for (Curve* c = source; c; c = c->next, ++k)
+        assert(k < listSize_ && list_[k] == c && "kivClosed: the source array is not the list");
+      assert(k == listSize_ && "kivClosed: the source array is not the list");
+#endif
+    } else {
+      // The records of a list mostly follow one another in memory at a steady step:
+      // fetching ahead by the last step keeps the walk from waiting on each of them.
+      uintptr_t before = 0;
+      for (Curve* c = source; c; c = c->next) {
+        uintptr_t at = reinterpret_cast<uintptr_t>(c);
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 16 * (at - before)));
+        before = at;
+        gathered_.push_back(c);
+      }
+      list_ = gathered_.data();
+      listSize_ = gathered_.size();
     }
-    const size_t count = list_.size();
+    const size_t count = listSize_;
     flags_.resize(count);
     ends_.resize(2 * count);
     ForPieces(count, PieceSize, [&](size_t, size_t begin, size_t end) {
@@ -1174,13 +1188,15 @@ private:
 
   class Walker;
 
-  bool TakesPart(size_t id) const { return (flags_[id] & (Eligible | ClosedSelf)) == Eligible; }
+  bool TakesPart(size_t id) const {
+    return (flags_[id] & (Eligible | ClosedSelf)) == Eligible;
+  }
 
   void OneComponent() {
-    compOf_.resize(list_.size());
-    local_.resize(list_.size());
+    compOf_.resize(listSize_);
+    local_.resize(listSize_);
     compBegin_.assign(1, 0);
-    for (size_t id = 0; id < list_.size(); ++id) {
+    for (size_t id = 0; id < listSize_; ++id) {
       compOf_[id] = -1;
       if (!TakesPart(id)) continue;
       compOf_[id] = 0;
@@ -1194,7 +1210,7 @@ private:
   // the cells are twice as wide as any reach, so that holds for every pair a tracing can
   // link, and for some more, which only makes components larger.
   void FindComponents() {
-    const size_t n = list_.size();
+    const size_t n = listSize_;
     Table<int32_t> parent;
     parent.resize(n);
     compOf_.resize(n);
@@ -1288,8 +1304,8 @@ private:
     for (size_t b = 0; b < batches_.size(); ++b)
       for (size_t k = batches_[b].compBegin; k < batches_[b].compEnd; ++k)
         compBatch_[k] = static_cast<uint32_t>(b);
-    eventAt_.resize(list_.size());
-    pathIndex_.resize(list_.size());
+    eventAt_.resize(listSize_);
+    pathIndex_.resize(listSize_);
   }
 
   void TraceBatch(size_t b);
@@ -1304,7 +1320,7 @@ private:
   // steps follow each other). Steps that showed nothing outside their component need no
   // place in the merge.
   void Assemble() {
-    const size_t n = list_.size();
+    const size_t n = listSize_;
     const size_t pieces = (n + PieceSize - 1) / PieceSize;
     struct Count {
       size_t shapeEvents = 0, shapes = 0, chains = 0, rest = 0;
@@ -1414,17 +1430,20 @@ private:
 
   // Links the target in the order given, leaving out the curves that close in themselves:
   // they shape nothing here. Those go to the front of the dropped list one by one, or are
-  // freed.
+  // freed. With orders asked for, the lists' arrays come from the same order.
   void LinkTarget(const Table<Curve*>& order) {
     const size_t n = order.size();
     const size_t pieces = (n + PieceSize - 1) / PieceSize;
-    // Each piece's first and last kept and dropped curve, linked within it.
+    // Each piece's first and last kept and dropped curve, linked within it, and how many.
     struct Ends {
       Curve *keptFirst = nullptr, *keptLast = nullptr, *dropFirst = nullptr, *dropLast = nullptr;
+      size_t kept = 0, drops = 0;
     };
-    std::vector<Ends> ends(pieces);
+    std::vector<Ends> ends(pieces + 1);
+    Table<uint8_t> closing;
+    if (orders_) closing.resize(n);
     ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
-      Ends& e = ends[piece];
+      Ends& e = ends[piece + 1];
       for (size_t i = begin; i < end; ++i) {
         Curve* c = order[i];
         const PointArrayHeader* pts = CurvePoints(c);
@@ -1435,6 +1454,7 @@ private:
           Point2D b = pts->count > 0 ? pts->points[pts->count - 1] : c->endPoint;
           closes = std::fabs(a.x - b.x) < 0.1 && std::fabs(a.y - b.y) < 0.1;
         }
+        if (orders_) closing[i] = closes;
         if (!closes) {
           c->prev = e.keptLast;
           if (e.keptLast)
@@ -1443,6 +1463,7 @@ private:
             e.keptFirst = c;
           e.keptLast = c;
           c->next = nullptr;
+          ++e.kept;
         } else {
           // Against the target's order: each goes to the front.
           c->next = e.dropLast;
@@ -1452,13 +1473,16 @@ private:
             e.dropFirst = c;
           e.dropLast = c;
           c->prev = nullptr;
+          ++e.drops;
         }
       }
     });
     target_ = nullptr;
     Curve* keptTail = nullptr;
-    Curve* droppedHead = dropped_ ? *dropped_ : nullptr;
-    for (const Ends& e : ends) {
+    Curve* heldDropped = dropped_ ? *dropped_ : nullptr;
+    Curve* droppedHead = heldDropped;
+    for (size_t k = 1; k <= pieces; ++k) {
+      const Ends& e = ends[k];
       if (e.keptFirst) {
         e.keptFirst->prev = keptTail;
         if (keptTail)
@@ -1472,7 +1496,11 @@ private:
         if (droppedHead) droppedHead->prev = e.dropFirst;
         droppedHead = e.dropLast;
       }
+      // From here on: how many come before the piece.
+      ends[k].kept += ends[k - 1].kept;
+      ends[k].drops += ends[k - 1].drops;
     }
+    if (orders_) MakeOrders(order, closing, ends, heldDropped);
     if (dropped_) {
       *dropped_ = droppedHead;
       return;
@@ -1484,16 +1512,46 @@ private:
     }
   }
 
+  // The target's array, then the dropped list's: the newly dropped against their order,
+  // then what it held. The source's array is used up by now: its room takes the target.
+  template <class Ends>
+  void MakeOrders(const Table<Curve*>& order, const Table<uint8_t>& closing,
+                  const std::vector<Ends>& ends, Curve* heldDropped) {
+    const size_t kept = ends.back().kept, drops = ends.back().drops;
+    std::vector<Curve*>& target = orders_->target;
+    std::vector<Curve*>& dropped = orders_->dropped;
+    target.swap(orders_->source);
+    orders_->source.clear();
+    list_ = nullptr;
+    target.resize(kept);
+    dropped.clear();
+    dropped.resize(dropped_ ? drops : 0);
+    ForPieces(order.size(), PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      size_t keptAt = ends[piece].kept, dropAt = ends[piece].drops;
+      for (size_t i = begin; i < end; ++i)
+        if (!closing[i])
+          target[keptAt++] = order[i];
+        else if (dropped_)
+          dropped[drops - 1 - dropAt++] = order[i];
+    });
+    if (dropped_)
+      for (Curve* c = heldDropped; c; c = c->next)
+        dropped.push_back(c);
+  }
+
   Curve*& source_;
   ClosedShape*& shapes_;
   Curve*& target_;
   Curve** dropped_;
+  KivOrders* orders_; // given: the source's array; made: the target's and dropped's
   int32_t& counter_;
   double tol_;
-  bool byScan_;        // every search looks at every curve
-  double searchReach_; // the largest reach the tracing of shapes searches with
-  double reach_;       // the largest reach any search has
-  Table<Curve*> list_; // the curves by id, in list order
+  bool byScan_;                  // every search looks at every curve
+  double searchReach_;           // the largest reach the tracing of shapes searches with
+  double reach_;                 // the largest reach any search has
+  Table<Curve*> gathered_;       // the list as walked, when no array of it came
+  Curve* const* list_ = nullptr; // the curves by id, in list order
+  size_t listSize_ = 0;
   Table<uint8_t> flags_;
   Table<Point2D> ends_; // by slot: the first and last point of each curve as it came
   EndGrid curveGrid_;
@@ -1921,33 +1979,37 @@ void Tracer::TraceBatch(size_t b) {
 namespace {
 
 void TraceClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance,
-                 Curve*& target, int32_t& counter, Curve** dropped, bool byScan) {
-  Tracer tracer(curves, cutOnly, tolerance, shapes, target, counter, dropped, byScan);
+                 Curve*& target, int32_t& counter, Curve** dropped, KivOrders* orders,
+                 bool byScan) {
+  Tracer tracer(curves, cutOnly, tolerance, shapes, target, counter, dropped, orders, byScan);
   tracer.Run();
+#ifndef NDEBUG
+  if (!orders) return;
+  auto same = [](const Curve* head, const std::vector<Curve*>& array) {
+    size_t k = 0;
+    for (const Curve* c = head; c; c = c->next, ++k)
+      if (k >= array.size() || array[k] != c) return false;
+    return k == array.size();
+  };
+  assert(same(target, orders->target) && "kivClosed: the target array is not the list");
+  assert(same(dropped ? *dropped : nullptr, orders->dropped) &&
+         "kivClosed: the dropped array is not the list");
+#endif
 }
 
 } // namespace
 
 void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
                int32_t& counter, Curve** dropped) {
-  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, false);
+  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, nullptr, false);
 }
 
 void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
                int32_t& counter, Curve** dropped, KivOrders* orders) {
-  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, false);
-  if (!orders) return;
-  orders->source.clear();
-  orders->target.clear();
-  orders->dropped.clear();
-  for (Curve* c = target; c; c = c->next)
-    orders->target.push_back(c);
-  if (dropped)
-    for (Curve* c = *dropped; c; c = c->next)
-      orders->dropped.push_back(c);
+  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, orders, false);
 }
 
 void kivClosedByScan(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance,
                      Curve*& target, int32_t& counter, Curve** dropped) {
-  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, true);
+  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, nullptr, true);
 }

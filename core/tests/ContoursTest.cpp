@@ -953,15 +953,18 @@ TEST(KivClosedTest, SharedOutTracingMatchesOneThreadAndThePlainScan) {
     Curve* original = Chain(curves);
     struct Run {
       int workers; // 0: the plain scan
+      bool arrays; // the lists handed over and back as arrays too
       Curve* list;
       std::vector<Curve*> order;
       Traced t;
     };
-    std::vector<Run> runs(4);
-    const int workers[] = {1, 8, 3, 0};
+    const std::pair<int, bool> kinds[] = {{1, false}, {8, false}, {3, false}, {0, false},
+                                          {1, true},  {8, true},  {3, true}};
+    std::vector<Run> runs(std::size(kinds));
     for (size_t r = 0; r < runs.size(); ++r) {
       Run& run = runs[r];
-      run.workers = workers[r];
+      run.workers = kinds[r].first;
+      run.arrays = kinds[r].second;
       run.list = DuplicateCurveList(original, nullptr);
       run.order = Items(run.list);
       // What the lists held before is kept where it was.
@@ -971,7 +974,15 @@ TEST(KivClosedTest, SharedOutTracingMatchesOneThreadAndThePlainScan) {
         run.t.dropped = Line({{-60, 0}, {-55, 1}});
         run.t.shapes = new ClosedShape();
       }
-      if (run.workers) {
+      if (run.arrays) {
+        parallel::SetWorkers(run.workers);
+        KivOrders orders;
+        orders.source = run.order;
+        kivClosed(run.list, cutOnly, run.t.shapes, tolerance, run.t.target, run.t.counter,
+                  &run.t.dropped, &orders);
+        EXPECT_TRUE(orders.target == Items(run.t.target));
+        EXPECT_TRUE(orders.dropped == Items(run.t.dropped));
+      } else if (run.workers) {
         parallel::SetWorkers(run.workers);
         kivClosed(run.list, cutOnly, run.t.shapes, tolerance, run.t.target, run.t.counter,
                   &run.t.dropped);
@@ -986,7 +997,8 @@ TEST(KivClosedTest, SharedOutTracingMatchesOneThreadAndThePlainScan) {
     EXPECT_GT(one.shapes.size(), 20u);
     EXPECT_FALSE(one.dropped.empty());
     for (size_t r = 1; r < runs.size(); ++r) {
-      SCOPED_TRACE(runs[r].workers);
+      SCOPED_TRACE(std::to_string(runs[r].workers) +
+                   (runs[r].arrays ? " workers, arrays" : " workers"));
       EXPECT_TRUE(FullRecordOf(runs[r].order, runs[r].t) == one);
     }
     KillCurveList(original);
