@@ -848,6 +848,58 @@ public:
     }
   }
 
+  // Calls link(a, b) for enough pairs of the curves that `takes` lets in, with ends in one
+  // cell or in cells next to each other, that all such curves are linked through them: the
+  // cells are gone through in their order, each linked to those after it around it, instead
+  // of a search from every end far apart in the table. A crowded cell links nothing here:
+  // `crowded` gets each of its ends instead, to be searched from as Near does.
+  template <class T, class L, class C> void LinkNeighbours(T takes, L link, C crowded) const {
+    // The first curve of a cell that counts, -1 for none or when it is crowded.
+    auto firstOf = [&](const Cell& c) {
+      if (c.second >= -1) {
+        if (takes(c.first / 2)) return c.first / 2;
+        return c.second >= 0 && takes(c.second / 2) ? c.second / 2 : -1;
+      }
+      if (-c.second > static_cast<int32_t>(Crowded)) return -1;
+      for (int32_t k = c.first; k < c.first - c.second; ++k)
+        if (takes(spill_[k] / 2)) return spill_[k] / 2;
+      return -1;
+    };
+    ForPieces(cells_.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k) {
+        const Cell& c = cells_[k];
+        if (c.second < -static_cast<int32_t>(Crowded)) {
+          for (int32_t i = c.first; i < c.first - c.second; ++i)
+            crowded(spill_[i]);
+          continue;
+        }
+        int first = firstOf(c);
+        if (first < 0) continue;
+        if (c.second >= 0) {
+          if (takes(c.second / 2)) link(first, c.second / 2);
+        } else if (c.second < -1) {
+          for (int32_t i = c.first; i < c.first - c.second; ++i)
+            if (takes(spill_[i] / 2)) link(first, spill_[i] / 2);
+        }
+        // The cells after it around it: the next one up in its column, and up to three in
+        // the column to the right.
+        if (k + 1 < cells_.size() && cells_[k + 1].x == c.x &&
+            int64_t{cells_[k + 1].y} == int64_t{c.y} + 1) {
+          int other = firstOf(cells_[k + 1]);
+          if (other >= 0) link(first, other);
+        }
+        if (c.right < 0) continue;
+        for (size_t m = static_cast<size_t>(c.right);
+             m < cells_.size() && int64_t{cells_[m].x} == int64_t{c.x} + 1 &&
+             int64_t{cells_[m].y} <= int64_t{c.y} + 1;
+             ++m) {
+          int other = firstOf(cells_[m]);
+          if (other >= 0) link(first, other);
+        }
+      }
+    });
+  }
+
 private:
   static constexpr uint32_t Crowded = 16;
   static constexpr size_t ColumnPiece = 256;
@@ -1220,16 +1272,16 @@ private:
         parent[id] = TakesPart(id) ? static_cast<int32_t>(id) : -1;
     });
     SharedGroups groups(parent);
-    ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
-      for (size_t id = begin; id < end; ++id) {
-        if (!TakesPart(id)) continue;
-        int32_t me = static_cast<int32_t>(id);
-        for (int slot = 2 * me; slot <= 2 * me + 1; ++slot)
+    auto takes = [&](int id) { return TakesPart(static_cast<size_t>(id)); };
+    curveGrid_.LinkNeighbours(
+        takes, [&](int a, int b) { groups.Join(a, b); },
+        [&](int slot) {
+          int32_t me = slot / 2;
+          if (!TakesPart(static_cast<size_t>(me))) return;
           curveGrid_.Near(slot, ends_[slot], reach_, [&](int other) {
             if (other != me && TakesPart(static_cast<size_t>(other))) groups.Join(me, other);
           });
-      }
-    });
+        });
     // Roots numbered in list order; a component's number is its root's.
     size_t pieces = (n + PieceSize - 1) / PieceSize;
     std::vector<size_t> roots(pieces + 1, 0);
