@@ -722,11 +722,14 @@ constexpr size_t PieceSize = 256;
 class EndGrid {
 public:
   explicit EndGrid(double reach) : cell_(2 * reach) {}
-  // The ends by slot; they must stay in place while the grid is used.
-  void Build(const Point2D* ends, uint32_t count) {
+  // The column of an x, as the cells are laid out.
+  int32_t Column(double x) const { return Coord(x); }
+  // The ends by slot; they must stay in place while the grid is used. The lowest and
+  // highest column of the ends come with them, from the walk that put them in place.
+  void Build(const Point2D* ends, uint32_t count, int32_t lowX, int32_t highX) {
     ends_ = ends;
-    Columns columns = SortedByCell(count);
-    const Table<RowEntry>& rows = columns.rows;
+    Columns columns = SortedByCell(count, lowX, highX);
+    Table<RowEntry>& rows = columns.rows;
     const size_t columnCount = columns.bounds.size() - 1;
     // Runs of one row within a column: the cells.
     auto eachCell = [&](size_t c, auto f) {
@@ -739,7 +742,8 @@ public:
         i = j;
       }
     };
-    // Pieces of columns count their cells, then fill them in from where the ones before end.
+    // Pieces of columns put their rows in order and count their cells, then fill them in
+    // from where the ones before end.
     struct Sizes {
       size_t cells = 0, spilled = 0;
     };
@@ -747,11 +751,15 @@ public:
     std::vector<Sizes> at(pieces + 1);
     ForPieces(columnCount, ColumnPiece, [&](size_t piece, size_t begin, size_t end) {
       Sizes& s = at[piece + 1];
-      for (size_t c = begin; c < end; ++c)
+      for (size_t c = begin; c < end; ++c) {
+        if (!columns.sorted && columns.bounds[c + 1] - columns.bounds[c] > 1)
+          std::sort(columns.rows.begin() + columns.bounds[c],
+                    columns.rows.begin() + columns.bounds[c + 1]);
         eachCell(c, [&](uint32_t i, uint32_t j) {
           ++s.cells;
           if (j - i > 2) s.spilled += j - i;
         });
+      }
     });
     for (size_t k = 0; k < pieces; ++k) {
       at[k + 1].cells += at[k].cells;
@@ -786,23 +794,30 @@ public:
     // The first cell of the columns either side at or above the row below: the cells are
     // in column order, so each side's target only moves on from where a piece finds it.
     ForPieces(cells_.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
-      for (int side = -1; side <= 1; side += 2) {
-        auto below = [](const Cell& a, int64_t tx, int64_t ty) {
-          return a.x < tx || (a.x == tx && a.y < ty);
-        };
-        int64_t tx0 = int64_t{cells_[begin].x} + side, ty0 = int64_t{cells_[begin].y} - 1;
-        size_t at = static_cast<size_t>(
+      auto below = [](const Cell& a, int64_t tx, int64_t ty) {
+        return a.x < tx || (a.x == tx && a.y < ty);
+      };
+      auto firstAt = [&](int64_t tx, int64_t ty) {
+        return static_cast<size_t>(
             std::partition_point(cells_.begin(), cells_.end(),
-                                 [&](const Cell& a) { return below(a, tx0, ty0); }) -
+                                 [&](const Cell& a) { return below(a, tx, ty); }) -
             cells_.begin());
-        for (size_t k = begin; k < end; ++k) {
-          Cell& c = cells_[k];
-          int64_t tx = int64_t{c.x} + side, ty = int64_t{c.y} - 1;
-          while (at < cells_.size() && below(cells_[at], tx, ty))
-            ++at;
-          if (at < cells_.size() && cells_[at].x == tx && cells_[at].y <= int64_t{c.y} + 1)
-            (side < 0 ? c.left : c.right) = static_cast<int32_t>(at);
-        }
+      };
+      const int64_t x0 = cells_[begin].x, y0 = int64_t{cells_[begin].y} - 1;
+      size_t left = firstAt(x0 - 1, y0), right = firstAt(x0 + 1, y0);
+      for (size_t k = begin; k < end; ++k) {
+        Cell& c = cells_[k];
+        const int64_t ty = int64_t{c.y} - 1;
+        while (left < cells_.size() && below(cells_[left], int64_t{c.x} - 1, ty))
+          ++left;
+        while (right < cells_.size() && below(cells_[right], int64_t{c.x} + 1, ty))
+          ++right;
+        if (left < cells_.size() && cells_[left].x == int64_t{c.x} - 1 &&
+            cells_[left].y <= int64_t{c.y} + 1)
+          c.left = static_cast<int32_t>(left);
+        if (right < cells_.size() && cells_[right].x == int64_t{c.x} + 1 &&
+            cells_[right].y <= int64_t{c.y} + 1)
+          c.right = static_cast<int32_t>(right);
       }
     });
   }
@@ -922,27 +937,13 @@ private:
     Table<uint32_t> bounds;
     std::vector<int32_t> xs;
     int32_t lowX = 0;
+    bool sorted = false; // else each column's rows are still to be put in order
   };
   // Columns are counted out when they span no more than the ends (as they do unless some
   // lie far out); the rows of a column are few.
-  Columns SortedByCell(uint32_t count) const {
+  Columns SortedByCell(uint32_t count, int32_t lowX, int32_t highX) const {
     Columns out;
-    const size_t pieces = (count + PieceSize - 1) / PieceSize;
-    std::vector<std::pair<int32_t, int32_t>> xRange(pieces);
-    ForPieces(count, PieceSize, [&](size_t piece, size_t begin, size_t end) {
-      int32_t low = Coord(ends_[begin].x), high = low;
-      for (size_t i = begin + 1; i < end; ++i) {
-        int32_t x = Coord(ends_[i].x);
-        low = std::min(low, x);
-        high = std::max(high, x);
-      }
-      xRange[piece] = {low, high};
-    });
-    int32_t highX = 0;
-    for (size_t k = 0; k < pieces; ++k) {
-      out.lowX = k == 0 ? xRange[k].first : std::min(out.lowX, xRange[k].first);
-      highX = k == 0 ? xRange[k].second : std::max(highX, xRange[k].second);
-    }
+    out.lowX = lowX;
     uint64_t span = count ? static_cast<uint64_t>(int64_t{highX} - out.lowX) + 1 : 0;
     out.rows.resize(count);
     if (span > uint64_t{count} + 1024) {
@@ -964,10 +965,11 @@ private:
           out.xs.push_back(sorted[i].x);
         }
       }
+      out.sorted = true;
       return out;
     }
     // A counting sort by column, counted and scattered by several threads at once; the
-    // order within a column is then set by sorting it.
+    // order within a column is set by sorting it where its cells are counted.
     Table<uint32_t>& next = out.bounds;
     next.resize(span + 1);
     ForPieces(span + 1, PieceSize, [&](size_t, size_t begin, size_t end) {
@@ -1006,11 +1008,6 @@ private:
     // each begins.
     if (span > 0) std::memmove(next.data() + 1, next.data(), span * sizeof(uint32_t));
     next[0] = 0;
-    ForPieces(span, ColumnPiece, [&](size_t, size_t begin, size_t end) {
-      for (size_t c = begin; c < end; ++c)
-        if (next[c + 1] - next[c] > 1)
-          std::sort(out.rows.begin() + next[c], out.rows.begin() + next[c + 1]);
-    });
     return out;
   }
   // By x, not-a-number last, then by slot.
@@ -1163,7 +1160,10 @@ public:
     const size_t count = listSize_;
     flags_.resize(count);
     ends_.resize(2 * count);
-    ForPieces(count, PieceSize, [&](size_t, size_t begin, size_t end) {
+    const size_t pieces = (count + PieceSize - 1) / PieceSize;
+    std::vector<std::pair<int32_t, int32_t>> columns(pieces);
+    ForPieces(count, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      int32_t low = INT32_MAX, high = INT32_MIN;
       for (size_t id = begin; id < end; ++id) {
         Curve* c = list_[id];
         const PointArrayHeader* a = CurvePoints(c);
@@ -1181,12 +1181,21 @@ public:
                                           (eligible ? Eligible : 0));
         ends_[2 * id] = first;
         ends_[2 * id + 1] = last;
+        int32_t from = curveGrid_.Column(first.x), to = curveGrid_.Column(last.x);
+        low = std::min({low, from, to});
+        high = std::max({high, from, to});
       }
+      columns[piece] = {low, high};
     });
+    for (const auto& [low, high] : columns) {
+      lowX_ = std::min(lowX_, low);
+      highX_ = std::max(highX_, high);
+    }
   }
 
   void Run() {
-    if (!byScan_) curveGrid_.Build(ends_.data(), static_cast<uint32_t>(ends_.size()));
+    if (!byScan_)
+      curveGrid_.Build(ends_.data(), static_cast<uint32_t>(ends_.size()), lowX_, highX_);
     // Without a reach to split by, all the curves are one component.
     if (byScan_ || std::isnan(tol_))
       OneComponent();
@@ -1607,6 +1616,7 @@ private:
   Table<uint8_t> flags_;
   Table<Point2D> ends_; // by slot: the first and last point of each curve as it came
   EndGrid curveGrid_;
+  int32_t lowX_ = INT32_MAX, highX_ = INT32_MIN; // the grid columns the ends lie in
   Table<int32_t> compOf_; // each curve's component, -1 for those no tracing can take
   Table<int32_t> local_;  // each curve's place among its component's
   Table<int32_t> ids_;    // the curves of each component, in list order, component by component
