@@ -722,6 +722,8 @@ constexpr size_t PieceSize = 256;
 class EndGrid {
 public:
   explicit EndGrid(double reach) : cell_(2 * reach) {}
+  // Asks for the cell of the end at `slot` to be fetched.
+  void Prefetch(int slot) const { __builtin_prefetch(&cells_[slotCell_[slot]]); }
   // The column of an x, as the cells are laid out.
   int32_t Column(double x) const { return Coord(x); }
   // The ends by slot; they must stay in place while the grid is used. The lowest and
@@ -1178,7 +1180,8 @@ public:
         // they close in themselves, stay available.
         c->available = eligible && closedSelf ? 1 : 0;
         flags_[id] = static_cast<uint8_t>(InSource | (closedSelf ? ClosedSelf : 0) |
-                                          (eligible ? Eligible : 0));
+                                          (eligible ? Eligible : 0) |
+                                          (points && a->count == 2 ? TwoPoints : 0));
         ends_[2 * id] = first;
         ends_[2 * id + 1] = last;
         int32_t from = curveGrid_.Column(first.x), to = curveGrid_.Column(last.x);
@@ -1218,6 +1221,7 @@ private:
     IsAvailable = 16,
     StartsShapes = 32, // a tracing of shapes from it showed outside its component
     StartsChain = 64,
+    TwoPoints = 128, // its points are its two ends, as they came
   };
 
   // A shape accepted (or, with none, a restart that found no first curve) and a chain
@@ -1639,8 +1643,15 @@ public:
     count_ = t_.compBegin_[comp + 1] - t_.compBegin_[comp];
     nearSlot_ = -1;
     near_.clear();
-    for (size_t k = 0; k < count_; ++k)
+    for (size_t k = 0; k < count_; ++k) {
       t_.pathIndex_[ids_[k]] = -1;
+      // Its searches go from the ends of its curves: their cells, far apart in the grid,
+      // are fetched all at once.
+      if (count_ > 1 && !t_.byScan_) {
+        t_.curveGrid_.Prefetch(2 * ids_[k]);
+        t_.curveGrid_.Prefetch(2 * ids_[k] + 1);
+      }
+    }
     ResetAvailability();
     while (!starts_.Empty())
       TraceShapeFrom(ids_[starts_.First()]);
@@ -1679,7 +1690,9 @@ private:
   // from one end serve every later search from it with no larger reach: the tracing looks
   // from the same end for a closure and then for the next curve.
   const std::vector<int>& CurvesNear(int slot, const Point2D& p, double reach) {
-    if (t_.byScan_) {
+    // The scan meets every curve; a curve alone in its component meets only itself, which
+    // is never available when searched from (most of a drawing's components are such).
+    if (t_.byScan_ || count_ == 1) {
       if (near_.empty()) near_.assign(ids_, ids_ + count_);
       return near_;
     }
@@ -1830,7 +1843,14 @@ private:
     }
   }
 
+  // A curve on the path is untouched since the tracing began: one of two points has them
+  // at hand without a look at its record.
   void TravelPoints(const PathNode& node, std::vector<Point2D>& pts) const {
+    if (t_.flags_[node.curve] & TwoPoints) {
+      pts.push_back(node.start);
+      pts.push_back(node.end);
+      return;
+    }
     const PointArrayHeader* a = CurvePoints(t_.list_[node.curve]);
     if (!a) return;
     if (node.reversed)
