@@ -1,10 +1,13 @@
 #include "panels/DXFImport.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/Parallel.h"
 #include "core/RecordPool.h"
 #include "panels/DXFRead.h"
 #include "panels/Separate.h"
@@ -24,6 +27,40 @@ bool Visible(const Curve* c, bool& cut) {
   if (!dialogs.visible) return true;
   bool selected = false;
   return dialogs.visible(c, cut, selected);
+}
+
+// Drops the hidden curves of the drawing, marks those to be cut and frees the layer lists,
+// which are not needed after. Whether a curve is shown and cut depends on the curve and its
+// layers only, so the curves are looked at on all threads; `order` keeps those shown (and
+// the list is linked again when some went). The first is looked at alone: the first look
+// may set up the layer table the others read. False when none is left.
+bool ApplyVisibility(Curve*& list, std::vector<Curve*>& order) {
+  std::vector<uint8_t> keep(order.size(), 0);
+  auto look = [&](size_t i) {
+    Curve* c = order[i];
+    bool cut = false;
+    if (!Visible(c, cut)) {
+      KillCurvePtr(c->altCurve);
+      KillCurvePtr(c);
+      return;
+    }
+    if (cut) {
+      c->penStyle = PenCut;
+      if (c->altCurve) c->altCurve->penStyle = PenCut;
+    }
+    KillLayerIndexList(c);
+    keep[i] = 1;
+  };
+  if (!order.empty()) look(0);
+  parallel::For(order.size() > 1 ? order.size() - 1 : 0, 1024, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i)
+      look(i + 1);
+  });
+  if (std::find(keep.begin(), keep.end(), 0) != keep.end()) {
+    KeepCurves(order, keep);
+    LinkCurves(list, order);
+  }
+  return list != nullptr;
 }
 
 // A discarded import gives the drawing's curves back as they were read, and the units as
@@ -61,7 +98,11 @@ bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) 
     return false;
   }
 
-  ParseDXF(text);
+  // The curves go from step to step as the array of the list as well: each walk over a list
+  // of millions costs more than the step itself.
+  std::vector<Curve*> order;
+  ParseDXF(text, &order);
+  CheckCurveOrder(ImportCurves, order, "ParseDXF");
   DXFUnits.set(DXFRecommendedUnits == 0 || DXFRecommendedUnits == 1
                    ? static_cast<uint8_t>(DXFRecommendedUnits)
                    : units);
@@ -70,40 +111,24 @@ bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) 
     DXFUnits.set(units);
     return false;
   }
-  createAltCurveList(ImportCurves);
+  createAltCurveList(ImportCurves, &order);
   if (!ImportOkToAll && dialogs.choose && !dialogs.choose(name, batch)) {
     DiscardImport(units);
     return false;
   }
+  CheckCurveOrder(ImportCurves, order, "the import's dialogs");
 
-  // One walk over the curves: a drawing holds millions. Whether a curve is shown and cut
-  // depends on its layers only, so each is asked once; the layer lists are not needed after.
-  for (Curve* c = ImportCurves; c;) {
-    Curve* next = c->next;
-    bool cut = false;
-    if (!Visible(c, cut)) {
-      KillCurvePtr(c->altCurve);
-      RemoveCurve(ImportCurves, c);
-      c = next;
-      continue;
-    }
-    if (cut) {
-      c->penStyle = PenCut;
-      if (c->altCurve) c->altCurve->penStyle = PenCut;
-    }
-    KillLayerIndexList(c);
-    c = next;
-  }
-  if (!ImportCurves) {
+  if (!ApplyVisibility(ImportCurves, order)) {
     ShowMsg("no points left");
     return false;
   }
 
-  ScaleCurveListIncludingAlt(ImportCurves);
+  ScaleCurveListIncludingAlt(ImportCurves, &order);
   bool blue = false, redFound = false;
   SeparateClosedShapes(importSeparateShapes.get(), false, importMultiColourShapes.get(),
                        importMaxGap.get(), importClipSeam.get(), importSmoothAngle.get(),
-                       importNameFromFile.get(), path, dxfUseSmoothAngle.get(), blue, redFound);
+                       importNameFromFile.get(), path, dxfUseSmoothAngle.get(), blue, redFound,
+                       &order);
   if (DXFReadProblem) ShowMsg("There was a problem reading some curves");
   if (blue && importSeparateShapes.get())
     ShowMsg("Some points were found outside panels.  Blue panel created");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -653,8 +655,9 @@ void AppendList(Curve*& head, Curve*& tail, Curve* list) {
   tail = LastOf(list);
 }
 
-void DissolveNested(ClosedShape*& shapes, Curve*& leftovers, Curve*& leftoversTail,
-                    double clipSeam) {
+// `leftoverOrder`, when given, is the array of the leftovers and gets the dissolved curves too.
+void DissolveNested(ClosedShape*& shapes, Curve*& leftovers, Curve*& leftoversTail, double clipSeam,
+                    std::vector<Curve*>* leftoverOrder = nullptr) {
   std::vector<ClosedShape*> list;
   std::vector<RealRect> boxes;
   for (ClosedShape* s = shapes; s; s = s->next) {
@@ -678,6 +681,9 @@ void DissolveNested(ClosedShape*& shapes, Curve*& leftovers, Curve*& leftoversTa
       prev = s;
       continue;
     }
+    if (leftoverOrder)
+      for (Curve* c = s->curves; c; c = c->next)
+        leftoverOrder->push_back(c);
     AppendList(leftovers, leftoversTail, s->curves);
     s->curves = nullptr;
     if (prev)
@@ -816,7 +822,174 @@ Curve* MakeStandIn(Curve* c) {
 
 } // namespace
 
-void createAltCurveList(Curve*& list) {
+namespace {
+
+// Blocks of fixed size, so that what a pass counts per block does not depend on how the
+// loop shares the blocks out.
+constexpr size_t OrderBlock = 2048;
+
+template <class F> void ForBlocks(size_t count, F body) {
+  size_t blocks = (count + OrderBlock - 1) / OrderBlock;
+  parallel::For(blocks, 1, [&](size_t first, size_t last) {
+    for (size_t b = first; b < last; ++b)
+      body(b, b * OrderBlock, std::min(count, (b + 1) * OrderBlock));
+  });
+}
+
+// The entries of `from` split by `mark`, each part in order, on all threads.
+void SplitMarked(const std::vector<Curve*>& from, const std::vector<uint8_t>& mark,
+                 std::vector<Curve*>* marked, std::vector<Curve*>* unmarked) {
+  size_t n = from.size();
+  std::vector<size_t> before((n + OrderBlock - 1) / OrderBlock + 1, 0);
+  ForBlocks(n, [&](size_t b, size_t begin, size_t end) {
+    size_t k = 0;
+    for (size_t i = begin; i < end; ++i)
+      k += mark[i] != 0;
+    before[b + 1] = k;
+  });
+  for (size_t b = 1; b < before.size(); ++b)
+    before[b] += before[b - 1];
+  if (marked) marked->resize(before.back());
+  if (unmarked) unmarked->resize(n - before.back());
+  ForBlocks(n, [&](size_t b, size_t begin, size_t end) {
+    size_t yes = before[b], no = begin - before[b];
+    for (size_t i = begin; i < end; ++i)
+      if (mark[i]) {
+        if (marked) (*marked)[yes] = from[i];
+        ++yes;
+      } else {
+        if (unmarked) (*unmarked)[no] = from[i];
+        ++no;
+      }
+  });
+}
+
+// TakeCurvesOfContour over the list's array: the curves of the contour go to `taken` (empty
+// before) in reverse list order, as they are pushed there one by one, and `order` keeps the
+// rest. When all have the contour the list is only turned round.
+void TakeContourFromOrder(Curve*& list, std::vector<Curve*>& order, int32_t contour, Curve*& taken,
+                          std::vector<Curve*>& takenOrder) {
+  size_t n = order.size();
+  std::vector<uint8_t> mark(n);
+  std::vector<uint8_t> mixed((n + OrderBlock - 1) / OrderBlock, 0);
+  ForBlocks(n, [&](size_t b, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      mark[i] = order[i]->contour == contour;
+      if (!mark[i]) mixed[b] = 1;
+    }
+  });
+  if (std::find(mixed.begin(), mixed.end(), 1) == mixed.end()) {
+    takenOrder.resize(n);
+    ForBlocks(n, [&](size_t, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        Curve* c = order[i];
+        std::swap(c->next, c->prev);
+        takenOrder[n - 1 - i] = c;
+      }
+    });
+    taken = n ? takenOrder[0] : nullptr;
+    list = nullptr;
+    order.clear();
+    return;
+  }
+  std::vector<Curve*> rest;
+  SplitMarked(order, mark, &takenOrder, &rest);
+  std::reverse(takenOrder.begin(), takenOrder.end());
+  order.swap(rest);
+  LinkCurves(list, order);
+  LinkCurves(taken, takenOrder);
+}
+
+// Appends `list`, whose curves are `listOrder`, after `tail`, the end of `head`, whose
+// curves are `headOrder`; `listOrder` is used up.
+void AppendOrder(Curve*& head, Curve*& tail, std::vector<Curve*>& headOrder, Curve* list,
+                 std::vector<Curve*>& listOrder) {
+  if (!list) return;
+  if (!head) {
+    head = list;
+    list->prev = nullptr;
+  } else {
+    tail->next = list;
+    list->prev = tail;
+  }
+  tail = listOrder.back();
+  if (headOrder.empty())
+    headOrder.swap(listOrder);
+  else
+    headOrder.insert(headOrder.end(), listOrder.begin(), listOrder.end());
+  listOrder.clear();
+}
+
+} // namespace
+
+void LinkCurves(Curve*& list, const std::vector<Curve*>& order) {
+  size_t n = order.size();
+  list = n ? order[0] : nullptr;
+  ForBlocks(n, [&](size_t, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      order[i]->prev = i ? order[i - 1] : nullptr;
+      order[i]->next = i + 1 < n ? order[i + 1] : nullptr;
+    }
+  });
+}
+
+void KeepCurves(std::vector<Curve*>& order, const std::vector<uint8_t>& keep) {
+  std::vector<Curve*> kept;
+  SplitMarked(order, keep, &kept, nullptr);
+  order.swap(kept);
+}
+
+void CheckCurveOrder([[maybe_unused]] const Curve* list,
+                     [[maybe_unused]] const std::vector<Curve*>& order,
+                     [[maybe_unused]] const char* what) {
+#ifndef NDEBUG
+  size_t i = 0;
+  const Curve* prev = nullptr;
+  for (const Curve* c = list; c; prev = c, c = c->next, ++i)
+    if (i >= order.size() || order[i] != c || c->prev != prev) {
+      std::fprintf(stderr, "%s: the array is not the list at %zu\n", what, i);
+      std::abort();
+    }
+  if (i != order.size()) {
+    std::fprintf(stderr, "%s: the array holds %zu curves, the list %zu\n", what, order.size(), i);
+    std::abort();
+  }
+#endif
+}
+
+void createAltCurveList(Curve*& list, std::vector<Curve*>* order) {
+  if (order) {
+    // The stand-ins are made on all threads, each put in its curve's place in the array at
+    // once, and linked in where their curves were afterwards.
+    std::vector<Curve*>& a = *order;
+    CheckCurveOrder(list, a, "createAltCurveList");
+    size_t n = a.size();
+    std::vector<uint8_t> made(n, 0);
+    parallel::For(n, 1024, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        Curve* c = a[i];
+        if (!HasStandIn(c->curveType)) continue;
+        Curve* line = MakeStandIn(c);
+        line->altCurve = c;
+        c->next = c->prev = nullptr;
+        a[i] = line;
+        made[i] = 1;
+      }
+    });
+    ForBlocks(n, [&](size_t, size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        if (!made[i]) continue;
+        Curve* c = a[i];
+        c->prev = i ? a[i - 1] : nullptr;
+        c->next = i + 1 < n ? a[i + 1] : nullptr;
+        // A neighbour that was replaced too sets its own links.
+        if (i && !made[i - 1]) a[i - 1]->next = c;
+        if (i + 1 < n && !made[i + 1]) a[i + 1]->prev = c;
+      }
+    });
+    list = n ? a[0] : nullptr;
+    return;
+  }
   // Each stand-in is made from its curve alone, so they are made on all threads and put in
   // their curves' places afterwards in list order.
   std::vector<Curve*> sources;
@@ -858,34 +1031,51 @@ void RestoreAltCurves(Curve*& list) {
   }
 }
 
-void ScaleCurveListIncludingAlt(Curve* list) {
+namespace {
+
+void ScaleCurveIncludingAlt(Curve* c) {
+  constexpr double f = 25.4;
+  ScaleCurveGeometry(c, f);
+  // The radius of a cut arc piece must follow its points, or it comes back as a wrong arc.
+  c->altRadius *= f;
+  if (Curve* alt = c->altCurve) {
+    switch (alt->curveType) {
+    case SplineCurveType:
+    case BSplineCurveType:
+    case CrossCurveType:
+      ScaleCurveGeometry(alt, f);
+      break;
+    case CircleCurveType:
+      ScaleCurveGeometry(alt, f);
+      alt->radius *= f;
+      break;
+    default:
+      ShowMsg("1 in ScaleCurveListIncludingAlt");
+    }
+  }
+}
+
+} // namespace
+
+void ScaleCurveListIncludingAlt(Curve* list, const std::vector<Curve*>* order) {
   uint8_t units = DXFUnits.get();
   if (units == 0) return;
   if (units != 1) {
     ShowMsg("preferences.DXFUnits <> 1");
     return;
   }
-  constexpr double f = 25.4;
-  for (Curve* c = list; c; c = c->next) {
-    ScaleCurveGeometry(c, f);
-    // The radius of a cut arc piece must follow its points, or it comes back as a wrong arc.
-    c->altRadius *= f;
-    if (Curve* alt = c->altCurve) {
-      switch (alt->curveType) {
-      case SplineCurveType:
-      case BSplineCurveType:
-      case CrossCurveType:
-        ScaleCurveGeometry(alt, f);
-        break;
-      case CircleCurveType:
-        ScaleCurveGeometry(alt, f);
-        alt->radius *= f;
-        break;
-      default:
-        ShowMsg("1 in ScaleCurveListIncludingAlt");
-      }
-    }
+  if (order) {
+    // Each curve is scaled on its own; a message waits for the loop and comes in list order.
+    CheckCurveOrder(list, *order, "ScaleCurveListIncludingAlt");
+    const std::vector<Curve*>& a = *order;
+    parallel::For(a.size(), 1024, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i)
+        ScaleCurveIncludingAlt(a[i]);
+    });
+    return;
   }
+  for (Curve* c = list; c; c = c->next)
+    ScaleCurveIncludingAlt(c);
 }
 
 void FreeImportCurves() {
@@ -1127,10 +1317,11 @@ Curve* DivideCurve(Curve*& list, Curve*& curve, int32_t segment, const EnvelopeC
 
 namespace {
 
-// DistributeCurvesToPanels over the panels' envelopes laid out flat.
-// `tails` holds the last curve of each panel.
+// DistributeCurvesToPanels over the panels' envelopes laid out flat. `tails` holds the last
+// curve of each panel, `table` the leftovers in list order (used up).
 void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panels,
-                           const std::vector<FlatEnvelope>& envelopes, std::vector<Curve*> tails) {
+                           const std::vector<FlatEnvelope>& envelopes, std::vector<Curve*> tails,
+                           std::vector<Curve*> table) {
   std::vector<RealRect> boxes;
   for (size_t k = 0; k < panels.size(); ++k) {
     // A panel without an envelope holds nothing; its empty box is never met.
@@ -1139,9 +1330,9 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
   const BoxGrid grid(boxes);
   // Each curve goes to the first panel, in panel order, whose envelope holds it whole. The
   // first time round each curve also gets its box and loses its mark. Where a curve goes
-  // depends on the curve and the envelopes only, so the curves are looked at on all threads
-  // and moved afterwards in list order.
-  std::vector<Curve*> table;
+  // depends on the curve and the envelopes only, so the curves are looked at on all threads;
+  // each panel then takes its curves in list order, the panels side by side, and `table`
+  // keeps the curves no panel took (their links are left for the caller to set).
   std::vector<int32_t> target;
   auto moveInside = [&](bool markedOnly) {
     target.assign(table.size(), -1);
@@ -1163,31 +1354,45 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
           }
       }
     });
-    for (size_t i = 0; i < table.size(); ++i)
-      if (int32_t k = target[i]; k >= 0) {
-        Curve* c = table[i];
-        Unlink(leftovers, c);
-        c->isOutline = 0;
-        LinkAtEnd(panels[k]->firstCurve, tails[k], c);
+    std::vector<size_t> start(panels.size() + 1, 0);
+    size_t moved = 0;
+    for (int32_t k : target)
+      if (k >= 0) {
+        ++start[k + 1];
+        ++moved;
       }
+    for (size_t k = 0; k < panels.size(); ++k)
+      start[k + 1] += start[k];
+    std::vector<Curve*> byPanel(moved);
+    std::vector<Curve*> rest;
+    rest.reserve(table.size() - moved);
+    {
+      std::vector<size_t> at(start.begin(), start.end() - 1);
+      for (size_t i = 0; i < table.size(); ++i)
+        if (int32_t k = target[i]; k >= 0)
+          byPanel[at[k]++] = table[i];
+        else
+          rest.push_back(table[i]);
+    }
+    parallel::For(panels.size(), 16, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k)
+        for (size_t j = start[k]; j < start[k + 1]; ++j) {
+          Curve* c = byPanel[j];
+          c->isOutline = 0;
+          LinkAtEnd(panels[k]->firstCurve, tails[k], c);
+        }
+    });
+    table.swap(rest);
   };
-  for (Curve* c = leftovers; c; c = c->next)
-    table.push_back(c);
   moveInside(false);
   // Each leftover is cut on its own, as a list of its own that its pieces join, so the
-  // leftovers are cut on all threads and their pieces linked back in list order afterwards.
-  table.clear();
-  for (Curve* c = leftovers; c;) {
-    Curve* next = c->next;
-    c->prev = c->next = nullptr;
-    table.push_back(c);
-    c = next;
-  }
-  leftovers = nullptr;
+  // leftovers are cut on all threads and their pieces put together in list order afterwards.
+  std::vector<size_t> pieceCount(table.size() + 1, 0);
   parallel::For(table.size(), 256, [&](size_t begin, size_t end) {
     std::vector<int32_t> candidates;
     for (size_t i = begin; i < end; ++i) {
       Curve*& list = table[i];
+      list->prev = list->next = nullptr;
       for (Curve* c = list; c;) {
         Curve* after = c->next;
         bool kept = true;
@@ -1204,19 +1409,26 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
         }
         c = kept ? c->next : after;
       }
+      size_t count = 0;
+      for (Curve* c = list; c; c = c->next)
+        ++count;
+      pieceCount[i + 1] = count;
     }
   });
-  std::vector<Curve*> pieces;
-  Curve* tail = nullptr;
-  for (Curve* list : table)
-    for (Curve* c = list; c;) {
-      Curve* next = c->next;
-      LinkAtEnd(leftovers, tail, c);
-      pieces.push_back(c);
-      c = next;
+  for (size_t i = 0; i < table.size(); ++i)
+    pieceCount[i + 1] += pieceCount[i];
+  std::vector<Curve*> pieces(pieceCount.back());
+  parallel::For(table.size(), 1024, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      size_t at = pieceCount[i];
+      for (Curve* c = table[i]; c; c = c->next)
+        pieces[at++] = c;
     }
+  });
   table.swap(pieces);
+  pieces = std::vector<Curve*>();
   moveInside(true);
+  LinkCurves(leftovers, table);
 }
 
 } // namespace
@@ -1232,7 +1444,10 @@ void DistributeCurvesToPanels(Curve*& leftovers, Panel2D* first, Panel2D* end) {
     tails.push_back(LastOf(p->firstCurve));
     envelopes.push_back(Flatten(p->envelopeList, p->envelopeBox, scratch, &arena));
   }
-  DistributeToEnvelopes(leftovers, panels, envelopes, std::move(tails));
+  std::vector<Curve*> table;
+  for (Curve* c = leftovers; c; c = c->next)
+    table.push_back(c);
+  DistributeToEnvelopes(leftovers, panels, envelopes, std::move(tails), std::move(table));
 }
 
 void NumberImportContours(Curve* curves) {
@@ -1258,27 +1473,44 @@ void ClearOutlineCutStyle(Panel2D* panel) {
 void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double maxGap,
                           double clipSeam, double smoothAngle, bool nameFromFile,
                           const std::string& fileName, bool combineLines, bool& bluePanelMade,
-                          bool& selfOverlapFound) {
+                          bool& selfOverlapFound, std::vector<Curve*>* order) {
   bluePanelMade = false;
   selfOverlapFound = false;
   if (!ImportCurves) return;
   Panel2D* kept = NestList;
   NestList = nullptr;
 
+  // The curves go from step to step as arrays in list order as well, so that a list of
+  // millions is walked once at most.
+  std::vector<Curve*> curves;
+  if (order) {
+    CheckCurveOrder(ImportCurves, *order, "SeparateClosedShapes");
+    curves.swap(*order);
+    order->clear();
+  } else {
+    for (Curve* c = ImportCurves; c; c = c->next)
+      curves.push_back(c);
+  }
   ClosedShape* shapes = nullptr;
   ClosedShape* lastShape = nullptr;
   Curve* leftovers = nullptr;
   Curve* leftoversTail = nullptr;
+  std::vector<Curve*> leftoverOrder;
   int32_t counter = -1;
   // Curves that close in themselves make no shape, but they are drawing all the same: they
   // stay with the leftovers instead of being lost.
-  auto trace = [&](Curve*& curves, bool cut, double tolerance) {
+  auto trace = [&](Curve*& list, std::vector<Curve*>& source, bool cut, double tolerance) {
     ClosedShape* found = nullptr;
     Curve* target = nullptr;
     Curve* dropped = nullptr;
-    kivClosed(curves, cut, found, tolerance, target, counter, &dropped);
-    AppendList(leftovers, leftoversTail, target);
-    AppendList(leftovers, leftoversTail, dropped);
+    KivOrders orders;
+    orders.source.swap(source);
+    source.clear();
+    kivClosed(list, cut, found, tolerance, target, counter, &dropped, &orders);
+    CheckCurveOrder(target, orders.target, "kivClosed target");
+    CheckCurveOrder(dropped, orders.dropped, "kivClosed dropped");
+    AppendOrder(leftovers, leftoversTail, leftoverOrder, target, orders.target);
+    AppendOrder(leftovers, leftoversTail, leftoverOrder, dropped, orders.dropped);
     if (!found) return;
     if (lastShape)
       lastShape->next = found;
@@ -1288,19 +1520,22 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
       lastShape = lastShape->next;
   };
   if (!separate) {
-    trace(ImportCurves, false, 0.1);
+    trace(ImportCurves, curves, false, 0.1);
     for (ClosedShape* s = shapes; s; s = s->next) {
+      for (Curve* c = s->curves; c; c = c->next)
+        leftoverOrder.push_back(c);
       AppendList(leftovers, leftoversTail, s->curves);
       s->curves = nullptr;
     }
     KillClosedShapeList(shapes);
   } else if (multiColour) {
-    trace(ImportCurves, cutOnly, maxGap);
+    trace(ImportCurves, curves, cutOnly, maxGap);
   } else {
     while (ImportCurves) {
       Curve* colour = nullptr;
-      TakeCurvesOfContour(ImportCurves, ImportCurves->contour, colour);
-      trace(colour, cutOnly, maxGap);
+      std::vector<Curve*> colourOrder;
+      TakeContourFromOrder(ImportCurves, curves, ImportCurves->contour, colour, colourOrder);
+      trace(colour, colourOrder, cutOnly, maxGap);
       KillCurveList(colour);
     }
   }
@@ -1309,25 +1544,25 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   // the points of its clip envelope; the shapes' curves are their own, so the shapes are
   // walked on all threads.
   Arena arena;
-  std::vector<ClosedShape*> order;
+  std::vector<ClosedShape*> walked;
   for (ClosedShape* s = shapes; s; s = s->next)
-    order.push_back(s);
-  std::vector<ShapeWalk> walks(order.size());
+    walked.push_back(s);
+  std::vector<ShapeWalk> walks(walked.size());
   std::vector<FlatEnvelope> flat;
-  flat.reserve(order.size());
-  for (size_t i = 0; i < order.size(); ++i)
+  flat.reserve(walked.size());
+  for (size_t i = 0; i < walked.size(); ++i)
     flat.emplace_back(&arena);
-  parallel::For(order.size(), 64, [&](size_t begin, size_t end) {
+  parallel::For(walked.size(), 64, [&](size_t begin, size_t end) {
     std::vector<Point2D> gatherPoints;
     std::vector<int32_t> gatherEnds;
     for (size_t i = begin; i < end; ++i)
-      WalkShape(order[i], walks[i], flat[i], gatherPoints, gatherEnds);
+      WalkShape(walked[i], walks[i], flat[i], gatherPoints, gatherEnds);
   });
-  DissolveNested(shapes, leftovers, leftoversTail, clipSeam);
+  DissolveNested(shapes, leftovers, leftoversTail, clipSeam, &leftoverOrder);
   // The curves of a dissolved shape are no outline after all.
   size_t at = 0;
   auto dissolvedUpTo = [&](const ClosedShape* kept) {
-    for (; at < order.size() && order[at] != kept; ++at) {
+    for (; at < walked.size() && walked[at] != kept; ++at) {
       const ShapeWalk& w = walks[at];
       if (w.deferred || w.outline == 1) continue;
       Curve* c = w.first;
@@ -1403,7 +1638,7 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   });
   flat.clear();
   flat.shrink_to_fit();
-  DistributeToEnvelopes(leftovers, panels, envelopes, std::move(tails));
+  DistributeToEnvelopes(leftovers, panels, envelopes, std::move(tails), std::move(leftoverOrder));
   envelopes.clear();
   envelopes.shrink_to_fit();
 

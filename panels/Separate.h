@@ -31,19 +31,31 @@ constexpr int32_t RedPanelColour = 0x0000FF;
 constexpr int32_t BluePanelColour = 0xFF0000;
 
 // Replaces every spline, B-spline, cross and circle of the list, in place, by a line curve
-// whose altCurve is the source.
-void createAltCurveList(Curve*& list);
+// whose altCurve is the source. With `order` (the list's curves in list order) the sources
+// are found in it on all threads, and the stand-ins take their places in it as in the list.
+void createAltCurveList(Curve*& list, std::vector<Curve*>* order = nullptr);
 // Puts every line curve's source back in its place; a cut piece of an arc comes back as a
 // three-point arc of the arc's radius.
 void RestoreAltCurves(Curve*& list);
-// Inch drawings to millimetres, by DXFUnits.
-void ScaleCurveListIncludingAlt(Curve* list);
+// Inch drawings to millimetres, by DXFUnits; with `order` (the list's curves in list order)
+// on all threads.
+void ScaleCurveListIncludingAlt(Curve* list, const std::vector<Curve*>* order = nullptr);
 // Consumes ImportCurves and appends the new panels after those already in NestList.
-// `fileName` names the panels when `nameFromFile` is set.
+// `fileName` names the panels when `nameFromFile` is set. `order`, when given, holds the
+// curves of ImportCurves in list order (used up), so that the list is not walked to find them.
 void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double maxGap,
                           double clipSeam, double smoothAngle, bool nameFromFile,
                           const std::string& fileName, bool combineLines, bool& bluePanelMade,
-                          bool& selfOverlapFound);
+                          bool& selfOverlapFound, std::vector<Curve*>* order = nullptr);
+
+// A list of millions handed from step to step as the array of its curves in list order.
+// Links the curves of `order` into `list` in that order, on all threads.
+void LinkCurves(Curve*& list, const std::vector<Curve*>& order);
+// Keeps the curves whose `keep` entry is set, in order (the others are the caller's).
+void KeepCurves(std::vector<Curve*>& order, const std::vector<uint8_t>& keep);
+// An array taken on trust is held to its list in Debug builds: the program stops when
+// `order` is not the curves of `list` in list order. Nothing in Release builds.
+void CheckCurveOrder(const Curve* list, const std::vector<Curve*>& order, const char* what);
 // A reader that stops early frees what it left in ImportCurves.
 void FreeImportCurves();
 

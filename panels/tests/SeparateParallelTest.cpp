@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "core/Parallel.h"
+#include "panels/DXFImport.h"
+#include "panels/DXFLayers.h"
+#include "panels/DXFRead.h"
 #include "panels/Separate.h"
 #include "panels/tests/DXFTestUtil.h"
+#include "platform/testing/ModalDriver.h"
 
 using namespace dxftest;
 
@@ -19,7 +23,10 @@ namespace {
 
 class Drawing {
 public:
+  // Given a value, the contour (colour) of the curves added from then on.
+  int contour = -1;
   void Add(Curve* c) {
+    if (contour >= 0) c->contour = contour;
     c->prev = tail_;
     c->next = nullptr;
     (tail_ ? tail_->next : head_) = c;
@@ -52,9 +59,11 @@ private:
 // Panels of every kind on a grid: squares with a bulged edge of many short lines, outlines
 // of arcs, figures of eight, squares holding smaller squares, and loose lines, circles and
 // arcs inside them, across their edges (several times) and outside all of them.
-void Generate(Drawing& d, int panels, std::mt19937& rng) {
+// With `colours` above one, the panels take turns at the colours.
+void Generate(Drawing& d, int panels, std::mt19937& rng, int colours = 1) {
   std::uniform_real_distribution<double> unit(0, 1);
   for (int k = 0; k < panels; ++k) {
+    if (colours > 1) d.contour = k % colours;
     double x = 150.0 * (k % 20), y = 150.0 * (k / 20), s = 80 + 20 * unit(rng);
     Point2D a{x, y}, b{x + s, y}, c{x + s, y + s}, e{x, y + s};
     switch (k % 5) {
@@ -153,9 +162,157 @@ class SeparateParallelTest : public ImportTest {
 protected:
   void TearDown() override {
     parallel::SetWorkers(0);
+    SetDXFImportDialogs({});
     ImportTest::TearDown();
   }
 };
+
+std::vector<Curve*> ArrayOf(Curve* list) {
+  std::vector<Curve*> order;
+  for (Curve* c = list; c; c = c->next)
+    order.push_back(c);
+  return order;
+}
+
+// The steps handed the arrays of their lists give what they give walking the lists, on any
+// number of threads: a drawing in inches, separated colour by colour (several colours, and
+// one), all colours at once, and not separated at all.
+TEST_F(SeparateParallelTest, TheArraysOfTheListsGiveWhatTheListsGive) {
+  std::mt19937 rng(11);
+  Drawing drawing;
+  Generate(drawing, 400, rng, 3);
+  DXFUnits.set(1);
+  struct Case {
+    bool separate;
+    bool multiColour;
+    bool oneColour;
+  };
+  for (Case k : {Case{true, false, false}, Case{true, false, true}, Case{true, true, false},
+                 Case{false, false, false}}) {
+    SCOPED_TRACE(std::to_string(k.separate) + std::to_string(k.multiColour) +
+                 std::to_string(k.oneColour));
+    std::vector<std::string> lists;
+    struct Run {
+      int workers;
+      bool arrays;
+    };
+    for (Run run : {Run{1, false}, Run{1, true}, Run{8, true}, Run{3, true}}) {
+      SCOPED_TRACE(std::to_string(run.workers) + (run.arrays ? " arrays" : " lists"));
+      parallel::SetWorkers(run.workers);
+      ImportCurves = drawing.Copy();
+      if (k.oneColour)
+        for (Curve* c = ImportCurves; c; c = c->next)
+          c->contour = 0;
+      std::vector<Curve*> order = ArrayOf(ImportCurves);
+      std::vector<Curve*>* given = run.arrays ? &order : nullptr;
+      createAltCurveList(ImportCurves, given);
+      ScaleCurveListIncludingAlt(ImportCurves, given);
+      bool blue = false, red = false;
+      SeparateClosedShapes(k.separate, false, k.multiColour, 0.1, 1.0, 10, false, "", true, blue,
+                           red, given);
+      EXPECT_EQ(ImportCurves, nullptr);
+      std::vector<std::string> panels = Panels();
+      KillPanelList(NestList);
+      if (lists.empty()) {
+        ASSERT_GT(panels.size(), k.separate ? 400u : 0u);
+        lists = panels;
+        continue;
+      }
+      ASSERT_EQ(panels.size(), lists.size());
+      for (size_t i = 0; i < panels.size(); ++i)
+        ASSERT_EQ(panels[i], lists[i]) << "panel " << i;
+    }
+  }
+}
+
+std::string Entity(std::initializer_list<Pair> pairs) {
+  return Pairs(pairs);
+}
+
+std::string LineOn(const std::string& layer, const Point2D& a, const Point2D& b) {
+  return Entity({{0, "LINE"},
+                 {8, layer},
+                 {10, std::to_string(a.x)},
+                 {20, std::to_string(a.y)},
+                 {11, std::to_string(b.x)},
+                 {21, std::to_string(b.y)}});
+}
+
+// The whole import, which hands the arrays from step to step and drops the hidden layers'
+// curves on all threads, gives what the steps give over the lists on one.
+TEST_F(SeparateParallelTest, TheImportGivesWhatItsStepsGiveOverTheLists) {
+  std::string body;
+  for (int k = 0; k < 800; ++k) {
+    double x = 150.0 * (k % 30), y = 150.0 * (k / 30), s = 80 + k % 7;
+    Point2D a{x, y}, b{x + s, y}, c{x + s, y + s}, e{x, y + s};
+    body += LineOn("P", a, b) + LineOn("P", b, c) + LineOn("P", c, e) + LineOn("P", e, a);
+    body += Entity({{0, "CIRCLE"},
+                    {8, "P"},
+                    {10, std::to_string(x + 30)},
+                    {20, std::to_string(y + 40)},
+                    {40, "5"}});
+    body += LineOn("CUT", {x + 20, y + 20}, {x + s + 20, y + 30});
+    body += LineOn(k % 3 ? "HIDE" : "P", {x + 10, y + 60}, {x + 70, y + 60});
+    body += LineOn("HIDE", {x + s + 30, y}, {x + s + 40, y + 10});
+    body += LineOn("P", {x + s + 20, y + 100}, {x + s + 40, y + 120});
+  }
+  const std::string text =
+      Pairs({{0, "SECTION"}, {2, "HEADER"}, {9, "$INSUNITS"}, {70, "1"}, {0, "ENDSEC"}}) +
+      Entities(body);
+  auto visible = [](const Curve* c, bool& cut, bool&) {
+    const std::string& name = DXFLayers[c->firstDxfLayer->index].name;
+    cut = name == "CUT";
+    return name != "HIDE";
+  };
+  std::vector<std::string> lists;
+  {
+    // The import's steps one by one over the lists.
+    parallel::SetWorkers(1);
+    ClearDXFLayers();
+    DXFRecommendedUnits = -1;
+    DXFUnits.set(0);
+    ParseDXF(text);
+    ASSERT_EQ(DXFRecommendedUnits, 1);
+    DXFUnits.set(1);
+    createAltCurveList(ImportCurves);
+    for (Curve* c = ImportCurves; c;) {
+      Curve* next = c->next;
+      bool cut = false, selected = false;
+      if (!visible(c, cut, selected)) {
+        RemoveCurve(ImportCurves, c);
+      } else {
+        if (cut) c->penStyle = PenCut;
+        if (cut && c->altCurve) c->altCurve->penStyle = PenCut;
+        KillLayerIndexList(c);
+      }
+      c = next;
+    }
+    ScaleCurveListIncludingAlt(ImportCurves);
+    bool blue = false, red = false;
+    SeparateClosedShapes(importSeparateShapes.get(), false, importMultiColourShapes.get(),
+                         importMaxGap.get(), importClipSeam.get(), importSmoothAngle.get(),
+                         importNameFromFile.get(), "/tmp/LAYERS.DXF", dxfUseSmoothAngle.get(), blue,
+                         red);
+    ASSERT_TRUE(blue);
+    lists = Panels();
+    ASSERT_GT(lists.size(), 800u);
+    KillPanelList(NestList);
+  }
+  SetDXFImportDialogs({nullptr, visible});
+  for (int workers : {1, 8, 3}) {
+    SCOPED_TRACE(workers);
+    parallel::SetWorkers(workers);
+    DXFUnits.set(0);
+    uitest::AnswerMessage("Blue panel created");
+    ASSERT_TRUE(ReadDXFDrawing(text, "/tmp/LAYERS.DXF", false));
+    EXPECT_EQ(DXFUnits.get(), 1);
+    std::vector<std::string> panels = Panels();
+    KillPanelList(NestList);
+    ASSERT_EQ(panels.size(), lists.size());
+    for (size_t i = 0; i < panels.size(); ++i)
+      ASSERT_EQ(panels[i], lists[i]) << "panel " << i;
+  }
+}
 
 // With stand-ins (every outline of line curves) and without (outlines of arcs, whose
 // envelopes go through curves), with a clip seam and without, lines combined or not.
