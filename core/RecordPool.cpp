@@ -149,6 +149,24 @@ struct Lock {
   ~Lock() { Release(); }
 };
 
+// Guards the large blocks kept for reuse, apart from the pools so that neither waits for the
+// other.
+std::atomic_flag largeBusy = ATOMIC_FLAG_INIT;
+
+void AcquireLarge() {
+  for (int spins = 0; largeBusy.test_and_set(std::memory_order_acquire);)
+    if (++spins > 64) std::this_thread::yield();
+}
+
+void ReleaseLarge() {
+  largeBusy.clear(std::memory_order_release);
+}
+
+struct LargeLock {
+  LargeLock() { AcquireLarge(); }
+  ~LargeLock() { ReleaseLarge(); }
+};
+
 // A block aligned to a huge page, advised to be backed by huge pages where the system
 // allows it (on a system that does not, it is ordinary memory). The pools never give their
 // blocks back, so they keep the unused ends of the mapping (never touched) rather than
@@ -321,14 +339,16 @@ struct CacheOwner {
   ~CacheOwner() { GiveBackCache(); }
 };
 
-// A forked child has only the thread that forked: the lock must not be held by one of the
-// others at that moment.
+// A forked child has only the thread that forked: no lock may be held by one of the others at
+// that moment.
 void BeforeFork() {
+  AcquireLarge();
   Acquire();
 }
 
 void AfterFork() {
   Release();
+  ReleaseLarge();
 }
 
 // Set up before main runs: a fork in the middle of its first set-up by another thread would
@@ -385,6 +405,9 @@ inline void* TakeFrom(std::size_t size, bool& recycled) noexcept {
   Local& l = cache.local[sizeClass];
   if (FreeRecord* r = l.free) {
     l.free = r->next;
+    // A record freed long ago is seldom in the cache: fetching the next one now spares the next
+    // take the wait for its link (and the write that follows, for a zeroed block).
+    __builtin_prefetch(l.free, 1);
     if (l.count > 0) --l.count;
     recycled = true;
     return r;
@@ -463,16 +486,111 @@ namespace {
 std::size_t LargeBytes(std::size_t bytes) {
   return (bytes + HugePage - 1) / HugePage * HugePage;
 }
+
+// Large blocks given back are kept for the next ones, as a heap would keep them: a program that
+// imports drawing after drawing would otherwise have the system clear hundreds of megabytes of
+// fresh pages for each. A kept block's pages are marked free, so that the system may take them
+// back when memory runs short (they are then fresh again on the next write); the oldest blocks
+// go back to the system once the kept ones pass a bound.
+struct KeptLarge {
+  char* base;
+  std::size_t bytes;
+  std::uint64_t given; // when it was given back, for choosing the oldest
+};
+constexpr int KeptSlots = 64;
+KeptLarge kept[KeptSlots];
+int keptCount = 0;
+std::size_t keptBytes = 0;
+std::uint64_t givenSerial = 0;
+
+// The larger of 1 GB and a quarter of the memory.
+std::size_t KeptBoundOfSystem() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long page = sysconf(_SC_PAGESIZE);
+  std::size_t quarter = pages > 0 && page > 0
+                            ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(page)
+                            : 0;
+  return std::max<std::size_t>(std::size_t{1} << 30, quarter);
+}
+
+const std::size_t keptBound = KeptBoundOfSystem();
+
+void DropKept(int k) {
+  keptBytes -= kept[k].bytes;
+  kept[k] = kept[--keptCount];
+}
+
+// Under the lock: the start of `bytes` of the smallest kept block that holds them; the rest of
+// that block stays kept.
+char* TakeKept(std::size_t bytes) {
+  int best = -1;
+  for (int k = 0; k < keptCount; ++k)
+    if (kept[k].bytes >= bytes && (best < 0 || kept[k].bytes < kept[best].bytes)) best = k;
+  if (best < 0) return nullptr;
+  KeptLarge& b = kept[best];
+  char* p = b.base;
+  if (b.bytes == bytes) {
+    DropKept(best);
+  } else {
+    b.base += bytes;
+    b.bytes -= bytes;
+    keptBytes -= bytes;
+  }
+  return p;
+}
+
+struct Unmap {
+  char* base;
+  std::size_t bytes;
+};
+
+// Under the lock: keeps the block, joined to the kept blocks it touches, and chooses the blocks
+// that go back to the system; returns how many.
+int Keep(char* block, std::size_t bytes, Unmap* out) {
+  std::uint64_t now = ++givenSerial;
+  for (int k = 0; k < keptCount;) {
+    KeptLarge& b = kept[k];
+    if (b.base + b.bytes == block || block + bytes == b.base) {
+      block = std::min(block, b.base);
+      bytes += b.bytes;
+      DropKept(k);
+    } else {
+      ++k;
+    }
+  }
+  kept[keptCount++] = KeptLarge{block, bytes, now};
+  keptBytes += bytes;
+  int n = 0;
+  while (keptBytes > keptBound || keptCount == KeptSlots) {
+    int oldest = 0;
+    for (int k = 1; k < keptCount; ++k)
+      if (kept[k].given < kept[oldest].given) oldest = k;
+    out[n++] = Unmap{kept[oldest].base, kept[oldest].bytes};
+    DropKept(oldest);
+  }
+  return n;
+}
 #endif
 } // namespace
 
 void* TakeLarge(std::size_t bytes) noexcept {
   if (bytes == 0) return nullptr;
 #ifdef LOFT_POOL_OFF
-  // Sanitizer builds keep the heap's checks on it.
-  return std::malloc(bytes);
+  // Sanitizer builds keep the heap's checks on it, and fill it so that a reader who counts on
+  // fresh memory being zero is caught.
+  void* p = std::malloc(bytes);
+  if (p) std::memset(p, 0xA5, bytes);
+  return p;
 #else
-  return NewBlock(LargeBytes(bytes), true);
+  std::size_t n = LargeBytes(bytes);
+  {
+    LargeLock lock;
+    if (char* p = TakeKept(n)) return p;
+  }
+  if (char* p = NewBlock(n, true)) return p;
+  // The kept blocks may be what stands in the way.
+  if (ReleaseKeptLarge() == 0) return nullptr;
+  return NewBlock(n, true);
 #endif
 }
 
@@ -482,7 +600,44 @@ void GiveLarge(void* block, std::size_t bytes) noexcept {
   (void)bytes;
   std::free(block);
 #else
-  munmap(block, LargeBytes(bytes));
+  std::size_t n = LargeBytes(bytes);
+  auto* base = static_cast<char*>(block);
+  if (n > keptBound) {
+    munmap(base, n);
+    return;
+  }
+#ifdef MADV_FREE
+  madvise(base, n, MADV_FREE);
+#endif
+  Unmap gone[KeptSlots + 1];
+  int count = 0;
+  {
+    LargeLock lock;
+    count = Keep(base, n, gone);
+  }
+  for (int k = 0; k < count; ++k)
+    munmap(gone[k].base, gone[k].bytes);
+#endif
+}
+
+std::size_t ReleaseKeptLarge() noexcept {
+#ifdef LOFT_POOL_OFF
+  return 0;
+#else
+  Unmap gone[KeptSlots];
+  int count = 0;
+  std::size_t bytes = 0;
+  {
+    LargeLock lock;
+    bytes = keptBytes;
+    for (; keptCount > 0; ++count) {
+      gone[count] = Unmap{kept[keptCount - 1].base, kept[keptCount - 1].bytes};
+      DropKept(keptCount - 1);
+    }
+  }
+  for (int k = 0; k < count; ++k)
+    munmap(gone[k].base, gone[k].bytes);
+  return bytes;
 #endif
 }
 

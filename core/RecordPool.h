@@ -25,9 +25,12 @@ void GiveBlock(void* block) noexcept;
 
 // A large buffer (a whole file's text, a separation's envelopes) in memory of its own, backed by
 // huge pages where the system allows, so that filling it does not pay a page fault every 4 KB. Its
-// bytes are undefined until written; it is given back with the size it was taken with.
+// bytes are undefined until written (a block given back is kept for the next ones, with what was
+// written in it); it is given back with the size it was taken with.
 void* TakeLarge(std::size_t bytes) noexcept;
 void GiveLarge(void* block, std::size_t bytes) noexcept;
+// Gives the kept large blocks back to the system; returns how many bytes they were.
+std::size_t ReleaseKeptLarge() noexcept;
 
 // Whether records come from the pools (off in sanitizer builds). Only a test of the pools
 // themselves turns it on there.

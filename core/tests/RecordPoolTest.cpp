@@ -243,6 +243,118 @@ TEST(RecordPool, AnEndedThreadsRecordsAndRangeGoToTheNextThread) {
   recordpool::GiveBlock(kept);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool largeKept = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool largeKept = false;
+#else
+constexpr bool largeKept = true;
+#endif
+#else
+constexpr bool largeKept = true;
+#endif
+
+constexpr size_t hugePage = size_t{2} << 20;
+
+// A large block given back is taken again by the next take that fits in it, whole or as the
+// start of it, and its parts given back join up again.
+TEST(RecordPool, LargeBlocksGivenBackAreTakenAgainWholeOrInParts) {
+  if (!largeKept) GTEST_SKIP() << "sanitizer builds take large blocks from the heap";
+  recordpool::ReleaseKeptLarge();
+  auto take = [](size_t bytes) { return static_cast<char*>(recordpool::TakeLarge(bytes)); };
+  char* a = take(16 * hugePage);
+  ASSERT_NE(a, nullptr);
+  std::memset(a, 0x11, 16 * hugePage);
+  recordpool::GiveLarge(a, 16 * hugePage);
+  char* b = take(16 * hugePage - 100); // the same number of huge pages
+  EXPECT_EQ(b, a);
+  recordpool::GiveLarge(b, 16 * hugePage - 100);
+  // Two parts, given back in either order.
+  for (bool lowFirst : {true, false}) {
+    char* low = take(6 * hugePage - 5);
+    char* high = take(10 * hugePage);
+    EXPECT_EQ(low, a);
+    ASSERT_EQ(high, a + 6 * hugePage);
+    std::memset(low, 0x22, 6 * hugePage - 5);
+    std::memset(high, 0x33, 10 * hugePage);
+    EXPECT_EQ(low[6 * hugePage - 6], 0x22);
+    EXPECT_EQ(high[0], 0x33);
+    if (lowFirst) recordpool::GiveLarge(low, 6 * hugePage - 5);
+    recordpool::GiveLarge(high, 10 * hugePage);
+    if (!lowFirst) recordpool::GiveLarge(low, 6 * hugePage - 5);
+    char* whole = take(16 * hugePage);
+    EXPECT_EQ(whole, a) << lowFirst;
+    recordpool::GiveLarge(whole, 16 * hugePage);
+  }
+  EXPECT_EQ(recordpool::ReleaseKeptLarge(), 16 * hugePage);
+  // Many blocks given back: only some are kept.
+  std::vector<char*> many;
+  for (int i = 0; i < 100; ++i) {
+    many.push_back(take(1));
+    many.back()[0] = 1;
+  }
+  for (char* p : many)
+    recordpool::GiveLarge(p, 1);
+  size_t keptBytes = recordpool::ReleaseKeptLarge();
+  EXPECT_GT(keptBytes, 0u);
+  EXPECT_LT(keptBytes, 100 * hugePage);
+}
+
+// Threads take and give back large blocks of many sizes at once: a block is never handed to two
+// holders, whether it is new, kept whole or a part of a kept one.
+TEST(RecordPool, ThreadsTakeAndGiveLargeBlocksAtOnceAndNoneIsHandedOutTwice) {
+  constexpr size_t sizes[] = {1, hugePage - 1, hugePage + 1, 3 * hugePage, 5 * hugePage + 7};
+  constexpr size_t stride = 64u << 10;
+  struct Big {
+    char* p;
+    size_t bytes;
+    char tag;
+  };
+  auto mark = [](const Big& b) {
+    for (size_t i = 0; i < b.bytes; i += stride)
+      b.p[i] = b.tag;
+    b.p[b.bytes - 1] = b.tag;
+  };
+  auto intact = [](const Big& b) {
+    for (size_t i = 0; i < b.bytes; i += stride)
+      if (b.p[i] != b.tag) return false;
+    return b.p[b.bytes - 1] == b.tag;
+  };
+  std::atomic<int> faults{0};
+  OnThreads(4, [&](int t) {
+    std::vector<Big> live;
+    for (int round = 0; round < 24; ++round) {
+      size_t bytes = sizes[(round * 3 + t) % 5];
+      Big b{static_cast<char*>(recordpool::TakeLarge(bytes)), bytes,
+            static_cast<char>(t * 64 + round % 64)};
+      if (!b.p) {
+        ++faults;
+        continue;
+      }
+      mark(b);
+      live.push_back(b);
+      if (live.size() == 3 || round % 4 == 3) {
+        // Give back the oldest, or all of them now and then.
+        size_t keep = round % 8 == 7 ? 0 : live.size() - 1;
+        while (live.size() > keep) {
+          if (!intact(live.front())) ++faults;
+          recordpool::GiveLarge(live.front().p, live.front().bytes);
+          live.erase(live.begin());
+        }
+      }
+      for (const Big& h : live)
+        if (!intact(h)) ++faults;
+    }
+    for (const Big& h : live) {
+      if (!intact(h)) ++faults;
+      recordpool::GiveLarge(h.p, h.bytes);
+    }
+  });
+  EXPECT_EQ(faults.load(), 0);
+  recordpool::ReleaseKeptLarge();
+}
+
 // Other threads may be making records at the moment of a fork: the child still makes its own.
 // The largest records take the shared lock every few dozen records, so some forks come while
 // another thread holds it.
@@ -261,6 +373,8 @@ TEST(RecordPool, AForkedChildMakesRecordsWhileOtherThreadsWereMakingThem) {
         for (void* p : v)
           recordpool::GiveBlock(p);
         v.clear();
+        // Large blocks have a lock of their own.
+        recordpool::GiveLarge(recordpool::TakeLarge(1), 1);
       }
     });
   std::vector<unsigned char*> taken;
@@ -278,6 +392,10 @@ TEST(RecordPool, AForkedChildMakesRecordsWhileOtherThreadsWereMakingThem) {
       }
       for (size_t i = 0; i < taken.size(); ++i)
         if (taken[i][111] != static_cast<unsigned char>(i & 0xFF)) _exit(1);
+      auto* big = static_cast<unsigned char*>(recordpool::TakeLarge(3 * hugePage));
+      std::memset(big, 0x5A, 3 * hugePage);
+      if (big[3 * hugePage - 1] != 0x5A) _exit(1);
+      recordpool::GiveLarge(big, 3 * hugePage);
       _exit(0);
     }
     int status = -1;
