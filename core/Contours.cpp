@@ -970,46 +970,61 @@ private:
       out.sorted = true;
       return out;
     }
-    // A counting sort by column, counted and scattered by several threads at once; the
-    // order within a column is set by sorting it where its cells are counted.
-    Table<uint32_t>& next = out.bounds;
-    next.resize(span + 1);
-    ForPieces(span + 1, PieceSize, [&](size_t, size_t begin, size_t end) {
-      std::fill(next.begin() + static_cast<long>(begin), next.begin() + static_cast<long>(end), 0);
+    // A counting sort by column: the ends fall into a few runs of slots, each counted and
+    // scattered by one thread into places of its own, so that no count is shared between
+    // threads. The order within a column is set by sorting it where its cells are counted.
+    const size_t runs = std::clamp<size_t>(count / std::max<uint64_t>(span, 1), 1,
+                                           static_cast<size_t>(parallel::Workers()));
+    const size_t width = static_cast<size_t>(span);
+    Table<uint32_t> at; // by run, then column: how many, then where the next goes
+    at.resize(runs * width);
+    ForPieces(at.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
+      std::fill(at.begin() + static_cast<long>(begin), at.begin() + static_cast<long>(end), 0);
     });
     auto column = [&](size_t i) {
-      return static_cast<uint64_t>(int64_t{Coord(ends_[i].x)} - out.lowX);
+      return static_cast<size_t>(int64_t{Coord(ends_[i].x)} - out.lowX);
     };
-    ForPieces(count, PieceSize, [&](size_t, size_t begin, size_t end) {
+    auto eachRun = [&](auto f) {
+      parallel::For(runs, 1, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+          f(k, count * k / runs, count * (k + 1) / runs);
+      });
+    };
+    eachRun([&](size_t r, size_t begin, size_t end) {
+      uint32_t* counts = at.data() + r * width;
       for (size_t i = begin; i < end; ++i)
-        std::atomic_ref<uint32_t>(next[column(i) + 1]).fetch_add(1, std::memory_order_relaxed);
+        ++counts[column(i)];
     });
-    const size_t sumPieces = (span + 1 + PieceSize - 1) / PieceSize;
+    const size_t sumPieces = (width + PieceSize - 1) / PieceSize;
     std::vector<uint32_t> sums(sumPieces + 1, 0);
-    ForPieces(span + 1, PieceSize, [&](size_t piece, size_t begin, size_t end) {
-      uint32_t s = 0;
-      for (size_t c = begin; c < end; ++c)
-        s += next[c];
-      sums[piece + 1] = s;
+    ForPieces(width, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      uint32_t sum = 0;
+      for (size_t r = 0; r < runs; ++r)
+        for (size_t c = begin; c < end; ++c)
+          sum += at[r * width + c];
+      sums[piece + 1] = sum;
     });
     for (size_t k = 0; k < sumPieces; ++k)
       sums[k + 1] += sums[k];
-    ForPieces(span + 1, PieceSize, [&](size_t piece, size_t begin, size_t end) {
-      uint32_t s = sums[piece];
-      for (size_t c = begin; c < end; ++c)
-        next[c] = s += next[c];
-    });
-    ForPieces(count, PieceSize, [&](size_t, size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) {
-        uint32_t at =
-            std::atomic_ref<uint32_t>(next[column(i)]).fetch_add(1, std::memory_order_relaxed);
-        out.rows[at] = {Coord(ends_[i].y), static_cast<int32_t>(i)};
+    Table<uint32_t>& bounds = out.bounds;
+    bounds.resize(width + 1);
+    ForPieces(width, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      uint32_t next = sums[piece];
+      for (size_t c = begin; c < end; ++c) {
+        bounds[c] = next;
+        for (size_t r = 0; r < runs; ++r) {
+          uint32_t n = at[r * width + c];
+          at[r * width + c] = next;
+          next += n;
+        }
       }
     });
-    // Each column now runs up to where the next one began: shift the bounds back to where
-    // each begins.
-    if (span > 0) std::memmove(next.data() + 1, next.data(), span * sizeof(uint32_t));
-    next[0] = 0;
+    bounds[width] = count;
+    eachRun([&](size_t r, size_t begin, size_t end) {
+      uint32_t* next = at.data() + r * width;
+      for (size_t i = begin; i < end; ++i)
+        out.rows[next[column(i)]++] = {Coord(ends_[i].y), static_cast<int32_t>(i)};
+    });
     return out;
   }
   // By x, not-a-number last, then by slot.
