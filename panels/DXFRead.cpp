@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <unordered_map>
 
@@ -137,10 +138,24 @@ int32_t ParseGroupCode(std::string_view s) {
 }
 
 int32_t CountLines(std::string_view text) {
-  int64_t n = std::count(text.begin(), text.end(), '\n');
-  // A CR ends a line of its own unless an LF follows it.
-  for (size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1))
-    if (i + 1 >= text.size() || text[i + 1] != '\n') ++n;
+  // Counted in stretches side by side: the total only sets the steps of the progress bar.
+  constexpr size_t Stretch = 4 << 20;
+  std::vector<int64_t> counts((text.size() + Stretch - 1) / Stretch, 0);
+  parallel::For(counts.size(), 1, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      std::string_view part = text.substr(k * Stretch, Stretch);
+      int64_t n = std::count(part.begin(), part.end(), '\n');
+      // A CR ends a line of its own unless an LF follows it.
+      for (size_t i = part.find('\r'); i != std::string_view::npos; i = part.find('\r', i + 1)) {
+        size_t at = k * Stretch + i;
+        if (at + 1 >= text.size() || text[at + 1] != '\n') ++n;
+      }
+      counts[k] = n;
+    }
+  });
+  int64_t n = 0;
+  for (int64_t c : counts)
+    n += c;
   if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++n;
   return static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
 }
@@ -251,11 +266,13 @@ bool ListHolds(const Curve* c, int32_t index) {
   return false;
 }
 
-// Returns the chain's last curve.
-Curve* LinkChainAtHead(Curve*& head, Curve* chain) {
+// Returns the chain's last curve, and adds the chain's curves to `length`.
+Curve* LinkChainAtHead(Curve*& head, Curve* chain, int64_t* length = nullptr) {
   Curve* last = chain;
-  while (last->next)
+  int64_t n = 1;
+  for (; last->next; ++n)
     last = last->next;
+  if (length) *length += n;
   last->next = head;
   if (head) head->prev = last;
   chain->prev = nullptr;
@@ -455,7 +472,7 @@ void InsertDXFCurve2(Curve* chain) {
     g = block->groups;
   }
   bool first = !g->curves;
-  Curve* last = LinkChainAtHead(g->curves, chain);
+  Curve* last = LinkChainAtHead(g->curves, chain, &g->count);
   if (first) g->oldest = last;
 }
 
@@ -488,64 +505,63 @@ Curve* DuplicateEntListCurves(const DXFEntGroup* groups) {
   return head;
 }
 
-void ProcessBlock(const DXFInsert& insert, const Point2D& base, Curve*& curves) {
-  double rot = insert.rotation * M_PI / 180;
-  InsertMap map{insert.at, base, insert.xScale, insert.yScale, 1, 0};
-  if (insert.rotation != 0) {
-    map.cosR = std::cos(rot);
-    map.sinR = std::sin(rot);
-  }
-  double ax = std::fabs(insert.xScale), ay = std::fabs(insert.yScale);
-  bool equalScales = std::fabs(ax - ay) <= 1e-9 * std::max(ax, ay);
-  for (Curve* c = curves; c;) {
-    Curve* next = c->next;
-    bool arc = c->curveType == SplineCurveType && c->spline.count == 3;
-    if (!equalScales && (c->curveType == CircleCurveType || arc)) {
-      if (Curve* chain = EllipseStandIn(c, map)) {
-        Curve* last = chain;
-        while (last->next)
-          last = last->next;
-        chain->prev = c->prev;
-        last->next = c->next;
-        if (c->prev)
-          c->prev->next = chain;
-        else
-          curves = chain;
-        if (c->next) c->next->prev = last;
-        c->next = c->prev = nullptr;
-        KillCurvePtr(c);
-        c = next;
-        continue;
-      }
+namespace {
+
+// How an insert places its block's curves.
+struct InsertPlacement {
+  InsertMap map;
+  double ax = 1;
+  bool equalScales = true;
+  InsertPlacement(const DXFInsert& insert, const Point2D& base)
+      : map{insert.at, base, insert.xScale, insert.yScale, 1, 0} {
+    if (insert.rotation != 0) {
+      double rot = insert.rotation * M_PI / 180;
+      map.cosR = std::cos(rot);
+      map.sinR = std::sin(rot);
     }
-    if (PointArrayHeader* a = CurvePoints(c)) {
-      for (int32_t i = 0; i < a->count; ++i)
-        a->points[i] = map(a->points[i]);
-      c->startPoint = map(c->startPoint);
-      c->endPoint = map(c->endPoint);
-    } else if (c->curveType == CircleCurveType) {
-      c->startPoint = c->endPoint = map(c->startPoint);
-      c->radius *= ax;
-    } else {
-      DebugWarn("other in ProcessBlock");
-    }
-    c = next;
+    ax = std::fabs(insert.xScale);
+    double ay = std::fabs(insert.yScale);
+    equalScales = std::fabs(ax - ay) <= 1e-9 * std::max(ax, ay);
   }
+};
+
+// Places one curve where it is; returns the chain of stand-ins that takes the place of a
+// circle or arc turned ellipse (the curve itself is then the caller's to give back), or
+// nullptr.
+Curve* PlaceCurve(Curve* c, const InsertPlacement& place) {
+  bool arc = c->curveType == SplineCurveType && c->spline.count == 3;
+  if (!place.equalScales && (c->curveType == CircleCurveType || arc))
+    if (Curve* chain = EllipseStandIn(c, place.map)) return chain;
+  const InsertMap& map = place.map;
+  if (PointArrayHeader* a = CurvePoints(c)) {
+    for (int32_t i = 0; i < a->count; ++i)
+      a->points[i] = map(a->points[i]);
+    c->startPoint = map(c->startPoint);
+    c->endPoint = map(c->endPoint);
+  } else if (c->curveType == CircleCurveType) {
+    c->startPoint = c->endPoint = map(c->startPoint);
+    c->radius *= place.ax;
+  } else {
+    DebugWarn("other in ProcessBlock");
+  }
+  return nullptr;
 }
 
-void AddInsertLayerIndexToCurveList(DXFEntGroup* group, int32_t index) {
-  // The block's curves come in runs of one list: the last list's answer is kept.
+// Puts an insert's layer at the head of the curves' lists where it is not in them yet. The
+// block's curves come in runs of one list: the last list's answer is kept.
+struct InsertLayerStep {
+  int32_t index;
   const LayerIndexNode* lastList = nullptr;
   LayerIndexNode* lastResult = nullptr;
-  for (Curve* c = group->curves; c; c = c->next) {
+  void operator()(Curve* c) {
     LayerIndexNode* list = c->firstDxfLayer;
     if (!list) {
       DebugWarn1("1 in AddInsertLayerIndexToCurveList", index);
-      continue;
+      return;
     }
     if (list->shared && list == lastList) {
       c->firstDxfLayer = lastResult;
-      continue;
+      return;
     }
     if (!ListHolds(c, index)) PushLayerIndex(c, index);
     if (list->shared) {
@@ -553,6 +569,77 @@ void AddInsertLayerIndexToCurveList(DXFEntGroup* group, int32_t index) {
       lastResult = c->firstDxfLayer;
     }
   }
+};
+
+// The group of an insert gets the copies of its block's curves, placed, in one pass over
+// the block; with `index` >= 0 each copy also takes the insert's layer as it is made.
+void CopyInsert(DXFEntGroup* g, const DXFBlock* target, int32_t index) {
+  if (!target->groups) DebugWarn("1 in DuplicateEntListCurves");
+  InsertPlacement place(*g->insert, target->base);
+  InsertLayerStep layer{index};
+  Curve* head = nullptr;
+  Curve* tail = nullptr;
+  int64_t count = 0;
+  auto append = [&](Curve* c) {
+    c->prev = tail;
+    c->next = nullptr;
+    if (tail)
+      tail->next = c;
+    else
+      head = c;
+    tail = c;
+    ++count;
+    if (index >= 0) layer(c);
+  };
+  for (const DXFEntGroup* t = target->groups; t; t = t->next)
+    for (const Curve* c = t->curves; c; c = c->next) {
+      Curve* copy = DuplicateCurve(c);
+      copy->prev = copy->next = nullptr;
+      Curve* chain = PlaceCurve(copy, place);
+      if (!chain) {
+        append(copy);
+        continue;
+      }
+      KillCurvePtr(copy);
+      for (Curve* piece = chain; piece;) {
+        Curve* next = piece->next;
+        append(piece);
+        piece = next;
+      }
+    }
+  g->curves = head;
+  g->oldest = tail;
+  g->count = count;
+}
+
+} // namespace
+
+void ProcessBlock(const DXFInsert& insert, const Point2D& base, Curve*& curves) {
+  InsertPlacement place(insert, base);
+  for (Curve* c = curves; c;) {
+    Curve* next = c->next;
+    if (Curve* chain = PlaceCurve(c, place)) {
+      Curve* last = chain;
+      while (last->next)
+        last = last->next;
+      chain->prev = c->prev;
+      last->next = c->next;
+      if (c->prev)
+        c->prev->next = chain;
+      else
+        curves = chain;
+      if (c->next) c->next->prev = last;
+      c->next = c->prev = nullptr;
+      KillCurvePtr(c);
+    }
+    c = next;
+  }
+}
+
+void AddInsertLayerIndexToCurveList(DXFEntGroup* group, int32_t index) {
+  InsertLayerStep layer{index};
+  for (Curve* c = group->curves; c; c = c->next)
+    layer(c);
 }
 
 namespace {
@@ -563,22 +650,32 @@ struct PendingInsert {
   int32_t index;
 };
 
-// The copies of the blocks' curves placed by their inserts, on all threads, then their
-// layer lists in the order of the inserts. What each insert reads (its settled block) stays
-// as it is until the copies are made.
+// Copies give their layer lists the insert's layer as they are made, except while the
+// service messages are on: those of the placing come first, then those of the layer lists.
+bool LayersWithCopies() {
+  return !DebugOn();
+}
+
+int64_t BlockCurves(const DXFBlock* block) {
+  int64_t n = 0;
+  for (const DXFEntGroup* g = block->groups; g; g = g->next)
+    n += g->count;
+  return n;
+}
+
+// The copies of the blocks' curves placed by their inserts, on all threads, with their
+// layer lists. What each insert reads (its settled block) stays as it is until the copies
+// are made.
 void ExpandInserts(std::vector<PendingInsert>& pending) {
   if (pending.empty()) return;
+  bool layers = LayersWithCopies();
   parallel::For(pending.size(), 16, [&](size_t begin, size_t end) {
-    for (size_t k = begin; k < end; ++k) {
-      DXFEntGroup* g = pending[k].group;
-      g->curves = DuplicateEntListCurves(pending[k].target->groups);
-      ProcessBlock(*g->insert, pending[k].target->base, g->curves);
-      for (Curve* c = g->curves; c; c = c->next)
-        g->oldest = c;
-    }
+    for (size_t k = begin; k < end; ++k)
+      CopyInsert(pending[k].group, pending[k].target, layers ? pending[k].index : -1);
   });
-  for (const PendingInsert& p : pending)
-    if (p.index >= 0) AddInsertLayerIndexToCurveList(p.group, p.index);
+  if (!layers)
+    for (const PendingInsert& p : pending)
+      if (p.index >= 0) AddInsertLayerIndexToCurveList(p.group, p.index);
   pending.clear();
 }
 
@@ -634,13 +731,7 @@ void ProcessEntList(DXFBlock* block) {
     }
     if (!target->settled) ExpandInserts(pending);
     ProcessEntList(target);
-    int64_t count = target->curveCount;
-    if (!target->settled) {
-      count = 0;
-      for (const DXFEntGroup* t = target->groups; t; t = t->next)
-        for (const Curve* c = t->curves; c; c = c->next)
-          ++count;
-    }
+    int64_t count = target->settled ? target->curveCount : BlockCurves(target);
     if (count == 0) {
       settled = false;
       continue;
@@ -660,25 +751,21 @@ void ProcessEntList(DXFBlock* block) {
       pending.push_back({g, target, index});
       continue;
     }
-    g->curves = DuplicateEntListCurves(target->groups);
-    ProcessBlock(*g->insert, target->base, g->curves);
-    for (Curve* c = g->curves; c; c = c->next)
-      g->oldest = c;
-    if (index >= 0) AddInsertLayerIndexToCurveList(g, index);
+    bool layers = LayersWithCopies();
+    CopyInsert(g, target, layers ? index : -1);
+    if (!layers && index >= 0) AddInsertLayerIndexToCurveList(g, index);
   }
   ExpandInserts(pending);
   --depth;
   block->expanding = 0;
   if (!block->settled && settled) {
     block->settled = 1;
-    block->curveCount = 0;
-    for (const DXFEntGroup* t = block->groups; t; t = t->next)
-      for (const Curve* c = t->curves; c; c = c->next)
-        ++block->curveCount;
+    // Only named blocks are inserted.
+    block->curveCount = block->name ? BlockCurves(block) : 0;
   }
 }
 
-void BlocksToHPCurve() {
+void BlocksToHPCurve(std::vector<Curve*>* order) {
   // The drawing is the ENTITIES section (the one read last when there are several).
   DXFBlock* result = DXFBlocks;
   for (DXFBlock* b = DXFBlocks; b; b = b->next)
@@ -687,13 +774,20 @@ void BlocksToHPCurve() {
       break;
     }
   KillCurveList(ImportCurves);
+  if (order) order->clear();
   if (!result) return;
+  // Each group's first curve and its place in the list.
+  std::vector<std::pair<Curve*, size_t>> runs;
+  size_t total = 0;
   Curve* tail = nullptr;
   bool first = true;
   for (DXFEntGroup* g = result->groups; g; g = g->next) {
     Curve* c = g->curves;
     g->curves = nullptr;
     if (!c) continue;
+    if (order) runs.emplace_back(c, total);
+    total += static_cast<size_t>(g->count);
+    g->count = 0;
     if (tail) {
       tail->next = c;
       c->prev = tail;
@@ -715,6 +809,18 @@ void BlocksToHPCurve() {
       tail = c;
     }
   }
+  if (!order) return;
+  // The groups' runs of the joined list are walked side by side, each by its count.
+  order->resize(total);
+  Curve** out = order->data();
+  parallel::For(runs.size(), 64, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      size_t last = k + 1 < runs.size() ? runs[k + 1].second : total;
+      Curve* c = runs[k].first;
+      for (size_t i = runs[k].second; i < last; ++i, c = c->next)
+        out[i] = c;
+    }
+  });
 }
 
 void KillDXFBlocks() {
@@ -795,11 +901,14 @@ struct SectionScan {
   int64_t lines = 0;
 };
 
-// Walks the pairs from `from` as the main loop and the entity readers take them: every code
-// 0 pair at the top is an entity for the main loop, except the vertices of a POLYLINE and
-// its SEQEND, which its reader takes, and the pairs that end or leave the section. False
-// when a code line would give a message: only the reading as one shows it as it should.
-bool ScanSection(std::string_view text, size_t from, SectionScan& scan) {
+bool EndsSection(std::string_view value) {
+  return IsKeyword(value, "EOF") || IsKeyword(value, "SECTION") || IsKeyword(value, "TABLE") ||
+         IsKeyword(value, "ENDSEC") || IsKeyword(value, "ENDTAB") || IsKeyword(value, "BLOCK");
+}
+
+#ifndef NDEBUG
+// The walk of the section on one thread, which the walk in stretches must match.
+bool ScanSectionOnOneThread(std::string_view text, size_t from, SectionScan& scan) {
   size_t pos = from;
   int64_t lines = 0;
   bool inPolyline = false;
@@ -822,14 +931,142 @@ bool ScanSection(std::string_view text, size_t from, SectionScan& scan) {
       inPolyline = false;
       if (IsKeyword(value, "SEQEND")) continue;
     }
-    if (IsKeyword(value, "EOF") || IsKeyword(value, "SECTION") || IsKeyword(value, "TABLE") ||
-        IsKeyword(value, "ENDSEC") || IsKeyword(value, "ENDTAB") || IsKeyword(value, "BLOCK")) {
+    if (EndsSection(value)) {
       scan.end = at;
       scan.lines = before;
       return true;
     }
     scan.starts.push_back(at);
     inPolyline = IsKeyword(value, "POLYLINE");
+  }
+  scan.end = text.size();
+  scan.lines = lines;
+  return true;
+}
+#endif
+
+// What the walk of the pairs finds in one stretch of the text, for a walk that comes into it
+// at a code line or at a value line, and outside a POLYLINE.
+struct StretchScan {
+  bool failed = false; // a code line that would give a message
+  bool ended = false;  // a pair that ends the section, at `end`
+  size_t end = 0;
+  int64_t lines = 0; // the lines begun in the stretch (before `end`)
+  std::vector<size_t> starts;
+  // The leading starts that are the vertices (and SEQEND) of a POLYLINE begun before the
+  // stretch, and whether nothing else comes after them in it.
+  size_t polylineTail = 0;
+  bool tailOpen = true;
+  bool inPolyline = false; // at the stretch's end
+  bool carried = false;    // the last code line's value begins the next stretch
+};
+
+void ScanStretch(std::string_view text, size_t begin, size_t stop, bool valueFirst,
+                 StretchScan& s) {
+  size_t pos = begin;
+  int64_t lines = 0;
+  std::string_view line, value;
+  if (valueFirst) {
+    NextLine(text, pos, line);
+    ++lines;
+  }
+  bool inPolyline = false;
+  while (pos < stop) {
+    size_t at = pos;
+    int64_t before = lines;
+    NextLine(text, pos, line);
+    ++lines;
+    bool zero = false;
+    if (!CleanGroupCode(line, zero)) {
+      s.failed = true;
+      return;
+    }
+    size_t valueAt = pos;
+    if (NextLine(text, pos, value)) {
+      if (valueAt < stop) ++lines;
+    } else {
+      value = {};
+    }
+    if (!zero) continue;
+    value = Trim(value);
+    if (s.tailOpen) {
+      if (IsKeyword(value, "VERTEX")) {
+        ++s.polylineTail;
+      } else {
+        s.tailOpen = false;
+        if (IsKeyword(value, "SEQEND")) ++s.polylineTail;
+      }
+    }
+    if (inPolyline) {
+      if (IsKeyword(value, "VERTEX")) continue;
+      inPolyline = false;
+      if (IsKeyword(value, "SEQEND")) continue;
+    }
+    if (EndsSection(value)) {
+      s.ended = true;
+      s.end = at;
+      s.lines = before;
+      return;
+    }
+    s.starts.push_back(at);
+    inPolyline = IsKeyword(value, "POLYLINE");
+  }
+  s.lines = lines;
+  s.inPolyline = inPolyline;
+  s.carried = pos > stop;
+}
+
+// The first line start at or after `at`.
+size_t LineStartFrom(std::string_view text, size_t at) {
+  size_t n = text.size();
+  for (size_t i = at == 0 ? 0 : at - 1; i < n; ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= n || text[i + 1] != '\n')))
+      if (i + 1 >= at) return i + 1;
+  return n;
+}
+
+// Walks the pairs from `from` as the main loop and the entity readers take them: every code
+// 0 pair at the top is an entity for the main loop, except the vertices of a POLYLINE and
+// its SEQEND, which its reader takes, and the pairs that end or leave the section. False
+// when a code line would give a message: only the reading as one shows it as it should.
+// The text is walked in stretches side by side, each for both ways of coming into it, and
+// the stretches' findings are joined in order.
+bool ScanSection(std::string_view text, size_t from, SectionScan& scan) {
+  size_t workers = static_cast<size_t>(std::max(1, parallel::Workers()));
+  size_t size = std::clamp<size_t>((text.size() - from) / (workers * 4), 4096, 1 << 20);
+  bool valueFirst = false, inPolyline = false;
+  int64_t lines = 0;
+  size_t pos = from;
+  while (pos < text.size()) {
+    // A batch of stretches; the section mostly ends in the first.
+    std::vector<std::pair<size_t, size_t>> bounds;
+    for (size_t b = pos; b < text.size() && bounds.size() < 2 * workers;) {
+      size_t e = LineStartFrom(text, std::min(text.size(), b + size));
+      bounds.emplace_back(b, e);
+      b = e;
+    }
+    std::vector<StretchScan> scans(2 * bounds.size());
+    parallel::For(bounds.size(), 1, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k)
+        for (int first = 0; first < 2; ++first)
+          ScanStretch(text, bounds[k].first, bounds[k].second, first == 1, scans[2 * k + first]);
+    });
+    for (size_t k = 0; k < bounds.size(); ++k) {
+      const StretchScan& s = scans[2 * k + (valueFirst ? 1 : 0)];
+      if (s.failed) return false;
+      size_t skip = inPolyline ? std::min(s.polylineTail, s.starts.size()) : 0;
+      scan.starts.insert(scan.starts.end(), s.starts.begin() + static_cast<ptrdiff_t>(skip),
+                         s.starts.end());
+      lines += s.lines;
+      if (s.ended) {
+        scan.end = s.end;
+        scan.lines = lines;
+        return true;
+      }
+      inPolyline = (inPolyline && s.tailOpen) || s.inPolyline;
+      valueFirst = s.carried;
+    }
+    pos = bounds.back().second;
   }
   scan.end = text.size();
   scan.lines = lines;
@@ -898,7 +1135,9 @@ void JoinRange(DXFBlock* block, DXFEntGroup* groups, const std::string& layerBef
     first->oldest->next = head->curves;
     head->curves->prev = first->oldest;
     head->curves = first->curves;
+    head->count += first->count;
     first->curves = first->oldest = nullptr;
+    first->count = 0;
     delete first;
     if (!newer) return;
     newer->next = head;
@@ -918,7 +1157,15 @@ bool ReadEntitiesShared(DXFBlock* block) {
   PairReader& whole = R();
   if (workers <= 1 || whole.pushedBack) return false;
   SectionScan scan;
-  if (!ScanSection(whole.text, whole.pos, scan)) return false;
+  bool scanned = ScanSection(whole.text, whole.pos, scan);
+#ifndef NDEBUG
+  SectionScan check;
+  bool checked = ScanSectionOnOneThread(whole.text, whole.pos, check);
+  if (checked != scanned || (scanned && (check.starts != scan.starts || check.end != scan.end ||
+                                         check.lines != scan.lines)))
+    std::abort();
+#endif
+  if (!scanned) return false;
   size_t n = scan.starts.size();
   if (n < 2 * MinRangeEntities ||
       whole.linesRead + scan.lines > std::numeric_limits<int32_t>::max())
@@ -1067,11 +1314,15 @@ void ParseDXF(std::string_view text, std::vector<Curve*>* order) {
       }
   for (DXFBlock* b = DXFBlocks; b; b = b->next)
     ProcessEntList(b);
-  BlocksToHPCurve();
+  BlocksToHPCurve(order);
   KillDXFBlocks();
+#ifndef NDEBUG
+  // The array is made from the groups' counts: it must be the list.
   if (order) {
-    order->clear();
-    for (Curve* c = ImportCurves; c; c = c->next)
-      order->push_back(c);
+    size_t i = 0;
+    for (const Curve* c = ImportCurves; c; c = c->next, ++i)
+      if (i >= order->size() || (*order)[i] != c) std::abort();
+    if (i != order->size()) std::abort();
   }
+#endif
 }

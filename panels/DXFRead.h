@@ -47,6 +47,9 @@ struct DXFEntGroup {
   int32_t layerIndex = -1;
   Curve* curves = nullptr; // newest first
   Curve* oldest = nullptr; // the end of `curves`
+  // The number of `curves`: a large drawing's millions are counted as they are filed, not
+  // walked to.
+  int64_t count = 0;
   DXFInsert* insert = nullptr;
   DXFEntGroup* next = nullptr; // older
   // A drawing holds a group per run of one layer: hundreds of thousands.
@@ -110,5 +113,6 @@ void ProcessEntList(DXFBlock* block);
 void ProcessBlock(const DXFInsert& insert, const Point2D& base, Curve*& curves);
 Curve* DuplicateEntListCurves(const DXFEntGroup* groups);
 void AddInsertLayerIndexToCurveList(DXFEntGroup* group, int32_t index);
-void BlocksToHPCurve();
+// Joins the drawing's groups into ImportCurves; with `order`, also their array in list order.
+void BlocksToHPCurve(std::vector<Curve*>* order = nullptr);
 void KillDXFBlocks();

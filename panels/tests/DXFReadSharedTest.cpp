@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Messages.h"
 #include "core/Parallel.h"
 #include "panels/DXFEntities.h"
 #include "panels/DXFRead.h"
@@ -71,17 +72,29 @@ CurveWords Describe(const Curve* c) {
   return d;
 }
 
-ReadResult ReadWith(int workers, const std::string& text) {
+// With `debug`, the service messages are on (the layer lists of inserts are then made after
+// the copies rather than with them).
+ReadResult ReadWith(int workers, const std::string& text, bool debug = false) {
   parallel::SetWorkers(workers);
   uitest::ResetModalDriver();
   // Damaged drawings give messages: each is answered and its text kept.
   for (int i = 0; i < 40; ++i)
     uitest::AnswerCancel();
   DXFRecommendedUnits = -1;
-  ParseDXF(text);
+  SetDebugOn(debug);
+  std::vector<Curve*> order(3, nullptr);
+  ParseDXF(text, &order);
+  SetDebugOn(false);
   ReadResult r;
-  for (const Curve* c = ImportCurves; c; c = c->next)
+  size_t i = 0;
+  for (const Curve* c = ImportCurves; c; c = c->next, ++i) {
     r.curves.push_back(Describe(c));
+    if (i >= order.size() || order[i] != c) {
+      ADD_FAILURE() << workers << " workers: the array of the curves differs at " << i;
+      break;
+    }
+  }
+  EXPECT_EQ(order.size(), r.curves.size()) << workers << " workers";
   for (const DXFLayer& l : DXFLayers)
     r.layers.push_back(l.name + " " + std::to_string(l.hidden) + std::to_string(l.frozen));
   r.messages = uitest::ShownMessages();
@@ -284,19 +297,23 @@ protected:
     parallel::SetWorkers(0);
     ImportTest::TearDown();
   }
+  static void ExpectSameCurves(const ReadResult& one, const ReadResult& other,
+                               const std::string& what) {
+    EXPECT_EQ(other.curves.size(), one.curves.size()) << what;
+    for (size_t i = 0; i < one.curves.size() && i < other.curves.size(); ++i)
+      if (!(other.curves[i] == one.curves[i])) {
+        ADD_FAILURE() << what << ": curve " << i << " differs";
+        break;
+      }
+    EXPECT_EQ(other.layers, one.layers) << what;
+  }
   // The read on one thread, then on 8 and on 3, compared in full.
   ReadResult ExpectSameOnAllCounts(const std::string& text, const std::string& what) {
     ReadResult one = ReadWith(1, text);
     EXPECT_GT(one.curves.size(), 1000u) << what;
     for (int workers : {8, 3}) {
       ReadResult shared = ReadWith(workers, text);
-      EXPECT_EQ(shared.curves.size(), one.curves.size()) << what << ", " << workers;
-      for (size_t i = 0; i < one.curves.size() && i < shared.curves.size(); ++i)
-        if (!(shared.curves[i] == one.curves[i])) {
-          ADD_FAILURE() << what << ", " << workers << ": curve " << i << " differs";
-          break;
-        }
-      EXPECT_EQ(shared.layers, one.layers) << what << ", " << workers;
+      ExpectSameCurves(one, shared, what + ", " + std::to_string(workers));
       EXPECT_EQ(shared.messages, one.messages) << what << ", " << workers;
       EXPECT_EQ(shared.units, one.units) << what << ", " << workers;
       EXPECT_EQ(shared.problem, one.problem) << what << ", " << workers;
@@ -313,9 +330,38 @@ TEST_F(DXFReadSharedTest, CleanDrawingsReadAlikeOnAnyNumberOfThreads) {
   };
   for (const Case& c : {Case{1500, 1, "\n"}, Case{1000, 2, "\r\n"}, Case{400, 3, "\r"}}) {
     std::string what = std::to_string(c.entities) + " entities, eol " + std::to_string(c.eol[0]);
-    ReadResult one = ExpectSameOnAllCounts(Drawing(c.entities, c.seed, c.eol), what);
+    std::string text = Drawing(c.entities, c.seed, c.eol);
+    ReadResult one = ExpectSameOnAllCounts(text, what);
     EXPECT_TRUE(one.messages.empty()) << what << ": " << one.messages[0];
     EXPECT_FALSE(one.problem) << what;
+    // The inserts' layers given with the copies are those given after them.
+    for (int workers : {1, 8})
+      ExpectSameCurves(one, ReadWith(workers, text, true),
+                       what + ", service messages, " + std::to_string(workers));
+  }
+}
+
+// Outlines of many vertices, some without their SEQEND, among other entities and inserts:
+// the section is walked in stretches whose ends fall among the vertices of one outline.
+TEST_F(DXFReadSharedTest, OutlinesOfManyVerticesReadAlike) {
+  for (const char* eol : {"\n", "\r"}) {
+    std::string text = Drawing(600, 11, eol);
+    const std::string line = std::string(eol) + "  0" + eol + "LINE" + eol;
+    const size_t at = text.find(line, text.size() / 3) + std::strlen(eol);
+    ASSERT_NE(at, std::string::npos + std::strlen(eol));
+    std::string outlines;
+    auto pair = [&](int code, const std::string& value) {
+      outlines += "  " + std::to_string(code) + eol + value + eol;
+    };
+    for (int k = 0; k < 40; ++k) {
+      pair(0, "POLYLINE"), pair(8, k % 2 ? "CUT" : "PEN"), pair(70, "1");
+      for (int v = 0; v < 60 + 7 * k; ++v)
+        pair(0, "VERTEX"), pair(10, Num(v + 0.5 * k)), pair(20, Num(k + v % 5));
+      if (k % 3) pair(0, "SEQEND");
+      if (k % 4 == 0) pair(0, "INSERT"), pair(8, "PEN"), pair(2, "B2"), pair(10, Num(k));
+    }
+    text.insert(at, outlines);
+    ExpectSameOnAllCounts(text, std::string("long outlines, eol ") + std::to_string(eol[0]));
   }
 }
 
