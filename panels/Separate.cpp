@@ -664,13 +664,30 @@ void DissolveNested(ClosedShape*& shapes, Curve*& leftovers, Curve*& leftoversTa
     list.push_back(s);
     boxes.push_back(s->box);
   }
-  BoxGrid grid(boxes);
-  // A dissolved shape no longer holds others, so of two equal shapes one stays.
+  const BoxGrid grid(boxes);
+  // A dissolved shape no longer holds others, so of two equal shapes one stays: shape a goes
+  // when it lies inside a later shape (none of which is dissolved yet when a is looked at)
+  // or inside an earlier one that stayed. Which shapes hold which is found on all threads;
+  // the earlier ones are settled in order afterwards.
   std::vector<uint8_t> dissolved(list.size(), 0);
+  std::vector<std::vector<int32_t>> holders(list.size());
+  parallel::For(list.size(), 16, [&](size_t begin, size_t end) {
+    std::vector<int32_t> found;
+    for (size_t a = begin; a < end; ++a) {
+      grid.Collect(list[a]->box, found);
+      for (int32_t b : found) {
+        if (static_cast<size_t>(b) == a || !ShapeInsideShape(list[a], list[b], clipSeam)) continue;
+        if (static_cast<size_t>(b) > a) {
+          dissolved[a] = 1;
+          break;
+        }
+        holders[a].push_back(b);
+      }
+    }
+  });
   for (size_t a = 0; a < list.size(); ++a)
-    for (int32_t b : grid.Query(list[a]->box))
-      if (static_cast<size_t>(b) != a && !dissolved[b] &&
-          ShapeInsideShape(list[a], list[b], clipSeam)) {
+    for (int32_t b : holders[a])
+      if (!dissolved[b]) {
         dissolved[a] = 1;
         break;
       }
