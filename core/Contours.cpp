@@ -697,14 +697,7 @@ template <class T> struct BigTableAllocator {
 
 template <class T> using Table = std::vector<T, BigTableAllocator<T>>;
 
-// Runs body(piece, begin, end) over pieces of `size` indexes covering [0, n), shared out.
-template <class F> void ForPieces(size_t n, size_t size, F body) {
-  size_t pieces = (n + size - 1) / size;
-  parallel::For(pieces, 1, [&](size_t from, size_t to) {
-    for (size_t k = from; k < to; ++k)
-      body(k, k * size, std::min(n, (k + 1) * size));
-  });
-}
+using parallel::ForPieces;
 
 constexpr size_t PieceSize = 256;
 

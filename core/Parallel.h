@@ -4,6 +4,7 @@
 // is handed ranges of the indexes; which worker runs which range is not fixed, so a body
 // writes only what belongs to its indexes and the caller puts the results together in index
 // order afterwards, so that the result never depends on the number of workers.
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
@@ -21,6 +22,17 @@ void SetWorkers(int workers);
 // show are shown once the loop is over, in index order (see Defer).
 void For(std::size_t count, std::size_t grain,
          const std::function<void(std::size_t begin, std::size_t end)>& body);
+
+// Runs body(piece, begin, end) over the pieces of `size` indexes that cover [0, count),
+// shared out as For does: piece k is [k * size, (k + 1) * size), so what a piece finds can go
+// in a slot of its own and be joined in piece order afterwards.
+template <class F> void ForPieces(std::size_t count, std::size_t size, F body) {
+  std::size_t pieces = (count + size - 1) / size;
+  For(pieces, 1, [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k)
+      body(k, k * size, std::min(count, (k + 1) * size));
+  });
+}
 
 // Inside a range of a loop shared out over several threads, keeps `show` (a message for
 // the user) to be run on the calling thread once the loop is over, in the order of the

@@ -132,40 +132,30 @@ std::size_t ClassOf(const void* p) {
   return leaf[page & ((std::size_t{1} << LeafBits) - 1)].load(std::memory_order_relaxed);
 }
 
-// Guards the shared part of the pools; threads take it only for a new range or a batch.
-std::atomic_flag busy = ATOMIC_FLAG_INIT;
+// A lock held for a few instructions at a time: a waiter spins a little, then yields.
+class SpinLock {
+public:
+  void Acquire() {
+    for (int spins = 0; flag_.test_and_set(std::memory_order_acquire);)
+      if (++spins > 64) std::this_thread::yield();
+  }
+  void Release() { flag_.clear(std::memory_order_release); }
 
-void Acquire() {
-  for (int spins = 0; busy.test_and_set(std::memory_order_acquire);)
-    if (++spins > 64) std::this_thread::yield();
-}
-
-void Release() {
-  busy.clear(std::memory_order_release);
-}
-
-struct Lock {
-  Lock() { Acquire(); }
-  ~Lock() { Release(); }
+private:
+  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
 };
 
+struct Held {
+  explicit Held(SpinLock& lock) : lock_(lock) { lock_.Acquire(); }
+  ~Held() { lock_.Release(); }
+  SpinLock& lock_;
+};
+
+// Guards the shared part of the pools; threads take it only for a new range or a batch.
+SpinLock poolLock;
 // Guards the large blocks kept for reuse, apart from the pools so that neither waits for the
 // other.
-std::atomic_flag largeBusy = ATOMIC_FLAG_INIT;
-
-void AcquireLarge() {
-  for (int spins = 0; largeBusy.test_and_set(std::memory_order_acquire);)
-    if (++spins > 64) std::this_thread::yield();
-}
-
-void ReleaseLarge() {
-  largeBusy.clear(std::memory_order_release);
-}
-
-struct LargeLock {
-  LargeLock() { AcquireLarge(); }
-  ~LargeLock() { ReleaseLarge(); }
-};
+SpinLock largeLock;
 
 // A block aligned to a huge page, advised to be backed by huge pages where the system
 // allows it (on a system that does not, it is ordinary memory). The pools never give their
@@ -320,7 +310,7 @@ void PushBatch(Pool& pool, FreeRecord* first) {
 // A thread's records go back to the shared lists when it ends, so that a short-lived thread
 // keeps nothing from the others.
 void GiveBackCache() noexcept {
-  Lock lock;
+  Held lock(poolLock);
   for (std::size_t k = 1; k <= Classes; ++k) {
     Local& l = cache.local[k];
     if (l.free) PushBatch(pools[k], l.free);
@@ -342,13 +332,13 @@ struct CacheOwner {
 // A forked child has only the thread that forked: no lock may be held by one of the others at
 // that moment.
 void BeforeFork() {
-  AcquireLarge();
-  Acquire();
+  largeLock.Acquire();
+  poolLock.Acquire();
 }
 
 void AfterFork() {
-  Release();
-  ReleaseLarge();
+  poolLock.Release();
+  largeLock.Release();
 }
 
 // Set up before main runs: a fork in the middle of its first set-up by another thread would
@@ -368,7 +358,7 @@ void* Refill(std::size_t sizeClass, bool& recycled) noexcept {
   Pool& pool = pools[sizeClass];
   Local& l = cache.local[sizeClass];
   std::size_t rounded = sizeClass * Granule;
-  Lock lock;
+  Held lock(poolLock);
   if (pool.batches) {
     recycled = true;
     if (cache.gone) return TakeOneShared(pool);
@@ -428,7 +418,7 @@ void Overflow(std::size_t sizeClass) noexcept {
   Local& l = cache.local[sizeClass];
   Pool& pool = pools[sizeClass];
   if (cache.gone) {
-    Lock lock;
+    Held lock(poolLock);
     PushBatch(pool, l.free);
     l.free = nullptr;
     return;
@@ -441,7 +431,7 @@ void Overflow(std::size_t sizeClass) noexcept {
   l.free = last->next;
   last->next = nullptr;
   l.count -= batch;
-  Lock lock;
+  Held lock(poolLock);
   PushBatch(pool, first);
 }
 
@@ -584,7 +574,7 @@ void* TakeLarge(std::size_t bytes) noexcept {
 #else
   std::size_t n = LargeBytes(bytes);
   {
-    LargeLock lock;
+    Held lock(largeLock);
     if (char* p = TakeKept(n)) return p;
   }
   if (char* p = NewBlock(n, true)) return p;
@@ -612,7 +602,7 @@ void GiveLarge(void* block, std::size_t bytes) noexcept {
   Unmap gone[KeptSlots + 1];
   int count = 0;
   {
-    LargeLock lock;
+    Held lock(largeLock);
     count = Keep(base, n, gone);
   }
   for (int k = 0; k < count; ++k)
@@ -628,7 +618,7 @@ std::size_t ReleaseKeptLarge() noexcept {
   int count = 0;
   std::size_t bytes = 0;
   {
-    LargeLock lock;
+    Held lock(largeLock);
     bytes = keptBytes;
     for (; keptCount > 0; ++count) {
       gone[count] = Unmap{kept[keptCount - 1].base, kept[keptCount - 1].bytes};

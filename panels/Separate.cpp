@@ -845,20 +845,12 @@ namespace {
 // loop shares the blocks out.
 constexpr size_t OrderBlock = 2048;
 
-template <class F> void ForBlocks(size_t count, F body) {
-  size_t blocks = (count + OrderBlock - 1) / OrderBlock;
-  parallel::For(blocks, 1, [&](size_t first, size_t last) {
-    for (size_t b = first; b < last; ++b)
-      body(b, b * OrderBlock, std::min(count, (b + 1) * OrderBlock));
-  });
-}
-
 // The entries of `from` split by `mark`, each part in order, on all threads.
 void SplitMarked(const std::vector<Curve*>& from, const std::vector<uint8_t>& mark,
                  std::vector<Curve*>* marked, std::vector<Curve*>* unmarked) {
   size_t n = from.size();
   std::vector<size_t> before((n + OrderBlock - 1) / OrderBlock + 1, 0);
-  ForBlocks(n, [&](size_t b, size_t begin, size_t end) {
+  parallel::ForPieces(n, OrderBlock, [&](size_t b, size_t begin, size_t end) {
     size_t k = 0;
     for (size_t i = begin; i < end; ++i)
       k += mark[i] != 0;
@@ -868,7 +860,7 @@ void SplitMarked(const std::vector<Curve*>& from, const std::vector<uint8_t>& ma
     before[b] += before[b - 1];
   if (marked) marked->resize(before.back());
   if (unmarked) unmarked->resize(n - before.back());
-  ForBlocks(n, [&](size_t b, size_t begin, size_t end) {
+  parallel::ForPieces(n, OrderBlock, [&](size_t b, size_t begin, size_t end) {
     size_t yes = before[b], no = begin - before[b];
     for (size_t i = begin; i < end; ++i)
       if (mark[i]) {
@@ -889,7 +881,7 @@ void TakeContourFromOrder(Curve*& list, std::vector<Curve*>& order, int32_t cont
   size_t n = order.size();
   std::vector<uint8_t> mark(n);
   std::vector<uint8_t> mixed((n + OrderBlock - 1) / OrderBlock, 0);
-  ForBlocks(n, [&](size_t b, size_t begin, size_t end) {
+  parallel::ForPieces(n, OrderBlock, [&](size_t b, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       mark[i] = order[i]->contour == contour;
       if (!mark[i]) mixed[b] = 1;
@@ -897,7 +889,7 @@ void TakeContourFromOrder(Curve*& list, std::vector<Curve*>& order, int32_t cont
   });
   if (std::find(mixed.begin(), mixed.end(), 1) == mixed.end()) {
     takenOrder.resize(n);
-    ForBlocks(n, [&](size_t, size_t begin, size_t end) {
+    parallel::ForPieces(n, OrderBlock, [&](size_t, size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
         Curve* c = order[i];
         std::swap(c->next, c->prev);
@@ -942,7 +934,7 @@ void AppendOrder(Curve*& head, Curve*& tail, std::vector<Curve*>& headOrder, Cur
 void LinkCurves(Curve*& list, const std::vector<Curve*>& order) {
   size_t n = order.size();
   list = n ? order[0] : nullptr;
-  ForBlocks(n, [&](size_t, size_t begin, size_t end) {
+  parallel::ForPieces(n, OrderBlock, [&](size_t, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       order[i]->prev = i ? order[i - 1] : nullptr;
       order[i]->next = i + 1 < n ? order[i + 1] : nullptr;
@@ -993,7 +985,7 @@ void createAltCurveList(Curve*& list, std::vector<Curve*>* order) {
         made[i] = 1;
       }
     });
-    ForBlocks(n, [&](size_t, size_t begin, size_t end) {
+    parallel::ForPieces(n, OrderBlock, [&](size_t, size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
         if (!made[i]) continue;
         Curve* c = a[i];
