@@ -763,6 +763,19 @@ void WalkShape(ClosedShape* s, ShapeWalk& w, FlatEnvelope& e, std::vector<Point2
   }
 }
 
+// The tracer hands its shapes over clockwise, but seams and the nest's gap are offset to the
+// right of travel, which is outward only for an anticlockwise outline: every import route must
+// give the same panel for the same drawing, whichever way it was drawn. Internal lines keep
+// their direction.
+void OrientOutlineAntiClockwise(Panel2D* p) {
+  if (p->panelKind != OrdinaryPanel || !p->firstCurve || !p->firstCurve->isOutline) return;
+  Curve* last = p->firstCurve;
+  while (last->next && last->next->isOutline)
+    last = last->next;
+  if (!AntiClockwiseFirstCurve(p->firstCurve, last, false))
+    ReverseCurves(p->firstCurve, last, false);
+}
+
 Panel2D* MakeImportPanel(bool nameFromFile, const std::string& fileName) {
   Panel2D* panel = NewPanel2D();
   if (!panel) OutOfRam();
@@ -1667,6 +1680,7 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     for (size_t i = begin; i < end; ++i) {
       Panel2D* p = panels[i];
       RestoreAltCurves(p->firstCurve);
+      OrientOutlineAntiClockwise(p);
       NumberImportContours(p->firstCurve);
       if (combineLines) CombineLineCurves(p->firstCurve, smoothAngle);
       for (Curve* c = p->firstCurve; c; c = c->next) {

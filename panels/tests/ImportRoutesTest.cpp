@@ -1,0 +1,242 @@
+// One drawing through every import route: the panel must come out the same whichever reader
+// took it in and whichever way the outline was drawn, since seams and the nest's gap are laid
+// to the right of travel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Contours.h"
+#include "core/FabricData.h"
+#include "core/Curves.h"
+#include "core/Filing.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "panels/DXFImport.h"
+#include "panels/Envelopes.h"
+#include "panels/ImportASCII.h"
+#include "panels/ImportEastman.h"
+#include "panels/ImportHPGL.h"
+#include "panels/ImportNTV.h"
+#include "panels/ImportPrefsForms.h"
+#include "panels/ImportRuns.h"
+#include "panels/ImportVerarov.h"
+#include "panels/NestList.h"
+#include "panels/OverLap.h"
+#include "panels/Separate.h"
+#include "panels/tests/ImportTestUtil.h"
+#include "platform/testing/ModalDriver.h"
+#include "platform/ui/Form.h"
+
+namespace {
+
+using Outline = std::vector<Point2D>;
+
+std::string Num(double v) {
+  std::ostringstream s;
+  s.precision(15);
+  s << v;
+  return s.str();
+}
+
+std::string DXF(const Outline& o) {
+  std::string s = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n" +
+                  std::to_string(o.size()) + "\n70\n0\n";
+  for (const Point2D& p : o)
+    s += "10\n" + Num(p.x) + "\n20\n" + Num(p.y) + "\n";
+  return s + "0\nENDSEC\n0\nEOF\n";
+}
+
+std::string HPGL(const Outline& o) {
+  std::string s = "IN;SP1;PU" + Num(o[0].x) + "," + Num(o[0].y) + ";PD";
+  for (size_t i = 1; i < o.size(); ++i)
+    s += (i > 1 ? "," : "") + Num(o[i].x) + "," + Num(o[i].y);
+  return s + ";";
+}
+
+std::string Eastman(const Outline& o) {
+  std::string s = "HEADER\n<PANO>1\n<SEGA";
+  for (const Point2D& p : o)
+    s += " " + Num(p.x) + " " + Num(p.y) + "\n";
+  return s;
+}
+
+std::string Verarov(const Outline& o) {
+  auto p = [](const Point2D& q) { return Num(q.x) + " " + Num(q.y) + " acut\n"; };
+  std::string s = "1 penup\n" + p(o[0]) + "3 pendown\n";
+  for (size_t i = 1; i < o.size(); ++i)
+    s += p(o[i]);
+  return s + "3 penup\n";
+}
+
+std::string ASCII(const Outline& o) {
+  std::string s = "ASCII\nNUMBER OF PANELS\n1\nPANEL NUMBER\n7\nNumber of Panel Edges\n4\n"
+                  "Number of Cut Shapes\n1\ncut shape 1\n" +
+                  std::to_string(o.size()) + "\n";
+  for (const Point2D& p : o)
+    s += Num(p.x) + " " + Num(p.y) + "\n";
+  return s + "---\n";
+}
+
+// NTV files are in inches.
+std::string NTV(const Outline& o) {
+  std::string s = "1A P 1 R\nP " + std::to_string(o.size());
+  for (const Point2D& p : o)
+    s += " (" + Num(p.x / 25.4) + "," + Num(p.y / 25.4) + ")";
+  return s + " 0 0\n0\n";
+}
+
+class ImportRoutesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
+    DefaultPrefs();
+    KillPanelList(NestList);
+    uitest::ResetModalDriver();
+    savedHP_ = HPSettings;
+    savedEastman_ = EastmanSettings;
+    savedVerarov_ = VerarovSettings;
+    HPSettings = HPImportSettings{};
+    HPSettings.units = HPPerMm;
+    EastmanSettings = EastmanImportSettings{};
+    VerarovSettings = VerarovImportSettings{};
+    HPPrefDialog = nullptr;
+    EastmanDialog = nullptr;
+    VerarovDialog = nullptr;
+    SetDXFImportDialogs({});
+    importSeparateShapes.set(1);
+    PanelGap.set(20);
+  }
+  void TearDown() override {
+    KillPanelList(NestList);
+    KillCurveList(ImportCurves);
+    HPSettings = savedHP_;
+    EastmanSettings = savedEastman_;
+    VerarovSettings = savedVerarov_;
+    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
+  }
+public:
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = uitest::TestOutputDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  uint8_t savedPrefs_[PrefRecSize];
+  HPImportSettings savedHP_;
+  EastmanImportSettings savedEastman_;
+  VerarovImportSettings savedVerarov_;
+};
+
+struct Route {
+  const char* name;
+  std::function<void(ImportRoutesTest&, const Outline&)> read;
+};
+
+// What the nest sees of a panel, relative to its outline's box.
+struct Seen {
+  bool antiClockwise = false;
+  double area = 0;
+  RealRect outline, envelope, compaction;
+};
+
+Seen Look(Panel2D* p) {
+  Seen s;
+  Curve* last = p->firstCurve;
+  while (last->next && last->next->isOutline)
+    last = last->next;
+  s.antiClockwise = AntiClockwiseFirstCurve(p->firstCurve, last, true);
+  for (Curve* c = p->firstCurve; c && c->isOutline; c = c->next)
+    c->outerSeam = 10;
+  UpdatePanelEnvelopes(p, 0);
+  s.area = p->area;
+  s.envelope = p->envelopeBox;
+  s.compaction = p->box;
+  s.outline = {1e9, 1e9, -1e9, -1e9};
+  for (Curve* c = p->firstCurve; c && c->isOutline; c = c->next)
+    for (const Point2D& q : {c->startPoint, c->endPoint}) {
+      s.outline.xMin = std::min(s.outline.xMin, q.x);
+      s.outline.yMin = std::min(s.outline.yMin, q.y);
+      s.outline.xMax = std::max(s.outline.xMax, q.x);
+      s.outline.yMax = std::max(s.outline.yMax, q.y);
+    }
+  return s;
+}
+
+TEST_F(ImportRoutesTest, EveryRouteGivesTheSamePanelWhicheverWayTheOutlineWasDrawn) {
+  const Route routes[] = {
+      {"DXF",
+       [](ImportRoutesTest&, const Outline& o) {
+         EXPECT_TRUE(ReadDXFDrawing(DXF(o), "SQUARE.DXF", false));
+       }},
+      {"HP-GL standard",
+       [](ImportRoutesTest&, const Outline& o) {
+         HPSettings.flavour = HPStandard;
+         ReadHPGLFile(HPGL(o), ".IGL");
+       }},
+      {"HP-GL extended",
+       [](ImportRoutesTest&, const Outline& o) {
+         HPSettings.flavour = HPExtended;
+         ReadExtendedHPGLFile(HPGL(o), "SQUARE.IGL");
+       }},
+      {"Eastman", [](ImportRoutesTest&, const Outline& o) { ReadEastmanText(Eastman(o)); }},
+      {"Verarov", [](ImportRoutesTest&, const Outline& o) { ReadVerarovText(Verarov(o)); }},
+      {"ASCII",
+       [](ImportRoutesTest& t, const Outline& o) {
+         uitest::Answer(
+             [](platform::Form& f) {
+               auto& d = static_cast<TASCIIDialog&>(f);
+               d.cseparate->setChecked(true);
+               d.OK->click();
+             },
+             "TASCIIDialog");
+         std::string path = t.Write("SQUARE.DAT", ASCII(o));
+         ASSERT_TRUE(ResetFileChecked(path, true));
+         EXPECT_TRUE(ImportSailMakerASCII(ImportRequest{path, ".DAT", false}));
+         CloseTxtFile();
+       }},
+      {"NTV",
+       [](ImportRoutesTest& t, const Outline& o) {
+         uitest::AnswerMessage("use origin information?", platform::mrNo);
+         std::string path = t.Write("SQUARE.NTV", NTV(o));
+         ASSERT_TRUE(ResetFileChecked(path, true));
+         EXPECT_TRUE(ImportNTV(ImportRequest{path, ".NTV", false}));
+         CloseTxtFile();
+       }},
+  };
+  const Outline anticlockwise = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+  const Outline clockwise(anticlockwise.rbegin(), anticlockwise.rend());
+  for (const Route& r : routes) {
+    for (const Outline* o : {&anticlockwise, &clockwise}) {
+      SCOPED_TRACE(std::string(r.name) + (o == &clockwise ? " clockwise" : " anticlockwise"));
+      r.read(*this, *o);
+      EXPECT_EQ(uitest::PendingAnswers(), 0u);
+      ASSERT_EQ(Panels().size(), 1u);
+      ASSERT_EQ(NestList->panelKind, OrdinaryPanel);
+      Seen s = Look(NestList);
+      EXPECT_TRUE(s.antiClockwise);
+      EXPECT_NEAR(s.area, 120 * 120, 1e-6);
+      const RealRect& b = s.outline;
+      EXPECT_NEAR(b.xMax - b.xMin, 100, 1e-6);
+      EXPECT_NEAR(b.yMax - b.yMin, 100, 1e-6);
+      EXPECT_NEAR(s.envelope.xMin, b.xMin - 10, 1e-6);
+      EXPECT_NEAR(s.envelope.xMax, b.xMax + 10, 1e-6);
+      EXPECT_NEAR(s.envelope.yMin, b.yMin - 10, 1e-6);
+      EXPECT_NEAR(s.envelope.yMax, b.yMax + 10, 1e-6);
+      EXPECT_NEAR(s.compaction.xMin, b.xMin - 20, 1e-6);
+      EXPECT_NEAR(s.compaction.xMax, b.xMax + 20, 1e-6);
+      EXPECT_NEAR(s.compaction.yMin, b.yMin - 20, 1e-6);
+      EXPECT_NEAR(s.compaction.yMax, b.yMax + 20, 1e-6);
+      KillPanelList(NestList);
+      uitest::ResetModalDriver();
+    }
+  }
+}
+
+} // namespace
