@@ -562,8 +562,14 @@ void orderHPCurves(Curve* curves, Panel2D* panel, int flavour, double seamWidth)
   }
   RenumberContours(list, start, seamWidth);
   if (flavour != 4) CombineLineCurves(list, ImportSmoothAngle.get());
-  for (Curve* c = list; c; c = c->next)
-    if (HasPointArray(c)) GlobalToLocalArray(c);
+  // An arc's three points are only its shape once the spline is fitted through them:
+  // unfitted, the envelope and the cut follow its chords, and the panel changes its shape
+  // when the file is saved and opened again.
+  for (Curve* c = list; c; c = c->next) {
+    if (!HasPointArray(c)) continue;
+    GlobalToLocalArray(c);
+    if (c->curveType == SplineCurveType) FitSpline(c->spline);
+  }
   if (flavour != 3) ShiftCurvesToOrigin(list);
   panel->firstCurve = list;
 }

@@ -17,6 +17,7 @@
 #include "core/PrefData.h"
 #include "panels/ImportHPGL.h"
 #include "panels/ImportRuns.h"
+#include "panels/RWPanel.h"
 #include "panels/Separate.h"
 #include "panels/tests/ImportTestUtil.h"
 #include "platform/testing/ModalDriver.h"
@@ -755,6 +756,53 @@ TEST_F(HPGLTest, DebianTestPlotsImport) {
     EXPECT_GE(compared, 5);
   }
   std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// The panel's outline sampled along each curve, in panel coordinates.
+std::vector<Point2D> OutlineSamples(Panel2D* p) {
+  std::vector<Point2D> out;
+  for (Curve* c = p->firstCurve; c && c->isOutline; c = c->next) {
+    Point2D s, e, n;
+    GetCurveEnds(c, s, e, n);
+    for (int k = 0; k <= 20; ++k)
+      out.push_back(UVToPoint2D(EvalCurve(c, k / 20.0), s, e, n));
+  }
+  return out;
+}
+
+TEST_F(HPGLTest, AnArcKeepsItsShapeThroughSaveAndOpen) {
+  HPSettings.units = HPPerMm;
+  HPSettings.flavour = HPStandard;
+  // A D shape: a straight edge and a half circle of radius 50 back to its start.
+  ReadHPGLFile("IN;SP1;PU0,0;PD100,0;AA50,0,180;", ".IGL");
+  ASSERT_EQ(Panels().size(), 1u);
+  ASSERT_EQ(NestList->panelKind, OrdinaryPanel);
+  std::vector<Point2D> before = OutlineSamples(NestList);
+  // The arc's middle lies on the circle, not on its chord.
+  bool onCircle = false;
+  for (const Point2D& q : before)
+    if (q.y > 49.99) onCircle = true;
+  EXPECT_TRUE(onCircle);
+  for (const Point2D& q : before)
+    EXPECT_LT(std::fabs(q.y) < 1e-6 ? 0 : std::fabs(Distance2D(q, {50, 0}) - 50), 0.05);
+
+  std::string path = WriteFile("ARC.PLT", "");
+  ASSERT_TRUE(RewriteFileChecked(path, false));
+  WriteNestingFile();
+  CloseBinFile();
+  KillPanelList(NestList);
+  ASSERT_TRUE(OpenNestingFile(path, true));
+  ASSERT_EQ(Panels().size(), 1u);
+  std::vector<Point2D> after = OutlineSamples(NestList);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_NEAR(after[i].x, before[i].x, 0.01) << i;
+    EXPECT_NEAR(after[i].y, before[i].y, 0.01) << i;
+  }
 }
 
 } // namespace
