@@ -98,6 +98,8 @@ private:
       if (Scaled(lines_[i], p)) AddImportPoint(p, pen);
       ++i;
     }
+    // A plotted segment is plotted in every piece, however often it breaks; only a short
+    // two-point one is a notch mark, moved back along itself and cut.
     if (plotted && ImportRunCount == 2) {
       Point2D p0 = ImportRun[0], p1 = ImportRun[1];
       double d = Distance2D(p0, p1);
@@ -106,9 +108,10 @@ private:
         Point2D shift{(p0.x - p1.x) * s, (p0.y - p1.y) * s};
         ImportRun[0] = Add2D(p0, shift);
         ImportRun[1] = Add2D(p1, shift);
+        pen = PenCut;
       }
     }
-    FlushImportRun(PenCut);
+    FlushImportRun(pen);
     return i;
   }
 

@@ -113,7 +113,7 @@ TEST_F(EastmanTest, NotchesSegmentsAndUnits) {
        "<SEGP X10 Y0\n X14 Y0\n",
        {{{7, 0}, {11, 0}}},
        {PenCut}},
-      {"a 7 mm segment stays", 0, "<SEGP X10 Y0\n X17 Y0\n", {{{10, 0}, {17, 0}}}, {PenCut}},
+      {"a 7 mm segment stays, plotted", 0, "<SEGP X10 Y0\n X17 Y0\n", {{{10, 0}, {17, 0}}}, {PenPlot}},
       {"inches", 2, "<SEGA 1 0\n 2 0\n", {{{25.4, 0}, {50.8, 0}}}, {PenCut}},
       {"a record line ends a segment and is read",
        0,
@@ -125,7 +125,7 @@ TEST_F(EastmanTest, NotchesSegmentsAndUnits) {
        0,
        "<SEGP 0 0\n 10 0\n 10 10\n",
        {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}},
-       {PenPlot, PenCut}},
+       {PenPlot, PenPlot}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
