@@ -29,8 +29,9 @@ constexpr int RunBufferSize = 98;
 constexpr double MaxCount = 1e9;
 
 // The whole file, read at once and split into lines as the text file layer splits them: a
-// line ends at CR or LF, its leading blanks are dropped, empty lines are passed over, and a
-// line longer than LongLineLength goes on as the next one.
+// line ends at CR or LF, a line of nothing but blanks is passed over, and a line longer than
+// LongLineLength goes on as the next one. A line is handed on as it stands, leading blanks
+// and all: the header rules and the fixed places of the data items count from position 1.
 struct Source {
   std::string text;
   size_t pos = 0;
@@ -44,29 +45,30 @@ bool SourceEnded() {
 bool ReadLine(std::string_view& out) {
   const std::string& t = F.text;
   const size_t size = t.size();
-  // Blanks, and the ends of empty lines, before a line are passed over.
-  while (F.pos < size && (t[F.pos] == ' ' || t[F.pos] == '\r' || t[F.pos] == '\n'))
-    ++F.pos;
-  if (F.pos >= size) {
-    out = {};
-    return false;
+  while (F.pos < size) {
+    const size_t begin = F.pos;
+    const size_t limit = std::min(size, begin + static_cast<size_t>(LongLineLength));
+    size_t end = begin;
+    bool blank = true;
+    while (end < limit && t[end] != '\r' && t[end] != '\n') {
+      if (t[end] != ' ') blank = false;
+      ++end;
+    }
+    // A line cut at its greatest length goes on as the next line.
+    F.pos = end < limit ? end + 1 : end;
+    if (blank) continue;
+    out = std::string_view(t).substr(begin, end - begin);
+    return true;
   }
-  const size_t begin = F.pos;
-  const size_t limit = std::min(size, begin + static_cast<size_t>(LongLineLength));
-  size_t end = begin;
-  while (end < limit && t[end] != '\r' && t[end] != '\n')
-    ++end;
-  // A line cut at its greatest length goes on as the next line.
-  F.pos = end < limit ? end + 1 : end;
-  out = std::string_view(t).substr(begin, end - begin);
-  return true;
+  out = {};
+  return false;
 }
 
 // The data line being scanned. Positions are 1-based; a position past the end of the line
 // means the line is used up, and only the scanners that pass over text go on to the next
 // non-blank line. `ended` tells that the file ended while a scanner wanted more.
 struct Scanner {
-  std::string header; // the header line after its blanks were dropped
+  std::string header; // the header line after the blanks of its first two places were dropped
   std::string_view line;
   int pos = 1;
   bool ended = false;

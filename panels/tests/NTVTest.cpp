@@ -182,6 +182,39 @@ TEST_F(NTVTest, HeaderColumnsGiveOutlineAndPen) {
   }
 }
 
+// Lines are read as they stand: only a blank in the first place of a header (and then in
+// the second) is dropped, and a data item is read at its place counted from the line's own
+// first character.
+TEST_F(NTVTest, LinesAreReadAsTheyStand) {
+  const std::string square = "(0,0) (1,0) (1,1) (0,1) (0,0) 0 0";
+  struct Case {
+    std::string text;
+    bool panel; // one ordinary panel of the square
+  } cases[] = {
+      {"1A P 1 R\nP 5 " + square + "\n0\n", true},
+      {" 1A P 1 R\nP 5 " + square + "\n0\n", true},
+      {" 1 A P 1 R\nP 5 " + square + "\n0\n", true},
+      // The count in the third place of a data line that starts with blanks.
+      {"1A P 1 R\n  5 " + square + "\n0\n", true},
+      {"1A P 1 R\n\n   \n  5 " + square + "\n0\n", true},
+      // Two leading blanks: the header begins with a blank after the rule, so it is no
+      // record, nor is its data line.
+      {"  1A P 1 R\nP 5 " + square + "\n0\n", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    Read(k.text);
+    if (k.panel) {
+      ASSERT_EQ(Panels().size(), 1u);
+      EXPECT_EQ(NestList->panelKind, OrdinaryPanel);
+      EXPECT_EQ(NestList->firstCurve->isOutline, 1);
+    } else {
+      EXPECT_EQ(NestList, nullptr);
+    }
+    KillPanelList(NestList);
+  }
+}
+
 TEST_F(NTVTest, LongSplineSplitsIntoRunsThatShareTheirEnds) {
   // Points far enough apart across the chord that none is thinned out.
   std::string data = "S 250";
