@@ -402,7 +402,17 @@ inline constexpr prefs::LongField Pref10448{10448};
 inline constexpr prefs::SmallIntField Pref10452{10452};
 inline constexpr prefs::ByteField Pref10454{10454};
 inline constexpr prefs::BytesField<28> Pref10455{10455};
-inline constexpr prefs::BytesField<100> Pref10483{10483}; // reserved
+// Machine options of the file outputs and the other firms' plotters (all off by default):
+// the whole nest as one frame for the ZKT and DXF cutter files, ZKT coordinates scaled like
+// the other scaled writers, byte-timed ANC output, the ANC table origin moved 250 mm, and
+// the two colours of the DXF cutter's layers.
+inline constexpr prefs::ByteField SingleFrameFileOutput{10483};
+inline constexpr prefs::ByteField ScaleZktOutput{10484};
+inline constexpr prefs::ByteField AncTimedOutput{10485};
+inline constexpr prefs::ByteField AncXOffset250{10486};
+inline constexpr prefs::ByteField DxfCutColour{10487};
+inline constexpr prefs::ByteField DxfInkColour{10488};
+inline constexpr prefs::BytesField<94> Pref10489{10489}; // reserved
 inline constexpr prefs::SmallIntField Pref10583{10583};   // reserved
 inline constexpr prefs::ByteField Pref10585{10585};       // reserved
 inline constexpr prefs::ByteField Pref10586{10586};

@@ -1,0 +1,93 @@
+#include "plotting/WriterPort.h"
+
+#include <cmath>
+#include <charconv>
+
+#include "core/Messages.h"
+#include "platform/ui/Ui.h"
+
+int32_t PlotterByteCount = 0;
+uint8_t PlotterLimitReported = 0;
+
+namespace {
+
+PlotterUart& Uart() {
+  // No port until the machine link binds its UART: opening a serial plotter then fails,
+  // which the writers report as a device that is not ready.
+  static PlotterUart uart;
+  return uart;
+}
+
+int Quadrant(const Point2D& p, const Point2D& c) {
+  double dx = p.x - c.x;
+  double dy = p.y - c.y;
+  if (dx >= 0) return dy >= 0 ? 1 : 4;
+  return dy >= 0 ? 2 : 3;
+}
+
+} // namespace
+
+PlotterUart SetPlotterUart(PlotterUart uart) {
+  PlotterUart old = Uart();
+  Uart() = std::move(uart);
+  return old;
+}
+
+const PlotterUart& CurrentPlotterUart() {
+  return Uart();
+}
+
+void WriterMessage(const std::string& text) {
+  platform::RunInMainThread([&text] { ShowMsg(text); });
+}
+
+std::string FixedStr(int decimals, double x) {
+  if (!std::isfinite(x)) return x != x ? "Nan" : x > 0 ? "+Inf" : "-Inf";
+  // Locale-free: a plotter reads "." as the decimal point whatever the desktop uses.
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return {};
+  return std::string(buf, end);
+}
+
+double ParseFixed(const std::string& text) {
+  double v = 0;
+  const char* b = text.data();
+  if (!text.empty() && *b == '+') ++b;
+  std::from_chars(b, text.data() + text.size(), v);
+  return v;
+}
+
+RealRect WriterArcBox(const Point2D& start, const Point2D& centre, bool anticlockwise,
+                      const Point2D& end, bool fullCircle) {
+  double r = Distance2D(start, centre);
+  RealRect full{centre.x - r, centre.y - r, centre.x + r, centre.y + r};
+  if (fullCircle) return full;
+  Point2D s = anticlockwise ? start : end;
+  Point2D e = anticlockwise ? end : start;
+  RealRect box = RealRectOfPoints(s, e);
+  int qs = Quadrant(s, centre);
+  int qe = Quadrant(e, centre);
+  double as = VectorAngleDeg(s.x - centre.x, s.y - centre.y);
+  double ae = VectorAngleDeg(e.x - centre.x, e.y - centre.y);
+  if (qs == qe && as > ae) return full;
+  bool wrap = qe < qs;
+  if (wrap) box.xMax = centre.x + r;
+  if ((wrap && qe > 1) || (!wrap && qs == 1 && qe > 1)) box.yMax = centre.y + r;
+  if ((wrap && (qe == 3 || qs == 2)) || (!wrap && qs < 3 && qe > 2)) box.xMin = centre.x - r;
+  if ((wrap && qs < 4) || (!wrap && qs < 4 && qe > 3)) box.yMin = centre.y - r;
+  return box;
+}
+
+bool ArcBoxOnTable(const RealRect& box, double xLimit, double yLimit) {
+  return -1 < box.xMin && box.xMax < xLimit + 1 && -1 < box.yMin && box.yMax < yLimit + 1;
+}
+
+double ArcSweepDeg(const Point2D& start, const Point2D& centre, const Point2D& end,
+                   bool anticlockwise) {
+  double c = 0;
+  double s = 0;
+  RelativeDirection2D(centre, start, centre, end, c, s);
+  double angle = VectorAngleDeg(c, s);
+  return anticlockwise ? angle : -(360 - angle);
+}

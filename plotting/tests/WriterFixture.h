@@ -1,0 +1,97 @@
+#pragma once
+// What the writer tests share: settings from their defaults, a recording serial plotter, a
+// fresh folder for files, and a way to run the outside readers our output is fed to.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/FabricData.h"
+#include "core/Globals.h"
+#include "core/PrefData.h"
+#include "platform/testing/ModalDriver.h"
+#include "plotting/WriterPort.h"
+
+class WriterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    DefaultPrefs();
+    DefaultFabric();
+    ScreenPlotOnly.set(0);
+    Pref64.set(0);
+    Pref221.set(0);
+    Pref58.set(0);
+    VacuumOption.set(0);
+    ComPortIndex.set(0);
+    XScale.set(1);
+    YScale.set(1);
+    FabricWidth.set(1000);
+    PenDelay.set(0);
+    RotaryDelay.set(0);
+    FirstError = 0;
+    previous = SetPlotterUart(RecordingUart());
+  }
+  void TearDown() override {
+    SetPlotterUart(previous);
+    FirstError = 0;
+  }
+
+  PlotterUart RecordingUart() {
+    PlotterUart u;
+    u.setup = [this](int port, int parity, int stop, int size) {
+      setups += std::to_string(port) + ":" + std::to_string(parity) + std::to_string(stop) +
+                std::to_string(size) + " ";
+      return setupWorks;
+    };
+    u.writeString = [this](const std::string& text) { sent += text; };
+    u.clearToSend = [] { return true; };
+    u.writeRegister = [this](int reg, uint8_t value) {
+      if (reg == 0)
+        sent += static_cast<char>(value);
+      else
+        registers += std::to_string(reg) + "=" + std::to_string(value) + " ";
+    };
+    return u;
+  }
+
+  // A fresh folder of this test's own.
+  std::filesystem::path Folder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::path(uitest::TestOutputDir()) /
+                                (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+  }
+
+  PlotterUart previous;
+  std::string sent;
+  std::string setups;
+  std::string registers;
+  bool setupWorks = true;
+};
+
+inline std::string ReadFileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs a command and gives what it printed; the exit status goes to `status`.
+inline std::string RunCommand(const std::string& command, int& status) {
+  std::string out;
+  FILE* f = popen(command.c_str(), "r");
+  if (!f) {
+    status = -1;
+    return out;
+  }
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, f))
+    out.append(buf, n);
+  status = pclose(f);
+  return out;
+}
+
+inline const std::string TestsDir = std::filesystem::path(__FILE__).parent_path().string() + "/";
