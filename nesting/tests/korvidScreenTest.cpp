@@ -845,15 +845,14 @@ TEST_F(KorvidLogic, TheMainWindowAsksHeadUpDownAndOffersTheOpenCommand) {
 }
 
 TEST_F(KorvidLogic, ACommandLineImportIsMovedToTheFabricStart) {
-  std::string loaded;
-  bool shifted = false;
-  static std::string* seen;
-  static bool* shift;
-  seen = &loaded;
-  shift = &shifted;
+  // The handler is a plain function: it reports through statics of the test.
+  static std::string loaded;
+  static bool shifted;
+  loaded.clear();
+  shifted = false;
   KorvidDocuments.LoadNestFile = [](bool s) {
-    *seen = NestFileName.get();
-    *shift = s;
+    loaded = NestFileName.get();
+    shifted = s;
     return true;
   };
   for (const char* name : {"a/b/canopy.dxf", "x.Igl", "nest.plt", "y.ntv"}) {

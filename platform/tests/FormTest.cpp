@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/clock/Clock.h"
@@ -118,7 +119,7 @@ TEST(IdleHandlers, TheMessageLoopCallsThemUntilTheyRest) {
 
 TEST(MainThreadCalls, AWorkerWaitsForTheCallOnTheMainThread) {
   bool ranOnMain = false;
-  bool workerSawResult = false;
+  std::atomic<bool> workerSawResult = false;
   std::thread worker([&] {
     RunInMainThread([&] { ranOnMain = IsMainThread(); });
     workerSawResult = ranOnMain;
