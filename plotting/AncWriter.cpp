@@ -109,11 +109,8 @@ bool MccOpen(double frameLength, double tableWidth) {
   anc = AncState{};
   anc.xLimit = tableWidth;
   anc.yLimit = frameLength + (AncXOffset250.get() ? 250 : 0);
-  PlotterByteCount = 0;
-  PlotterLimitReported = 0;
-  const PlotterUart& uart = CurrentPlotterUart();
-  int port = ComPortIndex.get() == 0 ? 0 : 1;
-  if (!uart.setup || !uart.setup(port, 3, 0, 2)) return false;
+  ResetPlotterOutput();
+  if (!UARTSetup(ComPortIndex.get() == 0 ? 0 : 1, 3, 0, 2)) return false;
   MccWriteLine("% time : 0");
   MccWriteLine("G01F1000");
   return true;
@@ -125,8 +122,7 @@ void MccClose() {
   MccWriteLine(std::string(3, '\0'));
   MccWriteLine(std::string(3, '\0'));
   if (!anc.entries.empty()) WriterMessage("1 in MccClose");
-  const PlotterUart& uart = CurrentPlotterUart();
-  if (AncTimedOutput.get() && uart.writeRegister && !ScreenPlotOnly.get()) uart.writeRegister(4, 0);
+  if (AncTimedOutput.get() && !PlotterScreenOnly()) UARTWrite(4, 0);
 }
 
 void MccWriteLine(std::string text) {
@@ -134,25 +130,23 @@ void MccWriteLine(std::string text) {
   if (text.empty()) return;
   text += '\n';
   if (text.size() >= LineWarnLength) WriterMessage("Error 4");
-  PlotterByteCount += static_cast<int32_t>(text.size());
-  if (PlotterByteCount > MemoryLimit && !PlotterLimitReported) {
-    PlotterLimitReported = 1;
+  AncByteCount += static_cast<int32_t>(text.size());
+  if (AncByteCount > MemoryLimit && !AncLimitReported) {
+    AncLimitReported = 1;
     WriterMessage("Exceeded 96K memory. Too large to plot!");
   }
-  if (ScreenPlotOnly.get()) return;
-  const PlotterUart& uart = CurrentPlotterUart();
+  if (PlotterScreenOnly()) return;
   if (AncTimedOutput.get()) {
-    if (!uart.writeRegister) return;
     for (char c : text) {
       // The plotters that need this read a byte in a fixed time and have no handshake.
       for (int n = 0; n < 2; ++n) {
         volatile int k = 0;
         while (k < 30000) k = k + 1;
       }
-      uart.writeRegister(0, static_cast<uint8_t>(c));
+      UARTWrite(0, static_cast<uint8_t>(c));
     }
-  } else if (uart.writeString) {
-    uart.writeString(text);
+  } else {
+    PlotterWriteString(text);
   }
 }
 

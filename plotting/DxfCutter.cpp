@@ -6,6 +6,7 @@
 #include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/PrefData.h"
+#include "plotting/WriterPort.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ std::string ColourSetting(uint8_t stored, int fallback) {
 } // namespace
 
 void WriteDxfGroup(int code, const std::string& value) {
-  if (ScreenPlotOnly.get()) return;
+  if (PlotterScreenOnly()) return;
   char head[16];
   std::snprintf(head, sizeof head, "%3d", code);
   std::string line = head;

@@ -35,11 +35,8 @@ bool HpOpen(double frameLength, double tableWidth) {
   hp = HpState{};
   hp.frameLength = frameLength;
   hp.tableWidth = tableWidth;
-  PlotterByteCount = 0;
-  PlotterLimitReported = 0;
-  const PlotterUart& uart = CurrentPlotterUart();
-  int port = ComPortIndex.get() == 0 ? 0 : 1;
-  if (!uart.setup || !uart.setup(port, 3, 0, 2)) return false;
+  ResetPlotterOutput();
+  if (!UARTSetup(ComPortIndex.get() == 0 ? 0 : 1, 3, 0, 2)) return false;
   if (MachineType.get() == 6) {
     HpComment("startTime : 0");
     HpWriteLine("IN");
@@ -66,10 +63,8 @@ void HpWriteLine(std::string text) {
   text += ';';
   if (text == ";") return;
   text += '\r';
-  PlotterByteCount += static_cast<int32_t>(text.size());
-  if (ScreenPlotOnly.get()) return;
-  const PlotterUart& uart = CurrentPlotterUart();
-  if (uart.writeString) uart.writeString(text);
+  AncByteCount += static_cast<int32_t>(text.size());
+  PlotterWriteString(text);
 }
 
 void HpComment(const std::string& text) {

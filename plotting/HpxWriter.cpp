@@ -5,7 +5,6 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/PrefData.h"
-#include "platform/clock/Clock.h"
 #include "plotting/WriterPort.h"
 
 namespace {
@@ -16,7 +15,6 @@ struct HpxState {
   double speed = 0;
   Point2D last;
   bool block = false;
-  bool timedOut = false;
 };
 HpxState hpx;
 
@@ -45,61 +43,31 @@ void SpeedChange(double speed) {
   }
 }
 
-// An unplugged or switched-off plotter holds clear-to-send low for ever: give up after the
-// time-out (or at the operator's stop), end the job and say why, instead of waiting.
-bool WaitClearToSend(const PlotterUart& uart) {
-  if (!uart.clearToSend) return true;
-  int64_t start = platform::ClockHundredths();
-  while (!uart.clearToSend()) {
-    if (uart.stopRequested && uart.stopRequested()) {
-      hpx.timedOut = true;
-      SetFirstError(2);
-      return false;
-    }
-    if (platform::ClockHundredths() - start > PlotterReadyTimeout) {
-      hpx.timedOut = true;
-      SetFirstError(2);
-      WriterMessage("The plotter is not ready (no clear to send): plotting stopped");
-      return false;
-    }
-  }
-  return true;
-}
-
 } // namespace
 
 bool HpxOpen(double frameLength, double tableWidth) {
   hpx = HpxState{};
   hpx.xLimit = XScale.get() * frameLength;
   hpx.yLimit = YScale.get() * tableWidth;
-  PlotterByteCount = 0;
-  PlotterLimitReported = 0;
-  const PlotterUart& uart = CurrentPlotterUart();
-  int port = ComPortIndex.get() == 0 ? 0 : 1;
-  if (!uart.setup || !uart.setup(port, 0, 0, 3)) return false;
+  ResetPlotterOutput();
+  if (!UARTSetup(ComPortIndex.get() == 0 ? 0 : 1, 0, 0, 3)) return false;
   HpxWriteLine("VS 1000");
   return true;
 }
 
 void HpxClose() {
-  const PlotterUart& uart = CurrentPlotterUart();
-  if (uart.writeRegister && !ScreenPlotOnly.get()) uart.writeRegister(4, 0);
-}
-
-bool HpxTimedOut() {
-  return hpx.timedOut;
+  if (!PlotterScreenOnly()) UARTWrite(4, 0);
 }
 
 void HpxWriteLine(std::string text) {
   if (text.size() > 100) text.resize(100);
   if (text.empty()) return;
   text += ";\r";
-  PlotterByteCount += static_cast<int32_t>(text.size());
-  if (ScreenPlotOnly.get() || hpx.timedOut) return;
-  const PlotterUart& uart = CurrentPlotterUart();
+  AncByteCount += static_cast<int32_t>(text.size());
+  if (PlotterScreenOnly()) return;
   for (char c : text) {
-    if (!WaitClearToSend(uart)) return;
-    if (uart.writeRegister) uart.writeRegister(0, static_cast<uint8_t>(c));
+    if (!PlotterWaitClearToSend()) return;
+    UARTWrite(0, static_cast<uint8_t>(c));
   }
 }
 

@@ -27,5 +27,3 @@ void HpxSendCircle(const Point2D& centre, double radius, double speed);
 void HpxBeginBlock();
 void HpxEndBlock();
 void HpxGetPenLoc(Point2D& p);
-// True once the plotter failed to take a byte in time in this run: nothing more is sent.
-bool HpxTimedOut();

@@ -44,8 +44,8 @@ std::string CommentSafe(const std::string& text) {
 void VerarovWriteLine(std::string text) {
   if (text.size() > 100) text.resize(100);
   if (text.empty()) return;
-  PlotterByteCount += static_cast<int32_t>(text.size());
-  if (ScreenPlotOnly.get()) return;
+  AncByteCount += static_cast<int32_t>(text.size());
+  if (PlotterScreenOnly()) return;
   TxReadWriteString(text);
 }
 

@@ -1,22 +1,20 @@
 #include "plotting/WriterPort.h"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
+#include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/PrefData.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/Ui.h"
 
-int32_t PlotterByteCount = 0;
-uint8_t PlotterLimitReported = 0;
+int PlotterReadyTimeout = 1000;
+std::function<bool()> PlotterStopCheck;
 
 namespace {
 
-PlotterUart& Uart() {
-  // No port until the machine link binds its UART: opening a serial plotter then fails,
-  // which the writers report as a device that is not ready.
-  static PlotterUart uart;
-  return uart;
-}
+bool gaveUp = false;
 
 int Quadrant(const Point2D& p, const Point2D& c) {
   double dx = p.x - c.x;
@@ -25,16 +23,49 @@ int Quadrant(const Point2D& p, const Point2D& c) {
   return dy >= 0 ? 2 : 3;
 }
 
-} // namespace
-
-PlotterUart SetPlotterUart(PlotterUart uart) {
-  PlotterUart old = Uart();
-  Uart() = std::move(uart);
-  return old;
+// Polls `ready` until it holds, the time-out passes or the operator stops.
+template <class Ready> bool WaitForPlotter(Ready ready) {
+  if (gaveUp) return false;
+  int64_t start = platform::ClockHundredths();
+  while (!ready()) {
+    bool stopped = PlotterStopCheck && PlotterStopCheck();
+    if (stopped || platform::ClockHundredths() - start > PlotterReadyTimeout) {
+      gaveUp = true;
+      SetFirstError(2);
+      if (!stopped) WriterMessage(PlotterNotReadyText);
+      return false;
+    }
+  }
+  return true;
 }
 
-const PlotterUart& CurrentPlotterUart() {
-  return Uart();
+} // namespace
+
+void ResetPlotterOutput() {
+  AncByteCount = 0;
+  AncLimitReported = 0;
+  gaveUp = false;
+}
+
+bool PlotterScreenOnly() {
+  return ScreenOnlyFlag != 0 || ScreenPlotOnly.get() != 0;
+}
+
+bool PlotterWriteString(const std::string& text) {
+  if (PlotterScreenOnly()) return true;
+  for (char c : text) {
+    if (!WaitForPlotter([] { return (UARTRead(5) & 0x20) != 0; })) return false;
+    UARTWrite(0, static_cast<uint8_t>(c));
+  }
+  return true;
+}
+
+bool PlotterWaitClearToSend() {
+  return WaitForPlotter([] { return UARTClearToSend(); });
+}
+
+bool PlotterGaveUp() {
+  return gaveUp;
 }
 
 void WriterMessage(const std::string& text) {

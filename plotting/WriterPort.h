@@ -8,31 +8,31 @@
 #include <string>
 
 #include "core/maths.h"
+#include "machine/LegacyUart.h"
 
-struct PlotterUart {
-  // Selects and programs the port (index 0 = COM1, else COM2); false when it cannot be used.
-  std::function<bool(int portIndex, int parity, int stopBits, int charSize)> setup;
-  // Sends the text, each byte once the transmitter is empty.
-  std::function<void(const std::string& text)> writeString;
-  // The clear-to-send line of the modem status.
-  std::function<bool()> clearToSend;
-  // Writes register n of the selected port (0 the data register, 4 the modem control).
-  std::function<void(int reg, uint8_t value)> writeRegister;
-  // The operator's stop request; a wait on the plotter gives up when it is set.
-  std::function<bool()> stopRequested;
-};
+// The writers' serial output goes through the legacy UART of the machine link. Its waits on
+// the plotter are bounded here: a plotter that is unplugged or switched off never empties
+// the transmitter or raises clear-to-send, and the plot must end with a message instead of
+// hanging. After such a time-out (or the operator's stop) nothing more is sent in the run.
 
-// The UART the writers use; returns the one it replaced.
-PlotterUart SetPlotterUart(PlotterUart uart);
-const PlotterUart& CurrentPlotterUart();
+// How long a writer waits for the plotter to take a byte, in hundredths of a second.
+extern int PlotterReadyTimeout;
+// The operator's stop request as the writers see it while they wait; none by default.
+extern std::function<bool()> PlotterStopCheck;
 
-// Bytes written by the present run (cleared when the device is opened) and whether the
-// plotter's memory limit has been reported in it.
-extern int32_t PlotterByteCount;
-extern uint8_t PlotterLimitReported;
-
-// How long a writer waits for the plotter to take a byte before the job is ended.
-constexpr int PlotterReadyTimeout = 1000; // hundredths of a second
+// A new run: the byte count, the limit report and a time-out of the last run are cleared.
+void ResetPlotterOutput();
+// True when nothing is to reach the plotter: a plot on the screen only.
+bool PlotterScreenOnly();
+// Sends the text byte by byte, each once the transmitter is empty; false (and the job ended)
+// when the plotter did not take a byte in time.
+bool PlotterWriteString(const std::string& text);
+// Waits for clear-to-send; false (and the job ended) when it did not come in time.
+bool PlotterWaitClearToSend();
+// True once the plotter failed to take a byte in this run.
+bool PlotterGaveUp();
+inline constexpr const char* PlotterNotReadyText =
+    "The plotter does not take any data (is it switched on and connected?): plotting stopped";
 
 // A message of a writer: shown through the main thread, since the writers run on the plot
 // thread.

@@ -17,7 +17,7 @@ protected:
 
 TEST_F(AncTest, WritesModalCodesFeedsAndArcsAsTheMachineReadsThem) {
   ASSERT_TRUE(MccOpen(3000, 1600));
-  EXPECT_EQ(setups, "0:302 ");
+  EXPECT_EQ(LineSetup(), "1016:26");
   MccPenUp();
   MccSendPoint({100, 200}, 50);
   MccPenDown();
@@ -57,7 +57,7 @@ TEST_F(AncTest, MirrorOffsetAndMachineCodesFollowTheirSettings) {
   Pref64.set(1);
   ComPortIndex.set(3);
   ASSERT_TRUE(MccOpen(3000, 1600));
-  EXPECT_EQ(setups, "1:302 ");
+  EXPECT_EQ(UartSelectedPort, Com2Base);
   sent.clear();
   MccSendPoint({100, 200}, 0);
   MccKnifeOn();
@@ -154,23 +154,40 @@ TEST_F(AncTest, LongLinesAndTheMemoryLimitAreEachReported) {
   for (int i = 0; i < 3000; ++i)
     MccWriteLine(std::string(40, 'Y'));
   EXPECT_EQ(uitest::ShownMessages().size(), 2u);
-  EXPECT_GT(PlotterByteCount, 96000 + 40 * 41);
+  EXPECT_GT(AncByteCount, 96000 + 40 * 41);
   // A new run may report it again.
   ASSERT_TRUE(MccOpen(3000, 1600));
-  EXPECT_EQ(PlotterByteCount, 20);
+  EXPECT_EQ(AncByteCount, 20);
+  EXPECT_EQ(AncLimitReported, 0);
 }
 
-TEST_F(AncTest, NothingIsSentOnAScreenPlotOrWhenThePortFails) {
-  ScreenPlotOnly.set(1);
+TEST_F(AncTest, NothingIsSentOnAScreenPlot) {
+  for (int byFlag = 0; byFlag < 2; ++byFlag) {
+    ScreenOnlyFlag = byFlag;
+    ScreenPlotOnly.set(!byFlag);
+    ASSERT_TRUE(MccOpen(3000, 1600));
+    MccSendPoint({100, 200}, 50);
+    MccClose();
+    EXPECT_EQ(sent, "");
+    EXPECT_GT(AncByteCount, 0);
+  }
+}
+
+// A plotter that never empties the transmitter ends the job after the time-out, with a
+// message, instead of holding the plot thread; the rest of the run sends nothing.
+TEST_F(AncTest, APlotterThatTakesNoByteEndsTheJob) {
+  fake->busyReadsPerByte = 1 << 30;
+  PlotterReadyTimeout = 3;
+  uitest::AnswerMessage(PlotterNotReadyText);
   ASSERT_TRUE(MccOpen(3000, 1600));
   MccSendPoint({100, 200}, 50);
   MccClose();
-  EXPECT_EQ(sent, "");
-  EXPECT_GT(PlotterByteCount, 0);
-  ScreenPlotOnly.set(0);
-  setupWorks = false;
-  EXPECT_FALSE(MccOpen(3000, 1600));
-  EXPECT_EQ(sent, "");
+  EXPECT_EQ(sent, "%");
+  EXPECT_EQ(FirstError, 2);
+  EXPECT_TRUE(PlotterGaveUp());
+  uitest::AnswerMessage(PlotterNotReadyText); // a new run tries again
+  ASSERT_TRUE(MccOpen(3000, 1600));
+  EXPECT_EQ(uitest::ShownMessages().size(), 2u);
 }
 
 TEST_F(AncTest, TimedOutputWritesTheDataRegisterAndClearsTheModemControl) {
@@ -178,7 +195,7 @@ TEST_F(AncTest, TimedOutputWritesTheDataRegisterAndClearsTheModemControl) {
   ASSERT_TRUE(MccOpen(3000, 1600));
   MccClose();
   EXPECT_EQ(sent.substr(0, 11), "% time : 0\n");
-  EXPECT_EQ(registers, "4=0 ");
+  EXPECT_EQ(ModemControl(), "0 ");
 }
 
 // The independent G-code reader decodes what we send for a nest into the nest's own path.

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "WriterFixture.h"
-#include "platform/clock/Clock.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ protected:
 
 TEST_F(HpTest, PlotWithoutCutLinesNeverSelectsAPen) {
   ASSERT_TRUE(HpOpen(3000, 1600));
-  EXPECT_EQ(setups, "0:302 ");
+  EXPECT_EQ(LineSetup(), "1016:26");
   HpPenUp();
   HpSendPoint({4000, 2000});
   HpPenDown();
@@ -83,9 +82,6 @@ TEST_F(HpTest, ScreenPlotMovesThePenOnlyInMemory) {
   HpGetPenLoc(p);
   EXPECT_EQ(p.x, 120);
   EXPECT_EQ(p.y, 340);
-  ScreenPlotOnly.set(0);
-  setupWorks = false;
-  EXPECT_FALSE(HpOpen(3000, 1600));
 }
 
 // hp2xx reads the whole plot of a nest without a complaint, and its picture spans the nest.
@@ -142,7 +138,7 @@ protected:
 TEST_F(HpxTest, ToolsSpeedsAndArcsInTheDialect) {
   Pref221.set(1);
   ASSERT_TRUE(HpxOpen(2000, 1600));
-  EXPECT_EQ(setups, "0:003 ");
+  EXPECT_EQ(LineSetup(), "1016:3");
   HpxPenDown();
   HpxSendPoint({100, 50}, 100);
   HpxSendPoint({200, 50}, 100.05);
@@ -167,7 +163,7 @@ TEST_F(HpxTest, ToolsSpeedsAndArcsInTheDialect) {
                   "VS 20;\rAR 50,0,360;\r"
                   "!WT 0;\r!DO 3,0;\r!WT 30;\r"
                   "!DO 4,1;\r!DO 4,0;\r!WT 13;\r!PA 0,0;\r!PG;\rVS 30;\r");
-  EXPECT_EQ(registers, "4=0 ");
+  EXPECT_EQ(ModemControl(), "0 ");
 }
 
 TEST_F(HpxTest, MirrorTurnsArcsAndPointsAcrossTheFabric) {
@@ -203,36 +199,26 @@ TEST_F(HpxTest, PointsPastTheFrameAreRefused) {
 }
 
 // A plotter that never raises clear-to-send ends the job after the time-out instead of
-// holding the plot thread for ever; a stop by the operator ends it at once.
+// holding the plot thread for ever; a stop by the operator ends it at once, silently.
 TEST_F(HpxTest, APlotterThatNeverTakesAByteEndsTheJob) {
   ASSERT_TRUE(HpxOpen(2000, 1600));
   sent.clear();
-  PlotterUart dead = RecordingUart();
-  int polls = 0;
-  dead.clearToSend = [&polls] {
-    ++polls;
-    platform::AdvanceClockForTest(5);
-    return false;
-  };
-  SetPlotterUart(dead);
-  uitest::AnswerMessage("The plotter is not ready");
+  fake->ctsOffReads = -1;
+  PlotterReadyTimeout = 3;
+  uitest::AnswerMessage(PlotterNotReadyText);
   HpxSendPoint({10, 10}, 50);
   HpxSendPoint({20, 10}, 50);
   EXPECT_EQ(sent, "");
   EXPECT_EQ(FirstError, 2);
-  EXPECT_TRUE(HpxTimedOut());
-  EXPECT_LE(polls, PlotterReadyTimeout / 5 + 2);
+  EXPECT_TRUE(PlotterGaveUp());
 
   FirstError = 0;
-  SetPlotterUart(RecordingUart());
+  fake->ctsOffReads = 0;
   ASSERT_TRUE(HpxOpen(2000, 1600));
-  bool stop = false;
-  dead.stopRequested = [&stop] { return stop; };
-  dead.clearToSend = [&stop] {
-    stop = true;
-    return false;
-  };
-  SetPlotterUart(dead);
+  EXPECT_EQ(sent, "VS 1000;\r");
+  fake->ctsOffReads = -1;
+  PlotterReadyTimeout = 1 << 30;
+  PlotterStopCheck = [] { return true; };
   HpxSendPoint({10, 10}, 50);
   EXPECT_EQ(FirstError, 2);
   EXPECT_EQ(uitest::ShownMessages().size(), 1u);

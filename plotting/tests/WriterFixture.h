@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/PrefData.h"
 #include "platform/testing/ModalDriver.h"
+#include "machine/LegacyUart.h"
 #include "plotting/WriterPort.h"
 
 class WriterTest : public ::testing::Test {
@@ -21,6 +22,7 @@ protected:
     DefaultPrefs();
     DefaultFabric();
     ScreenPlotOnly.set(0);
+    ScreenOnlyFlag = 0;
     Pref64.set(0);
     Pref221.set(0);
     Pref58.set(0);
@@ -32,29 +34,28 @@ protected:
     PenDelay.set(0);
     RotaryDelay.set(0);
     FirstError = 0;
-    previous = SetPlotterUart(RecordingUart());
+    previous = SetUartDevice(std::move(owned));
   }
   void TearDown() override {
-    SetPlotterUart(previous);
+    SetUartDevice(std::move(previous));
+    PlotterReadyTimeout = 1000;
+    PlotterStopCheck = nullptr;
     FirstError = 0;
   }
 
-  PlotterUart RecordingUart() {
-    PlotterUart u;
-    u.setup = [this](int port, int parity, int stop, int size) {
-      setups += std::to_string(port) + ":" + std::to_string(parity) + std::to_string(stop) +
-                std::to_string(size) + " ";
-      return setupWorks;
-    };
-    u.writeString = [this](const std::string& text) { sent += text; };
-    u.clearToSend = [] { return true; };
-    u.writeRegister = [this](int reg, uint8_t value) {
-      if (reg == 0)
-        sent += static_cast<char>(value);
-      else
-        registers += std::to_string(reg) + "=" + std::to_string(value) + " ";
-    };
-    return u;
+  // The port and line control of the last set-up, as "base:line control".
+  std::string LineSetup() const {
+    std::string s;
+    for (const FakeUart::Write& w : fake->writes)
+      if (w.reg == 3 && !(w.value & 0x80)) s = std::to_string(w.base) + ":" + std::to_string(w.value);
+    return s;
+  }
+  // The values written to the modem control register.
+  std::string ModemControl() const {
+    std::string s;
+    for (const FakeUart::Write& w : fake->writes)
+      if (w.reg == 4) s += std::to_string(w.value) + " ";
+    return s;
   }
 
   // A fresh folder of this test's own.
@@ -67,11 +68,10 @@ protected:
     return dir;
   }
 
-  PlotterUart previous;
-  std::string sent;
-  std::string setups;
-  std::string registers;
-  bool setupWorks = true;
+  std::unique_ptr<UartDevice> owned = std::make_unique<FakeUart>();
+  FakeUart* fake = static_cast<FakeUart*>(owned.get());
+  std::string& sent = fake->sent;
+  std::unique_ptr<UartDevice> previous;
 };
 
 inline std::string ReadFileBytes(const std::filesystem::path& file) {
