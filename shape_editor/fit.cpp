@@ -1,0 +1,545 @@
+#include "shape_editor/fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/CurveConvert.h"
+#include "core/Messages.h"
+#include "core/Units.h"
+#include "nesting/NestUndo.h"
+#include "nesting/korvidScreen.h"
+#include "panels/Envelopes.h"
+#include "panels/NestDraw.h"
+#include "panels/NestList.h"
+#include "shape_editor/FitEdit.h"
+#include "shape_editor/RoundCorner.h"
+
+FitWindowState FitWin;
+
+namespace {
+
+ShapeEditorState& S() {
+  return ShapeEditor;
+}
+
+bool HasChord(const Curve* c) {
+  return c && (c->curveType == SplineCurveType || c->curveType == LineCurveType ||
+               c->curveType == BSplineCurveType);
+}
+
+void ResetAddToolSize(double& value, double fallback) {
+  if (value < 1 || value > 10000) value = fallback;
+}
+
+void ShowPanelLabel() {
+  Panel2D* p = S().panel;
+  FitWin.PanelNum = p ? GetPanelLabel(p) : std::string();
+  FitWin.PanelNumBlue = p && p->panelKind == BluePanel;
+}
+
+void SnapStatus() {
+  FitWin.status[3] = ShapeSnapToPoints.get() ? "F9 : snap On" : "F9 : snap Off";
+}
+
+} // namespace
+
+namespace fit {
+
+double ExaggerationFromScroll(const FitScrollBar& bar, double maximum) {
+  double span = bar.Max - bar.PageSize + 1;
+  if (span <= 0) return 1;
+  return (bar.Max - bar.PageSize - bar.Position + 1) * maximum / span + 1;
+}
+
+void FitControlsChanged() {
+  FitWin.ShowAllVisible = S().mode != CurveEditMode && OtherPanelsSelected();
+  ShowPanelLabel();
+  NotifyControlsChanged();
+}
+
+void EnterPanelMode(bool redraw) {
+  ShapeEditorState& st = S();
+  if (st.mode == CurveEditMode) ApplyEndConditionsAround(st.curve);
+  st.mode = PanelEditMode;
+  SnapStatus();
+  FitWin.status[2].clear();
+  FitWin.moveAllChecked = FitWin.moveAllPanel;
+  if (redraw) {
+    ApplyEndConditionsAround(st.curve);
+    KillDisplayList(&st.view);
+    RedrawShapeWindow();
+  }
+  FitControlsChanged();
+}
+
+void EnterSeamMode() {
+  ShapeEditorState& st = S();
+  st.mode = SeamEditMode;
+  ClearSelection();
+  if (st.curve && !st.curve->isOutline) st.curve = st.panel->firstCurve;
+  if (st.curve) st.curve->selected = 1;
+  FitWin.status[2].clear();
+  FitWin.status[3].clear();
+  KillDisplayList(&st.view);
+  RedrawShapeWindow();
+  FitControlsChanged();
+}
+
+void EnterCurveMode() {
+  ShapeEditorState& st = S();
+  if (!HasChord(st.curve)) return;
+  st.mode = CurveEditMode;
+  const PointArrayHeader* a = CurvePoints(st.curve);
+  st.pointIndex = std::clamp(st.pointIndex, 1, std::max(1, a ? a->count : 1));
+  st.graphMirrored = st.curve->startPoint.x + 0.01 > st.curve->endPoint.x;
+  FitWin.status[2] = "girth=";
+  FitWin.moveAllChecked = FitWin.scaleCurve;
+  KillDisplayList(&st.view);
+  RedrawShapeWindow();
+  FitControlsChanged();
+}
+
+namespace {
+
+void PushModeSnapshot() {
+  addUndo(S().panel, S().curve, S().atStart, S().pointIndex);
+}
+
+} // namespace
+
+void panelIconClick() {
+  EnterPanelMode(true);
+  PushModeSnapshot();
+}
+
+void seamIconClick() {
+  EnterSeamMode();
+  PushModeSnapshot();
+}
+
+void curveIconClick() {
+  if (HasChord(S().curve)) EnterCurveMode();
+  PushModeSnapshot();
+}
+
+void scrollPanel(int index) {
+  ShapeEditorState& st = S();
+  st.zoomed = false;
+  int sides = 0;
+  if (st.panel)
+    for (Curve* c = st.panel->firstCurve; c && c != st.curve; c = c->next)
+      if (c->isOutline) ++sides;
+  Panel2D* next = PanelWithOrderIndex(index);
+  if (!next) {
+    ShowMsg("2 in scrollPanel");
+    next = NestList;
+  }
+  if (!next) return;
+  st.panel = next;
+  Curve* c = next->firstCurve;
+  for (int k = 0; k < sides && c && c->isOutline && c->next; ++k)
+    c = c->next;
+  st.curve = c;
+  st.atStart = true;
+  FitWin.PanelScroll.Position = index;
+  if (st.mode == SeamEditMode) {
+    EnterSeamMode();
+  } else {
+    ClearSelection();
+    if (c) SelectGroup(c, true);
+    ShowPanelLabel();
+  }
+  KillDisplayList(&st.view);
+  RedrawShapeWindow();
+  FitControlsChanged();
+}
+
+void PanelScrollChange(int position) {
+  if (position < FitWin.PanelScroll.Min || position > FitWin.PanelScroll.Max) return;
+  scrollPanel(position);
+}
+
+void ShowAllCheckClick(bool checked) {
+  ShapeEditorState& st = S();
+  st.showAllChecked = checked;
+  FitWin.PanelScroll.Position = 1;
+  int n = CountOfferedPanels();
+  if (n == 0) {
+    FitWin.PanelScroll.Enabled = false;
+    FitControlsChanged();
+    return;
+  }
+  FitWin.PanelScroll.Max = n;
+  FitWin.PanelScroll.Enabled = n > 1;
+  SortPanels();
+  if (checked || (st.panel && st.panel->selected))
+    FitWin.PanelScroll.Position = EditorPanel(st.panel).orderIndex;
+  else
+    scrollPanel(1);
+  FitControlsChanged();
+}
+
+void CloseAddToolbar() {
+  FitWin.addToolbarOpen = false;
+  FitWin.addTool = AddToolNone;
+  FitWin.instructions.clear();
+  ShapeMouse.clickState = ClickIdle;
+  FitControlsChanged();
+}
+
+bool FormKeyDown(ShapeKey key, int shift) {
+  ShapeEditorState& st = S();
+  switch (key) {
+  case ShapeKey::F9:
+    ShapeSnapToPoints.set(ShapeSnapToPoints.get() ? 0 : 1);
+    SnapStatus();
+    FitControlsChanged();
+    return true;
+  case ShapeKey::Escape:
+    if (FitWin.addToolbarOpen) {
+      CloseAddToolbar();
+    } else if (FitWin.zoomPanelOpen) {
+      FitWin.zoomPanelOpen = false;
+      FitWin.instructions.clear();
+      ShapeMouse.clickState = ClickIdle;
+      FitControlsChanged();
+    }
+    return true;
+  case ShapeKey::PageUp:
+  case ShapeKey::PageDown: {
+    int pos = FitWin.PanelScroll.Position + (key == ShapeKey::PageUp ? -1 : 1);
+    if (pos >= 1 && pos <= CountOfferedPanels()) scrollPanel(pos);
+    return true;
+  }
+  case ShapeKey::Left:
+  case ShapeKey::Right:
+    if (st.mode == CurveEditMode) {
+      const PointArrayHeader* a = CurvePoints(st.curve);
+      bool forward = (key == ShapeKey::Right) != st.localOriginAtEnd;
+      if (a) st.pointIndex = std::clamp(st.pointIndex + (forward ? 1 : -1), 1, a->count);
+      FitControlsChanged();
+    } else {
+      StepCurrent((shift & 4) != 0, key == ShapeKey::Left);
+    }
+    return true;
+  default:
+    return false;
+  }
+}
+
+void FormMouseWheel(int delta, int shift, int x, int y) {
+  ShapeEditorState& st = S();
+  if (st.mode == CurveEditMode || ShapeDragRunning() || delta == 0) return;
+  double f = (shift & 4) ? 1.02 : 1.2;
+  if (delta < 0) f = 1 / f;
+  ViewRec& v = st.view;
+  v.originX = x - (x - v.originX) * f;
+  v.originY = y - (y - v.originY) * f;
+  v.a11 *= f;
+  v.a22 *= f;
+  v.scale *= f;
+  st.zoomed = true;
+  st.zoomView = v;
+  st.zoomView.displayList = nullptr;
+  TransformDisplayList(&v);
+  RedrawShapeWindow();
+}
+
+void zoom2Click() {
+  ShapeMouse.clickState = ClickZoomFirst;
+  FitWin.zoomPanelOpen = true;
+  FitWin.instructions = "click and hold mouse down while dragging rectangle";
+  FitControlsChanged();
+}
+
+void unzoom2Click() {
+  S().zoomed = false;
+  S().exaggeration = ExaggerationFromScroll(FitWin.scaleScroll, S().exaggerationMax);
+  KillDisplayList(&S().view);
+  RedrawShapeWindow();
+}
+
+namespace {
+
+void AfterFilterChange(bool nowShown) {
+  ShapeEditorState& st = S();
+  if (!nowShown && st.panel) {
+    ClearSelection();
+    Curve* first = nullptr;
+    for (Curve* c = st.panel->firstCurve; c && !first; c = c->next)
+      if (PenShown(c)) first = c;
+    st.curve = first ? first : st.panel->firstCurve;
+  }
+  RedrawShapeWindow();
+  FitControlsChanged();
+}
+
+} // namespace
+
+void viewplotClick() {
+  S().viewPlot = !S().viewPlot;
+  AfterFilterChange(S().viewPlot);
+}
+
+void viewplotbackClick() {
+  S().viewPlotBack = !S().viewPlotBack;
+  AfterFilterChange(S().viewPlotBack);
+}
+
+void Add1Click() {
+  if (S().mode != PanelEditMode) return;
+  FitWin.addToolbarOpen = true;
+  FitControlsChanged();
+}
+
+void cornerButtonClick() {
+  FitWin.addToolbarOpen = true;
+  FitWin.addTool = AddToolRound;
+  ShapeMouse.clickState = ClickAddTool;
+  FitWin.instructions = "click on corner";
+  FitControlsChanged();
+}
+
+bool CancelClick() {
+  if (FitWin.addToolbarOpen) {
+    CloseAddToolbar();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A click while an add tool is armed.
+void AddToolClick(int x, int y) {
+  ShapeEditorState& st = S();
+  if (MultipleSelected()) {
+    ClearSelection();
+    if (st.curve) st.curve->selected = 1;
+  }
+  if (FitWin.addTool == AddToolRound) {
+    CurvePick pick;
+    if (FindNearestCurve({x, y}, false, pick) && !pick.bodyHit) {
+      st.curve = pick.curve;
+      st.atStart = pick.atStart;
+      if (!RoundCorner(st.curve, st.atStart, true)) {
+        ExtendSelectionToGroups();
+        RedrawShapeWindow();
+      }
+    }
+  }
+  ShapeMouse.clickState = ClickIdle;
+  FitControlsChanged();
+}
+
+IntPoint zoomCorner;
+
+} // namespace
+
+void Shape1MouseDown(int button, int shift, int x, int y) {
+  ShapeMouseState& m = ShapeMouse;
+  if (m.clickState == ClickAddTool) {
+    if (button == ShapeLeftButton) AddToolClick(x, y);
+    return;
+  }
+  if (m.clickState == ClickZoomFirst) {
+    zoomCorner = {x, y};
+    m.clickState = ClickZoomBox;
+    return;
+  }
+  if ((shift & ShapeDouble) && S().mode != CurveEditMode) {
+    curveIconClick();
+    return;
+  }
+  ShapeMouseDown(button, shift, x, y);
+}
+
+void Shape1MouseMove(int shift, int x, int y) {
+  ShapeEditorState& st = S();
+  if (st.mode == PanelEditMode && ShapeMouse.dragState == NoDrag &&
+      ShapeMouse.clickState == ClickIdle) {
+    Point2D w;
+    IntPoint p{x, y};
+    ScreenToWorld(&st.view, p, w);
+    double yShown = ShapeUpsideDownAxes.get() && st.panel ? st.panel->heightRef - w.y : w.y;
+    LengthToStr(LengthUnit.get(), Decimals.get(), 0, w.x, FitWin.status[0]);
+    LengthToStr(LengthUnit.get(), Decimals.get(), 0, yShown, FitWin.status[1]);
+  }
+  ShapeMouseMove(shift, x, y);
+}
+
+void Shape1MouseUp(int button, int shift, int x, int y) {
+  ShapeEditorState& st = S();
+  ShapeMouseState& m = ShapeMouse;
+  if (m.clickState == ClickZoomBox) {
+    LastMousePoint = {x, y};
+    IntPoint centre{};
+    if (ZoomToBox(&st.view, st.drawRect, zoomCorner, true, centre)) {
+      st.zoomed = true;
+      st.zoomView = st.view;
+      st.zoomView.displayList = nullptr;
+      TransformDisplayList(&st.view);
+    }
+    m.clickState = ClickIdle;
+    FitWin.zoomPanelOpen = false;
+    FitWin.instructions.clear();
+    RedrawShapeWindow();
+    FitControlsChanged();
+    return;
+  }
+  ShapeMouseUp(button, shift, x, y);
+}
+
+bool UndoEnabled() {
+  return CanUndo();
+}
+
+bool RedoEnabled() {
+  return CanRedo();
+}
+
+void PrintPanelOn(platform::Canvas& canvas, const IntRect& page) {
+  ShapeEditorState& st = S();
+  if (!st.panel) return;
+  platform::Canvas* keptCanvas = st.canvas;
+  IntRect keptRect = st.drawRect;
+  ViewRec keptView = st.view;
+  bool keptZoom = st.zoomed;
+  st.view.displayList = nullptr;
+  InitView(&canvas, st.view);
+  st.canvas = &canvas;
+  int w = page.Right - page.Left;
+  int h = page.Bottom - page.Top;
+  st.drawRect = {page.Left + w / 20, page.Top, page.Right - w / 20, page.Bottom - h / 20};
+  canvas.SetBrushStyle(platform::BrushStyle::Solid);
+  canvas.SetBrushColor(0xFFFFFF);
+  canvas.FillRect({page.Left, page.Top, page.Right, page.Bottom});
+  canvas.SetClipRect({st.drawRect.Left, st.drawRect.Top, st.drawRect.Right + 1,
+                      st.drawRect.Bottom + 1});
+  if (st.mode == SeamEditMode) {
+    BuildSeamDisplayList(st.panel, 0x000000, st.exaggeration);
+    FitViewToPanel();
+    DrawDisplayList(&st.view);
+  } else {
+    BuildPanelDisplayList(st.panel);
+    FitViewToPanel();
+    KillDisplayList(&st.view);
+    canvas.SetPenWidth(2);
+    auto pass = [&](auto wanted, uint32_t colour) {
+      for (Curve* c = st.panel->firstCurve; c; c = c->next) {
+        if (!wanted(c)) continue;
+        canvas.SetPenColor(colour);
+        DrawEditorCurve(&st.view, c, false, 1);
+      }
+    };
+    auto back = [](const Curve* c) {
+      return !c->isOutline && (c->penStyle == PenPlotBack || c->penStyle == PenCutBack);
+    };
+    auto plot = [](const Curve* c) { return !c->isOutline && c->penStyle == PenPlot; };
+    pass(back, 0x909090);
+    pass(plot, 0x404040);
+    canvas.SetPenWidth(DebugOn() ? 4 : 2);
+    pass([&](const Curve* c) { return !back(c) && !plot(c); }, 0x000000);
+  }
+  canvas.ClearClip();
+  KillDisplayList(&st.view);
+  st.view = keptView;
+  st.canvas = keptCanvas;
+  st.drawRect = keptRect;
+  st.zoomed = keptZoom;
+  RedrawShapeWindow();
+}
+
+} // namespace fit
+
+void OpenShapeEditor(Panel2D* panel) {
+  ShapeEditorState& st = S();
+  st.painting = true;
+  ResetAddToolSize(st.addRadius, 100);
+  ResetAddToolSize(st.addWidth, 100);
+  ResetAddToolSize(st.addHeight, 50);
+  ResetAddToolSize(st.addThickness, 20);
+  FitWin.addToolbarOpen = false;
+  FitWin.addTool = AddToolNone;
+  FitWin.quarterTurns = 0;
+  FitWin.zoomPanelOpen = false;
+  FitWin.instructions.clear();
+  KillDisplayList(&st.view);
+  InitView(st.canvas, st.view);
+  st.exaggerationMax = DebugOn() ? 100 : 10;
+  st.exaggeration = fit::ExaggerationFromScroll(FitWin.scaleScroll, st.exaggerationMax);
+  ShapeMouse = ShapeMouseState{};
+  st.snapPoints.clear();
+  st.pointIndex = 2;
+  st.panel = panel;
+  st.mode = PanelEditMode;
+  SortPanels();
+  FitWin.moveAllChecked = false;
+  st.zoomed = false;
+  st.localOriginAtEnd = false;
+  for (Panel2D* p = NestList; p; p = p->next)
+    for (Curve* c = p->firstCurve; c; c = c->next)
+      c->selected = 0;
+  FitWin.duplicateOffset = {100, 100};
+  SnapshotAllPanels();
+  InitUndoAllPanels();
+  st.curve = nullptr;
+  for (Curve* c = panel->firstCurve; c && !st.curve; c = c->next)
+    if ((c->penStyle != PenPlot || st.viewPlot) && (c->penStyle != PenPlotBack || st.viewPlotBack))
+      st.curve = c;
+  if (!st.curve) st.curve = panel->firstCurve;
+  st.atStart = true;
+  int offered = CountOfferedPanels();
+  if (offered > 1) {
+    FitWin.PanelScroll = {1, offered, EditorPanel(panel).orderIndex, 0, true};
+  } else {
+    FitWin.PanelScroll = {1, 1, 1, 0, false};
+  }
+  fit::EnterPanelMode(false);
+  fit::FitControlsChanged();
+  RedrawShapeWindow();
+}
+
+void CloseShapeEditor(bool ok) {
+  ShapeEditorState& st = S();
+  if (ok) {
+    if (st.mode == CurveEditMode) ApplyEndConditionsAround(st.curve);
+    LeaveShapeEditor(false);
+  } else {
+    st.painting = false;
+    LeaveShapeEditor(true);
+  }
+  FitWin.addToolbarOpen = false;
+  KillDisplayList(&st.view);
+  FreeBSplineBasis();
+  st.panel = nullptr;
+  st.curve = nullptr;
+}
+
+bool EditPanelShape(Panel2D* panel) {
+  if (!panel) return false;
+  OpenShapeEditor(panel);
+  bool ok = RunShapingWindow() == platform::mrOk;
+  CloseShapeEditor(ok);
+  return ok;
+}
+
+// The nesting window's Shaping command: the first selected panel, else the first panel that
+// can be edited.
+void Shaping1Click() {
+  Panel2D* panel = nullptr;
+  if (!FirstSelectedPanel(panel) || !panel || panel->panelKind == TextPanel) {
+    panel = nullptr;
+    for (Panel2D* p = NestList; p && !panel; p = p->next)
+      if (p->panelKind != TextPanel) panel = p;
+  }
+  if (!panel) return;
+  if (EditPanelShape(panel)) PushNestUndo();
+  CalcAllPanel2DPolyPoints();
+  InvalidateShape1();
+  KorvidControlsChanged();
+}
+
+void InstallShapeEditorCommands() {
+  SetKorvidMenuHandler("Shaping1", Shaping1Click);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The shaping window's logic: opening the editor on a nest panel and leaving it with OK or
+// Cancel, the three modes, stepping between the offered panels, the keys, the mouse wheel,
+// the zoom, the add toolbar's round tool and printing. The form (fitForm.h) holds the widgets,
+// shows the control states kept here and passes its events in.
+#include <cstdint>
+#include <string>
+
+#include "core/Globals.h"
+#include "core/Panel2D.h"
+#include "platform/ui/Canvas.h"
+#include "shape_editor/FitShap2.h"
+
+// Keys as the form passes them.
+enum class ShapeKey { Other, F9, Escape, Delete, Enter, PageUp, PageDown, Left, Right, Up, Down };
+
+// The add tools of the toolbar; only the round tool is built so far.
+constexpr int AddToolNone = 0;
+constexpr int AddToolRound = 4;
+
+struct FitScrollBar {
+  int Min = 1;
+  int Max = 1;
+  int Position = 1;
+  int PageSize = 0;
+  bool Enabled = false;
+};
+
+// The control states of the window that the logic decides.
+struct FitWindowState {
+  FitScrollBar PanelScroll;
+  FitScrollBar scaleScroll{0, 199, 100, 100, true};
+  std::string PanelNum;
+  bool PanelNumBlue = false;
+  bool ShowAllVisible = false;
+  bool addToolbarOpen = false; // Panel2
+  bool zoomPanelOpen = false;  // Panel1
+  int addTool = AddToolNone;
+  int quarterTurns = 0;
+  std::string status[5] = {"x", "y", "girth =", "", ""};
+  std::string instructions;
+  bool moveAllPanel = false; // the move-All box as remembered in panel mode
+  bool scaleCurve = false;   // the same box as "scale" in curve mode
+  bool moveAllChecked = false;
+  Point2D duplicateOffset{100, 100};
+  int lastEditMode[3] = {0, 1, 2};
+};
+extern FitWindowState FitWin;
+
+// The only entry: true when the user left with OK.
+bool EditPanelShape(Panel2D* panel);
+// The two halves of it around the modal show.
+void OpenShapeEditor(Panel2D* panel);
+void CloseShapeEditor(bool ok);
+// The form's run routine: shows the window modally and returns its modal result.
+int RunShapingWindow();
+
+// Handlers of the window; their names are the window's own, so they live in a namespace of
+// the unit.
+namespace fit {
+void EnterPanelMode(bool redraw);
+void EnterSeamMode();
+void EnterCurveMode();
+void panelIconClick();
+void seamIconClick();
+void curveIconClick();
+void scrollPanel(int index);
+void PanelScrollChange(int position);
+void ShowAllCheckClick(bool checked);
+// true when consumed.
+bool FormKeyDown(ShapeKey key, int shift);
+void FormMouseWheel(int delta, int shift, int x, int y);
+void zoom2Click();
+void unzoom2Click();
+void viewplotClick();
+void viewplotbackClick();
+void Add1Click();
+void cornerButtonClick();
+void CloseAddToolbar();
+// False when the window stays open.
+bool CancelClick();
+void Shape1MouseDown(int button, int shift, int x, int y);
+void Shape1MouseMove(int shift, int x, int y);
+void Shape1MouseUp(int button, int shift, int x, int y);
+// Whether Undo and Redo are enabled.
+bool UndoEnabled();
+bool RedoEnabled();
+// Draws the panel for printing on `canvas` within `page`; diagnostics-only scaling aside, the
+// panel is fitted to the page less its margins.
+void PrintPanelOn(platform::Canvas& canvas, const IntRect& page);
+// The exaggeration from the scale bar.
+double ExaggerationFromScroll(const FitScrollBar& bar, double maximum);
+void FitControlsChanged();
+} // namespace fit
+
+// The nesting window's Shaping command, and its hand-over to the window at start-up.
+void Shaping1Click();
+void InstallShapeEditorCommands();

@@ -1,0 +1,827 @@
+#include "shape_editor/fitForm.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "core/MessagesForms.h"
+#include "core/PrefData.h"
+#include "core/UnitEdits.h"
+#include "core/Units.h"
+#include "panels/ImportPrefsForms.h"
+#include "platform/ui/CanvasImage.h"
+#include "platform/ui/Text.h"
+#include "shape_editor/FitEdit.h"
+#include "shape_editor/RoundCorner.h"
+#include "shape_editor/fit.h"
+
+using platform::mrCancel;
+using platform::mrNone;
+using platform::mrOk;
+
+namespace {
+
+int ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons held = {}) {
+  (void)held;
+  int s = 0;
+  if (m & Qt::ShiftModifier) s |= ShapeShift;
+  if (m & Qt::AltModifier) s |= ShapeAlt;
+  if (m & Qt::ControlModifier) s |= ShapeCtrl;
+  return s;
+}
+
+int ButtonOf(Qt::MouseButton b) {
+  return b == Qt::RightButton ? ShapeRightButton : ShapeLeftButton;
+}
+
+QPushButton* NewButton(const char* caption, const char* name, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLineEdit* NewEdit(const char* name, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setMaximumWidth(110);
+  return e;
+}
+
+void Repaint() {
+  fitshap().Shape1->update();
+}
+
+void ControlsChanged() {
+  fitshap().ShowControls();
+}
+
+const Curve* Current() {
+  return ShapeEditor.curve;
+}
+
+bool IsMark(const Curve* c) {
+  return c && (c->curveType == CircleCurveType || c->curveType == CrossCurveType);
+}
+
+} // namespace
+
+// ---- The drawing area
+
+FitShapeArea::FitShapeArea(QWidget* parent) : QWidget(parent), canvas(400, 300) {
+  setObjectName("Shape1");
+  setMinimumSize(400, 300);
+  setMouseTracking(true);
+}
+
+void FitShapeArea::paintEvent(QPaintEvent*) {
+  if (!ShapeEditor.painting) return;
+  QPainter p(this);
+  p.drawImage(0, 0, platform::CanvasImage(canvas));
+}
+
+void FitShapeArea::resizeEvent(QResizeEvent*) {
+  canvas.SetSize(width(), height());
+  ShapeEditor.drawRect = {0, 0, width() - 1, height() - 1};
+  KillDisplayList(&ShapeEditor.view);
+  RedrawShapeWindow();
+}
+
+void FitShapeArea::mousePressEvent(QMouseEvent* e) {
+  fitshap().SyncPanelEdits(false);
+  fitshap().SyncSeamEdits(false);
+  QPoint p = e->position().toPoint();
+  fit::Shape1MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
+}
+
+void FitShapeArea::mouseDoubleClickEvent(QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  fit::Shape1MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()) | ShapeDouble, p.x(), p.y());
+}
+
+void FitShapeArea::mouseMoveEvent(QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  fit::Shape1MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
+  for (int i = 0; i < 2; ++i)
+    fitshap().StatusPanels[i]->setText(platform::ToQString(FitWin.status[i]));
+}
+
+void FitShapeArea::mouseReleaseEvent(QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  fit::Shape1MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
+  fitshap().SyncPanelEdits(true);
+}
+
+void FitShapeArea::wheelEvent(QWheelEvent* e) {
+  QPoint p = e->position().toPoint();
+  fit::FormMouseWheel(e->angleDelta().y(), ShiftOf(e->modifiers()), p.x(), p.y());
+  e->accept();
+}
+
+// ---- The form
+
+Tfitshap::Tfitshap() {
+  setWindowTitle("shaping");
+  setObjectName("fitshap");
+  auto* all = new QVBoxLayout(this);
+  auto* bar = new QMenuBar(this);
+  all->setMenuBar(bar);
+
+  WindowMenu = bar->addMenu("Window");
+  for (const char* item : {"Scale", "Rotate", "Flip Horizontal", "Flip Vertical", "Reflect",
+                           "Change Round", "New panel", "Develop panel", "Blue panel", "units",
+                           "preferences"})
+    WindowMenu->addAction(item)->setEnabled(false);
+  ViewMenu = bar->addMenu("View");
+  zoom2 = ViewMenu->addAction("zoom");
+  zoom2->setShortcut(Qt::Key_F4);
+  unzoom2 = ViewMenu->addAction("unzoom");
+  unzoom2->setShortcut(Qt::Key_F5);
+  viewplotback = ViewMenu->addAction("plot back");
+  viewplot = ViewMenu->addAction("plot");
+  viewplotback->setCheckable(true);
+  viewplot->setCheckable(true);
+  viewplotback->setChecked(true);
+  viewplot->setChecked(true);
+  EditMenu = bar->addMenu(" Edit ");
+  undoItem = EditMenu->addAction("Undo");
+  undoItem->setShortcut(QKeySequence("Ctrl+Z"));
+  redoItem = EditMenu->addAction("Redo");
+  redoItem->setShortcut(QKeySequence("Ctrl+Shift+Z"));
+  Add1 = EditMenu->addAction("Add");
+  for (const char* item : {"Cut", "Copy", "Paste", "Duplicate", "Cut single"})
+    EditMenu->addAction(item)->setEnabled(false);
+  GroupingMenu = bar->addMenu("Grouping");
+  for (const char* item : {"Group", "Ungroup", "Group only if connected"})
+    GroupingMenu->addAction(item)->setEnabled(false);
+  PrintMenu = bar->addMenu("Print");
+  PrintItem = PrintMenu->addAction("Print");
+
+  auto* modes = new QHBoxLayout;
+  panelIcon = NewButton("panel", "panelIcon", this);
+  panelIcon->setToolTip("panel mode");
+  seamIcon = NewButton("seam", "seamIcon", this);
+  seamIcon->setToolTip("seam mode");
+  curveIcon = NewButton("curve", "curveIcon", this);
+  curveIcon->setToolTip("curve mode");
+  for (QPushButton* b : {panelIcon, seamIcon, curveIcon}) {
+    b->setCheckable(true);
+    modes->addWidget(b);
+  }
+  penStyle = new QComboBox(this);
+  penStyle->setObjectName("penStyle");
+  penStyle->addItems({"plot", "cut", "plot back"});
+  tangentStyle = new QComboBox(this);
+  tangentStyle->setObjectName("tangentStyle");
+  tangentStyle->addItems({"free", "tangent", "right angle"});
+  modes->addWidget(penStyle);
+  modes->addWidget(tangentStyle);
+  TypeButton = NewButton("Type", "TypeButton", this);
+  TypeButton->setToolTip("curve type");
+  Group = NewButton("Segment", "Group", this);
+  Options = NewButton("Options", "Options", this);
+  Angle = NewButton("Angle", "Angle", this);
+  TextButton = NewButton("Text", "TextButton", this);
+  nick = NewButton("nicks", "nick", this);
+  Vazo = NewButton("Vazo", "Vazo", this);
+  for (QPushButton* b : {TypeButton, Group, Options, Angle, TextButton, nick, Vazo}) {
+    b->setEnabled(false);
+    modes->addWidget(b);
+  }
+  modes->addStretch();
+  all->addLayout(modes);
+
+  auto* middle = new QHBoxLayout;
+  Shape1 = new FitShapeArea(this);
+  middle->addWidget(Shape1, 1);
+  scaleScroll = new QScrollBar(Qt::Vertical, this);
+  scaleScroll->setObjectName("scaleScroll");
+  scaleScroll->setRange(0, 199 - 100);
+  scaleScroll->setPageStep(100);
+  scaleScroll->setValue(100 - 1);
+  middle->addWidget(scaleScroll);
+  PanelScroll = new QScrollBar(Qt::Vertical, this);
+  PanelScroll->setObjectName("PanelScroll");
+  PanelScroll->setMinimum(1);
+  middle->addWidget(PanelScroll);
+
+  auto* side = new QVBoxLayout;
+  PanelNum = new QLabel(this);
+  PanelNum->setObjectName("PanelNum");
+  side->addWidget(PanelNum);
+  ShowAllCheck = new QCheckBox("show All panels", this);
+  ShowAllCheck->setObjectName("ShowAllCheck");
+  ShowAllCheck->setToolTip("Show All or only black panels from the nesting screen");
+  ShowAllCheck->setChecked(true);
+  side->addWidget(ShowAllCheck);
+  moveallCheck = new QCheckBox("move-All", this);
+  moveallCheck->setObjectName("moveallCheck");
+  moveallCheck->setToolTip("changing X,Y will move All connected points");
+  side->addWidget(moveallCheck);
+
+  TabControl1 = new QWidget(this);
+  auto* g1 = new QGridLayout(TabControl1);
+  EditX = NewEdit("EditX", TabControl1);
+  EditY = NewEdit("EditY", TabControl1);
+  EditR = NewEdit("EditR", TabControl1);
+  EditL = NewEdit("EditL", TabControl1);
+  LabelR = new QLabel("R", TabControl1);
+  L = new QCheckBox("L", TabControl1);
+  L->setObjectName("L");
+  g1->addWidget(new QLabel("X", TabControl1), 0, 0);
+  g1->addWidget(EditX, 0, 1);
+  g1->addWidget(new QLabel("Y", TabControl1), 1, 0);
+  g1->addWidget(EditY, 1, 1);
+  g1->addWidget(LabelR, 2, 0);
+  g1->addWidget(EditR, 2, 1);
+  g1->addWidget(L, 3, 0);
+  g1->addWidget(EditL, 3, 1);
+  lengthNotSameDir = NewButton("~", "lengthNotSameDir", TabControl1);
+  lengthNotSameDir->setToolTip("preserve adjacent length");
+  lengthSameDir = NewButton("=", "lengthSameDir", TabControl1);
+  lengthSameDir->setToolTip("use same direction");
+  g1->addWidget(lengthNotSameDir, 3, 2);
+  g1->addWidget(lengthSameDir, 3, 2);
+  side->addWidget(TabControl1);
+
+  TabControl2 = new QWidget(this);
+  auto* g2 = new QGridLayout(TabControl2);
+  EditOut = NewEdit("EditOut", TabControl2);
+  EditIn = NewEdit("EditIn", TabControl2);
+  inCheck = new QCheckBox("in", TabControl2);
+  inCheck->setObjectName("inCheck");
+  g2->addWidget(new QLabel("out", TabControl2), 0, 0);
+  g2->addWidget(EditOut, 0, 1);
+  g2->addWidget(inCheck, 1, 0);
+  g2->addWidget(EditIn, 1, 1);
+  side->addWidget(TabControl2);
+
+  TabControl3 = new QWidget(this);
+  auto* g3 = new QGridLayout(TabControl3);
+  EditH = NewEdit("EditH", TabControl3);
+  EditV = NewEdit("EditV", TabControl3);
+  Label5 = new QLabel(TabControl3);
+  Label7 = new QLabel(TabControl3);
+  coordType = new QComboBox(TabControl3);
+  coordType->setObjectName("coordType");
+  coordType->addItems({"global", "local", "triangular"});
+  PercentButton = NewButton("%", "PercentButton", TabControl3);
+  g3->addWidget(new QLabel("X", TabControl3), 0, 0);
+  g3->addWidget(EditH, 0, 1);
+  g3->addWidget(Label5, 0, 2);
+  g3->addWidget(new QLabel("Y", TabControl3), 1, 0);
+  g3->addWidget(EditV, 1, 1);
+  g3->addWidget(Label7, 1, 2);
+  g3->addWidget(coordType, 2, 0, 1, 2);
+  g3->addWidget(PercentButton, 2, 2);
+  side->addWidget(TabControl3);
+
+  Add = NewButton("Add", "Add", this);
+  Cut = NewButton("Cut", "Cut", this);
+  Cut->setEnabled(false);
+  Ok = NewButton("OK", "Ok", this);
+  Cancel = NewButton("Cancel", "Cancel", this);
+  for (QPushButton* b : {Add, Ok, Cancel, Cut})
+    side->addWidget(b);
+  side->addStretch();
+  middle->addLayout(side);
+  all->addLayout(middle, 1);
+
+  instructions = new QPlainTextEdit(this);
+  instructions->setObjectName("instructions");
+  instructions->setEnabled(false);
+  instructions->setMaximumHeight(28);
+  all->addWidget(instructions);
+  Panel2 = new QWidget(this);
+  Panel2->setObjectName("Panel2");
+  auto* tools = new QHBoxLayout(Panel2);
+  cornerButton = NewButton("round", "cornerButton", Panel2);
+  tools->addWidget(cornerButton);
+  tools->addStretch();
+  all->addWidget(Panel2);
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
+  all->addWidget(Panel1);
+  auto* status = new QHBoxLayout;
+  const int widths[5] = {130, 130, 70, 130, 50};
+  for (int i = 0; i < 5; ++i) {
+    StatusPanels[i] = new QLabel(this);
+    StatusPanels[i]->setMinimumWidth(widths[i]);
+    status->addWidget(StatusPanels[i]);
+  }
+  status->addStretch();
+  all->addLayout(status);
+
+  // Events.
+  connect(panelIcon, &QPushButton::clicked, this, [this] {
+    SyncSeamEdits(false);
+    SyncCurveEdits(false);
+    fit::panelIconClick();
+    ShowControls();
+  });
+  connect(seamIcon, &QPushButton::clicked, this, [this] {
+    SyncPanelEdits(false);
+    SyncCurveEdits(false);
+    fit::seamIconClick();
+    ShowControls();
+  });
+  connect(curveIcon, &QPushButton::clicked, this, [this] {
+    SyncPanelEdits(false);
+    SyncSeamEdits(false);
+    fit::curveIconClick();
+    ShowControls();
+  });
+  connect(PanelScroll, &QScrollBar::valueChanged, this, [this](int v) {
+    if (syncing_) return;
+    SyncPanelEdits(false);
+    SyncSeamEdits(false);
+    SyncCurveEdits(false);
+    fit::PanelScrollChange(v);
+  });
+  connect(scaleScroll, &QScrollBar::valueChanged, this, [this](int v) {
+    if (syncing_) return;
+    FitWin.scaleScroll.Position = v + 1;
+    ShapeEditor.exaggeration =
+        fit::ExaggerationFromScroll(FitWin.scaleScroll, ShapeEditor.exaggerationMax);
+    KillDisplayList(&ShapeEditor.view);
+    RedrawShapeWindow();
+  });
+  connect(ShowAllCheck, &QCheckBox::clicked, this, [](bool on) { fit::ShowAllCheckClick(on); });
+  connect(moveallCheck, &QCheckBox::clicked, this, [](bool on) {
+    FitWin.moveAllChecked = on;
+    (ShapeEditor.mode == CurveEditMode ? FitWin.scaleCurve : FitWin.moveAllPanel) = on;
+  });
+  connect(penStyle, &QComboBox::activated, this, [](int i) { PenStyleChange(i); });
+  connect(tangentStyle, &QComboBox::activated, this, [](int i) { TangentStyleChange(i); });
+  connect(coordType, &QComboBox::activated, this, [this](int i) {
+    ShapeCoordinateSystem.set(static_cast<uint8_t>(i));
+    SyncCurveEdits(true);
+    RedrawShapeWindow();
+  });
+  connect(PercentButton, &QPushButton::clicked, this, [this] {
+    PercentDisplay.set(PercentDisplay.get() ? 0 : 1);
+    PercentButton->setText(platform::ToQString(CurrentUnitSuffix()));
+    SyncPanelEdits(true);
+    SyncCurveEdits(true);
+  });
+  connect(L, &QCheckBox::clicked, this, [this](bool on) {
+    ShapeEditor.lengthCheck = on;
+    ShowControls();
+  });
+  connect(inCheck, &QCheckBox::clicked, this, [this](bool on) {
+    ShapeEditor.innerCheck = on;
+    ShowControls();
+  });
+  for (QPushButton* b : {lengthSameDir, lengthNotSameDir})
+    connect(b, &QPushButton::clicked, this, [this] {
+      ShapeEditor.lengthSameDir = !ShapeEditor.lengthSameDir;
+      ShowControls();
+      EditL->setFocus();
+    });
+  for (QLineEdit* e : {EditX, EditY, EditR, EditL})
+    connect(e, &QLineEdit::editingFinished, this, [this] { SyncPanelEdits(false); });
+  for (QLineEdit* e : {EditOut, EditIn})
+    connect(e, &QLineEdit::editingFinished, this, [this] { SyncSeamEdits(false); });
+  for (QLineEdit* e : {EditH, EditV})
+    connect(e, &QLineEdit::editingFinished, this, [this] { SyncCurveEdits(false); });
+  connect(zoom2, &QAction::triggered, this, [] { fit::zoom2Click(); });
+  connect(unzoom2, &QAction::triggered, this, [] { fit::unzoom2Click(); });
+  connect(viewplot, &QAction::triggered, this, [] { fit::viewplotClick(); });
+  connect(viewplotback, &QAction::triggered, this, [] { fit::viewplotbackClick(); });
+  connect(undoItem, &QAction::triggered, this, [this] {
+    UndoClick();
+    ShowControls();
+  });
+  connect(redoItem, &QAction::triggered, this, [this] {
+    RedoClick();
+    ShowControls();
+  });
+  connect(EditMenu, &QMenu::aboutToShow, this, [this] {
+    undoItem->setEnabled(fit::UndoEnabled());
+    redoItem->setEnabled(fit::RedoEnabled());
+  });
+  connect(ViewMenu, &QMenu::aboutToShow, this, [this] {
+    bool on = ShapeEditor.mode != CurveEditMode;
+    zoom2->setEnabled(on);
+    unzoom2->setEnabled(on);
+  });
+  connect(PrintMenu, &QMenu::aboutToShow, this,
+          [this] { PrintItem->setEnabled(ShapeEditor.mode != CurveEditMode); });
+  connect(Add1, &QAction::triggered, this, [] { fit::Add1Click(); });
+  connect(Add, &QPushButton::clicked, this, [] { fit::Add1Click(); });
+  connect(cornerButton, &QPushButton::clicked, this, [] { fit::cornerButtonClick(); });
+  connect(PrintItem, &QAction::triggered, this, [this] { PrintItemClick(); });
+  connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
+  connect(Cancel, &QPushButton::clicked, this, [this] { CancelClicked(); });
+
+  for (QWidget* w : findChildren<QWidget*>())
+    w->installEventFilter(this);
+  ShapeEditor.canvas = &Shape1->canvas;
+  ShapeEditor.drawRect = {0, 0, Shape1->canvas.Width() - 1, Shape1->canvas.Height() - 1};
+  ShapeEditorEvents.ControlsChanged = ControlsChanged;
+  ShapeEditorEvents.Repaint = Repaint;
+  resize(820, 560);
+}
+
+void Tfitshap::showEvent(QShowEvent* event) {
+  platform::Form::showEvent(event);
+  coordType->setCurrentIndex(std::clamp<int>(ShapeCoordinateSystem.get(), 0, 2));
+  PercentButton->setText(platform::ToQString(CurrentUnitSuffix()));
+  ShowControls();
+}
+
+void Tfitshap::ShowControls() {
+  syncing_ = true;
+  const ShapeEditorState& st = ShapeEditor;
+  const Curve* c = Current();
+  bool panelMode = st.mode == PanelEditMode;
+  bool seamMode = st.mode == SeamEditMode;
+  bool curveMode = st.mode == CurveEditMode;
+  bool blue = st.panel && st.panel->panelKind == BluePanel;
+  panelIcon->setChecked(panelMode);
+  seamIcon->setChecked(seamMode);
+  curveIcon->setChecked(curveMode);
+  curveIcon->setVisible(!(seamMode && blue));
+  curveIcon->setEnabled(!IsMark(c));
+  TabControl1->setVisible(panelMode);
+  TabControl2->setVisible(seamMode && !blue);
+  TabControl3->setVisible(curveMode);
+  PanelScroll->setVisible(!curveMode);
+  PanelNum->setVisible(!curveMode);
+  PanelScroll->setRange(FitWin.PanelScroll.Min, FitWin.PanelScroll.Max);
+  PanelScroll->setValue(FitWin.PanelScroll.Position);
+  PanelScroll->setEnabled(FitWin.PanelScroll.Enabled);
+  PanelNum->setText(platform::ToQString(FitWin.PanelNum));
+  PanelNum->setStyleSheet(FitWin.PanelNumBlue ? "color: blue" : "");
+  ShowAllCheck->setVisible(FitWin.ShowAllVisible);
+  ShowAllCheck->setChecked(st.showAllChecked);
+  moveallCheck->setVisible(!seamMode);
+  moveallCheck->setText(curveMode ? "scale" : "move-All");
+  moveallCheck->setChecked(FitWin.moveAllChecked);
+  TypeButton->setVisible(curveMode || (panelMode && !IsMark(c)));
+  Add->setVisible(!seamMode);
+  Cut->setVisible(!seamMode);
+  Options->setVisible(seamMode && !blue);
+  nick->setVisible(seamMode && !blue);
+  for (QPushButton* b : {Group, Angle, TextButton})
+    b->setVisible(panelMode && !IsMark(c));
+  bool internal = c && !c->isOutline;
+  penStyle->setVisible(panelMode && internal);
+  if (c) penStyle->setCurrentIndex(c->penStyle > 2 ? 2 : c->penStyle);
+  bool joined = c && HasPointArray(c) &&
+                (c->isOutline || NeighbourAt(const_cast<Curve*>(c), st.atStart) != nullptr);
+  bool lineWithPoints = c && (c->curveType == LineCurveType || c->curveType == BSplineCurveType) &&
+                        c->line.count > 2;
+  tangentStyle->setVisible(panelMode && lineWithPoints && joined);
+  if (c) {
+    bool tan = st.atStart ? c->tangentAtStart : c->tangentAtEnd;
+    bool right = st.atStart ? c->rightAngleAtStart : c->rightAngleAtEnd;
+    tangentStyle->setCurrentIndex(tan ? 1 : right ? 2 : 0);
+  }
+  bool showR = panelMode && (IsMark(c) || (c && c->curveType == SplineCurveType &&
+                                           c->spline.count == 3));
+  LabelR->setVisible(showR);
+  EditR->setVisible(showR);
+  L->setVisible(panelMode && !IsMark(c));
+  EditL->setVisible(panelMode && !IsMark(c));
+  L->setChecked(st.lengthCheck);
+  EditL->setEnabled(st.lengthCheck);
+  inCheck->setChecked(st.innerCheck);
+  EditIn->setEnabled(st.innerCheck);
+  bool lengthButtons = L->isVisibleTo(this) && st.lengthCheck && c && NeighbourAt(const_cast<Curve*>(c), st.atStart);
+  lengthSameDir->setVisible(lengthButtons && st.lengthSameDir);
+  lengthNotSameDir->setVisible(lengthButtons && !st.lengthSameDir);
+  instructions->setVisible(panelMode);
+  instructions->setPlainText(platform::ToQString(FitWin.instructions));
+  Panel2->setVisible(FitWin.addToolbarOpen);
+  Panel1->setVisible(FitWin.zoomPanelOpen);
+  viewplot->setChecked(st.viewPlot);
+  viewplotback->setChecked(st.viewPlotBack);
+  for (int i = 0; i < 5; ++i)
+    StatusPanels[i]->setText(platform::ToQString(FitWin.status[i]));
+  syncing_ = false;
+  SyncPanelEdits(true);
+  SyncSeamEdits(true);
+  SyncCurveEdits(true);
+  Shape1->update();
+}
+
+bool Tfitshap::SyncPanelEdits(bool show) {
+  ShapeEditorState& st = ShapeEditor;
+  if (st.mode != PanelEditMode || !st.curve || !TabControl1->isVisibleTo(this)) return true;
+  if (syncing_ && !show) return true;
+  Curve* c = st.curve;
+  bool mark = IsMark(c);
+  Point2D p = mark || st.atStart ? c->startPoint : c->endPoint;
+  double x = p.x;
+  double y = ShapeUpsideDownAxes.get() ? st.panel->heightRef - p.y : p.y;
+  double len = Distance2D(c->startPoint, c->endPoint);
+  double r = c->curveType == CircleCurveType  ? c->radius
+             : c->curveType == CrossCurveType ? c->outerSeam
+                                              : std::fabs(ArcSideRadius(c));
+  double rMin = 1, rMax = c->curveType == CircleCurveType ? 20000 : 5000;
+  if (c->curveType == SplineCurveType) {
+    rMin = len / 2;
+    rMax = 100000000;
+  }
+  bool untouched = true, valid = true;
+  if (show) {
+    SyncLengthEdit(this, EditX, true, untouched, valid, x, 0, 100000, -100000);
+    SyncLengthEdit(this, EditY, true, untouched, valid, y, 0, 100000, -100000);
+    SyncLengthEdit(this, EditL, true, untouched, valid, len, 0, 100000, 0.1);
+    SyncLengthEdit(this, EditR, true, untouched, valid, r, 0, rMax, rMin);
+    return true;
+  }
+  SyncLengthEdit(this, EditX, false, untouched, valid, x, 0, 100000, -100000);
+  if (untouched && valid) SyncLengthEdit(this, EditY, false, untouched, valid, y, 0, 100000, -100000);
+  if (!valid) {
+    SyncPanelEdits(true);
+    return false;
+  }
+  if (!untouched) {
+    double yPanel = ShapeUpsideDownAxes.get() ? st.panel->heightRef - y : y;
+    SetPointXY({x, yPanel}, FitWin.moveAllChecked);
+    SyncPanelEdits(true);
+    return true;
+  }
+  if (EditL->isVisibleTo(this) && EditL->isEnabled()) {
+    SyncLengthEdit(this, EditL, false, untouched, valid, len, 0, 100000, 0.1);
+    if (!valid) {
+      SyncPanelEdits(true);
+      return false;
+    }
+    if (!untouched) {
+      SetSideLength(len);
+      SyncPanelEdits(true);
+      return true;
+    }
+  }
+  if (EditR->isVisibleTo(this)) {
+    SyncLengthEdit(this, EditR, false, untouched, valid, r, 0, rMax, rMin);
+    if (!valid) {
+      SyncPanelEdits(true);
+      return false;
+    }
+    if (!untouched) {
+      SetRadiusValue(r, FitWin.moveAllChecked);
+      SyncPanelEdits(true);
+    }
+  }
+  return true;
+}
+
+bool Tfitshap::SyncSeamEdits(bool show) {
+  ShapeEditorState& st = ShapeEditor;
+  if (st.mode != SeamEditMode || !st.curve) return true;
+  if (syncing_ && !show) return true;
+  double out = st.curve->outerSeam, in = st.curve->innerSeam;
+  bool untouched = true, valid = true;
+  if (show) {
+    SyncLengthEdit(this, EditOut, true, untouched, valid, out, 0, 1000, 0);
+    SyncLengthEdit(this, EditIn, true, untouched, valid, in, 0, 1000, -1000);
+    return true;
+  }
+  SyncLengthEdit(this, EditOut, false, untouched, valid, out, 0, 1000, 0);
+  if (!valid) return false;
+  if (!untouched) {
+    SetSeamWidth(true, out);
+    return true;
+  }
+  if (!EditIn->isEnabled()) return true;
+  SyncLengthEdit(this, EditIn, false, untouched, valid, in, 0, 1000, -1000);
+  if (!valid) return false;
+  if (!untouched) SetSeamWidth(false, in);
+  return true;
+}
+
+bool Tfitshap::SyncCurveEdits(bool show) {
+  ShapeEditorState& st = ShapeEditor;
+  if (st.mode != CurveEditMode || !st.curve) return true;
+  if (syncing_ && !show) return true;
+  double h, v;
+  CurvePointValues(h, v);
+  int system = ShapeCoordinateSystem.get();
+  double chord = Distance2D(st.curve->startPoint, st.curve->endPoint);
+  bool untouched = true, valid = true;
+  auto sync = [&](QLineEdit* e, bool s, double& value, bool isH) {
+    if (system == 1) {
+      if (isH)
+        SyncFractionEdit(this, e, s, untouched, valid, value, chord, 99, 1);
+      else
+        SyncFractionEdit(this, e, s, untouched, valid, value, chord, 100, -100);
+    } else {
+      SyncLengthEdit(this, e, s, untouched, valid, value, 0, 100000, system == 2 ? 0 : -100000);
+    }
+  };
+  const PointArrayHeader* a = CurvePoints(st.curve);
+  bool endPoint = a && (st.pointIndex <= 1 || st.pointIndex >= a->count);
+  EditH->setVisible(!endPoint);
+  EditV->setVisible(!endPoint);
+  Label5->setText(QString::number(h, 'f', 3));
+  Label7->setText(QString::number(v, 'f', 3));
+  if (show) {
+    sync(EditH, true, h, true);
+    sync(EditV, true, v, false);
+    return true;
+  }
+  if (endPoint) return true;
+  bool scale = moveallCheck->isChecked() && moveallCheck->isEnabled();
+  sync(EditH, false, h, true);
+  if (!valid) return false;
+  if (!untouched) {
+    bool ok = SetCurvePointValue(true, h, scale);
+    SyncCurveEdits(true);
+    return ok;
+  }
+  sync(EditV, false, v, false);
+  if (!valid) return false;
+  if (!untouched) {
+    bool ok = SetCurvePointValue(false, v, scale);
+    SyncCurveEdits(true);
+    return ok;
+  }
+  return true;
+}
+
+void Tfitshap::OkClick() {
+  if (SyncPanelEdits(false) && SyncSeamEdits(false) && SyncCurveEdits(false)) SetModalResult(mrOk);
+}
+
+void Tfitshap::CancelClicked() {
+  if (fit::CancelClick()) SetModalResult(mrCancel);
+  ShowControls();
+}
+
+void Tfitshap::PrintItemClick() {
+  static ThpPrintDia* dialog = new ThpPrintDia;
+  if (ShapeEditor.mode == CurveEditMode) return;
+  ShapeEditor.painting = false;
+  bool go = dialog->Execute();
+  ShapeEditor.painting = true;
+  if (!go) return;
+  QPainter painter;
+  if (!painter.begin(&dialog->printer)) return;
+  QRect page = dialog->printer.pageLayout().paintRectPixels(dialog->printer.resolution());
+  // The drawing is made at screen resolution and scaled onto the page.
+  const double factor = dialog->printer.resolution() / 96.0;
+  int w = std::max(1, static_cast<int>(page.width() / factor));
+  int h = std::max(1, static_cast<int>(page.height() / factor));
+  platform::Canvas canvas(w, h);
+  fit::PrintPanelOn(canvas, {0, 0, w, h});
+  painter.drawImage(QRect(0, 0, page.width(), page.height()), platform::CanvasImage(canvas));
+  painter.end();
+  ShowControls();
+}
+
+bool Tfitshap::HandleKey(QKeyEvent* e) {
+  if (!isVisible()) return false;
+  ShapeKey key = ShapeKey::Other;
+  switch (e->key()) {
+  case Qt::Key_F9: key = ShapeKey::F9; break;
+  case Qt::Key_Escape: key = ShapeKey::Escape; break;
+  case Qt::Key_PageUp: key = ShapeKey::PageUp; break;
+  case Qt::Key_PageDown: key = ShapeKey::PageDown; break;
+  case Qt::Key_Left: key = ShapeKey::Left; break;
+  case Qt::Key_Right: key = ShapeKey::Right; break;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    SyncPanelEdits(false);
+    SyncSeamEdits(false);
+    SyncCurveEdits(false);
+    return true;
+  default:
+    return false;
+  }
+  if (key == ShapeKey::Left || key == ShapeKey::Right) {
+    SyncPanelEdits(false);
+    SyncSeamEdits(false);
+    SyncCurveEdits(false);
+  }
+  bool used = fit::FormKeyDown(key, ShiftOf(e->modifiers()));
+  ShowControls();
+  return used;
+}
+
+bool Tfitshap::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event))) return true;
+  return platform::Form::eventFilter(watched, event);
+}
+
+void Tfitshap::keyPressEvent(QKeyEvent* event) {
+  if (HandleKey(event)) return;
+  platform::Form::keyPressEvent(event);
+}
+
+Tfitshap& fitshap() {
+  static Tfitshap* form = new Tfitshap;
+  return *form;
+}
+
+int RunShapingWindow() {
+  Tfitshap& f = fitshap();
+  f.placed = 0;
+  SetDialogFont(&f);
+  f.ShowControls();
+  int result = f.ShowModal();
+  f.hide();
+  return result;
+}
+
+// ---- The radius dialog
+
+namespace {
+
+void FillMeasures(QComboBox* measure, int kind) {
+  measure->clear();
+  if (kind == CornerChamfer)
+    measure->addItems({"length", "side distance", "depth"});
+  else
+    measure->addItems({"radius", "tangent distance", "depth"});
+}
+
+} // namespace
+
+TRadiusDia::TRadiusDia() {
+  setWindowTitle("radius");
+  auto* all = new QGridLayout(this);
+  kind = new QComboBox(this);
+  kind->setObjectName("kind");
+  kind->addItems({"chamfer", "arc", "B-spline"});
+  measure = new QComboBox(this);
+  measure->setObjectName("measure");
+  FillMeasures(measure, CornerArc);
+  size = new QLineEdit(this);
+  size->setObjectName("size");
+  largest = new QLabel(this);
+  OK = AddButton("OK", mrNone);
+  Cancel = AddButton("Cancel", mrCancel);
+  Delete = AddButton("Delete", mrNone);
+  all->addWidget(kind, 0, 0);
+  all->addWidget(measure, 0, 1);
+  all->addWidget(size, 1, 0);
+  all->addWidget(largest, 1, 1);
+  all->addWidget(OK, 2, 0);
+  all->addWidget(Cancel, 2, 1);
+  all->addWidget(Delete, 2, 2);
+}
+
+TRadiusDia& RadiusDia() {
+  static TRadiusDia* form = new TRadiusDia;
+  return *form;
+}
+
+bool ShowRadiusDialog(RadiusDialogRequest& r) {
+  TRadiusDia& d = RadiusDia();
+  d.kind->setCurrentIndex(r.kind);
+  FillMeasures(d.measure, r.kind);
+  d.measure->setCurrentIndex(r.measure);
+  d.Delete->setVisible(r.withDelete);
+  double value = r.size;
+  bool untouched = true, valid = true;
+  SyncLengthEdit(&d, d.size, true, untouched, valid, value, 0, 1000000, 0.1);
+  auto showLargest = [&d, &r] {
+    std::string text;
+    LengthToStr(LengthUnit.get(), Decimals.get(), 0,
+                LargestCornerSize(r, d.kind->currentIndex(), d.measure->currentIndex()), text);
+    d.largest->setText(platform::ToQString(text));
+  };
+  showLargest();
+  QObject::connect(d.kind, &QComboBox::activated, &d, [&d, showLargest](int k) {
+    int m = d.measure->currentIndex();
+    FillMeasures(d.measure, k);
+    d.measure->setCurrentIndex(m);
+    showLargest();
+  });
+  QObject::connect(d.measure, &QComboBox::activated, &d, [showLargest](int) { showLargest(); });
+  bool deletePressed = false;
+  QObject::connect(d.OK, &QPushButton::clicked, &d, [&] {
+    bool u = true, v = true;
+    SyncLengthEdit(&d, d.size, false, u, v, value, 0, 1000000, 0.1);
+    // A number typed but not read yet is taken over first; the second OK closes.
+    if (v && u) d.SetModalResult(mrOk);
+  });
+  QObject::connect(d.Delete, &QPushButton::clicked, &d, [&] {
+    deletePressed = true;
+    d.SetModalResult(mrOk);
+  });
+  SetDialogFont(&d);
+  int result = d.ShowModal();
+  QObject::disconnect(d.kind, nullptr, &d, nullptr);
+  QObject::disconnect(d.measure, nullptr, &d, nullptr);
+  QObject::disconnect(d.OK, nullptr, &d, nullptr);
+  QObject::disconnect(d.Delete, nullptr, &d, nullptr);
+  if (result != mrOk) return false;
+  r.kind = d.kind->currentIndex();
+  r.measure = d.measure->currentIndex();
+  r.size = value;
+  r.deletePressed = deletePressed;
+  return true;
+}

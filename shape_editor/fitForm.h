@@ -1,0 +1,88 @@
+#pragma once
+// The shaping window's form `Tfitshap` and the radius dialog: the widgets, their events passed
+// to the logic of fit.h, and the control states copied back from it.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Form.h"
+
+// The drawing area: shows the editor's canvas and passes the mouse on.
+class FitShapeArea : public QWidget {
+public:
+  explicit FitShapeArea(QWidget* parent);
+  platform::Canvas canvas;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+};
+
+class Tfitshap : public platform::Form {
+public:
+  Tfitshap();
+  FitShapeArea* Shape1;
+  QPushButton *panelIcon, *seamIcon, *curveIcon;
+  QWidget *TabControl1, *TabControl2, *TabControl3;
+  QLineEdit *EditX, *EditY, *EditR, *EditL, *EditOut, *EditIn, *EditH, *EditV;
+  QLabel *LabelR, *Label5, *Label7, *PanelNum, *Label4;
+  QCheckBox *L, *inCheck, *ShowAllCheck, *moveallCheck;
+  QPushButton *lengthSameDir, *lengthNotSameDir, *PercentButton;
+  QComboBox *coordType, *penStyle, *tangentStyle;
+  QScrollBar *scaleScroll, *PanelScroll;
+  QPushButton *TypeButton, *Group, *Options, *Angle, *TextButton, *nick, *Add, *Cut, *Ok, *Cancel,
+      *Vazo;
+  QPlainTextEdit* instructions;
+  QWidget* Panel2; // the add toolbar
+  QPushButton* cornerButton;
+  QWidget* Panel1;
+  QLabel* StatusPanels[5];
+  QMenu *WindowMenu, *ViewMenu, *EditMenu, *GroupingMenu, *PrintMenu;
+  QAction *zoom2, *unzoom2, *viewplotback, *viewplot, *undoItem, *redoItem, *Add1, *PrintItem;
+
+  // Copies the logic's control states into the widgets.
+  void ShowControls();
+  // The three edit groups: show the values, or read the first changed one (false when it was
+  // refused).
+  bool SyncPanelEdits(bool show);
+  bool SyncSeamEdits(bool show);
+  bool SyncCurveEdits(bool show);
+  void OkClick();
+  void CancelClicked();
+  void PrintItemClick();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+private:
+  bool syncing_ = false;
+  bool HandleKey(QKeyEvent* event);
+};
+
+Tfitshap& fitshap();
+
+class TRadiusDia : public platform::Form {
+public:
+  TRadiusDia();
+  QComboBox* kind;    // "chamfer", "arc", "B-spline"
+  QComboBox* measure; // by the kind's three measures
+  QLineEdit* size;
+  QLabel* largest;
+  QPushButton *OK, *Cancel, *Delete;
+};
+TRadiusDia& RadiusDia();

@@ -1,0 +1,93 @@
+#pragma once
+// A nest of small panels and the editor opened on one of them, headless: the editor draws on
+// a canvas of the test's own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/CurveConvert.h"
+#include "core/FabricData.h"
+#include "core/PrefData.h"
+#include "panels/Envelopes.h"
+#include "panels/NestList.h"
+#include "panels/RWPanel.h"
+#include "platform/testing/ModalDriver.h"
+#include "platform/ui/Canvas.h"
+#include "shape_editor/FitEdit.h"
+#include "shape_editor/FitShap2.h"
+#include "shape_editor/fit.h"
+
+class ShapeFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
+    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
+    DefaultPrefs();
+    FabricWidth.set(1000);
+    NestList = nullptr;
+    ClearDocStatus(NestDocStatus);
+    savedHooks_ = ShapeEditorEvents;
+    ShapeEditorEvents = {};
+    savedCanvas_ = ShapeEditor.canvas;
+    savedRect_ = ShapeEditor.drawRect;
+    ShapeEditor.canvas = &canvas;
+    ShapeEditor.drawRect = {0, 0, canvas.Width() - 1, canvas.Height() - 1};
+    ShapeEditor.showAllChecked = true;
+    ShapeEditor.viewPlot = ShapeEditor.viewPlotBack = true;
+    ShapeEditor.lengthSameDir = false;
+  }
+  void TearDown() override {
+    if (ShapeEditor.panel) CloseShapeEditor(false);
+    KillPanelList(NestList);
+    ShapeEditorEvents = savedHooks_;
+    ShapeEditor.canvas = savedCanvas_;
+    ShapeEditor.drawRect = savedRect_;
+    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
+    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
+    EXPECT_EQ(uitest::PendingAnswers(), 0u);
+  }
+
+  // A w x h rectangle panel at (x, y) on the fabric, its sides one contour.
+  static Panel2D* Rect(double x, double y, double w, double h, uint16_t number = 1) {
+    Panel2D* p = NewPanel2D();
+    MakeShapeCurves(p, 0, w, h);
+    for (Curve* c = p->firstCurve; c; c = c->next)
+      c->contour = 1;
+    p->origin = {x, y};
+    p->panelNumber = number;
+    AddPanelToList(p, false);
+    UpdatePanelEnvelopes(p, 0);
+    return p;
+  }
+  // An internal straight curve of its own contour at the end of the panel's list.
+  static Curve* AddInternal(Panel2D* p, Point2D a, Point2D b, uint8_t pen, int32_t contour) {
+    Curve* c = NewStraightLineCurve(a, b);
+    c->isOutline = 0;
+    c->penStyle = pen;
+    c->contour = contour;
+    Curve* last = findLastCurve(p->firstCurve);
+    InsertCurveAfter(c, last);
+    return c;
+  }
+  static Curve* Side(Panel2D* p, int n) {
+    Curve* c = p->firstCurve;
+    for (int i = 0; i < n && c; ++i)
+      c = c->next;
+    return c;
+  }
+  static IntPoint Screen(const Point2D& w) {
+    IntPoint s;
+    WorldToScreen(&ShapeEditor.view, w, s);
+    return s;
+  }
+
+  platform::Canvas canvas{400, 300};
+
+private:
+  uint8_t savedPrefs_[PrefRecSize];
+  uint8_t savedFabric_[FabricRecSize];
+  ShapeEditorHooks savedHooks_;
+  platform::Canvas* savedCanvas_ = nullptr;
+  IntRect savedRect_;
+};
