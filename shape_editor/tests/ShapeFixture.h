@@ -48,6 +48,7 @@ protected:
     EXPECT_EQ(uitest::PendingAnswers(), 0u);
   }
 
+public:
   // A w x h rectangle panel at (x, y) on the fabric, its sides one contour.
   static Panel2D* Rect(double x, double y, double w, double h, uint16_t number = 1) {
     Panel2D* p = NewPanel2D();
@@ -82,6 +83,7 @@ protected:
     return s;
   }
 
+protected:
   platform::Canvas canvas{400, 300};
 
 private:
