@@ -25,6 +25,8 @@
 #include "panels/PltReadingForm.h"
 #include "panels/RWPanel.h"
 #include "platform/ui/Application.h"
+#include "shape_editor/fit.h"
+#include "shape_editor/fitForm.h"
 
 namespace {
 
@@ -68,6 +70,9 @@ void CreateWindows() {
   AddToNestingDia();
   // The DXF import asks its layer preview and preferences through these.
   InstallDXFImportDialogs();
+  fitshap();
+  RadiusDia();
+  InstallShapeEditorCommands();
 }
 
 } // namespace

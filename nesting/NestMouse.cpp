@@ -236,6 +236,8 @@ void Shape1MouseDown(int button, int shift, int x, int y) {
       }
     }
     UpdateColourSwatch();
+    // A double click opens the panel in the shaping window.
+    if (shift & KorvidDouble) KorvidMenuClick("Shaping1");
     return;
   }
   // A panel picked earlier is not kept for a later gesture on empty fabric.

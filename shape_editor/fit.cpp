@@ -524,18 +524,20 @@ bool EditPanelShape(Panel2D* panel) {
   return ok;
 }
 
-// The nesting window's Shaping command: the first selected panel, else the first panel that
-// can be edited.
+// The nesting window's Shaping command: the panel last picked in the nest when it is still
+// selected, else the first selected panel, else the first panel that can be edited.
 void Shaping1Click() {
   Panel2D* panel = nullptr;
-  if (!FirstSelectedPanel(panel) || !panel || panel->panelKind == TextPanel) {
+  for (Panel2D* p = NestList; p; p = p->next)
+    if (p == Korvid.rotationPanel && p->selected && p->panelKind != TextPanel) panel = p;
+  if (!panel && (!FirstSelectedPanel(panel) || !panel || panel->panelKind == TextPanel)) {
     panel = nullptr;
     for (Panel2D* p = NestList; p && !panel; p = p->next)
       if (p->panelKind != TextPanel) panel = p;
   }
   if (!panel) return;
+  // The panels' screen polygons went with their envelopes; the nest rebuilds them as it draws.
   if (EditPanelShape(panel)) PushNestUndo();
-  CalcAllPanel2DPolyPoints();
   InvalidateShape1();
   KorvidControlsChanged();
 }

@@ -424,11 +424,20 @@ Tfitshap::Tfitshap() {
 
   for (QWidget* w : findChildren<QWidget*>())
     w->installEventFilter(this);
+  BindEditor();
+  resize(820, 560);
+}
+
+void Tfitshap::BindEditor() {
   ShapeEditor.canvas = &Shape1->canvas;
   ShapeEditor.drawRect = {0, 0, Shape1->canvas.Width() - 1, Shape1->canvas.Height() - 1};
   ShapeEditorEvents.ControlsChanged = ControlsChanged;
   ShapeEditorEvents.Repaint = Repaint;
-  resize(820, 560);
+  if (ShapeEditor.view.canvas != ShapeEditor.canvas) {
+    ShapeEditor.view.canvas = ShapeEditor.canvas;
+    KillDisplayList(&ShapeEditor.view);
+    RedrawShapeWindow();
+  }
 }
 
 void Tfitshap::showEvent(QShowEvent* event) {
@@ -660,8 +669,13 @@ void Tfitshap::CancelClicked() {
   ShowControls();
 }
 
-void Tfitshap::PrintItemClick() {
+ThpPrintDia& ShapePrintDialog() {
   static ThpPrintDia* dialog = new ThpPrintDia;
+  return *dialog;
+}
+
+void Tfitshap::PrintItemClick() {
+  ThpPrintDia* dialog = &ShapePrintDialog();
   if (ShapeEditor.mode == CurveEditMode) return;
   ShapeEditor.painting = false;
   bool go = dialog->Execute();
@@ -727,6 +741,7 @@ Tfitshap& fitshap() {
 
 int RunShapingWindow() {
   Tfitshap& f = fitshap();
+  f.BindEditor();
   f.placed = 0;
   SetDialogFont(&f);
   f.ShowControls();

@@ -53,6 +53,8 @@ public:
   QMenu *WindowMenu, *ViewMenu, *EditMenu, *GroupingMenu, *PrintMenu;
   QAction *zoom2, *unzoom2, *viewplotback, *viewplot, *undoItem, *redoItem, *Add1, *PrintItem;
 
+  // The editor draws on this form's canvas and tells it when its controls must follow.
+  void BindEditor();
   // Copies the logic's control states into the widgets.
   void ShowControls();
   // The three edit groups: show the values, or read the first changed one (false when it was
@@ -75,6 +77,10 @@ private:
 };
 
 Tfitshap& fitshap();
+
+class ThpPrintDia;
+// The print dialog of the window's Print command.
+ThpPrintDia& ShapePrintDialog();
 
 class TRadiusDia : public platform::Form {
 public:

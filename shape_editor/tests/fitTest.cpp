@@ -1,0 +1,331 @@
+#include "shape_editor/fit.h"
+
+// Before Qt: the nest undo ring has a field that Qt's keywords would take.
+#include "nesting/NestUndo.h"
+
+#include <gtest/gtest.h>
+
+#include <QPrinter>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
+
+#include "core/Filing.h"
+#include "nesting/korvidScreen.h"
+#include "panels/ImportPrefsForms.h"
+#include "panels/RWPanel.h"
+#include "platform/ui/Text.h"
+#include "shape_editor/RoundCorner.h"
+#include "shape_editor/fitForm.h"
+#include "shape_editor/tests/ShapeFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::mrNone;
+
+class WindowTest : public ShapeFixture {
+protected:
+  void SetUp() override {
+    ShapeFixture::SetUp();
+    fitshap().BindEditor(); // this test draws on the window's canvas
+  }
+  void TearDown() override {
+    ShapeFixture::TearDown();
+  }
+
+  // The shaping window answered by `act`.
+  static void OnWindow(std::function<void(Tfitshap&)> act) {
+    uitest::Answer([act](platform::Form& f) { act(static_cast<Tfitshap&>(f)); }, "Tfitshap");
+  }
+};
+
+TEST_F(WindowTest, OneOfferedPanelDisablesThePanelScrollBar) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  Panel2D* text = Rect(200, 0, 100, 50, 2);
+  text->panelKind = TextPanel;
+  OnWindow([](Tfitshap& f) {
+    EXPECT_FALSE(f.PanelScroll->isEnabled());
+    EXPECT_EQ(f.PanelScroll->maximum(), 1);
+    EXPECT_EQ(f.windowTitle(), "shaping");
+    f.Cancel->click();
+  });
+  EXPECT_FALSE(EditPanelShape(p));
+  EXPECT_FALSE(EditPanelShape(nullptr));
+}
+
+TEST_F(WindowTest, SortPanelsOffersByDescendingNumberThenName) {
+  struct Row {
+    uint16_t number;
+    const char* name;
+    int16_t kind;
+    int expected; // order index; 0 when not offered
+  };
+  // Unnamed panels of one number: the later in the nest first.
+  const Row rows[] = {{3, "", OrdinaryPanel, 5},  {5, "B", OrdinaryPanel, 1},
+                      {5, "", OrdinaryPanel, 4},  {5, "A", OrdinaryPanel, 2},
+                      {9, "", TextPanel, 0},      {5, "", BluePanel, 3},
+                      {1, "Z", OrdinaryPanel, 6}};
+  std::vector<Panel2D*> panels;
+  for (const Row& r : rows) {
+    Panel2D* p = Rect(panels.size() * 150.0, 0, 100, 50, r.number);
+    if (*r.name) p->name = new std::string(r.name);
+    p->panelKind = r.kind;
+    panels.push_back(p);
+  }
+  EXPECT_EQ(SortPanels(), 6);
+  for (size_t i = 0; i < panels.size(); ++i)
+    EXPECT_EQ(EditorPanel(panels[i]).orderIndex, rows[i].expected) << "row " << i;
+
+  // Only the panels selected in the nest when the box is unchecked.
+  panels[0]->selected = panels[3]->selected = 1;
+  ShapeEditor.showAllChecked = false;
+  EXPECT_EQ(SortPanels(), 2);
+  EXPECT_EQ(EditorPanel(panels[3]).orderIndex, 1);
+  EXPECT_EQ(EditorPanel(panels[0]).orderIndex, 2);
+  ShapeEditor.showAllChecked = true;
+  for (Panel2D* p : panels)
+    ForgetEditorPanel(p);
+}
+
+TEST_F(WindowTest, SteppingKeepsTheSameSideOnAPanelBuiltAlike) {
+  Panel2D* a = Rect(0, 0, 100, 50, 2);
+  Panel2D* b = Rect(200, 0, 80, 40, 1);
+  OpenShapeEditor(a);
+  ShapeEditor.curve = Side(a, 2);
+  fit::PanelScrollChange(2);
+  EXPECT_EQ(ShapeEditor.panel, b);
+  EXPECT_EQ(ShapeEditor.curve, Side(b, 2));
+  EXPECT_EQ(FitWin.PanelNum, GetPanelLabel(b));
+  FitWin.PanelScroll.Position = 2;
+  fit::FormKeyDown(ShapeKey::PageUp, 0);
+  EXPECT_EQ(ShapeEditor.panel, a);
+  fit::FormKeyDown(ShapeKey::PageUp, 0); // not below the first
+  EXPECT_EQ(ShapeEditor.panel, a);
+}
+
+TEST_F(WindowTest, CancelClosesTheToolbarFirstThenRestoresEverything) {
+  Panel2D* a = Rect(0, 0, 100, 50, 2);
+  Panel2D* b = Rect(200, 0, 100, 50, 1);
+  OnWindow([&](Tfitshap& f) {
+    f.Add->click();
+    EXPECT_TRUE(f.Panel2->isVisibleTo(&f));
+    ShapeEditor.curve = a->firstCurve;
+    ShapeEditor.atStart = false;
+    SetPointXY({130, 0}, false);
+    f.PanelScroll->setValue(2);
+    EXPECT_EQ(ShapeEditor.panel, b);
+    SetPointXY({150, 0}, false);
+    f.Cancel->click();
+    EXPECT_EQ(f.ModalResult(), mrNone) << "the first Cancel only closes the toolbar";
+    EXPECT_FALSE(f.Panel2->isVisibleTo(&f));
+    f.Cancel->click();
+  });
+  EXPECT_FALSE(EditPanelShape(a));
+  EXPECT_EQ(a->firstCurve->endPoint.x, 100);
+  EXPECT_EQ(b->firstCurve->next->startPoint.x, 100);
+}
+
+TEST_F(WindowTest, AddToolSizesOutsideTheirLimitsAreReset) {
+  struct Case {
+    double value;
+    bool kept;
+  };
+  Panel2D* p = Rect(0, 0, 100, 50);
+  for (const Case& k : {Case{0.5, false}, Case{20000, false}, Case{1, true}, Case{10000, true}}) {
+    ShapeEditor.addRadius = ShapeEditor.addWidth = ShapeEditor.addHeight =
+        ShapeEditor.addThickness = k.value;
+    OpenShapeEditor(p);
+    CloseShapeEditor(false);
+    EXPECT_EQ(ShapeEditor.addRadius, k.kept ? k.value : 100) << k.value;
+    EXPECT_EQ(ShapeEditor.addWidth, k.kept ? k.value : 100);
+    EXPECT_EQ(ShapeEditor.addHeight, k.kept ? k.value : 50);
+    EXPECT_EQ(ShapeEditor.addThickness, k.kept ? k.value : 20);
+  }
+}
+
+TEST_F(WindowTest, TheWheelZoomsAboutTheMouseExceptDuringADrag) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  OpenShapeEditor(p);
+  IntPoint m = Screen({50, 25});
+  const double scale = ShapeEditor.view.a11;
+  ShapeEditor.ctrlRequired = false;
+  IntPoint corner = Screen({100, 0});
+  ShapeMouseDown(ShapeLeftButton, 0, corner.x, corner.y);
+  ASSERT_TRUE(ShapeDragRunning());
+  fit::FormMouseWheel(120, 0, m.x, m.y);
+  EXPECT_EQ(ShapeEditor.view.a11, scale);
+  EXPECT_FALSE(ShapeEditor.zoomed);
+  ShapeMouseUp(ShapeLeftButton, 0, corner.x, corner.y);
+  fit::FormMouseWheel(120, 0, m.x, m.y);
+  EXPECT_NEAR(ShapeEditor.view.a11, scale * 1.2, 1e-9);
+  EXPECT_TRUE(ShapeEditor.zoomed);
+  Point2D w;
+  ScreenToWorld(&ShapeEditor.view, m, w);
+  EXPECT_NEAR(w.x, 50, 0.5);
+  EXPECT_NEAR(w.y, 25, 0.5);
+  // The zoom stays through a redraw.
+  KillDisplayList(&ShapeEditor.view);
+  RedrawShapeWindow();
+  EXPECT_NEAR(ShapeEditor.view.a11, scale * 1.2, 1e-9);
+}
+
+TEST_F(WindowTest, PrintsThePanelToPdf) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  AddInternal(p, {10, 10}, {90, 40}, PenPlotBack, 2);
+  const std::string pdf = fs::absolute(uitest::TestOutputDir() + "/shaping.pdf").string();
+  fs::remove(pdf);
+  QPrinter& printer = ShapePrintDialog().printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(platform::ToQString(pdf));
+  OnWindow([](Tfitshap& f) {
+    f.PrintItem->trigger();
+    f.Cancel->click();
+  });
+  uitest::Answer([](platform::Form& f) { static_cast<ThpPrintDia&>(f).OK->click(); },
+                 "ThpPrintDia");
+  EXPECT_FALSE(EditPanelShape(p));
+  std::ifstream in(pdf, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 500u);
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+
+  // What is printed: the curves in grey and black on white, fitted inside the margins.
+  platform::Canvas page(400, 600);
+  OpenShapeEditor(p);
+  fit::PrintPanelOn(page, {0, 0, 400, 600});
+  int dark = 0, grey = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 400; ++x) {
+      uint32_t c = page.Pixel(x, y);
+      if (c == 0x000000) {
+        ++dark;
+        EXPECT_TRUE(x >= 20 && x < 380 && y < 570) << x << " " << y;
+      }
+      if (c == 0x909090) ++grey;
+    }
+  EXPECT_GT(dark, 100);
+  EXPECT_GT(grey, 50);
+}
+
+// ---- In the program: the nesting window's Shaping command on a nest read from its file.
+
+class ProgramTest : public WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    dir_ = fs::absolute(uitest::TestOutputDir()).string() + "/shaping-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    InstallShapeEditorCommands();
+    Rect(0, 0, 300, 200, 1);
+    Rect(400, 0, 200, 100, 2);
+    ASSERT_TRUE(Save(dir_ + "/NEST.PLT"));
+    KillPanelList(NestList);
+    ASSERT_TRUE(OpenNestingFile(dir_ + "/NEST.PLT", false));
+    UpdateAllPanelEnvelopes();
+    ClearDocStatus(NestDocStatus);
+  }
+  void TearDown() override {
+    SetKorvidMenuHandler("Shaping1", nullptr);
+    ClearAllNestUndo();
+    WindowTest::TearDown();
+  }
+  static bool Save(const std::string& path) {
+    if (!RewriteFileChecked(path, false)) return false;
+    WriteNestingFile();
+    CloseBinFile();
+    return FileError == 0;
+  }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  Panel2D* Numbered(int n) {
+    for (Panel2D* p = NestList; p; p = p->next)
+      if (p->panelNumber == n) return p;
+    return nullptr;
+  }
+  std::string dir_;
+};
+
+TEST_F(ProgramTest, RoundACornerChangeALengthAndSave) {
+  Panel2D* panel = Numbered(1);
+  ASSERT_NE(panel, nullptr);
+  panel->selected = 1;
+  OnWindow([&](Tfitshap& f) {
+    ASSERT_EQ(ShapeEditor.panel, panel);
+    // The round tool on the corner at (300, 0).
+    f.Add->click();
+    f.cornerButton->click();
+    uitest::Answer(
+        [](platform::Form& d) {
+          auto& r = static_cast<TRadiusDia&>(d);
+          r.kind->setCurrentIndex(CornerArc);
+          r.measure->setCurrentIndex(0);
+          r.size->setText("40");
+          r.size->setModified(true);
+          r.OK->click();
+          r.OK->click();
+        },
+        "TRadiusDia");
+    IntPoint c = Screen({300, 0});
+    fit::Shape1MouseDown(ShapeLeftButton, 0, c.x, c.y);
+    EXPECT_EQ(ShapeEditor.curve->curveType, SplineCurveType);
+    // The left side (0, 200)-(0, 0) gets a length of 150 from its end at (0, 0).
+    ShapeEditor.curve = findLastCurve(panel->firstCurve);
+    ShapeEditor.atStart = false;
+    ShapeEditor.lengthSameDir = true;
+    f.ShowControls();
+    f.L->click();
+    ASSERT_TRUE(f.EditL->isEnabled());
+    f.EditL->setText("150");
+    f.EditL->setModified(true);
+    f.Ok->click();
+  });
+  KorvidMenuClick("Shaping1");
+  EXPECT_EQ(NestDocStatus.modified, 1);
+  ASSERT_TRUE(Save(dir_ + "/CHANGED.PLT"));
+  KillPanelList(NestList);
+  ASSERT_TRUE(OpenNestingFile(dir_ + "/CHANGED.PLT", false));
+  UpdateAllPanelEnvelopes();
+  Panel2D* back = Numbered(1);
+  ASSERT_NE(back, nullptr);
+  int curves = 0;
+  for (Curve* c = back->firstCurve; c; c = c->next)
+    ++curves;
+  EXPECT_EQ(curves, 5);
+  Curve* arc = back->firstCurve->next;
+  ASSERT_EQ(arc->curveType, SplineCurveType);
+  EXPECT_NEAR(std::fabs(ArcSideRadius(arc)), 40, 1e-3);
+  Curve* left = findLastCurve(back->firstCurve);
+  EXPECT_NEAR(Distance2D(left->startPoint, left->endPoint), 150, 1e-3);
+  // The box corner stayed where it was on the fabric.
+  EXPECT_NEAR(back->box.xMin, 0, 1e-6);
+  EXPECT_NEAR(back->box.yMin, 0, 1e-6);
+}
+
+TEST_F(ProgramTest, CancelLeavesTheFileByteIdentical) {
+  Numbered(2)->selected = 1; // the selection is saved with the panels
+  ASSERT_TRUE(Save(dir_ + "/BEFORE.PLT"));
+  OnWindow([&](Tfitshap& f) {
+    ShapeEditor.curve = ShapeEditor.panel->firstCurve;
+    ShapeEditor.atStart = false;
+    SetPointXY({250, 30}, false);
+    f.PanelScroll->setValue(2);
+    SetPointXY({10, 10}, true);
+    f.Cancel->click();
+  });
+  KorvidMenuClick("Shaping1");
+  EXPECT_EQ(NestDocStatus.modified, 0);
+  ASSERT_TRUE(Save(dir_ + "/AGAIN.PLT"));
+  const std::string again = Bytes(dir_ + "/AGAIN.PLT"), first = Bytes(dir_ + "/BEFORE.PLT");
+  ASSERT_EQ(again.size(), first.size());
+  auto differ = std::mismatch(again.begin(), again.end(), first.begin());
+  EXPECT_TRUE(differ.first == again.end()) << "first difference at " << (differ.first - again.begin());
+}
+
+} // namespace
