@@ -190,8 +190,12 @@ void StartInFolderOf(NestFileDialog& d, const std::string& path) {
 
 // The comment window beside the open dialog: shown for the nest filter only.
 void AttachOpenComment(NestFileDialog& d) {
-  d.onShow = [](NestFileDialog& dialog) { ShowOpenComment(dialog.filterIndex == PltFilter); };
-  d.onTypeChange = d.onShow;
+  d.onShow = [](NestFileDialog& dialog) {
+    ShowOpenComment(dialog.filterIndex == PltFilter);
+    // The file the dialog proposes is selected before the user clicks anything.
+    if (NestFileExt(dialog.fileName) == ".PLT") OpenCommentSelect(dialog.fileName);
+  };
+  d.onTypeChange = [](NestFileDialog& dialog) { ShowOpenComment(dialog.filterIndex == PltFilter); };
   d.onSelectionChange = [](NestFileDialog& dialog) {
     if (NestFileExt(dialog.fileName) == ".PLT") OpenCommentSelect(dialog.fileName);
   };

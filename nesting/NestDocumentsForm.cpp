@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "core/CommentsForms.h"
 #include "core/MessagesForms.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Ui.h"
 
 namespace {
 
@@ -42,6 +44,19 @@ TSaveMemo& SaveMemo() {
   return *form;
 }
 
+// The file dialog being shown, whose comment window stands beside it.
+TNestFileDialog* ShownFileDialog = nullptr;
+
+// A comment window belongs to the file dialog it stands beside: a modal dialog takes the
+// keyboard from every other window but its own, and the comment must be typed while the
+// dialog is up. The dialog then moves clear of it, so that neither hides the other's fields.
+void ShowBesideFileDialog(platform::Form& memo) {
+  if (ShownFileDialog && memo.parentWidget() != ShownFileDialog)
+    memo.setParent(ShownFileDialog, memo.windowFlags());
+  memo.show();
+  if (ShownFileDialog) ShownFileDialog->KeepClearOf(memo.geometry());
+}
+
 } // namespace
 
 TNestFileDialog::TNestFileDialog() {
@@ -64,6 +79,25 @@ TNestFileDialog::TNestFileDialog() {
     if (request_->onSelectionChange) request_->onSelectionChange(*request_);
   });
   resize(700, 450);
+}
+
+void TNestFileDialog::KeepClearOf(const QRect& r) {
+  constexpr int Gap = 4;
+  constexpr int LeastHeight = 200;
+  QRect g = geometry();
+  if (!g.intersects(r)) return;
+  const platform::ScreenRect area = platform::WorkArea();
+  int width = g.width();
+  int left = area.left + (area.Width() - width) / 2;
+  int bottom = r.top() - Gap;
+  int top = std::max(area.top, bottom - g.height());
+  if (bottom - top >= LeastHeight) {
+    setGeometry(left, top, width, bottom - top);
+  } else {
+    // No room above: the dialog goes to the side of the window instead.
+    left = std::max(area.left, r.left() - Gap - width);
+    setGeometry(left, std::max(area.top, g.top()), width, g.height());
+  }
 }
 
 void TNestFileDialog::showEvent(QShowEvent* event) {
@@ -97,7 +131,10 @@ bool TNestFileDialog::Execute(NestFileDialog& d) {
   Dialog->show();
 
   request_ = &d;
+  TNestFileDialog* outer = ShownFileDialog;
+  ShownFileDialog = this;
   bool ok = ShowModal() == platform::mrOk;
+  ShownFileDialog = outer;
   if (ok) {
     d.files.clear();
     for (const QString& f : Dialog->selectedFiles())
@@ -154,7 +191,7 @@ bool RunNestFileDialog(NestFileDialog& dialog) {
 void ShowOpenComment(bool visible) {
   TOpenMem& mem = OpenMem();
   if (visible && !mem.isVisible())
-    mem.show();
+    ShowBesideFileDialog(mem);
   else if (!visible && mem.isVisible())
     mem.hide();
 }
@@ -171,7 +208,7 @@ void CloseOpenComment() {
 
 void ShowSaveComment(const std::string& memoText) {
   TSaveMemo& mem = SaveMemo();
-  mem.show();
+  ShowBesideFileDialog(mem);
   SetMemoText(mem.Memo1, memoText);
 }
 

@@ -20,6 +20,8 @@ public:
   void Choose(const std::vector<std::string>& paths);
   // Chooses the filter by its index from 1.
   void ChooseFilter(int index);
+  // Moves the dialog off a window beside it (above it, or else to its left).
+  void KeepClearOf(const QRect& r);
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "core/CommentsForms.h"
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
 #include "core/Filing.h"
@@ -22,6 +26,7 @@
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Ui.h"
 
 namespace {
 
@@ -534,6 +539,60 @@ TEST_F(NestDocumentsTest, TheSelectionGoesToAFileOfItsOwnWithItsOrigin) {
   EXPECT_EQ(NestComment.rfind("from : " + Path("NEST.PLT") + "\r", 0), 0u);
   KillPanelList(NestList);
   NestList = kept;
+}
+
+
+// The comment window visible beside a file dialog, of either kind.
+template <class Memo> Memo* VisibleMemo() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* memo = dynamic_cast<Memo*>(w); memo && memo->isVisible()) return memo;
+  return nullptr;
+}
+
+void Type(QWidget* w, const std::string& text) {
+  for (char c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+// A comment window stands clear of its dialog and belongs to it, so that the modal dialog
+// leaves it the keyboard; the open dialog shows the proposed file's comment at once.
+TEST_F(NestDocumentsTest, CommentWindowsStandBesideTheirDialogsAndTakeTyping) {
+  platform::SetWorkAreaForTest({0, 0, 1280, 1024});
+  Rect(0, 0, 300, 200);
+  const std::string path = Path("TYPED.PLT");
+  uitest::Answer(
+      [&](platform::Form& f) {
+        auto* memo = VisibleMemo<TSaveMemo>();
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->parentWidget(), &f);
+        EXPECT_FALSE(memo->geometry().intersects(f.geometry()));
+        memo->Memo1->clear();
+        Type(memo->Memo1, "typed here");
+        dynamic_cast<TNestFileDialog&>(f).Choose({path});
+      },
+      "TNestFileDialog");
+  FileSaveAsClick();
+  KillPanelList(NestList);
+  NestComment.clear();
+
+  std::string shown;
+  uitest::Answer(
+      [&](platform::Form& f) {
+        auto* memo = VisibleMemo<TOpenMem>();
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->parentWidget(), &f);
+        EXPECT_FALSE(memo->geometry().intersects(f.geometry()));
+        shown = memo->Memo1->toPlainText().toStdString();
+        dynamic_cast<TNestFileDialog&>(f).Choose({path});
+      },
+      "TNestFileDialog");
+  uitest::AnswerCancel(); // the fabric width
+  Open1Click();
+  EXPECT_EQ(shown, "typed here");
+  EXPECT_EQ(NestComment, "typed here");
+  platform::ClearScreenOverridesForTest();
 }
 
 } // namespace
