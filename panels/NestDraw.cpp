@@ -38,10 +38,16 @@ platform::ScreenRect ToScreenRect(const IntRect& r) {
   return {r.Left, r.Top, r.Right + 1, r.Bottom + 1};
 }
 
+// The pixels of the drawing area, whose right and bottom edges lie on the frame around it.
+IntRect AreaInside() {
+  return {NestDrawingArea.Left, NestDrawingArea.Top, NestDrawingArea.Right - 1,
+          NestDrawingArea.Bottom - 1};
+}
+
 // The drawing area, cut down to rect; false when they do not meet.
 bool AreaPart(const IntRect& rect, IntRect& part) {
   part = rect;
-  return IntersectRectWith(NestDrawingArea, part);
+  return IntersectRectWith(AreaInside(), part);
 }
 
 IntPoint ToScreen(const Point2D& p) {
@@ -148,7 +154,7 @@ void DrawFlawsIn(const IntRect& rect) {
     canvas->SetPenColor(Red);
     canvas->SetPenWidth(3);
     canvas->MoveTo(centre.x, NestDrawingArea.Top);
-    canvas->LineTo(centre.x, NestDrawingArea.Bottom + 1);
+    canvas->LineTo(centre.x, NestDrawingArea.Bottom);
     canvas->SetPenWidth(1);
     canvas->MoveTo(centre.x - 5, centre.y);
     canvas->LineTo(centre.x + 5, centre.y);
@@ -307,7 +313,7 @@ void CalcAllPanel2DPolyPoints() {
 void DrawNestPanel(Panel2D* panel, const IntRect& rect) {
   platform::Canvas* canvas = NestCanvas();
   if (!canvas) return;
-  SetClip(NestDrawingArea);
+  SetClip(AreaInside());
   DrawPanelIn(panel, rect);
   canvas->ClearClip();
 }
@@ -352,7 +358,7 @@ void ErasePanel(Panel2D* panel, IntRect& rect, bool toScreen) {
   platform::Canvas* canvas = NestCanvas();
   IntRect part;
   if (canvas && AreaPart(box, part)) {
-    SetClip(NestDrawingArea);
+    SetClip(AreaInside());
     if (!NestOutlineDisplay()) {
       canvas->SetPenMode(platform::PenMode::Copy);
       canvas->SetPenStyle(platform::PenStyle::Solid);

@@ -18,7 +18,8 @@ extern ViewRec NestView;
 extern bool NestFitMode;
 // Fit mode's x scale over its y scale (at most 1).
 extern double NestSquashFactor;
-// The part of the canvas the nest is drawn in; edges belong to it.
+// The part of the canvas the nest is drawn in, as the window lays it out: its right and bottom
+// edges lie just outside it, on the frame.
 extern IntRect NestDrawingArea;
 // Union of the screen boxes that must be redrawn; EmptyRect when nothing.
 extern IntRect NestDirtyRect;

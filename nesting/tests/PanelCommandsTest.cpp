@@ -592,3 +592,42 @@ TEST_F(PanelCommands, APopupGroupIsTakenForTheSelectionAndGivenBack) {
 }
 
 } // namespace
+
+namespace {
+
+// The drawing area's frame, every pixel of its four sides.
+void ExpectFrameWhole(const char* after) {
+  SCOPED_TRACE(after);
+  const IntRect b = Korvid.Shape1.Bounds(); // right and bottom just outside
+  int missing = 0;
+  for (int x = b.Left; x < b.Right; ++x)
+    for (int y : {b.Top, b.Bottom - 1})
+      missing += KorvidCanvas.Pixel(x, y) != 0xFFFFFFu;
+  for (int y = b.Top; y < b.Bottom; ++y)
+    for (int x : {b.Left, b.Right - 1})
+      missing += KorvidCanvas.Pixel(x, y) != 0xFFFFFFu;
+  EXPECT_EQ(0, missing);
+}
+
+TEST_F(PanelCommands, TheDrawingAreasFrameOutlastsEveryRedraw) {
+  Rect(0, 0, 300, 300);
+  Rect(600, 500, 300, 300);
+  Show();
+  ExpectFrameWhole("the first paint");
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  } steps[] = {
+      {"compact", [] { korvid::compactClick(); }},
+      {"rotate", [] { korvid::rotate180Click(); }},
+      {"Ctrl+arrow", [] { KorvidKeyDown(KeyUp, KorvidCtrl); }},
+      {"delete", [] { korvid::deleteClick(); }},
+  };
+  for (const Step& s : steps) {
+    SelectAllPanels(true);
+    s.run();
+    ExpectFrameWhole(s.name);
+  }
+}
+
+} // namespace
