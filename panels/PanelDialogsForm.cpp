@@ -34,10 +34,9 @@ QLineEdit* NewEdit(QWidget* parent, int x, int y, int w = 100) {
   return edit;
 }
 
+// A length of no reference, so in the length unit even while lengths are shown as percents.
 std::string LengthCaption(double mm) {
-  std::string text;
-  LengthToStr(CurrentUnit(), Decimals.get(), 0, mm, text);
-  return text;
+  return LengthToText(mm, 0);
 }
 
 void SelectAll(QLineEdit* edit) {

@@ -242,6 +242,18 @@ TEST_F(PanelDialogsTest, FabricWidthFromAButtonOrTheEditIsSavedInTheFabricFile) 
   AskFabricWidth(800, 900);
   EXPECT_DOUBLE_EQ(1500, FabricWidth.get());
 
+  // Widths have nothing to be a percent of: they stay lengths while percents are shown.
+  PercentDisplay.set(1);
+  uitest::Answer(On<TFabricWidthDia>([](TFabricWidthDia& f) {
+    EXPECT_EQ("800mm", platform::FromQString(f.largestBtn->text()));
+    EXPECT_EQ("900mm", platform::FromQString(f.NestBtn->text()));
+    EXPECT_EQ("1370mm", platform::FromQString(f.LastBtn->text()));
+    EXPECT_EQ("1500mm", platform::FromQString(f.widthEdit->text()));
+    f.Cancel->click();
+  }));
+  AskFabricWidth(800, 900);
+  PercentDisplay.set(0);
+
   uitest::Answer(On<TFabricWidthDia>([](TFabricWidthDia& f) {
     Type(f.widthEdit, "2000");
     f.Cancel->click();
