@@ -13,6 +13,7 @@
 #include "core/UnitEdits.h"
 #include "core/Units.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Form.h"
 
 namespace {
@@ -419,7 +420,8 @@ TEST_F(Units, OtherEditKindsStoreTheirVariables) {
 
   double angle = 90;
   SyncUnitEdit(&form, edit, true, untouched, valid, angle, 7, 359, 1);
-  EXPECT_EQ("90" + Deg, edit->text().toLatin1().toStdString());
+  EXPECT_EQ(QString("90") + QChar(0x00B0), edit->text()); // shown as a degree sign
+  EXPECT_EQ("90" + Deg, platform::FromQString(edit->text()));
   Type(edit, "45d");
   SyncUnitEdit(&form, edit, false, untouched, valid, angle, 7, 359, 1);
   EXPECT_EQ(45, angle);

@@ -10,6 +10,7 @@
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Text.h"
 
 using namespace platform;
 
@@ -159,3 +160,18 @@ TEST(CommandErrors, AreReportedThroughTheHandler) {
   EXPECT_EQ("Floating point overflow", shown);
   platform::SetCommandErrorHandler(old);
 }
+
+namespace {
+
+// Texts hold the degree sign as the byte 248; a widget shows a degree sign for it, and what
+// the user types comes back as the same byte.
+TEST(Texts, TheStoredDegreeByteIsShownAsADegreeSign) {
+  const std::string stored = "turn 45\xF8, then 90\xF8";
+  QLineEdit edit;
+  edit.setText(platform::ToQString(stored));
+  EXPECT_EQ(edit.text(), QString::fromUtf8("turn 45\u00B0, then 90\u00B0"));
+  EXPECT_EQ(platform::FromQString(edit.text()), stored);
+  EXPECT_EQ(platform::FromQString(QString::fromUtf8("caf\u00E9")), "caf\xE9"); // Latin-1 stays
+}
+
+} // namespace

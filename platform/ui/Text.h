@@ -8,12 +8,20 @@
 
 namespace platform {
 
+// The byte the system's texts hold for the degree sign, and what the user sees for it.
+inline constexpr char16_t StoredDegree = 248;
+inline constexpr char16_t ShownDegree = 0x00B0;
+
 inline QString ToQString(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+  QString q = QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+  q.replace(QChar(StoredDegree), QChar(ShownDegree));
+  return q;
 }
 
 inline std::string FromQString(const QString& q) {
-  QByteArray b = q.toLatin1();
+  QString stored = q;
+  stored.replace(QChar(ShownDegree), QChar(StoredDegree));
+  QByteArray b = stored.toLatin1();
   return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
