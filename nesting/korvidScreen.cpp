@@ -764,6 +764,13 @@ void EnableToolImages(bool enabled) {
   KorvidControlsChanged();
 }
 
+bool ToolPictureBuilt(int panel) {
+  if (panel < 1 || panel > KorvidToolPanelCount) return false;
+  const KorvidEvents& h = KorvidEventHandlers;
+  if (panel == 17) return h.selectColorClick != nullptr;
+  return h.ImageClick[panel] != nullptr || h.ImageDblClick[panel] != nullptr;
+}
+
 void PressToolPanel(int panel) {
   Korvid.Panel[panel].Lowered = true;
   Korvid.Panel[panel].ImageX = Korvid.Panel[panel].ImageY = 3;

@@ -212,6 +212,8 @@ std::string NestEfficiencyText();
 void UpdateColourSwatch();
 void ShowZoomOrSquashButton();
 void EnableToolImages(bool enabled);
+// A picture whose command is not part of the program yet is shown disabled, as its menu item is.
+bool ToolPictureBuilt(int panel);
 void PressToolPanel(int panel);
 void ReleaseToolPanel(int panel);
 void ShowToolPanelAtTop(int panel);

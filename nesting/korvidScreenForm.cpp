@@ -643,7 +643,7 @@ void Tkorvid::SyncControls() {
     Panel[i]->setPalette(pp);
     if (Image[i]) {
       Image[i]->move(p.ImageX, p.ImageY);
-      Image[i]->setEnabled(p.ImageEnabled);
+      Image[i]->setEnabled(p.ImageEnabled && ToolPictureBuilt(i));
     }
   }
 

@@ -7,6 +7,7 @@
 #include "core/FabricData.h"
 #include "core/PrefData.h"
 #include "nesting/NestUndo.h"
+#include "nesting/PanelCommands.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
@@ -160,6 +161,22 @@ TEST_F(KorvidForm, TheWindowShowsTheNestOnTheFabric) {
   InvalidateShape1();
   QImage after = f.client->grab().toImage();
   EXPECT_EQ(Rgb(KorvidTeal), after.pixel(a.x, a.y));
+}
+
+// A picture looks live only when its command is part of the program.
+TEST_F(KorvidForm, PicturesOfCommandsNotBuiltAreDisabled) {
+  Tkorvid& f = Form();
+  InstallPanelCommands();
+  KorvidEventHandlers.ImageClick[18] = [] {};
+  f.SyncControls();
+  for (int i = 1; i <= KorvidToolPanelCount; ++i) {
+    if (!f.Image[i]) continue;
+    const bool built = i != 3 && i != 4 && i != 16; // zoom, squash, automatic nesting
+    EXPECT_EQ(built, f.Image[i]->isEnabled()) << i;
+  }
+  KorvidEventHandlers.ImageClick[16] = [] {};
+  f.SyncControls();
+  EXPECT_TRUE(f.Image[16]->isEnabled());
 }
 
 TEST_F(KorvidForm, AMenuOpeningRunsItsEnablingRules) {
