@@ -75,11 +75,13 @@ void New2Click() {
     p->selected = 0;
   if (replace || !NestList) {
     if (!AskSaveNests(false)) return;
+    // The old panels go first: the preparation of the new nest asks about small panels, and
+    // must not ask about those of a list that is thrown away.
+    KillPanelList(NestList);
     RefreshNestAfterLoad(true, false);
     Korvid.paintReady = 0;
     RepaintRect(Korvid.drawingArea);
     ClearRulerArea();
-    KillPanelList(NestList);
     NestComment.clear();
     Korvid.Caption = "untitled";
   }

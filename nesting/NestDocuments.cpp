@@ -9,6 +9,7 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "nesting/ClothDivisionV1.h"
 #include "nesting/Compact.h"
 #include "nesting/NestCommands.h"
 #include "nesting/NestStartup.h"
@@ -497,6 +498,7 @@ void RefreshNestAfterLoad(bool fromNew, bool askWidth) {
   NestSquashFactor = 1;
   LayoutDrawingArea();
   UpdateAllPanelEnvelopes();
+  DivideMarkedPanelsAfterLoad();
 
   OfferSmallPanelRemoval();
   double yMin = 0, yMax = 0, height = 0;

@@ -9,6 +9,8 @@
 #include "core/Polygons.h"
 #include "core/PrefData.h"
 #include "core/Units.h"
+#include "nesting/CanopyOrder.h"
+#include "nesting/DividePanels.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/NestStartup.h"
 #include "nesting/NestUndo.h"
@@ -193,7 +195,7 @@ const KorvidMenuItem MenuItems[] = {
   {"Edit1",              nullptr,      " Edit ",                "",        Edit1Click,       true},
   {"Shaping1",           "Edit1",      "Shaping",               "Ctrl+F",  nullptr,          true},
   {"Scale1",             "Edit1",      "Scale",                 "",        korvid::Scale1Click, true},
-  {"Divide1",            "Edit1",      "Divide",                "",        nullptr,          true},
+  {"Divide1",            "Edit1",      "Divide",                "",        korvid::Divide1Click, true},
   {"Nest1",              nullptr,      " Nest ",                "",        Nest1Click,       true},
   {"Group1",             "Nest1",      "Group",                 "Ctrl+G",  korvid::Group1Click, true},
   {"Ungroup1",           "Nest1",      "Ungroup",               "",        korvid::Ungroup1Click, true},
@@ -250,7 +252,7 @@ const KorvidMenuItem MenuItems[] = {
   {"N41",                "Yorv",       "4",                     "Ctrl+C",  korvid::N41Click, true},
   {"N51",                "Yorv",       "5",                     "Ctrl+V",  korvid::N51Click, true},
   {"Vazo",               nullptr,      "Vazo",                  "",        nullptr,          false},
-  {"Vazo2",              "Vazo",       "Vazo",                  "",        nullptr,          true},
+  {"Vazo2",              "Vazo",       "Vazo",                  "",        korvid::Vazo2Click, true},
   {"PopupMenu1",         nullptr,      "",                      "",        PopupMenu1Popup,  true},
   {"rotate1801",         "PopupMenu1", "rotate180",             "",        nullptr,          true},
   {"swap1",              "PopupMenu1", "swap",                  "",        nullptr,          true},
