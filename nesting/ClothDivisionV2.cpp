@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "core/Contours.h"
@@ -18,6 +19,20 @@
 namespace {
 
 constexpr double GapTolerance = 0.00001;
+
+// The pieces the division made in this run: their outlines come from the tracer.
+std::set<const Panel2D*> MadePieces;
+
+// The tracer hands its shapes over clockwise, but seams are offset to the right of travel,
+// which is outward only for an anticlockwise outline.
+void OrientOutlineAntiClockwise(Panel2D* p) {
+  if (!p->firstCurve || !p->firstCurve->isOutline) return;
+  Curve* last = p->firstCurve;
+  while (last->next && last->next->isOutline)
+    last = last->next;
+  if (!AntiClockwiseFirstCurve(p->firstCurve, last, false))
+    ReverseCurves(p->firstCurve, last, false);
+}
 
 bool IsPointCurve(const Curve* c) {
   return c->curveType == SplineCurveType || c->curveType == LineCurveType ||
@@ -272,30 +287,35 @@ void ClipCurvesToEnvelope(Curve*& curves, const Curve* envelope, const RealRect&
     c->available = 0;
   }
   for (Curve* c = curves; c;) {
-    Curve* next = c->next;
+    Curve* const next = c->next;
     if (EntireCurveInEnvelope(c, envelope, box)) {
       moveOut(c);
     } else if (IsPointCurve(c) && RealRectsOverlap(c->box, box)) {
-      // Cut where the segments cross the envelope; the parts are judged below.
-      Curve* piece = c;
+      // Cut where the segments cross the envelope (the crossing found first need not be the
+      // first along the curve, so both parts are searched again); the parts are judged below.
       c->available = 1;
-      int32_t segment = 1;
-      while (piece && segment < CurvePoints(piece)->count) {
-        const PointArrayHeader* a = CurvePoints(piece);
-        EnvelopeCrossing x;
-        if (!FindEnvelopeCrossing(envelope, a->points[segment - 1], a->points[segment], x)) {
-          ++segment;
-          continue;
+      std::vector<Curve*> work{c};
+      while (!work.empty()) {
+        Curve* piece = work.back();
+        work.pop_back();
+        for (int32_t segment = 1; segment < CurvePoints(piece)->count; ++segment) {
+          const PointArrayHeader* a = CurvePoints(piece);
+          EnvelopeCrossing x;
+          if (!FindEnvelopeCrossing(envelope, a->points[segment - 1], a->points[segment], x))
+            continue;
+          KillCurvePtr(piece->altCurve);
+          Curve* after = DivideCurve(curves, piece, segment, x);
+          if (piece) {
+            piece->available = 1;
+            work.push_back(piece);
+          }
+          if (after) {
+            after->available = 1;
+            work.push_back(after);
+          }
+          break;
         }
-        KillCurvePtr(piece->altCurve);
-        Curve* after = DivideCurve(curves, piece, segment, x);
-        if (piece) piece->available = 1;
-        if (!after) break;
-        after->available = 1;
-        piece = after;
-        segment = 1;
       }
-      next = piece ? piece->next : next;
     }
     c = next;
   }
@@ -355,6 +375,7 @@ bool BuildPiecePanels(Curve*& internals, Panel2D* panel, bool& selfOverlap) {
     if (HasOutlineGap(p, false)) CloseOutlineGaps(p->firstCurve, false);
     AddPanelToList(p, false);
     made.push_back(p);
+    MadePieces.insert(p);
   }
   KillClosedShapeList(shapes);
   if (made.empty()) return false;
@@ -484,6 +505,8 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
       lastBefore->next = nullptr;
     else
       NestList = nullptr;
+    for (Panel2D* q = made; q; q = q->next)
+      MadePieces.erase(q);
     KillPanelList(made);
     panel->visited = 1;
     freeScratch();
@@ -496,6 +519,7 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
   else
     NestList = panel->next;
   panel->next = nullptr;
+  MadePieces.erase(panel);
   KillPanelPtr(panel);
 }
 
@@ -549,6 +573,7 @@ void kivDividePanels(bool seamBothSides, double seam) {
   for (Panel2D* p = NestList; p; p = p->next) {
     if (p->workMark != 1) continue;
     RestoreAltCurves(p->firstCurve);
+    if (MadePieces.count(p)) OrientOutlineAntiClockwise(p);
     NumberImportContours(p->firstCurve);
     for (Curve* c = p->firstCurve; c;) {
       Curve* next = c->next;
@@ -567,6 +592,7 @@ void kivDividePanels(bool seamBothSides, double seam) {
     ApplyPanelLineEndConditions(p);
     p->workMark = 0;
   }
+  MadePieces.clear();
   RenumberDrawingOrder();
 }
 

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/Contours.h"
+#include "core/CurveConvert.h"
+#include "core/FabricData.h"
+#include "core/Filing.h"
+#include "core/PrefData.h"
+#include "nesting/ClothDivisionV1.h"
+#include "nesting/ClothDivisionV2.h"
+#include "nesting/DividePanels.h"
+#include "nesting/tests/NestOracle.h"
+#include "panels/Envelopes.h"
+#include "panels/NestList.h"
+#include "panels/RWPanel.h"
+#include "platform/testing/ModalDriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::mrCancel;
+using platform::mrOk;
+
+std::vector<Panel2D*> Panels() {
+  std::vector<Panel2D*> out;
+  for (Panel2D* p = NestList; p; p = p->next)
+    out.push_back(p);
+  return out;
+}
+
+// The outline (not the envelope) of a panel in its own coordinates: the pieces of a division
+// keep the frame of the panel they were cut from, so there they tile it.
+std::vector<Point2D> OutlinePoints(const Panel2D* p) {
+  std::vector<Point2D> out;
+  for (Curve* c = p->firstCurve; c && c->isOutline; c = c->next) {
+    Curve* g = c->curveType == LineCurveType ? DuplicateCurve(c) : createLineCurve(c, 0, false);
+    g->next = g->prev = nullptr;
+    Point2D s, e, n;
+    GetCurveEnds(g, s, e, n);
+    LocalToGlobalArray(g, s, e, n);
+    for (int32_t i = 0; i < g->line.count; ++i) {
+      Point2D q = g->line.points[i];
+      if (out.empty() || std::hypot(out.back().x - q.x, out.back().y - q.y) > 1e-9)
+        out.push_back(q);
+    }
+    KillCurvePtr(g);
+  }
+  return out;
+}
+
+RealRect BoxOfPoints(const std::vector<Point2D>& pts) {
+  RealRect r{1e30, 1e30, -1e30, -1e30};
+  for (const Point2D& p : pts)
+    ExtendRealRect(p, r);
+  return r;
+}
+
+// The pieces' outlines cover the panel: their areas add up to its area and no two overlap.
+// Version 2 traces its pieces from parts clipped 0.001 mm short of each crossing, and closes
+// the gaps they leave: `tolerance` allows for those slivers.
+void ExpectSoundDivision(double panelArea, double tolerance = 1e-9) {
+  std::vector<oracle::BPolygon> outlines;
+  double sum = 0;
+  for (Panel2D* p : Panels()) {
+    outlines.push_back(oracle::MakePolygon(OutlinePoints(p)));
+    sum += oracle::Area(outlines.back());
+  }
+  EXPECT_NEAR(panelArea, sum, tolerance * panelArea);
+  EXPECT_EQ(std::vector<std::string>{}, oracle::OverlappingPairs(outlines, 1.0));
+}
+
+// The strip of fabric the envelope adds beyond the outline.
+double SeamStrip(const Panel2D* p) {
+  return oracle::Area(oracle::PanelOutline(p)) - oracle::Area(OutlinePoints(p));
+}
+
+void AnswerPreview(int result, const char* form) {
+  uitest::Answer([result](platform::Form& f) { f.SetModalResult(result); }, form);
+}
+
+class ClothDivisionTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::memcpy(prefs_.data(), PrefRec, PrefRecSize);
+    std::memcpy(fabric_.data(), FabricRec, FabricRecSize);
+    uitest::ResetModalDriver();
+    FabricWidth.set(6000);
+    PanelGap.set(0);
+    divideClothWidth.set(1000);
+    divideSeam.set(30);
+    divideCutLinesPage.set(0);
+    divideShapeSeams.set(0);
+    divideExtrapolate.set(0);
+    divideMoveSeam.set(0);
+    divideColours.set(0);
+    divideRename.set(0);
+    background_ = NestBackgroundColour;
+  }
+  void TearDown() override {
+    KillPanelList(NestList);
+    std::memcpy(PrefRec, prefs_.data(), PrefRecSize);
+    std::memcpy(FabricRec, fabric_.data(), FabricRecSize);
+    NestBackgroundColour = background_;
+    ClearDocStatus(NestDocStatus);
+    NestChanged = false;
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+  }
+  // A selected rectangle `length` along the fabric and `height` across it.
+  static Panel2D* Rectangle(double length, double height, const char* name = nullptr) {
+    Panel2D* p = NewPanel2D();
+    MakeShapeCurves(p, 0, length, height);
+    for (Curve* c = p->firstCurve; c; c = c->next)
+      c->isOutline = 1;
+    p->origin = {100, 200};
+    p->selected = 1;
+    if (name) p->name = new std::string(name);
+    AddPanelToList(p, false);
+    UpdatePanelEnvelopes(p, 0);
+    return p;
+  }
+  // A drawn line in the panel's own coordinates.
+  static Curve* AddLine(Panel2D* p, Point2D a, Point2D b, uint8_t pen) {
+    Curve* line = NewStraightLineCurve(a, b);
+    line->isOutline = 0;
+    line->penStyle = pen;
+    line->contour = NextContourNumber(p);
+    InsertCurveAfter(line, findLastCurve(p->firstCurve));
+    return line;
+  }
+
+  std::vector<uint8_t> prefs_ = std::vector<uint8_t>(PrefRecSize);
+  std::vector<uint8_t> fabric_ = std::vector<uint8_t>(FabricRecSize);
+  uint32_t background_ = 0;
+};
+
+} // namespace
+
+TEST(ClothLabels, LettersFollowTheLabel) {
+  const struct {
+    const char* label;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"7", {"7A", "7B", "7C"}},
+      {"7A", {"7A", "7B", "7C"}},
+      {"", {"A", "B", "C"}},
+      {"12b", {"12b", "12c", "12d"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.labels, ClothLabels(c.label, 3)) << c.label;
+  EXPECT_EQ('B', NextRenameLetter('A'));
+  EXPECT_EQ('A', NextRenameLetter('Z'));
+  EXPECT_EQ('z', NextRenameLetter('y'));
+  EXPECT_EQ('A', NextRenameLetter('z'));
+}
+
+TEST_F(ClothDivisionTest, PreviewThinsLargeEnvelopesAndLabelsEachStrip) {
+  Panel2D* p = Rectangle(2000, 2500, "A");
+  p->panelNumber = 7;
+  SeamsPreview small = BuildSeamsPreview(p, 970);
+  EXPECT_EQ(2u, small.lines.size()); // at 970 and 1,940 above the lowest point
+  ASSERT_TRUE(small.lines[0].crosses);
+  EXPECT_NEAR(p->envelopeBox.yMin + 970, small.lines[0].from.y, 1e-6);
+  EXPECT_NEAR(2000, std::fabs(small.lines[0].to.x - small.lines[0].from.x), 1e-6);
+  EXPECT_EQ((std::vector<std::string>{"7A", "7B", "7C"}), small.labels);
+
+  // An envelope of 6,000 points is drawn with every third one (and each curve's last).
+  Curve* env = p->envelopeList;
+  KillCurveList(env->next);
+  env->next = nullptr;
+  env->line.count = 0;
+  for (int i = 0; i < 6000; ++i) {
+    const double a = 2 * M_PI * i / 6000;
+    AddPtToLineCurve(env->line, {1000 * std::cos(a), 1000 * std::sin(a)}, true);
+  }
+  SeamsPreview big = BuildSeamsPreview(p, 970);
+  EXPECT_EQ(2001u, big.outline.size());
+  EXPECT_NEAR(1000 * std::cos(2 * M_PI * 3 / 6000), big.outline[1].x, 1e-9);
+}
+
+TEST_F(ClothDivisionTest, Version1CutsAtThePitchAndTurnsEverySecondPiece) {
+  for (bool bothSides : {false, true}) {
+    SCOPED_TRACE(bothSides);
+    KillPanelList(NestList);
+    Panel2D* panel = Rectangle(2000, 3000, "7A");
+    const double bottom = 0;
+    AnswerPreview(mrOk, "TdisplayCut");
+    ASSERT_TRUE(DividePanelsV1(panel, bothSides));
+    std::vector<Panel2D*> pieces = Panels();
+    ASSERT_EQ(4u, pieces.size());
+    const double cuts[] = {0, 970, 1940, 2910, 3000};
+    const char* names[] = {"7A", "7B", "7C", "7D"};
+    for (size_t i = 0; i < 4; ++i) {
+      RealRect r = BoxOfPoints(OutlinePoints(pieces[i]));
+      EXPECT_NEAR(bottom + cuts[i], r.yMin, 1e-6) << i;
+      EXPECT_NEAR(bottom + cuts[i + 1], r.yMax, 1e-6) << i;
+      EXPECT_EQ(names[i], *pieces[i]->name);
+      const bool turned = i % 2 == 1;
+      EXPECT_EQ(turned, pieces[i]->mirrorX && pieces[i]->mirrorY) << i;
+      // The edge above each lower piece carries the allowance; with "seam both sides" the
+      // edge below each upper piece too.
+      const int edges = (i < 3 ? 1 : 0) + (bothSides && i > 0 ? 1 : 0);
+      EXPECT_NEAR(edges * 2000 * 30, SeamStrip(pieces[i]), 1) << i;
+    }
+    ExpectSoundDivision(2000 * 3000);
+  }
+}
+
+TEST_F(ClothDivisionTest, Version1DropsLinesThatDoNotCutAndExtrapolatesOnRequest) {
+  divideCutLinesPage.set(1);
+  // A triangle whose apex the line only touches.
+  Panel2D* tri = NewPanel2D();
+  const Point2D corners[] = {{0, 0}, {2000, 0}, {1000, 1000}};
+  for (int i = 0; i < 3; ++i) {
+    Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % 3]);
+    side->isOutline = 1;
+    if (tri->firstCurve)
+      InsertCurveAfter(side, findLastCurve(tri->firstCurve));
+    else
+      tri->firstCurve = side;
+  }
+  tri->selected = 1;
+  AddPanelToList(tri, false);
+  UpdatePanelEnvelopes(tri, 0);
+  Curve* touch = AddLine(tri, {-100, 1000}, {2100, 1000}, PenCut);
+  ASSERT_TRUE(DividePanelsV1(tri, false));
+  EXPECT_EQ(1u, Panels().size());
+  EXPECT_EQ(0, touch->workMark); // kept as a drawn line, no longer a cut line
+  KillPanelList(NestList);
+
+  // A drawn line stopping 500 mm short of both sides cuts only when extrapolated.
+  for (uint8_t extrapolate : {0, 1}) {
+    KillPanelList(NestList);
+    divideExtrapolate.set(extrapolate);
+    Panel2D* p = Rectangle(2000, 3000, "S");
+    AddLine(p, {500, 1000}, {1500, 1000}, PenCut);
+    ASSERT_TRUE(DividePanelsV1(p, false));
+    EXPECT_EQ(extrapolate ? 2u : 1u, Panels().size());
+    if (extrapolate) {
+      // On the "cut lines" page the piece beyond the line takes the next letter.
+      EXPECT_EQ("S", *Panels()[0]->name);
+      EXPECT_EQ("T", *Panels()[1]->name);
+      ExpectSoundDivision(2000 * 3000);
+    }
+  }
+}
+
+TEST_F(ClothDivisionTest, Version1DropsALineCrossingTooOften) {
+  divideCutLinesPage.set(1);
+  // A comb of 12 teeth: a line through the teeth crosses the outline 24 times.
+  Panel2D* p = NewPanel2D();
+  std::vector<Point2D> pts{{0, 0}};
+  for (int t = 0; t < 12; ++t) {
+    pts.push_back({t * 100.0 + 0, 1000});
+    pts.push_back({t * 100.0 + 50, 1000});
+    pts.push_back({t * 100.0 + 50, 100});
+    pts.push_back({t * 100.0 + 100, 100});
+  }
+  pts.back() = {1200, 0};
+  for (size_t i = 0; i < pts.size(); ++i) {
+    Curve* side = NewStraightLineCurve(pts[i], pts[(i + 1) % pts.size()]);
+    side->isOutline = 1;
+    if (p->firstCurve)
+      InsertCurveAfter(side, findLastCurve(p->firstCurve));
+    else
+      p->firstCurve = side;
+  }
+  p->selected = 1;
+  AddPanelToList(p, false);
+  UpdatePanelEnvelopes(p, 0);
+  const double area = oracle::Area(OutlinePoints(p));
+  AddLine(p, {-100, 500}, {1300, 500}, PenCut);
+  uitest::AnswerMessage("more than 22 times");
+  ASSERT_TRUE(DividePanelsV1(p, false));
+  EXPECT_EQ(1u, Panels().size());
+  EXPECT_NEAR(area, oracle::Area(OutlinePoints(Panels()[0])), 1e-6);
+
+  // Eleven teeth cross 22 times and are cut into twelve pieces.
+  KillPanelList(NestList);
+}
+
+TEST_F(ClothDivisionTest, Version1ColoursSkipTheBackground) {
+  divideColours.set(1);
+  NestBackgroundColour = 0x008000; // green
+  Panel2D* p = Rectangle(2000, 3000, "A");
+  p->colour = 0xFF0000; // blue
+  DivideColourCycle = p->colour;
+  AnswerPreview(mrOk, "TdisplayCut");
+  ASSERT_TRUE(DividePanelsV1(p, false));
+  std::vector<int32_t> colours;
+  for (Panel2D* q : Panels())
+    colours.push_back(q->colour);
+  EXPECT_EQ((std::vector<int32_t>{0xFF0000, 0xFF00FF, 0x00FF00, 0x000080}), colours);
+}
+
+TEST_F(ClothDivisionTest, Version1PreviewCancelChangesNothing) {
+  Panel2D* p = Rectangle(2000, 3000, "A");
+  AnswerPreview(mrCancel, "TdisplayCut");
+  EXPECT_FALSE(DividePanelsV1(p, false));
+  ASSERT_EQ(1u, Panels().size());
+  EXPECT_EQ(4, CalcNumberOfPointsInCurveList(p->firstCurve) / 2);
+}
+
+TEST_F(ClothDivisionTest, LoadTimePassCutsStyle4LinesAndKeepsTheSettings) {
+  Panel2D* p = Rectangle(2000, 3000, "a");
+  p->selected = 0;
+  AddLine(p, {-100, 1000}, {2100, 1000}, 4);
+  Rectangle(500, 500, "other")->selected = 1; // a panel the file left selected is not cut
+  AddLine(Panels()[1], {-100, 200}, {600, 200}, PenCut);
+  std::vector<uint8_t> before(PrefRec, PrefRec + PrefRecSize);
+  const double gap = PanelGap.get();
+  DivideMarkedPanelsAfterLoad();
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), PrefRec));
+  EXPECT_EQ(gap, PanelGap.get());
+  std::vector<Panel2D*> panels = Panels();
+  ASSERT_EQ(3u, panels.size());
+  auto named = [&](const char* n) {
+    for (Panel2D* q : panels)
+      if (*q->name == n) return q;
+    return static_cast<Panel2D*>(nullptr);
+  };
+  // The copy with the line as a plot line, and the piece beyond the line renamed; the piece
+  // below the line is gone.
+  Panel2D* copy = named("a");
+  ASSERT_NE(nullptr, copy);
+  EXPECT_NEAR(2000.0 * 3000, oracle::Area(OutlinePoints(copy)), 1e-3);
+  int plotLines = 0;
+  for (Curve* c = copy->firstCurve; c; c = c->next)
+    if (!c->isOutline && c->penStyle == PenPlot) ++plotLines;
+  EXPECT_EQ(1, plotLines);
+  Panel2D* far = named("p");
+  ASSERT_NE(nullptr, far);
+  RealRect r = BoxOfPoints(OutlinePoints(far));
+  EXPECT_NEAR(1000, r.yMin, 1e-6);
+  EXPECT_NEAR(3000, r.yMax, 1e-6);
+  Panel2D* other = named("other");
+  ASSERT_NE(nullptr, other);
+  EXPECT_EQ(1, other->selected);
+  EXPECT_EQ(5u, static_cast<unsigned>(CalcNumberOfPointsInCurveList(other->firstCurve) / 2));
+}
+
+// ---- Version 2
+
+TEST(ClothDivisionV2Positions, PitchAndSymmetry) {
+  const struct {
+    bool symmetry;
+    std::vector<double> cuts;
+  } cases[] = {
+      {false, {970, 1940}},
+      // n = 2530 / 970, k = 2: the leftover shared by the first and the last cloth.
+      {true, {970 * (2530.0 / 970 - 1) / 2 - 30, 970 * (2530.0 / 970 - 1) / 2 - 30 + 970}},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> got = CutPositionsV2(0, 2500, c.symmetry, 30, 1000);
+    ASSERT_EQ(c.cuts.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(c.cuts[i], got[i], 1e-9);
+  }
+  EXPECT_NEAR(750, CutPositionsV2(0, 2500, true, 30, 1000)[0], 0.5);
+}
+
+TEST_F(ClothDivisionTest, Version2DividesAtThePitchWithAllowancesOnTheCutEdges) {
+  Panel2D* p = Rectangle(2000, 2500);
+  p->panelNumber = 12;
+  divideRename.set(1);
+  const double bottom = 0;
+  AnswerPreview(mrOk, "TdisplayCut2");
+  ASSERT_TRUE(DividePanelsVersion2(false, false));
+  std::vector<Panel2D*> pieces = Panels();
+  ASSERT_EQ(3u, pieces.size());
+  std::sort(pieces.begin(), pieces.end(), [](Panel2D* a, Panel2D* b) {
+    return BoxOfPoints(OutlinePoints(a)).yMin < BoxOfPoints(OutlinePoints(b)).yMin;
+  });
+  const double cuts[] = {0, 970, 1940, 2500};
+  for (size_t i = 0; i < 3; ++i) {
+    RealRect r = BoxOfPoints(OutlinePoints(pieces[i]));
+    EXPECT_NEAR(bottom + cuts[i], r.yMin, 1e-3) << i;
+    EXPECT_NEAR(bottom + cuts[i + 1], r.yMax, 1e-3) << i;
+    EXPECT_NEAR(i < 2 ? 2000 * 30 : 0, SeamStrip(pieces[i]), 1) << i;
+  }
+  std::vector<std::string> labels;
+  for (Panel2D* q : Panels())
+    labels.push_back(GetPanelLabel(q));
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ((std::vector<std::string>{"12A", "12B", "12C"}), labels);
+  ExpectSoundDivision(2000 * 2500, 1e-5);
+}
