@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 namespace platform {
@@ -93,7 +95,22 @@ void RunInMainThread(const std::function<void()>& call) {
     call();
     return;
   }
-  QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::BlockingQueuedConnection);
+  // The worker waits on a lock of its own rather than inside the toolkit, so that what the
+  // call wrote is seen by the worker in the same order the thread checkers see it.
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&] {
+        call();
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+        ended.notify_one();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock<std::mutex> hold(lock);
+  ended.wait(hold, [&] { return done; });
 }
 
 } // namespace platform
