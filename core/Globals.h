@@ -93,6 +93,11 @@ bool StrToReal(const std::string& text, double& value);
 // Fixed notation; small values get more decimals so that they do not show as 0.
 std::string RealToStr(int decimals, double x);
 
+// The job state word of plot and machine runs: 0 running or idle, 1 the plot list ran out of
+// memory, 2 stopped.
 extern uint16_t FirstError;
 int SetFirstError(int code);
 bool AlwaysFalse();
+
+// Set by the plot window's Stop; read by the communication thread and the homing loops.
+extern uint8_t OperatorStopRequest;
