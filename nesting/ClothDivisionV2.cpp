@@ -508,6 +508,7 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
     for (Panel2D* q = made; q; q = q->next)
       MadePieces.erase(q);
     KillPanelList(made);
+    RenumberDrawingOrder();
     panel->visited = 1;
     freeScratch();
     return;
@@ -521,6 +522,8 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
   panel->next = nullptr;
   MadePieces.erase(panel);
   KillPanelPtr(panel);
+  // The nest keeps its drawing order 1..n without gaps.
+  RenumberDrawingOrder();
 }
 
 void kivDividePanels(bool seamBothSides, double seam) {

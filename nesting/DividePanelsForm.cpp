@@ -191,7 +191,7 @@ public:
     if (show || !linesPage) SyncLengthEdit(this, SeamEdit, show, untouched, valid, values.seam, 0, 1000, 0);
     if (show || linesPage) SyncLengthEdit(this, SeamEdit2, show, untouched, valid, values.seam, 0, 1000, 0);
     SyncWordEdit(this, NumEdit, show, untouched, valid, values.points, 100, 0);
-    SyncFractionEdit(this, DepthEdit, show, untouched, valid, values.depth, 0, 0.3, -0.3);
+    SyncFractionEdit(this, DepthEdit, show, untouched, valid, values.depth, 0, 30, -30);
     return valid;
   }
 

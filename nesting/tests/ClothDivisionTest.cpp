@@ -252,38 +252,44 @@ TEST_F(ClothDivisionTest, Version1DropsLinesThatDoNotCutAndExtrapolatesOnRequest
   }
 }
 
-TEST_F(ClothDivisionTest, Version1DropsALineCrossingTooOften) {
+TEST_F(ClothDivisionTest, Version1FollowsAt22CrossingsAndDropsALineCrossingMore) {
   divideCutLinesPage.set(1);
-  // A comb of 12 teeth: a line through the teeth crosses the outline 24 times.
-  Panel2D* p = NewPanel2D();
-  std::vector<Point2D> pts{{0, 0}};
-  for (int t = 0; t < 12; ++t) {
-    pts.push_back({t * 100.0 + 0, 1000});
-    pts.push_back({t * 100.0 + 50, 1000});
-    pts.push_back({t * 100.0 + 50, 100});
-    pts.push_back({t * 100.0 + 100, 100});
+  // A comb: a line through its teeth crosses the outline twice per tooth.
+  const struct {
+    int teeth;
+    size_t panels;
+  } cases[] = {{11, 12}, {12, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.teeth);
+    KillPanelList(NestList);
+    uitest::ResetModalDriver();
+    Panel2D* p = NewPanel2D();
+    std::vector<Point2D> pts{{0, 0}};
+    for (int t = 0; t < c.teeth; ++t) {
+      pts.push_back({t * 100.0, 1000});
+      pts.push_back({t * 100.0 + 50, 1000});
+      pts.push_back({t * 100.0 + 50, 100});
+      pts.push_back({t * 100.0 + 100, 100});
+    }
+    pts.back().y = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      Curve* side = NewStraightLineCurve(pts[i], pts[(i + 1) % pts.size()]);
+      side->isOutline = 1;
+      if (p->firstCurve)
+        InsertCurveAfter(side, findLastCurve(p->firstCurve));
+      else
+        p->firstCurve = side;
+    }
+    p->selected = 1;
+    AddPanelToList(p, false);
+    UpdatePanelEnvelopes(p, 0);
+    const double area = oracle::Area(OutlinePoints(p));
+    AddLine(p, {-100, 500}, {c.teeth * 100.0 + 100, 500}, PenCut);
+    if (c.panels == 1) uitest::AnswerMessage("more than 22 times");
+    ASSERT_TRUE(DividePanelsV1(p, false));
+    EXPECT_EQ(c.panels, Panels().size());
+    ExpectSoundDivision(area);
   }
-  pts.back() = {1200, 0};
-  for (size_t i = 0; i < pts.size(); ++i) {
-    Curve* side = NewStraightLineCurve(pts[i], pts[(i + 1) % pts.size()]);
-    side->isOutline = 1;
-    if (p->firstCurve)
-      InsertCurveAfter(side, findLastCurve(p->firstCurve));
-    else
-      p->firstCurve = side;
-  }
-  p->selected = 1;
-  AddPanelToList(p, false);
-  UpdatePanelEnvelopes(p, 0);
-  const double area = oracle::Area(OutlinePoints(p));
-  AddLine(p, {-100, 500}, {1300, 500}, PenCut);
-  uitest::AnswerMessage("more than 22 times");
-  ASSERT_TRUE(DividePanelsV1(p, false));
-  EXPECT_EQ(1u, Panels().size());
-  EXPECT_NEAR(area, oracle::Area(OutlinePoints(Panels()[0])), 1e-6);
-
-  // Eleven teeth cross 22 times and are cut into twelve pieces.
-  KillPanelList(NestList);
 }
 
 TEST_F(ClothDivisionTest, Version1ColoursSkipTheBackground) {
@@ -391,4 +397,92 @@ TEST_F(ClothDivisionTest, Version2DividesAtThePitchWithAllowancesOnTheCutEdges) 
   std::sort(labels.begin(), labels.end());
   EXPECT_EQ((std::vector<std::string>{"12A", "12B", "12C"}), labels);
   ExpectSoundDivision(2000 * 2500, 1e-5);
+}
+
+TEST_F(ClothDivisionTest, Version2SymmetrySharesTheLeftoverBetweenTheEndCloths) {
+  Rectangle(2000, 2500);
+  AnswerPreview(mrOk, "TdisplayCut2");
+  ASSERT_TRUE(DividePanelsVersion2(false, true));
+  std::vector<double> lows;
+  for (Panel2D* q : Panels())
+    lows.push_back(BoxOfPoints(OutlinePoints(q)).yMin);
+  std::sort(lows.begin(), lows.end());
+  const double first = 970 * (2530.0 / 970 - 1) / 2 - 30;
+  ASSERT_EQ(3u, lows.size());
+  EXPECT_NEAR(0, lows[0], 1e-3);
+  EXPECT_NEAR(first, lows[1], 1e-2);
+  EXPECT_NEAR(first + 970, lows[2], 1e-2);
+  ExpectSoundDivision(2000 * 2500, 1e-5);
+  // Each cloth starts at the fabric edge.
+  for (Panel2D* q : Panels())
+    EXPECT_NEAR(0, q->envelopeBox.yMin, 1e-3);
+}
+
+TEST_F(ClothDivisionTest, Version2GapsClosedForAllOrKeptWhole) {
+  // Two rectangles whose top edges stop 5 mm short of the corner.
+  auto gapped = [&](double x) {
+    Panel2D* p = Rectangle(2000, 2500);
+    MovePanel(p, x, 0);
+    Curve* top = p->firstCurve->next->next;
+    top->endPoint.x += 5;
+    UpdatePanelEnvelopes(p, 0);
+    return p;
+  };
+  gapped(0);
+  gapped(3000);
+  uitest::AnswerMessage("Panel has a gap around it", GapAnswerAll);
+  AnswerPreview(mrOk, "TdisplayCut2");
+  ASSERT_TRUE(DividePanelsVersion2(false, false));
+  EXPECT_EQ(6u, Panels().size()); // both closed by the one answer, both divided
+  EXPECT_EQ(2u, uitest::Shown().size()); // one question, then the preview
+
+  // Answered No, the gap stays; the pieces above a cut cannot close, so the panel is kept
+  // whole rather than losing the fabric beyond the cut.
+  KillPanelList(NestList);
+  gapped(0);
+  const double area = oracle::Area(OutlinePoints(Panels()[0]));
+  uitest::ResetModalDriver();
+  uitest::AnswerMessage("Panel has a gap around it", platform::mrNo);
+  uitest::AnswerMessage("problem dividing a panel : 4");
+  uitest::AnswerMessage("problem dividing a panel : 4");
+  AnswerPreview(mrOk, "TdisplayCut2");
+  ASSERT_TRUE(DividePanelsVersion2(false, false));
+  ASSERT_EQ(1u, Panels().size());
+  EXPECT_NEAR(area, oracle::Area(OutlinePoints(Panels()[0])), 1e-6);
+  for (Curve* c = Panels()[0]->firstCurve; c; c = c->next)
+    EXPECT_TRUE(c->isOutline); // no cut line is left behind
+}
+
+TEST_F(ClothDivisionTest, Version2DrawnLinesCutOnlyFromOutsideToOutside) {
+  divideCutLinesPage.set(1);
+  for (bool through : {false, true}) {
+    KillPanelList(NestList);
+    Panel2D* p = Rectangle(2000, 2500);
+    AddLine(p, {-100, 1000}, {through ? 2100.0 : 1500.0, 1000}, PenCut);
+    AnswerPreview(mrOk, "TdisplayCut2");
+    ASSERT_TRUE(DividePanelsVersion2(false, false));
+    EXPECT_EQ(through ? 2u : 1u, Panels().size());
+    if (through) ExpectSoundDivision(2000 * 2500, 1e-5);
+  }
+}
+
+TEST_F(ClothDivisionTest, Version2CancelLeavesTheNestFileAsItWas) {
+  Rectangle(2000, 2500, "A")->panelNumber = 3;
+  Panel2D* other = Rectangle(800, 600, "B");
+  other->selected = 0;
+  MovePanel(other, 3000, 0);
+  const std::string dir = fs::absolute(uitest::TestOutputDir()).string() + "/divide-cancel";
+  fs::create_directories(dir);
+  auto write = [&](const std::string& name) {
+    const std::string path = dir + "/" + name;
+    EXPECT_TRUE(RewriteFileChecked(path, false));
+    WriteNestingFile();
+    CloseBinFile();
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<char> before = write("BEFORE.PLT");
+  AnswerPreview(mrCancel, "TdisplayCut2");
+  EXPECT_FALSE(DividePanelsVersion2(false, false));
+  EXPECT_EQ(before, write("AFTER.PLT"));
 }

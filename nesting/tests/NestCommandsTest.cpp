@@ -163,6 +163,16 @@ TEST_F(NestCommandsTest, NewAddsOrReplacesAfterTheSaveQuestion) {
   EXPECT_EQ(NestDocStatus.untitled, 1);
 }
 
+// The panels being replaced are thrown away first: nobody is asked about their small ones.
+TEST_F(NestCommandsTest, NewReplacingAsksNothingAboutTheOldSmallPanels) {
+  Rect(0, 0, 20, 20); // 400 mm^2: a small panel
+  AnswerNewShape(true);
+  New2Click();
+  ASSERT_EQ(Panels().size(), 1u);
+  EXPECT_NEAR(NestList->box.xMax - NestList->box.xMin, 400, 1e-6);
+  EXPECT_EQ(uitest::ShownMessages().size(), 0u);
+}
+
 TEST_F(NestCommandsTest, SaveACopyLeavesTheDocumentAsItWas) {
   Rect(0, 0, 300, 200);
   NestDocStatus.untitled = 1;
