@@ -9,6 +9,7 @@
 #include "core/CurveConvert.h"
 #include "core/Messages.h"
 #include "core/Spline.h"
+#include "core/View.h"
 #include "nesting/DividePanels.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
@@ -611,41 +612,45 @@ void RenamePanels(int32_t sourceCount) {
   }
 }
 
-void DrawDivisionPreview(platform::Canvas& canvas, int w, int h) {
-  canvas.SetSize(w, h);
-  canvas.SetBrushColor(0x808080);
-  canvas.FillRect({0, 0, w, h});
-  std::vector<std::pair<std::vector<Point2D>, uint32_t>> lines;
-  RealRect box{1e30, 1e30, -1e30, -1e30};
+namespace {
+
+// The preview's view and the display list of the pieces drawn into it.
+platform::Canvas PreviewCanvas;
+ViewRec PreviewView;
+
+// False when the list cannot be made and the user chose Cancel.
+bool RecordDivisionPreview() {
+  InitView(&PreviewCanvas, PreviewView);
+  if (!NewDisplayList(&PreviewView, 1000, true))
+    return InformationBox("1 in DividePanelsVersion2", true) == platform::mrOk;
   for (Panel2D* p = NestList; p; p = p->next)
     for (Curve* c = p->firstCurve; c; c = c->next) {
       if (!IsPointCurve(c)) continue;
       Curve* g = c->curveType == LineCurveType ? DuplicateCurve(c) : createLineCurve(c, 0, false);
       g->next = g->prev = nullptr;
       ToGlobal(g);
-      std::vector<Point2D> pts;
+      PreviewCanvas.SetPenColor(c->isOutline || p->panelKind == BluePanel ? 0x000000 : 0xFFFFFF);
       for (int32_t i = 0; i < g->line.count; ++i) {
         Point2D q = g->line.points[i];
         PanelPointToSheet(p, q);
-        ExtendRealRect(q, box);
-        pts.push_back(q);
+        DrawTo2D(&PreviewView, q, i > 0);
       }
       KillCurvePtr(g);
-      const bool black = c->isOutline || p->panelKind == BluePanel;
-      lines.push_back({std::move(pts), black ? 0x000000u : 0xFFFFFFu});
     }
-  if (lines.empty()) return;
-  constexpr int Margin = 5;
-  const double bw = std::max(box.xMax - box.xMin, 1e-6), bh = std::max(box.yMax - box.yMin, 1e-6);
-  const double scale = std::min((w - 2 * Margin) / bw, (h - 2 * Margin) / bh);
-  for (const auto& [pts, colour] : lines) {
-    std::vector<platform::ScreenPoint> s;
-    for (const Point2D& q : pts)
-      s.push_back({static_cast<int>(std::lround(Margin + (q.x - box.xMin) * scale)),
-                   static_cast<int>(std::lround(h - Margin - (q.y - box.yMin) * scale))});
-    canvas.SetPenColor(colour);
-    canvas.Polyline(s.data(), static_cast<int>(s.size()));
-  }
+  return true;
+}
+
+} // namespace
+
+void DrawDivisionPreview(platform::Canvas& canvas, int w, int h) {
+  canvas.SetSize(w, h);
+  canvas.SetBrushColor(0x808080);
+  canvas.FillRect({0, 0, w, h});
+  canvas.SetClipRect({0, 0, w, h});
+  PreviewView.canvas = &canvas;
+  ZoomToFit(&PreviewView, {0, 0, w, h});
+  DrawDisplayList(&PreviewView);
+  PreviewView.canvas = &PreviewCanvas;
 }
 
 bool DividePanelsVersion2(bool seamBothSides, bool symmetry) {
@@ -669,7 +674,9 @@ bool DividePanelsVersion2(bool seamBothSides, bool symmetry) {
     }
   kivDividePanels(seamBothSides, divideSeam.get());
   UpdateAllPanelEnvelopes();
-  if (!ShowDivisionPreview()) {
+  const bool shown = RecordDivisionPreview() && ShowDivisionPreview();
+  KillDisplayList(&PreviewView);
+  if (!shown) {
     KillPanelList(NestList);
     NestList = held;
     SetNestModified();

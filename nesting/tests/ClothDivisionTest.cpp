@@ -486,3 +486,93 @@ TEST_F(ClothDivisionTest, Version2CancelLeavesTheNestFileAsItWas) {
   EXPECT_FALSE(DividePanelsVersion2(false, false));
   EXPECT_EQ(before, write("AFTER.PLT"));
 }
+
+TEST_F(ClothDivisionTest, LoadTimePassesForStyles5And6) {
+  for (uint8_t style : {5, 6}) {
+    SCOPED_TRACE(style);
+    KillPanelList(NestList);
+    Panel2D* p = Rectangle(2000, 3000, "a");
+    p->selected = 0;
+    p->colour = 0x0000FF;
+    AddLine(p, {-100, 1000}, {2100, 1000}, style);
+    DivideMarkedPanelsAfterLoad();
+    std::vector<Panel2D*> panels = Panels();
+    ASSERT_EQ(2u, panels.size());
+    Panel2D* a = *panels[0]->name == "a" ? panels[0] : panels[1];
+    Panel2D* b = a == panels[0] ? panels[1] : panels[0];
+    ASSERT_EQ("b", *b->name);
+    // The piece beyond the line is selected and takes the next colour.
+    EXPECT_EQ(1, b->selected);
+    EXPECT_NE(0x0000FF, b->colour);
+    RealRect rb = BoxOfPoints(OutlinePoints(b));
+    EXPECT_NEAR(1000, rb.yMin, 1e-6);
+    EXPECT_EQ(0, a->selected);
+    // Style 5 cut the panel itself; style 6 cut a copy, and the panel keeps a plot line.
+    RealRect ra = BoxOfPoints(OutlinePoints(a));
+    EXPECT_NEAR(style == 5 ? 1000 : 3000, ra.yMax, 1e-6);
+    if (style == 6) {
+      int plotLines = 0;
+      for (Curve* c = a->firstCurve; c; c = c->next)
+        if (!c->isOutline && c->penStyle == PenPlot) ++plotLines;
+      EXPECT_EQ(1, plotLines);
+    }
+  }
+}
+
+TEST_F(ClothDivisionTest, TurnedPanelsAreCutAcrossTheFabric) {
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    KillPanelList(NestList);
+    Panel2D* p = Rectangle(2500, 2000);
+    RotatePanel(p, true, false, 90);
+    KeepPanelOnFabric(p);
+    UpdatePanelEnvelopes(p, 0);
+    auto sheetBox = [](const Panel2D* q) {
+      std::vector<Point2D> pts = OutlinePoints(q);
+      for (Point2D& pt : pts)
+        PanelPointToSheet(q, pt);
+      return BoxOfPoints(pts);
+    };
+    const RealRect whole = sheetBox(p);
+    ASSERT_NEAR(2500, whole.yMax - whole.yMin, 1e-6);
+    if (version == 1) {
+      AnswerPreview(mrOk, "TdisplayCut");
+      ASSERT_TRUE(DividePanelsV1(p, false));
+    } else {
+      AnswerPreview(mrOk, "TdisplayCut2");
+      ASSERT_TRUE(DividePanelsVersion2(false, false));
+    }
+    std::vector<Panel2D*> pieces = Panels();
+    ASSERT_EQ(3u, pieces.size());
+    std::vector<double> heights;
+    for (Panel2D* q : pieces) {
+      RealRect r = sheetBox(q);
+      heights.push_back(r.yMax - r.yMin);
+      EXPECT_NEAR(2000, r.xMax - r.xMin, 1e-3); // every cloth runs the panel's whole length
+    }
+    std::sort(heights.begin(), heights.end());
+    EXPECT_NEAR(560, heights[0], 1e-2);
+    EXPECT_NEAR(970, heights[1], 1e-2);
+    EXPECT_NEAR(970, heights[2], 1e-2);
+  }
+}
+
+TEST_F(ClothDivisionTest, ShapedSeamsBulgeByTheDepth) {
+  divideShapeSeams.set(1);
+  divideDepth.set(0.1);
+  dividePoints.set(5);
+  Panel2D* p = Rectangle(2000, 1500);
+  AnswerPreview(mrOk, "TdisplayCut");
+  ASSERT_TRUE(DividePanelsV1(p, false));
+  ASSERT_EQ(2u, Panels().size());
+  // The lower cloth's seam edge bulges out of it by a tenth of its length at the middle.
+  RealRect r = BoxOfPoints(OutlinePoints(Panels()[0]));
+  EXPECT_NEAR(970 + 200, r.yMax, 2);
+  int splines = 0;
+  for (Curve* c = Panels()[0]->firstCurve; c; c = c->next)
+    if (c->curveType == SplineCurveType) {
+      ++splines;
+      EXPECT_EQ(7, c->spline.count);
+    }
+  EXPECT_EQ(1, splines);
+}
