@@ -66,6 +66,11 @@ PlotItem* FindClosestMoveID(const Point2D& p);
 void SwapListDirection(PlotItem*& item);
 void TidyPlotList();
 void EliminateDoubleCutting();
+// The plain walk that compares every straight cut with every later one.
+void EliminateDoubleCuttingLiteral(PlotItem* list);
+// Reverses a run given as its items in order (run[0] its move) that follows `before` (nil:
+// the head); afterwards run[] holds the new order.
+void SwapRunDirection(PlotItem** run, int n, PlotItem* before);
 void SendLineItem(PlotItem* item);
 void MoveToStartPosition(double x);
 bool ResumeQueuedPlot(int32_t count, const Point2D& point);

@@ -1,0 +1,98 @@
+#pragma once
+// Settings kept and restored around a plot test, the recorder in front of every family.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/FabricData.h"
+#include "core/Globals.h"
+#include "core/PrefData.h"
+#include "machine/LegacyUart.h"
+#include "plotting/Korvid.h"
+#include "plotting/PlotList.h"
+#include "platform/testing/ModalDriver.h"
+
+class PlotFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::memcpy(prefs.data(), PrefRec, PrefRecSize);
+    std::memcpy(fabric.data(), FabricRec, FabricRecSize);
+    for (int f = 1; f < KorvidFamilyCount; ++f)
+      saved[f] = SetKorvidDevice(static_cast<KorvidFamily>(f), &KorvidRecorderDevice());
+    KorvidRecording().clear();
+    FirstError = 0;
+    uitest::ResetModalDriver();
+    XScale.set(1);
+    YScale.set(1);
+    NegativeHomeOption.set(0);
+    OptimisePlotting.set(0);
+    StartAtTableEnd.set(0);
+    EliminateDoubleCut.set(0);
+    CentreOffset.set(0);
+    PlotIndividually.set(0);
+    MoveSpeed.set(300);
+    PenSpeed.set(200);
+    RotarySpeed.set(250);
+    Pref15678.set(1);
+    Pref221.set(1);
+    EdgeShift.set(0);
+    MachineType.set(6);
+    TakePlotEcho();
+  }
+  void TearDown() override {
+    KillPlotList(PlotPenList);
+    KillPlotList(PlotCutList);
+    KillPlotQueue();
+    CurrentPlotList = nullptr;
+    for (int f = 1; f < KorvidFamilyCount; ++f)
+      SetKorvidDevice(static_cast<KorvidFamily>(f), saved[f]);
+    std::memcpy(PrefRec, prefs.data(), PrefRecSize);
+    std::memcpy(FabricRec, fabric.data(), FabricRecSize);
+    FirstError = 0;
+    TakePlotEcho();
+  }
+  static std::string Take() {
+    std::string s = KorvidRecording();
+    KorvidRecording().clear();
+    return s;
+  }
+  // The "Point x y" lines of a recording, in order.
+  static std::vector<Point2D> Points(const std::string& rec) {
+    std::vector<Point2D> out;
+    size_t pos = 0;
+    while ((pos = rec.find("Point ", pos)) != std::string::npos) {
+      double x, y;
+      if (std::sscanf(rec.c_str() + pos, "Point %lf %lf", &x, &y) == 2) out.push_back({x, y});
+      pos += 6;
+    }
+    return out;
+  }
+  std::array<uint8_t, PrefRecSize> prefs{};
+  std::array<uint8_t, FabricRecSize> fabric{};
+  std::array<const KorvidDevice*, KorvidFamilyCount> saved{};
+};
+
+struct ItemSpec {
+  uint8_t kind;
+  double x, y;
+  uint8_t rule = 0;
+  double cx = 0, cy = 0;
+  uint8_t dir = 1;
+};
+
+inline PlotItem* MakeList(const std::vector<ItemSpec>& specs) {
+  PlotItem* head = nullptr;
+  PlotItem** tail = &head;
+  for (const ItemSpec& s : specs) {
+    Point2D t{s.x, s.y};
+    PlotItem* item = NewPlotItem(s.kind, t, s.kind == PlotKindArc ? Point2D{s.cx, s.cy} : t);
+    item->directionRule = s.rule;
+    item->arcDirection = s.dir;
+    *tail = item;
+    tail = &item->next;
+  }
+  return head;
+}
