@@ -2,6 +2,7 @@
 // language puts its own table here; until then its family records what it would send.
 #include "core/Globals.h"
 #include "plotting/Korvid.h"
+#include "plotting/WriterDevices.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ const KorvidDevice* DefaultKorvidDevice(KorvidFamily family) {
   case KorvidFamily::Verarov:
   case KorvidFamily::Zkt:
   case KorvidFamily::DxfCutter:
-    return &KorvidRecorderDevice();
+    return WriterDevice(family);
   }
   return nullptr;
 }

@@ -7,10 +7,9 @@
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "platform/clock/Clock.h"
-#include "platform/ui/Ui.h"
+#include "plotting/Korvid.h"
 
 int PlotterReadyTimeout = 1000;
-std::function<bool()> PlotterStopCheck;
 
 namespace {
 
@@ -28,7 +27,7 @@ template <class Ready> bool WaitForPlotter(Ready ready) {
   if (gaveUp) return false;
   int64_t start = platform::ClockHundredths();
   while (!ready()) {
-    bool stopped = PlotterStopCheck && PlotterStopCheck();
+    bool stopped = OperatorStopRequest != 0;
     if (stopped || platform::ClockHundredths() - start > PlotterReadyTimeout) {
       gaveUp = true;
       SetFirstError(2);
@@ -69,7 +68,7 @@ bool PlotterGaveUp() {
 }
 
 void WriterMessage(const std::string& text) {
-  platform::RunInMainThread([&text] { ShowMsg(text); });
+  PlotMessage(text);
 }
 
 std::string FixedStr(int decimals, double x) {

@@ -13,12 +13,11 @@
 // The writers' serial output goes through the legacy UART of the machine link. Its waits on
 // the plotter are bounded here: a plotter that is unplugged or switched off never empties
 // the transmitter or raises clear-to-send, and the plot must end with a message instead of
-// hanging. After such a time-out (or the operator's stop) nothing more is sent in the run.
+// hanging; the operator's stop request ends a wait at once. After either, nothing more is sent
+// in the run.
 
 // How long a writer waits for the plotter to take a byte, in hundredths of a second.
 extern int PlotterReadyTimeout;
-// The operator's stop request as the writers see it while they wait; none by default.
-extern std::function<bool()> PlotterStopCheck;
 
 // A new run: the byte count, the limit report and a time-out of the last run are cleared.
 void ResetPlotterOutput();

@@ -218,7 +218,7 @@ TEST_F(HpxTest, APlotterThatNeverTakesAByteEndsTheJob) {
   EXPECT_EQ(sent, "VS 1000;\r");
   fake->ctsOffReads = -1;
   PlotterReadyTimeout = 1 << 30;
-  PlotterStopCheck = [] { return true; };
+  OperatorStopRequest = 1;
   HpxSendPoint({10, 10}, 50);
   EXPECT_EQ(FirstError, 2);
   EXPECT_EQ(uitest::ShownMessages().size(), 1u);

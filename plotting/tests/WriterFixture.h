@@ -39,7 +39,7 @@ protected:
   void TearDown() override {
     SetUartDevice(std::move(previous));
     PlotterReadyTimeout = 1000;
-    PlotterStopCheck = nullptr;
+    OperatorStopRequest = 0;
     FirstError = 0;
   }
 

@@ -1,0 +1,21 @@
+#pragma once
+// The plot options of one fabric: speeds, delays, acceleration, frame length, lifts and the
+// cutter's settings, edited on a copy of the fabric record and saved with its fabric file
+// (".PST") and the preferences.
+#include <cstdint>
+#include <string>
+
+// The speeds (mm/s) this machine type accepts.
+void GetSpeedLimits(uint16_t& minimum, uint16_t& maximum);
+
+// The comment of the fabric record as one text, and split back into its four strings.
+std::string FabricCommentText(const uint8_t* record);
+void SetFabricCommentText(uint8_t* record, const std::string& text);
+
+// The acceleration and stop rate radio items as the record gives them (an index the
+// dialog cannot show becomes 0).
+int ShownAccelIndex(const uint8_t* record);
+int ShownStopRate(const uint8_t* record);
+
+// Runs the dialog; true when it was closed with Save.
+bool RunSpeedDialog();

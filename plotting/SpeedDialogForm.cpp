@@ -1,0 +1,382 @@
+// The plot options dialog of one fabric.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "core/FabricData.h"
+#include "core/Messages.h"
+#include "core/MessagesForms.h"
+#include "core/PrefData.h"
+#include "core/UnitEdits.h"
+#include "machine/Hardware.h"
+#include "platform/ui/Form.h"
+#include "plotting/SpeedDialog.h"
+
+using platform::mrCancel;
+using platform::mrNone;
+using platform::mrOk;
+
+namespace {
+
+constexpr int DegreeUnit = 7;
+constexpr int GeneralPage = 0;
+constexpr int SpeedPage = 1;
+constexpr int CutterPage = 2;
+
+class SpeedExitFilter : public QObject {
+public:
+  SpeedExitFilter(QObject* parent, std::function<void()> onExit)
+      : QObject(parent), onExit_(std::move(onExit)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) {
+      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      auto* edit = qobject_cast<QLineEdit*>(watched);
+      if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
+          reason != Qt::PopupFocusReason)
+        onExit_();
+    }
+    return false;
+  }
+
+private:
+  std::function<void()> onExit_;
+};
+
+// The numbers of the working copy as the edits show them.
+struct SpeedValues {
+  uint16_t moveSpeed = 0, penSpeed = 0, knifeSpeed = 0, penDelay = 0, knifeDelay = 0;
+  uint16_t bounceDown = 0, bounceUp = 0, knifeUpDelay = 0;
+  double horizGap = 0, frameLength = 0, penLift = 0, edgeShift = 0, plotLength = 0, cutLength = 0;
+  double startUnder = 0, endUnder = 0, knifeLift = 0, envelopeGap = 0, cuspAngle = 0, zHome = 0;
+};
+
+class TspeedDia : public platform::Form {
+public:
+  TspeedDia() {
+    setWindowTitle("plot options");
+    auto* all = new QVBoxLayout(this);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setPlaceholderText("place your comments here relating to this fabric file");
+    Memo1->setMaximumHeight(60);
+    all->addWidget(Memo1);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName("PageControl");
+    all->addWidget(PageControl);
+
+    auto* general = Page("General");
+    frameLength = Field(general, "frameLength", "Table size");
+    TableY = Field(general, "TableY", "table width");
+    TableY->setReadOnly(true);
+    horizGap = Field(general, "horizGap", "Horizontal");
+    EnvelopeGap = Field(general, "EnvelopeGap", "Envelope");
+    PenLift = Field(general, "PenLift", "pen lift");
+    edgeshift = Field(general, "edgeshift", "Fabric edge shift");
+
+    auto* speed = Page("Speed");
+    MoveSpeed = Field(speed, "MoveSpeed", "move speed");
+    PenSpeed = Field(speed, "PenSpeed", "pen speed");
+    KnifeSpeed = Field(speed, "KnifeSpeed", "knife speed");
+    PenDelay = Field(speed, "PenDelay", "pen delay");
+    KnifeDelay = Field(speed, "KnifeDelay", "knife delay");
+    knifeUpDelay = Field(speed, "knifeUpDelay", "knife up delay");
+    accel = Radios(speed, "accel", "acceleration", {"1.0", "1.5", "2.0", "2.5", "3.0"});
+    stoprate = Radios(speed, "stoprate", "stop rate", {"1", "2", "3"});
+
+    auto* cutter = Page("Cutter");
+    CuspAngle = Field(cutter, "CuspAngle", "Cusp Angle");
+    ZHome = Field(cutter, "ZHome", "z-home Angle");
+    knifeLift = Field(cutter, "knifeLift", "knife lift");
+    StartUnder = Field(cutter, "StartUnder", "start");
+    EndUnder = Field(cutter, "EndUnder", "end");
+    bounceDown = Box(cutter, "bounceDown", "Down");
+    cutbounceDown = Field(cutter, "cutbounceDown", "");
+    bounceUp = Box(cutter, "bounceUp", "Up");
+    cutBounceUp = Field(cutter, "cutBounceUp", "");
+    warnCutting = Box(cutter, "warnCutting", "warn before cutting");
+    PartialCutting = Box(cutter, "PartialCutting", "partial cutting");
+    PlotLength = Field(cutter, "PlotLength", "plot");
+    CutLength = Field(cutter, "CutLength", "cut");
+    radiusCompensate = Box(cutter, "radiusCompensate", "radius compensation");
+
+    QObject::connect(bounceDown, &QCheckBox::clicked, this, [this] { BounceClick(bounceDown); });
+    QObject::connect(bounceUp, &QCheckBox::clicked, this, [this] { BounceClick(bounceUp); });
+    QObject::connect(PartialCutting, &QCheckBox::clicked, this, [this] { ShowPartial(); });
+    auto* exits = new SpeedExitFilter(this, [this] { Sync(false); });
+    for (QLineEdit* e : Edits())
+      e->installEventFilter(exits);
+
+    Save = AddButton("Save", mrNone);
+    Save->setObjectName("Save");
+    QObject::connect(Save, &QPushButton::clicked, this, [this] { SaveClick(); });
+    Cancel = AddButton("Cancel", mrCancel);
+    Cancel->setObjectName("Cancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Save);
+    buttons->addWidget(Cancel);
+    all->addLayout(buttons);
+  }
+
+  void Open() {
+    std::memcpy(copy, FabricRec, FabricRecSize);
+    bool cutter = IsCutter();
+    PageControl->setTabVisible(CutterPage, cutter);
+    for (QWidget* w : {knifeLift, KnifeSpeed, KnifeDelay})
+      ShowWithLabel(w, cutter);
+    ShowWithLabel(knifeUpDelay, DebugOn());
+    accel[ShownAccelIndex(copy)]->setChecked(true);
+    stoprate[ShownStopRate(copy)]->setChecked(true);
+    bounceDown->setChecked(BounceDown.get(copy) != 0);
+    bounceUp->setChecked(BounceUp.get(copy) != 0);
+    warnCutting->setChecked(WarnBeforeCutting.get(copy) != 0);
+    PartialCutting->setChecked(PlotSectionLength.get(copy) != 0);
+    radiusCompensate->setChecked(RadiusCompensation.get(copy) != 0);
+    radiusCompensate->setVisible(IsPicMachine());
+    ShowBounce();
+    ShowPartial();
+    int page = lastPage;
+    if (!cutter && page == CutterPage) page = SpeedPage;
+    PageControl->setCurrentIndex(page);
+    Memo1->setPlainText(QString::fromLatin1(FabricCommentText(copy).c_str()));
+    Load();
+    for (QLineEdit* e : Edits())
+      e->setModified(false);
+    untouched = true;
+    valid = true;
+    Sync(true);
+    SetDialogFont(this);
+  }
+
+  void FocusFirst() {
+    int page = PageControl->currentIndex();
+    FocusEdit(this, page == GeneralPage ? frameLength : page == SpeedPage ? MoveSpeed : CuspAngle);
+  }
+
+  void Load() {
+    v.moveSpeed = ::MoveSpeed.get(copy);
+    v.penSpeed = ::PenSpeed.get(copy);
+    v.knifeSpeed = RotarySpeed.get(copy);
+    v.penDelay = ::PenDelay.get(copy);
+    v.knifeDelay = RotaryDelay.get(copy);
+    v.bounceDown = BounceDownValue.get(copy);
+    v.bounceUp = BounceUpValue.get(copy);
+    v.knifeUpDelay = Fabric1164.get(copy);
+    v.horizGap = Fabric1078.get(copy);
+    v.frameLength = FrameFactor.get(copy) * TableLength.get();
+    v.penLift = ::PenLift.get(copy);
+    v.edgeShift = EdgeShift.get(copy);
+    v.plotLength = PlotSectionLength.get(copy);
+    v.cutLength = CutSectionLength.get(copy);
+    v.startUnder = RotaryStartUnder.get(copy);
+    v.endUnder = RotaryEndUnder.get(copy);
+    v.knifeLift = RotaryKnifeLift.get(copy);
+    v.envelopeGap = PanelGap.get(copy);
+    v.cuspAngle = Fabric1147.get(copy) + 5;
+    v.zHome = ZHomeAngle.get(copy) + 1000;
+  }
+
+  void StoreToCopy() {
+    ::MoveSpeed.set(copy, v.moveSpeed);
+    ::PenSpeed.set(copy, v.penSpeed);
+    RotarySpeed.set(copy, v.knifeSpeed);
+    ::PenDelay.set(copy, v.penDelay);
+    RotaryDelay.set(copy, v.knifeDelay);
+    BounceDownValue.set(copy, v.bounceDown);
+    BounceUpValue.set(copy, v.bounceUp);
+    Fabric1164.set(copy, v.knifeUpDelay);
+    Fabric1078.set(copy, v.horizGap);
+    FrameFactor.set(copy, v.frameLength / TableLength.get());
+    ::PenLift.set(copy, v.penLift);
+    EdgeShift.set(copy, v.edgeShift);
+    PlotSectionLength.set(copy, PartialCutting->isChecked() ? v.plotLength : 0);
+    CutSectionLength.set(copy, v.cutLength);
+    RotaryStartUnder.set(copy, v.startUnder);
+    RotaryEndUnder.set(copy, v.endUnder);
+    RotaryKnifeLift.set(copy, v.knifeLift);
+    PanelGap.set(copy, v.envelopeGap);
+    Fabric1147.set(copy, v.cuspAngle - 5);
+    ZHomeAngle.set(copy, v.zHome - 1000);
+    int a = Checked(accel);
+    AccelStep.set(copy, static_cast<uint16_t>(a / 2));
+    AccelHalf.set(copy, static_cast<uint8_t>(a % 2));
+    StopRate.set(copy, static_cast<uint16_t>(Checked(stoprate)));
+    BounceDown.set(copy, bounceDown->isChecked());
+    BounceUp.set(copy, bounceUp->isChecked());
+    WarnBeforeCutting.set(copy, warnCutting->isChecked());
+    if (!radiusCompensate->isHidden()) RadiusCompensation.set(copy, radiusCompensate->isChecked());
+    SetFabricCommentText(copy, Memo1->toPlainText().toLatin1().toStdString());
+  }
+
+  void Sync(bool show) {
+    uint16_t lo = 0, hi = 0;
+    GetSpeedLimits(lo, hi);
+    double table = TableLength.get();
+    SyncLengthEdit(this, frameLength, show, untouched, valid, v.frameLength, 0, table, table / 100);
+    double width = TableWidth.get();
+    if (show) SyncLengthEdit(this, TableY, true, untouched, valid, width, 0, 1e9, 0);
+    SyncWordEdit(this, MoveSpeed, show, untouched, valid, v.moveSpeed, hi, lo);
+    SyncWordEdit(this, PenSpeed, show, untouched, valid, v.penSpeed, hi, lo);
+    SyncWordEdit(this, KnifeSpeed, show, untouched, valid, v.knifeSpeed, hi, lo);
+    SyncWordEdit(this, PenDelay, show, untouched, valid, v.penDelay, 4000, 0);
+    SyncWordEdit(this, KnifeDelay, show, untouched, valid, v.knifeDelay, 4000, 0);
+    SyncWordEdit(this, knifeUpDelay, show, untouched, valid, v.knifeUpDelay, 4000, 0);
+    SyncLengthEdit(this, horizGap, show, untouched, valid, v.horizGap, 0, 1000, 0);
+    SyncLengthEdit(this, PenLift, show, untouched, valid, v.penLift, 0, 1000, -10);
+    SyncLengthEdit(this, edgeshift, show, untouched, valid, v.edgeShift, 0, 1000, 0);
+    SyncLengthEdit(this, PlotLength, show, untouched, valid, v.plotLength, 0, 100000, 0);
+    SyncLengthEdit(this, CutLength, show, untouched, valid, v.cutLength, 0, 100000, 0);
+    SyncLengthEdit(this, StartUnder, show, untouched, valid, v.startUnder, 0, 100, -20);
+    SyncLengthEdit(this, EndUnder, show, untouched, valid, v.endUnder, 0, 100, -20);
+    SyncLengthEdit(this, knifeLift, show, untouched, valid, v.knifeLift, 0, 1000, -10);
+    SyncLengthEdit(this, EnvelopeGap, show, untouched, valid, v.envelopeGap, 0, 1000, 0);
+    SyncWordEdit(this, cutbounceDown, show, untouched, valid, v.bounceDown, 200, 0);
+    SyncWordEdit(this, cutBounceUp, show, untouched, valid, v.bounceUp, 200, 0);
+    SyncUnitEdit(this, CuspAngle, show, untouched, valid, v.cuspAngle, DegreeUnit, 20, 0);
+    SyncUnitEdit(this, ZHome, show, untouched, valid, v.zHome, DegreeUnit, 1000000, 45);
+  }
+
+  void SaveClick() {
+    untouched = true;
+    valid = true;
+    Sync(false);
+    if (!untouched || !valid) return;
+    StoreToCopy();
+    std::memcpy(FabricRec, copy, FabricRecSize);
+    ReadWriteFabricFile(false);
+    ReadWritePrefsFile(false);
+    SetModalResult(mrOk);
+  }
+
+  void ShowBounce() {
+    cutbounceDown->setVisible(bounceDown->isChecked());
+    cutBounceUp->setVisible(bounceUp->isChecked());
+  }
+  void BounceClick(QCheckBox* box) {
+    ShowBounce();
+    QLineEdit* edit = box == bounceDown ? cutbounceDown : cutBounceUp;
+    FocusEdit(this, box->isChecked() ? edit : CuspAngle);
+  }
+  void ShowPartial() {
+    for (QWidget* w : {PlotLength, CutLength})
+      ShowWithLabel(w, PartialCutting->isChecked());
+  }
+
+  std::vector<QLineEdit*> Edits() const {
+    return {frameLength, horizGap,      EnvelopeGap, PenLift,    edgeshift,   MoveSpeed,
+            PenSpeed,    KnifeSpeed,    PenDelay,    KnifeDelay, knifeUpDelay, CuspAngle,
+            ZHome,       knifeLift,     StartUnder,  EndUnder,   cutbounceDown, cutBounceUp,
+            PlotLength,  CutLength};
+  }
+
+  QPlainTextEdit* Memo1;
+  QTabWidget* PageControl;
+  QLineEdit *frameLength, *TableY, *horizGap, *EnvelopeGap, *PenLift, *edgeshift, *MoveSpeed,
+      *PenSpeed, *KnifeSpeed, *PenDelay, *KnifeDelay, *knifeUpDelay, *CuspAngle, *ZHome,
+      *knifeLift, *StartUnder, *EndUnder, *cutbounceDown, *cutBounceUp, *PlotLength, *CutLength;
+  QCheckBox *bounceDown, *bounceUp, *warnCutting, *PartialCutting, *radiusCompensate;
+  std::vector<QRadioButton*> accel, stoprate;
+  QPushButton *Save, *Cancel;
+  uint8_t copy[FabricRecSize] = {};
+  SpeedValues v;
+  bool untouched = true;
+  bool valid = true;
+  static inline int lastPage = SpeedPage;
+
+protected:
+  void done(int r) override {
+    lastPage = PageControl->currentIndex();
+    platform::Form::done(r);
+  }
+  void hideEvent(QHideEvent* event) override {
+    lastPage = PageControl->currentIndex();
+    platform::Form::hideEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    int key = event->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      ArrowKeyToEdit(this, PageControl->currentWidget(), key);
+      event->accept();
+      return;
+    }
+    platform::Form::keyPressEvent(event);
+  }
+
+private:
+  QGridLayout* Page(const char* caption) {
+    auto* page = new QWidget;
+    page->setObjectName(caption);
+    auto* grid = new QGridLayout(page);
+    PageControl->addTab(page, caption);
+    return grid;
+  }
+  QWidget* PageOf(QGridLayout* grid) { return grid->parentWidget(); }
+  QLineEdit* Field(QGridLayout* grid, const char* name, const char* caption) {
+    int row = grid->rowCount();
+    auto* label = new QLabel(caption, PageOf(grid));
+    auto* e = new QLineEdit(PageOf(grid));
+    e->setObjectName(name);
+    label->setBuddy(e);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(e, row, 1);
+    return e;
+  }
+  QCheckBox* Box(QGridLayout* grid, const char* name, const char* caption) {
+    auto* b = new QCheckBox(caption, PageOf(grid));
+    b->setObjectName(name);
+    grid->addWidget(b, grid->rowCount(), 0, 1, 2);
+    return b;
+  }
+  std::vector<QRadioButton*> Radios(QGridLayout* grid, const char* name, const char* caption,
+                                    std::initializer_list<const char*> items) {
+    auto* group = new QGroupBox(caption, PageOf(grid));
+    group->setObjectName(name);
+    auto* l = new QHBoxLayout(group);
+    auto* exclusive = new QButtonGroup(group);
+    std::vector<QRadioButton*> buttons;
+    int i = 0;
+    for (const char* item : items) {
+      auto* r = new QRadioButton(item, group);
+      r->setObjectName(QString("%1%2").arg(name).arg(i++));
+      exclusive->addButton(r);
+      l->addWidget(r);
+      buttons.push_back(r);
+    }
+    grid->addWidget(group, grid->rowCount(), 0, 1, 2);
+    return buttons;
+  }
+  static int Checked(const std::vector<QRadioButton*>& buttons) {
+    for (size_t i = 0; i < buttons.size(); ++i)
+      if (buttons[i]->isChecked()) return static_cast<int>(i);
+    return 0;
+  }
+  // An edit and the label that names it.
+  void ShowWithLabel(QWidget* edit, bool visible) {
+    edit->setVisible(visible);
+    for (QLabel* l : findChildren<QLabel*>())
+      if (l->buddy() == edit) l->setVisible(visible);
+  }
+};
+
+} // namespace
+
+bool RunSpeedDialog() {
+  static TspeedDia* form = new TspeedDia;
+  form->Open();
+  form->FocusFirst();
+  return form->ShowModal() == mrOk;
+}
