@@ -1,0 +1,29 @@
+#pragma once
+// Turns the dimensions measured on the finished sail (luff, foot or LP, leech, head width,
+// diagonal and gaff) into the corner points of the sail plan, by searches that measure along
+// the surface; also the measuring lines, the leech curve through the battens and the
+// wire-frame mesh of the sail.
+#include <vector>
+
+#include "core/View.h"
+#include "core/maths.h"
+
+// The line the leech is measured along, and the LP, diagonal or luff line of the measurement
+// that ran last. Each line's length is the running length of its last entry.
+extern DataPointList leechLine;
+extern DataPointList measureLine;
+
+bool RecalcSailShape();
+void BuildLeechCurve();
+bool NoBattenRoach();
+void InvalidateSailShape();
+void BuildLeechLine();
+void BuildLPLine();
+double LineLength(const DataPointList& list);
+// The head width the peak is placed with: measured round the cambered head.
+double HeadWidthForPeak();
+void ScaleLuffLength();
+void ScaleFootLength(bool gennaker);
+// The v of each mesh row, from the foot up.
+std::vector<double> SailMeshRows();
+void BuildSailMesh(ViewRec* view, int chordPoints, int chordLines, bool closeChords);
