@@ -160,6 +160,21 @@ TEST(SailShape, LPBelowTheTackIsReported) {
   EXPECT_TRUE(log.Saw("LP intersects luff below tack"));
 }
 
+TEST(SailShape, HeadClewSearchStopsWhereTheLeechDoesNotMove) {
+  // With no foot the clew stays at the tack whatever its angle: the leech cannot change, so
+  // the search keeps its angle and reports what is left.
+  DefaultSailOfType(SailTypeMain);
+  Sail.clewUpMode = 0;
+  Sail.dims[0] = 0;
+  PrepareSailModel();
+  MessageLog log;
+  EXPECT_TRUE(RecalcSailShape());
+  EXPECT_TRUE(log.Saw("Head-Clew tolerance= "));
+  EXPECT_TRUE(std::isfinite(Sail.clewPoint.x));
+  EXPECT_TRUE(std::isfinite(Sail.clewPoint.y));
+  EXPECT_TRUE(std::isfinite(Sail.dims[3]));
+}
+
 TEST(SailShape, MeshRows) {
   DefaultSailOfType(SailTypeMain);
   std::vector<double> rows = SailMeshRows();

@@ -1,0 +1,127 @@
+// The surface evaluations of the sail model and the recomputation of its plan, per sail
+// type: the base the layout engine's benchmark is read against (it evaluates the surface
+// through the same routines). Each figure carries the peak resident memory of the run.
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/PrefData.h"
+#include "platform/ui/Form.h"
+#include "sail/SailModel.h"
+#include "sail/SailShape.h"
+
+namespace {
+
+const char* const Extensions[] = {".JIB", ".MAN", ".GEN", ".GAF"};
+
+// The default sail as a sail of the type; the gaff with dimensions that close.
+void MakeSail(int type, bool lpMode = false, bool recalc = true) {
+  FreeSailCurves();
+  InitSailCurves();
+  NewDefaultSail();
+  SailFileName = std::string("untitled") + Extensions[type];
+  Sail.sailType = static_cast<uint8_t>(type);
+  if (type == SailTypeMain || type == SailTypeGaff) Sail.modeFlag = 0;
+  if (type == SailTypeMain) {
+    Sail.clewUpMode = 0;
+    Sail.luffLength = 12000;
+    Sail.dims[2] = 12300;
+  }
+  if (type == SailTypeGaff) {
+    Sail.clewUpMode = 0;
+    Sail.luffLength = 6000;
+    Sail.dims[4] = 3000;
+    Sail.dims[5] = 7400;
+    Sail.dims[2] = 6300;
+  }
+  if (type == SailTypeGennaker) {
+    Sail.clewUpMode = 0;
+    Sail.dims[0] = 5500;
+    Sail.dims[2] = 9800;
+  }
+  if (lpMode) {
+    Sail.modeFlag = 1;
+    Sail.clewUpMode = 0;
+    Sail.dims[1] = 3600;
+  }
+  PrepareSailModel();
+  if (recalc) RecalcSailShape();
+}
+
+void ReportPeak(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
+}
+
+// 21 x 21 points over the sail, one section per point as GetSurfacePoint does.
+void BM_SurfacePoint(benchmark::State& state) {
+  MakeSail(static_cast<int>(state.range(0)));
+  Point3D p;
+  for (auto _ : state) {
+    for (int i = 0; i <= 20; ++i)
+      for (int j = 0; j <= 20; ++j) {
+        GetSailSurfacePoint(p, i / 20.0, j / 20.0);
+        benchmark::DoNotOptimize(p);
+      }
+  }
+  state.SetItemsProcessed(state.iterations() * 21 * 21);
+  ReportPeak(state);
+}
+
+// The (u, v) of 9 x 9 surface points from the middle of the sail.
+void BM_FindSailUV(benchmark::State& state) {
+  MakeSail(static_cast<int>(state.range(0)));
+  Point2D targets[81];
+  for (int i = 0; i < 9; ++i)
+    for (int j = 0; j < 9; ++j) {
+      Point3D p;
+      GetSailSurfacePoint(p, 0.1 + 0.1 * i, 0.1 + 0.1 * j);
+      targets[9 * i + j] = {p.x, p.y};
+    }
+  for (auto _ : state) {
+    for (const Point2D& t : targets) {
+      double u, v;
+      FindSailUV(false, u, v, t.x, t.y, 0.5, 0.5);
+      benchmark::DoNotOptimize(u);
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 81);
+  ReportPeak(state);
+}
+
+// From the entered dimensions of a fresh sail, each search run to its end; 4 is the jib in
+// LP mode.
+void BM_RecalcSailShape(benchmark::State& state) {
+  int type = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeSail(type == 4 ? SailTypeJib : type, type == 4, false);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RecalcSailShape());
+  }
+  ReportPeak(state);
+}
+
+BENCHMARK(BM_SurfacePoint)->ArgName("type")->Arg(SailTypeJib)->Arg(SailTypeMain)->Arg(SailTypeGaff);
+BENCHMARK(BM_FindSailUV)->ArgName("type")->Arg(SailTypeJib)->Arg(SailTypeMain)->Arg(SailTypeGaff);
+BENCHMARK(BM_RecalcSailShape)->ArgName("type")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  // A search that reports its residue must not wait for an answer.
+  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
+  DefaultPrefs();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
