@@ -74,8 +74,9 @@ struct ProgramVariants {
   NestVariants nest;
 };
 
-// The sail program's versions: the shared routines themselves. An entry is empty until
-// the unit that holds the routine fills it.
+// The sail program's versions: the shared routines themselves, written under names of their
+// own (SailFinishPanel, ...) and put here by their unit at start. An entry is empty until
+// that unit exists.
 ProgramVariants& SailProgramVariants();
 // Installs a set and returns the one it replaces.
 ProgramVariants InstallProgramVariants(const ProgramVariants& set);

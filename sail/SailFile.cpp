@@ -7,11 +7,15 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Spline.h"
+#include "platform/Errors.h"
 #include "sail/EyeletLines.h"
 #include "sail/SailModel.h"
 #include "sail/StoredViews.h"
 
 namespace {
+
+// The run-time error code of a floating-point overflow, left pending by an abandoned save.
+constexpr int32_t FloatOverflowError = 205;
 
 // What the parts read into or write from: the current sail, or while ReadSail runs the
 // fresh records that replace it once the whole file was read.
@@ -282,13 +286,20 @@ bool WriteSail() {
   uint8_t flags = (std::fabs(s.headAngle - 90) > 0.001 ? 1 : 0) + (s.roachFromBackOfHead ? 2 : 0);
   uint16_t version = SailFileVersion;
   uint16_t owner = 0;
-  ReadWriteByte(marker);
-  ReadWriteByte(flags);
-  ReadWriteWord(version);
-  ReadWriteByte(s.sailType);
-  ReadWriteWord(owner);
-  ReadWriteSailBody(false, version);
-  RWTail(false, version);
+  try {
+    ReadWriteByte(marker);
+    ReadWriteByte(flags);
+    ReadWriteWord(version);
+    ReadWriteByte(s.sailType);
+    ReadWriteWord(owner);
+    ReadWriteSailBody(false, version);
+    RWTail(false, version);
+  } catch (const platform::CommandError& e) {
+    // A value no field can hold (a real of 2^127 or more): the save is abandoned as a failed
+    // write, so that closing the file keeps the old one.
+    ShowMsg(e.what());
+    if (FileError == 0) FileError = FloatOverflowError;
+  }
   // Checked after the last section: a save that failed anywhere is not reported as done.
   if (FileError != 0) {
     ShowMsg("Unable to save sail");

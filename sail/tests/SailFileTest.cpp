@@ -305,6 +305,14 @@ TEST_F(SailFile, FailedSaveReportsAndKeepsTheOldFile) {
   EXPECT_FALSE(ok);
   EXPECT_TRUE(log.Saw("Unable to save sail"));
   EXPECT_EQ(old, Get(Path("KEEP.MAN")));
+
+  // A value too large for the file's reals abandons the save the same way.
+  log.Clear();
+  Sail.dims[0] = 1e300;
+  EXPECT_FALSE(Write(Path("KEEP.MAN")));
+  FileError = 0;
+  EXPECT_EQ((std::vector<std::string>{"Floating point overflow", "Unable to save sail"}), log.texts());
+  EXPECT_EQ(old, Get(Path("KEEP.MAN")));
 }
 
 } // namespace
