@@ -213,4 +213,22 @@ TEST_F(EdgeCalcOnPlane, ShortListsGiveADefinedResult) {
   EXPECT_EQ(1, empty.direction);
 }
 
+TEST(LayoutState, StartsEmptyWithTheDefaultInterfaces) {
+  Layout.luffCurve.points.count = 5;
+  Layout.settings[2].seamWidth = 99;
+  InitLayoutState();
+  EXPECT_EQ(NoLayoutCode, Layout.layoutCode);
+  EXPECT_EQ(0, Layout.luffCurve.points.count);
+  const double positions[5] = {0.5, 0.7, 0.85, 0.9, 0.5};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(positions[i], Layout.settings[i].luffPosition);
+    EXPECT_EQ(positions[i], Layout.settings[i].leechPosition);
+    EXPECT_EQ(20, Layout.settings[i].seamWidth);
+    EXPECT_EQ(1, Layout.settings[i].squareFromLuff);
+    EXPECT_EQ(1, Layout.settings[i].seamAbove);
+  }
+  EXPECT_EQ(0.01, Layout.mitre.mitreUpLuff);
+  EXPECT_EQ(30, Layout.mitre.mitreSeamWidth);
+}
+
 } // namespace

@@ -260,4 +260,21 @@ TEST(SailModel, SmallRulesOfThePlan) {
   EXPECT_EQ(std::vector<std::string>{"1 in Extension To SailType"}, log.texts());
 }
 
+TEST(SailModel, SearchesAgainstAPlaneAndAnArcLength) {
+  DefaultSailOfType(SailTypeMain);
+  PrepareSailModel();
+  // The u where the section at v 0.4 crosses the plane x = 1500.
+  double u = 0;
+  PlaneCoordToOtherCoord({1, 0, 0}, {1500, 0, 0}, false, u, 0.5, 0.4);
+  Point3D p;
+  GetSailSurfacePoint(p, u, 0.4);
+  EXPECT_NEAR(1500, p.x, 0.1);
+  // The depth that gives a section its own arc length is its depth.
+  double depth = 0;
+  EXPECT_TRUE(DepthForArcLength(depth, GetSectionArcLength(0.5), 0.5));
+  EXPECT_NEAR(vToCoord(Sail.curves[SlotDepth], 0.5), depth, 1e-3);
+  EXPECT_FALSE(DepthForArcLength(depth, GetChordLength(0.5) - 1, 0.5));
+  EXPECT_EQ(0, depth);
+}
+
 } // namespace
