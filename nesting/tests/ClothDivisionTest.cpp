@@ -304,6 +304,7 @@ TEST_F(ClothDivisionTest, Version1ColoursSkipTheBackground) {
   for (Panel2D* q : Panels())
     colours.push_back(q->colour);
   EXPECT_EQ((std::vector<int32_t>{0xFF0000, 0xFF00FF, 0x00FF00, 0x000080}), colours);
+  ExpectSoundDivision(2000 * 3000);
 }
 
 TEST_F(ClothDivisionTest, Version1PreviewCancelChangesNothing) {
@@ -554,6 +555,7 @@ TEST_F(ClothDivisionTest, TurnedPanelsAreCutAcrossTheFabric) {
     EXPECT_NEAR(560, heights[0], 1e-2);
     EXPECT_NEAR(970, heights[1], 1e-2);
     EXPECT_NEAR(970, heights[2], 1e-2);
+    ExpectSoundDivision(2500 * 2000, 1e-5);
   }
 }
 
@@ -575,4 +577,25 @@ TEST_F(ClothDivisionTest, ShapedSeamsBulgeByTheDepth) {
       EXPECT_EQ(7, c->spline.count);
     }
   EXPECT_EQ(1, splines);
+}
+
+TEST_F(ClothDivisionTest, Version2ShapedSeamsBulgeOutOfBothCloths) {
+  divideShapeSeams.set(1);
+  divideDepth.set(0.1);
+  dividePoints.set(5);
+  Rectangle(2000, 1500);
+  AnswerPreview(mrOk, "TdisplayCut2");
+  ASSERT_TRUE(DividePanelsVersion2(false, false));
+  ASSERT_EQ(2u, Panels().size());
+  RealRect a = BoxOfPoints(OutlinePoints(Panels()[0]));
+  RealRect b = BoxOfPoints(OutlinePoints(Panels()[1]));
+  if (a.yMin > b.yMin) std::swap(a, b);
+  EXPECT_NEAR(970 + 200, a.yMax, 2); // the lower cloth's edge bulges up
+  EXPECT_NEAR(970 - 200, b.yMin, 2); // and the upper cloth's down: the broadseam's overlap
+  for (Panel2D* q : Panels()) {
+    int splines = 0;
+    for (Curve* c = q->firstCurve; c; c = c->next)
+      if (c->curveType == SplineCurveType) ++splines;
+    EXPECT_EQ(1, splines);
+  }
 }
