@@ -427,7 +427,7 @@ void SnapScreenPoint(IntPoint& screen, Point2D& world) {
 // ---- Mouse
 
 bool ShapeDragRunning() {
-  return ShapeMouse.dragState != NoDrag || ShapeMouse.clickState == ClickSelectionBox ||
+  return CurveModeDragRunning() || ShapeMouse.dragState != NoDrag || ShapeMouse.clickState == ClickSelectionBox ||
          ShapeMouse.clickState == ClickZoomBox;
 }
 

@@ -869,7 +869,12 @@ void RedrawShapeWindow() {
   c.SetBrushColor(ShapeBackgroundColour);
   c.FillRect(ClipOf(st.drawRect));
   if (st.mode == CurveEditMode) {
-    // The profile of curve mode is the later half of the editor; the panel stays drawn.
+    if (!st.view.displayList) {
+      st.view.canvas = st.canvas;
+      SetCurveGraphView();
+      DrawCurveGraph();
+    }
+    DrawCurveModeOverlay();
     c.ClearClip();
     Repaint();
     return;
@@ -877,7 +882,7 @@ void RedrawShapeWindow() {
   ViewRec kept = st.view;
   bool hadList = st.view.displayList != nullptr;
   if (!hadList) {
-    st.view.canvas = st.canvas;
+    InitView(st.canvas, st.view);
     if (st.mode == SeamEditMode)
       BuildSeamDisplayList(st.panel, 0xFFFFFF, st.exaggeration);
     else

@@ -183,3 +183,14 @@ std::vector<std::pair<Point2D, Point2D>> NickPositions(const Curve* globalLine, 
 bool BoxSelect(const IntPoint& pressPoint, const IntPoint& point, bool withGroups);
 bool StretchBox(const IntPoint& pressPoint, const IntPoint& point, double dx, double dy);
 void FitViewToPanel();
+
+// ---- Curve mode.
+void SetCurveGraphView();
+void DrawCurveGraph();
+void DrawCurveModeOverlay();
+// The length of the shown curve, also written to status panel 3.
+double ShowCurveGirth();
+void CurveModeMouseDown(int shift, int x, int y);
+void CurveModeMouseMove(int shift, int x, int y);
+void CurveModeMouseUp();
+bool CurveModeDragRunning();

@@ -96,6 +96,7 @@ void EnterCurveMode() {
   FitWin.moveAllChecked = FitWin.scaleCurve;
   KillDisplayList(&st.view);
   RedrawShapeWindow();
+  ShowCurveGirth();
   FitControlsChanged();
 }
 
@@ -351,6 +352,10 @@ void Shape1MouseDown(int button, int shift, int x, int y) {
     curveIconClick();
     return;
   }
+  if (S().mode == CurveEditMode) {
+    CurveModeMouseDown(shift, x, y);
+    return;
+  }
   ShapeMouseDown(button, shift, x, y);
 }
 
@@ -365,7 +370,10 @@ void Shape1MouseMove(int shift, int x, int y) {
     LengthToStr(LengthUnit.get(), Decimals.get(), 0, w.x, FitWin.status[0]);
     LengthToStr(LengthUnit.get(), Decimals.get(), 0, yShown, FitWin.status[1]);
   }
-  ShapeMouseMove(shift, x, y);
+  if (st.mode == CurveEditMode)
+    CurveModeMouseMove(shift, x, y);
+  else
+    ShapeMouseMove(shift, x, y);
 }
 
 void Shape1MouseUp(int button, int shift, int x, int y) {
@@ -384,6 +392,12 @@ void Shape1MouseUp(int button, int shift, int x, int y) {
     FitWin.zoomPanelOpen = false;
     FitWin.instructions.clear();
     RedrawShapeWindow();
+    FitControlsChanged();
+    return;
+  }
+  if (st.mode == CurveEditMode) {
+    CurveModeMouseUp();
+    ShowCurveGirth();
     FitControlsChanged();
     return;
   }

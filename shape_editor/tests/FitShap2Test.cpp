@@ -220,3 +220,43 @@ TEST_F(StateTest, StepCurrentWalksTheOutlineCornerByCorner) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StateTest, CurveModeShowsTheProfileItsGirthAndDragsAPoint) {
+  Panel2D* p = Rect(0, 0, 200, 100);
+  // A line of three points from (20, 50) to (120, 50) through (70, 70).
+  Curve* line = NewBulgeCurve({20, 50}, {120, 50}, 0.2);
+  line->isOutline = 0;
+  line->contour = 2;
+  InsertCurveAfter(line, findLastCurve(p->firstCurve));
+  OpenShapeEditor(p);
+  ShapeEditor.curve = line;
+  fit::curveIconClick();
+  ASSERT_EQ(ShapeEditor.mode, CurveEditMode);
+  EXPECT_NEAR(ShowCurveGirth(), 2 * std::hypot(50, 20), 1e-6);
+  EXPECT_EQ(FitWin.status[2], "girth=");
+  // The middle point's marker and a drag of it straight up by 20 pixels.
+  ASSERT_EQ(ShapeEditor.pointIndex, 2);
+  IntPoint m;
+  WorldToScreen(&ShapeEditor.view, line->line.points[1], m);
+  fit::Shape1MouseDown(ShapeLeftButton, 0, m.x, m.y);
+  fit::Shape1MouseMove(0, m.x, m.y - 20);
+  fit::Shape1MouseUp(ShapeLeftButton, 0, m.x, m.y - 20);
+  EXPECT_NEAR(line->line.points[1].x, 0.5, 1e-12);
+  EXPECT_NEAR(line->line.points[1].y, 0.2 + 20 / ShapeEditor.view.a22, 1 / ShapeEditor.view.a22);
+  EXPECT_GT(line->line.points[1].y, 0.2);
+  // Right steps to the last point; leaving for panel mode shows the panel unmirrored again.
+  fit::FormKeyDown(ShapeKey::Right, 0);
+  EXPECT_EQ(ShapeEditor.pointIndex, 3);
+  UndoClick(); // the curves are copies of the snapshot's now
+  line = ShapeEditor.curve;
+  EXPECT_EQ(ShapeEditor.mode, CurveEditMode);
+  EXPECT_NEAR(line->line.points[1].y, 0.2, 1e-12);
+  fit::panelIconClick();
+  EXPECT_EQ(ShapeEditor.mode, PanelEditMode);
+  EXPECT_GT(ShapeEditor.view.a11, 0);
+  EXPECT_GT(ShapeEditor.view.a22, 0);
+}
+
+} // namespace
