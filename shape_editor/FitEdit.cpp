@@ -416,12 +416,29 @@ void BuildSnapPoints(bool forDrag) {
 
 void SnapScreenPoint(IntPoint& screen, Point2D& world) {
   ShapeEditorState& st = S();
+  st.guides = {{-1000, -1000}, {-1000, -1000}};
   if (!ShapeSnapToPoints.get() || st.snapPoints.empty()) {
     ScreenToWorld(&st.view, screen, world);
     return;
   }
   SnapToPoints(st.snapPoints.data(), static_cast<int32_t>(st.snapPoints.size()), &st.view,
                st.drawRect, st.guides, world, screen);
+}
+
+// The circles that show which points gave x and y.
+static void DrawSnapGuides() {
+  ShapeEditorState& st = S();
+  if (!st.canvas) return;
+  platform::Canvas& c = *st.canvas;
+  c.SetPenMode(platform::PenMode::Invert);
+  c.SetPenStyle(platform::PenStyle::Dot);
+  c.SetPenColor(0xFFFF00);
+  c.SetBrushStyle(platform::BrushStyle::Clear);
+  for (const IntPoint& g : {st.guides.vertical, st.guides.horizontal})
+    if (g.x != -1000 || g.y != -1000) c.Ellipse(g.x - 12, g.y - 12, g.x + 13, g.y + 13);
+  c.SetBrushStyle(platform::BrushStyle::Solid);
+  c.SetPenStyle(platform::PenStyle::Solid);
+  c.SetPenMode(platform::PenMode::Copy);
 }
 
 // ---- Mouse
@@ -508,7 +525,18 @@ void ShapeMouseMove(int /*shift*/, int x, int y) {
     SetCurrentPoint(w);
     InvalidateCurveDisplay(st.curve);
     RedrawShapeWindow();
+  } else if (m.dragState == DragSelection && st.canvas) {
+    // The selection's outline follows the mouse in blue until the release moves it.
+    RedrawShapeWindow();
+    ViewRec moved = st.view;
+    moved.displayList = nullptr;
+    moved.originX += x - m.pressPoint.x;
+    moved.originY += y - m.pressPoint.y;
+    st.canvas->SetPenColor(0xFF0000);
+    for (Curve* c = st.panel->firstCurve; c; c = c->next)
+      if (c->selected || c == st.curve) DrawEditorCurve(&moved, c, false, 1);
   }
+  DrawSnapGuides();
 }
 
 void ShapeMouseUp(int /*button*/, int /*shift*/, int x, int y) {

@@ -19,6 +19,7 @@
 #include "panels/ImportPrefsForms.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"
+#include "sail/UnitsDia.h"
 #include "shape_editor/FitEdit.h"
 #include "shape_editor/RoundCorner.h"
 #include "shape_editor/fit.h"
@@ -137,9 +138,10 @@ Tfitshap::Tfitshap() {
 
   WindowMenu = bar->addMenu("Window");
   for (const char* item : {"Scale", "Rotate", "Flip Horizontal", "Flip Vertical", "Reflect",
-                           "Change Round", "New panel", "Develop panel", "Blue panel", "units",
-                           "preferences"})
+                           "Change Round", "New panel", "Develop panel", "Blue panel"})
     WindowMenu->addAction(item)->setEnabled(false);
+  units = WindowMenu->addAction("units");
+  WindowMenu->addAction("preferences")->setEnabled(false);
   ViewMenu = bar->addMenu("View");
   zoom2 = ViewMenu->addAction("zoom");
   zoom2->setShortcut(Qt::Key_F4);
@@ -415,6 +417,16 @@ Tfitshap::Tfitshap() {
   });
   connect(PrintMenu, &QMenu::aboutToShow, this,
           [this] { PrintItem->setEnabled(ShapeEditor.mode != CurveEditMode); });
+  connect(units, &QAction::triggered, this, [this] {
+    ShapeEditor.painting = false;
+    bool ok = ShowUnitsDialog();
+    ShapeEditor.painting = true;
+    if (ok) {
+      PercentButton->setText(platform::ToQString(CurrentUnitSuffix()));
+      SyncPanelEdits(true);
+      SyncCurveEdits(true);
+    }
+  });
   connect(Add1, &QAction::triggered, this, [] { fit::Add1Click(); });
   connect(Add, &QPushButton::clicked, this, [] { fit::Add1Click(); });
   connect(cornerButton, &QPushButton::clicked, this, [] { fit::cornerButtonClick(); });
@@ -705,6 +717,17 @@ bool Tfitshap::HandleKey(QKeyEvent* e) {
   case Qt::Key_PageDown: key = ShapeKey::PageDown; break;
   case Qt::Key_Left: key = ShapeKey::Left; break;
   case Qt::Key_Right: key = ShapeKey::Right; break;
+  case Qt::Key_Up:
+  case Qt::Key_Down: {
+    // Between the edits of the group on show, wrapping.
+    QWidget* group = FitWin.addToolbarOpen                 ? Panel2
+                     : ShapeEditor.mode == SeamEditMode  ? TabControl2
+                     : ShapeEditor.mode == CurveEditMode ? TabControl3
+                                                         : TabControl1;
+    int k = e->key();
+    ArrowKeyToEdit(this, group, k);
+    return true;
+  }
   case Qt::Key_Return:
   case Qt::Key_Enter:
     SyncPanelEdits(false);

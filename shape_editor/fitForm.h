@@ -51,7 +51,7 @@ public:
   QWidget* Panel1;
   QLabel* StatusPanels[5];
   QMenu *WindowMenu, *ViewMenu, *EditMenu, *GroupingMenu, *PrintMenu;
-  QAction *zoom2, *unzoom2, *viewplotback, *viewplot, *undoItem, *redoItem, *Add1, *PrintItem;
+  QAction *units, *zoom2, *unzoom2, *viewplotback, *viewplot, *undoItem, *redoItem, *Add1, *PrintItem;
 
   // The editor draws on this form's canvas and tells it when its controls must follow.
   void BindEditor();

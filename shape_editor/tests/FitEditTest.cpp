@@ -173,6 +173,24 @@ TEST_F(EditTest, ADragOfSevenPixelsOrLessMovesNothing) {
   ShapeMouseUp(ShapeLeftButton, 0, corner.x, corner.y);
 }
 
+TEST_F(EditTest, CtrlDragMovesTheSelectedInternalCurves) {
+  Panel2D* p = Rect(0, 0, 200, 100);
+  Curve* a = AddInternal(p, {20, 20}, {60, 20}, PenPlot, 2);
+  Curve* b = AddInternal(p, {60, 20}, {60, 60}, PenPlot, 2); // same contour
+  Curve* c = AddInternal(p, {100, 20}, {140, 20}, PenPlot, 3);
+  OpenShapeEditor(p);
+  IntPoint on = Screen({40, 20});
+  ShapeMouseDown(ShapeLeftButton, ShapeCtrl, on.x, on.y);
+  ASSERT_EQ(ShapeMouse.dragState, DragSelection);
+  ShapeMouseMove(ShapeCtrl, on.x + 40, on.y);
+  ShapeMouseUp(ShapeLeftButton, ShapeCtrl, on.x + 40, on.y);
+  const double dx = 40 / ShapeEditor.view.a11;
+  EXPECT_NEAR(a->startPoint.x, 20 + dx, 1e-9);
+  EXPECT_NEAR(b->endPoint.x, 60 + dx, 1e-9) << "the whole contour moves";
+  EXPECT_EQ(c->startPoint.x, 100);
+  EXPECT_EQ(p->firstCurve->startPoint.x, 0) << "outline sides stay";
+}
+
 TEST_F(EditTest, PickingPrefersTheCurrentEnd) {
   Panel2D* p = Rect(0, 0, 100, 50);
   OpenShapeEditor(p);

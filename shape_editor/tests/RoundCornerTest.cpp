@@ -113,13 +113,22 @@ TEST_F(CornerTest, MeasuresFoundBySearch) {
   std::snprintf(depthText, sizeof depthText, "%.6f", depth);
   for (const Case& k : {Case{CornerArc, 1, "25", 25}, Case{CornerArc, 2, depthText, 20},
                         Case{CornerChamfer, 0, "42.4264", 30},
-                        Case{CornerChamfer, 2, "15", 15 * std::sqrt(2.0)}}) {
+                        Case{CornerChamfer, 2, "15", 15 * std::sqrt(2.0)},
+                        Case{CornerBSpline, 0, "20", 20}}) {
     Panel2D* p = SquareAtCorner();
     Curve* bottom = p->firstCurve;
     AnswerRadius(k.kind, k.measure, k.size);
     ASSERT_TRUE(RoundCorner(bottom, false, true)) << k.kind << " " << k.measure;
     EXPECT_NEAR(100 - bottom->endPoint.x, k.cutBack, 0.01) << k.kind << " " << k.measure;
     EXPECT_NEAR(bottom->next->next->startPoint.y, k.cutBack, 0.01);
+    const Curve* added = bottom->next;
+    const uint8_t type = k.kind == CornerChamfer ? LineCurveType
+                         : k.kind == CornerArc   ? SplineCurveType
+                                                 : BSplineCurveType;
+    EXPECT_EQ(added->curveType, type);
+    if (k.kind == CornerBSpline) {
+      EXPECT_TRUE(added->tangentAtStart && added->tangentAtEnd);
+    }
     CloseShapeEditor(false);
     KillPanelList(NestList);
   }
