@@ -1,0 +1,19 @@
+#pragma once
+// Pairing tapered panels: two panels wide at one end and pointed at the other, with one long
+// straight slanted side, laid head to toe along those sides form a nearly rectangular strip
+// that nests far better than either alone. Each pair becomes one gene.
+#include "core/Panel2D.h"
+#include "nesting/AutoNestShapes.h"
+
+// Finds the pair edge of the panel's shape (its pairFrom, pairTo); false when it has none.
+bool FindPairEdge(EnvData* shape);
+// The pair's costs and the greedy matching; moves each pair's moving panel against its
+// fixed one and keeps their combined shape with the fixed panel. Returns pairs made.
+int AutoPairPanels(Panel2D* head);
+// Moves panel m to the best place against panel f (both with shapes) and stores the
+// combined shape in f's work record.
+bool RotatePanelAroundPanel(Panel2D* f, Panel2D* m);
+// One polygon round both shapes, joined where vertex mi of m touches the edge fj of f.
+EnvData* MergeTwoShapes(const EnvData* f, const EnvData* m, int fj, int mi);
+// The first pair id handed out.
+constexpr int32_t FirstPairId = 100001;

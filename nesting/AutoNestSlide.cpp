@@ -1,0 +1,346 @@
+#include "nesting/AutoNestSlide.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr AutoReal Pi = 3.14159265358979323846264338327950288L;
+
+AutoReal Wrap(AutoReal t) {
+  while (t < 0) t += 2 * Pi;
+  while (t >= 2 * Pi) t -= 2 * Pi;
+  return t;
+}
+
+AutoReal Cross(AutoReal ax, AutoReal ay, AutoReal bx, AutoReal by) {
+  return ax * by - ay * bx;
+}
+
+struct Box {
+  AutoReal x0, y0, x1, y1;
+};
+
+Box ShapeBox(const EnvData* s, AutoReal grow) {
+  return {s->rectOrgX - grow, s->rectOrgY - grow, s->rectOrgX + s->rectWidth + grow,
+          s->rectOrgY + s->rectHeight + grow};
+}
+
+bool BoxesMeet(const Box& a, const Box& b) {
+  return !(a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0);
+}
+
+// The angular range of the material at a point of a polygon's boundary: at a vertex the
+// range from the leaving edge counter-clockwise to the arriving edge turned back, on an
+// edge the half plane on its left.
+struct Arc {
+  AutoReal start;
+  AutoReal span;
+};
+
+Arc VertexArc(const EnvData* s, int i) {
+  int p = PrevIndex(s, i);
+  AutoReal out = s->Pt[i].angle;
+  AutoReal backIn = s->Pt[p].angle + Pi;
+  return {Wrap(out), Wrap(backIn - out)};
+}
+
+Arc EdgeArc(const EnvData* s, int i) {
+  return {Wrap(s->Pt[i].angle), Pi};
+}
+
+// The material arc of the boundary point of a contact on one of its records.
+Arc ContactArc(const EnvData* s, int edge, AutoReal lambda, bool isEdge, int vertex) {
+  if (!isEdge) return VertexArc(s, vertex);
+  AutoReal len = s->Pt[edge].lDiff;
+  AutoReal along = lambda * len;
+  if (along < 1e-7L) return VertexArc(s, edge);
+  if (along > len - 1e-7L) return VertexArc(s, NextIndex(s, edge));
+  return EdgeArc(s, edge);
+}
+
+bool InsideArc(AutoReal theta, const Arc& a, AutoReal eps) {
+  AutoReal d = Wrap(theta - a.start);
+  return d > eps && d < a.span - eps;
+}
+
+// Angle from theta to where the open arc begins, turning counter-clockwise (cw: clockwise);
+// 0 when the arc lies right there on that side.
+AutoReal CcwDistance(AutoReal theta, const Arc& a, AutoReal eps) {
+  AutoReal d = Wrap(theta - a.start);
+  if (d < eps || d > 2 * Pi - eps) return 0;
+  if (d < a.span - eps) return 0;
+  return Wrap(a.start - theta);
+}
+
+AutoReal CwDistance(AutoReal theta, const Arc& a, AutoReal eps) {
+  AutoReal end = a.start + a.span;
+  AutoReal d = Wrap(end - theta);
+  if (d < eps || d > 2 * Pi - eps) return 0;
+  if (Wrap(theta - a.start) < a.span - eps && Wrap(theta - a.start) > eps) return 0;
+  return Wrap(theta - end);
+}
+
+// A move along theta takes the moving material (arc m) into the fixed material (arc f)
+// when theta lies in f, or in m turned back, or between the two within half a turn.
+bool Blocked(AutoReal theta, const Arc& f, const Arc& m) {
+  // Edges of the strip and of the shapes lean by far less than this; a move that close to
+  // an edge's direction slides along it.
+  constexpr AutoReal eps = 1e-6L;
+  Arc back{Wrap(m.start + Pi), m.span};
+  if (InsideArc(theta, f, eps) || InsideArc(theta, back, eps)) return true;
+  AutoReal fc = CcwDistance(theta, f, eps), fw = CwDistance(theta, f, eps);
+  AutoReal bc = CcwDistance(theta, back, eps), bw = CwDistance(theta, back, eps);
+  return fc + bw < Pi - eps || bc + fw < Pi - eps;
+}
+
+void AddContact(std::vector<AutoContact>& out, AutoReal mu, AutoReal lambda, int iNode, int iLine,
+                EnvData* edge, EnvData* vertex) {
+  AutoContact c;
+  c.mu = mu;
+  c.lambda = lambda;
+  c.iNode = iNode;
+  c.iLine = iLine;
+  c.edgeData = edge;
+  c.vertexData = vertex;
+  out.push_back(c);
+}
+
+// Vertices of `vs` lying on edges of `es` (absolute positions), within tol.
+void TouchingOneWay(EnvData* vs, EnvData* es, AutoReal tol, std::vector<AutoContact>& out) {
+  Box eb = ShapeBox(es, tol);
+  for (int i = 1; i < vs->envCount; ++i) {
+    AutoReal vx = vs->AbsX(i), vy = vs->AbsY(i);
+    if (vx < eb.x0 || vx > eb.x1 || vy < eb.y0 || vy > eb.y1) continue;
+    for (int j = 1; j < es->envCount; ++j) {
+      const EnvPoint& p = es->Pt[j];
+      AutoReal px = p.x + es->rectOrgX, py = p.y + es->rectOrgY;
+      AutoReal qx = px + p.xDiff, qy = py + p.yDiff;
+      if (vx < std::min(px, qx) - tol || vx > std::max(px, qx) + tol ||
+          vy < std::min(py, qy) - tol || vy > std::max(py, qy) + tol)
+        continue;
+      AutoReal l2 = p.lDiff * p.lDiff;
+      if (l2 <= 0) continue;
+      AutoReal t = ((vx - px) * p.xDiff + (vy - py) * p.yDiff) / l2;
+      if (t < -tol / p.lDiff || t > 1 + tol / p.lDiff) continue;
+      t = std::clamp<AutoReal>(t, 0, 1);
+      AutoReal dx = px + t * p.xDiff - vx, dy = py + t * p.yDiff - vy;
+      if (dx * dx + dy * dy > tol * tol) continue;
+      AddContact(out, 0, t, j, i, es, vs);
+    }
+  }
+}
+
+} // namespace
+
+void CompactState::ResetRing() {
+  for (AutoReal& r : ring) r = 1;
+  ringPos = 0;
+  ringSum = 50;
+}
+
+void CompactState::RecordMove(AutoReal length) {
+  ringSum += length - ring[ringPos];
+  ring[ringPos] = length;
+  ringPos = (ringPos + 1) % 50;
+}
+
+FixedSide OuterFixedSide(Rotated* freeSpace) {
+  FixedSide f;
+  if (!freeSpace) return f;
+  for (EnvData* s = freeSpace->firstGroupedData; s; s = s->next)
+    if (s == freeSpace->firstGroupedData || !s->isFreeSpace) f.shapes.push_back(s);
+  return f;
+}
+
+FixedSide WholeFixedSide(Rotated* freeSpace) {
+  FixedSide f;
+  if (!freeSpace) return f;
+  for (EnvData* s = freeSpace->firstGroupedData; s; s = s->next) f.shapes.push_back(s);
+  return f;
+}
+
+void validate(EnvData* s, AutoReal dx, AutoReal dy, bool fixedSide) {
+  // An edge can be hit when the other side approaches it from its free (right) side.
+  for (int i = 1; i <= s->envCount; ++i) s->Pt[i].nodeValid = 0;
+  for (int i = 1; i < s->envCount; ++i) {
+    AutoReal c = Cross(s->Pt[i].xDiff, s->Pt[i].yDiff, dx, dy);
+    bool valid = fixedSide ? c > 0 : c < 0;
+    s->Pt[i].edgeValid = valid ? 1 : 0;
+    if (valid) {
+      s->Pt[i].nodeValid = 1;
+      s->Pt[NextIndex(s, i)].nodeValid = 1;
+    }
+  }
+  for (int i = 1; i < s->envCount; ++i)
+    if (!s->Pt[i].convex) s->Pt[i].nodeValid = 0;
+}
+
+AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, AutoReal uy,
+                         AutoReal limit) {
+  AutoReal best = limit;
+  for (EnvData* m = variant->firstGroupedData; m; m = m->next) {
+    Box mb = ShapeBox(m, 1e-5L);
+    Box swept{std::min(mb.x0, mb.x0 + ux * limit), std::min(mb.y0, mb.y0 + uy * limit),
+              std::max(mb.x1, mb.x1 + ux * limit), std::max(mb.y1, mb.y1 + uy * limit)};
+    for (EnvData* f : fixed.shapes) {
+      if (!BoxesMeet(swept, ShapeBox(f, 1e-5L))) continue;
+      // Vertices of the moving shape against the fixed edges they approach.
+      for (int j = 1; j < f->envCount; ++j) {
+        const EnvPoint& e = f->Pt[j];
+        AutoReal px = e.x + f->rectOrgX, py = e.y + f->rectOrgY;
+        AutoReal qx = px + e.xDiff, qy = py + e.yDiff;
+        if (std::max(px, qx) < swept.x0 || std::min(px, qx) > swept.x1 ||
+            std::max(py, qy) < swept.y0 || std::min(py, qy) > swept.y1)
+          continue;
+        AutoReal o = Cross(ux, uy, e.xDiff, e.yDiff);
+        if (o >= -1e-7L * e.lDiff) continue; // parallel, or moving away from it
+        for (int i = 1; i < m->envCount; ++i) {
+          if (!m->Pt[i].convex) continue;
+          AutoReal vx = m->Pt[i].x + m->rectOrgX, vy = m->Pt[i].y + m->rectOrgY;
+          AutoReal gx = px - vx, gy = py - vy;
+          AutoReal w = Cross(gx, gy, e.xDiff, e.yDiff) / o;
+          if (w <= 1e-7L || w >= best) continue;
+          AutoReal lam = Cross(gx, gy, ux, uy) / o;
+          if (lam * e.lDiff < -1e-6L || lam * e.lDiff > e.lDiff + 1e-6L) continue;
+          best = w;
+        }
+      }
+      // Fixed vertices against the moving edges, moving the other way.
+      for (int j = 1; j < m->envCount; ++j) {
+        const EnvPoint& e = m->Pt[j];
+        AutoReal px = e.x + m->rectOrgX, py = e.y + m->rectOrgY;
+        AutoReal o = Cross(-ux, -uy, e.xDiff, e.yDiff);
+        if (o >= -1e-7L * e.lDiff) continue;
+        for (int i = 1; i < f->envCount; ++i) {
+          if (!f->Pt[i].convex) continue;
+          AutoReal vx = f->Pt[i].x + f->rectOrgX, vy = f->Pt[i].y + f->rectOrgY;
+          if (vx < swept.x0 || vx > swept.x1 || vy < swept.y0 || vy > swept.y1) continue;
+          AutoReal gx = px - vx, gy = py - vy;
+          AutoReal w = Cross(gx, gy, e.xDiff, e.yDiff) / o;
+          if (w <= 1e-7L || w >= best) continue;
+          AutoReal lam = Cross(gx, gy, -ux, -uy) / o;
+          if (lam * e.lDiff < -1e-6L || lam * e.lDiff > e.lDiff + 1e-6L) continue;
+          best = w;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+void FindTouching(const FixedSide& fixed, Rotated* variant, std::vector<AutoContact>& out,
+                  AutoReal tol) {
+  out.clear();
+  for (EnvData* m = variant->firstGroupedData; m; m = m->next) {
+    Box mb = ShapeBox(m, tol);
+    for (EnvData* f : fixed.shapes) {
+      if (!BoxesMeet(mb, ShapeBox(f, tol))) continue;
+      TouchingOneWay(m, f, tol, out); // moving vertex on a fixed edge
+      TouchingOneWay(f, m, tol, out); // fixed vertex on a moving edge
+    }
+  }
+}
+
+bool DirectionFeasible(const std::vector<AutoContact>& touching, Rotated* variant, AutoReal ux,
+                       AutoReal uy) {
+  AutoReal theta = std::atan2(uy, ux);
+  for (const AutoContact& c : touching) {
+    bool edgeOnFixed = c.edgeData->owner != variant;
+    Arc edgeArc = ContactArc(c.edgeData, c.iNode, c.lambda, true, 0);
+    Arc vertexArc = ContactArc(c.vertexData, 0, 0, false, c.iLine);
+    const Arc& f = edgeOnFixed ? edgeArc : vertexArc;
+    const Arc& m = edgeOnFixed ? vertexArc : edgeArc;
+    if (Blocked(theta, f, m)) return false;
+  }
+  return true;
+}
+
+void autoShift(Rotated* variant, CompactState& state, AutoReal dx, AutoReal dy) {
+  ShiftBy(variant, dx, dy);
+  state.RecordMove(std::fabs(dx) + std::fabs(dy));
+}
+
+void AutoStart(Rotated* freeSpace, Rotated* variant, CompactState& state) {
+  EnvData* outer = freeSpace->firstGroupedData;
+  AutoReal farX = outer->AbsX(1);
+  AutoReal bottom = outer->AbsY(1);
+  MoveRotatedTo(variant, farX - 5 - variant->globalrectWidth, bottom);
+  state = CompactState{};
+  state.ResetRing();
+  state.lineSide = outer;
+  state.otherSide = variant->lowestData;
+  state.rememberiNode = 1;
+  state.iLine = variant->lowestData ? variant->lowestData->envCount : 0;
+  state.compactDirLength = variant->globalOriginX - outer->AbsX(2);
+  if (state.compactDirLength < 0) {
+    AutoNestMessage("-ve compactDirLength, AutoStart", true);
+    state.compactDirLength = 0;
+  }
+  state.remaining = state.compactDirLength;
+  state.dirX = -state.compactDirLength;
+  state.dirY = 0;
+  for (int i = 1; i <= outer->envCount; ++i) outer->Pt[i].cavityMark = i < outer->envCount - 2;
+  for (EnvData* s = outer->next; s; s = s->next)
+    for (int i = 1; i <= s->envCount; ++i) s->Pt[i].cavityMark = 0;
+}
+
+bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& state) {
+  if (!variant) {
+    AutoNestMessage("NextAutoCompact10");
+    return true;
+  }
+  if (state.compactDirLength < 1e-11L || state.remaining <= 0) return true;
+  AutoReal ux = state.dirX / state.compactDirLength, uy = state.dirY / state.compactDirLength;
+  AutoReal t = ContactDistance(fixed, variant, ux, uy, state.remaining);
+  autoShift(variant, state, ux * t, uy * t);
+  if (state.lineSide && state.lineSide->isFreeSpace && state.rememberiNode > 0 &&
+      state.rememberiNode <= state.lineSide->envCount)
+    state.lineSide->Pt[state.rememberiNode].cavityMark = 0;
+  // The next slide follows one of the edges at the new contacts: the one that keeps the
+  // boundary closest on the left, and that does not run into either side.
+  FindTouching(fixed, variant, state.touching);
+  AutoReal heading = std::atan2(uy, ux);
+  AutoReal bestTurn = -1e9L, bestLen = 0, bestX = 0, bestY = 0;
+  int bestNode = 0;
+  EnvData* bestSide = nullptr;
+  EnvData* bestOther = nullptr;
+  for (const AutoContact& c : state.touching) {
+    EnvData* e = c.edgeData;
+    int j = c.iNode;
+    AutoReal lam = c.lambda;
+    if ((1 - lam) * e->Pt[j].lDiff < 1e-6L) {
+      j = NextIndex(e, j);
+      lam = 0;
+    }
+    bool onFixed = e->owner != variant;
+    AutoReal dx = e->Pt[j].xDiff * (1 - lam), dy = e->Pt[j].yDiff * (1 - lam);
+    if (!onFixed) {
+      dx = -dx;
+      dy = -dy;
+    }
+    AutoReal len = std::sqrt(dx * dx + dy * dy);
+    if (len < 1e-9L) continue;
+    AutoReal turn = Wrap(std::atan2(dy, dx) - heading + Pi) - Pi; // (-pi, pi]
+    if (turn > Pi - 1e-6L) continue;                               // straight back: dead end
+    if (turn < bestTurn - 1e-9L) continue;
+    if (turn < bestTurn + 1e-9L && len <= bestLen) continue;
+    if (!DirectionFeasible(state.touching, variant, dx / len, dy / len)) continue;
+    bestTurn = turn;
+    bestLen = len;
+    bestX = dx;
+    bestY = dy;
+    bestNode = j;
+    bestSide = e;
+    bestOther = c.vertexData;
+  }
+  if (!bestSide) return true;
+  state.dirX = bestX;
+  state.dirY = bestY;
+  state.compactDirLength = bestLen;
+  state.remaining = bestLen;
+  state.rememberiNode = bestNode;
+  state.lineSide = bestSide;
+  state.otherSide = bestOther;
+  return false;
+}

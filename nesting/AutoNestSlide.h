@@ -1,0 +1,71 @@
+#pragma once
+// Sliding a variant along the boundary of the free space: it starts far right on the lower
+// strip edge and moves left; where it meets the boundary it turns and follows the edge it
+// met, keeping the boundary on its left. Every position reached this way touches the
+// boundary and is a candidate placement.
+#include <cstdint>
+#include <vector>
+
+#include "nesting/AutoNestShapes.h"
+
+// One contact: a vertex of one record on an edge of the other.
+struct AutoContact {
+  AutoReal mu = 0;     // distance along the move at which it happens
+  AutoReal lambda = 0; // along the touched edge, 0 at its start vertex
+  int iNode = 0;       // the edge's start vertex
+  int iLine = 0;       // the touching vertex
+  EnvData* edgeData = nullptr;
+  EnvData* vertexData = nullptr;
+};
+
+struct CompactState {
+  AutoReal dirX = 0, dirY = 0; // the current move vector
+  AutoReal compactDirLength = 0;
+  AutoReal remaining = 0;
+  int rememberiNode = 0;
+  int iLine = 0;
+  EnvData* lineSide = nullptr;
+  EnvData* otherSide = nullptr;
+  // The last 50 move lengths and their sum; a walk that no longer gets anywhere stops.
+  AutoReal ring[50] = {};
+  int ringPos = 0;
+  AutoReal ringSum = 0;
+  bool inCavity = false;
+  std::vector<AutoContact> touching; // contacts at the current position
+  void ResetRing();
+  void RecordMove(AutoReal length);
+};
+
+// The fixed side of a slide: the free-space shapes and obstacles a variant must stay
+// clear of. Free space runs clockwise, obstacles counter-clockwise: the material lies on
+// the left of every edge.
+struct FixedSide {
+  std::vector<EnvData*> shapes;
+};
+FixedSide OuterFixedSide(Rotated* freeSpace);
+FixedSide WholeFixedSide(Rotated* freeSpace);
+
+// Marks the edges of a record that a move in direction (dx, dy) can hit, and the vertices
+// that can touch first.
+void validate(EnvData* shape, AutoReal dx, AutoReal dy, bool fixedSide);
+
+// How far the variant can move along the unit vector (ux, uy), at most `limit`, before a
+// vertex of either side meets an edge of the other; `limit` when nothing is in the way.
+AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, AutoReal uy,
+                         AutoReal limit);
+// Every vertex of one side lying on an edge of the other (within tol).
+void FindTouching(const FixedSide& fixed, Rotated* variant, std::vector<AutoContact>& out,
+                  AutoReal tol = 1e-6L);
+// Whether moving along (ux, uy) from the current position keeps the two sides apart at
+// every contact.
+bool DirectionFeasible(const std::vector<AutoContact>& touching, Rotated* variant, AutoReal ux,
+                       AutoReal uy);
+
+// Puts the variant at the far right of the free space on its lower edge and sets the state
+// to follow the lower edge leftwards; marks the outer polygon's vertices as cavity corners.
+void AutoStart(Rotated* freeSpace, Rotated* variant, CompactState& state);
+// One step: moves to the first contact along the current direction and sets up the next
+// slide. True when no further move is possible.
+bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& state);
+// Moves the variant by (dx, dy) and records the move.
+void autoShift(Rotated* variant, CompactState& state, AutoReal dx, AutoReal dy);
