@@ -1,5 +1,6 @@
 #include "nesting/AutoNestScore.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -214,7 +215,9 @@ AutoReal ScorePosition(Rotated* freeSpace, Rotated* variant, int kind, bool last
     if (x + variant->globalrectWidth > AutoRun.lengthLimit) score = x + 1e8L + variant->cx;
     score += 0.1L * (x + variant->cx - freeSpace->globalOriginX);
   }
-  if (score < best.iMinMu) {
+  // Only a clearly lower score wins: a turned copy of the same outline differs from the
+  // original by rounding alone, and the earlier position keeps a tie.
+  if (score < best.iMinMu - 1e-7L * std::max<AutoReal>(1, std::fabs(best.iMinMu))) {
     best.iMinMu = score;
     best.x = variant->globalOriginX;
     best.y = variant->globalOriginY;

@@ -322,7 +322,7 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
     AutoReal len = std::sqrt(dx * dx + dy * dy);
     if (len < 1e-9L) continue;
     AutoReal turn = Wrap(std::atan2(dy, dx) - heading + Pi) - Pi; // (-pi, pi]
-    if (turn > Pi - 1e-6L) continue;                               // straight back: dead end
+    if (std::fabs(turn) > Pi - 1e-6L) continue; // straight back: a dead end
     if (turn < bestTurn - 1e-9L) continue;
     if (turn < bestTurn + 1e-9L && len <= bestLen) continue;
     if (!DirectionFeasible(state.touching, variant, dx / len, dy / len)) continue;

@@ -58,7 +58,7 @@ protected:
     return Polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, group);
   }
   // Runs the search on the calling thread until `evaluations` and applies the best nest.
-  double Run(int64_t evaluations, bool pair = false) {
+  double Run(int64_t evaluations, bool pair = false, bool apply = true) {
     search.panels = NestList;
     search.pairPanels = pair;
     AutoNestHooks hooks;
@@ -68,7 +68,7 @@ protected:
     hooks.close = [] {};
     ResetAutoNestRun();
     RunAutoNest(search, hooks);
-    ApplyBestNest(search);
+    if (apply) ApplyBestNest(search);
     return static_cast<double>(search.bestLength);
   }
   void WriteSvg(const std::string& name, double width) {

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "nesting/AutoNestCavity.h"
+#include "nesting/AutoNestFreeSpace.h"
+#include "nesting/AutoNestScore.h"
+#include "nesting/AutoNestSlide.h"
+#include "nesting/tests/AutoNestFixture.h"
+
+namespace {
+
+// A one-shape variant through absolute points, counter-clockwise, with its probes.
+Rotated* Variant(const std::vector<Point2D>& pts, intptr_t source = 77) {
+  EnvData* e = NewAutoEnvData(static_cast<int>(pts.size()) + 1, 7);
+  e->envCount = static_cast<int>(pts.size()) + 1;
+  for (size_t i = 0; i <= pts.size(); ++i) {
+    e->Pt[i + 1].x = pts[i % pts.size()].x;
+    e->Pt[i + 1].y = pts[i % pts.size()].y;
+    e->Pt[i + 1].eFromPanel = source;
+  }
+  NormaliseEnv(e);
+  newautoGetProximityLines(e);
+  Rotated* r = NewAutoEnvRotated(7, false);
+  r->firstGroupedData = e;
+  CalcRotatedBounds(r);
+  return r;
+}
+
+Rotated* RectVariant(double w, double h, intptr_t source = 77) {
+  return Variant({{0, 0}, {w, 0}, {w, h}, {0, h}}, source);
+}
+
+// A free space whose outer polygon runs through the points (clockwise, closing added).
+Rotated* FreeSpaceThrough(const std::vector<Point2D>& pts) {
+  std::vector<Point2D> p = pts;
+  p.push_back(pts.front());
+  std::vector<intptr_t> ids;
+  for (size_t i = 0; i < p.size(); ++i) ids.push_back(static_cast<intptr_t>(i + 1));
+  Rotated* r = NewAutoEnvRotated(0, false);
+  r->firstGroupedData = NewFreeSpacePolygon(p, ids);
+  CalcRotatedBounds(r);
+  return r;
+}
+
+std::vector<Point2D> Outer(Rotated* fs) {
+  std::vector<Point2D> out;
+  EnvData* L = fs->firstGroupedData;
+  for (int i = 1; i <= L->envCount; ++i)
+    out.push_back({static_cast<double>(L->AbsX(i)), static_cast<double>(L->AbsY(i))});
+  return out;
+}
+
+class AutoNestSlide : public AutoNestFixture {
+protected:
+  void SetUp() override {
+    AutoNestFixture::SetUp();
+    AutoRun.stripWidth = 1000;
+    SetAutoNestGap(2); // spacing 4: the strip is 1004 high
+  }
+};
+
+TEST_F(AutoNestSlide, InitialFreeSpaceFollowsTheFabricStart) {
+  struct Case {
+    int mode;
+    double d, h;
+    std::vector<Point2D> pts;
+  } cases[] = {
+      {0, 0, 0, {{3000, 0}, {1e-5, 0}, {0, 1004}, {3000, 1004}, {3000, 0}}},
+      {1, 100, 300, {{3000, 0}, {100.00002, 0}, {1e-5, 300}, {0, 1004}, {3000, 1004}, {3000, 0}}},
+      {2, 100, 300, {{3000, 0}, {0, 0}, {1e-5, 300}, {100.00002, 1004}, {3000, 1004}, {3000, 0}}},
+      {1, 100, 999.95, {{3000, 0}, {1e-5, 0}, {0, 1004}, {3000, 1004}, {3000, 0}}},
+  };
+  for (const Case& c : cases) {
+    AutoRun.fabricStartMode = c.mode;
+    AutoRun.startStep = c.d;
+    AutoRun.startStepHeight = c.h;
+    Rotated* fs = NewFreeSpace(1000);
+    auto got = Outer(fs);
+    ASSERT_EQ(got.size(), c.pts.size()) << c.mode;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].x, c.pts[i].x, 1e-9) << c.mode << " vertex " << i;
+      EXPECT_NEAR(got[i].y, c.pts[i].y, 1e-9) << c.mode << " vertex " << i;
+    }
+    KillRotatedList(fs);
+  }
+}
+
+TEST_F(AutoNestSlide, ARectangleSlidesIntoTheCornerThenUpTheStartEdge) {
+  Rotated* fs = NewFreeSpace(1000);
+  Rotated* a = RectVariant(600, 300);
+  CompactState st;
+  AutoStart(fs, a, st);
+  EXPECT_NEAR(static_cast<double>(a->globalOriginX), 3000 - 5 - 600, 1e-9);
+  FixedSide fixed = OuterFixedSide(fs);
+  // One step reaches the start edge; the next climbs it to the upper edge.
+  EXPECT_FALSE(NextAutoCompact(fixed, a, st));
+  EXPECT_NEAR(static_cast<double>(a->globalOriginX), 1e-5, 1e-6);
+  EXPECT_NEAR(static_cast<double>(a->globalOriginY), 0, 1e-9);
+  EXPECT_TRUE(PositionWedged(st.touching, a));
+  EXPECT_FALSE(NextAutoCompact(fixed, a, st));
+  EXPECT_NEAR(static_cast<double>(a->globalOriginY), 704, 1e-6);
+  KillRotatedList(a);
+  KillRotatedList(fs);
+}
+
+TEST_F(AutoNestSlide, ContactsAndParallelEdges) {
+  Rotated* fs = FreeSpaceThrough({{3000, 0}, {0, 0}, {0, 1000}, {3000, 1000}});
+  Rotated* a = RectVariant(100, 100);
+  FixedSide fixed = OuterFixedSide(fs);
+  // Along the lower edge: that edge is parallel and never a contact; the start edge is.
+  MoveRotatedTo(a, 500, 0);
+  EXPECT_NEAR(static_cast<double>(ContactDistance(fixed, a, -1, 0, 1000)), 500, 1e-9);
+  MoveRotatedTo(a, 500, 1e-8L);
+  EXPECT_NEAR(static_cast<double>(ContactDistance(fixed, a, 1, 0, 1000)), 1000, 1e-9);
+  // Corner on corner gives a contact each way; a corner on an edge one.
+  MoveRotatedTo(a, 0, 0);
+  std::vector<AutoContact> touching;
+  FindTouching(fixed, a, touching);
+  int vertexOnFixed = 0, fixedOnVertex = 0;
+  for (const AutoContact& c : touching) {
+    bool onFixed = c.edgeData == fs->firstGroupedData;
+    if (std::fabs(static_cast<double>(c.vertexData->AbsX(c.iLine))) < 1e-9 &&
+        std::fabs(static_cast<double>(c.vertexData->AbsY(c.iLine))) < 1e-9)
+      (onFixed ? vertexOnFixed : fixedOnVertex)++;
+  }
+  EXPECT_GE(vertexOnFixed, 1);
+  EXPECT_GE(fixedOnVertex, 1);
+  // Moving into the corner is blocked; along either edge is free.
+  EXPECT_FALSE(DirectionFeasible(touching, a, -1, 0));
+  EXPECT_FALSE(DirectionFeasible(touching, a, 0, -1));
+  EXPECT_TRUE(DirectionFeasible(touching, a, 0, 1));
+  EXPECT_TRUE(DirectionFeasible(touching, a, 1, 0));
+  KillRotatedList(a);
+  KillRotatedList(fs);
+}
+
+TEST_F(AutoNestSlide, ADeadEndEndsTheSlide) {
+  // A slot exactly as wide as the variant, open to the right: sliding in along its floor the
+  // variant reaches the slot's end and can go nowhere but back.
+  Rotated* fs = FreeSpaceThrough(
+      {{3000, 0}, {0, 0}, {0, 100}, {3000, 100}});
+  Rotated* a = RectVariant(100, 100);
+  CompactState st;
+  AutoStart(fs, a, st);
+  FixedSide fixed = OuterFixedSide(fs);
+  EXPECT_TRUE(NextAutoCompact(fixed, a, st));
+  EXPECT_NEAR(static_cast<double>(a->globalOriginX), 0, 1e-9);
+  KillRotatedList(a);
+  KillRotatedList(fs);
+}
+
+TEST_F(AutoNestSlide, ProbesOfALongRectangle) {
+  Rotated* a = RectVariant(1000, 400);
+  EnvData* s = a->firstGroupedData;
+  AutoReal H, spacing, step;
+  ProbeParameters(s, H, spacing, step);
+  EXPECT_EQ(static_cast<double>(H), 400);
+  EXPECT_EQ(static_cast<double>(spacing), 200);
+  EXPECT_EQ(static_cast<double>(step), 15);
+  int edge = 0, corner = 0;
+  for (const ProxLine& l : s->prox) {
+    double len = std::hypot(static_cast<double>(l.x2 - l.x1), static_cast<double>(l.y2 - l.y1));
+    EXPECT_NEAR(len, 400, 1e-9);
+    if (l.kind == 0) {
+      ++edge;
+      double w = static_cast<double>(l.weight);
+      EXPECT_NEAR(w, 400.0 * 200 / 3, 1e-6);
+    } else {
+      ++corner;
+      EXPECT_NEAR(static_cast<double>(l.weight), 400.0 * 400 * (M_PI / 2 / 7) / 4, 1e-6);
+    }
+  }
+  EXPECT_EQ(edge, 5 + 5 + 2 + 2);
+  EXPECT_EQ(corner, 4 * 7);
+  // A panel of 9,000,000 mm2 gets probes every 300.
+  Rotated* big = RectVariant(3000, 3000);
+  ProbeParameters(big->firstGroupedData, H, spacing, step);
+  EXPECT_NEAR(static_cast<double>(spacing), 300, 1e-9);
+  KillRotatedList(big);
+  KillRotatedList(a);
+}
+
+TEST_F(AutoNestSlide, ScoreFormulas) {
+  struct Term {
+    int kind;
+    double c, expected;
+  } terms[] = {{0, 1, 1.8786797}, {1, 1, 1.114382}, {0, 0, 0}, {0, 0.5, 0.5 * (0.5 * (0.5 - 2.1213203) + 3)}};
+  for (const Term& t : terms)
+    EXPECT_NEAR(static_cast<double>(ProbeTerm(t.kind, 1, t.c)), t.expected, 1e-6);
+  Rotated* fs = NewFreeSpace(1000);
+  Rotated* a = RectVariant(100, 100, 77);
+  FixedSide fixed = OuterFixedSide(fs);
+  std::vector<AutoContact> touching;
+  AutoReal fx = fs->globalOriginX;
+  struct Case {
+    AutoReal x, y, limit;
+    bool last;
+    AutoReal expected; // < 0: the snugness sum plus the pull
+  } cases[] = {
+      {500, 0, 1e30L, false, 1e8L + 0.1L * (550 - fx)}, // on the lower edge only
+      {1e-5L, 0, 1e30L, false, -1},                      // wedged in the corner
+      {500, 0, 550, false, 500 + 1e8L + 50 + 0.1L * (550 - fx)}, // past the length limit
+      {500, 0, 1e30L, true, 550},                        // last gene: centroid x alone
+  };
+  for (const Case& c : cases) {
+    MoveRotatedTo(a, c.x, c.y);
+    FindTouching(fixed, a, touching);
+    AutoRun.lengthLimit = c.limit;
+    AutoMinLeft best;
+    AutoReal score = ScorePosition(fs, a, 1, c.last, touching, best);
+    if (c.expected >= 0) {
+      EXPECT_NEAR(static_cast<double>(score), static_cast<double>(c.expected), 1e-6);
+    } else {
+      AutoReal snug = autoCalcProximity(fs, a);
+      EXPECT_LT(static_cast<double>(snug), 1e8);
+      EXPECT_NEAR(static_cast<double>(score),
+                  static_cast<double>(snug + 0.1L * (c.x + 50 - fx)), 1e-6);
+    }
+    EXPECT_EQ(best.chosen, a);
+    EXPECT_EQ(best.goodContact, score < 1e8L && !c.last);
+  }
+  KillRotatedList(a);
+  KillRotatedList(fs);
+}
+
+TEST_F(AutoNestSlide, OnePlacedRectangleGivesTheOuterPolygon) {
+  Rotated* fs = NewFreeSpace(1000);
+  Rotated* a = RectVariant(600, 300, 55);
+  MoveRotatedTo(a, 1e-5L, 0);
+  std::vector<Rotated*> cavities;
+  AutoFinishLeft(fs, a, cavities, 1000);
+  EXPECT_TRUE(cavities.empty());
+  std::vector<Point2D> want{{4600, 0}, {600, 0}, {600, 300}, {1e-5, 300}, {0, 1004},
+                            {4600, 1004}, {4600, 0}};
+  auto got = Outer(fs);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].x, want[i].x, 1e-4) << i;
+    EXPECT_NEAR(got[i].y, want[i].y, 1e-4) << i;
+  }
+  KillRotatedList(a);
+  KillRotatedList(fs);
+}
+
+TEST_F(AutoNestSlide, TouchingTheProfileTwiceClosesAPocket) {
+  // Two blocks on the lower edge leave a gap; a bar laid over both closes it.
+  Rotated* fs = NewFreeSpace(1000);
+  Rotated* b1 = RectVariant(200, 300, 51);
+  Rotated* b2 = RectVariant(200, 300, 52);
+  MoveRotatedTo(b1, 1e-5L, 0);
+  std::vector<Rotated*> cavities;
+  AutoFinishLeft(fs, b1, cavities, 1000);
+  MoveRotatedTo(b2, 400, 0);
+  AutoFinishLeft(fs, b2, cavities, 1000);
+  ASSERT_TRUE(cavities.empty());
+  Rotated* bar = RectVariant(600, 100, 53);
+  MoveRotatedTo(bar, 0, 300);
+  AutoFinishLeft(fs, bar, cavities, 1000);
+  ASSERT_EQ(cavities.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(cavities[0]->firstGroupedData->area), 200.0 * 300, 1);
+  for (Rotated*& c : cavities) KillRotatedList(c);
+  // A bar that only meets a corner leaves no pocket worth keeping.
+  Rotated* cap = RectVariant(100, 100, 54);
+  MoveRotatedTo(cap, 600, 0);
+  AutoFinishLeft(fs, cap, cavities, 1000);
+  EXPECT_TRUE(cavities.empty());
+  for (Rotated* r : {b1, b2, bar, cap}) KillRotatedList(r);
+  KillRotatedList(fs);
+}
+
+TEST_F(AutoNestSlide, ContainmentAlongAWholeEdgeAndByAHair) {
+  Rotated* fs = FreeSpaceThrough({{1000, 0}, {0, 0}, {0, 500}, {1000, 500}});
+  Rotated* a = RectVariant(200, 100);
+  struct Case {
+    AutoReal x, y;
+    bool inside;
+  } cases[] = {{0, 0, true}, {300, 0, true}, {300, 400, true}, {-1e-4L, 0, false},
+               {300, -1e-4L, false}, {300, 400.0001L, false}};
+  for (const Case& c : cases) {
+    MoveRotatedTo(a, c.x, c.y);
+    EXPECT_EQ(NewAutoPolygonInPolygon(a, fs), c.inside)
+        << static_cast<double>(c.x) << "," << static_cast<double>(c.y);
+  }
+  KillRotatedList(a);
+  KillRotatedList(fs);
+}
+
+TEST_F(AutoNestSlide, APocketBehindANarrowGapTakesTheShapeByACornerStart) {
+  // A 300 x 300 pocket at the lower left, its mouth on the right narrowed to 100 by a
+  // 100 x 200 block on the lower edge: the slide from the right passes over the block.
+  Rotated* fs = FreeSpaceThrough({{3000, 0}, {400, 0}, {400, 200}, {300, 200}, {300, 0}, {0, 0},
+                                  {0, 300}, {3000, 300}});
+  Rotated* a = RectVariant(250, 150);
+  AutoMinLeft best;
+  CompactState st;
+  AutoStart(fs, a, st);
+  FixedSide fixed = OuterFixedSide(fs);
+  // The slide from the right passes above the block and never enters below it.
+  for (int i = 0; i < 50; ++i)
+    if (NextAutoCompact(fixed, a, st)) break;
+  for (EnvData* s = fs->firstGroupedData; s; s = s->next)
+    for (int i = 1; i <= s->envCount; ++i) s->Pt[i].cavityMark = 1;
+  EXPECT_TRUE(AutoLeftMostUnclosedCavitys(fs, a, true, false, best, 2));
+  ASSERT_EQ(best.chosen, a);
+  MoveRotatedTo(a, best.x, best.y);
+  EXPECT_TRUE(NewAutoPolygonInPolygon(a, fs));
+  EXPECT_LT(static_cast<double>(best.x), 300);
+  EXPECT_EQ(best.kind, 2);
+  KillRotatedList(a);
+  KillRotatedList(fs);
+}
+
+} // namespace
