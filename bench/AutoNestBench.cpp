@@ -1,0 +1,254 @@
+// Automatic nesting on the ESICUP strip-packing instances: each instance becomes a nest
+// (pieces as panels without seams, the strip width as the fabric width, the coordinates as
+// millimetres times --scale), and the search runs for a fixed number of evaluations from
+// the fixed seed and then for a fixed time. Per instance it reports the density (piece
+// area / (width x used length)), evaluations per second, peak memory, the used length after
+// the fixed evaluations (a pure speed-up must never change it) and the density as a ratio
+// to a reference library's figure on this machine. Every nest is checked with
+// Boost.Geometry for overlaps and pieces off the strip.
+//
+//   AutoNestBench [--seconds S] [--evaluations N] [--scale F] [google benchmark flags]
+//   AutoNestBench --instance FILE.json [--seconds S] [--evaluations N] [--scale F]
+//
+// The six instances are read from LOFT_ESICUP_DIR, default ../shared/bench-data/esicup
+// beside the repository.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/FabricData.h"
+#include "core/PrefData.h"
+#include "nesting/AutoCompact.h"
+#include "nesting/AutoNestSettings.h"
+#include "nesting/tests/NestOracle.h"
+#include "panels/Envelopes.h"
+#include "panels/NestList.h"
+
+namespace {
+
+struct Item {
+  std::vector<Point2D> pts;
+  int demand = 1;
+  bool allow180 = false;
+};
+
+struct Instance {
+  std::string name;
+  double width = 0;
+  std::vector<Item> items;
+};
+
+double Seconds = 10;
+int64_t Evaluations = 200;
+double Scale = 1;
+
+bool LoadInstance(const std::string& path, Instance& inst) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+  if (!doc.isObject()) return false;
+  QJsonObject o = doc.object();
+  inst.name = o.value("name").toString().toStdString();
+  inst.width = o.value("strip_height").toDouble() * Scale;
+  for (const QJsonValue& v : o.value("items").toArray()) {
+    QJsonObject io = v.toObject();
+    Item it;
+    it.demand = io.value("demand").toInt(1);
+    for (const QJsonValue& a : io.value("allowed_orientations").toArray())
+      if (std::abs(a.toDouble() - 180) < 1e-9) it.allow180 = true;
+    for (const QJsonValue& p : io.value("shape").toObject().value("data").toArray()) {
+      QJsonArray xy = p.toArray();
+      it.pts.push_back({xy.at(0).toDouble() * Scale, xy.at(1).toDouble() * Scale});
+    }
+    if (it.pts.size() > 3 && std::abs(it.pts.front().x - it.pts.back().x) < 1e-12 &&
+        std::abs(it.pts.front().y - it.pts.back().y) < 1e-12)
+      it.pts.pop_back();
+    inst.items.push_back(it);
+  }
+  return !inst.items.empty() && inst.width > 0;
+}
+
+double PieceArea(const Instance& inst) {
+  double a = 0;
+  for (const Item& it : inst.items) a += std::abs(oracle::Area(it.pts)) * it.demand;
+  return a;
+}
+
+void BuildNest(const Instance& inst) {
+  KillPanelList(NestList);
+  FabricWidth.set(inst.width);
+  PanelGap.set(0);
+  AutoUseOtherGap.set(1);
+  AutoOtherGap.set(0.001);
+  AutoFrameTolerance.set(0);
+  FabricStartMode.set(0);
+  bool all180 = true;
+  for (const Item& it : inst.items) all180 = all180 && it.allow180;
+  AutoAllow180.set(all180 ? 1 : 0);
+  double x = 0;
+  for (const Item& it : inst.items)
+    for (int d = 0; d < it.demand; ++d) {
+      Panel2D* p = NewPanel2D();
+      double minX = 1e300, minY = 1e300, maxX = -1e300;
+      for (const Point2D& q : it.pts) {
+        minX = std::min(minX, q.x);
+        minY = std::min(minY, q.y);
+        maxX = std::max(maxX, q.x);
+      }
+      Curve* last = nullptr;
+      size_t n = it.pts.size();
+      for (size_t i = 0; i < n; ++i) {
+        Point2D a{it.pts[i].x - minX + x, it.pts[i].y - minY};
+        Point2D b{it.pts[(i + 1) % n].x - minX + x, it.pts[(i + 1) % n].y - minY};
+        Curve* c = NewStraightLineCurve(a, b);
+        if (last) InsertCurveAfter(c, last);
+        else p->firstCurve = c;
+        last = c;
+      }
+      x += maxX - minX + 1;
+      AddPanelToList(p, true);
+      UpdatePanelEnvelopes(p, 0);
+    }
+}
+
+double PeakMegabytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+struct Result {
+  double length = 0;
+  double density = 0;
+  double evalsPerSecond = 0;
+  int64_t evaluations = 0;
+  size_t faults = 0;
+};
+
+Result RunInstance(const Instance& inst, int64_t maxEvaluations, double seconds) {
+  BuildNest(inst);
+  AutoNestSearch s;
+  s.panels = NestList;
+  s.pairPanels = false; // ESICUP pieces are not tapered sail panels
+  auto start = std::chrono::steady_clock::now();
+  auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  AutoNestHooks hooks;
+  hooks.stopping = [&] {
+    return (maxEvaluations > 0 && AutoRun.evaluations >= maxEvaluations) ||
+           (seconds > 0 && elapsed() >= seconds);
+  };
+  hooks.best = [] {};
+  hooks.time = [] {};
+  hooks.close = [] {};
+  ResetAutoNestRun();
+  RunAutoNest(s, hooks);
+  double spent = elapsed();
+  ApplyBestNest(s);
+  Result r;
+  auto outlines = oracle::PanelOutlines(NestList);
+  double maxX = 0;
+  for (const auto& poly : outlines)
+    for (const auto& q : poly.outer()) maxX = std::max(maxX, q.x());
+  r.length = maxX;
+  r.density = PieceArea(inst) / (inst.width * maxX);
+  r.evaluations = AutoRun.evaluations;
+  r.evalsPerSecond = AutoRun.evaluations / std::max(spent, 1e-9);
+  r.faults = oracle::OverlappingPairs(outlines, 1e-6 * Scale * Scale).size() +
+             oracle::OffFabric(outlines, inst.width, 0, 1e-3 * Scale).size();
+  FreeAutoNestSearch(s);
+  for (Panel2D* p = NestList; p; p = p->next) ClearAutoWork(p);
+  KillPanelList(NestList);
+  return r;
+}
+
+std::string DataDir() {
+  const char* d = std::getenv("LOFT_ESICUP_DIR");
+  if (d) return d;
+  return std::string(LOFT_SOURCE_DIR) + "/../shared/bench-data/esicup";
+}
+
+// Densities a reference nesting library reaches here (NFP placement, first fit, bisection
+// on the strip length); the ratio counter compares against them.
+struct Reference {
+  const char* name;
+  double density;
+};
+const Reference References[] = {{"shapes0", 0.434}, {"shapes1", 0.504}, {"shirts", 0.851},
+                                {"trousers", 0.735}, {"jakobs1", 0.750}, {"jakobs2", 0.709}};
+
+void BM_Instance(benchmark::State& state, const std::string& name, double reference) {
+  Instance inst;
+  if (!LoadInstance(DataDir() + "/" + name + ".json", inst)) {
+    state.SkipWithError("instance not found");
+    return;
+  }
+  for (auto _ : state) {
+    Result fixed = RunInstance(inst, Evaluations, 0);
+    Result timed = RunInstance(inst, 0, Seconds);
+    state.counters["length_after_N"] = fixed.length;
+    state.counters["N"] = static_cast<double>(Evaluations);
+    state.counters["density_N"] = fixed.density;
+    state.counters["density_timed"] = timed.density;
+    state.counters["vs_reference"] = timed.density / reference;
+    state.counters["evals_per_s"] = timed.evalsPerSecond;
+    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["faults"] = static_cast<double>(fixed.faults + timed.faults);
+  }
+}
+
+bool TakeOption(int& argc, char** argv, const char* name, std::string& value) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], name) == 0) {
+      value = argv[i + 1];
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      return true;
+    }
+  return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string v, instance;
+  if (TakeOption(argc, argv, "--seconds", v)) Seconds = std::atof(v.c_str());
+  if (TakeOption(argc, argv, "--evaluations", v)) Evaluations = std::atoll(v.c_str());
+  if (TakeOption(argc, argv, "--scale", v)) Scale = std::atof(v.c_str());
+  if (TakeOption(argc, argv, "--instance", instance)) {
+    Instance inst;
+    if (!LoadInstance(instance, inst)) {
+      std::fprintf(stderr, "cannot read %s\n", instance.c_str());
+      return 1;
+    }
+    Result fixed = RunInstance(inst, Evaluations, 0);
+    Result timed = RunInstance(inst, 0, Seconds);
+    std::printf("%s: length after %lld evaluations %.4f (density %.4f); after %.0f s: density "
+                "%.4f, %.1f evaluations/s, peak %.1f MB, faults %zu\n",
+                inst.name.c_str(), static_cast<long long>(Evaluations), fixed.length,
+                fixed.density, Seconds, timed.density, timed.evalsPerSecond, PeakMegabytes(),
+                fixed.faults + timed.faults);
+    return fixed.faults + timed.faults == 0 ? 0 : 2;
+  }
+  for (const Reference& r : References)
+    benchmark::RegisterBenchmark(r.name, [r](benchmark::State& st) {
+      BM_Instance(st, r.name, r.density);
+    })->Iterations(1)->Unit(benchmark::kSecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
