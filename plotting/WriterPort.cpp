@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "platform/clock/Clock.h"
+#include "plotting/ArcClip.h"
 #include "plotting/Korvid.h"
 
 int PlotterReadyTimeout = 1000;
@@ -14,13 +15,6 @@ int PlotterReadyTimeout = 1000;
 namespace {
 
 bool gaveUp = false;
-
-int Quadrant(const Point2D& p, const Point2D& c) {
-  double dx = p.x - c.x;
-  double dy = p.y - c.y;
-  if (dx >= 0) return dy >= 0 ? 1 : 4;
-  return dy >= 0 ? 2 : 3;
-}
 
 // Polls `ready` until it holds, the time-out passes or the operator stops.
 template <class Ready> bool WaitForPlotter(Ready ready) {
@@ -90,22 +84,12 @@ double ParseFixed(const std::string& text) {
 
 RealRect WriterArcBox(const Point2D& start, const Point2D& centre, bool anticlockwise,
                       const Point2D& end, bool fullCircle) {
-  double r = Distance2D(start, centre);
-  RealRect full{centre.x - r, centre.y - r, centre.x + r, centre.y + r};
-  if (fullCircle) return full;
-  Point2D s = anticlockwise ? start : end;
-  Point2D e = anticlockwise ? end : start;
-  RealRect box = RealRectOfPoints(s, e);
-  int qs = Quadrant(s, centre);
-  int qe = Quadrant(e, centre);
-  double as = VectorAngleDeg(s.x - centre.x, s.y - centre.y);
-  double ae = VectorAngleDeg(e.x - centre.x, e.y - centre.y);
-  if (qs == qe && as > ae) return full;
-  bool wrap = qe < qs;
-  if (wrap) box.xMax = centre.x + r;
-  if ((wrap && qe > 1) || (!wrap && qs == 1 && qe > 1)) box.yMax = centre.y + r;
-  if ((wrap && (qe == 3 || qs == 2)) || (!wrap && qs < 3 && qe > 2)) box.xMin = centre.x - r;
-  if ((wrap && qs < 4) || (!wrap && qs < 4 && qe > 3)) box.yMin = centre.y - r;
+  ArcRecord arc;
+  arc.centre = centre;
+  arc.direction = anticlockwise ? 1 : 0;
+  arc.end = fullCircle ? Point2D{Distance2D(start, centre), 0} : end;
+  RealRect box;
+  ArcTableBox(start, arc, fullCircle ? 1 : 0, box);
   return box;
 }
 

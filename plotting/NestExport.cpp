@@ -1,0 +1,404 @@
+#include "plotting/NestExport.h"
+
+#include <cmath>
+
+#include "core/CurveConvert.h"
+#include "core/Curves.h"
+#include "core/Filing.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+
+namespace {
+
+constexpr double MmPerInch = 25.4;
+constexpr int CircleSteps = 72;
+
+void Line(std::string text) {
+  TxReadWriteString(text);
+}
+
+std::string Inch(double mm) {
+  return RealToStr(6, mm / MmPerInch);
+}
+std::string Num6(double v) {
+  return RealToStr(6, v);
+}
+
+// What a curve is written as.
+struct ExportShape {
+  enum Kind { Polyline, Arc, Circle, Cross } kind = Polyline;
+  std::vector<Point2D> points; // sheet mm
+  Point2D centre;
+  double radius = 0;
+  Point2D start, end;
+  bool middleLeft = false; // arcs: the middle point lies left of the chord
+};
+
+// The curve in sheet coordinates: with `keep` a three-point spline is its circular arc and a
+// circle stays a circle; a cross keeps its centre; everything else is a polyline. `sheet`
+// false: the curve holds sheet coordinates already (the envelopes and inner seams).
+ExportShape ShapeOf(const Panel2D* panel, const Curve* c, bool sheet, bool keep) {
+  ExportShape s;
+  auto toSheet = [&](Point2D p) {
+    if (sheet) PanelPointToSheet(panel, p);
+    return p;
+  };
+  if (c->curveType == CircleCurveType) {
+    s.centre = toSheet(c->startPoint);
+    s.radius = c->radius;
+    if (keep) {
+      s.kind = ExportShape::Circle;
+    } else {
+      for (int i = 0; i <= CircleSteps; ++i)
+        s.points.push_back(PointOnCircle2D(s.centre, 360.0 * i / CircleSteps, s.radius));
+    }
+    return s;
+  }
+  if (c->curveType == CrossCurveType) {
+    s.kind = ExportShape::Cross;
+    s.centre = toSheet(c->startPoint);
+    return s;
+  }
+  const PointArrayHeader* a = CurvePoints(c);
+  Point2D st, en, n;
+  GetCurveEnds(c, st, en, n);
+  if (keep && c->curveType == SplineCurveType && a && a->count == 3) {
+    Point2D p0 = toSheet(UVToPoint2D(a->points[0], st, en, n));
+    Point2D p1 = toSheet(UVToPoint2D(a->points[1], st, en, n));
+    Point2D p2 = toSheet(UVToPoint2D(a->points[2], st, en, n));
+    bool side = false;
+    if (CircleCentre3Points(p0, p1, p2, side, s.centre) && std::fabs(a->points[1].y) > 1e-9) {
+      s.kind = ExportShape::Arc;
+      s.start = p0;
+      s.end = p2;
+      s.middleLeft = a->points[1].y > 0;
+      return s;
+    }
+  }
+  Curve* lines = nullptr;
+  const Curve* from = c;
+  if (c->curveType == SplineCurveType) {
+    lines = createLineCurve(const_cast<Curve*>(c), 0, false);
+    from = lines;
+  }
+  if (const PointArrayHeader* p = from ? CurvePoints(from) : nullptr) {
+    Point2D fs, fe, fn;
+    GetCurveEnds(from, fs, fe, fn);
+    for (int32_t i = 0; i < p->count; ++i)
+      s.points.push_back(toSheet(UVToPoint2D(p->points[i], fs, fe, fn)));
+  }
+  if (lines) KillCurvePtr(lines);
+  return s;
+}
+
+Point2D Minus(const Point2D& a, const Point2D& b) {
+  return {a.x - b.x, a.y - b.y};
+}
+
+std::string NtvPoint(const Point2D& p, const Point2D& r) {
+  return "(" + Inch(p.x - r.x) + "," + Inch(p.y - r.y) + ") ";
+}
+
+void WriteNtvCurve(const Panel2D* panel, const Curve* c, bool cut, const Point2D& r, bool sheet) {
+  ExportShape s = ShapeOf(panel, c, sheet, c->curveType == CircleCurveType);
+  const char* style = cut ? "C 0 0 0" : "P 0 0 0";
+  switch (s.kind) {
+  case ExportShape::Arc: // not kept here
+  case ExportShape::Circle:
+    WriteNtvCircle(s.centre, cut, r, s.radius);
+    break;
+  case ExportShape::Cross:
+    WriteNtvCross(s.centre, r);
+    break;
+  case ExportShape::Polyline:
+    if (s.points.empty()) break;
+    Line(std::string("1A P 0 ") + style);
+    WriteNtvPoints(s.points, r);
+    break;
+  }
+}
+
+// Rows 2 to 5 of what a panel holds besides its cut line, in their order: the sewing
+// lines, the inner seams, the internal cut lines and the internal pen lines.
+template <class Visit> void PanelLines(const Panel2D* panel, Visit visit) {
+  for (const Curve* c = panel->firstCurve; c; c = c->next)
+    if (c->isOutline == 1 && c->penStyle == 0 && c->outerSeam > 0.001) visit(c, false, true);
+  for (const Curve* c = panel->partnerList; c; c = c->next)
+    visit(c, false, false);
+  for (const Curve* c = panel->firstCurve; c; c = c->next)
+    if (c->isOutline == 0 && c->penStyle == 1) visit(c, true, true);
+  for (const Curve* c = panel->firstCurve; c; c = c->next)
+    if (c->isOutline == 0 && c->penStyle == 0) visit(c, false, true);
+}
+
+Point2D BoxCentre(const RealRect& b) {
+  return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+}
+
+// ---- DXF.
+
+std::string DxfX(double mm) {
+  return Num6(OutputXScale.get() * mm / MmPerInch);
+}
+std::string DxfY(double mm) {
+  return Num6(OutputYScale.get() * mm / MmPerInch);
+}
+
+void WriteDxfPolyline(const std::vector<Point2D>& pts, const std::string& layer,
+                      const std::string& colour) {
+  WriteDxfPolylineHead(layer, colour);
+  for (const Point2D& p : pts) {
+    WriteDxfPair("  0", "VERTEX");
+    WriteDxfPair("  8", layer);
+    WriteDxfPair(" 10", DxfX(p.x));
+    WriteDxfPair(" 20", DxfY(p.y));
+  }
+  WriteDxfPair("  0", "SEQEND");
+}
+
+void WriteDxfCurve(const Panel2D* panel, const Curve* c, const std::string& layer, bool raw,
+                   const std::string& colour, bool sheet) {
+  if (c->textStyle && c->textStyle->textOnly) return;
+  // Circles and arcs of unequal scales are ellipses: they go as their points, as does a
+  // raw curve.
+  bool sameScales = std::fabs(OutputXScale.get() - OutputYScale.get()) < 0.00001;
+  ExportShape s = ShapeOf(panel, c, sheet, sameScales && !raw);
+  switch (s.kind) {
+  case ExportShape::Polyline:
+    if (!s.points.empty()) WriteDxfPolyline(s.points, layer, colour);
+    break;
+  case ExportShape::Arc: {
+    bool mirroredOnce = (panel->mirrorX != 0) != (panel->mirrorY != 0);
+    WriteDxfArc(s.centre, s.start, s.end, s.middleLeft != mirroredOnce, layer, colour);
+    break;
+  }
+  case ExportShape::Circle:
+    WriteDxfPair("  0", "CIRCLE");
+    WriteDxfPair("  8", layer);
+    WriteDxfPair(" 62", colour);
+    WriteDxfPair(" 66", "1");
+    WriteDxfPair(" 10", DxfX(s.centre.x));
+    WriteDxfPair(" 20", DxfY(s.centre.y));
+    WriteDxfPair(" 40", Num6(OutputYScale.get() * s.radius / MmPerInch));
+    WriteDxfPair("  0", "SEQEND");
+    break;
+  case ExportShape::Cross: {
+    Point2D q = s.centre;
+    WriteDxfPolyline({{q.x - 6, q.y}, {q.x + 6, q.y}}, layer, colour);
+    WriteDxfPolyline({{q.x, q.y - 6}, {q.x, q.y + 6}}, layer, colour);
+    break;
+  }
+  }
+}
+
+// Switches the mirroring options off for an export and puts them back at its end.
+class ExportMachineState {
+public:
+  ExportMachineState() : type_(MachineType.get()), options_(MachineOptions.get()) {
+    MachineType.set(10);
+    NegativeHomeOption.set(0);
+    NegativeXOption.set(0);
+    PackOptions();
+  }
+  ~ExportMachineState() {
+    MachineOptions.set(options_);
+    UnpackOptions();
+    MachineType.set(type_);
+  }
+
+private:
+  uint8_t type_;
+  uint16_t options_;
+};
+
+} // namespace
+
+std::string ExportProposedName(const std::string& nestFile, bool untitled) {
+  if (untitled) return "untitled";
+  std::string name = nestFile.substr(nestFile.find_last_of("/\\") + 1);
+  return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+}
+
+std::string ExportChosenName(const std::string& chosen, const std::string& defaultExt) {
+  size_t cut = defaultExt.size() + 1;
+  return chosen.size() > cut ? chosen.substr(0, chosen.size() - cut) : chosen;
+}
+
+void WriteNtvPoints(const std::vector<Point2D>& points, const Point2D& r) {
+  std::string line = "A " + std::to_string(points.size()) + "  ";
+  size_t onLine = 0;
+  size_t perLine = 5;
+  for (const Point2D& p : points) {
+    if (onLine == perLine) {
+      Line(line);
+      line.clear();
+      onLine = 0;
+      perLine = 6;
+    }
+    line += NtvPoint(p, r);
+    ++onLine;
+  }
+  Line(line + "0 0");
+}
+
+void WriteNtvCircle(const Point2D& centre, bool cut, const Point2D& r, double radius) {
+  Line(std::string("1A C 0 ") + (cut ? "C 0 0 0" : "P 0 0 0"));
+  Line("A (" + Inch(centre.x - r.x) + "," + Inch(centre.y - r.y) + ") " + Inch(radius) + " 0 0");
+}
+
+void WriteNtvCross(const Point2D& centre, const Point2D& r) {
+  const double d = 0.236220;
+  double x = (centre.x - r.x) / MmPerInch;
+  double y = (centre.y - r.y) / MmPerInch;
+  Line("1A L 0 P 0 0 0");
+  Line("A (" + Num6(x - d) + "," + Num6(y) + ") " + " (" + Num6(x + d) + "," + Num6(y) + ") 0 0");
+  Line("1A L 0 P 0 0 0");
+  Line("A (" + Num6(x) + "," + Num6(y - d) + ") " + " (" + Num6(x) + "," + Num6(y + d) + ") 0 0");
+}
+
+void WriteNtvText(const std::string& text, const Point2D& r, const Point2D& anchor,
+                  double angleDeg) {
+  double h = NumberSize.get() == 1 ? 0.393701 : 0.196850;
+  double n = static_cast<double>(text.size());
+  double c = std::cos(angleDeg * DegreeFactor);
+  double s = std::sin(angleDeg * DegreeFactor);
+  Point2D o{(n * c - s) * h * 12.7, (n * s + c) * h * 12.7};
+  Point2D at = Minus(Minus(anchor, r), o);
+  Line("1A T 0 P 0 0 0");
+  Line("A " + std::to_string(text.size()) + " " + text + "  (" + Inch(at.x) + "," + Inch(at.y) +
+       ") " + Num6(h) + " 0 " + Num6(angleDeg) + " 0 0 0 0");
+}
+
+void WriteNtvPanel(const Panel2D* panel) {
+  Point2D r = BoxCentre(panel->envelopeBox);
+  std::string label = GetPanelLabel(panel);
+  if (label.empty()) label = " ";
+  Line("1A " + std::to_string(label.size()) + " " + label + " (" + Inch(r.x) + ", " + Inch(r.y) +
+       ") 0 0 0 0 0 0");
+  if (panel->panelKind == OrdinaryPanel)
+    for (const Curve* c = panel->envelopeList; c; c = c->next) {
+      ExportShape s = ShapeOf(panel, c, false, false);
+      if (s.kind != ExportShape::Polyline || s.points.empty()) continue;
+      Line("1A P 1 C 0 0 0");
+      WriteNtvPoints(s.points, r);
+    }
+  PanelLines(panel, [&](const Curve* c, bool cut, bool own) { WriteNtvCurve(panel, c, cut, r, own); });
+  Line("0");
+}
+
+bool ExportNtvTo(const std::string& path) {
+  FileReading = false;
+  if (!RewriteFileChecked(path, true)) return false;
+  Line("A 6 tt.ntv 1 1 0 0 0 0");
+  for (const Panel2D* p = NestList; p; p = p->next)
+    WriteNtvPanel(p);
+  Line("0");
+  CloseTxtFile();
+  return FileError == 0;
+}
+
+void WriteDxfPair(const std::string& code, const std::string& value) {
+  Line(code);
+  Line(value);
+}
+
+void WriteDxfPolylineHead(const std::string& layer, const std::string& colour) {
+  WriteDxfPair("  0", "POLYLINE");
+  WriteDxfPair("  8", layer);
+  WriteDxfPair(" 62", colour);
+  WriteDxfPair(" 66", "1");
+}
+
+void WriteDxfArc(const Point2D& centre, const Point2D& start, const Point2D& end, bool clockwise,
+                 const std::string& layer, const std::string& colour) {
+  double radius = Distance2D(centre, start);
+  if (radius <= 0.00001) return;
+  Point2D c = centre, s = start, e = end;
+  // A clockwise arc is written anticlockwise seen from below: x negated, extrusion down.
+  if (clockwise) {
+    c.x = -c.x;
+    s.x = -s.x;
+    e.x = -e.x;
+  }
+  WriteDxfPair("  0", "ARC");
+  WriteDxfPair("  8", layer);
+  WriteDxfPair(" 62", colour);
+  WriteDxfPair(" 66", "1");
+  if (clockwise) {
+    // The extrusion written whole: readers that take its three groups as one point (from
+    // group 210 on) would otherwise keep the upward default and draw the arc mirrored.
+    WriteDxfPair(" 210", "0.0");
+    WriteDxfPair(" 220", "0.0");
+    WriteDxfPair(" 230", "-1");
+  }
+  WriteDxfPair(" 10", DxfX(c.x));
+  WriteDxfPair(" 20", DxfY(c.y));
+  WriteDxfPair(" 40", Num6(OutputYScale.get() * radius / MmPerInch));
+  WriteDxfPair(" 50", Num6(VectorAngleDeg((s.x - c.x) / radius, (s.y - c.y) / radius)));
+  WriteDxfPair(" 51", Num6(VectorAngleDeg((e.x - c.x) / radius, (e.y - c.y) / radius)));
+  WriteDxfPair("  0", "SEQEND");
+}
+
+void WriteDxfPanel(const Panel2D* panel) {
+  bool seamed = false;
+  for (const Curve* c = panel->firstCurve; c && c->isOutline == 1; c = c->next)
+    if (std::fabs(c->outerSeam) > 0.0001) seamed = true;
+  if (seamed) {
+    for (const Curve* c = panel->envelopeList; c; c = c->next)
+      WriteDxfCurve(panel, c, "CUT", true, "1", false);
+  } else {
+    for (const Curve* c = panel->firstCurve; c && c->isOutline == 1; c = c->next)
+      WriteDxfCurve(panel, c, "CUT", false, "1", true);
+  }
+  PanelLines(panel, [&](const Curve* c, bool cut, bool own) {
+    WriteDxfCurve(panel, c, cut ? "INTCUT" : "DRAW", false, cut ? "1" : "5", own);
+  });
+}
+
+bool ExportAamaDxfTo(const std::string& path, bool plotSelectedOnly) {
+  FileReading = false;
+  if (!RewriteFileChecked(path, true)) return false;
+  ExportMachineState state;
+  WriteDxfPair("  0", "SECTION");
+  WriteDxfPair("  2", "HEADER");
+  if (DebugOn()) {
+    bool mm = std::fabs(OutputXScale.get() - 25.4) < 0.001 &&
+              std::fabs(OutputYScale.get() - 25.4) < 0.001;
+    WriteDxfPair("  9", "$INSUNITS");
+    WriteDxfPair("  70", mm ? "4" : "1");
+  }
+  WriteDxfPair("  0", "ENDSEC");
+  WriteDxfPair("  0", "SECTION");
+  WriteDxfPair("  2", "BLOCKS");
+  int i = 0;
+  for (const Panel2D* p = NestList; p; p = p->next) {
+    ++i;
+    WriteDxfPair("  0", "BLOCK");
+    WriteDxfPair("  2", std::to_string(i));
+    WriteDxfPair(" 70", "0");
+    WriteDxfPair(" 10", "0.0");
+    WriteDxfPair(" 20", "0.0");
+    WriteDxfPair(" 30", "0.0");
+    if (!plotSelectedOnly || p->selected) WriteDxfPanel(p);
+    WriteDxfPair("  0", "ENDBLK");
+  }
+  WriteDxfPair("  0", "ENDSEC");
+  WriteDxfPair("  0", "SECTION");
+  WriteDxfPair("  2", "ENTITIES");
+  i = 0;
+  for (const Panel2D* p = NestList; p; p = p->next) {
+    ++i;
+    WriteDxfPair("  0", "INSERT");
+    WriteDxfPair("  8", "L");
+    WriteDxfPair("  2", std::to_string(i));
+    WriteDxfPair(" 10", "0.0");
+    WriteDxfPair(" 20", "0.0");
+    WriteDxfPair(" 30", "0.0");
+  }
+  WriteDxfPair("  0", "ENDSEC");
+  WriteDxfPair("  0", "EOF");
+  CloseTxtFile();
+  return FileError == 0;
+}
