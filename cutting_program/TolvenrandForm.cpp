@@ -25,6 +25,7 @@
 #include "panels/PltReadingForm.h"
 #include "panels/RWPanel.h"
 #include "platform/ui/Application.h"
+#include "plotting/RedoPlot.h"
 #include "shape_editor/fit.h"
 #include "shape_editor/fitForm.h"
 
@@ -133,6 +134,7 @@ int RunTolvenrand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     arguments.emplace_back(argv[i]);
   TolvenrandStartup(arguments);
+  InstallRedoPlotDialog();
   korvidForm().show();
   return app.exec();
 }

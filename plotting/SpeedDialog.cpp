@@ -41,3 +41,19 @@ int ShownStopRate(const uint8_t* record) {
   int rate = StopRate.get(record);
   return rate > 2 ? 0 : rate;
 }
+
+std::string FabricComment5Text(const uint8_t* record) {
+  return FabricCommentText(record) + FabricComment5.get(record);
+}
+
+bool SetFabricComment5(uint8_t* record, const std::string& text) {
+  constexpr size_t room = 5 * 255;
+  if (text.size() > room) {
+    ShowMsg("sorry there are " + std::to_string(text.size() - room) +
+            " too many characters in comments");
+    return false;
+  }
+  SetFabricCommentText(record, text.substr(0, 4 * 255));
+  FabricComment5.set(record, text.size() > 4 * 255 ? text.substr(4 * 255) : std::string());
+  return true;
+}

@@ -19,3 +19,12 @@ int ShownStopRate(const uint8_t* record);
 
 // Runs the dialog; true when it was closed with Save.
 bool RunSpeedDialog();
+
+// ---- The nesting window's plot options ("plot options : " and the fabric file's name),
+// with a page per tool.
+// The comment in five strings of 255 characters; false (and nothing changed) when the text
+// is longer, after "sorry there are " n " too many characters in comments".
+bool SetFabricComment5(uint8_t* record, const std::string& text);
+std::string FabricComment5Text(const uint8_t* record);
+// Runs the dialog; true when it was closed with Save.
+bool EditPlotOptions();

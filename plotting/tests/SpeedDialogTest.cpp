@@ -163,4 +163,68 @@ TEST_F(SpeedDialogTest, CancelLeavesRecordsAndFilesAsTheyWere) {
   EXPECT_EQ(FileBytes("UNTITLED.QVR"), qvr);
 }
 
+TEST_F(SpeedDialogTest, NestingPlotOptionsShowThePagesOfTheMachine) {
+  struct Case {
+    int type;
+    uint8_t straight;
+    std::vector<bool> pages;
+    bool cutterFields;
+  } cases[] = {{0, 1, {true, false, false, false, false}, false},
+               {6, 1, {true, true, true, false, false}, false},
+               {13, 0, {true, true, true, true, false}, true},
+               {13, 1, {true, true, true, true, true}, true}};
+  for (const Case& c : cases) {
+    MachineType.set(c.type);
+    StraightBlade.set(c.straight);
+    uitest::Answer([&c](Form& f) {
+      auto* pages = Child<QTabWidget>(f, "PageControl");
+      for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pages->isTabVisible(i), c.pages[i]) << c.type << " page " << i;
+      EXPECT_EQ(Child<QCheckBox>(f, "PartialCutting")->isVisible(), c.cutterFields) << c.type;
+      EXPECT_EQ(Child<QLineEdit>(f, "ZHome")->isVisible(), c.cutterFields) << c.type;
+      EXPECT_EQ(f.windowTitle().toStdString(), "plot options : CANVAS.PST");
+      Click(f, "Cancel");
+    });
+    EXPECT_FALSE(EditPlotOptions());
+  }
+}
+
+TEST_F(SpeedDialogTest, NestingPlotOptionsCheckWhatTheyStore) {
+  MachineType.set(12);
+  std::vector<uint8_t> fabric(FabricRec, FabricRec + FabricRecSize);
+  uitest::Answer([](Form& f) {
+    Type(f, "RotarySpeed", "1500");
+    uitest::AnswerMessage("1500 outside range");
+    Click(f, "Save");
+    EXPECT_EQ(f.ModalResult(), platform::mrNone);
+    Type(f, "RotarySpeed", "700");
+    Type(f, "ZHome", "30");
+    uitest::AnswerMessage("30");
+    Click(f, "Save");
+    Type(f, "ZHome", "1045");
+    Child<QPlainTextEdit>(f, "Memo1")->setPlainText(QString(1300, 'c'));
+    Click(f, "Save"); // reads the entries
+    uitest::AnswerMessage("sorry there are 25 too many characters in comments");
+    Click(f, "Save");
+    EXPECT_EQ(f.ModalResult(), platform::mrNone);
+    Click(f, "Cancel");
+  });
+  EXPECT_FALSE(EditPlotOptions());
+  EXPECT_TRUE(std::vector<uint8_t>(FabricRec, FabricRec + FabricRecSize) == fabric);
+
+  MachineType.set(13);
+  uitest::Answer([](Form& f) {
+    Click(f, "PartialCutting");
+    Child<QPlainTextEdit>(f, "Memo1")->setPlainText(QString(1100, 'c'));
+    Type(f, "ZHome", "1045");
+    Click(f, "Save");
+    Click(f, "Save");
+  });
+  ASSERT_TRUE(EditPlotOptions());
+  EXPECT_EQ(PlotSectionLength.get(), 0);
+  EXPECT_NEAR(ZHomeAngle.get(), 45, 1e-9);
+  EXPECT_EQ(FabricComment5.get().size(), 80u);
+  EXPECT_EQ(FileBytes("CANVAS.PST").size(), static_cast<size_t>(FabricRecSize));
+}
+
 } // namespace

@@ -1,0 +1,458 @@
+// The nesting window's plot options dialog, with a page per tool.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "core/FabricData.h"
+#include "core/Messages.h"
+#include "core/MessagesForms.h"
+#include "core/PrefData.h"
+#include "core/UnitEdits.h"
+#include "machine/Hardware.h"
+#include "platform/ui/Form.h"
+#include "plotting/SpeedDialog.h"
+
+using platform::mrCancel;
+using platform::mrNone;
+using platform::mrOk;
+
+namespace {
+
+constexpr int DegreeUnit = 7;
+enum Page { General = 0, Speed, Pen, Rotary, Straight };
+
+class OptionsExitFilter : public QObject {
+public:
+  OptionsExitFilter(QObject* parent, std::function<void()> onExit)
+      : QObject(parent), onExit_(std::move(onExit)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) {
+      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      auto* edit = qobject_cast<QLineEdit*>(watched);
+      if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
+          reason != Qt::PopupFocusReason)
+        onExit_();
+    }
+    return false;
+  }
+
+private:
+  std::function<void()> onExit_;
+};
+
+// One number field of the record: how it is shown and read.
+struct NumberField {
+  QLineEdit* edit = nullptr;
+  enum Kind { Word, Length, Angle } kind = Length;
+  int offset = 0;     // in the fabric record
+  double shift = 0;   // shown = stored + shift
+  std::function<void(double&, double&)> range; // (max, min) now
+};
+
+class TspeedDia2 : public platform::Form {
+public:
+  TspeedDia2() {
+    auto* all = new QVBoxLayout(this);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setMaximumHeight(60);
+    all->addWidget(Memo1);
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName("PageControl");
+    all->addWidget(PageControl);
+
+    auto* g = NewPage("General");
+    frameLength = NewEdit(g, "frameLength", "table size");
+    edgeshift = Len(g, "edgeshift", "fabric edge shift", EdgeShift.offset, 1000, 0);
+    TableY = NewEdit(g, "TableY", "table width");
+    TableY->setReadOnly(true);
+    EnvelopeGap = Len(g, "EnvelopeGap", "gap between panels", PanelGap.offset, 1000, 0);
+    warnCutting = NewBox(g, "warnCutting", "warn before cutting");
+    PartialCutting = NewBox(g, "PartialCutting", "partial cutting");
+    PlotLength = Len(g, "PlotLength", "plot", PlotSectionLength.offset, 100000, 0);
+    CutLength = Len(g, "CutLength", "cut", CutSectionLength.offset, 100000, 0);
+    ZHome = Ang(g, "ZHome", "z-home Angle", ZHomeAngle.offset, 1000, 1000000, 45);
+    bounceDown = NewBox(g, "bounceDown", "down");
+    cutBounceDown = Word(g, "cutBounceDown", "", BounceDownValue.offset, 200, 0);
+    bounceUp = NewBox(g, "bounceUp", "up");
+    cutBounceUp = Word(g, "cutBounceUp", "", BounceUpValue.offset, 200, 0);
+
+    auto* s = NewPage("Speed");
+    MoveSpeed = Speedf(s, "MoveSpeed", "move speed", ::MoveSpeed.offset);
+    PenSpeed = Speedf(s, "PenSpeed", "pen speed", ::PenSpeed.offset);
+    RotarySpeed = Speedf(s, "RotarySpeed", "rotary speed", ::RotarySpeed.offset);
+    StraightSpeed = Speedf(s, "StraightSpeed", "straight speed", ::StraightSpeed.offset);
+    PenDelay = Word(s, "PenDelay", "pen delay", ::PenDelay.offset, 4000, 0);
+    rotaryDelay = Word(s, "rotaryDelay", "rotary delay", RotaryDelay.offset, 4000, 0);
+    straightDelay = Word(s, "straightDelay", "straight delay", StraightDelay.offset, 4000, 0);
+    accel = Radios(s, "accel", "acceleration", {"1.0", "1.5", "2.0", "2.5", "3.0"});
+    stoprate = Radios(s, "stoprate", "stop rate", {"1", "2", "3"});
+
+    auto* p = NewPage("Pen");
+    PenLift = Len(p, "PenLift", "fabric edge pen lift", ::PenLift.offset, 1000, -10);
+    penCuspAngle = Cusp(p, "penCuspAngle", PenCuspAngle.offset, 60);
+    penSmoothControl = Smooth(p, "penSmoothControl");
+
+    auto* r = NewPage("Rotary blade");
+    knifeLift = Len(r, "knifeLift", "knife lift", RotaryKnifeLift.offset, 1000, -10);
+    StartUnder = Len(r, "StartUnder", "start", RotaryStartUnder.offset, 100, -20);
+    EndUnder = Len(r, "EndUnder", "end", RotaryEndUnder.offset, 100, -20);
+    ExtraUnder = Len(r, "ExtraUnder", "concave extra", RotaryExtraUnder.offset, 100, 0);
+    radiusCompensate = NewBox(r, "radiusCompensate", "radius compensation");
+    rotaryCuspAngle = Cusp(r, "rotaryCuspAngle", RotaryCuspAngle.offset, 75);
+    rotaryMinRadius = NewEdit(r, "rotaryMinRadius", "minimum radius");
+    fields.push_back({rotaryMinRadius, NumberField::Length, RotaryMinRadius.offset, 0,
+                      [](double& max, double& min) {
+                        max = 200;
+                        min = DebugOn() || IsHotKnife() ? 0.1 : 10;
+                      }});
+    rotarySmoothControl = Smooth(r, "rotarySmoothControl");
+
+    auto* t = NewPage("Straight blade");
+    StraightKnifeLift =
+        Len(t, "StraightKnifeLift", "knife lift", ::StraightKnifeLift.offset, 1000, -10);
+    straightStartUnder = Len(t, "straightStartUnder", "start", StraightStartUnder.offset, 100, -20);
+    straightEndUnder = Len(t, "straightEndUnder", "end", StraightEndUnder.offset, 100, -20);
+    StraightExtraUnder =
+        Len(t, "StraightExtraUnder", "concave extra", ::StraightExtraUnder.offset, 100, 0);
+    straightCuspAngle = Cusp(t, "straightCuspAngle", StraightCuspAngle.offset, 60);
+    straightMinRadius =
+        Len(t, "straightMinRadius", "minimum radius", StraightMinRadius.offset, 200, 0);
+    StraightSmoothControl = Smooth(t, "StraightSmoothControl");
+
+    QObject::connect(bounceDown, &QCheckBox::clicked, this, [this] { ShowBounce(); });
+    QObject::connect(bounceUp, &QCheckBox::clicked, this, [this] { ShowBounce(); });
+    QObject::connect(PartialCutting, &QCheckBox::clicked, this, [this] {
+      ShowPartial();
+      if (PageControl->currentIndex() == General)
+        FocusEdit(this, PlotLength->isVisible() ? PlotLength : EnvelopeGap);
+    });
+    auto* exits = new OptionsExitFilter(this, [this] { Sync(false); });
+    for (const NumberField& f : fields)
+      f.edit->installEventFilter(exits);
+    frameLength->installEventFilter(exits);
+
+    Save = AddButton("Save", mrNone);
+    Save->setObjectName("Save");
+    QObject::connect(Save, &QPushButton::clicked, this, [this] {
+      if (SavePlotOptions()) SetModalResult(mrOk);
+    });
+    Cancel = AddButton("Cancel", mrCancel);
+    Cancel->setObjectName("Cancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Save);
+    buttons->addWidget(Cancel);
+    all->addLayout(buttons);
+  }
+
+  void Open() {
+    std::string name = FabricFileName.get();
+    setWindowTitle(QString::fromLatin1(
+        ("plot options : " + name.substr(name.find_last_of("/\\") + 1)).c_str()));
+    std::memcpy(copy, FabricRec, FabricRecSize);
+    bool machine = MachineType.get() != 0;
+    bool cutter = IsCutter();
+    bool straight = cutter && StraightBlade.get() != 0;
+    PageControl->setTabVisible(Speed, machine);
+    PageControl->setTabVisible(Pen, machine);
+    PageControl->setTabVisible(Rotary, cutter);
+    PageControl->setTabVisible(Straight, straight);
+    ShowWithLabel(RotarySpeed, cutter);
+    ShowWithLabel(rotaryDelay, cutter);
+    ShowWithLabel(StraightSpeed, straight);
+    ShowWithLabel(straightDelay, straight);
+    for (QWidget* w : {static_cast<QWidget*>(warnCutting), static_cast<QWidget*>(PartialCutting),
+                       static_cast<QWidget*>(bounceDown), static_cast<QWidget*>(bounceUp)})
+      w->setVisible(cutter);
+    ShowWithLabel(ZHome, cutter);
+    accel[ShownAccelIndex(copy)]->setChecked(true);
+    stoprate[ShownStopRate(copy)]->setChecked(true);
+    bounceDown->setChecked(BounceDown.get(copy) != 0);
+    bounceUp->setChecked(BounceUp.get(copy) != 0);
+    warnCutting->setChecked(WarnBeforeCutting.get(copy) != 0);
+    PartialCutting->setChecked(PlotSectionLength.get(copy) > 0.00001);
+    radiusCompensate->setVisible(IsPicMachine());
+    radiusCompensate->setChecked(RadiusCompensation.get(copy) != 0);
+    ShowBounce();
+    ShowPartial();
+    penSmoothControl->setValue(::PenSmoothing.get(copy));
+    rotarySmoothControl->setValue(::RotarySmoothing.get(copy));
+    StraightSmoothControl->setValue(::StraightSmoothing.get(copy));
+    int page = lastPage;
+    if (page == Straight && !straight) page = General;
+    if (!cutter && page > Speed) page = General;
+    if (!machine) page = General;
+    PageControl->setCurrentIndex(page);
+    Memo1->setPlainText(QString::fromLatin1(FabricComment5Text(copy).c_str()));
+    frameLengthValue = FrameFactor.get(copy) * TableLength.get();
+    for (NumberField& f : fields) {
+      values[f.edit] = Stored(f) + f.shift;
+      f.edit->setModified(false);
+    }
+    frameLength->setModified(false);
+    untouched = true;
+    valid = true;
+    Sync(true);
+    SetDialogFont(this);
+  }
+
+  double Stored(const NumberField& f) const {
+    if (f.kind == NumberField::Word) {
+      uint16_t w;
+      std::memcpy(&w, copy + f.offset, 2);
+      return w;
+    }
+    return Real48ToDouble(copy + f.offset);
+  }
+  void Store(const NumberField& f, double v) {
+    if (f.kind == NumberField::Word) {
+      uint16_t w = static_cast<uint16_t>(v);
+      std::memcpy(copy + f.offset, &w, 2);
+    } else {
+      DoubleToReal48(v, copy + f.offset);
+    }
+  }
+
+  void Sync(bool show) {
+    double table = TableLength.get();
+    PercentOff off;
+    SyncLengthEdit(this, frameLength, show, untouched, valid, frameLengthValue, 0, table,
+                   table / 100);
+    double width = TableWidth.get();
+    if (show) SyncLengthEdit(this, TableY, true, untouched, valid, width, 0, 1e9, 0);
+    for (NumberField& f : fields) {
+      double max = 0, min = 0;
+      f.range(max, min);
+      double& v = values[f.edit];
+      if (f.kind == NumberField::Word) {
+        uint16_t w = static_cast<uint16_t>(v);
+        SyncWordEdit(this, f.edit, show, untouched, valid, w, max, min);
+        v = w;
+      } else if (f.kind == NumberField::Angle) {
+        SyncUnitEdit(this, f.edit, show, untouched, valid, v, DegreeUnit, max, min);
+      } else {
+        SyncLengthEdit(this, f.edit, show, untouched, valid, v, 0, max, min);
+      }
+    }
+  }
+
+  bool SavePlotOptions() {
+    untouched = true;
+    valid = true;
+    Sync(false);
+    if (!untouched || !valid) return false;
+    if (!SetFabricComment5(copy, Memo1->toPlainText().toLatin1().toStdString())) return false;
+    for (const NumberField& f : fields)
+      Store(f, values[f.edit] - f.shift);
+    FrameFactor.set(copy, frameLengthValue / TableLength.get());
+    int a = 0;
+    for (size_t i = 0; i < accel.size(); ++i)
+      if (accel[i]->isChecked()) a = static_cast<int>(i);
+    AccelStep.set(copy, static_cast<uint16_t>(a / 2));
+    AccelHalf.set(copy, static_cast<uint8_t>(a % 2));
+    for (size_t i = 0; i < stoprate.size(); ++i)
+      if (stoprate[i]->isChecked()) StopRate.set(copy, static_cast<uint16_t>(i));
+    BounceDown.set(copy, bounceDown->isChecked());
+    BounceUp.set(copy, bounceUp->isChecked());
+    WarnBeforeCutting.set(copy, warnCutting->isChecked());
+    RadiusCompensation.set(copy, radiusCompensate->isChecked());
+    ::PenSmoothing.set(copy, static_cast<uint16_t>(penSmoothControl->value()));
+    ::RotarySmoothing.set(copy, static_cast<uint16_t>(rotarySmoothControl->value()));
+    ::StraightSmoothing.set(copy, static_cast<uint16_t>(StraightSmoothControl->value()));
+    if (!PartialCutting->isChecked()) PlotSectionLength.set(copy, 0);
+    std::memcpy(FabricRec, copy, FabricRecSize);
+    ReadWriteFabricFile(false);
+    ReadWritePrefsFile(false);
+    return true;
+  }
+
+  void ShowBounce() {
+    cutBounceDown->setVisible(bounceDown->isChecked() && !bounceDown->isHidden());
+    cutBounceUp->setVisible(bounceUp->isChecked() && !bounceUp->isHidden());
+  }
+  void ShowPartial() {
+    bool on = PartialCutting->isChecked() && !PartialCutting->isHidden();
+    ShowWithLabel(PlotLength, on);
+    ShowWithLabel(CutLength, on);
+  }
+
+  void FocusFirst() {
+    int page = PageControl->currentIndex();
+    QLineEdit* e = page == General ? EnvelopeGap
+                   : page == Speed ? MoveSpeed
+                   : page == Pen   ? penCuspAngle
+                   : page == Rotary ? rotaryCuspAngle
+                                    : straightCuspAngle;
+    FocusEdit(this, e);
+  }
+
+  QPlainTextEdit* Memo1;
+  QTabWidget* PageControl;
+  QLineEdit *frameLength, *edgeshift, *TableY, *EnvelopeGap, *PlotLength, *CutLength, *ZHome,
+      *cutBounceDown, *cutBounceUp, *MoveSpeed, *PenSpeed, *RotarySpeed, *StraightSpeed,
+      *PenDelay, *rotaryDelay, *straightDelay, *PenLift, *penCuspAngle, *knifeLift, *StartUnder,
+      *EndUnder, *ExtraUnder, *rotaryCuspAngle, *rotaryMinRadius, *StraightKnifeLift,
+      *straightStartUnder, *straightEndUnder, *StraightExtraUnder, *straightCuspAngle,
+      *straightMinRadius;
+  QCheckBox *warnCutting, *PartialCutting, *bounceDown, *bounceUp, *radiusCompensate;
+  QScrollBar *penSmoothControl, *rotarySmoothControl, *StraightSmoothControl;
+  std::vector<QRadioButton*> accel, stoprate;
+  QPushButton *Save, *Cancel;
+  static inline int lastPage = General;
+
+protected:
+  void hideEvent(QHideEvent* event) override {
+    lastPage = PageControl->currentIndex();
+    platform::Form::hideEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    int key = event->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      ArrowKeyToEdit(this, PageControl->currentWidget(), key);
+      event->accept();
+      return;
+    }
+    platform::Form::keyPressEvent(event);
+  }
+
+private:
+  // The frame length is always a length, never a percentage.
+  struct PercentOff {
+    uint8_t saved = PercentDisplay.get();
+    PercentOff() { PercentDisplay.set(0); }
+    ~PercentOff() { PercentDisplay.set(saved); }
+  };
+
+  uint8_t copy[FabricRecSize] = {};
+  std::vector<NumberField> fields;
+  std::map<QLineEdit*, double> values;
+  double frameLengthValue = 0;
+  bool untouched = true;
+  bool valid = true;
+
+  QGridLayout* NewPage(const char* caption) {
+    auto* page = new QWidget;
+    page->setObjectName(caption);
+    auto* grid = new QGridLayout(page);
+    PageControl->addTab(page, caption);
+    return grid;
+  }
+  QLineEdit* NewEdit(QGridLayout* grid, const char* name, const char* caption) {
+    int row = grid->rowCount();
+    auto* label = new QLabel(caption, grid->parentWidget());
+    auto* e = new QLineEdit(grid->parentWidget());
+    e->setObjectName(name);
+    label->setBuddy(e);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(e, row, 1);
+    return e;
+  }
+  QLineEdit* Len(QGridLayout* g, const char* name, const char* caption, int offset, double max,
+                 double min) {
+    QLineEdit* e = NewEdit(g, name, caption);
+    fields.push_back({e, NumberField::Length, offset, 0, [max, min](double& a, double& b) {
+                        a = max;
+                        b = min;
+                      }});
+    return e;
+  }
+  QLineEdit* Word(QGridLayout* g, const char* name, const char* caption, int offset, double max,
+                  double min) {
+    QLineEdit* e = NewEdit(g, name, caption);
+    fields.push_back({e, NumberField::Word, offset, 0, [max, min](double& a, double& b) {
+                        a = max;
+                        b = min;
+                      }});
+    return e;
+  }
+  QLineEdit* Speedf(QGridLayout* g, const char* name, const char* caption, int offset) {
+    QLineEdit* e = NewEdit(g, name, caption);
+    fields.push_back({e, NumberField::Word, offset, 0, [](double& a, double& b) {
+                        uint16_t lo = 0, hi = 0;
+                        GetSpeedLimits(lo, hi);
+                        a = hi;
+                        b = lo;
+                      }});
+    return e;
+  }
+  QLineEdit* Ang(QGridLayout* g, const char* name, const char* caption, int offset, double shift,
+                 double max, double min) {
+    QLineEdit* e = NewEdit(g, name, caption);
+    fields.push_back({e, NumberField::Angle, offset, shift, [max, min](double& a, double& b) {
+                        a = max;
+                        b = min;
+                      }});
+    return e;
+  }
+  QLineEdit* Cusp(QGridLayout* g, const char* name, int offset, double debugMax) {
+    QLineEdit* e = NewEdit(g, name, "cusp angle");
+    fields.push_back({e, NumberField::Angle, offset, 0, [debugMax](double& a, double& b) {
+                        a = DebugOn() ? debugMax : 20;
+                        b = 0;
+                      }});
+    return e;
+  }
+  QCheckBox* NewBox(QGridLayout* grid, const char* name, const char* caption) {
+    auto* b = new QCheckBox(caption, grid->parentWidget());
+    b->setObjectName(name);
+    grid->addWidget(b, grid->rowCount(), 0, 1, 2);
+    return b;
+  }
+  QScrollBar* Smooth(QGridLayout* grid, const char* name) {
+    auto* s = new QScrollBar(Qt::Horizontal, grid->parentWidget());
+    s->setObjectName(name);
+    s->setRange(1, 5);
+    grid->addWidget(new QLabel("smoothing", grid->parentWidget()), grid->rowCount(), 0);
+    grid->addWidget(s, grid->rowCount() - 1, 1);
+    return s;
+  }
+  std::vector<QRadioButton*> Radios(QGridLayout* grid, const char* name, const char* caption,
+                                    std::initializer_list<const char*> items) {
+    auto* group = new QGroupBox(caption, grid->parentWidget());
+    group->setObjectName(name);
+    auto* l = new QHBoxLayout(group);
+    auto* exclusive = new QButtonGroup(group);
+    std::vector<QRadioButton*> buttons;
+    int i = 0;
+    for (const char* item : items) {
+      auto* r = new QRadioButton(item, group);
+      r->setObjectName(QString("%1%2").arg(name).arg(i++));
+      exclusive->addButton(r);
+      l->addWidget(r);
+      buttons.push_back(r);
+    }
+    grid->addWidget(group, grid->rowCount(), 0, 1, 2);
+    return buttons;
+  }
+  void ShowWithLabel(QWidget* edit, bool visible) {
+    edit->setVisible(visible);
+    for (QLabel* l : findChildren<QLabel*>())
+      if (l->buddy() == edit) l->setVisible(visible);
+  }
+};
+
+} // namespace
+
+bool EditPlotOptions() {
+  static TspeedDia2* form = new TspeedDia2;
+  form->Open();
+  form->FocusFirst();
+  return form->ShowModal() == mrOk;
+}
