@@ -77,6 +77,7 @@ TEST_F(WriterDispatchTest, FileWritersFrameTheirFiles) {
   ASSERT_TRUE(RewriteFileChecked(file.string(), true));
   ASSERT_TRUE(KorvidOpen(3000, 1600));
   KorvidStartFrameFile();
+  KorvidPenUp(); // the first pen-up of a run is always sent
   KorvidPenDown();
   KorvidSendPoint({254, 0}, 0);
   KorvidEndFrameFile();
