@@ -1,0 +1,442 @@
+#include "plotting/PlotJob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/Curves.h"
+#include "core/FabricData.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/Panel2D.h"
+#include "machine/Hardware.h"
+#include "machine/LegacyUart.h"
+#include "nesting/Compact.h"
+#include "panels/NestDraw.h"
+#include "panels/NestList.h"
+#include "panels/OverLap.h"
+#include "plotting/Korvid.h"
+#include "plotting/PlotCurves.h"
+#include "plotting/PlotFrame.h"
+#include "plotting/PlotList.h"
+#include "plotting/StrokeFont.h"
+
+PlotJob ThePlotJob;
+uint8_t PlotRunningByte = 0;
+PlotDialogRunner RunPlotDialogHook = nullptr;
+
+namespace {
+
+bool BoardMachine() {
+  return IsPicMachine() || IsCarrMachine();
+}
+
+void Abort(PlotJob& job) {
+  std::memcpy(PrefRec, job.snapshot, PrefRecSize);
+}
+
+bool Ask(const std::string& text) {
+  return PlotMessage(text, true) == 6;
+}
+
+double NestLength() {
+  double lo, hi;
+  GetNestLengthExtents(lo, hi);
+  return hi;
+}
+
+bool AnyPanelSelected() {
+  for (Panel2D* p = NestList; p; p = p->next)
+    if (p->selected) return true;
+  return false;
+}
+
+// A panel's run of line and spline curves that follow on from each other, sent as one.
+struct RunBuffer {
+  PlotRun run;
+  Point2D lastEnd{1e30, 1e30};
+  bool lastOutline = false;
+  void Add(const Point2D& p) {
+    if (run.size() >= MaxRunEntries) return;
+    if (!run.empty() && Equal2DTol(run.back().point, p, 1e-5)) return;
+    RunEntry e;
+    e.point = p;
+    run.push_back(e);
+  }
+  void Flush(uint8_t knife) {
+    int32_t n = static_cast<int32_t>(run.size());
+    if (n > 0) PlotPointRun(run, n, knife, lastOutline ? 0 : 1);
+    run.clear();
+    lastEnd = {1e30, 1e30};
+  }
+};
+
+bool TakesCurve(const Curve* c, int kind, uint8_t back) {
+  bool backStyle = c->penStyle == PenPlotBack || c->penStyle == PenCutBack;
+  if (back ? !backStyle : backStyle) return false;
+  if (c->textStyle && c->textStyle->kind == 0) return false; // hidden from plotting
+  switch (kind) {
+  case 0:
+    return (c->penStyle == PenCut || c->penStyle == PenCutBack) && !c->isOutline;
+  case 1:
+    return (c->penStyle == PenPlot || c->penStyle == PenPlotBack) && !c->isOutline;
+  case 2:
+    return c->penStyle == PenPlot && c->isOutline && c->outerSeam > 0.001;
+  default:
+    return true;
+  }
+}
+
+void PlotPanelCurves(Panel2D* panel, int kind, uint8_t back) {
+  uint8_t knife = kind == 0;
+  Curve* list = kind == 3 ? panel->partnerList : panel->firstCurve;
+  RunBuffer buf;
+  for (Curve* c = list; c; c = c->next) {
+    if (!TakesCurve(c, kind, back)) continue;
+    if (c->curveType == LineCurveType || c->curveType == SplineCurveType ||
+        c->curveType == BSplineCurveType) {
+      std::vector<Point2D> pts = kind == 3 ? SheetPointsOfCurve(nullptr, c)
+                                           : SheetPointsOfCurve(panel, c);
+      if (pts.empty()) continue;
+      if (!buf.run.empty() && !Equal2DTol(pts.front(), buf.lastEnd, 1e-5)) buf.Flush(knife);
+      for (const Point2D& p : pts) buf.Add(p);
+      buf.lastEnd = pts.back();
+      buf.lastOutline = c->isOutline;
+    } else {
+      buf.Flush(knife);
+      kivplotCurve(kind == 3 ? nullptr : panel, c, knife);
+    }
+  }
+  buf.Flush(knife);
+}
+
+void PlotPanelOutline(Panel2D* panel, uint8_t back) {
+  if (back) return;
+  RunBuffer buf;
+  for (Curve* c = panel->envelopeList; c; c = c->next) {
+    std::vector<Point2D> pts = SheetPointsOfCurve(nullptr, c);
+    for (size_t i = 0; i + 1 < pts.size(); ++i) buf.Add(pts[i]);
+  }
+  if (buf.run.empty()) return;
+  Point2D first = buf.run.front().point;
+  RunEntry e;
+  e.point = first;
+  buf.run.push_back(e);
+  buf.lastOutline = true;
+  buf.Flush(1);
+}
+
+void PlotPanelLines(Panel2D* panel, uint8_t back) {
+  if (PlotPlotLines.get() || back) {
+    if (PlotInternalLines.get()) PlotPanelCurves(panel, 1, back);
+    if (PlotSeamLines.get()) {
+      PlotPanelCurves(panel, 2, back);
+      PlotPanelCurves(panel, 3, back);
+    }
+    PlotCheckMarks(panel);
+    if ((NumberSeamedPanels.get() || NumberUnseamedPanels.get()) && !back &&
+        panel->panelKind != 1 && panel->panelKind != 2)
+      PlotPanelLabel(nullptr, panel, 0);
+    if (PlotTextFlag.get()) PlotPanelTexts(panel);
+  }
+  if (PlotCutLines.get()) {
+    KnifeZoneOn();
+    PlotEdgeMarks(panel);
+    PenZoneOn();
+    if (PlotInternalLines.get()) {
+      PlotPanelCurves(panel, 0, back);
+      if (CutInternalFirst.get() && PlotIndividually.get()) {
+        QueuePenAndCutLists();
+        StartNewPlotLists();
+      }
+    }
+    if (panel->panelKind != 2) PlotPanelOutline(panel, back);
+  }
+}
+
+} // namespace
+
+double FrameLength() {
+  return FrameFactor.get() * TableLength.get();
+}
+
+double GetFrameEnd(double start) {
+  int t = MachineType.get();
+  if ((SingleFrameFileOutput.get() && (t == 9 || t == 10)) || (t == 10 && DebugOn()))
+    return 1000000;
+  return start + FrameLength();
+}
+
+bool CompletePanelFrames() {
+  return CompletePanelsOnly.get() && !FramingOption.get();
+}
+
+bool PanelBelongsToFrame(const Panel2D* panel, double e, double s) {
+  const RealRect& b = panel->box;
+  if (b.xMin > s - 0.001 && b.xMax < e + 0.001) return true;
+  if (b.xMin >= e) return false;
+  return b.xMax > s && b.xMax - b.xMin > e - s;
+}
+
+double CompleteFrameEnd(double end, double frameStart) {
+  double e = end;
+  for (Panel2D* p = NestList; p; p = p->next)
+    if (p->box.xMin > frameStart && !PanelBelongsToFrame(p, end, frameStart) && p->box.xMin < e)
+      e = p->box.xMin;
+  return e;
+}
+
+bool NextFrameBoundary(double& start, double nestEnd) {
+  if (start >= nestEnd) return false;
+  start = CompleteFrameEnd(start + FrameLength(), start);
+  return true;
+}
+
+void FrameBoundaryAt(int32_t frames, double& x) {
+  if (!CompletePanelsOnly.get()) {
+    x = frames * FrameLength();
+    return;
+  }
+  x = 0;
+  double nestEnd = NestLength();
+  for (int32_t i = 0; i < frames; ++i) NextFrameBoundary(x, nestEnd);
+}
+
+void CountFrames(int32_t& count) {
+  if (!CompletePanelFrames()) {
+    count = static_cast<int32_t>(std::trunc(NestLength() / FrameLength())) + 1;
+    return;
+  }
+  double x = 0, nestEnd = NestLength();
+  count = 1;
+  while (NextFrameBoundary(x, nestEnd)) ++count;
+  --count;
+}
+
+void CountJobFrames(int32_t& count) {
+  if (!CompletePanelFrames()) {
+    count = static_cast<int32_t>(std::trunc(NestLength() / FrameLength())) + 1;
+    return;
+  }
+  double x = 0, nestEnd = NestLength();
+  count = 0;
+  while (NextFrameStart(x, nestEnd)) ++count;
+}
+
+bool NextFrameStart(double& start, double rangeEnd) {
+  if (start >= rangeEnd) return false;
+  start = CompleteFrameEnd(GetFrameEnd(start), start);
+  return true;
+}
+
+bool RunPlotDialog(int32_t& firstFrame, int32_t& lastFrame, double& frameStart,
+                   uint8_t forceScreenPlot, uint8_t& backLines, uint8_t saveButton,
+                   uint8_t& selectedOnly, double& frameEnd) {
+  if (RunPlotDialogHook)
+    return RunPlotDialogHook(firstFrame, lastFrame, frameStart, forceScreenPlot, backLines,
+                             saveButton, selectedOnly, frameEnd);
+  // Without the dialog every frame runs with the settings as they stand.
+  if (forceScreenPlot) ScreenPlotOnly.set(1);
+  if (!IsCutter()) UsePenForKnife.set(1);
+  int32_t count;
+  CountFrames(count);
+  firstFrame = 1;
+  lastFrame = count;
+  FrameBoundaryAt(0, frameStart);
+  FrameBoundaryAt(count, frameEnd);
+  selectedOnly = 0;
+  return true;
+}
+
+bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
+                 uint8_t checkPlotterWidth, uint8_t) {
+  if (DebugOn())
+    for (Panel2D* p = NestList; p; p = p->next)
+      if (!p->envelopeList) PlotMessage("kiv 1 in PUtil");
+  std::memcpy(job.snapshot, PrefRec, PrefRecSize);
+  FirstError = 0;
+  job.firstFrame = 1;
+  CountJobFrames(job.lastFrame);
+  job.selectedOnly = 0;
+  ScreenOnlyFlag = 0;
+  job.backLines = 0;
+  if (job.jobCode == 0) {
+    bool screen = forceScreenPlot || ScreenPlotOnly.get();
+    if (LMarkOption.get() && LMarkDistance.get() < PenLift.get() + EdgeShift.get() - 0.0001) {
+      if (!Ask("The L-Mark will be clipped due to \"pen lift\" or \"edge shift\". Continue anyway?")) {
+        PlotMessage("To prevent clipping go to the Hardware dialogue and make \"L-Mark\" at least "
+                    "as large as \"pen lift\" + \"edge shift\"");
+        Abort(job);
+        return false;
+      }
+    }
+    if (IsCutter() && EliminateDoubleCut.get() && PlotIndividually.get()) {
+      if (!Ask("\"Eliminate double cutting\" will not work if \"plot panels individually\" is "
+               "also ticked. Continue anyway?")) {
+        PlotMessage("For \"Eliminate double cutting\" to work, please deselect \"plot panels "
+                    "individually\" in \"preferences\" from the \"Plot\" menu.");
+        Abort(job);
+        return false;
+      }
+    }
+    if (std::fabs(PlotSectionLength.get()) >= 0.01) {
+      if (!Ask("Please note: \"Partial cutting\" is ticked in \"Plot Options\" from the "
+               "\"Fabric\" menu.  Continue anyway")) {
+        Abort(job);
+        return false;
+      }
+    }
+    if (BoardMachine() && IsCutter() && !screen) {
+      int32_t pen = CurrentPen.get();
+      if (pen >= 1 && pen <= PenCount.get() && pen <= MaxPens &&
+          std::fabs(PenXOffset(pen).get()) < 0.01)
+        PenXOffset(pen).set(70);
+    }
+    if (BoardMachine() && !screen && (XScale.get() < 1.0 || YScale.get() < 1.0)) {
+      PlotMessage("\"x-scale\" or \"y-scale\" in the Hardware dialogue are incorrect");
+      Abort(job);
+      return false;
+    }
+    int step = 2 * AccelStep.get() + AccelHalf.get();
+    auto reduce = [](int to, const char* text) {
+      PlotMessage(text);
+      AccelStep.set(to / 2);
+      AccelHalf.set(to % 2);
+      ReadWriteFabricFile(false);
+    };
+    if (machineType == 11 || machineType == 12) {
+      if (step > 1) reduce(1, "Acceleration is too high and is being reduced to 1.5");
+    } else if ((machineType == 19 || machineType == 22) && FabricWidth.get() > 2400) {
+      if (Pref15709.get()) {
+        if (step > 2) reduce(2, "Acceleration is too high and is being reduced to 2.0");
+      } else if (step > 1) {
+        reduce(1, "Acceleration is too high and is being reduced to 1.5");
+      }
+    }
+    if (CheckPanelOverlaps() || CheckFabricWidth()) {
+      Abort(job);
+      return false;
+    }
+    if (checkPlotterWidth && FabricWidth.get() + EdgeShift.get() > TableWidth.get() + 0.001) {
+      PlotMessage("(Fabric Width+Edge Shift) is greater than the width of the plotter");
+      Abort(job);
+      return false;
+    }
+    if (!RunPlotDialog(job.firstFrame, job.lastFrame, job.frameStart, forceScreenPlot,
+                       job.backLines, machineType == 10, job.selectedOnly, job.frameEnd)) {
+      Abort(job);
+      return false;
+    }
+    std::memcpy(job.snapshot, PrefRec, PrefRecSize);
+    ScreenOnlyFlag = ScreenPlotOnly.get();
+    Pref221.set(PlotCutLines.get() && !UsePenForKnife.get());
+    if (job.selectedOnly && !AnyPanelSelected()) {
+      PlotMessage("There are no panels selected");
+      Abort(job);
+      return false;
+    }
+  }
+  job.rangeEnd = job.frameEnd;
+  if (job.backLines) NegativeHomeOption.set(NegativeHomeOption.get() ? 0 : 1);
+  return true;
+}
+
+void PlotPanel(Panel2D* panel, uint8_t backLines, double frameStart, double frameEnd,
+               double clipEnd) {
+  (void)frameStart;
+  if (!panel) return;
+  SetWindowXMax(clipEnd);
+  PlotPanelLines(panel, backLines);
+  SetWindowXMax(frameEnd);
+  if (PlotIndividually.get()) {
+    int t = MachineType.get();
+    if (t == 7 || t == 8)
+      PlotLabel(("/* sail panel " + GetPanelLabel(panel) + " follows */").substr(0, 100));
+    QueuePenAndCutLists();
+    StartNewPlotLists();
+  }
+}
+
+void PlotFrameContents(PlotJob& job, double& frameEnd, uint8_t selectedOnly, uint8_t backLines,
+                       uint8_t& partlyPlotted, double frameStart) {
+  std::vector<std::pair<Panel2D*, int16_t>> marks;
+  for (Panel2D* p = NestList; p; p = p->next) {
+    marks.push_back({p, p->spareWord});
+    p->spareWord = 0;
+  }
+  partlyPlotted = 0;
+  const bool fromEnd = StartAtTableEnd.get() != 0;
+  const bool complete = CompletePanelFrames();
+  const double adjusted = complete ? CompleteFrameEnd(frameEnd, frameStart) : frameEnd;
+  for (;;) {
+    Panel2D* p = nullptr;
+    FindExtremePanel(NestList, !fromEnd, p);
+    if (!p) break;
+    p->spareWord = 1;
+    bool chosen = !selectedOnly || p->selected;
+    if (!chosen) continue;
+    if (!complete) {
+      if (p->box.xMin < frameEnd && p->box.xMax > frameStart) {
+        PlotPanel(p, backLines, frameStart, frameEnd, frameEnd);
+        if (selectedOnly && p->box.xMax > frameEnd - 0.001) partlyPlotted = 1;
+      }
+    } else if (PanelBelongsToFrame(p, frameEnd, frameStart) && p->box.xMin <= adjusted - 0.001) {
+      double width = p->box.xMax - p->box.xMin;
+      double clip = frameEnd - frameStart >= width ? frameEnd : adjusted;
+      PlotPanel(p, backLines, frameStart, frameEnd, clip);
+      if (selectedOnly && p->box.xMax > adjusted - 0.001) partlyPlotted = 1;
+    }
+  }
+  if (complete) frameEnd = adjusted;
+  for (auto& [p, mark] : marks) p->spareWord = mark;
+  (void)job;
+}
+
+void DrawFrameBoundary() {
+  if (!(ScreenOnlyFlag || !BoardMachine())) return;
+  if (MachineType.get() == 9 && SingleFrameFileOutput.get()) return;
+  double l = FrameLength();
+  QueuePlotEcho({l, 0}, {l, FabricWidth.get()}, 0x0000FF);
+}
+
+void PlotFrames(PlotJob& job) {
+  TableJoinMet = 0;
+  StartNewPlotLists();
+  bool open = OpenPlotJob();
+  if (open) {
+    PlotFrameWindow.rangeEnd = job.rangeEnd;
+    const double savedOrigin = NestView.originX;
+    bool first = true;
+    double frameStart = job.frameStart;
+    double frameEnd = GetFrameEnd(frameStart);
+    int32_t i = job.firstFrame;
+    while (BeginFrame(first, static_cast<int16_t>(i), job.frameName, frameStart, frameEnd) &&
+           FirstError == 0 && i <= job.lastFrame) {
+      NestView.originX = savedOrigin + NestView.scale * frameStart;
+      DrawFrameBoundary();
+      uint8_t partly = 0;
+      PlotFrameContents(job, frameEnd, job.selectedOnly, job.backLines, partly, frameStart);
+      double length;
+      if (frameEnd >= job.rangeEnd) {
+        length = job.rangeEnd - frameStart;
+        double nestEnd = NestLength();
+        if (StartAtTableEnd.get() && nestEnd < job.rangeEnd) length = nestEnd - frameStart;
+      } else {
+        if (!job.selectedOnly || partly) PlotFrameLMarks(frameEnd - frameStart + PlotFrameWindow.xMin);
+        length = frameEnd - frameStart;
+      }
+      SendPlotterPtr(0, 0, length);
+      frameStart = frameEnd;
+      frameEnd = GetFrameEnd(frameStart);
+      ++i;
+      first = false;
+    }
+    NestView.originX = savedOrigin;
+  }
+  ClosePlotJob();
+  if (FirstError == 1) PlotMessage("Plotting Error : Out of computer memory");
+  if (job.backLines) NegativeHomeOption.set(NegativeHomeOption.get() ? 0 : 1);
+  PlotRunningByte = 0;
+  if (job.restoreFlag) std::memcpy(PrefRec, job.snapshot, PrefRecSize);
+}
