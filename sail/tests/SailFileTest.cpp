@@ -12,6 +12,7 @@
 
 #include "core/Filing.h"
 #include "sail/EyeletLines.h"
+#include "sail/Battens.h"
 #include "sail/SailFile.h"
 #include "sail/SailModel.h"
 #include "sail/StoredViews.h"
@@ -24,6 +25,13 @@ using sailtest::DefaultSailOfType;
 using sailtest::MessageLog;
 
 namespace {
+
+void BattensAndChordsForFile() {
+  Sail.bsplineChords = 1;
+  PrepareSailModel();
+  InstallBattens(3, false);
+  Sail.battens[2].fullLength = 1;
+}
 
 class SailFile : public ::testing::Test {
 protected:
@@ -124,6 +132,31 @@ TEST_F(SailFile, HandBuiltVersion9ReadsFieldByFieldAndWritesBackTheSameBytes) {
     EXPECT_EQ(1, Sail.girthEnabled[2]);
     EXPECT_EQ(in, Written()) << bspline;
   }
+}
+
+TEST_F(SailFile, WriteReadWriteGivesTheSameBytes) {
+  // The model's own sail: three installed battens, fourteen eyelet lines, views and girths.
+  BattensAndChordsForFile();
+  EyeletLines.count = 14;
+  for (int i = 0; i < 14; ++i) {
+    EyeletLine& l = EyeletLines.lines[i];
+    InitEyeletLine(l);
+    l.kind = static_cast<uint16_t>(i % 3);
+    l.luffPos = 0.05 * (i + 1);
+    l.number = static_cast<uint16_t>(i + 2);
+    l.lineOption = i;
+    l.flags = static_cast<uint16_t>(i & 1);
+  }
+  Sail.comment = "write read write";
+  Sail.girthEnabled[1] = 1;
+  DesignViews.views[1].scroll[0] = 123;
+  Bytes first = Written();
+  Sail.comment = "other";
+  ASSERT_TRUE(Read(Path("OUT.MAN")));
+  EXPECT_EQ(3, Sail.battenCount);
+  EXPECT_EQ(14, EyeletLines.count);
+  EXPECT_EQ("write read write", Sail.comment);
+  EXPECT_EQ(first, Written());
 }
 
 TEST_F(SailFile, OlderVersionsGetTheirDefaults) {
