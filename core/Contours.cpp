@@ -17,7 +17,6 @@
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "core/PrefData.h"
-#include "core/RecordPool.h"
 
 namespace {
 
@@ -669,39 +668,8 @@ bool LineCurveMidpointInside(const Curve* curve, const Curve* contours, const Po
 
 namespace {
 
-// The tracer's tables of a large drawing run to hundreds of megabytes that are written once:
-// in pages of 4 KB their first touch costs more than the tracing itself, so tables of some
-// megabytes are large buffers of the record pools, backed by huge pages where the system
-// allows it (sanitizer builds keep them on the heap, where overruns are caught).
-template <class T> struct BigTableAllocator {
-  using value_type = T;
-  static constexpr std::size_t Large = 4u << 20; // and more
-  BigTableAllocator() = default;
-  template <class U> BigTableAllocator(const BigTableAllocator<U>&) {}
-  static std::size_t Bytes(std::size_t n) { return n * sizeof(T); }
-  T* allocate(std::size_t n) {
-    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
-    if (Bytes(n) < Large) return static_cast<T*>(::operator new(Bytes(n)));
-    void* p = recordpool::TakeLarge(Bytes(n));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, std::size_t n) noexcept {
-    if (Bytes(n) < Large)
-      ::operator delete(p);
-    else
-      recordpool::GiveLarge(p, Bytes(n));
-  }
-  // A table grown by resize is left unwritten: its users fill every entry they read, and
-  // the first touch of each part is then the write of the thread that fills it.
-  template <class U> void construct(U*) noexcept {}
-  template <class U, class A, class... R> void construct(U* p, A&& a, R&&... r) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<R>(r)...);
-  }
-  template <class U> bool operator==(const BigTableAllocator<U>&) const { return true; }
-};
-
-template <class T> using Table = std::vector<T, BigTableAllocator<T>>;
+// The tracer's tables, one import's temporaries, on the ordinary heap.
+template <class T> using Table = std::vector<T>;
 
 using parallel::ForPieces;
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/RecordPool.h"
 #include "core/Spline.h"
 #include "core/maths.h"
 
@@ -48,7 +47,6 @@ struct LayerIndexNode {
   // 1: one node for all curves with this tail of layers (SharedLayerIndexNode); the curves
   // that hold it neither free nor copy it.
   uint8_t shared = 0;
-  LOFT_POOLED_RECORD()
 };
 
 // The shared node of the index in front of `next` (the tail shared as it stands), made once
@@ -103,7 +101,6 @@ struct Curve {
   SplineRec spline;
   LineArray line;
   double radius = 0;
-  LOFT_POOLED_RECORD()
 };
 
 constexpr int32_t CurveHeaderSize =

@@ -9,7 +9,6 @@
 #include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/RecordPool.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ namespace {
 // growing and copying work on bytes whatever the array holds.
 void* AllocBlock(size_t bytes) {
   if (bytes == 0) return nullptr;
-  void* p = recordpool::TakeBlock(bytes);
+  void* p = std::calloc(1, bytes);
   if (!p) OutOfRam();
   return p;
 }
@@ -34,12 +33,12 @@ void* CopyBlock(const void* src, size_t bytes) {
 void* RegrowBlock(void* old, size_t oldBytes, size_t newBytes) {
   void* p = AllocBlock(newBytes);
   if (old && p) std::memcpy(p, old, oldBytes < newBytes ? oldBytes : newBytes);
-  recordpool::GiveBlock(old);
+  std::free(old);
   return p;
 }
 
 template <class T> void FreeBlock(T*& p) {
-  recordpool::GiveBlock(p);
+  std::free(p);
   p = nullptr;
 }
 
@@ -391,7 +390,7 @@ void KillSpline(SplineRec& rec) {
   FreePointArray(rec);
   FreeBlock(rec.coefs);
   rec.coefBytes = 0;
-  recordpool::GiveBlock(rec.extra);
+  std::free(rec.extra);
   rec.extra = nullptr;
   rec.extraBytes = 0;
 }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
-#include "core/RecordPool.h"
 #include "panels/DXFRead.h"
 #include "panels/Separate.h"
 #include "platform/files/RtlFile.h"
@@ -140,12 +140,13 @@ bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) 
 }
 
 DXFFileText::~DXFFileText() {
-  recordpool::GiveLarge(data_, room_);
+  delete[] data_;
 }
 
 char* DXFFileText::Reserve(size_t bytes) {
-  recordpool::GiveLarge(data_, room_);
-  data_ = static_cast<char*>(recordpool::TakeLarge(bytes));
+  delete[] data_;
+  // Left unwritten: the file's bytes are read straight into it.
+  data_ = new (std::nothrow) char[bytes];
   room_ = data_ ? bytes : 0;
   size_ = 0;
   return data_;

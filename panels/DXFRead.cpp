@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #ifdef __linux__
-#include <sys/mman.h>
 #endif
 
 #include "core/Globals.h"
@@ -769,25 +768,6 @@ void ProcessEntList(DXFBlock* block) {
   }
 }
 
-namespace {
-
-// A drawing's array of curves is tens of megabytes of fresh memory: written first on pages of
-// 2 MB, the system clears it in a few dozen steps rather than thousands.
-void ReserveOnLargePages(std::vector<Curve*>& array, size_t count) {
-  if (array.capacity() >= count) return;
-  array.reserve(count);
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t Large = uintptr_t{2} << 20;
-  auto from = reinterpret_cast<uintptr_t>(array.data());
-  uintptr_t to = from + count * sizeof(Curve*);
-  from = (from + Large - 1) & ~(Large - 1);
-  to &= ~(Large - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
-}
-
-} // namespace
-
 void BlocksToHPCurve(std::vector<Curve*>* order) {
   // The drawing is the ENTITIES section (the one read last when there are several).
   DXFBlock* result = DXFBlocks;
@@ -834,7 +814,7 @@ void BlocksToHPCurve(std::vector<Curve*>* order) {
   }
   if (!order) return;
   // The groups' runs of the joined list are walked side by side, each by its count.
-  ReserveOnLargePages(*order, total);
+  order->reserve(total);
   order->resize(total);
   Curve** out = order->data();
   parallel::For(runs.size(), 64, [&](size_t begin, size_t end) {

@@ -53,7 +53,6 @@ struct DXFEntGroup {
   DXFInsert* insert = nullptr;
   DXFEntGroup* next = nullptr; // older
   // A drawing holds a group per run of one layer: hundreds of thousands.
-  LOFT_POOLED_RECORD()
 };
 
 // One per BLOCK record, and one (without a name) for the ENTITIES section.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory_resource>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -14,7 +15,6 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
-#include "core/RecordPool.h"
 #include "core/Spline.h"
 #include "panels/DXFEntities.h"
 #include "panels/Envelopes.h"
@@ -185,76 +185,33 @@ bool InsideEnvelope(const Curve* envelope, const Point2D& p) {
   return winding != 0;
 }
 
-// Memory for the flat envelopes of all the panels at once, given back all together. It is
-// taken in large blocks backed by huge pages where the system allows: the first write of
-// each small page of fresh memory costs far more than filling it. The panels' envelopes are
-// laid out on several threads at once; each takes a few pieces per panel, so one lock does.
-class Arena {
+// Memory for the flat envelopes of all the panels of one separation, given back all
+// together when it ends. The panels' envelopes are laid out on several threads at once; each
+// takes a few pieces per panel, so one lock does.
+class Arena : public std::pmr::memory_resource {
 public:
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
-  ~Arena() {
-    for (const Block& b : blocks_)
-      recordpool::GiveLarge(b.base, b.bytes);
-  }
-  void* Take(size_t bytes) {
-    bytes = (bytes + 15) & ~size_t{15};
-    std::lock_guard<std::mutex> hold(lock_);
-    if (bytes > static_cast<size_t>(end_ - at_)) {
-      size_t size = std::max(BlockBytes, (bytes + HugePage - 1) & ~(HugePage - 1));
-      char* base = NewBlock(size);
-      if (!base) throw std::bad_alloc();
-      at_ = base;
-      end_ = base + size;
-    }
-    void* p = at_;
-    at_ += bytes;
-    return p;
-  }
 
 private:
-  static constexpr size_t HugePage = size_t{2} << 20;
-  static constexpr size_t BlockBytes = size_t{32} << 20;
-  struct Block {
-    void* base;
-    size_t bytes;
-  };
-  char* NewBlock(size_t bytes) {
-    void* p = recordpool::TakeLarge(bytes);
-    if (p) blocks_.push_back({p, bytes});
-    return static_cast<char*>(p);
+  void* do_allocate(size_t bytes, size_t alignment) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return pool_.allocate(bytes, alignment);
+  }
+  void do_deallocate(void*, size_t, size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
   }
   std::mutex lock_;
-  std::vector<Block> blocks_;
-  char* at_ = nullptr;
-  char* end_ = nullptr;
+  std::pmr::monotonic_buffer_resource pool_;
 };
 
-// Draws from an arena when it has one (giving back nothing until the arena goes), from the
-// heap otherwise.
-template <class T> struct ArenaAllocator {
-  using value_type = T;
-  // An envelope laid out on a worker is moved into the table of all of them with its memory.
-  using propagate_on_container_move_assignment = std::true_type;
-  using propagate_on_container_swap = std::true_type;
-  Arena* arena = nullptr;
-  ArenaAllocator() = default;
-  explicit ArenaAllocator(Arena* a) : arena(a) {}
-  template <class U> ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
-  T* allocate(size_t n) {
-    if (arena) return static_cast<T*>(arena->Take(n * sizeof(T)));
-    return static_cast<T*>(::operator new(n * sizeof(T)));
-  }
-  void deallocate(T* p, size_t) {
-    if (!arena) ::operator delete(p);
-  }
-  template <class U> bool operator==(const ArenaAllocator<U>& other) const {
-    return arena == other.arena;
-  }
-};
+std::pmr::memory_resource* ResourceOf(Arena* arena) {
+  return arena ? static_cast<std::pmr::memory_resource*>(arena) : std::pmr::new_delete_resource();
+}
 
-template <class T> using ArenaVector = std::vector<T, ArenaAllocator<T>>;
+template <class T> using ArenaVector = std::pmr::vector<T>;
 
 // An envelope laid out for the many inside tests of the distribution: its points in one
 // array and, for each horizontal band of its box, the segments whose reach meets the band,
@@ -262,8 +219,8 @@ template <class T> using ArenaVector = std::vector<T, ArenaAllocator<T>>;
 // and FindEnvelopeCrossing do on the envelope's curves.
 struct FlatEnvelope {
   explicit FlatEnvelope(Arena* arena = nullptr)
-      : points(ArenaAllocator<Point2D>(arena)), runEnds(ArenaAllocator<int32_t>(arena)),
-        bandStart(ArenaAllocator<uint32_t>(arena)), bandSegments(ArenaAllocator<uint32_t>(arena)) {}
+      : points(ResourceOf(arena)), runEnds(ResourceOf(arena)), bandStart(ResourceOf(arena)),
+        bandSegments(ResourceOf(arena)) {}
   bool present = false;
   RealRect box;
   ArenaVector<Point2D> points;  // of all its curves, in order

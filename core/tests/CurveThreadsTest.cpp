@@ -8,7 +8,6 @@
 #include "core/CurveConvert.h"
 #include "core/Curves.h"
 #include "core/Parallel.h"
-#include "core/RecordPool.h"
 
 namespace {
 
@@ -96,10 +95,8 @@ Outcome RoundOf(std::size_t i) {
 }
 
 // The curve routines a shared-out step calls, on curves of its own indexes: what they give
-// must not depend on how many threads run them (nor on which thread freed what before).
+// must not depend on how many threads run them.
 TEST(CurveThreads, CurveRoutinesGiveTheSameOnAnyNumberOfWorkers) {
-  bool pooling = recordpool::Pooling();
-  recordpool::SetPooling(true);
   constexpr std::size_t count = 6000;
   std::vector<Outcome> alone(count);
   for (std::size_t i = 0; i < count; ++i)
@@ -115,7 +112,6 @@ TEST(CurveThreads, CurveRoutinesGiveTheSameOnAnyNumberOfWorkers) {
       ASSERT_EQ(shared[i], alone[i]) << "curve " << i << " on " << workers << " workers";
   }
   parallel::SetWorkers(0);
-  recordpool::SetPooling(pooling);
 }
 
 // Threads asking at once for the shared nodes of the same layer lists all get the one node of
