@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
@@ -170,21 +173,47 @@ bool PanelsOverlap(const Panel2D* a, const Panel2D* b, bool compaction) {
   return crossing;
 }
 
+namespace {
+
+// Whether two panels overlap, or one lies inside the other where that is not allowed.
+bool PanelPairHits(const Panel2D* panel, const Panel2D* p, bool compaction, bool insideAllowed) {
+  bool hit = RealRectsOverlap(CompactionBox(panel), CompactionBox(p)) &&
+             PanelsOverlap(panel, p, compaction);
+  if (!hit && !insideAllowed) {
+    if (RealRectInRealRect(panel->box, p->box))
+      hit = CurvesInsideCurves(panel->envelopeList, p->envelopeList, 0.000001);
+    if (!hit && RealRectInRealRect(p->box, panel->box))
+      hit = CurvesInsideCurves(p->envelopeList, panel->envelopeList, 0.000001);
+  }
+  return hit;
+}
+
+// The reach of a panel in the pair test: every corner of its compaction box and of its box,
+// so that two panels the test could find overlapping always have reaches that meet. A value
+// that is not a number meets nothing, as in the test.
+struct Reach {
+  double xMin = std::numeric_limits<double>::infinity();
+  double xMax = -std::numeric_limits<double>::infinity();
+  double yMin = std::numeric_limits<double>::infinity();
+  double yMax = -std::numeric_limits<double>::infinity();
+  void Add(const RealRect& r) {
+    for (double x : {r.xMin, r.xMax})
+      if (x == x) xMin = std::min(xMin, x), xMax = std::max(xMax, x);
+    for (double y : {r.yMin, r.yMax})
+      if (y == y) yMin = std::min(yMin, y), yMax = std::max(yMax, y);
+  }
+  bool Empty() const { return xMin > xMax || yMin > yMax; }
+};
+
+} // namespace
+
 bool FindOverlappingPanel(const Panel2D* panel, Panel2D* start, bool compaction, Panel2D*& found) {
   found = nullptr;
   if (!panel) return false;
   const bool insideAllowed = PanelsInPanels.get() != 0;
-  const RealRect box = CompactionBox(panel);
   for (Panel2D* p = start; p; p = p->next) {
     if (p == panel) continue;
-    bool hit = RealRectsOverlap(box, CompactionBox(p)) && PanelsOverlap(panel, p, compaction);
-    if (!hit && !insideAllowed) {
-      if (RealRectInRealRect(panel->box, p->box))
-        hit = CurvesInsideCurves(panel->envelopeList, p->envelopeList, 0.000001);
-      if (!hit && RealRectInRealRect(p->box, panel->box))
-        hit = CurvesInsideCurves(p->envelopeList, panel->envelopeList, 0.000001);
-    }
-    if (hit) {
+    if (PanelPairHits(panel, p, compaction, insideAllowed)) {
       found = p;
       return true;
     }
@@ -193,12 +222,40 @@ bool FindOverlappingPanel(const Panel2D* panel, Panel2D* start, bool compaction,
 }
 
 bool CheckPanelOverlaps() {
-  for (Panel2D* p = NestList; p; p = p->next) {
-    Panel2D* other = nullptr;
-    if (FindOverlappingPanel(p, p->next, false, other)) {
-      InformationBox("Panels " + GetPanelLabel(p) + " & " + GetPanelLabel(other) + " overlap");
-      return true;
+  // The pairs whose reaches meet are found by a sweep along x over the panels sorted by the
+  // start of their reach; only those are tested, in the order of the walk over the nest
+  // (each panel against those after it), so the pair reported is the walk's first.
+  std::vector<const Panel2D*> panels;
+  std::vector<Reach> reach;
+  for (const Panel2D* p = NestList; p; p = p->next) {
+    Reach r;
+    r.Add(CompactionBox(p));
+    r.Add(p->box);
+    panels.push_back(p);
+    reach.push_back(r);
+  }
+  std::vector<size_t> byStart;
+  for (size_t i = 0; i < panels.size(); ++i)
+    if (!reach[i].Empty()) byStart.push_back(i);
+  std::sort(byStart.begin(), byStart.end(), [&](size_t a, size_t b) {
+    return reach[a].xMin < reach[b].xMin || (reach[a].xMin == reach[b].xMin && a < b);
+  });
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t k = 0; k < byStart.size(); ++k) {
+    const Reach& a = reach[byStart[k]];
+    for (size_t m = k + 1; m < byStart.size() && reach[byStart[m]].xMin <= a.xMax; ++m) {
+      const Reach& b = reach[byStart[m]];
+      if (a.yMin <= b.yMax && b.yMin <= a.yMax)
+        pairs.emplace_back(std::min(byStart[k], byStart[m]), std::max(byStart[k], byStart[m]));
     }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  const bool insideAllowed = PanelsInPanels.get() != 0;
+  for (const auto& [i, j] : pairs) {
+    if (!PanelPairHits(panels[i], panels[j], false, insideAllowed)) continue;
+    InformationBox("Panels " + GetPanelLabel(panels[i]) + " & " + GetPanelLabel(panels[j]) +
+                   " overlap");
+    return true;
   }
   return false;
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/FabricData.h"
+#include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "panels/Envelopes.h"
 #include "platform/testing/ModalDriver.h"
@@ -109,6 +111,35 @@ TEST_F(OverlapTest, OnlyTheFirstOverlappingPairInListOrderIsReported) {
   uitest::AnswerMessage("overlap", platform::mrOk);
   EXPECT_TRUE(CheckPanelOverlaps());
   EXPECT_EQ(std::vector<std::string>{"Panels 3A & 4B overlap"}, uitest::ShownMessages());
+}
+
+// The sweep over the panels' boxes reports what the walk of each panel against all those after
+// it reports, on nests of scattered, touching and nested squares.
+TEST_F(OverlapTest, TheSweepReportsTheFirstPairOfTheWalk) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    PanelsInPanels.set(round % 3 == 0);
+    const int count = 20 + round * 15;
+    for (int i = 0; i < count; ++i) {
+      double size = 20 + rng() % 80;
+      Point2D at{static_cast<double>(rng() % 12000), static_cast<double>(rng() % 900)};
+      AddSquare(size, at, i + 1);
+      if (rng() % 25 == 0) AddSquare(size / 4, {at.x + size / 3, at.y + size / 3}, 1000 + i);
+    }
+    std::string expected;
+    for (Panel2D* p = NestList; p && expected.empty(); p = p->next) {
+      Panel2D* other = nullptr;
+      if (FindOverlappingPanel(p, p->next, false, other))
+        expected = "Panels " + GetPanelLabel(p) + " & " + GetPanelLabel(other) + " overlap";
+    }
+    if (!expected.empty()) uitest::AnswerMessage(expected, platform::mrOk);
+    EXPECT_EQ(!expected.empty(), CheckPanelOverlaps());
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    uitest::ResetModalDriver();
+    KillPanelList(NestList);
+  }
+  PanelsInPanels.set(0);
 }
 
 // A crossing far along a curve of thousands of points is still found when the whole curve
