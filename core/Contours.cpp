@@ -2065,11 +2065,13 @@ void TraceClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tole
 
 void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
                int32_t& counter, Curve** dropped) {
+  parallel::Team workers;
   TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, nullptr, false);
 }
 
 void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
                int32_t& counter, Curve** dropped, KivOrders* orders) {
+  parallel::Team workers; // joined when the tracing returns
   TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, orders, false);
 }
 

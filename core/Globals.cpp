@@ -10,10 +10,12 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>
+#include <new>
 #endif
 
 #include "core/Filing.h"
 #include "core/Messages.h"
+#include "platform/ui/Ui.h"
 
 std::string GetVersionString() {
   return "4:1153";
@@ -143,6 +145,9 @@ void MoveBytes(const void* source, void* destination, size_t count) {
 }
 
 void OutOfRam() {
+  // A worker shows nothing: the loop that runs it hands the failure to its caller, and the
+  // main thread reports it.
+  if (!platform::IsMainThread()) throw std::bad_alloc();
   InformationBox("Sorry - Out of RAM Memory");
   // Nothing can be trusted to run once memory is gone: no clean-up, no destructors.
   std::_Exit(EXIT_FAILURE);

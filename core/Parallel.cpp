@@ -1,14 +1,16 @@
 #include "core/Parallel.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "core/Globals.h"
+#include "platform/ui/Ui.h"
 
 namespace parallel {
 namespace {
@@ -59,27 +61,39 @@ struct Job {
   }
 };
 
-// The workers wait for a loop, run ranges of it and tell the caller when they are done. A
-// forked child has none of its parent's threads: it starts a team of its own (the parent's
-// is left as it is, since its locks may have been held at the fork).
-struct Team {
-  pid_t owner = getpid();
+// The workers wait for a loop, run ranges of it and tell the caller when they are done; they
+// are joined when their crew goes, at the end of the operation that made it (or of the one
+// loop, when no operation keeps a crew).
+struct Crew {
   std::mutex lock;
   std::condition_variable wake;
   std::condition_variable done;
   Job* job = nullptr;
   unsigned generation = 0;
-  int idle = 0;
-  int started = 0;
+  bool stopping = false;
+  std::vector<std::thread> threads;
+
+  Crew() = default;
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+  ~Crew() {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& t : threads)
+      t.join();
+  }
 
   void Grow(int wanted) {
-    while (started < wanted) {
+    std::lock_guard<std::mutex> g(lock);
+    while (static_cast<int>(threads.size()) < wanted) {
       try {
-        std::thread([this] { Serve(); }).detach();
+        threads.emplace_back([this] { Serve(); });
       } catch (...) {
-        return;
+        return; // fewer helpers: the caller runs what they do not
       }
-      ++started;
     }
   }
 
@@ -87,7 +101,8 @@ struct Team {
     unsigned seen = 0;
     std::unique_lock<std::mutex> g(lock);
     for (;;) {
-      wake.wait(g, [&] { return generation != seen && job; });
+      wake.wait(g, [&] { return stopping || (generation != seen && job); });
+      if (stopping) return;
       seen = generation;
       Job* j = job;
       j->running.fetch_add(1);
@@ -99,18 +114,9 @@ struct Team {
   }
 };
 
-Team* team = nullptr;
-std::mutex teamLock;
-
-Team* TeamOf(int helpers) {
-  std::lock_guard<std::mutex> g(teamLock);
-  if (!team || team->owner != getpid()) team = new Team;
-  {
-    std::lock_guard<std::mutex> t(team->lock);
-    team->Grow(helpers);
-  }
-  return team;
-}
+// The crew of the operation under way, made by its Team; a loop holds it while it runs.
+std::shared_ptr<Crew> operationCrew;
+std::mutex crewLock;
 
 // One loop uses the team at a time; another caller meanwhile runs its loop itself.
 std::mutex loopLock;
@@ -150,7 +156,15 @@ void For(std::size_t count, std::size_t grain,
   // Several ranges per worker even out ranges of unequal cost.
   std::size_t ranges = static_cast<std::size_t>(workers) * 8;
   job.step = std::max(grain, (count + ranges - 1) / ranges);
-  Team* t = TeamOf(workers - 1);
+  // The operation's crew when one is under way, else one for this loop alone.
+  std::shared_ptr<Crew> crew;
+  {
+    std::lock_guard<std::mutex> g(crewLock);
+    crew = operationCrew;
+  }
+  if (!crew) crew = std::make_shared<Crew>();
+  Crew* t = crew.get();
+  t->Grow(workers - 1);
   {
     std::lock_guard<std::mutex> g(t->lock);
     t->job = &job;
@@ -169,7 +183,31 @@ void For(std::size_t count, std::size_t grain,
   for (auto& range : job.messages)
     for (auto& show : range.second)
       show();
-  if (job.failure) std::rethrow_exception(job.failure);
+  if (!job.failure) return;
+  try {
+    std::rethrow_exception(job.failure);
+  } catch (const std::bad_alloc&) {
+    if (!platform::IsMainThread()) throw;
+    OutOfRam();
+  }
+}
+
+Team::Team() {
+  std::lock_guard<std::mutex> g(crewLock);
+  if (operationCrew) return; // an operation inside another uses the outer one's crew
+  operationCrew = std::make_shared<Crew>();
+  owner_ = true;
+}
+
+Team::~Team() {
+  if (!owner_) return;
+  std::shared_ptr<Crew> crew;
+  {
+    std::lock_guard<std::mutex> g(crewLock);
+    crew.swap(operationCrew);
+  }
+  // The workers are joined here, or by a loop of another thread still using them.
+  crew.reset();
 }
 
 bool Defer(std::function<void()> show) {

@@ -15,6 +15,21 @@ int Workers();
 // Sets it (tests compare one worker with several); 0 goes back to one per core.
 void SetWorkers(int workers);
 
+// The workers of one operation (an import, a separation): made when the operation starts,
+// used by every loop it runs, and joined when it ends, so that no worker outlives it. An
+// operation started inside another uses the outer one's workers. Loops run outside any
+// operation start their workers themselves and join them before they return.
+class Team {
+public:
+  Team();
+  ~Team();
+  Team(const Team&) = delete;
+  Team& operator=(const Team&) = delete;
+
+private:
+  bool owner_ = false;
+};
+
 // Runs body(begin, end) over ranges covering [0, count) exactly once each, of `grain`
 // indexes or more, on the workers and the calling thread, and returns when all have run.
 // A loop started from inside a body runs on the thread that starts it. The first exception

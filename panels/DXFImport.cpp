@@ -81,6 +81,7 @@ DXFImportDialogs SetDXFImportDialogs(DXFImportDialogs d) {
 
 bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) {
   if (ImportCancelToAll) return false;
+  parallel::Team workers; // joined when the import returns
   std::string name = FileNameOnly(path);
   ClearDXFLayers();
   DXFReadProblem = false;

@@ -1456,6 +1456,7 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   bluePanelMade = false;
   selfOverlapFound = false;
   if (!ImportCurves) return;
+  parallel::Team workers; // joined when the separation returns
   Panel2D* kept = NestList;
   NestList = nullptr;
 

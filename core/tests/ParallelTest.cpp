@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <new>
+#include <thread>
 #include <stdexcept>
 #include <vector>
+
+#include "core/Globals.h"
 
 namespace {
 
@@ -92,6 +97,59 @@ TEST(ParallelFor, WorksInAForkedChild) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+
+// The threads of this process.
+size_t Threads() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+
+// No worker outlives its loop, nor the operation that keeps them for all its loops.
+TEST(ParallelFor, NoWorkerOutlivesItsLoopOrItsOperation) {
+  WorkersGuard guard;
+  parallel::SetWorkers(8);
+  const size_t before = Threads();
+  std::atomic<size_t> seen{0};
+  auto loop = [&] {
+    parallel::For(100000, 1, [&](size_t, size_t) {
+      size_t now = Threads();
+      size_t was = seen.load();
+      while (now > was && !seen.compare_exchange_weak(was, now)) {
+      }
+    });
+  };
+  loop();
+  EXPECT_EQ(before, Threads());
+  {
+    parallel::Team team;
+    loop();
+    loop();
+    EXPECT_GT(Threads(), before); // kept between the operation's loops
+    {
+      parallel::Team inner; // an operation inside another keeps the outer one's workers
+    }
+    EXPECT_GT(Threads(), before);
+  }
+  EXPECT_EQ(before, Threads());
+  EXPECT_GT(seen.load(), before);
+}
+
+// A worker that runs out of memory shows nothing: the failure comes back to the caller.
+TEST(ParallelFor, OutOfMemoryOnAWorkerShowsNothingThere) {
+  bool thrown = false;
+  std::thread worker([&] {
+    try {
+      OutOfRam();
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+  });
+  worker.join();
+  EXPECT_TRUE(thrown);
 }
 
 } // namespace
