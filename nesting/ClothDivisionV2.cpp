@@ -527,13 +527,13 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
   RenumberDrawingOrder();
 }
 
-void kivDividePanels(bool seamBothSides, double seam) {
+bool kivDividePanels(bool seamBothSides, double seam) {
   bool all = false;
   for (Panel2D* p = NestList; p; p = p->next) {
     if (!p->visited || !HasOutlineGap(p, true)) continue;
     if (!all) {
       const int answer = AskGapQuestion();
-      if (answer == platform::mrCancel) return;
+      if (answer == platform::mrCancel) return false;
       if (answer == platform::mrNo) continue;
       if (answer == GapAnswerAll) all = true;
     }
@@ -598,6 +598,7 @@ void kivDividePanels(bool seamBothSides, double seam) {
   }
   MadePieces.clear();
   RenumberDrawingOrder();
+  return true;
 }
 
 void RenamePanels(int32_t sourceCount) {
@@ -672,7 +673,15 @@ bool DividePanelsVersion2(bool seamBothSides, bool symmetry) {
         c->workMark = 0;
       AddCutLinesV2(p, symmetry, divideSeam.get(), divideClothWidth.get());
     }
-  kivDividePanels(seamBothSides, divideSeam.get());
+  if (!kivDividePanels(seamBothSides, divideSeam.get()) && !DivideOnCutLinesPage())
+    // Undivided, the copies must not keep the lines generated across them: they run a
+    // kilometre either way and would be cut.
+    for (Panel2D* p = NestList; p; p = p->next)
+      for (Curve* c = p->firstCurve; c;) {
+        Curve* next = c->next;
+        if (!c->isOutline && c->workMark == 1) RemoveCurve(p->firstCurve, c);
+        c = next;
+      }
   UpdateAllPanelEnvelopes();
   const bool shown = RecordDivisionPreview() && ShowDivisionPreview();
   KillDisplayList(&PreviewView);

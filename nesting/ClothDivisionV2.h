@@ -22,7 +22,8 @@ void AddCutLinesV2(Panel2D* panel, bool symmetry, double seam, double clothWidth
 // lines of a panel whose points span lo..hi.
 std::vector<double> CutPositionsV2(double lo, double hi, bool symmetry, double seam,
                                    double clothWidth);
-void kivDividePanels(bool seamBothSides, double seam);
+// False when the gap question was cancelled: then no panel was divided.
+bool kivDividePanels(bool seamBothSides, double seam);
 void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, double seam);
 void ClipCurvesToEnvelope(Curve*& curves, const Curve* envelope, const RealRect& box,
                           bool shapeFlag, Curve*& out);

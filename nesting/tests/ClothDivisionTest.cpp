@@ -437,6 +437,18 @@ TEST_F(ClothDivisionTest, Version2GapsClosedForAllOrKeptWhole) {
   EXPECT_EQ(6u, Panels().size()); // both closed by the one answer, both divided
   EXPECT_EQ(2u, uitest::Shown().size()); // one question, then the preview
 
+  // Cancel ends the division before any cut: the preview shows the copy undivided, without
+  // the lines generated across it.
+  KillPanelList(NestList);
+  gapped(0);
+  uitest::ResetModalDriver();
+  uitest::AnswerMessage("Panel has a gap around it", mrCancel);
+  AnswerPreview(mrOk, "TdisplayCut2");
+  ASSERT_TRUE(DividePanelsVersion2(false, false));
+  ASSERT_EQ(1u, Panels().size());
+  EXPECT_NEAR(2000.0 * 2500, oracle::Area(OutlinePoints(Panels()[0])), 10);
+  EXPECT_EQ(4, CalcNumberOfPointsInCurveList(Panels()[0]->firstCurve) / 2);
+
   // Answered No, the gap stays; the pieces above a cut cannot close, so the panel is kept
   // whole rather than losing the fabric beyond the cut.
   KillPanelList(NestList);
