@@ -13,6 +13,8 @@
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "platform/ui/Canvas.h"
+#include "plotting/StrokeFont.h"
+#include "core/View.h"
 
 namespace {
 
@@ -95,42 +97,44 @@ SeamsPreview BuildSeamsPreview(const Panel2D* panel, double pitch) {
   return view;
 }
 
-void DrawSeamsPreview(platform::Canvas& canvas, const SeamsPreview& view, int w, int h) {
+void DrawSeamsPreview(platform::Canvas& canvas, const SeamsPreview& preview, int w, int h) {
   canvas.SetSize(w, h);
   canvas.SetBrushColor(0xFFFFFF);
   canvas.FillRect({0, 0, w, h});
-  if (view.outline.empty()) return;
+  if (preview.outline.empty()) return;
   RealRect box{1e30, 1e30, -1e30, -1e30};
-  for (const Point2D& p : view.outline)
+  for (const Point2D& p : preview.outline)
     ExtendRealRect(p, box);
   constexpr int Margin = 5;
   const double bw = std::max(box.xMax - box.xMin, 1e-6), bh = std::max(box.yMax - box.yMin, 1e-6);
   const double scale = std::min((w - 2 * Margin) / bw, (h - 2 * Margin) / bh);
   // The fabric's y runs up the screen.
+  ViewRec view;
+  InitView(&canvas, view);
+  view.scale = view.a11 = view.a22 = scale;
+  view.originX = Margin - box.xMin * scale;
+  view.originY = h - Margin + box.yMin * scale;
   auto screen = [&](const Point2D& p) {
-    return platform::ScreenPoint{static_cast<int>(std::lround(Margin + (p.x - box.xMin) * scale)),
-                                 static_cast<int>(std::lround(h - Margin - (p.y - box.yMin) * scale))};
+    IntPoint s;
+    WorldToScreen(&view, p, s);
+    return platform::ScreenPoint{s.x, s.y};
   };
   std::vector<platform::ScreenPoint> pts;
-  for (const Point2D& p : view.outline)
+  for (const Point2D& p : preview.outline)
     pts.push_back(screen(p));
   pts.push_back(pts.front());
   canvas.SetPenColor(NestDefaultPanelColour);
   canvas.SetPenWidth(1);
   canvas.Polyline(pts.data(), static_cast<int>(pts.size()));
-  for (const SeamsPreview::Strip& line : view.lines) {
+  for (const SeamsPreview::Strip& line : preview.lines) {
     if (!line.crosses) continue;
     platform::ScreenPoint a = screen(line.from), b = screen(line.to);
     canvas.MoveTo(a.x, a.y);
     canvas.LineTo(b.x, b.y);
   }
-  canvas.SetFontSize(8); // 11 pixels high
-  canvas.SetFontColor(NestDefaultPanelColour);
-  canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
-  for (size_t i = 0; i < view.labels.size() && i < view.labelPoints.size(); ++i) {
-    platform::ScreenPoint c = screen(view.labelPoints[i]);
-    canvas.TextOut(c.x - canvas.TextWidth(view.labels[i]) / 2, c.y - 5, view.labels[i]);
-  }
+  // The labels are stroke text, 11 pixels high.
+  for (size_t i = 0; i < preview.labels.size() && i < preview.labelPoints.size(); ++i)
+    PlotText(&view, preview.labels[i], preview.labelPoints[i], 1, 11 / scale, {1, 0});
 }
 
 bool DividePanels(Panel2D* panel) {

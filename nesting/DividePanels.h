@@ -63,7 +63,7 @@ namespace platform {
 class Canvas;
 }
 // Draws the preview fitted into a frame of w x h pixels with 5-pixel margins.
-void DrawSeamsPreview(platform::Canvas& canvas, const SeamsPreview& view, int w, int h);
+void DrawSeamsPreview(platform::Canvas& canvas, const SeamsPreview& preview, int w, int h);
 // Shows the preview; true on OK.
 bool ShowDivideSeamsPreview(Panel2D* panel, double pitch);
 

@@ -22,6 +22,8 @@
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasImage.h"
 
 namespace {
 
@@ -170,6 +172,13 @@ TEST_F(ClothDivisionTest, PreviewThinsLargeEnvelopesAndLabelsEachStrip) {
   EXPECT_NEAR(p->envelopeBox.yMin + 970, small.lines[0].from.y, 1e-6);
   EXPECT_NEAR(2000, std::fabs(small.lines[0].to.x - small.lines[0].from.x), 1e-6);
   EXPECT_EQ((std::vector<std::string>{"7A", "7B", "7C"}), small.labels);
+  // The labels are drawn as strokes: the picture differs from one without them.
+  platform::Canvas with, without;
+  DrawSeamsPreview(with, small, 400, 300);
+  SeamsPreview bare = small;
+  bare.labels.clear();
+  DrawSeamsPreview(without, bare, 400, 300);
+  EXPECT_NE(platform::CanvasImage(with), platform::CanvasImage(without));
 
   // An envelope of 6,000 points is drawn with every third one (and each curve's last).
   Curve* env = p->envelopeList;
