@@ -260,3 +260,25 @@ TEST_F(StateTest, CurveModeShowsTheProfileItsGirthAndDragsAPoint) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StateTest, SeamModeDrawsTheSeamOutsideTheSide) {
+  Panel2D* p = Rect(0, 0, 200, 100);
+  p->firstCurve->outerSeam = 10;
+  OpenShapeEditor(p);
+  ShapeEditor.curve = Side(p, 2);
+  fit::seamIconClick();
+  ASSERT_EQ(ShapeEditor.mode, SeamEditMode);
+  EXPECT_EQ(ShapeEditor.curve, Side(p, 2)) << "an outline side stays current";
+  IntPoint seam = Screen({100, -10}), inside = Screen({100, 10});
+  EXPECT_EQ(canvas.Pixel(seam.x, seam.y), 0xFFFFFFu);
+  EXPECT_EQ(canvas.Pixel(inside.x, inside.y), ShapeBackgroundColour);
+  // A blue panel shows its name in seam mode and no seams.
+  p->panelKind = BluePanel;
+  KillDisplayList(&ShapeEditor.view);
+  RedrawShapeWindow();
+  EXPECT_EQ(canvas.Pixel(seam.x, seam.y), ShapeBackgroundColour);
+}
+
+} // namespace
