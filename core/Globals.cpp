@@ -31,7 +31,7 @@ const Point2D ZeroPoint{0, 0};
 const IntRect EmptyRect{0, 0, 0, 0};
 float LightDirection[3] = {0, 0, 1};
 uint16_t FirstError = 0;
-uint8_t OperatorStopRequest = 0;
+std::atomic<uint8_t> OperatorStopRequest{0};
 
 void SetFloatingPointControl() {
   // Every exception masked, so that a division by zero gives an infinity and an invalid

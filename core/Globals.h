@@ -1,6 +1,7 @@
 #pragma once
 // Program-wide state that every subsystem reads and writes, and the small helpers that go
 // with it: version text, rectangles, region colours, colour shading, short texts, numbers.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -100,4 +101,4 @@ int SetFirstError(int code);
 bool AlwaysFalse();
 
 // Set by the plot window's Stop; read by the communication thread and the homing loops.
-extern uint8_t OperatorStopRequest;
+extern std::atomic<uint8_t> OperatorStopRequest;

@@ -1,6 +1,7 @@
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -8,7 +9,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -111,6 +114,49 @@ void RunInMainThread(const std::function<void()>& call) {
       Qt::QueuedConnection);
   std::unique_lock<std::mutex> hold(lock);
   ended.wait(hold, [&] { return done; });
+}
+
+bool RunInMainThreadWithin(const std::function<void()>& call, int milliseconds) {
+  if (IsMainThread()) {
+    call();
+    return true;
+  }
+  struct State {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool started = false;
+    bool cancelled = false;
+    bool done = false;
+  };
+  auto state = std::make_shared<State>();
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [state, call] {
+        {
+          std::lock_guard<std::mutex> hold(state->lock);
+          if (state->cancelled) return;
+          state->started = true;
+        }
+        state->changed.notify_all();
+        call();
+        std::lock_guard<std::mutex> hold(state->lock);
+        state->done = true;
+        state->changed.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock<std::mutex> hold(state->lock);
+  if (!state->changed.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                               [&] { return state->started || state->done; })) {
+    state->cancelled = true;
+    return false;
+  }
+  state->changed.wait(hold, [&] { return state->done; });
+  return true;
+}
+
+void ProcessMainThreadCalls() {
+  if (!QCoreApplication::instance() || !IsMainThread()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 } // namespace platform

@@ -50,6 +50,13 @@ bool RunIdleHandler(bool& done);
 // once.
 void RunInMainThread(const std::function<void()>& call);
 bool IsMainThread();
+// As RunInMainThread, but gives up when the main thread has not taken the call up within
+// `milliseconds` (it then never runs); false in that case. Once started, the call runs to its
+// end however long it takes (a user answering a box).
+bool RunInMainThreadWithin(const std::function<void()>& call, int milliseconds);
+// On the main thread, runs the calls that workers are waiting for; elsewhere nothing. A main
+// thread that waits for a worker calls it so that the worker's calls do not wait for ever.
+void ProcessMainThreadCalls();
 
 // A font as the settings describe it.
 struct FontSpec {

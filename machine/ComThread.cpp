@@ -1,0 +1,1044 @@
+#include "machine/ComThread.h"
+
+#include <chrono>
+
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/PrefData.h"
+#include "machine/ComPort.h"
+#include "machine/LegacyUart.h"
+#include "platform/clock/Clock.h"
+#include "platform/ui/Ui.h"
+
+std::atomic<uint8_t> ThreadRunning{0};
+std::atomic<uint8_t> PlotRunning{0};
+std::atomic<uint8_t> EndRequest{0};
+std::atomic<int32_t> QueuedValues{0};
+std::atomic<int32_t> StopWord{-1};
+std::atomic<int32_t> MinBufferValue{-1};
+std::atomic<int32_t> ExtraResultWord{-1};
+std::atomic<int32_t> DrawnSegmentCount{0};
+std::atomic<int32_t> ExpectedDriveMask{0};
+int MainThreadCallTimeoutMs = 60000;
+
+namespace {
+
+// TLockXY: every append to and removal from the three queues, and the clearing of the
+// thread-running flag, happen under it; `queueChanged` wakes whoever waits on either side.
+std::mutex LockXY;
+std::condition_variable queueChanged;
+SendBlock* sendHead = nullptr;
+SendBlock* sendTail = nullptr;
+DrawnSegment* segmentHead = nullptr;
+DrawnSegment* segmentTail = nullptr;
+CanFrameNode* canHead = nullptr;
+CanFrameNode* canTail = nullptr;
+
+std::mutex threadLock; // guards the thread object itself
+std::thread commThread;
+std::atomic<bool> terminateRequested{false};
+std::atomic<uint8_t> segmentPending{0};
+CommRunStats lastStats;
+std::mutex statsLock;
+
+SegmentDrawer segmentDrawer;
+ProgressShower progressShower;
+std::mutex hookLock;
+
+void Notify() {
+  queueChanged.notify_all();
+}
+
+// ---- reads and writes of the thread ------------------------------------------------------
+
+bool ThreadReadByte(uint8_t& value, int hundredths, bool endOnStop = true) {
+  SerialPort* port = ComHandle();
+  if (!port) return false;
+  const int64_t start = platform::ClockHundredths();
+  while (port->InputCount() < 1) {
+    if (platform::ClockHundredths() - start > hundredths) return false;
+    if (endOnStop && JobStateWord() == 2) return false;
+    LineWait(start + hundredths + 1);
+  }
+  return port->Read(&value, 1) == 1;
+}
+
+bool ThreadWrite(const uint8_t* bytes, int n) {
+  SerialPort* port = ComHandle();
+  return port && port->Write(bytes, n) == n;
+}
+
+void ThreadMessage(const std::string& text) {
+  ThreadMessageDlg(text, 2, 4);
+}
+
+void DiagMessage(const std::string& text) {
+  if (DebugOn()) ThreadMessage(text);
+}
+
+// ---- trace retirement ----------------------------------------------------------------------
+
+void DrawHead() {
+  SegmentDrawer drawer;
+  {
+    std::lock_guard<std::mutex> hold(hookLock);
+    drawer = segmentDrawer;
+  }
+  if (!drawer) return;
+  DrawnSegment* head;
+  {
+    std::lock_guard<std::mutex> hold(LockXY);
+    head = segmentHead;
+  }
+  if (!head || !head->points || head->toolState == 0) return;
+  bool pending = segmentPending != 0;
+  platform::RunInMainThreadWithin([&] { drawer(*head, pending); }, MainThreadCallTimeoutMs);
+}
+
+void RetireOneSegment(CommRunStats& stats) {
+  segmentPending = 0;
+  DrawHead();
+  DrawnSegment* head = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(LockXY);
+    head = segmentHead;
+    if (head) {
+      segmentHead = head->next;
+      if (!segmentHead) segmentTail = nullptr;
+      --DrawnSegmentCount;
+    }
+  }
+  if (head) {
+    FreeDrawnSegment(head);
+    ++stats.segmentsRetired;
+  }
+  Notify();
+}
+
+void RetireOwed(int& owed, CommRunStats& stats) {
+  while (owed > 0 && DrawnSegmentCount > 0) {
+    RetireOneSegment(stats);
+    --owed;
+  }
+}
+
+// ---- queue walking -------------------------------------------------------------------------
+
+SendBlock* Head() {
+  std::lock_guard<std::mutex> hold(LockXY);
+  return sendHead;
+}
+
+SendBlock* NextOf(SendBlock* block) {
+  std::lock_guard<std::mutex> hold(LockXY);
+  return block->next;
+}
+
+// Frees the blocks in front of `keep` (all of them when keep is null).
+void FreeBlocksBefore(SendBlock* keep) {
+  std::vector<SendBlock*> freed;
+  {
+    std::lock_guard<std::mutex> hold(LockXY);
+    while (sendHead && sendHead != keep) {
+      SendBlock* b = sendHead;
+      sendHead = b->next;
+      if (!sendHead) sendTail = nullptr;
+      QueuedValues -= b->count;
+      freed.push_back(b);
+    }
+  }
+  for (SendBlock* b : freed) delete b;
+  Notify();
+}
+
+// Mid-job the next block may not be queued yet: wait for it, for the end request or for the
+// job to stop. Null when none will come.
+SendBlock* WaitForSuccessor(SendBlock* block) {
+  std::unique_lock<std::mutex> hold(LockXY);
+  for (;;) {
+    if (block->next) return block->next;
+    if (EndRequest || terminateRequested || JobStateWord() == 2) return nullptr;
+    queueChanged.wait_for(hold, std::chrono::milliseconds(20));
+  }
+}
+
+bool WaitForSuccessorOrEnd(SendBlock* block) {
+  return WaitForSuccessor(block) != nullptr;
+}
+
+void EndOfLoop(int owed, CommRunStats& stats) {
+  FreeBlocksBefore(nullptr);
+  {
+    std::vector<CanFrameNode*> frames;
+    std::lock_guard<std::mutex> hold(LockXY);
+    while (canHead) {
+      CanFrameNode* f = canHead;
+      canHead = f->next;
+      QueuedValues -= f->length;
+      delete f;
+    }
+    canTail = nullptr;
+  }
+  RetireOwed(owed, stats);
+  ResendCount.set(static_cast<uint16_t>(ResendCount.get() + stats.resends));
+  ResendSuccessfulCount.set(
+      static_cast<uint16_t>(ResendSuccessfulCount.get() + stats.successfulResends));
+  {
+    std::lock_guard<std::mutex> hold(statsLock);
+    lastStats = stats;
+  }
+  {
+    std::lock_guard<std::mutex> hold(LockXY);
+    ThreadRunning = 0;
+  }
+  Notify();
+}
+
+// ---- 1. serial boards ----------------------------------------------------------------------
+
+void SerialBoardLoop() {
+  CommRunStats stats;
+  StopWord = -1;
+  bool running = true;
+  while (running && !terminateRequested) {
+    SendBlock* block = Head();
+    if (!block) break;
+    segmentPending = 1;
+    DrawHead();
+    std::vector<uint8_t> bytes(block->count);
+    for (int i = 0; i < block->count; ++i) bytes[i] = static_cast<uint8_t>(block->entries[i]);
+    bool written = true;
+    for (int at = 0; at < block->count && written; at += 16)
+      written = ThreadWrite(bytes.data() + at, std::min(16, block->count - at));
+    if (!written) {
+      ThreadMessage("unable to write to serial port");
+      SetJobStateWord(2);
+      break;
+    }
+    uint8_t status = 0;
+    bool got = ThreadReadByte(status, 500, false);
+    if (!EndRequest) WaitForSuccessorOrEnd(block);
+    if (!got) {
+      ThreadMessage("unable to read serial port");
+      StopWord = 0;
+      SetJobStateWord(2);
+      running = false;
+    } else if (status == 6) {
+      running = false;
+      if (NextOf(block)) ThreadMessage("error end of eprom");
+    } else if (status == 7) {
+      RetireOneSegment(stats);
+    } else if (status >= 129) {
+      StopWord = status - 126;
+      SetJobStateWord(2);
+      running = false;
+    } else {
+      StopWord = 0;
+      SetJobStateWord(2);
+      running = false;
+    }
+    FreeBlocksBefore(NextOf(block));
+    if (running && SendQueueEmpty()) running = false;
+  }
+  EndOfLoop(0, stats);
+}
+
+// ---- shared by the Plexo and cutter loops --------------------------------------------------
+
+// A reading position in the queue.
+struct Cursor {
+  SendBlock* block = nullptr;
+  int pos = 0;
+};
+
+// Takes up to `want` bytes from the cursor on. Mid-job it waits for blocks not yet queued;
+// after the final block the frame is completed with bytes of that block from its start. The
+// answer is false when the job stopped while waiting.
+bool FillFrame(Cursor& at, int want, std::vector<uint8_t>& out, bool& last) {
+  out.clear();
+  SendBlock* final = nullptr;
+  while (static_cast<int>(out.size()) < want) {
+    if (final) {
+      out.push_back(static_cast<uint8_t>(final->entries[at.pos]));
+      at.pos = (at.pos + 1) % final->count;
+      continue;
+    }
+    if (at.pos < at.block->count) {
+      out.push_back(static_cast<uint8_t>(at.block->entries[at.pos++]));
+      continue;
+    }
+    SendBlock* next = WaitForSuccessor(at.block);
+    if (next) {
+      at = {next, 0};
+    } else {
+      if (JobStateWord() == 2 || terminateRequested) return false;
+      final = at.block;
+      at.pos = 0;
+    }
+  }
+  if (final) at = {final, final->count};
+  last = EndRequest && !NextOf(at.block) && at.pos >= at.block->count;
+  return true;
+}
+
+bool ReadWord(int32_t& word, int hundredths) {
+  uint8_t lo = 0, hi = 0;
+  if (!ThreadReadByte(lo, hundredths, false) || !ThreadReadByte(hi, hundredths, false))
+    return false;
+  word = lo | hi << 8;
+  return true;
+}
+
+// ---- 2. Plexo board ------------------------------------------------------------------------
+
+bool WriteEchoed(const uint8_t* bytes, int n, int& echoErrors) {
+  for (int i = 0; i < n; ++i) {
+    if (!ThreadWrite(bytes + i, 1)) return false;
+    uint8_t echo;
+    if (!ThreadReadByte(echo, 200, false)) ++echoErrors;
+  }
+  return true;
+}
+
+bool StartHandshake(bool echoed, int& echoErrors) {
+  const uint8_t start[] = {0, 67};
+  bool ok = echoed ? WriteEchoed(start, 2, echoErrors) : ThreadWrite(start, 2);
+  uint8_t answer = 0;
+  if (!ok || !ThreadReadByte(answer, 500, false)) {
+    ThreadMessage("cutter not responding 00");
+    return false;
+  }
+  if (answer != 0) {
+    ThreadMessage("cutter not responding 11");
+    return false;
+  }
+  return true;
+}
+
+void PlexoLoop() {
+  CommRunStats stats;
+  StopWord = 0;
+  int owed = 0, echoErrors = 0;
+  if (!Head() || !StartHandshake(true, echoErrors)) {
+    EndOfLoop(0, stats);
+    return;
+  }
+  int total = 0;
+  int expectedToggle = 1;
+  bool afterResend = false;
+  Cursor at{Head(), 0};
+  Cursor frameStart = at;
+  std::vector<uint8_t> frame;
+  bool last = false, finished = false, framePending = false;
+  while (!terminateRequested && !finished) {
+    if (!framePending) {
+      frameStart = at;
+      if (!FillFrame(at, 127, frame, last)) break;
+      uint8_t flag = static_cast<uint8_t>((last ? 2 : 0) | (OperatorStopRequest ? 1 : 0));
+      frame.push_back(flag);
+      int sum = 0;
+      for (uint8_t b : frame) sum += b;
+      frame.push_back(static_cast<uint8_t>(sum & 0xFF));
+      frame.push_back(static_cast<uint8_t>((sum >> 8) & 0xFF));
+      framePending = true;
+    }
+    if (!WriteEchoed(frame.data(), static_cast<int>(frame.size()), echoErrors)) {
+      DiagMessage("unable to write to serial port 3");
+      StopWord = 65536;
+      break;
+    }
+    // Replies until this frame is answered.
+    bool answered = false;
+    int group = 0, payload = 0;
+    while (!answered && !finished) {
+      RetireOwed(owed, stats);
+      uint8_t b = 0;
+      if (!ThreadReadByte(b, 12000)) {
+        if (JobStateWord() != 2) {
+          ThreadMessage("Plexo not responding 1");
+          StopWord = 65536;
+        }
+        finished = true;
+        break;
+      }
+      int top = b >> 6, p = b & 63;
+      if (group > 0 && p != payload) {
+        group = top == 0 ? 1 : 0;
+        payload = p;
+        continue;
+      }
+      if (top != group) continue;
+      if (group == 0) payload = p;
+      if (++group < 4) continue;
+      group = 0;
+      int diff = ((payload & 15) - total) & 15;
+      total += diff;
+      owed += diff;
+      int kind = (payload >> 4) & 3;
+      if (kind == 0) continue;
+      if (kind == 1) {
+        int32_t word = 0;
+        if (!ReadWord(word, 100)) {
+          ThreadMessage("UNRECOVERABLE COMMUNICATION ERROR");
+          finished = true;
+          break;
+        }
+        if (word == 128) {
+          StopWord = 0;
+        } else {
+          StopWord = word;
+          SetJobStateWord(2);
+        }
+        uint8_t count = 0, resend = 0;
+        int32_t minBuffer = 0;
+        if (ThreadReadByte(count, 100, false)) {
+          int d = (count - total) & 0xFF;
+          total += d;
+          owed += d;
+        }
+        if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
+        ThreadReadByte(resend, 100, false);
+        finished = true;
+        break;
+      }
+      answered = true;
+      if ((kind & 1) == expectedToggle) {
+        if (afterResend) ++stats.successfulResends;
+        afterResend = false;
+        expectedToggle ^= 1;
+        framePending = false;
+        StopWord = 0;
+        if (at.pos >= at.block->count && NextOf(at.block)) at = {NextOf(at.block), 0};
+        FreeBlocksBefore(at.block);
+        SpinDelayTimes(170);
+        // After the final frame only the board's stop reply is left to read.
+        if (last) {
+          answered = false;
+          group = 0;
+        }
+      } else {
+        ++stats.resends;
+        afterResend = true;
+        StopWord = 0;
+        at = frameStart;
+        SpinDelayTimes(170);
+      }
+    }
+  }
+  EndOfLoop(owed, stats);
+}
+
+// ---- 3. cutter board -----------------------------------------------------------------------
+
+// Writes with the echo check of the cutter: an echo of 'x' is a resend request.
+enum class WriteResult { ok, failed, resend };
+WriteResult KivWriteFile(const uint8_t* bytes, int n) {
+  if (!QuintarUSB.get()) return ThreadWrite(bytes, n) ? WriteResult::ok : WriteResult::failed;
+  DiscardInput();
+  for (int i = 0; i < n; ++i) {
+    if (!ThreadWrite(bytes + i, 1)) return WriteResult::failed;
+    uint8_t echo = 0;
+    if (!ThreadReadByte(echo, 200, false)) return WriteResult::failed;
+    if (echo == 'x') return WriteResult::resend;
+    if (echo != bytes[i]) return WriteResult::failed;
+  }
+  return WriteResult::ok;
+}
+
+void CutterLoop() {
+  CommRunStats stats;
+  StopWord = 0;
+  int owed = 0, echoErrors = 0;
+  if (!Head() || !StartHandshake(QuintarUSB.get() != 0, echoErrors)) {
+    EndOfLoop(0, stats);
+    return;
+  }
+  bool stopPassed = false, afterResend = false, last = false, finished = false;
+  Cursor at{Head(), 0};
+  Cursor resendPoint = at;
+  std::vector<uint8_t> frame;
+  while (!terminateRequested && !finished) {
+    resendPoint = at;
+    if (!FillFrame(at, 127, frame, last)) break;
+    int sum = 0;
+    for (uint8_t b : frame) sum += b;
+    sum %= 32768;
+    if (OperatorStopRequest && !stopPassed) {
+      sum += 32768;
+      stopPassed = true;
+    }
+    frame.push_back(static_cast<uint8_t>(sum & 0xFF));
+    frame.push_back(static_cast<uint8_t>(sum >> 8));
+    WriteResult w = KivWriteFile(frame.data(), static_cast<int>(frame.size()));
+    if (w == WriteResult::failed) {
+      DiagMessage("unable to write to serial port 0");
+      StopWord = 65536;
+      break;
+    }
+    bool accepted = false, resend = w == WriteResult::resend;
+    while (!accepted && !resend && !finished) {
+      RetireOwed(owed, stats);
+      uint8_t b = 0;
+      if (!ThreadReadByte(b, 500)) {
+        if (JobStateWord() != 2) {
+          ThreadMessage("cutter not responding 1");
+          StopWord = 65536;
+        }
+        finished = true;
+        break;
+      }
+      int top = b >> 6, hi = (b >> 3) & 7, lo = b & 7;
+      if (b == 'G') {
+        StopWord = 128;
+        int32_t word = 0;
+        if (!ReadWord(word, 100)) {
+          ThreadMessage("UNRECOVERABLE COMMUNICATION ERROR");
+          finished = true;
+          break;
+        }
+        if (word == 128) {
+          StopWord = 0;
+        } else {
+          StopWord = word;
+          SetJobStateWord(2);
+        }
+        uint8_t count = 0;
+        int32_t minBuffer = 0, extra = 0;
+        if (ThreadReadByte(count, 100, false)) owed += count;
+        if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
+        if (ReadWord(extra, 100)) ExtraResultWord = extra;
+        finished = true;
+      } else if (b == 'x') {
+        DiagMessage("resend in ComThread");
+        resend = true;
+      } else if ((top == 0 || top == 2) && hi == lo) {
+        owed += lo;
+        if (afterResend) ++stats.successfulResends;
+        afterResend = false;
+        if (top == 2) accepted = true;
+      } else if (!DebugOn()) {
+        ThreadMessage("cutter not responding 1");
+        StopWord = 65536;
+        finished = true;
+      }
+    }
+    if (finished) break;
+    if (accepted) {
+      StopWord = 0;
+      if (at.pos >= at.block->count && NextOf(at.block)) at = {NextOf(at.block), 0};
+      FreeBlocksBefore(at.block);
+      SpinDelayTimes(170);
+      if (last) {
+        // Only the stop reply is left: read on until it or a time-out.
+        frame.clear();
+        while (!finished) {
+          RetireOwed(owed, stats);
+          uint8_t b = 0;
+          if (!ThreadReadByte(b, 500)) {
+            if (JobStateWord() != 2) {
+              ThreadMessage("cutter not responding 1");
+              StopWord = 65536;
+            }
+            break;
+          }
+          if ((b >> 6) == 0 && ((b >> 3) & 7) == (b & 7)) {
+            owed += b & 7;
+            continue;
+          }
+          if (b != 'G') continue;
+          int32_t word = 0;
+          if (!ReadWord(word, 100)) {
+            ThreadMessage("UNRECOVERABLE COMMUNICATION ERROR");
+            break;
+          }
+          StopWord = word == 128 ? 0 : word;
+          if (word != 128) SetJobStateWord(2);
+          uint8_t count = 0;
+          int32_t minBuffer = 0, extra = 0;
+          if (ThreadReadByte(count, 100, false)) owed += count;
+          if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
+          if (ReadWord(extra, 100)) ExtraResultWord = extra;
+          break;
+        }
+        finished = true;
+      }
+    } else if (resend) {
+      ++stats.resends;
+      afterResend = true;
+      StopWord = 0;
+      at = resendPoint;
+      SpinDelayTimes(170);
+    }
+  }
+  EndOfLoop(owed, stats);
+}
+
+// ---- 4. PlexoCan board ---------------------------------------------------------------------
+
+// One frame from the adapter: count byte, then identifier and data. The flow marks 127 and
+// 128 come alone.
+bool ReadCanFrame(int& count, std::vector<uint8_t>& frame, int hundredths) {
+  frame.clear();
+  uint8_t n = 0;
+  if (!ThreadReadByte(n, hundredths, false)) return false;
+  if (n == 127 || n == 128) {
+    count = 1;
+    frame.push_back(n);
+    return true;
+  }
+  if (n >= 10) return false;
+  count = n;
+  for (int i = 0; i < n; ++i) {
+    uint8_t b = 0;
+    if (!ThreadReadByte(b, 50, false)) return false;
+    frame.push_back(b);
+  }
+  return true;
+}
+
+void PlexoCanLoop() {
+  CommRunStats stats;
+  StopWord = 0;
+  int owed = 0;
+  if (!Head()) {
+    EndOfLoop(0, stats);
+    return;
+  }
+  const uint8_t start[] = {3, 3, 0, 67};
+  for (uint8_t b : start)
+    if (!ThreadWrite(&b, 1)) {
+      DiagMessage("unable to write to serial port nonBuff " + std::to_string(b));
+      StopWord = 65536;
+      EndOfLoop(0, stats);
+      return;
+    }
+  int count = 0;
+  std::vector<uint8_t> frame;
+  if (!ReadCanFrame(count, frame, 100) || frame.size() < 2) {
+    ThreadMessage("PlexoCAN respond 00  ");
+    EndOfLoop(0, stats);
+    return;
+  }
+  if (frame[1] != 67) {
+    ThreadMessage("PlexoCAN respond 11  " + std::to_string(frame[1]));
+    EndOfLoop(0, stats);
+    return;
+  }
+  bool stopPassed = false, paused = false, done = false;
+  Cursor at{Head(), 0};
+  int64_t lastHeard = platform::ClockHundredths();
+  while (!done && !terminateRequested) {
+    if (OperatorStopRequest && !stopPassed) {
+      uint8_t b = 17;
+      ThreadWrite(&b, 1);
+      stopPassed = true;
+    }
+    SerialPort* port = ComHandle();
+    if (port && port->InputCount() > 0) {
+      lastHeard = platform::ClockHundredths();
+      if (!ReadCanFrame(count, frame, 100)) {
+        ThreadMessage("NOT read CAN ");
+        continue;
+      }
+      if (frame.size() == 1 && frame[0] == 127) {
+        paused = true;
+      } else if (frame.size() == 1 && frame[0] == 128) {
+        paused = false;
+      } else if (!frame.empty() && frame[0] == 10 && frame.size() >= 3) {
+        owed += frame[1] | frame[2] << 8;
+        RetireOwed(owed, stats);
+      } else if (!frame.empty() && frame[0] == 11 && frame.size() >= 7) {
+        int word = frame[1] | frame[2] << 8;
+        if (word == 128) {
+          StopWord = 0;
+        } else {
+          StopWord = word;
+          SetJobStateWord(2);
+        }
+        owed += frame[3] | frame[4] << 8;
+        MinBufferValue = frame[5] | frame[6] << 8;
+        done = true;
+      } else {
+        ThreadMessage("read other data COUNT, SID " + std::to_string(count) + " , " +
+                      std::to_string(frame.empty() ? 0 : frame[0]));
+      }
+      continue;
+    }
+    bool sent = false;
+    if (!stopPassed && !paused && at.block) {
+      std::vector<uint8_t> buffer;
+      for (;;) {
+        if (at.pos >= at.block->count) {
+          SendBlock* next = NextOf(at.block);
+          if (!next) break;
+          at = {next, 0};
+          FreeBlocksBefore(at.block);
+          if (at.block->count == 0) ThreadMessage("22 in serialPlexoCAN");
+          continue;
+        }
+        uint16_t entry = at.block->entries[at.pos];
+        if (buffer.size() >= 50 && (entry >> 8) != 0) break;
+        buffer.push_back(static_cast<uint8_t>(entry));
+        ++at.pos;
+      }
+      if (!buffer.empty()) {
+        if (!ThreadWrite(buffer.data(), static_cast<int>(buffer.size())))
+          ThreadMessage("NOT write it in serialPlexoCAN");
+        sent = true;
+      }
+    }
+    if (!sent) {
+      // Nothing to send and nothing heard: the board has two minutes to say something.
+      if (platform::ClockHundredths() - lastHeard > 12000) {
+        ThreadMessage("PlexoCAN not responding");
+        StopWord = 65536;
+        SetJobStateWord(2);
+        break;
+      }
+      if (JobStateWord() == 2 && !stopPassed) break;
+      LineWait(lastHeard + 12001);
+    }
+  }
+  EndOfLoop(owed, stats);
+}
+
+// ---- 5. carriage drives --------------------------------------------------------------------
+
+void CarrLoop() {
+  CommRunStats stats;
+  StopWord = 0;
+  int owed = 0, replied = 0;
+  bool stopPassed = false, paused = false, done = false;
+  int count = 0;
+  std::vector<uint8_t> frame;
+  int64_t lastHeard = platform::ClockHundredths();
+  while (!done && !terminateRequested) {
+    if (OperatorStopRequest && !stopPassed) {
+      uint8_t b = 17;
+      stopPassed = true;
+      if (!ThreadWrite(&b, 1)) {
+        DiagMessage("unable to write to USB " + std::to_string(b));
+        StopWord = 65536;
+        break;
+      }
+    }
+    SerialPort* port = ComHandle();
+    if (port && port->InputCount() > 0) {
+      lastHeard = platform::ClockHundredths();
+      if (!ReadCanFrame(count, frame, 100)) {
+        ThreadMessage("NOT read CAN ");
+        continue;
+      }
+      int id = frame.empty() ? 0 : frame[0];
+      if (count == 1 && id == 127) {
+        paused = true;
+      } else if (count == 1 && id == 128) {
+        paused = false;
+      } else if (id >= 33 && id <= 40 && count == 9) {
+        replied |= 1 << (id - 32);
+        if (replied == ExpectedDriveMask) {
+          StopWord = 0;
+          done = true;
+        }
+      } else if (id == 29 && frame.size() >= 3) {
+        if (frame[1] || frame[2]) {
+          ++owed;
+          RetireOwed(owed, stats);
+        }
+      } else if (count == 3 && frame.size() >= 3) {
+        StopWord = frame[1] | frame[2] << 8;
+        done = true;
+      }
+      continue;
+    }
+    CanFrameNode* head;
+    {
+      std::lock_guard<std::mutex> hold(LockXY);
+      head = canHead;
+    }
+    if (head && !paused && !stopPassed) {
+      uint8_t len = static_cast<uint8_t>(head->length + 1);
+      if (!ThreadWrite(&len, 1)) ThreadMessage("NOT write it in serialCarr1");
+      if (!ThreadWrite(&head->identifier, 1)) ThreadMessage("NOT write it in serialCarr2");
+      if (head->length && !ThreadWrite(head->data, head->length))
+        ThreadMessage("NOT write it in serialCarr3");
+      {
+        std::lock_guard<std::mutex> hold(LockXY);
+        canHead = head->next;
+        if (!canHead) canTail = nullptr;
+        QueuedValues -= head->length;
+      }
+      delete head;
+      Notify();
+      continue;
+    }
+    if (platform::ClockHundredths() - lastHeard > 12000) {
+      ThreadMessage("carriage drives not responding");
+      StopWord = 65536;
+      SetJobStateWord(2);
+      break;
+    }
+    if (JobStateWord() == 2 && !stopPassed) break;
+    LineWait(lastHeard + 12001);
+  }
+  EndOfLoop(owed, stats);
+}
+
+void Execute() {
+  switch (MachineType.get()) {
+  case 19:
+    PlexoLoop();
+    break;
+  case 22:
+    PlexoCanLoop();
+    break;
+  case 23:
+  case 24:
+    CarrLoop();
+    break;
+  case 17:
+    CutterLoop();
+    break;
+  default:
+    SerialBoardLoop();
+    break;
+  }
+}
+
+// Waits on the queue's condition until `done` holds; a main thread keeps serving the calls
+// the thread makes into it meanwhile.
+template <class Pred> void WaitOnQueue(Pred done) {
+  std::unique_lock<std::mutex> hold(LockXY);
+  while (!done()) {
+    if (platform::IsMainThread()) {
+      hold.unlock();
+      platform::ProcessMainThreadCalls();
+      hold.lock();
+      if (done()) break;
+    }
+    queueChanged.wait_for(hold, std::chrono::milliseconds(5));
+  }
+}
+
+void JoinFinishedThread() {
+  std::lock_guard<std::mutex> hold(threadLock);
+  if (commThread.joinable()) commThread.join();
+}
+
+} // namespace
+
+uint16_t JobStateWord() {
+  return std::atomic_ref<uint16_t>(FirstError).load();
+}
+
+void SetJobStateWord(uint16_t value) {
+  std::atomic_ref<uint16_t>(FirstError).store(value);
+  Notify();
+}
+
+void FreeDrawnSegment(DrawnSegment*& segment) {
+  if (!segment) return;
+  TracePoint* p = segment->points;
+  while (p) {
+    TracePoint* next = p->next;
+    delete p;
+    p = next;
+  }
+  delete segment;
+  segment = nullptr;
+}
+
+void AppendSendBlock(SendBlock* block) {
+  block->next = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(LockXY);
+    if (sendTail)
+      sendTail->next = block;
+    else
+      sendHead = block;
+    sendTail = block;
+  }
+  Notify();
+}
+
+bool SendQueueEmpty() {
+  std::lock_guard<std::mutex> hold(LockXY);
+  return sendHead == nullptr;
+}
+
+int SendQueueLength() {
+  std::lock_guard<std::mutex> hold(LockXY);
+  int n = 0;
+  for (SendBlock* b = sendHead; b; b = b->next) ++n;
+  return n;
+}
+
+void ForEachQueuedBlock(const std::function<void(const SendBlock&)>& visit) {
+  std::lock_guard<std::mutex> hold(LockXY);
+  for (SendBlock* b = sendHead; b; b = b->next) visit(*b);
+}
+
+void FreeSendQueue() {
+  FreeBlocksBefore(nullptr);
+  QueuedValues = 0;
+}
+
+void AppendDrawnSegment(DrawnSegment* segment) {
+  segment->next = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(LockXY);
+    if (segmentTail)
+      segmentTail->next = segment;
+    else
+      segmentHead = segment;
+    segmentTail = segment;
+    ++DrawnSegmentCount;
+  }
+  Notify();
+}
+
+void FreeDrawnSegmentQueue() {
+  DrawnSegment* list;
+  {
+    std::lock_guard<std::mutex> hold(LockXY);
+    list = segmentHead;
+    segmentHead = segmentTail = nullptr;
+    DrawnSegmentCount = 0;
+  }
+  while (list) {
+    DrawnSegment* next = list->next;
+    FreeDrawnSegment(list);
+    list = next;
+  }
+}
+
+SegmentDrawer SetSegmentDrawer(SegmentDrawer drawer) {
+  std::lock_guard<std::mutex> hold(hookLock);
+  std::swap(segmentDrawer, drawer);
+  return drawer;
+}
+
+void AppendCanFrame(CanFrameNode* frame) {
+  frame->next = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(LockXY);
+    if (canTail)
+      canTail->next = frame;
+    else
+      canHead = frame;
+    canTail = frame;
+    QueuedValues += frame->length;
+  }
+  Notify();
+}
+
+void FreeCanFrameQueue() {
+  std::lock_guard<std::mutex> hold(LockXY);
+  while (canHead) {
+    CanFrameNode* f = canHead;
+    canHead = f->next;
+    delete f;
+  }
+  canTail = nullptr;
+}
+
+void StartCommThreadRun() {
+  JoinFinishedThread();
+  {
+    std::lock_guard<std::mutex> hold(LockXY);
+    ThreadRunning = 1;
+  }
+  StopWord = -1;
+  MinBufferValue = -1;
+  ExtraResultWord = -1;
+  EndRequest = 0;
+  terminateRequested = false;
+  std::lock_guard<std::mutex> hold(threadLock);
+  commThread = std::thread(Execute);
+}
+
+bool CommThreadExists() {
+  std::lock_guard<std::mutex> hold(threadLock);
+  return commThread.joinable();
+}
+
+void WaitForQueueRoom() {
+  WaitOnQueue([] { return QueuedValues < QueueLimit || !ThreadRunning; });
+}
+
+void FinishCommThread() {
+  EndRequest = 1;
+  Notify();
+  WaitOnQueue([] { return !ThreadRunning; });
+  JoinFinishedThread();
+  FreeSendQueue();
+  FreeCanFrameQueue();
+  QueuedValues = 0;
+  EndRequest = 0;
+}
+
+CommRunStats LastCommRunStats() {
+  std::lock_guard<std::mutex> hold(statsLock);
+  return lastStats;
+}
+
+int ThreadMessageDlg(const std::string& text, int boxType, int buttons) {
+  (void)boxType;
+  int result = platform::mrNo;
+  auto show = [&](const std::string& shown) {
+    if (buttons == 3) {
+      platform::ScreenPoint mouse = platform::MousePos();
+      result = ShowMessageBox(shown, false, true, 6, mouse.y, mouse.x, true);
+    } else if (buttons == 12) {
+      result = InformationBox(shown, true);
+    } else {
+      ShowMsg(shown);
+      result = platform::mrOk;
+    }
+  };
+  if (platform::IsMainThread()) {
+    show(text);
+    return result;
+  }
+  // A worker never shows a window itself, whatever the plot window's flag says.
+  if (!platform::RunInMainThreadWithin([&] { show(text + "+"); }, MainThreadCallTimeoutMs)) {
+    SetJobStateWord(2);
+    return platform::mrNo;
+  }
+  return result;
+}
+
+bool ThreadAskReal(const std::string& prompt, double& value) {
+  bool ok = false;
+  double v = value;
+  if (!platform::RunInMainThreadWithin(
+          [&] { ok = AskReal(prompt, "", 0, v, -1000000, 10000000, 8); },
+          MainThreadCallTimeoutMs)) {
+    SetJobStateWord(2);
+    return false;
+  }
+  if (ok) value = v;
+  return ok;
+}
+
+ProgressShower SetProgressShower(ProgressShower shower) {
+  std::lock_guard<std::mutex> hold(hookLock);
+  std::swap(progressShower, shower);
+  return shower;
+}
+
+void SyncProgress(int mode, const std::string& caption, double fraction) {
+  ProgressShower shower;
+  {
+    std::lock_guard<std::mutex> hold(hookLock);
+    shower = progressShower;
+  }
+  if (!shower) return;
+  platform::RunInMainThreadWithin([&] { shower(mode, caption, fraction); },
+                                  MainThreadCallTimeoutMs);
+}
+
+void SpinDelayTimes(int n) {
+  volatile int sink = 0;
+  for (int i = 0; i < n * 1000; ++i) sink = sink + 1;
+}

@@ -1,0 +1,270 @@
+#include "machine/tests/sim/Boards.h"
+
+namespace sim {
+
+namespace {
+
+// The checksum rule of the serial boards: every 16th byte is the sum of the 15 before it
+// modulo 128.
+struct ChecksumCheck {
+  int group = 0;
+  int sum = 0;
+  int errors = 0;
+  void Take(uint8_t b) {
+    if (++group == 16) {
+      if (b != sum % 128) ++errors;
+      group = 0;
+      sum = 0;
+      return;
+    }
+    sum += b;
+  }
+};
+
+} // namespace
+
+void SerialBoardSim::Run() {
+  uint8_t b = 0;
+  ChecksumCheck check;
+  auto expect = [&](uint8_t want) {
+    if (!Read(b) ) return false;
+    if (b != want) Error();
+    return true;
+  };
+  if (connectScript) {
+    // The probe: everything until the 10 is discarded by the PC anyway.
+    do {
+      if (!Read(b, 5000)) return;
+    } while (b != 10);
+    Write(11);
+    if (!expect(12)) return;
+    Write(1);
+    if (!expect(45)) return;
+    Write(13);
+    if (!expect(46)) return;
+    if (answerTo46) Write(answerTo46);
+    if (!Read(b)) return; // 47, or the PC gave up
+    if (b != 47) return;
+    if (!expect(48)) return;
+    if (!Read(b)) return;
+    Write(static_cast<uint8_t>(major));
+    if (!Read(b)) return;
+    Write(static_cast<uint8_t>(minor));
+    if (!expect(0)) return;
+    Write(0);
+    if (!Read(b)) return;
+    if (b == 2) {
+      Write(23);
+      return;
+    }
+    Write(b == 0 ? 15 : 14);
+    Write(99);
+    // The configuration, then the part-II question of flash2.
+    std::vector<uint8_t> config;
+    if (!ReadN(config, 3)) return;
+    stream = config;
+    std::vector<uint8_t> ask;
+    if (!ReadN(ask, 2)) return;
+    check.Take(ask[0]);
+    check.Take(ask[1]);
+    Write(1);
+    if (!Read(b)) return;
+    check.Take(b);
+  }
+  while (!Stopping()) {
+    std::vector<uint8_t> block;
+    if (!ReadUntilQuiet(block, 8)) return;
+    if (block.empty()) continue;
+    for (uint8_t x : block) check.Take(x);
+    checksumErrors = check.errors;
+    stream.insert(stream.end(), block.begin(), block.end());
+    uint8_t status = blocks < static_cast<int>(statuses.size()) ? statuses[blocks] : 7;
+    ++blocks;
+    Write(status);
+  }
+}
+
+void PlexoSim::Run() {
+  uint8_t b = 0;
+  auto echoed = [&](uint8_t& x, int ms) {
+    if (!Read(x, ms)) return false;
+    Write(x);
+    return true;
+  };
+  // Start: 0, 'C' answered by 0.
+  if (!echoed(b, 10000) || !echoed(b, 2000)) return;
+  Write(0);
+  int toggle = 1, finished = 0, frameNo = 0;
+  auto group = [&](int payload) {
+    for (int pos = 0; pos < 4; ++pos) Write(static_cast<uint8_t>(pos << 6 | payload));
+  };
+  while (!Stopping()) {
+    std::vector<uint8_t> frame;
+    bool ok = true;
+    for (int i = 0; i < 130 && ok; ++i) {
+      ok = echoed(b, i == 0 ? 10000 : 2000);
+      frame.push_back(b);
+    }
+    if (!ok) return;
+    int sum = 0;
+    for (int i = 0; i < 128; ++i) sum += frame[i];
+    bool good = (sum & 0xFFFF) == (frame[128] | frame[129] << 8);
+    if (frameNo == faults.resendAt || !good) {
+      if (!good) ++badSums;
+      ++resendsRequested;
+      group(2 << 4 | (toggle ^ 1) << 4 | (finished & 15));
+      ++frameNo;
+      continue;
+    }
+    ++frameNo;
+    frames.emplace_back(frame.begin(), frame.begin() + 128);
+    finished += finishedSegmentsPerFrame;
+    uint8_t flag = frame[127];
+    group(2 << 4 | toggle << 4 | (finished & 15));
+    toggle ^= 1;
+    if (flag & 3) {
+      group(1 << 4 | (finished & 15));
+      Write({static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8),
+             static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, 0});
+      return;
+    }
+  }
+}
+
+void CutterSim::Run() {
+  uint8_t b = 0;
+  auto in = [&](uint8_t& x, int ms) {
+    if (!Read(x, ms)) return false;
+    if (echo) Write(x);
+    return true;
+  };
+  if (!in(b, 10000) || !in(b, 2000)) return;
+  Write(0);
+  int frameNo = 0;
+  while (!Stopping()) {
+    std::vector<uint8_t> frame;
+    bool ok = true;
+    for (int i = 0; i < 129 && ok; ++i) {
+      ok = Read(b, i == 0 ? 10000 : 2000);
+      frame.push_back(b);
+      // A resend is asked for by the echo of the frame's first byte.
+      if (ok && echo) Write(i == 0 && frameNo == faults.resendAt ? uint8_t('x') : b);
+      if (ok && echo && i == 0 && frameNo == faults.resendAt) break;
+    }
+    if (!ok) return;
+    if (echo && frameNo == faults.resendAt) {
+      ++frameNo;
+      // The rest of the frame is still on its way; the PC starts again after the 'x'.
+      std::vector<uint8_t> rest;
+      ReadUntilQuiet(rest, 20);
+      continue;
+    }
+    int sum = 0;
+    for (int i = 0; i < 127; ++i) sum += frame[i];
+    int word = frame[127] | frame[128] << 8;
+    if ((word & 0x7FFF) != sum % 32768) {
+      ++badSums;
+      Write('x');
+      ++frameNo;
+      continue;
+    }
+    if (!echo && frameNo == faults.resendAt) {
+      Write('x');
+      ++frameNo;
+      continue;
+    }
+    ++frameNo;
+    frames.emplace_back(frame.begin(), frame.begin() + 127);
+    sums.push_back(word);
+    Write(0x80 | 1 << 3 | 1); // accepted, one segment finished
+    bool end = false;
+    if (stopAfterFrames >= 0) {
+      end = static_cast<int>(frames.size()) >= stopAfterFrames;
+    } else {
+      // The final fillers: "0, 30" repeated to the end of the frame.
+      end = frame[125] == 0 && frame[126] == 30 && frame[123] == 0 && frame[124] == 30;
+    }
+    if (end || (word & 0x8000)) {
+      Write({'G', static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8), 0,
+             0x20, 0x00, 0x34, 0x12});
+      return;
+    }
+  }
+}
+
+void AdapterSim::Run() {
+  uint8_t b = 0;
+  // 'U', 'U', LF answered by 'c'.
+  int seen = 0;
+  while (seen < 3) {
+    if (!Read(b, 10000)) return;
+    seen = (b == 'U' && seen < 2) ? seen + 1 : (b == 10 && seen == 2) ? 3 : 0;
+  }
+  Write('c');
+  Write({0x01, 0x02}); // two status bytes
+  std::vector<uint8_t> test;
+  if (!ReadN(test, 30)) return;
+  for (int i = 0; i < 30; ++i)
+    if (test[i] != 11 + i) Error();
+  Write({type, major, minor, third});
+  if (!Read(b)) return;
+  if (b == 2) return;
+  if (b == 1) {
+    Write(0);
+    std::vector<uint8_t> groups;
+    if (!ReadN(groups, 2)) return;
+    int n = (groups[0] << 8 | groups[1]) * 16;
+    for (int line = 1; line <= n; ++line) {
+      std::vector<uint8_t> bytes;
+      if (!ReadN(bytes, 12)) return;
+      lines.push_back(bytes);
+      if (line % 16 == 0) Write({0x55, 0xAA});
+    }
+    for (int line = 1; line <= n; ++line)
+      for (int i = 0; i < 12; ++i) {
+        uint8_t v = lines[line - 1][i];
+        if (line == plantMismatchAtLine && i == 0) v ^= 0xFF;
+        Write(v);
+      }
+    std::vector<uint8_t> closing;
+    if (!ReadN(closing, 28)) return;
+    if (closing[0] == 1 && closing[1] == 1) return; // the update failed
+    updated = true;
+    Write(1);
+    if (!Read(b)) return;
+    modeBytes.push_back(b);
+  } else {
+    if (!Read(b)) return;
+    modeBytes.push_back(b);
+  }
+  // A PlexoCan job: 3, 3, 0, 67 answered by a frame whose data byte is 67; then the stream
+  // until the end frame (1, 21), answered by the stop frame.
+  std::vector<uint8_t> start;
+  if (!ReadN(start, 4, 10000)) return;
+  Write({2, 3, 67});
+  int got = 0;
+  bool paused = false;
+  while (!Stopping()) {
+    uint8_t n = 0;
+    if (!Read(n, 10000)) return;
+    if (n == 17 || n == 16) return;
+    std::vector<uint8_t> frame;
+    if (!ReadN(frame, n)) return;
+    canStream.push_back(n);
+    canStream.insert(canStream.end(), frame.begin(), frame.end());
+    got += 1 + n;
+    if (!paused && pauseAfterBytes >= 0 && got >= pauseAfterBytes) {
+      Write(127);
+      paused = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      Write(128);
+    }
+    if (n == 1 && frame[0] == 21) {
+      Write({3, 10, 1, 0});
+      Write({7, 11, 128, 0, 0, 0, 0x10, 0});
+      return;
+    }
+  }
+}
+
+} // namespace sim

@@ -1,0 +1,82 @@
+#pragma once
+// The simulated boards, one per family.
+#include <map>
+#include <vector>
+
+#include "machine/tests/sim/BoardSim.h"
+
+namespace sim {
+
+// The old serial controller boards (types 11 to 16 and the other types without a board of
+// their own): the connection script, then one status byte per block of the job stream, with
+// the checksum after every 15 bytes checked.
+class SerialBoardSim : public BoardSim {
+public:
+  using BoardSim::BoardSim;
+  int major = 34, minor = 0;
+  bool connectScript = true;
+  uint8_t answerTo46 = 0; // non-zero: the board wrongly answers 46
+  // Status byte per block in order (7 when the list is used up).
+  std::vector<uint8_t> statuses;
+  // The bytes the board saw after its ready byte (the configuration, then the stream).
+  std::vector<uint8_t> stream;
+  int blocks = 0;
+  int checksumErrors = 0;
+
+protected:
+  void Run() override;
+};
+
+// The Plexo board (type 19): echoes every byte; frames of 127 data bytes, a flag and a
+// 16-bit sum, answered by reply groups of four bytes.
+class PlexoSim : public BoardSim {
+public:
+  using BoardSim::BoardSim;
+  std::vector<std::vector<uint8_t>> frames; // every good frame's 127 data bytes and flag
+  int badSums = 0;
+  int finishedSegmentsPerFrame = 1;
+  int stopWord = 128; // sent once a frame flagged last (or stop) has been accepted
+  int resendsRequested = 0;
+
+protected:
+  void Run() override;
+};
+
+// The cutter board (type 17): with or without echo; frames of 127 data bytes and a 15-bit
+// sum (bit 15 marks the first frame after a stop request), answered by one byte.
+class CutterSim : public BoardSim {
+public:
+  using BoardSim::BoardSim;
+  bool echo = false;
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<int> sums;
+  int badSums = 0;
+  int stopWord = 128;
+  // Frames after which the stop reply comes (-1: after the frame holding the final fillers).
+  int stopAfterFrames = -1;
+
+protected:
+  void Run() override;
+};
+
+// The USB-CAN adapter: the 'U','U',LF handshake, its type and version, the firmware update
+// and, behind it, a PlexoCan board answering a job over CAN frames.
+class AdapterSim : public BoardSim {
+public:
+  using BoardSim::BoardSim;
+  uint8_t type = '2';
+  uint8_t major = 1, minor = 5, third = 0;
+  // The update: lines received (12 bytes each) and the program the adapter sends back.
+  std::vector<std::vector<uint8_t>> lines;
+  int plantMismatchAtLine = -1; // 1-based line whose first verify byte is wrong
+  bool updated = false;
+  std::vector<uint8_t> modeBytes;
+  // PlexoCan job: the CAN stream bytes received after the start frame.
+  std::vector<uint8_t> canStream;
+  int pauseAfterBytes = -1; // sends 127 once this many job bytes came, 128 after 50 ms
+
+protected:
+  void Run() override;
+};
+
+} // namespace sim
