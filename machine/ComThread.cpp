@@ -327,12 +327,10 @@ void PlexoLoop() {
   int expectedToggle = 1;
   bool afterResend = false;
   Cursor at{Head(), 0};
-  Cursor frameStart = at;
   std::vector<uint8_t> frame;
   bool last = false, finished = false, framePending = false;
   while (!terminateRequested && !finished) {
     if (!framePending) {
-      frameStart = at;
       if (!FillFrame(at, 127, frame, last)) break;
       uint8_t flag = static_cast<uint8_t>((last ? 2 : 0) | (OperatorStopRequest ? 1 : 0));
       frame.push_back(flag);
@@ -417,10 +415,10 @@ void PlexoLoop() {
           group = 0;
         }
       } else {
+        // The same frame goes again; the cursor already stands behind it.
         ++stats.resends;
         afterResend = true;
         StopWord = 0;
-        at = frameStart;
         SpinDelayTimes(170);
       }
     }
@@ -439,8 +437,9 @@ WriteResult KivWriteFile(const uint8_t* bytes, int n) {
     if (!ThreadWrite(bytes + i, 1)) return WriteResult::failed;
     uint8_t echo = 0;
     if (!ThreadReadByte(echo, 200, false)) return WriteResult::failed;
-    if (echo == 'x') return WriteResult::resend;
-    if (echo != bytes[i]) return WriteResult::failed;
+    // A data byte 'x' comes back as itself; only an echo that differs asks for a resend.
+    if (echo == bytes[i]) continue;
+    return echo == 'x' ? WriteResult::resend : WriteResult::failed;
   }
   return WriteResult::ok;
 }

@@ -5,7 +5,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "machine/ComPort.h"
 #include "platform/clock/Clock.h"
@@ -146,13 +148,22 @@ void BoardSim::Write(const std::vector<uint8_t>& bytes) {
 }
 
 VirtualClock::VirtualClock(const BoardSim& board, int quietMs) {
+  // Quiet is counted from the later of the board's last byte and the start of this wait, so
+  // that a board gets its time to answer what was just written.
   saved_ = SetLineWaitHook([&board, quietMs](int64_t deadline) {
-    auto quiet = std::chrono::steady_clock::now() - board.LastActivity();
+    auto now = std::chrono::steady_clock::now();
+    thread_local int64_t lastDeadline = -1;
+    thread_local std::chrono::steady_clock::time_point started;
+    if (deadline != lastDeadline) {
+      lastDeadline = deadline;
+      started = now;
+    }
+    auto since = std::max(board.LastActivity(), started);
     SerialPort* port = ComHandle();
     bool waiting = port && port->InputCount() > 0;
-    if (!waiting && quiet > std::chrono::milliseconds(quietMs)) {
-      int64_t now = platform::ClockHundredths();
-      if (deadline > now) platform::AdvanceClockForTest(deadline - now);
+    if (!waiting && now - since > std::chrono::milliseconds(quietMs)) {
+      int64_t clock = platform::ClockHundredths();
+      if (deadline > clock) platform::AdvanceClockForTest(deadline - clock);
     } else {
       std::this_thread::yield();
     }

@@ -102,7 +102,7 @@ private:
 // second. The same scenario gives the same transcript in real and virtual time.
 class VirtualClock {
 public:
-  explicit VirtualClock(const BoardSim& board, int quietMs = 60);
+  explicit VirtualClock(const BoardSim& board, int quietMs = 200);
   ~VirtualClock();
 
 private:

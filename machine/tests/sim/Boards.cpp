@@ -1,5 +1,7 @@
 #include "machine/tests/sim/Boards.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -22,6 +24,11 @@ struct ChecksumCheck {
 };
 
 } // namespace
+
+void SerialBoardSim::ExpectBlock(int entries) {
+  std::lock_guard<std::mutex> hold(sizesLock_);
+  blockSizes_.push_back(entries);
+}
 
 void SerialBoardSim::Run() {
   uint8_t b = 0;
@@ -73,7 +80,16 @@ void SerialBoardSim::Run() {
   }
   while (!Stopping()) {
     std::vector<uint8_t> block;
-    if (!ReadUntilQuiet(block, 8)) return;
+    int size = 0;
+    {
+      std::lock_guard<std::mutex> hold(sizesLock_);
+      if (!blockSizes_.empty()) {
+        size = blockSizes_.front();
+        blockSizes_.pop_front();
+      }
+    }
+    // Without known sizes a block is what comes before the line falls quiet.
+    if (size ? !ReadN(block, size, 10000) : !ReadUntilQuiet(block, 8)) return;
     if (block.empty()) continue;
     for (uint8_t x : block) check.Take(x);
     checksumErrors = check.errors;
@@ -95,6 +111,7 @@ void PlexoSim::Run() {
   if (!echoed(b, 10000) || !echoed(b, 2000)) return;
   Write(0);
   int toggle = 1, finished = 0, frameNo = 0;
+  bool stopPending = false;
   auto group = [&](int payload) {
     for (int pos = 0; pos < 4; ++pos) Write(static_cast<uint8_t>(pos << 6 | payload));
   };
@@ -120,14 +137,17 @@ void PlexoSim::Run() {
     frames.emplace_back(frame.begin(), frame.begin() + 128);
     finished += finishedSegmentsPerFrame;
     uint8_t flag = frame[127];
-    group(2 << 4 | toggle << 4 | (finished & 15));
+    if (!stopPending) group(2 << 4 | toggle << 4 | (finished & 15));
     toggle ^= 1;
-    if (flag & 3) {
+    // After the last frame the board reports its stop at once; after a stop request it
+    // answers the next frame with the stop.
+    if ((flag & 2) || stopPending) {
       group(1 << 4 | (finished & 15));
       Write({static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8),
              static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, 0});
       return;
     }
+    if (flag & 1) stopPending = true;
   }
 }
 
@@ -141,6 +161,7 @@ void CutterSim::Run() {
   if (!in(b, 10000) || !in(b, 2000)) return;
   Write(0);
   int frameNo = 0;
+  std::vector<uint8_t> tail;
   while (!Stopping()) {
     std::vector<uint8_t> frame;
     bool ok = true;
@@ -153,10 +174,8 @@ void CutterSim::Run() {
     }
     if (!ok) return;
     if (echo && frameNo == faults.resendAt) {
+      // The PC stops at the 'x' and sends the frame again.
       ++frameNo;
-      // The rest of the frame is still on its way; the PC starts again after the 'x'.
-      std::vector<uint8_t> rest;
-      ReadUntilQuiet(rest, 20);
       continue;
     }
     int sum = 0;
@@ -181,8 +200,13 @@ void CutterSim::Run() {
     if (stopAfterFrames >= 0) {
       end = static_cast<int>(frames.size()) >= stopAfterFrames;
     } else {
-      // The final fillers: "0, 30" repeated to the end of the frame.
-      end = frame[125] == 0 && frame[126] == 30 && frame[123] == 0 && frame[124] == 30;
+      // The end of the final fillers: the last serial filler and the end-of-data code, which
+      // may straddle two frames.
+      std::vector<uint8_t> seen(tail.begin(), tail.end());
+      seen.insert(seen.end(), frame.begin(), frame.begin() + 127);
+      const uint8_t mark[] = {0, 11, 0, 30};
+      end = std::search(seen.begin(), seen.end(), mark, mark + 4) != seen.end();
+      tail.assign(frame.begin() + 124, frame.begin() + 127);
     }
     if (end || (word & 0x8000)) {
       Write({'G', static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8), 0,
@@ -194,6 +218,10 @@ void CutterSim::Run() {
 
 void AdapterSim::Run() {
   uint8_t b = 0;
+  if (jobOnly) {
+    RunJob();
+    return;
+  }
   // 'U', 'U', LF answered by 'c'.
   int seen = 0;
   while (seen < 3) {
@@ -237,8 +265,12 @@ void AdapterSim::Run() {
     if (!Read(b)) return;
     modeBytes.push_back(b);
   }
-  // A PlexoCan job: 3, 3, 0, 67 answered by a frame whose data byte is 67; then the stream
-  // until the end frame (1, 21), answered by the stop frame.
+  RunJob();
+}
+
+// A PlexoCan job: 3, 3, 0, 67 answered by a frame whose data byte is 67; then the stream
+// until the end frame (1, 21), answered by a count frame and the stop frame.
+void AdapterSim::RunJob() {
   std::vector<uint8_t> start;
   if (!ReadN(start, 4, 10000)) return;
   Write({2, 3, 67});

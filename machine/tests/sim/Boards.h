@@ -1,6 +1,8 @@
 #pragma once
 // The simulated boards, one per family.
+#include <deque>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "machine/tests/sim/BoardSim.h"
@@ -22,9 +24,15 @@ public:
   std::vector<uint8_t> stream;
   int blocks = 0;
   int checksumErrors = 0;
+  // The size of the next block, when the test knows it (in order).
+  void ExpectBlock(int entries);
 
 protected:
   void Run() override;
+
+private:
+  std::mutex sizesLock_;
+  std::deque<int> blockSizes_;
 };
 
 // The Plexo board (type 19): echoes every byte; frames of 127 data bytes, a flag and a
@@ -74,9 +82,11 @@ public:
   // PlexoCan job: the CAN stream bytes received after the start frame.
   std::vector<uint8_t> canStream;
   int pauseAfterBytes = -1; // sends 127 once this many job bytes came, 128 after 50 ms
+  bool jobOnly = false;     // the link is already up: the job's start frame comes first
 
 protected:
   void Run() override;
+  void RunJob();
 };
 
 } // namespace sim
