@@ -277,7 +277,14 @@ bool FillFrame(Cursor& at, int want, std::vector<uint8_t>& out, bool& last) {
     }
   }
   if (final) at = {final, final->count};
-  last = EndRequest && !NextOf(at.block) && at.pos >= at.block->count;
+  // A frame that ends exactly with its block is the last one only when no block follows;
+  // mid-job the producer may simply not have queued the next one yet.
+  if (at.pos >= at.block->count && !WaitForSuccessor(at.block)) {
+    if (JobStateWord() == 2 || terminateRequested) return false;
+    last = true;
+  } else {
+    last = false;
+  }
   return true;
 }
 
