@@ -80,8 +80,11 @@ void SerialBoardSim::Run() {
   }
   while (!Stopping()) {
     std::vector<uint8_t> block;
+    uint8_t first = 0;
+    if (!Read(first, 100)) continue;
     int size = 0;
     {
+      // The block has begun, so the test has told its size by now if it knows it.
       std::lock_guard<std::mutex> hold(sizesLock_);
       if (!blockSizes_.empty()) {
         size = blockSizes_.front();
@@ -89,8 +92,8 @@ void SerialBoardSim::Run() {
       }
     }
     // Without known sizes a block is what comes before the line falls quiet.
-    if (size ? !ReadN(block, size, 10000) : !ReadUntilQuiet(block, 8)) return;
-    if (block.empty()) continue;
+    if (size ? !ReadN(block, size - 1, 10000) : !ReadUntilQuiet(block, 8)) return;
+    block.insert(block.begin(), first);
     for (uint8_t x : block) check.Take(x);
     checksumErrors = check.errors;
     stream.insert(stream.end(), block.begin(), block.end());
