@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "core/PrefData.h"
+#include "machine/ComPort.h"
+#include "machine/ComThread.h"
+#include "machine/LegacyUart.h"
+#include "machine/PicConnect.h"
+#include "machine/QelPic.h"
+#include "machine/tests/sim/Boards.h"
+#include "platform/testing/ModalDriver.h"
+
+namespace {
+
+constexpr int SimCom = 12;
+
+struct Connect : ::testing::Test {
+  uint8_t savedType = MachineType.get();
+  int32_t savedPort = ComPortIndex.get();
+  uint8_t savedKnife = PrefRec[221];
+  void SetUp() override {
+    ComPortIndex.set(SimCom - 1);
+    SetJobStateWord(0);
+    ScreenOnlyFlag = 0;
+    PrefRec[221] = 0;
+  }
+  void TearDown() override {
+    CloseCommPort();
+    MachineType.set(savedType);
+    ComPortIndex.set(savedPort);
+    PrefRec[221] = savedKnife;
+    SetJobStateWord(0);
+    ScreenOnlyFlag = 0;
+  }
+};
+
+} // namespace
+
+TEST_F(Connect, SerialBoardGetsItsConfigurationAndWithHomingItsStartUpBytes) {
+  struct Case {
+    int type;
+    bool homing;
+    std::vector<uint8_t> after;
+  } cases[] = {
+      {11, true, {9, 20, 50, 0, 63, 0, 4, 150}},
+      {12, false, {8, 20, 50}},
+      {13, true, {1, 20, 50, 0, 63, 0, 4, 150}},
+      {14, false, {0, 20, 50}},
+      {15, true, {1, 20, 30, 0, 63, 0, 4, 150}},
+  };
+  for (const auto& c : cases) {
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(c.type));
+    sim::SerialBoardSim board(SimCom);
+    board.Start();
+    sim::VirtualClock clock(board);
+    ASSERT_TRUE(PicOpen(c.homing, 0, 0, 0)) << c.type;
+    DelayHundredths(20); // lets the last bytes arrive
+    PicClosePlotter();
+    board.Stop();
+    EXPECT_EQ(0, board.Errors()) << c.type;
+    // The configuration, then (flash2's question went before) the start-up settings, then
+    // the closing 0, 50.
+    std::vector<uint8_t> want = c.after;
+    want.insert(want.end(), {0, 50});
+    EXPECT_EQ(want, board.stream) << c.type;
+    EXPECT_TRUE(uitest::ShownMessages().empty()) << c.type;
+    EXPECT_EQ(nullptr, ComHandle());
+  }
+}
+
+TEST_F(Connect, SerialBoardThatAnswersACommandItMustNotIsNotConnected) {
+  MachineType.set(13);
+  sim::SerialBoardSim board(SimCom);
+  board.answerTo46 = 46;
+  board.Start();
+  sim::VirtualClock clock(board);
+  uitest::AnswerMessage("comm error1", platform::mrOk);
+  EXPECT_FALSE(PicOpen(true, 0, 0, 0));
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(nullptr, ComHandle());
+}
+
+TEST_F(Connect, DeclinedUpdateEndsTheConnection) {
+  MachineType.set(13);
+  sim::SerialBoardSim board(SimCom);
+  board.major = 33;
+  board.Start();
+  sim::VirtualClock clock(board);
+  uitest::AnswerMessage("firmware version : 0.33.  Press OK to update firmware to version : 0.34.",
+                        platform::mrNo);
+  EXPECT_FALSE(PicOpen(true, 0, 0, 0));
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(nullptr, ComHandle());
+}
+
+TEST_F(Connect, SilentPortIsReportedWithThePortNumber) {
+  MachineType.set(13);
+  sim::SerialBoardSim board(SimCom);
+  board.faults.silent = true;
+  board.Start();
+  sim::VirtualClock clock(board);
+  uitest::AnswerMessage("Please check controller power is on and serial cable connected to COM12",
+                        platform::mrOk);
+  EXPECT_FALSE(PicOpen(true, 0, 0, 0));
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+TEST_F(Connect, ScreenOnlyConnectsWithoutThePort) {
+  MachineType.set(13);
+  ComPortIndex.set(250); // nothing there
+  ScreenOnlyFlag = 1;
+  EXPECT_TRUE(PicOpen(true, 0, 0, 0));
+  EXPECT_EQ(nullptr, ComHandle());
+  EXPECT_EQ(1441u, ArcCosTable.size());
+  EXPECT_NEAR(0.0, ArcCosTable[360], 1e-7); // 90 degrees, with the quarter degree as given
+  PicClosePlotter();
+  EXPECT_TRUE(ArcCosTable.empty());
+}
+
+TEST_F(Connect, StartUpBytesPerBoard) {
+  FakeSerialPort* fake = nullptr;
+  PortOpener saved = SetPortOpener([&](int) {
+    auto p = std::make_unique<FakeSerialPort>();
+    fake = p.get();
+    return p;
+  });
+  struct Case {
+    int type;
+    uint8_t generation;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {17, 0, {0, 63, 0, 70, 2, 0, 69, 2, 0, 71, 200}},
+      {19, 0, {0, 63, 0, 4, 100}},
+      {22, 2, {4, 30, 0, 4, 100}},
+      {22, 3, {7, 30, 0, 4, 1 + 2 * 1, 0, 200, 100}},
+      {13, 0, {0, 63, 0, 4, 150}},
+  };
+  for (const auto& c : cases) {
+    MachineType.set(static_cast<uint8_t>(c.type));
+    PlexoCanGeneration = c.generation;
+    PlexoCanFlag14 = 1;
+    PlexoCanFlag15 = 1;
+    ASSERT_TRUE(OpenCommPort(0));
+    ClearStaging();
+    PicSendStartupSettings();
+    EXPECT_EQ(c.bytes, fake->written) << c.type;
+    CloseCommPort();
+  }
+  PlexoCanGeneration = 0;
+  SetPortOpener(saved);
+}
+
+TEST_F(Connect, SessionSettingsAreRestoredAtTheEnd) {
+  MachineType.set(19);
+  uint8_t echo = QuintarUSB.get(), mirror = NegativeHomeOption.get();
+  QuintarUSB.set(0);
+  NegativeHomeOption.set(0);
+  ApplySessionSettings();
+  EXPECT_EQ(1, QuintarUSB.get());
+  EXPECT_EQ(1, NegativeHomeOption.get());
+  RestoreSessionSettings();
+  EXPECT_EQ(0, QuintarUSB.get());
+  EXPECT_EQ(0, NegativeHomeOption.get());
+  QuintarUSB.set(echo);
+  NegativeHomeOption.set(mirror);
+}
