@@ -7,8 +7,8 @@
 // to a reference library's figure on this machine. Every nest is checked with
 // Boost.Geometry for overlaps and pieces off the strip.
 //
-//   AutoNestBench [--seconds S] [--evaluations N] [--scale F] [google benchmark flags]
-//   AutoNestBench --instance FILE.json [--seconds S] [--evaluations N] [--scale F]
+//   AutoNestBench [--seconds S] [--evaluations N] [--scale F] [--gap G] [benchmark flags]
+//   AutoNestBench --instance FILE.json [--seconds S] [--evaluations N] [--scale F] [--gap G]
 //
 // The six instances are read from LOFT_ESICUP_DIR, default ../shared/bench-data/esicup
 // beside the repository.
@@ -53,6 +53,9 @@ struct Instance {
 double Seconds = 10;
 int64_t Evaluations = 200;
 double Scale = 1;
+// The smallest gap at which the nester's own acceptance test is exact: its insets (grown
+// by half the gap less 0.01) are then the outlines themselves.
+double Gap = 0.02;
 
 bool LoadInstance(const std::string& path, Instance& inst) {
   QFile f(QString::fromStdString(path));
@@ -91,7 +94,7 @@ void BuildNest(const Instance& inst) {
   FabricWidth.set(inst.width);
   PanelGap.set(0);
   AutoUseOtherGap.set(1);
-  AutoOtherGap.set(0.001);
+  AutoOtherGap.set(Gap);
   AutoFrameTolerance.set(0);
   FabricStartMode.set(0);
   bool all180 = true;
@@ -167,8 +170,10 @@ Result RunInstance(const Instance& inst, int64_t maxEvaluations, double seconds)
   r.density = PieceArea(inst) / (inst.width * maxX);
   r.evaluations = AutoRun.evaluations;
   r.evalsPerSecond = AutoRun.evaluations / std::max(spent, 1e-9);
-  r.faults = oracle::OverlappingPairs(outlines, 1e-6 * Scale * Scale).size() +
-             oracle::OffFabric(outlines, inst.width, 0, 1e-3 * Scale).size();
+  auto faults = oracle::OverlappingPairs(outlines, 1e-6);
+  for (const auto& f : oracle::OffFabric(outlines, inst.width, 0, 1e-6)) faults.push_back(f);
+  r.faults = faults.size();
+  if (!faults.empty()) std::fprintf(stderr, "%s: %s\n", inst.name.c_str(), faults[0].c_str());
   FreeAutoNestSearch(s);
   for (Panel2D* p = NestList; p; p = p->next) ClearAutoWork(p);
   KillPanelList(NestList);
@@ -228,6 +233,7 @@ int main(int argc, char** argv) {
   if (TakeOption(argc, argv, "--seconds", v)) Seconds = std::atof(v.c_str());
   if (TakeOption(argc, argv, "--evaluations", v)) Evaluations = std::atoll(v.c_str());
   if (TakeOption(argc, argv, "--scale", v)) Scale = std::atof(v.c_str());
+  if (TakeOption(argc, argv, "--gap", v)) Gap = std::atof(v.c_str());
   if (TakeOption(argc, argv, "--instance", instance)) {
     Instance inst;
     if (!LoadInstance(instance, inst)) {

@@ -1,4 +1,5 @@
 #include "nesting/NestDocuments.h"
+#include "nesting/AutoNestStart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -800,4 +801,5 @@ void InstallNestDocuments() {
   KorvidEventHandlers.radFile1MouseUp = radFile1MouseUp;
   KorvidEventHandlers.radFile2MouseUp = radFile2MouseUp;
   InstallNestCommands();
+  InstallAutoNest();
 }
