@@ -339,3 +339,22 @@ TEST_F(AutoNestWindows, AUserGetsATighterNestWithOneUndoStepBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AutoNestWindows, MoreGenesThanTheWorkerHoldsAreRefusedAtTheStart) {
+  // Bare panels are enough: the count is checked before anything is built.
+  for (int i = 0; i < 10001; ++i) {
+    Panel2D* p = NewPanel2D();
+    p->area = 5000;
+    AddPanelToList(p, false);
+  }
+  uitest::AnswerMessage("Automatic nesting can nest at most 10000");
+  Image16Click();
+  EXPECT_EQ(uitest::ShownMessages().size(), 1u);
+  EXPECT_EQ(AutoNestList, nullptr);
+  EXPECT_NE(NestList, nullptr);
+  EXPECT_FALSE(AutoCompactDiaVisible());
+}
+
+} // namespace
