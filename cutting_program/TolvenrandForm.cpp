@@ -25,6 +25,7 @@
 #include "panels/PltReadingForm.h"
 #include "panels/RWPanel.h"
 #include "platform/ui/Application.h"
+#include "plotting/PlotDialog.h"
 #include "plotting/RedoPlot.h"
 #include "shape_editor/fit.h"
 #include "shape_editor/fitForm.h"
@@ -135,6 +136,7 @@ int RunTolvenrand(int argc, char** argv) {
     arguments.emplace_back(argv[i]);
   TolvenrandStartup(arguments);
   InstallRedoPlotDialog();
+  InstallPlotDialog();
   korvidForm().show();
   return app.exec();
 }

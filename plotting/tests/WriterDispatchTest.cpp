@@ -2,6 +2,7 @@
 
 #include "WriterFixture.h"
 #include "core/Filing.h"
+#include "plotting/PlotFrame.h"
 #include "plotting/WriterDevices.h"
 
 namespace {
@@ -87,6 +88,41 @@ TEST_F(WriterDispatchTest, FileWritersFrameTheirFiles) {
   EXPECT_EQ(text.substr(0, 15), "  0\r\nSECTION\r\n ");
   EXPECT_NE(text.find(" 11\r\n10.000\r\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 10), "  0\r\nEOF\r\n");
+}
+
+// A three-frame job of a file machine: one file per frame, each a whole file of the
+// machine's language; on the screen only, no file at all.
+TEST_F(WriterDispatchTest, FramesOfAFileMachineAreWholeFiles) {
+  namespace fs = std::filesystem;
+  fs::path dir = Folder();
+  DocPathSlot(18).set((dir / "JOB").string());
+  XScale.set(1);
+  YScale.set(1);
+  for (int screenOnly = 0; screenOnly < 2; ++screenOnly) {
+    MachineType.set(10);
+    ScreenOnlyFlag = screenOnly;
+    ASSERT_TRUE(OpenPlotJob());
+    PlotFrameWindow.rangeEnd = 3000;
+    for (int n = 1; n <= 4; ++n) {
+      if (!BeginFrame(n == 1, n, "", 1000.0 * (n - 1), 1000.0 * n)) break;
+      KorvidPenUp();
+      KorvidPenDown();
+      KorvidSendPoint({1000.0 * (n - 1) + 254, 254}, 0);
+    }
+    ClosePlotJob();
+    for (int n = 1; n <= 3; ++n) {
+      fs::path file = dir / ("JOB-" + std::to_string(n) + ".DXF");
+      ASSERT_EQ(fs::exists(file), !screenOnly) << n;
+      if (screenOnly) continue;
+      std::string text = ReadFileBytes(file);
+      EXPECT_EQ(text.substr(0, 14), "  0\r\nSECTION\r\n") << n;
+      EXPECT_EQ(text.substr(text.size() - 10), "  0\r\nEOF\r\n") << n;
+      EXPECT_NE(text.find("LINE"), std::string::npos) << n;
+      fs::remove(file);
+    }
+    EXPECT_FALSE(fs::exists(dir / "JOB-4.DXF"));
+  }
+  ScreenOnlyFlag = 0;
 }
 
 } // namespace
