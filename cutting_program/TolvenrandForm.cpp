@@ -28,6 +28,7 @@
 #include "plotting/PlotDialog.h"
 #include "plotting/RedoPlot.h"
 #include "shape_editor/fit.h"
+#include "plotting/PlotStart.h"
 #include "shape_editor/fitForm.h"
 
 namespace {
@@ -75,6 +76,7 @@ void CreateWindows() {
   fitshap();
   RadiusDia();
   InstallShapeEditorCommands();
+  InstallPlotCommands();
 }
 
 } // namespace

@@ -540,7 +540,16 @@ void DrawPanelLabel(const Panel2D* panel, platform::Canvas& canvas, bool inverse
   } else {
     canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
   }
-  canvas.TextOut(x, y, label);
+  if (StrokeTextHook && std::fabs(NestView.a22) > 0) {
+    ViewRec onCanvas = NestView;
+    onCanvas.canvas = &canvas;
+    uint32_t pen = canvas.PenColor();
+    canvas.SetPenColor(ink);
+    StrokeTextHook(&onCanvas, label, panel->labelPoint, h / std::fabs(NestView.a22), {1, 0});
+    canvas.SetPenColor(pen);
+  } else {
+    canvas.TextOut(x, y, label);
+  }
   if (OneMirror(panel)) {
     // The frame tells a mirrored panel at a glance.
     canvas.SetPenMode(platform::PenMode::Copy);
@@ -610,11 +619,19 @@ std::vector<GlyphPlace> LayoutCurveText(const Panel2D* panel, Curve* curve,
   return places;
 }
 
+StrokeTextDrawer StrokeTextHook = nullptr;
+
 void DrawCurveText(ViewRec* view, const Panel2D* panel, Curve* curve, const std::string& text) {
   if (!view || !view->canvas) return;
   std::vector<GlyphPlace> places = LayoutCurveText(panel, curve, text);
   if (places.empty()) return;
   platform::Canvas& canvas = *view->canvas;
+  if (StrokeTextHook) {
+    for (const GlyphPlace& g : places)
+      StrokeTextHook(view, std::string(1, g.character), g.centre, curve->textStyle->height,
+                     g.direction);
+    return;
+  }
   // Upright glyphs of the canvas's font at the text's height, until the stroke font draws
   // them along the curve.
   double pixels = curve->textStyle->height * std::fabs(view->a22);

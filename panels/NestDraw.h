@@ -61,6 +61,11 @@ struct GlyphPlace {
 std::vector<GlyphPlace> LayoutCurveText(const Panel2D* panel, Curve* curve,
                                         const std::string& text);
 void DrawCurveText(ViewRec* view, const Panel2D* panel, Curve* curve, const std::string& text);
+// The stroke font of the plot jobs, when it is part of the program: a text centred on a
+// sheet point, drawn with the view's pen. Curve texts and panel labels then use it.
+using StrokeTextDrawer = void (*)(ViewRec* view, const std::string& text, const Point2D& centre,
+                                  double height, const Point2D& direction);
+extern StrokeTextDrawer StrokeTextHook;
 
 uint32_t ShadeColour(uint32_t colour);
 

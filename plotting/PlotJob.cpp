@@ -360,10 +360,12 @@ void PlotPanel(Panel2D* panel, uint8_t backLines, double frameStart, double fram
 
 void PlotFrameContents(PlotJob& job, double& frameEnd, uint8_t selectedOnly, uint8_t backLines,
                        uint8_t& partlyPlotted, double frameStart) {
-  std::vector<std::pair<Panel2D*, int16_t>> marks;
+  // The walk marks each panel it takes in the done mark that FindExtremePanel reads; the
+  // marks of the nest are kept aside and put back.
+  std::vector<std::pair<Panel2D*, uint16_t>> marks;
   for (Panel2D* p = NestList; p; p = p->next) {
-    marks.push_back({p, p->spareWord});
-    p->spareWord = 0;
+    marks.push_back({p, p->compactOrder});
+    p->compactOrder = 0;
   }
   partlyPlotted = 0;
   const bool fromEnd = StartAtTableEnd.get() != 0;
@@ -373,7 +375,7 @@ void PlotFrameContents(PlotJob& job, double& frameEnd, uint8_t selectedOnly, uin
     Panel2D* p = nullptr;
     FindExtremePanel(NestList, !fromEnd, p);
     if (!p) break;
-    p->spareWord = 1;
+    p->compactOrder = 1;
     bool chosen = !selectedOnly || p->selected;
     if (!chosen) continue;
     if (!complete) {
@@ -389,7 +391,7 @@ void PlotFrameContents(PlotJob& job, double& frameEnd, uint8_t selectedOnly, uin
     }
   }
   if (complete) frameEnd = adjusted;
-  for (auto& [p, mark] : marks) p->spareWord = mark;
+  for (auto& [p, mark] : marks) p->compactOrder = mark;
   (void)job;
 }
 

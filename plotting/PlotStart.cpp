@@ -1,0 +1,381 @@
+#include "plotting/PlotStart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "core/FabricData.h"
+#include "core/Filing.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "core/View.h"
+#include "machine/Hardware.h"
+#include "machine/LegacyUart.h"
+#include "nesting/NestDocuments.h"
+#include "nesting/korvidScreen.h"
+#include "panels/NestDraw.h"
+#include "panels/OverLap.h"
+#include "panels/RWPanel.h"
+#include "platform/ui/Canvas.h"
+#include "plotting/Korvid.h"
+#include "plotting/PlotJob.h"
+#include "plotting/PlotList.h"
+#include "plotting/PlotFrame.h"
+#include "plotting/PlotterInfo.h"
+#include "plotting/StrokeFont.h"
+#include "plotting/TestPlots.h"
+
+PlotWindowRunner RunPlotWindowHook = nullptr;
+bool PlotWorkerRunning = false;
+void (*ExportNtvHook)() = nullptr;
+bool (*PrintNestHook)() = nullptr;
+std::string PrintToPdfPath;
+
+namespace {
+
+bool OwnMachine() {
+  return IsPicMachine() || IsCarrMachine();
+}
+
+void TakeSettingsCopy() {
+  std::memcpy(ThePlotJob.snapshot, PrefRec, PrefRecSize);
+}
+
+} // namespace
+
+std::string PlotBackupPath() {
+  return DataFolder() + "/BackupPlot.PLT";
+}
+
+void WritePlotBackup(bool withTime) {
+  if (!BackupPlot.get() || ScreenPlotOnly.get() || !NestBackupPending) return;
+  if (!RewriteFileChecked(PlotBackupPath(), false)) return;
+  std::string kept = NestComment;
+  std::string comment = "Backup of last plotted file";
+  if (withTime) {
+    std::time_t now = std::time(nullptr);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M:%S", std::localtime(&now));
+    comment += " : ";
+    comment += buf;
+  }
+  NestComment = comment;
+  WriteNestingFile();
+  CloseBinFile();
+  NestComment = kept;
+  NestBackupPending = false;
+}
+
+void RunPlotJobCode(int32_t jobCode) {
+  switch (jobCode) {
+  case 0:
+    PlotFrames(ThePlotJob);
+    break;
+  case 1:
+    PlotTableFrame(1, 0);
+    break;
+  case 2:
+    PlotTableFrame(0, 1);
+    break;
+  case 3:
+    PlotTableFrame(0, 0);
+    break;
+  case 4:
+    DrawLMark();
+    break;
+  case 5:
+    PlotSkewLine();
+    break;
+  case 6:
+    PlotTestPath(0);
+    break;
+  case 7:
+    PlotTestPath(1);
+    break;
+  default:
+    break;
+  }
+}
+
+std::string PlotFinishText(int32_t jobCode) {
+  if (jobCode != 0) return {};
+  std::string text = TableJoinMet ? "finished (NOTE: PVC Joins)" : "finished plotting";
+  if (IsPicMachine()) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", DistancePlotted.get() / 1000);
+    text += std::string(" (") + buf + "m)";
+  }
+  return text;
+}
+
+void RunPlotWindow() {
+  bool screen = ScreenOnlyFlag != 0;
+  if (!screen) WritePlotBackup(true);
+  if (RunPlotWindowHook) {
+    RunPlotWindowHook(ThePlotJob.jobCode, screen);
+  } else {
+    RunPlotJobCode(ThePlotJob.jobCode);
+  }
+  DrawQueuedPlotEcho();
+}
+
+void RequestPlotStop() {
+  if (OperatorStopRequest) return;
+  OperatorStopRequest = 1;
+  // The writers and the frame loop end at the next item.
+  FirstError = 2;
+}
+
+void StartPlotJob(int32_t jobCode) {
+  int type = MachineType.get();
+  auto prepare = [&](uint8_t runType, uint8_t force) {
+    ThePlotJob.jobCode = jobCode;
+    ThePlotJob.restoreFlag = 0;
+    TakeSettingsCopy();
+    return PreparePlot(ThePlotJob, runType, force, 1);
+  };
+  if (type == 0) {
+    ScreenPlotOnly.set(1);
+    MachineType.set(14);
+    if (prepare(14, 1)) {
+      if (jobCode != 5) RefreshNestWindow();
+      Korvid.plotRunning = 1;
+      RunPlotWindow();
+      Korvid.plotRunning = 0;
+    }
+    MachineType.set(0);
+    return;
+  }
+  if (OwnMachine()) {
+    if (prepare(type, 0)) {
+      if (jobCode != 5) RefreshNestWindow();
+      Korvid.plotRunning = 1;
+      RunPlotWindow();
+      Korvid.plotRunning = 0;
+    }
+    return;
+  }
+  if (type == 18) {
+    if (ExportNtvHook) ExportNtvHook();
+    return;
+  }
+  uint8_t individually = PlotIndividually.get();
+  PlotIndividually.set(0);
+  Korvid.plotRunning = 1;
+  PlotToOtherMachine(jobCode, type, false, true);
+  Korvid.plotRunning = 0;
+  PlotIndividually.set(individually);
+}
+
+void PlotToOtherMachine(int32_t jobCode, uint8_t type, bool ask, bool checkWidth) {
+  ThePlotJob.jobCode = jobCode;
+  ThePlotJob.restoreFlag = 0;
+  const uint16_t tableLength = TableLength.get();
+  const double frameFactor = FrameFactor.get();
+  auto restore = [&] {
+    std::memcpy(PrefRec, ThePlotJob.snapshot, PrefRecSize);
+    TableLength.set(tableLength);
+    FrameFactor.set(frameFactor);
+  };
+  if (ask) {
+    if (!ShowPlotterInfo(type)) return;
+    int current = MachineType.get();
+    if (current == 7 || current == 8) {
+      TableLength.set(static_cast<uint16_t>(std::lround(OutputTableLength.get())));
+      FrameFactor.set(1);
+    }
+  }
+  TakeSettingsCopy();
+  if (!PreparePlot(ThePlotJob, type, 0, checkWidth)) {
+    restore();
+    return;
+  }
+  uint8_t fabric[FabricRecSize];
+  std::memcpy(fabric, FabricRec, FabricRecSize);
+  MachineType.set(type);
+  if (!ScreenPlotOnly.get()) WritePlotBackup(false);
+  if (ask && !ScreenPlotOnly.get()) {
+    TableWidth.set(5000);
+    XScale.set(OutputXScale.get());
+    YScale.set(OutputYScale.get());
+    SkewAngle.set(0);
+    PlotIndividually.set(0);
+    if (type != 7 && type != 8) {
+      LMarkDistance.set(0);
+      LMarkOption.set(0);
+    }
+    Pref221.set(1);
+    Pref181.set(0);
+    Pref187.set(0);
+    PenLift.set(0);
+    EdgeShift.set(0);
+    PlotSectionLength.set(0);
+    RotaryStartUnder.set(0);
+    RotaryEndUnder.set(0);
+    RotaryKnifeLift.set(0);
+    CutSectionLength.set(1000000);
+  }
+  if (jobCode >= 0 && jobCode <= 4) RunPlotJobCode(jobCode);
+  std::memcpy(FabricRec, fabric, FabricRecSize);
+  restore();
+}
+
+bool CheckNestOverlaps() {
+  std::vector<std::pair<Panel2D*, uint8_t>> kept;
+  for (Panel2D* p = NestList; p; p = p->next) {
+    kept.push_back({p, p->selected});
+    p->selected = 0;
+  }
+  std::string report;
+  bool clear = true;
+  for (Panel2D* p = NestList; p; p = p->next) {
+    Panel2D* q = nullptr;
+    if (!p->next || !FindOverlappingPanel(p, p->next, false, q) || !q) continue;
+    std::string line = GetPanelLabel(p) + " , " + GetPanelLabel(q) + "\r";
+    if (report.size() + line.size() < 254) report += line;
+    p->selected = q->selected = 1;
+    clear = false;
+  }
+  if (!report.empty()) {
+    RefreshNestWindow();
+    ShowMsg("Overlappig Panels : \r" + report);
+  }
+  for (auto& [p, s] : kept) p->selected = s;
+  return clear;
+}
+
+void PlotItemClick() {
+  double ox = OutputXScale.get(), oy = OutputYScale.get();
+  bool dxf = MachineType.get() == 10;
+  if (dxf) {
+    OutputXScale.set(XScale.get());
+    OutputYScale.set(YScale.get());
+  }
+  if (CheckNestOverlaps()) StartPlotJob(0);
+  if (dxf) {
+    OutputXScale.set(ox);
+    OutputYScale.set(oy);
+  }
+  RefreshNestWindow();
+}
+
+void Moveto1Click() {
+  if (!OwnMachine()) {
+    PlotMessage("Sorry only available on Quintar machines");
+    return;
+  }
+  // The move-to window belongs to the machine set-up; without it the head goes nowhere.
+}
+
+void PlotOtherClick() {
+  uint8_t type = MachineType.get(), screen = ScreenPlotOnly.get();
+  MachineType.set(18);
+  ScreenPlotOnly.set(0);
+  PlotItemClick();
+  MachineType.set(type);
+  ScreenPlotOnly.set(screen);
+}
+
+void PlotOtherDXF1Click() {
+  uint8_t type = MachineType.get(), screen = ScreenPlotOnly.get(), joins = AllJoins;
+  MachineType.set(10);
+  ScreenPlotOnly.set(0);
+  AllJoins = 0;
+  PlotToOtherMachine(0, 10, true, false);
+  MachineType.set(type);
+  ScreenPlotOnly.set(screen);
+  AllJoins = joins;
+}
+
+void PlotOtherVerarovClick() {
+  uint8_t type = MachineType.get(), screen = ScreenPlotOnly.get();
+  MachineType.set(8);
+  ScreenPlotOnly.set(0);
+  PlotToOtherMachine(0, 8, true, false);
+  MachineType.set(type);
+  ScreenPlotOnly.set(screen);
+}
+
+void PrintNestScreen(platform::Canvas& canvas, int W, int H) {
+  canvas.SetPenColor(0);
+  canvas.SetFontSize(std::max(1, static_cast<int>(std::lround(0.015 * W))));
+  canvas.SetPenWidth(std::max(1, static_cast<int>(std::lround(0.001 * W))));
+  std::string name = NestDocStatus.untitled ? "file not named" : NestFileName.get();
+  int t = canvas.TextHeight(name);
+  IntRect frame{static_cast<int>(0.05 * W), 3 * t + 9, W - static_cast<int>(0.05 * W),
+                3 * t + 9 + H};
+  ViewRec saved = NestView;
+  double s = H / std::max(1.0, FabricWidth.get());
+  double longest = 0;
+  for (Panel2D* p = NestList; p; p = p->next) longest = std::max(longest, p->box.xMax);
+  double r = s * longest / std::max(1L, std::lround(0.9 * W));
+  NestView.originX = frame.Left;
+  NestView.originY = frame.Bottom;
+  NestView.a11 = r > 1 ? s / r : s;
+  NestView.a22 = s;
+  NestView.scale = NestView.a11;
+  NestView.canvas = &canvas;
+  canvas.TextOut(1, 1, name);
+  canvas.TextOut(frame.Left, frame.Bottom,
+                 "fabric width = " + RealToStr(0, FabricWidth.get()) + "      efficiency = " +
+                     NestEfficiencyText());
+  canvas.MoveTo(frame.Left, frame.Top);
+  canvas.LineTo(frame.Right, frame.Top);
+  canvas.LineTo(frame.Right, frame.Bottom);
+  canvas.LineTo(frame.Left, frame.Bottom);
+  canvas.LineTo(frame.Left, frame.Top);
+  for (Panel2D* p = NestList; p; p = p->next) {
+    if (p->panelKind == 2) continue;
+    for (Curve* c = p->envelopeList; c; c = c->next) {
+      Point2D s2, e2, n2;
+      GetCurveEnds(c, s2, e2, n2);
+      if (!HasPointArray(c)) continue;
+      const PointArrayHeader* pts = CurvePoints(c);
+      for (int32_t i = 0; i < pts->count; ++i) {
+        IntPoint q;
+        WorldToScreen(&NestView, UVToPoint2D(pts->points[i], s2, e2, n2), q);
+        if (i == 0) canvas.MoveTo(q.x, q.y);
+        else canvas.LineTo(q.x, q.y);
+      }
+    }
+    DrawPanelLabel(p, canvas, false);
+  }
+  NestView = saved;
+}
+
+void Screen2Click() {
+  if (PrintNestHook) PrintNestHook();
+}
+
+void DrawQueuedPlotEcho() {
+  std::vector<PlotEchoSegment> segments = TakePlotEcho();
+  if (segments.empty() || !NestView.canvas) return;
+  platform::Canvas& canvas = *NestView.canvas;
+  uint32_t colour = canvas.PenColor();
+  for (const PlotEchoSegment& s : segments) {
+    IntPoint a, b;
+    WorldToScreen(&NestView, s.a, a);
+    WorldToScreen(&NestView, s.b, b);
+    canvas.SetPenColor(s.colour);
+    canvas.MoveTo(a.x, a.y);
+    canvas.LineTo(b.x, b.y);
+  }
+  canvas.SetPenColor(colour);
+  if (GetKorvidHost()) GetKorvidHost()->CanvasChanged();
+}
+
+void InstallPlotCommands() {
+  InstallPlotWindowForm();
+  StrokeTextHook = [](ViewRec* view, const std::string& text, const Point2D& centre,
+                      double height, const Point2D& direction) {
+    PlotText(view, text, centre, 1, height, direction);
+  };
+  SetKorvidMenuHandler("PlotItem", PlotItemClick);
+  SetKorvidMenuHandler("Moveto1", Moveto1Click);
+  SetKorvidMenuHandler("PlotOtherDXF1", PlotOtherDXF1Click);
+  SetKorvidMenuHandler("PlotOtherVerarov", PlotOtherVerarovClick);
+  SetKorvidMenuHandler("Screen2", Screen2Click);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Where every plot, cut or test run of the nesting window starts: the machine type chooses
+// how the run is made, the job is prepared, the nest is backed up, and the job runs on the
+// plot thread behind the modal plot window or, for file outputs and screen plots, on the
+// main thread. Also the nesting window's Plot, Move to, Plot Other and Print commands.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class Canvas;
+}
+
+void StartPlotJob(int32_t jobCode);
+void PlotToOtherMachine(int32_t jobCode, uint8_t machineType, bool askOutput, bool checkWidth);
+void RunPlotWindow();
+void RequestPlotStop();
+// The routine of a job code, as the plot thread runs it.
+void RunPlotJobCode(int32_t jobCode);
+// The plot window's text when the job has ended ("finished plotting", with the cut length
+// for the own boards).
+std::string PlotFinishText(int32_t jobCode);
+
+// The modal plot window: shows itself, runs `job` on its worker thread and shows the finish
+// text; the form file installs it. Without a form the job runs on the calling thread.
+using PlotWindowRunner = void (*)(int32_t jobCode, bool screenPlot);
+extern PlotWindowRunner RunPlotWindowHook;
+// Set while the plot worker exists.
+extern bool PlotWorkerRunning;
+
+bool CheckNestOverlaps();
+void PrintNestScreen(platform::Canvas& canvas, int width, int height);
+// Writes the nest backup before a run when it is due; `withTime` adds the date and time to
+// its comment.
+void WritePlotBackup(bool withTime);
+std::string PlotBackupPath();
+
+void PlotItemClick();
+void Moveto1Click();
+void PlotOtherClick();
+void PlotOtherDXF1Click();
+void PlotOtherVerarovClick();
+void Screen2Click();
+// Gives the nesting window's plot and print items their routines.
+void InstallPlotCommands();
+// Draws the segments the plot thread queued on the nest view (main thread).
+void DrawQueuedPlotEcho();
+// The plot window and print forms (the form file).
+void InstallPlotWindowForm();
+// Set by a test: print to this PDF file instead of asking the print dialog.
+extern std::string PrintToPdfPath;
+// The NTV export of the nest, when built.
+extern void (*ExportNtvHook)();
+// The print dialog: true and a canvas to print on (the form file supplies it).
+extern bool (*PrintNestHook)();
