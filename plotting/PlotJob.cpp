@@ -96,8 +96,7 @@ void PlotPanelCurves(Panel2D* panel, int kind, uint8_t back) {
     if (!TakesCurve(c, kind, back)) continue;
     if (c->curveType == LineCurveType || c->curveType == SplineCurveType ||
         c->curveType == BSplineCurveType) {
-      std::vector<Point2D> pts = kind == 3 ? SheetPointsOfCurve(nullptr, c)
-                                           : SheetPointsOfCurve(panel, c);
+      std::vector<Point2D> pts = kind == 3 ? StoredPointsOfCurve(c) : SheetPointsOfCurve(panel, c);
       if (pts.empty()) continue;
       if (!buf.run.empty() && !Equal2DTol(pts.front(), buf.lastEnd, 1e-5)) buf.Flush(knife);
       for (const Point2D& p : pts) buf.Add(p);
@@ -115,7 +114,7 @@ void PlotPanelOutline(Panel2D* panel, uint8_t back) {
   if (back) return;
   RunBuffer buf;
   for (Curve* c = panel->envelopeList; c; c = c->next) {
-    std::vector<Point2D> pts = SheetPointsOfCurve(nullptr, c);
+    std::vector<Point2D> pts = StoredPointsOfCurve(c);
     for (size_t i = 0; i + 1 < pts.size(); ++i) buf.Add(pts[i]);
   }
   if (buf.run.empty()) return;

@@ -21,6 +21,7 @@
 #include "panels/RWPanel.h"
 #include "platform/ui/Canvas.h"
 #include "plotting/Korvid.h"
+#include "plotting/PlotCurves.h"
 #include "plotting/PlotJob.h"
 #include "plotting/PlotList.h"
 #include "plotting/PlotFrame.h"
@@ -330,13 +331,10 @@ void PrintNestScreen(platform::Canvas& canvas, int W, int H) {
   for (Panel2D* p = NestList; p; p = p->next) {
     if (p->panelKind == 2) continue;
     for (Curve* c = p->envelopeList; c; c = c->next) {
-      Point2D s2, e2, n2;
-      GetCurveEnds(c, s2, e2, n2);
-      if (!HasPointArray(c)) continue;
-      const PointArrayHeader* pts = CurvePoints(c);
-      for (int32_t i = 0; i < pts->count; ++i) {
+      std::vector<Point2D> pts = StoredPointsOfCurve(c);
+      for (size_t i = 0; i < pts.size(); ++i) {
         IntPoint q;
-        WorldToScreen(&NestView, UVToPoint2D(pts->points[i], s2, e2, n2), q);
+        WorldToScreen(&NestView, pts[i], q);
         if (i == 0) canvas.MoveTo(q.x, q.y);
         else canvas.LineTo(q.x, q.y);
       }

@@ -191,7 +191,7 @@ void PlotText(ViewRec* view, const std::string& text, const Point2D& centre, uin
 namespace {
 
 bool SidePlacement(const Panel2D* panel, Curve* c, double height, Point2D& pos, Point2D& dir) {
-  std::vector<Point2D> pts = SheetPointsOfCurve(nullptr, c);
+  std::vector<Point2D> pts = StoredPointsOfCurve(c);
   if (pts.size() < 2) return false;
   Point2D chord = Subtract2D(pts.front(), pts.back());
   double len = Length2D(chord);

@@ -19,6 +19,9 @@ Panel2D* RectPanel(double x0, double x1, double y0, double y1, int number) {
   for (int i = 0; i < 4; ++i) {
     Curve* s = NewStraightLineCurve(c[i], c[i + 1]);
     s->isOutline = 1;
+    // Envelopes hold sheet points as they stand.
+    s->line.points[0] = c[i];
+    s->line.points[1] = c[i + 1];
     if (prev) {
       prev->next = s;
       s->prev = prev;
