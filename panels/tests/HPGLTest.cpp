@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -714,7 +715,10 @@ bool UsesOnlyModelledCommands(std::string text) {
 TEST_F(HPGLTest, DebianTestPlotsImport) {
   const std::filesystem::path source = "/usr/share/doc/hp2xx/hp-tests";
   if (!std::filesystem::exists(source)) GTEST_SKIP() << "hp2xx's test plots are not installed";
-  auto dir = std::filesystem::temp_directory_path() / "hp2xx_plots";
+  // The test's own output folder: runs of other checkouts side by side must not share it.
+  const char* out = std::getenv("LOFT_TEST_OUTPUT");
+  auto dir = (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) /
+             "hp2xx_plots";
   std::filesystem::create_directories(dir);
   bool haveHp2xx = !Shell("command -v hp2xx").empty();
   AnswerEverything answers;
