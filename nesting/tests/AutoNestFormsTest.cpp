@@ -324,7 +324,9 @@ TEST_F(AutoNestWindows, AUserGetsATighterNestWithOneUndoStepBack) {
   KorvidEventHandlers.ImageClick[16]();
   TAutoCompactDia& d = AutoCompactDia();
   ASSERT_TRUE(d.isVisible());
-  ASSERT_TRUE(WaitFor([&] { return d.picture.history.size() >= 1 && AutoRun.evaluations > 8; }, 30));
+  // The count as the window shows it: the worker's own counter is not the main thread's to read.
+  ASSERT_TRUE(WaitFor(
+      [&] { return d.picture.history.size() >= 1 && d.Labeltime3->text().toLongLong() > 8; }, 30));
   d.Stop->click();
   ASSERT_NE(NestList, nullptr);
   double after = NestLength();
