@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
+#include "plotting/StrokeFont.h"
 
 ShapeEditorState ShapeEditor;
 ShapeEditorHooks ShapeEditorEvents;
@@ -782,6 +783,15 @@ void DrawEndMarker(Curve* curve, bool atStart, bool on) {
   c.SetBrushStyle(platform::BrushStyle::Solid);
 }
 
+void DrawCurveTextFiltered(Curve* curve) {
+  ShapeEditorState& st = S();
+  if (!curve || !st.canvas || !st.panel || !curve->hasText || !curve->text) return;
+  if (!curve->isOutline && !PenShown(curve)) return;
+  ViewRec v = st.view;
+  v.displayList = nullptr;
+  DrawCurveTextStrokes(&v, st.panel, curve, *curve->text);
+}
+
 void DrawCurveInMode(Curve* curve, bool highlighted) {
   ShapeEditorState& st = S();
   if (!curve || !st.canvas || st.mode == CurveEditMode) return;
@@ -794,6 +804,7 @@ void DrawCurveInMode(Curve* curve, bool highlighted) {
       DrawEditorCurve(&v, curve, ShapeShowNet.get() != 0, 1);
     else
       DrawEndMarker(curve, true, highlighted);
+    DrawCurveTextFiltered(curve);
   } else {
     DrawEditorCurve(&v, curve, false, 1);
   }
@@ -839,6 +850,11 @@ void DrawPanelModeOverlay() {
   SetPen(0xFFFFFF);
   if (st.panel->panelKind != BluePanel) DrawDisplayList(&st.view);
   DrawEditorInternalCurves();
+  for (Curve* t = st.panel->firstCurve; t; t = t->next) {
+    if (!t->hasText) continue;
+    SetPen(CurveColour(t, false));
+    DrawCurveTextFiltered(t);
+  }
   DrawSelection(true);
 }
 

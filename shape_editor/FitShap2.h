@@ -169,6 +169,8 @@ void BuildSeamDisplayList(Panel2D* panel, uint32_t colour, double exaggeration);
 // One curve in panel coordinates through the view (recorded when it has a display list).
 void DrawEditorCurve(ViewRec* view, Curve* curve, bool net, double exaggeration);
 void DrawCurveInMode(Curve* curve, bool highlighted);
+// A curve's text in the stroke font, left out like its curve by the View filters.
+void DrawCurveTextFiltered(Curve* curve);
 void DrawEndMarker(Curve* curve, bool atStart, bool on);
 void DrawSelection(bool on);
 void DrawEditorInternalCurves();

@@ -11,12 +11,33 @@
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
+#include "plotting/StrokeFont.h"
 #include "shape_editor/FitEdit.h"
 #include "shape_editor/RoundCorner.h"
 
 FitWindowState FitWin;
 
 namespace {
+
+IntPoint zoomCorner;
+IntPoint zoomOther;
+
+// The zoom box being dragged: spanned from the first corner, or centred on it.
+void DrawShapeZoomBox() {
+  ShapeEditorState& st = ShapeEditor;
+  if (!st.canvas) return;
+  IntPoint from = zoomCorner;
+  if (CentredZoomBox) from = {2 * zoomCorner.x - zoomOther.x, 2 * zoomCorner.y - zoomOther.y};
+  platform::Canvas& c = *st.canvas;
+  c.SetPenColor(0x000000);
+  c.SetPenStyle(platform::PenStyle::Dot);
+  c.MoveTo(from.x, from.y);
+  c.LineTo(zoomOther.x, from.y);
+  c.LineTo(zoomOther.x, zoomOther.y);
+  c.LineTo(from.x, zoomOther.y);
+  c.LineTo(from.x, from.y);
+  c.SetPenStyle(platform::PenStyle::Solid);
+}
 
 ShapeEditorState& S() {
   return ShapeEditor;
@@ -206,6 +227,12 @@ bool FormKeyDown(ShapeKey key, int shift) {
       FitControlsChanged();
     }
     return true;
+  case ShapeKey::Ctrl:
+    if (ShapeMouse.clickState != ClickZoomBox) return false;
+    CentredZoomBox = !CentredZoomBox;
+    RedrawShapeWindow();
+    DrawShapeZoomBox();
+    return true;
   case ShapeKey::PageUp:
   case ShapeKey::PageDown: {
     int pos = FitWin.PanelScroll.Position + (key == ShapeKey::PageUp ? -1 : 1);
@@ -333,8 +360,6 @@ void AddToolClick(int x, int y) {
   FitControlsChanged();
 }
 
-IntPoint zoomCorner;
-
 } // namespace
 
 void Shape1MouseDown(int button, int shift, int x, int y) {
@@ -345,6 +370,7 @@ void Shape1MouseDown(int button, int shift, int x, int y) {
   }
   if (m.clickState == ClickZoomFirst) {
     zoomCorner = {x, y};
+    zoomOther = zoomCorner;
     m.clickState = ClickZoomBox;
     return;
   }
@@ -361,6 +387,14 @@ void Shape1MouseDown(int button, int shift, int x, int y) {
 
 void Shape1MouseMove(int shift, int x, int y) {
   ShapeEditorState& st = S();
+  if (ShapeMouse.clickState == ClickZoomBox) {
+    zoomOther = {x, y};
+    KeepBoxAspect(zoomCorner, st.drawRect, zoomOther);
+    LastMousePoint = zoomOther;
+    RedrawShapeWindow();
+    DrawShapeZoomBox();
+    return;
+  }
   if (st.mode == PanelEditMode && ShapeMouse.dragState == NoDrag &&
       ShapeMouse.clickState == ClickIdle) {
     Point2D w;
@@ -380,9 +414,12 @@ void Shape1MouseUp(int button, int shift, int x, int y) {
   ShapeEditorState& st = S();
   ShapeMouseState& m = ShapeMouse;
   if (m.clickState == ClickZoomBox) {
-    LastMousePoint = {x, y};
-    IntPoint centre{};
-    if (ZoomToBox(&st.view, st.drawRect, zoomCorner, true, centre)) {
+    zoomOther = {x, y};
+    KeepBoxAspect(zoomCorner, st.drawRect, zoomOther);
+    LastMousePoint = zoomOther;
+    // Centred, the box runs from the mouse's mirror about the first corner to the mouse.
+    if (ZoomToBox(&st.view, st.drawRect, CentredZoomBox ? zoomOther : zoomCorner, true,
+                  zoomCorner)) {
       st.zoomed = true;
       st.zoomView = st.view;
       st.zoomView.displayList = nullptr;
@@ -412,7 +449,31 @@ bool RedoEnabled() {
   return CanRedo();
 }
 
-void PrintPanelOn(platform::Canvas& canvas, const IntRect& page) {
+namespace {
+
+// True millimetres on the page, less the printers' usual stretch of 126 to 122, about the
+// centre of the fitted panel.
+void ScaleViewForPrint(double pixelsPerInch) {
+  ShapeEditorState& st = S();
+  const double perMm = pixelsPerInch / 25.4 * 122.0 / 126.0;
+  IntPoint centre{(st.drawRect.Left + st.drawRect.Right) / 2,
+                  (st.drawRect.Top + st.drawRect.Bottom) / 2};
+  Point2D world;
+  ScreenToWorld(&st.view, centre, world);
+  st.view.a11 = st.view.a11 < 0 ? -perMm : perMm;
+  st.view.a22 = st.view.a22 < 0 ? -perMm : perMm;
+  st.view.originX = centre.x - st.view.a11 * world.x;
+  st.view.originY = centre.y + st.view.a22 * world.y;
+}
+
+int AskAtMouse(const std::string& text) {
+  platform::ScreenPoint m = platform::MousePos();
+  return MessageBoxAt(text, false, true, 0, m.y, m.x);
+}
+
+} // namespace
+
+void PrintPanelOn(platform::Canvas& canvas, const IntRect& page, double pixelsPerInch) {
   ShapeEditorState& st = S();
   if (!st.panel) return;
   platform::Canvas* keptCanvas = st.canvas;
@@ -438,10 +499,20 @@ void PrintPanelOn(platform::Canvas& canvas, const IntRect& page) {
     BuildPanelDisplayList(st.panel);
     FitViewToPanel();
     KillDisplayList(&st.view);
-    canvas.SetPenWidth(2);
+    if (DebugOn() && AskAtMouse("print to scale?") == platform::mrYes) ScaleViewForPrint(pixelsPerInch);
+    const int lineWidth = 2;
     auto pass = [&](auto wanted, uint32_t colour) {
       for (Curve* c = st.panel->firstCurve; c; c = c->next) {
         if (!wanted(c)) continue;
+        bool textOnly = false;
+        if (c->hasText && c->text && c->textStyle) {
+          canvas.SetPenColor(0x000000);
+          canvas.SetPenWidth(4);
+          DrawCurveTextStrokes(&st.view, st.panel, c, *c->text);
+          textOnly = c->textStyle->textOnly != 0;
+        }
+        if (textOnly) continue;
+        canvas.SetPenWidth(colour == 0x000000 && DebugOn() ? 4 : lineWidth);
         canvas.SetPenColor(colour);
         DrawEditorCurve(&st.view, c, false, 1);
       }
@@ -452,7 +523,6 @@ void PrintPanelOn(platform::Canvas& canvas, const IntRect& page) {
     auto plot = [](const Curve* c) { return !c->isOutline && c->penStyle == PenPlot; };
     pass(back, 0x909090);
     pass(plot, 0x404040);
-    canvas.SetPenWidth(DebugOn() ? 4 : 2);
     pass([&](const Curve* c) { return !back(c) && !plot(c); }, 0x000000);
   }
   canvas.ClearClip();

@@ -12,7 +12,7 @@
 #include "shape_editor/FitShap2.h"
 
 // Keys as the form passes them.
-enum class ShapeKey { Other, F9, Escape, Delete, Enter, PageUp, PageDown, Left, Right, Up, Down };
+enum class ShapeKey { Other, F9, Escape, Delete, Enter, PageUp, PageDown, Left, Right, Up, Down, Ctrl };
 
 // The add tools of the toolbar; only the round tool is built so far.
 constexpr int AddToolNone = 0;
@@ -86,8 +86,9 @@ void Shape1MouseUp(int button, int shift, int x, int y);
 bool UndoEnabled();
 bool RedoEnabled();
 // Draws the panel for printing on `canvas` within `page`; diagnostics-only scaling aside, the
-// panel is fitted to the page less its margins.
-void PrintPanelOn(platform::Canvas& canvas, const IntRect& page);
+// panel is fitted to the page less its margins. `pixelsPerInch` is the canvas's resolution,
+// used only when printing to scale.
+void PrintPanelOn(platform::Canvas& canvas, const IntRect& page, double pixelsPerInch = 96);
 // The exaggeration from the scale bar.
 double ExaggerationFromScroll(const FitScrollBar& bar, double maximum);
 void FitControlsChanged();

@@ -293,6 +293,10 @@ Tfitshap::Tfitshap() {
   Cancel = NewButton("Cancel", "Cancel", this);
   for (QPushButton* b : {Add, Ok, Cancel, Cut})
     side->addWidget(b);
+  Default = NewButton("Default", "Default", this);
+  Default->setGeometry(-200, 0, 75, 25);
+  Default->setFocusPolicy(Qt::NoFocus);
+  Default->setDefault(true);
   side->addStretch();
   middle->addLayout(side);
   all->addLayout(middle, 1);
@@ -433,6 +437,7 @@ Tfitshap::Tfitshap() {
   connect(PrintItem, &QAction::triggered, this, [this] { PrintItemClick(); });
   connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
   connect(Cancel, &QPushButton::clicked, this, [this] { CancelClicked(); });
+  connect(Default, &QPushButton::clicked, this, [this] { DefaultClick(); });
 
   for (QWidget* w : findChildren<QWidget*>())
     w->installEventFilter(this);
@@ -707,11 +712,19 @@ void Tfitshap::PrintItemClick() {
   ShowControls();
 }
 
+void Tfitshap::DefaultClick() {
+  SyncPanelEdits(false);
+  SyncSeamEdits(false);
+  SyncCurveEdits(false);
+  ShowControls();
+}
+
 bool Tfitshap::HandleKey(QKeyEvent* e) {
   if (!isVisible()) return false;
   ShapeKey key = ShapeKey::Other;
   switch (e->key()) {
   case Qt::Key_F9: key = ShapeKey::F9; break;
+  case Qt::Key_Control: key = ShapeKey::Ctrl; break;
   case Qt::Key_Escape: key = ShapeKey::Escape; break;
   case Qt::Key_PageUp: key = ShapeKey::PageUp; break;
   case Qt::Key_PageDown: key = ShapeKey::PageDown; break;
@@ -730,9 +743,7 @@ bool Tfitshap::HandleKey(QKeyEvent* e) {
   }
   case Qt::Key_Return:
   case Qt::Key_Enter:
-    SyncPanelEdits(false);
-    SyncSeamEdits(false);
-    SyncCurveEdits(false);
+    Default->click();
     return true;
   default:
     return false;

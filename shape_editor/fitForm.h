@@ -45,6 +45,7 @@ public:
   QScrollBar *scaleScroll, *PanelScroll;
   QPushButton *TypeButton, *Group, *Options, *Angle, *TextButton, *nick, *Add, *Cut, *Ok, *Cancel,
       *Vazo;
+  QPushButton* Default; // off the form: Enter takes over the typed values through it
   QPlainTextEdit* instructions;
   QWidget* Panel2; // the add toolbar
   QPushButton* cornerButton;
@@ -64,6 +65,7 @@ public:
   bool SyncCurveEdits(bool show);
   void OkClick();
   void CancelClicked();
+  void DefaultClick();
   void PrintItemClick();
 
 protected:

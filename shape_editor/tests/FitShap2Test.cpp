@@ -145,6 +145,41 @@ TEST_F(StateTest, ViewFilterHidesPlotCurvesButNotCutCurves) {
   EXPECT_NE(canvas.Pixel(cut.x, cut.y), ShapeBackgroundColour);
 }
 
+// A curve's text is drawn in its curve's colour and hidden with it by the View filters.
+TEST_F(StateTest, CurveTextsDrawnAndFilteredWithTheirCurves) {
+  Panel2D* p = Rect(0, 0, 200, 100);
+  Curve* plot = AddInternal(p, {20, 30}, {180, 30}, PenPlot, 2);
+  Curve* cut = AddInternal(p, {20, 70}, {180, 70}, PenCut, 3);
+  for (Curve* c : {plot, cut}) {
+    SetCurveText(c, "AB8");
+    c->textStyle->height = 10;
+    c->textStyle->across = 12;
+  }
+  OpenShapeEditor(p);
+  ShapeEditor.curve = Side(p, 0);
+  auto count = [&](uint32_t colour) {
+    int n = 0;
+    for (int y = 0; y < canvas.Height(); ++y)
+      for (int x = 0; x < canvas.Width(); ++x)
+        n += canvas.Pixel(x, y) == colour;
+    return n;
+  };
+  auto drawn = [&](bool withText) {
+    plot->hasText = cut->hasText = withText;
+    RedrawShapeWindow();
+    return std::pair{count(ShapePlotColour), count(ShapeCutColour)};
+  };
+  auto [plotBare, cutBare] = drawn(false);
+  auto [plotText, cutText] = drawn(true);
+  EXPECT_GT(plotText, plotBare + 20);
+  EXPECT_GT(cutText, cutBare + 20);
+  ShapeEditor.viewPlot = false;
+  auto [plotHiddenBare, cutShownBare] = drawn(false);
+  auto [plotHidden, cutShown] = drawn(true);
+  EXPECT_EQ(plotHidden, plotHiddenBare);
+  EXPECT_GT(cutShown, cutShownBare + 20);
+}
+
 TEST_F(StateTest, NicksSitAtTheirMixPositions) {
   // A quarter circle of radius 100 as a line of 91 points, with its tangent straight run
   // of 100 mm: the turning is all in the arc.

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPrinter>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <algorithm>
+#include <cmath>
 
 #include "core/Filing.h"
+#include "core/Messages.h"
 #include "nesting/korvidScreen.h"
 #include "panels/ImportPrefsForms.h"
 #include "panels/RWPanel.h"
@@ -172,6 +176,69 @@ TEST_F(WindowTest, TheWheelZoomsAboutTheMouseExceptDuringADrag) {
   EXPECT_NEAR(ShapeEditor.view.a11, scale * 1.2, 1e-9);
 }
 
+// Ctrl while a zoom box is dragged centres the box on its first corner: the view is centred
+// there and, the box being twice as wide, zoomed half as far.
+TEST_F(WindowTest, CtrlCentresTheZoomBoxOnItsFirstCorner) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  OpenShapeEditor(p);
+  EXPECT_FALSE(fit::FormKeyDown(ShapeKey::Ctrl, 0)); // no box being dragged
+  for (bool centred : {false, true}) {
+    fit::unzoom2Click();
+    const ViewRec before = ShapeEditor.view;
+    const IntPoint first = Screen({50, 25}), mouse = Screen({70, 35});
+    IntPoint other = mouse;
+    KeepBoxAspect(first, ShapeEditor.drawRect, other);
+    const int boxWidth = std::abs(other.x - first.x);
+    fit::zoom2Click();
+    fit::Shape1MouseDown(ShapeLeftButton, 0, first.x, first.y);
+    fit::Shape1MouseMove(0, mouse.x, mouse.y);
+    if (centred) {
+      EXPECT_TRUE(fit::FormKeyDown(ShapeKey::Ctrl, 0));
+    }
+    fit::Shape1MouseUp(ShapeLeftButton, 0, mouse.x, mouse.y);
+    CentredZoomBox = false;
+    EXPECT_TRUE(ShapeEditor.zoomed);
+    const IntRect& r = ShapeEditor.drawRect;
+    Point2D middle, expected;
+    ScreenToWorld(&ShapeEditor.view, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, middle);
+    ViewRec old = before;
+    ScreenToWorld(&old, centred ? first : IntPoint{(first.x + other.x) / 2, (first.y + other.y) / 2},
+                  expected);
+    EXPECT_NEAR(middle.x, expected.x, 0.5) << centred;
+    EXPECT_NEAR(middle.y, expected.y, 0.5) << centred;
+    EXPECT_NEAR(ShapeEditor.view.a11,
+                before.a11 * (r.Right - r.Left) / (centred ? 2 * boxWidth : boxWidth),
+                before.a11 * 0.01)
+        << centred;
+  }
+  CloseShapeEditor(false);
+}
+
+// Enter in an edit goes to the off-form default button, which takes over the typed value.
+TEST_F(WindowTest, EnterTakesOverATypedLengthThroughTheDefaultButton) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  OnWindow([p](Tfitshap& f) {
+    EXPECT_EQ(f.Default->x(), -200);
+    EXPECT_TRUE(f.Default->isDefault());
+    ShapeEditor.curve = p->firstCurve;
+    ShapeEditor.atStart = false;
+    ShapeEditor.lengthSameDir = true;
+    f.ShowControls();
+    f.L->click();
+    f.EditL->setText("80");
+    f.EditL->setModified(true);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.EditL, &enter);
+    f.L->click(); // the check outlives the window
+    const Curve* side = p->firstCurve;
+    EXPECT_NEAR(std::hypot(side->endPoint.x - side->startPoint.x,
+                           side->endPoint.y - side->startPoint.y),
+                80, 1e-6);
+    f.Ok->click();
+  });
+  EXPECT_TRUE(EditPanelShape(p));
+}
+
 TEST_F(WindowTest, PrintsThePanelToPdf) {
   Panel2D* p = Rect(0, 0, 100, 50);
   AddInternal(p, {10, 10}, {90, 40}, PenPlotBack, 2);
@@ -208,6 +275,60 @@ TEST_F(WindowTest, PrintsThePanelToPdf) {
     }
   EXPECT_GT(dark, 100);
   EXPECT_GT(grey, 50);
+}
+
+// With diagnostics on the print asks whether to print to scale; a curve's text is printed in
+// black before it, and a text-only curve's line is left out.
+TEST_F(WindowTest, PrintToScaleAndCurveTexts) {
+  Panel2D* p = Rect(0, 0, 50, 20);
+  OpenShapeEditor(p);
+  auto blackWidth = [](const platform::Canvas& page) {
+    int lo = page.Width(), hi = -1;
+    for (int y = 0; y < page.Height(); ++y)
+      for (int x = 0; x < page.Width(); ++x)
+        if (page.Pixel(x, y) == 0x000000) lo = std::min(lo, x), hi = std::max(hi, x);
+    return hi - lo;
+  };
+  const double toScale = 50 * 96 / 25.4 * 122 / 126;
+  struct Case {
+    int answer;
+    double width;
+  };
+  platform::Canvas fittedPage(400, 600);
+  fit::PrintPanelOn(fittedPage, {0, 0, 400, 600});
+  const double fitted = blackWidth(fittedPage);
+  EXPECT_GT(fitted, 300);
+  SetDebugOn(true);
+  for (const Case& k : {Case{platform::mrYes, toScale}, Case{platform::mrNo, fitted}}) {
+    platform::Canvas page(400, 600);
+    uitest::AnswerMessage("print to scale?", k.answer);
+    fit::PrintPanelOn(page, {0, 0, 400, 600});
+    EXPECT_NEAR(blackWidth(page), k.width, 5) << k.answer;
+  }
+  SetDebugOn(false);
+
+  Curve* back = AddInternal(p, {5, 10}, {45, 10}, PenPlotBack, 2);
+  SetCurveText(back, "88");
+  back->textStyle->height = 6;
+  back->textStyle->across = 4;
+  auto printed = [](uint32_t colour) {
+    platform::Canvas page(400, 600);
+    fit::PrintPanelOn(page, {0, 0, 400, 600});
+    int n = 0;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 400; ++x)
+        n += page.Pixel(x, y) == colour;
+    return n;
+  };
+  back->hasText = 0;
+  const int blackBare = printed(0x000000);
+  back->hasText = 1;
+  back->textStyle->textOnly = 0;
+  EXPECT_GT(printed(0x000000), blackBare + 50);
+  EXPECT_GT(printed(0x909090), 50);
+  back->textStyle->textOnly = 1;
+  EXPECT_EQ(printed(0x909090), 0);
+  CloseShapeEditor(false);
 }
 
 // ---- In the program: the nesting window's Shaping command on a nest read from its file.
