@@ -338,7 +338,15 @@ bool autoPtInPolygon(const EnvData* s, bool onBoundaryResult, bool& onBoundary, 
   for (int i = n - 1; i >= 1 && prevDx == 0; --i) prevDx = s->Pt[i].xDiff;
   for (int i = 1; i < n; ++i) {
     const EnvPoint& p = s->Pt[i];
-    AutoReal dx = s->Pt[i + 1].x - p.x, dy = s->Pt[i + 1].y - p.y;
+    AutoReal dx = s->Pt[i + 1].x - p.x;
+    // An edge wholly left or right of x (beyond every tolerance below) neither counts nor
+    // touches; only the direction it leaves behind matters.
+    if ((p.x < x - 2e-5L && s->Pt[i + 1].x < x - 2e-5L) ||
+        (p.x > x + 2e-5L && s->Pt[i + 1].x > x + 2e-5L)) {
+      if (dx != 0) prevDx = dx;
+      continue;
+    }
+    AutoReal dy = s->Pt[i + 1].y - p.y;
     if (x != p.x) {
       if (std::fabs(dx) < 1e-5L) {
         if (std::fabs(x - p.x) < 1e-5L || std::fabs(x - s->Pt[i + 1].x) < 1e-5L) {

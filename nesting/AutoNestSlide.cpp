@@ -109,10 +109,37 @@ void AddContact(std::vector<AutoContact>& out, AutoReal mu, AutoReal lambda, int
 // Vertices of `vs` lying on edges of `es` (absolute positions), within tol.
 void TouchingOneWay(EnvData* vs, EnvData* es, AutoReal tol, std::vector<AutoContact>& out) {
   Box eb = ShapeBox(es, tol);
+  // The free space has far more edges than a panel: keep, in order, only the edges whose
+  // box reaches the extent of the vertices tested, so each vertex scans a short list.
+  AutoReal lox = 0, hix = -1, loy = 0, hiy = -1;
   for (int i = 1; i < vs->envCount; ++i) {
     AutoReal vx = vs->AbsX(i), vy = vs->AbsY(i);
     if (vx < eb.x0 || vx > eb.x1 || vy < eb.y0 || vy > eb.y1) continue;
-    for (int j = 1; j < es->envCount; ++j) {
+    if (hix < lox) {
+      lox = hix = vx;
+      loy = hiy = vy;
+    } else {
+      lox = std::min(lox, vx), hix = std::max(hix, vx);
+      loy = std::min(loy, vy), hiy = std::max(hiy, vy);
+    }
+  }
+  if (hix < lox) return;
+  thread_local std::vector<int> near;
+  near.clear();
+  for (int j = 1; j < es->envCount; ++j) {
+    const EnvPoint& p = es->Pt[j];
+    AutoReal px = p.x + es->rectOrgX, py = p.y + es->rectOrgY;
+    AutoReal qx = px + p.xDiff, qy = py + p.yDiff;
+    if (hix < std::min(px, qx) - tol || lox > std::max(px, qx) + tol ||
+        hiy < std::min(py, qy) - tol || loy > std::max(py, qy) + tol)
+      continue;
+    near.push_back(j);
+  }
+  if (near.empty()) return;
+  for (int i = 1; i < vs->envCount; ++i) {
+    AutoReal vx = vs->AbsX(i), vy = vs->AbsY(i);
+    if (vx < eb.x0 || vx > eb.x1 || vy < eb.y0 || vy > eb.y1) continue;
+    for (int j : near) {
       const EnvPoint& p = es->Pt[j];
       AutoReal px = p.x + es->rectOrgX, py = p.y + es->rectOrgY;
       AutoReal qx = px + p.xDiff, qy = py + p.yDiff;
