@@ -1,20 +1,24 @@
 // A 50 MB DXF drawing of panels (outlines with bulges, internal lines, circles, arcs,
 // splines, texts and block inserts) read and separated into nest panels, phase by phase,
-// against a plain parse of the same file by an established DXF library (Debian's dxflib,
-// loaded at run time when it is installed) and against reading the file's bytes. Each
-// phase's peak memory is that of a child process that runs it once.
+// against a plain parse of the same file by an established DXF library (Debian's dxflib) and
+// against reading the file's bytes. Each phase's peak memory is that of a fresh process of
+// this program that runs the phase once and nothing else; the drawing is written to a
+// temporary folder of the run's own, removed at the end.
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
@@ -23,11 +27,8 @@
 #include "panels/Separate.h"
 #include "platform/ui/Form.h"
 
-#if __has_include(<dxflib/dl_dxf.h>)
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
-#define HAVE_DXFLIB_HEADERS 1
-#endif
 
 namespace {
 
@@ -155,9 +156,21 @@ std::string MakeDrawing() {
   return w.out_;
 }
 
+// The run's own folder, made on first use; a phase run in a process of its own is handed the
+// drawing's path instead.
+std::string GivenDrawing;
+std::string RunFolder;
+
 const std::string& DrawingPath() {
   static const std::string path = [] {
-    std::string p = (std::filesystem::temp_directory_path() / "loft_dxfbench_50mb.dxf").string();
+    if (!GivenDrawing.empty()) return GivenDrawing;
+    std::string pattern = (std::filesystem::temp_directory_path() / "loft_dxfbench_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    RunFolder = pattern;
+    std::string p = RunFolder + "/DRAWING.DXF";
     std::ofstream(p, std::ios::binary) << MakeDrawing();
     return p;
   }();
@@ -174,21 +187,51 @@ std::string ReadBytes(const std::string& path) {
   return text;
 }
 
-// The peak resident memory of one run of the phase, in a child of its own.
-double PeakMegabytes(const std::function<void()>& phase) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    phase();
-    _exit(0);
+// A line of this process's status in megabytes: "VmRSS:" now, "VmHWM:" at its peak.
+double StatusMegabytes(const std::string& which) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == which) {
+      double kb = 0;
+      status >> kb;
+      return kb / 1024.0;
+    }
+    status.ignore(1 << 20, '\n');
   }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return -1;
-  return usage.ru_maxrss / 1024.0;
+  return -1;
 }
 
-void ReportPeak(benchmark::State& state, const std::function<void()>& phase) {
-  state.counters["peak_MB"] = PeakMegabytes(phase);
+double ResidentMegabytes() {
+  return StatusMegabytes("VmRSS:");
+}
+
+// The peak resident memory of one run of the phase, in a fresh process of its own (started
+// from this program's file, so that it holds nothing of the phases measured before it).
+double PeakMegabytes(const std::string& name) {
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string phaseArg = "--phase=" + name;
+  std::string drawingArg = "--drawing=" + DrawingPath();
+  // The process tells its own peak: the one the system reports for a child keeps the peak of
+  // the process it was started from.
+  const std::string peakFile = std::filesystem::path(DrawingPath()).parent_path() / "PEAK";
+  std::string peakArg = "--peak=" + peakFile;
+  std::vector<char*> argv{self.data(), phaseArg.data(), drawingArg.data(), peakArg.data(),
+                          nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  double peak = -1;
+  std::ifstream(peakFile) >> peak;
+  return peak;
+}
+
+// Each benchmark's phase by the name its fresh process is given (defined below them).
+void RunPhase(const std::string& name);
+
+void ReportPeak(benchmark::State& state, const std::string& name) {
+  state.counters["peak_MB"] = PeakMegabytes(name);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(std::filesystem::file_size(DrawingPath())));
 }
@@ -202,10 +245,9 @@ void BM_ReadBytes(benchmark::State& state) {
   const std::string& path = DrawingPath();
   for (auto _ : state)
     benchmark::DoNotOptimize(ReadBytes(path).size());
-  ReportPeak(state, [&] { benchmark::DoNotOptimize(ReadBytes(path).size()); });
+  ReportPeak(state, "bytes");
 }
 
-#ifdef HAVE_DXFLIB_HEADERS
 // Counts what the library hands over, so that its parse is not cut short.
 struct CountingAdapter : DL_CreationAdapter {
   long entities = 0;
@@ -221,44 +263,21 @@ struct CountingAdapter : DL_CreationAdapter {
   void addInsert(const DL_InsertData&) override { ++entities; }
 };
 
-// The library's parser, reached through the shared object so that the benchmark needs no
-// link to it.
-struct Dxflib {
-  void* handle = dlopen("libdxflib.so.3", RTLD_NOW);
-  using Ctor = void (*)(DL_Dxf*);
-  using In = bool (*)(DL_Dxf*, const std::string&, DL_CreationInterface*);
-  Ctor construct = handle ? reinterpret_cast<Ctor>(dlsym(handle, "_ZN6DL_DxfC1Ev")) : nullptr;
-  Ctor destroy = handle ? reinterpret_cast<Ctor>(dlsym(handle, "_ZN6DL_DxfD1Ev")) : nullptr;
-  In in = handle ? reinterpret_cast<In>(dlsym(
-                       handle, "_ZN6DL_Dxf2inERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaI"
-                               "cEEEP20DL_CreationInterface"))
-                 : nullptr;
-  bool ok() const { return construct && destroy && in; }
-  long Parse(const std::string& path) {
-    alignas(DL_Dxf) unsigned char storage[sizeof(DL_Dxf)];
-    DL_Dxf* dxf = reinterpret_cast<DL_Dxf*>(storage);
-    construct(dxf);
-    CountingAdapter adapter;
-    in(dxf, path, &adapter);
-    destroy(dxf);
-    return adapter.entities;
-  }
-};
+long DxflibParse(const std::string& path) {
+  DL_Dxf dxf;
+  CountingAdapter adapter;
+  dxf.in(path, &adapter);
+  return adapter.entities;
+}
 
 void BM_DxflibParse(benchmark::State& state) {
-  static Dxflib lib;
-  if (!lib.ok()) {
-    state.SkipWithError("libdxflib.so.3 is not installed");
-    return;
-  }
   const std::string& path = DrawingPath();
   long entities = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(entities = lib.Parse(path));
+    benchmark::DoNotOptimize(entities = DxflibParse(path));
   state.counters["entities"] = static_cast<double>(entities);
-  ReportPeak(state, [&] { lib.Parse(path); });
+  ReportPeak(state, "dxflib");
 }
-#endif
 
 // The pair stream alone, as a plain parse sees the file: the file read as the import reads
 // it, every pair split into its code and trimmed value, and the values of the coordinate,
@@ -278,7 +297,7 @@ void BM_DXFPairs(benchmark::State& state) {
   };
   for (auto _ : state)
     phase();
-  ReportPeak(state, phase);
+  ReportPeak(state, "pairs");
 }
 
 // Reading: the file read as the import reads it, its pairs into blocks, inserts expanded,
@@ -297,7 +316,7 @@ void BM_DXFRead(benchmark::State& state) {
     KillCurveList(ImportCurves);
     state.ResumeTiming();
   }
-  ReportPeak(state, phase);
+  ReportPeak(state, "read");
 }
 
 // Separation alone, from the read drawing with its stand-in curves.
@@ -327,10 +346,7 @@ void BM_DXFSeparate(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["panels"] = static_cast<double>(panels);
-  ReportPeak(state, [&] {
-    prepare();
-    separate();
-  });
+  ReportPeak(state, "separate");
 }
 
 // The whole import as the nest's Open runs it.
@@ -342,17 +358,70 @@ void BM_DXFImport(benchmark::State& state) {
     ClearNest();
     state.ResumeTiming();
   }
-  ReportPeak(state, [&] { ReadDXFFile(path, false); });
+  ReportPeak(state, "import");
+}
+
+// What stays of an import once its nest is freed: the resident memory after it, less that
+// before it, in a process of its own; and the threads left (none but the caller's).
+void BM_DXFImportGivenBack(benchmark::State& state) {
+  const std::string& path = DrawingPath();
+  double kept = 0, threads = 0;
+  for (auto _ : state) {
+    double before = ResidentMegabytes();
+    ReadDXFFile(path, false);
+    ClearNest();
+    kept = ResidentMegabytes() - before;
+    threads = static_cast<double>(std::distance(
+        std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+  }
+  state.counters["kept_MB"] = kept;
+  state.counters["threads_after"] = threads;
+  ReportPeak(state, "given-back");
+}
+
+void RunPhase(const std::string& name) {
+  const std::string& path = DrawingPath();
+  if (name == "bytes") {
+    benchmark::DoNotOptimize(ReadBytes(path).size());
+  } else if (name == "dxflib") {
+    DxflibParse(path);
+  } else if (name == "pairs") {
+    DXFFileText text;
+    ReadDXFFileText(path, text);
+    StartDXFPairs(text.view());
+    double sum = 0;
+    while (ReadDXFPair())
+      if (DXFGroupCode() >= 10 && DXFGroupCode() < 60) sum += DXFReal();
+    benchmark::DoNotOptimize(sum);
+  } else if (name == "read") {
+    DXFFileText text;
+    ReadDXFFileText(path, text);
+    ParseDXF(text.view());
+  } else if (name == "separate") {
+    const std::string text = ReadBytes(path);
+    ParseDXF(text);
+    createAltCurveList(ImportCurves);
+    KillLayerIndexLists(ImportCurves);
+    bool blue = false, red = false;
+    SeparateClosedShapes(true, false, false, 0.1, 0, 10, false, "BENCH.DXF", true, blue, red);
+  } else if (name == "import") {
+    ReadDXFFile(path, false);
+  } else if (name == "given-back") {
+    ReadDXFFile(path, false);
+    ClearNest();
+  } else {
+    std::fprintf(stderr, "no phase %s\n", name.c_str());
+    std::exit(1);
+  }
 }
 
 BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
-#ifdef HAVE_DXFLIB_HEADERS
 BENCHMARK(BM_DxflibParse)->Unit(benchmark::kMillisecond);
-#endif
 BENCHMARK(BM_DXFPairs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFSeparate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXFImportGivenBack)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -362,9 +431,22 @@ int main(int argc, char** argv) {
   // Nothing is asked while the benchmark runs.
   platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
   DefaultPrefs();
+  // A process started to measure one phase runs it once and ends.
+  std::string phase, peakFile;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--phase=", 8) == 0) phase = argv[i] + 8;
+    if (std::strncmp(argv[i], "--drawing=", 10) == 0) GivenDrawing = argv[i] + 10;
+    if (std::strncmp(argv[i], "--peak=", 7) == 0) peakFile = argv[i] + 7;
+  }
+  if (!phase.empty()) {
+    RunPhase(phase);
+    std::ofstream(peakFile) << StatusMegabytes("VmHWM:");
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ClearNest();
+  if (!RunFolder.empty()) std::filesystem::remove_all(RunFolder);
   return 0;
 }
