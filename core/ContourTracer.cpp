@@ -1,0 +1,1457 @@
+// The tracing of closed shapes out of a tangle of curves (kivClosed), on all threads.
+#include "core/Contours.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <new>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/Parallel.h"
+#include "core/PrefData.h"
+
+namespace {
+
+double Manhattan(const Point2D& a, const Point2D& b) {
+  return std::fabs(a.x - b.x) + std::fabs(a.y - b.y);
+}
+
+double Cross(const Point2D& a, const Point2D& b) {
+  return a.x * b.y - a.y * b.x;
+}
+
+// The signed turn from direction a to direction b in degrees, in (-180, 180].
+double TurnDeg(const Point2D& a, const Point2D& b) {
+  double len = Length2D(a) * Length2D(b);
+  if (len == 0) return 0;
+  double cos = Dot2D(a, b) / len;
+  double sin = Cross(a, b) / len;
+  if (std::fabs(cos) < 1e-6) return sin < 0 ? -90 : 90;
+  double deg = std::atan2(sin, cos) / DegreeFactor;
+  return deg <= -180 ? 180 : deg;
+}
+
+} // namespace
+
+namespace {
+
+// The tracer's tables, one import's temporaries, on the ordinary heap.
+template <class T> using Table = std::vector<T>;
+
+using parallel::ForPieces;
+
+constexpr size_t PieceSize = 256;
+
+// Curve ends are found through a grid of cells twice as wide as the largest distance
+// searched, so that the ends within reach of an end lie in the cells next to its own. The
+// curves never move while they are traced: the cells are kept sorted column by column, and
+// each occupied cell knows where its neighbouring columns' cells begin, so a search goes
+// from the end's own cell to its neighbours without a lookup in a big table. A cell holds
+// up to two ends itself (most cells of a drawing hold the one point where two pieces
+// meet), so a search reads no further table for them. Far out, where the cell numbers
+// stop, all ends share the outermost cells; within a crowded cell the ends are sorted by
+// x, so that it is searched by halving.
+// Searches are made from curve ends only, named by slot: 2 * id for the first, 2 * id + 1
+// for the last.
+class EndGrid {
+public:
+  explicit EndGrid(double reach) : cell_(2 * reach) {}
+  // Asks for the cell of the end at `slot` to be fetched.
+  void Prefetch(int slot) const { __builtin_prefetch(&cells_[slotCell_[slot]]); }
+  // The column of an x, as the cells are laid out.
+  int32_t Column(double x) const { return Coord(x); }
+  // The ends by slot; they must stay in place while the grid is used. The lowest and
+  // highest column of the ends come with them, from the walk that put them in place.
+  void Build(const Point2D* ends, uint32_t count, int32_t lowX, int32_t highX) {
+    ends_ = ends;
+    Columns columns = SortedByCell(count, lowX, highX);
+    Table<RowEntry>& rows = columns.rows;
+    const size_t columnCount = columns.bounds.size() - 1;
+    // Runs of one row within a column: the cells.
+    auto eachCell = [&](size_t c, auto f) {
+      uint32_t end = columns.bounds[c + 1];
+      for (uint32_t i = columns.bounds[c]; i < end;) {
+        uint32_t j = i + 1;
+        while (j < end && rows[j].y == rows[i].y)
+          ++j;
+        f(i, j);
+        i = j;
+      }
+    };
+    // Pieces of columns put their rows in order and count their cells, then fill them in
+    // from where the ones before end.
+    struct Sizes {
+      size_t cells = 0, spilled = 0;
+    };
+    const size_t pieces = (columnCount + ColumnPiece - 1) / ColumnPiece;
+    std::vector<Sizes> at(pieces + 1);
+    ForPieces(columnCount, ColumnPiece, [&](size_t piece, size_t begin, size_t end) {
+      Sizes& s = at[piece + 1];
+      for (size_t c = begin; c < end; ++c) {
+        if (!columns.sorted && columns.bounds[c + 1] - columns.bounds[c] > 1)
+          std::sort(columns.rows.begin() + columns.bounds[c],
+                    columns.rows.begin() + columns.bounds[c + 1]);
+        eachCell(c, [&](uint32_t i, uint32_t j) {
+          ++s.cells;
+          if (j - i > 2) s.spilled += j - i;
+        });
+      }
+    });
+    for (size_t k = 0; k < pieces; ++k) {
+      at[k + 1].cells += at[k].cells;
+      at[k + 1].spilled += at[k].spilled;
+    }
+    cells_.resize(at[pieces].cells);
+    spill_.resize(at[pieces].spilled);
+    slotCell_.resize(count);
+    ForPieces(columnCount, ColumnPiece, [&](size_t piece, size_t begin, size_t end) {
+      size_t cell = at[piece].cells, spill = at[piece].spilled;
+      for (size_t c = begin; c < end; ++c) {
+        int32_t x = columns.xs.empty() ? columns.lowX + static_cast<int32_t>(c) : columns.xs[c];
+        eachCell(c, [&](uint32_t i, uint32_t j) {
+          Cell cl{x, rows[i].y, -1, -1, rows[i].slot, j - i > 1 ? rows[i + 1].slot : -1};
+          if (j - i > 2) {
+            cl.first = static_cast<int32_t>(spill);
+            cl.second = -static_cast<int32_t>(j - i);
+            for (uint32_t k = i; k < j; ++k)
+              spill_[spill++] = rows[k].slot;
+            // Crowded cells are searched by halving on x.
+            if (j - i > Crowded)
+              std::sort(spill_.begin() + cl.first, spill_.begin() + static_cast<long>(spill),
+                        [&](int32_t a, int32_t b) { return XBefore(a, b); });
+          }
+          for (uint32_t k = i; k < j; ++k)
+            slotCell_[rows[k].slot] = static_cast<int32_t>(cell);
+          cells_[cell++] = cl;
+        });
+      }
+    });
+    columns = Columns();
+    // The first cell of the columns either side at or above the row below: the cells are
+    // in column order, so each side's target only moves on from where a piece finds it.
+    ForPieces(cells_.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
+      auto below = [](const Cell& a, int64_t tx, int64_t ty) {
+        return a.x < tx || (a.x == tx && a.y < ty);
+      };
+      auto firstAt = [&](int64_t tx, int64_t ty) {
+        return static_cast<size_t>(
+            std::partition_point(cells_.begin(), cells_.end(),
+                                 [&](const Cell& a) { return below(a, tx, ty); }) -
+            cells_.begin());
+      };
+      const int64_t x0 = cells_[begin].x, y0 = int64_t{cells_[begin].y} - 1;
+      size_t left = firstAt(x0 - 1, y0), right = firstAt(x0 + 1, y0);
+      for (size_t k = begin; k < end; ++k) {
+        Cell& c = cells_[k];
+        const int64_t ty = int64_t{c.y} - 1;
+        while (left < cells_.size() && below(cells_[left], int64_t{c.x} - 1, ty))
+          ++left;
+        while (right < cells_.size() && below(cells_[right], int64_t{c.x} + 1, ty))
+          ++right;
+        if (left < cells_.size() && cells_[left].x == int64_t{c.x} - 1 &&
+            cells_[left].y <= int64_t{c.y} + 1)
+          c.left = static_cast<int32_t>(left);
+        if (right < cells_.size() && cells_[right].x == int64_t{c.x} + 1 &&
+            cells_[right].y <= int64_t{c.y} + 1)
+          c.right = static_cast<int32_t>(right);
+      }
+    });
+  }
+  // Every curve with an end in the cells that the reach around p meets and, in a crowded
+  // cell, within twice the reach of p in x; p is the end at `slot` and reach at most the
+  // grid's. A curve may come twice.
+  template <class F> void Near(int slot, const Point2D& p, double reach, F each) const {
+    const Cell& own = cells_[slotCell_[slot]];
+    // The neighbouring columns' cells lie far from it in the table.
+    if (own.left >= 0) __builtin_prefetch(&cells_[own.left]);
+    if (own.right >= 0) __builtin_prefetch(&cells_[own.right]);
+    int64_t x0 = std::max<int64_t>(Coord(p.x - reach), int64_t{own.x} - 1);
+    int64_t x1 = std::min<int64_t>(Coord(p.x + reach), int64_t{own.x} + 1);
+    int64_t y0 = std::max<int64_t>(Coord(p.y - reach), int64_t{own.y} - 1);
+    int64_t y1 = std::min<int64_t>(Coord(p.y + reach), int64_t{own.y} + 1);
+    // Twice the reach: rounding cannot put an end within reach outside it.
+    double lo = p.x - 2 * reach, hi = p.x + 2 * reach;
+    for (int64_t x = x0; x <= x1; ++x) {
+      int32_t from = x < own.x ? own.left : x > own.x ? own.right : slotCell_[slot];
+      if (from < 0) continue;
+      if (x == own.x && from > 0 && cells_[from - 1].x == own.x && cells_[from - 1].y >= y0) --from;
+      for (size_t k = static_cast<size_t>(from); k < cells_.size() && cells_[k].x == x; ++k) {
+        const Cell& c = cells_[k];
+        if (c.y > y1) break;
+        if (c.y < y0) continue;
+        if (c.second >= -1) {
+          each(c.first / 2);
+          if (c.second >= 0) each(c.second / 2);
+          continue;
+        }
+        auto begin = spill_.begin() + c.first, end = begin - c.second;
+        if (-c.second <= static_cast<int32_t>(Crowded)) {
+          for (auto it = begin; it != end; ++it)
+            each(*it / 2);
+          continue;
+        }
+        // Not a number is never within reach, and sorts last.
+        if (std::isnan(lo) || std::isnan(hi)) continue;
+        auto first = std::partition_point(begin, end, [&](int32_t s) { return ends_[s].x < lo; });
+        for (auto it = first; it != end && ends_[*it].x <= hi; ++it)
+          each(*it / 2);
+      }
+    }
+  }
+
+  // Calls link(a, b) for enough pairs of the curves that `takes` lets in, with ends in one
+  // cell or in cells next to each other, that all such curves are linked through them: the
+  // cells are gone through in their order, each linked to those after it around it, instead
+  // of a search from every end far apart in the table. A crowded cell links nothing here:
+  // `crowded` gets each of its ends instead, to be searched from as Near does.
+  template <class T, class L, class C> void LinkNeighbours(T takes, L link, C crowded) const {
+    // The first curve of a cell that counts, -1 for none or when it is crowded.
+    auto firstOf = [&](const Cell& c) {
+      if (c.second >= -1) {
+        if (takes(c.first / 2)) return c.first / 2;
+        return c.second >= 0 && takes(c.second / 2) ? c.second / 2 : -1;
+      }
+      if (-c.second > static_cast<int32_t>(Crowded)) return -1;
+      for (int32_t k = c.first; k < c.first - c.second; ++k)
+        if (takes(spill_[k] / 2)) return spill_[k] / 2;
+      return -1;
+    };
+    ForPieces(cells_.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k) {
+        const Cell& c = cells_[k];
+        if (c.second < -static_cast<int32_t>(Crowded)) {
+          for (int32_t i = c.first; i < c.first - c.second; ++i)
+            crowded(spill_[i]);
+          continue;
+        }
+        int first = firstOf(c);
+        if (first < 0) continue;
+        if (c.second >= 0) {
+          if (takes(c.second / 2)) link(first, c.second / 2);
+        } else if (c.second < -1) {
+          for (int32_t i = c.first; i < c.first - c.second; ++i)
+            if (takes(spill_[i] / 2)) link(first, spill_[i] / 2);
+        }
+        // The cells after it around it: the next one up in its column, and up to three in
+        // the column to the right.
+        if (k + 1 < cells_.size() && cells_[k + 1].x == c.x &&
+            int64_t{cells_[k + 1].y} == int64_t{c.y} + 1) {
+          int other = firstOf(cells_[k + 1]);
+          if (other >= 0) link(first, other);
+        }
+        if (c.right < 0) continue;
+        for (size_t m = static_cast<size_t>(c.right);
+             m < cells_.size() && int64_t{cells_[m].x} == int64_t{c.x} + 1 &&
+             int64_t{cells_[m].y} <= int64_t{c.y} + 1;
+             ++m) {
+          int other = firstOf(cells_[m]);
+          if (other >= 0) link(first, other);
+        }
+      }
+    });
+  }
+
+private:
+  static constexpr uint32_t Crowded = 16;
+  static constexpr size_t ColumnPiece = 256;
+  struct Cell {
+    int32_t x, y;
+    int32_t left, right; // see Build; -1: none there
+    // Its ends when it holds one or two (the second -1 when one); when it holds more,
+    // where they begin in the spill table and, negated, how many.
+    int32_t first, second;
+  };
+  struct RowEntry {
+    int32_t y; // the cell's row
+    int32_t slot;
+    bool operator<(const RowEntry& o) const { return y != o.y ? y < o.y : slot < o.slot; }
+  };
+  // The ends by column, then row, then slot; column c ends where bounds[c + 1] says, and
+  // lies at lowX + c or, when they are given, at xs[c].
+  struct Columns {
+    Table<RowEntry> rows;
+    Table<uint32_t> bounds;
+    std::vector<int32_t> xs;
+    int32_t lowX = 0;
+    bool sorted = false; // else each column's rows are still to be put in order
+  };
+  // Columns are counted out when they span no more than the ends (as they do unless some
+  // lie far out); the rows of a column are few.
+  Columns SortedByCell(uint32_t count, int32_t lowX, int32_t highX) const {
+    Columns out;
+    out.lowX = lowX;
+    uint64_t span = count ? static_cast<uint64_t>(int64_t{highX} - out.lowX) + 1 : 0;
+    out.rows.resize(count);
+    if (span > uint64_t{count} + 1024) {
+      struct Entry {
+        int32_t x, y, slot;
+      };
+      Table<Entry> sorted(count);
+      for (uint32_t i = 0; i < count; ++i)
+        sorted[i] = {Coord(ends_[i].x), Coord(ends_[i].y), static_cast<int32_t>(i)};
+      std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+        if (a.x != b.x) return a.x < b.x;
+        return a.y != b.y ? a.y < b.y : a.slot < b.slot;
+      });
+      out.bounds.push_back(0);
+      for (uint32_t i = 0; i < count; ++i) {
+        out.rows[i] = {sorted[i].y, sorted[i].slot};
+        if (i + 1 == count || sorted[i + 1].x != sorted[i].x) {
+          out.bounds.push_back(i + 1);
+          out.xs.push_back(sorted[i].x);
+        }
+      }
+      out.sorted = true;
+      return out;
+    }
+    // A counting sort by column: the ends fall into a few runs of slots, each counted and
+    // scattered by one thread into places of its own, so that no count is shared between
+    // threads. The order within a column is set by sorting it where its cells are counted.
+    const size_t runs = std::clamp<size_t>(count / std::max<uint64_t>(span, 1), 1,
+                                           static_cast<size_t>(parallel::Workers()));
+    const size_t width = static_cast<size_t>(span);
+    Table<uint32_t> at; // by run, then column: how many, then where the next goes
+    at.resize(runs * width);
+    ForPieces(at.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
+      std::fill(at.begin() + static_cast<long>(begin), at.begin() + static_cast<long>(end), 0);
+    });
+    auto column = [&](size_t i) {
+      return static_cast<size_t>(int64_t{Coord(ends_[i].x)} - out.lowX);
+    };
+    auto eachRun = [&](auto f) {
+      parallel::For(runs, 1, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+          f(k, count * k / runs, count * (k + 1) / runs);
+      });
+    };
+    eachRun([&](size_t r, size_t begin, size_t end) {
+      uint32_t* counts = at.data() + r * width;
+      for (size_t i = begin; i < end; ++i)
+        ++counts[column(i)];
+    });
+    const size_t sumPieces = (width + PieceSize - 1) / PieceSize;
+    std::vector<uint32_t> sums(sumPieces + 1, 0);
+    ForPieces(width, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      uint32_t sum = 0;
+      for (size_t r = 0; r < runs; ++r)
+        for (size_t c = begin; c < end; ++c)
+          sum += at[r * width + c];
+      sums[piece + 1] = sum;
+    });
+    for (size_t k = 0; k < sumPieces; ++k)
+      sums[k + 1] += sums[k];
+    Table<uint32_t>& bounds = out.bounds;
+    bounds.resize(width + 1);
+    ForPieces(width, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      uint32_t next = sums[piece];
+      for (size_t c = begin; c < end; ++c) {
+        bounds[c] = next;
+        for (size_t r = 0; r < runs; ++r) {
+          uint32_t n = at[r * width + c];
+          at[r * width + c] = next;
+          next += n;
+        }
+      }
+    });
+    bounds[width] = count;
+    eachRun([&](size_t r, size_t begin, size_t end) {
+      uint32_t* next = at.data() + r * width;
+      for (size_t i = begin; i < end; ++i)
+        out.rows[next[column(i)]++] = {Coord(ends_[i].y), static_cast<int32_t>(i)};
+    });
+    return out;
+  }
+  // By x, not-a-number last, then by slot.
+  bool XBefore(int32_t a, int32_t b) const {
+    double xa = ends_[a].x, xb = ends_[b].x;
+    bool na = std::isnan(xa), nb = std::isnan(xb);
+    if (na != nb) return nb;
+    if (!na && xa != xb) return xa < xb;
+    return a < b;
+  }
+  int32_t Coord(double v) const {
+    double c = std::floor(v / cell_);
+    if (!(c > -2e9)) return -2000000000;
+    if (c > 2e9) return 2000000000;
+    return static_cast<int32_t>(c);
+  }
+  double cell_;
+  const Point2D* ends_ = nullptr;
+  Table<Cell> cells_;
+  Table<int32_t> spill_;    // the ends of the cells of more than two, cell by cell
+  Table<int32_t> slotCell_; // the cell of each slot
+};
+
+// A set of curve ids with the smallest of them at hand: one bit per id, and one bit per
+// word of them that has any set.
+class IdSet {
+public:
+  void Reset(size_t n) {
+    words_.assign((n + 63) / 64, 0);
+    summary_.assign((words_.size() + 63) / 64, 0);
+    count_ = 0;
+    low_ = summary_.size();
+  }
+  bool Empty() const { return count_ == 0; }
+  void Insert(int id) {
+    size_t w = static_cast<size_t>(id) / 64;
+    uint64_t bit = uint64_t{1} << (id % 64);
+    if (words_[w] & bit) return;
+    words_[w] |= bit;
+    summary_[w / 64] |= uint64_t{1} << (w % 64);
+    low_ = std::min(low_, w / 64);
+    ++count_;
+  }
+  void Erase(int id) {
+    size_t w = static_cast<size_t>(id) / 64;
+    uint64_t bit = uint64_t{1} << (id % 64);
+    if (!(words_[w] & bit)) return;
+    words_[w] &= ~bit;
+    if (!words_[w]) summary_[w / 64] &= ~(uint64_t{1} << (w % 64));
+    --count_;
+  }
+  // The smallest id; the set must not be empty.
+  int First() {
+    while (!summary_[low_])
+      ++low_;
+    size_t w = low_ * 64 + static_cast<size_t>(std::countr_zero(summary_[low_]));
+    return static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(words_[w])));
+  }
+
+private:
+  std::vector<uint64_t> words_;
+  std::vector<uint64_t> summary_;
+  size_t count_ = 0;
+  size_t low_ = 0; // no summary word before it has a bit set
+};
+
+struct PathNode {
+  int curve;
+  Point2D start; // in the direction of travel
+  Point2D end;
+  bool reversed;
+  bool branch;
+};
+
+struct Loop {
+  bool found = false;
+  int closing = 0; // the node where the loop closes; the loop runs from it to the top
+};
+
+// Union-find over curve ids that several threads join at once: a group's root is its
+// smallest id, whatever order the joins come in, so the groups and their roots do not
+// depend on the threads.
+class SharedGroups {
+public:
+  explicit SharedGroups(Table<int32_t>& parent) : parent_(parent) {}
+  int32_t Find(int32_t x) const {
+    for (;;) {
+      int32_t p = Ref(x).load(std::memory_order_acquire);
+      if (p == x) return x;
+      int32_t grand = Ref(p).load(std::memory_order_acquire);
+      if (grand == p) return p;
+      // Halving: the link only ever moves to a smaller id of the same group.
+      Ref(x).compare_exchange_weak(p, grand, std::memory_order_acq_rel);
+      x = grand;
+    }
+  }
+  void Join(int32_t a, int32_t b) const {
+    for (;;) {
+      a = Find(a);
+      b = Find(b);
+      if (a == b) return;
+      if (a < b) std::swap(a, b);
+      int32_t expected = a;
+      if (Ref(a).compare_exchange_strong(expected, b, std::memory_order_acq_rel)) return;
+    }
+  }
+
+private:
+  std::atomic_ref<int32_t> Ref(int32_t x) const { return std::atomic_ref<int32_t>(parent_[x]); }
+  Table<int32_t>& parent_;
+};
+
+// Traces closed shapes, then open chains, out of the curves of a list.
+// A trace or a chain from a curve only ever reaches curves with an end within the largest
+// reach searched (the closing tolerance, or the 0.1 of a chain) of an end it has reached.
+// So the curves fall into groups, the components, whose tracings never see each other, and
+// the components are traced on their own, shared out over the threads. Each records what it
+// did that shows outside it - the shapes it accepted, the chains it took - by the curve it
+// started from, and the calling thread puts those together in the order one walk over all
+// the curves would have met them (see Assemble).
+class Tracer {
+public:
+  Tracer(Curve*& source, bool cutOnly, double tolerance, ClosedShape*& shapes, Curve*& target,
+         int32_t& counter, Curve** dropped, KivOrders* orders, bool byScan)
+      : source_(source), shapes_(shapes), target_(target), dropped_(dropped), orders_(orders),
+        counter_(counter), tol_(tolerance), byScan_(byScan), searchReach_(tolerance + 0.000001),
+        reach_(std::max(tolerance + 0.000001, 0.1)), curveGrid_(reach_) {
+    if (orders) {
+      list_ = orders->source.data();
+      listSize_ = orders->source.size();
+#ifndef NDEBUG
+      size_t k = 0;
+      for (Curve* c = source; c; c = c->next, ++k)
+        assert(k < listSize_ && list_[k] == c && "kivClosed: the source array is not the list");
+      assert(k == listSize_ && "kivClosed: the source array is not the list");
+#endif
+    } else {
+      // The records of a list mostly follow one another in memory at a steady step:
+      // fetching ahead by the last step keeps the walk from waiting on each of them.
+      uintptr_t before = 0;
+      for (Curve* c = source; c; c = c->next) {
+        uintptr_t at = reinterpret_cast<uintptr_t>(c);
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 16 * (at - before)));
+        before = at;
+        gathered_.push_back(c);
+      }
+      list_ = gathered_.data();
+      listSize_ = gathered_.size();
+    }
+    const size_t count = listSize_;
+    flags_.resize(count);
+    ends_.resize(2 * count);
+    const size_t pieces = (count + PieceSize - 1) / PieceSize;
+    std::vector<std::pair<int32_t, int32_t>> columns(pieces);
+    ForPieces(count, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      int32_t low = INT32_MAX, high = INT32_MIN;
+      for (size_t id = begin; id < end; ++id) {
+        Curve* c = list_[id];
+        const PointArrayHeader* a = CurvePoints(c);
+        bool points = a && a->count > 0;
+        Point2D first = points ? a->points[0] : c->startPoint;
+        Point2D last = points ? a->points[a->count - 1] : c->endPoint;
+        bool closedSelf =
+            std::fabs(first.x - last.x) <= 0.0001 && std::fabs(first.y - last.y) <= 0.0001;
+        bool shape = points && !(c->altCurve && c->altCurve->curveType == CircleCurveType);
+        bool eligible = shape && (!cutOnly || c->penStyle == PenCut);
+        // What the tracing leaves the curves marked with: those it can never take, because
+        // they close in themselves, stay available.
+        c->available = eligible && closedSelf ? 1 : 0;
+        flags_[id] = static_cast<uint8_t>(InSource | (closedSelf ? ClosedSelf : 0) |
+                                          (eligible ? Eligible : 0) |
+                                          (points && a->count == 2 ? TwoPoints : 0));
+        ends_[2 * id] = first;
+        ends_[2 * id + 1] = last;
+        int32_t from = curveGrid_.Column(first.x), to = curveGrid_.Column(last.x);
+        low = std::min({low, from, to});
+        high = std::max({high, from, to});
+      }
+      columns[piece] = {low, high};
+    });
+    for (const auto& [low, high] : columns) {
+      lowX_ = std::min(lowX_, low);
+      highX_ = std::max(highX_, high);
+    }
+  }
+
+  void Run() {
+    if (!byScan_)
+      curveGrid_.Build(ends_.data(), static_cast<uint32_t>(ends_.size()), lowX_, highX_);
+    // Without a reach to split by, all the curves are one component.
+    if (byScan_ || std::isnan(tol_))
+      OneComponent();
+    else
+      FindComponents();
+    MakeBatches();
+    parallel::For(batches_.size(), 1, [&](size_t begin, size_t end) {
+      for (size_t b = begin; b < end; ++b)
+        TraceBatch(b);
+    });
+    Assemble();
+  }
+
+private:
+  enum : uint8_t {
+    ClosedSelf = 1,
+    Eligible = 2,
+    InSource = 4,
+    Dropped = 8, // left out of the tracing of closed shapes
+    IsAvailable = 16,
+    StartsShapes = 32, // a tracing of shapes from it showed outside its component
+    StartsChain = 64,
+    TwoPoints = 128, // its points are its two ends, as they came
+  };
+
+  // A shape accepted (or, with none, a restart that found no first curve) and a chain
+  // taken, by the curve whose tracing did it; numbered when they are put together.
+  struct ShapeEvent {
+    int start;
+    ClosedShape* shape;
+    int32_t number;
+  };
+  struct ChainEvent {
+    int start;
+    uint32_t from, count; // its curves in the batch's runs, in their order in the target
+    int32_t number;
+  };
+  // Components traced by one thread, one after another, and what they did, component by
+  // component in the order it happened.
+  struct Batch {
+    size_t compBegin = 0, compEnd = 0;
+    std::vector<ShapeEvent> shapes;
+    std::vector<ChainEvent> chains;
+    std::vector<Curve*> runs;
+  };
+  // Where the events started from a curve lie in its batch; read only where the flags say.
+  struct EventAt {
+    int32_t shapes; // the first of them
+    int32_t chain;
+    EventAt() {} // left unwritten: most curves start nothing
+  };
+
+  class Walker;
+
+  bool TakesPart(size_t id) const {
+    return (flags_[id] & (Eligible | ClosedSelf)) == Eligible;
+  }
+
+  void OneComponent() {
+    compOf_.resize(listSize_);
+    local_.resize(listSize_);
+    compBegin_.assign(1, 0);
+    for (size_t id = 0; id < listSize_; ++id) {
+      compOf_[id] = -1;
+      if (!TakesPart(id)) continue;
+      compOf_[id] = 0;
+      local_[id] = static_cast<int32_t>(ids_.size());
+      ids_.push_back(static_cast<int32_t>(id));
+    }
+    compBegin_.push_back(ids_.size());
+  }
+
+  // Curves join when an end of one lies in the cell of an end of the other or next to it:
+  // the cells are twice as wide as any reach, so that holds for every pair a tracing can
+  // link, and for some more, which only makes components larger.
+  void FindComponents() {
+    const size_t n = listSize_;
+    Table<int32_t> parent;
+    parent.resize(n);
+    compOf_.resize(n);
+    local_.resize(n);
+    ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t id = begin; id < end; ++id)
+        parent[id] = TakesPart(id) ? static_cast<int32_t>(id) : -1;
+    });
+    SharedGroups groups(parent);
+    auto takes = [&](int id) { return TakesPart(static_cast<size_t>(id)); };
+    curveGrid_.LinkNeighbours(
+        takes, [&](int a, int b) { groups.Join(a, b); },
+        [&](int slot) {
+          int32_t me = slot / 2;
+          if (!TakesPart(static_cast<size_t>(me))) return;
+          curveGrid_.Near(slot, ends_[slot], reach_, [&](int other) {
+            if (other != me && TakesPart(static_cast<size_t>(other))) groups.Join(me, other);
+          });
+        });
+    // Roots numbered in list order; a component's number is its root's.
+    size_t pieces = (n + PieceSize - 1) / PieceSize;
+    std::vector<size_t> roots(pieces + 1, 0);
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      size_t found = 0;
+      for (size_t id = begin; id < end; ++id) {
+        if (!TakesPart(id)) {
+          compOf_[id] = -1;
+          continue;
+        }
+        compOf_[id] = groups.Find(static_cast<int32_t>(id));
+        if (compOf_[id] == static_cast<int32_t>(id)) ++found;
+      }
+      roots[piece + 1] = found;
+    });
+    for (size_t k = 0; k < pieces; ++k)
+      roots[k + 1] += roots[k];
+    const size_t components = roots[pieces];
+    // The union-find table now takes each root's component number.
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      int32_t next = static_cast<int32_t>(roots[piece]);
+      for (size_t id = begin; id < end; ++id)
+        if (compOf_[id] == static_cast<int32_t>(id)) parent[id] = next++;
+    });
+    std::vector<std::atomic<uint32_t>> sizes(components);
+    ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t id = begin; id < end; ++id)
+        if (compOf_[id] >= 0) {
+          compOf_[id] = parent[compOf_[id]];
+          sizes[compOf_[id]].fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    compBegin_.assign(components + 1, 0);
+    for (size_t k = 0; k < components; ++k)
+      compBegin_[k + 1] = compBegin_[k] + sizes[k].load(std::memory_order_relaxed);
+    for (size_t k = 0; k < components; ++k)
+      sizes[k].store(static_cast<uint32_t>(compBegin_[k]), std::memory_order_relaxed);
+    ids_.resize(compBegin_[components]);
+    ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
+      for (size_t id = begin; id < end; ++id)
+        if (compOf_[id] >= 0)
+          ids_[sizes[compOf_[id]].fetch_add(1, std::memory_order_relaxed)] =
+              static_cast<int32_t>(id);
+    });
+    // Each component's curves in list order, and each curve's place among them.
+    parallel::For(components, 256, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k) {
+        auto from = ids_.begin() + static_cast<long>(compBegin_[k]);
+        auto to = ids_.begin() + static_cast<long>(compBegin_[k + 1]);
+        std::sort(from, to);
+        for (auto it = from; it != to; ++it)
+          local_[*it] = static_cast<int32_t>(it - from);
+      }
+    });
+  }
+
+  // Runs of whole components of about equal numbers of curves, a few per thread.
+  void MakeBatches() {
+    size_t components = compBegin_.size() - 1;
+    size_t total = ids_.size();
+    size_t want = std::max<size_t>(512, total / (static_cast<size_t>(parallel::Workers()) * 8));
+    for (size_t k = 0; k < components;) {
+      Batch b;
+      b.compBegin = k;
+      size_t start = compBegin_[k];
+      while (k < components && (k == b.compBegin || compBegin_[k + 1] - start <= want))
+        ++k;
+      b.compEnd = k;
+      batches_.push_back(std::move(b));
+    }
+    compBatch_.resize(components);
+    for (size_t b = 0; b < batches_.size(); ++b)
+      for (size_t k = batches_[b].compBegin; k < batches_[b].compEnd; ++k)
+        compBatch_[k] = static_cast<uint32_t>(b);
+    eventAt_.resize(listSize_);
+    pathIndex_.resize(listSize_);
+  }
+
+  void TraceBatch(size_t b);
+
+  // One walk over all the curves takes its next path or chain from the first available
+  // curve in list order. A step from a curve `first` only ever makes curves available again
+  // that were available before it (those it took and gave back), all at or after `first`,
+  // and it only touches `first`'s component: so the set of available curves only shrinks
+  // from step to step, each component's own steps come in the order they come when it is
+  // walked alone, by starts that never go down, and the walk over all of them takes those
+  // steps merged by their starts (a start repeats only within its own component, where its
+  // steps follow each other). Steps that showed nothing outside their component need no
+  // place in the merge.
+  void Assemble() {
+    const size_t n = listSize_;
+    const size_t pieces = (n + PieceSize - 1) / PieceSize;
+    struct Count {
+      size_t shapeEvents = 0, shapes = 0, chains = 0, rest = 0;
+    };
+    std::vector<Count> counts(pieces + 1);
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      Count& c = counts[piece + 1];
+      for (size_t id = begin; id < end; ++id) {
+        uint8_t f = flags_[id];
+        if (f & InSource) ++c.rest;
+        if (f & StartsChain) ++c.chains;
+        if (!(f & StartsShapes)) continue;
+        const Batch& batch = batches_[compBatch_[compOf_[id]]];
+        for (size_t e = static_cast<size_t>(eventAt_[id].shapes);
+             e < batch.shapes.size() && batch.shapes[e].start == static_cast<int>(id); ++e) {
+          ++c.shapeEvents;
+          if (batch.shapes[e].shape) ++c.shapes;
+        }
+      }
+    });
+    for (size_t k = 0; k < pieces; ++k) {
+      counts[k + 1].shapeEvents += counts[k].shapeEvents;
+      counts[k + 1].shapes += counts[k].shapes;
+      counts[k + 1].chains += counts[k].chains;
+      counts[k + 1].rest += counts[k].rest;
+    }
+    const Count all = counts[pieces];
+    const int32_t start = counter_;
+    const int32_t chainsFrom = start + static_cast<int32_t>(all.shapes);
+    const int32_t restFrom = chainsFrom + static_cast<int32_t>(all.chains);
+    std::vector<ShapeEvent*> shapeOrder(all.shapeEvents);
+    std::vector<ChainEvent*> chainOrder(all.chains);
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      size_t at = counts[piece].shapeEvents, chainAt = counts[piece].chains;
+      int32_t number = start + static_cast<int32_t>(counts[piece].shapes);
+      for (size_t id = begin; id < end; ++id) {
+        uint8_t f = flags_[id];
+        if (!(f & (StartsShapes | StartsChain))) continue;
+        Batch& batch = batches_[compBatch_[compOf_[id]]];
+        if (f & StartsShapes)
+          for (size_t e = static_cast<size_t>(eventAt_[id].shapes);
+               e < batch.shapes.size() && batch.shapes[e].start == static_cast<int>(id); ++e) {
+            ShapeEvent& ev = batch.shapes[e];
+            if (ev.shape) ev.number = ++number;
+            shapeOrder[at++] = &ev;
+          }
+        if (f & StartsChain) {
+          ChainEvent& ev = batch.chains[static_cast<size_t>(eventAt_[id].chain)];
+          ev.number = chainsFrom + 1 + static_cast<int32_t>(chainAt);
+          chainOrder[chainAt++] = &ev;
+        }
+      }
+    });
+    // Each shape goes to the front of the list as it is accepted.
+    for (ShapeEvent* ev : shapeOrder) {
+      if (!ev->shape) {
+        DebugWarn("1 in kivClosed");
+        continue;
+      }
+      ev->shape->next = shapes_;
+      shapes_ = ev->shape;
+    }
+    parallel::For(batches_.size(), 1, [&](size_t begin, size_t end) {
+      for (size_t b = begin; b < end; ++b) {
+        const Batch& batch = batches_[b];
+        for (const ShapeEvent& ev : batch.shapes)
+          if (ev.shape)
+            for (Curve* c = ev.shape->curves; c; c = c->next)
+              c->contour = ev.number;
+        for (const ChainEvent& ev : batch.chains)
+          for (uint32_t k = 0; k < ev.count; ++k)
+            batch.runs[ev.from + k]->contour = ev.number;
+      }
+    });
+    // The target: the chains, the latest first as each went to its front, then what it
+    // held, then what no tracing took, in list order, numbered one by one.
+    std::vector<size_t> runAt(chainOrder.size() + 1, 0);
+    for (size_t k = 0; k < chainOrder.size(); ++k)
+      runAt[k + 1] = runAt[k] + chainOrder[chainOrder.size() - 1 - k]->count;
+    size_t held = 0;
+    for (const Curve* c = target_; c; c = c->next)
+      ++held;
+    Table<Curve*> order;
+    order.resize(runAt.back() + held + all.rest);
+    parallel::For(chainOrder.size(), 1024, [&](size_t begin, size_t end) {
+      for (size_t k = begin; k < end; ++k) {
+        const ChainEvent& ev = *chainOrder[chainOrder.size() - 1 - k];
+        const Batch& batch = batches_[compBatch_[compOf_[ev.start]]];
+        std::copy_n(batch.runs.begin() + ev.from, ev.count, order.begin() + runAt[k]);
+      }
+    });
+    size_t at = runAt.back();
+    for (Curve* c = target_; c; c = c->next)
+      order[at++] = c;
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      size_t k = counts[piece].rest;
+      for (size_t id = begin; id < end; ++id)
+        if (flags_[id] & InSource) {
+          list_[id]->contour = restFrom + 1 + static_cast<int32_t>(k);
+          order[at + k++] = list_[id];
+        }
+    });
+    counter_ = restFrom + static_cast<int32_t>(all.rest);
+    source_ = nullptr;
+    LinkTarget(order);
+  }
+
+  // Links the target in the order given, leaving out the curves that close in themselves:
+  // they shape nothing here. Those go to the front of the dropped list one by one, or are
+  // freed. With orders asked for, the lists' arrays come from the same order.
+  void LinkTarget(const Table<Curve*>& order) {
+    const size_t n = order.size();
+    const size_t pieces = (n + PieceSize - 1) / PieceSize;
+    // Each piece's first and last kept and dropped curve, linked within it, and how many.
+    struct Ends {
+      Curve *keptFirst = nullptr, *keptLast = nullptr, *dropFirst = nullptr, *dropLast = nullptr;
+      size_t kept = 0, drops = 0;
+    };
+    std::vector<Ends> ends(pieces + 1);
+    Table<uint8_t> closing;
+    if (orders_) closing.resize(n);
+    ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      Ends& e = ends[piece + 1];
+      for (size_t i = begin; i < end; ++i) {
+        Curve* c = order[i];
+        const PointArrayHeader* pts = CurvePoints(c);
+        bool fromCircle = c->altCurve && c->altCurve->curveType == CircleCurveType;
+        bool closes = false;
+        if (pts && !fromCircle) {
+          Point2D a = pts->count > 0 ? pts->points[0] : c->startPoint;
+          Point2D b = pts->count > 0 ? pts->points[pts->count - 1] : c->endPoint;
+          closes = std::fabs(a.x - b.x) < 0.1 && std::fabs(a.y - b.y) < 0.1;
+        }
+        if (orders_) closing[i] = closes;
+        if (!closes) {
+          c->prev = e.keptLast;
+          if (e.keptLast)
+            e.keptLast->next = c;
+          else
+            e.keptFirst = c;
+          e.keptLast = c;
+          c->next = nullptr;
+          ++e.kept;
+        } else {
+          // Against the target's order: each goes to the front.
+          c->next = e.dropLast;
+          if (e.dropLast)
+            e.dropLast->prev = c;
+          else
+            e.dropFirst = c;
+          e.dropLast = c;
+          c->prev = nullptr;
+          ++e.drops;
+        }
+      }
+    });
+    target_ = nullptr;
+    Curve* keptTail = nullptr;
+    Curve* heldDropped = dropped_ ? *dropped_ : nullptr;
+    Curve* droppedHead = heldDropped;
+    for (size_t k = 1; k <= pieces; ++k) {
+      const Ends& e = ends[k];
+      if (e.keptFirst) {
+        e.keptFirst->prev = keptTail;
+        if (keptTail)
+          keptTail->next = e.keptFirst;
+        else
+          target_ = e.keptFirst;
+        keptTail = e.keptLast;
+      }
+      if (e.dropFirst) {
+        e.dropFirst->next = droppedHead;
+        if (droppedHead) droppedHead->prev = e.dropFirst;
+        droppedHead = e.dropLast;
+      }
+      // From here on: how many come before the piece.
+      ends[k].kept += ends[k - 1].kept;
+      ends[k].drops += ends[k - 1].drops;
+    }
+    if (orders_) MakeOrders(order, closing, ends, heldDropped);
+    if (dropped_) {
+      *dropped_ = droppedHead;
+      return;
+    }
+    while (droppedHead) {
+      Curve* next = droppedHead->next;
+      KillCurvePtr(droppedHead);
+      droppedHead = next;
+    }
+  }
+
+  // The target's array, then the dropped list's: the newly dropped against their order,
+  // then what it held. The source's array is used up by now: its room takes the target.
+  template <class Ends>
+  void MakeOrders(const Table<Curve*>& order, const Table<uint8_t>& closing,
+                  const std::vector<Ends>& ends, Curve* heldDropped) {
+    const size_t kept = ends.back().kept, drops = ends.back().drops;
+    std::vector<Curve*>& target = orders_->target;
+    std::vector<Curve*>& dropped = orders_->dropped;
+    target.swap(orders_->source);
+    orders_->source.clear();
+    list_ = nullptr;
+    target.resize(kept);
+    dropped.clear();
+    dropped.resize(dropped_ ? drops : 0);
+    ForPieces(order.size(), PieceSize, [&](size_t piece, size_t begin, size_t end) {
+      size_t keptAt = ends[piece].kept, dropAt = ends[piece].drops;
+      for (size_t i = begin; i < end; ++i)
+        if (!closing[i])
+          target[keptAt++] = order[i];
+        else if (dropped_)
+          dropped[drops - 1 - dropAt++] = order[i];
+    });
+    if (dropped_)
+      for (Curve* c = heldDropped; c; c = c->next)
+        dropped.push_back(c);
+  }
+
+  Curve*& source_;
+  ClosedShape*& shapes_;
+  Curve*& target_;
+  Curve** dropped_;
+  KivOrders* orders_; // given: the source's array; made: the target's and dropped's
+  int32_t& counter_;
+  double tol_;
+  bool byScan_;                  // every search looks at every curve
+  double searchReach_;           // the largest reach the tracing of shapes searches with
+  double reach_;                 // the largest reach any search has
+  Table<Curve*> gathered_;       // the list as walked, when no array of it came
+  Curve* const* list_ = nullptr; // the curves by id, in list order
+  size_t listSize_ = 0;
+  Table<uint8_t> flags_;
+  Table<Point2D> ends_; // by slot: the first and last point of each curve as it came
+  EndGrid curveGrid_;
+  int32_t lowX_ = INT32_MAX, highX_ = INT32_MIN; // the grid columns the ends lie in
+  Table<int32_t> compOf_; // each curve's component, -1 for those no tracing can take
+  Table<int32_t> local_;  // each curve's place among its component's
+  Table<int32_t> ids_;    // the curves of each component, in list order, component by component
+  std::vector<size_t> compBegin_; // where each component's curves begin in ids_
+  std::vector<Batch> batches_;
+  std::vector<uint32_t> compBatch_;
+  Table<EventAt> eventAt_;
+  Table<int> pathIndex_; // each curve's node in the path, -1 when it has none
+};
+
+// The tracing of one component after another: all its state but the shared tables, which
+// it reads and writes only at the curves of the component it traces.
+class Tracer::Walker {
+public:
+  Walker(Tracer& t, Batch& batch) : t_(t), batch_(batch) {}
+
+  void Trace(size_t comp) {
+    comp_ = static_cast<int32_t>(comp);
+    ids_ = t_.ids_.data() + t_.compBegin_[comp];
+    count_ = t_.compBegin_[comp + 1] - t_.compBegin_[comp];
+    nearSlot_ = -1;
+    near_.clear();
+    for (size_t k = 0; k < count_; ++k) {
+      t_.pathIndex_[ids_[k]] = -1;
+      // Its searches go from the ends of its curves: their cells, far apart in the grid,
+      // are fetched all at once.
+      if (count_ > 1 && !t_.byScan_) {
+        t_.curveGrid_.Prefetch(2 * ids_[k]);
+        t_.curveGrid_.Prefetch(2 * ids_[k] + 1);
+      }
+    }
+    ResetAvailability();
+    while (!starts_.Empty())
+      TraceShapeFrom(ids_[starts_.First()]);
+    ResetAvailability();
+    while (!starts_.Empty())
+      ChainFrom(ids_[starts_.First()]);
+  }
+
+private:
+  const Point2D& FirstOf(int id) const { return t_.ends_[2 * static_cast<size_t>(id)]; }
+  const Point2D& LastOf(int id) const { return t_.ends_[2 * static_cast<size_t>(id) + 1]; }
+  bool Available(int id) const { return t_.flags_[id] & IsAvailable; }
+
+  void SetAvailable(int id, bool on) {
+    uint8_t& f = t_.flags_[id];
+    on = on && (f & InSource) && !(f & Dropped);
+    if (static_cast<bool>(f & IsAvailable) == on) return;
+    f ^= IsAvailable;
+    if (on)
+      starts_.Insert(t_.local_[id]);
+    else
+      starts_.Erase(t_.local_[id]);
+  }
+
+  void ResetAvailability() {
+    starts_.Reset(count_);
+    for (size_t k = 0; k < count_; ++k) {
+      int id = ids_[k];
+      t_.flags_[id] &= static_cast<uint8_t>(~(Dropped | IsAvailable));
+      SetAvailable(id, true);
+    }
+  }
+
+  // Ids of the curves of the component with an end in the cells within reach of p, in list
+  // order, once each; valid until the next search. The ends never move, so the curves found
+  // from one end serve every later search from it with no larger reach: the tracing looks
+  // from the same end for a closure and then for the next curve.
+  const std::vector<int>& CurvesNear(int slot, const Point2D& p, double reach) {
+    // The scan meets every curve; a curve alone in its component meets only itself, which
+    // is never available when searched from (most of a drawing's components are such).
+    if (t_.byScan_ || count_ == 1) {
+      if (near_.empty()) near_.assign(ids_, ids_ + count_);
+      return near_;
+    }
+    if (slot == nearSlot_ && reach <= nearReach_) return near_;
+    reach = std::max(reach, t_.searchReach_);
+    near_.clear();
+    t_.curveGrid_.Near(slot, p, reach, [&](int id) {
+      if (t_.compOf_[id] == comp_) near_.push_back(id);
+    });
+    if (near_.size() > 1) {
+      std::sort(near_.begin(), near_.end());
+      near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
+    }
+    nearSlot_ = slot;
+    nearReach_ = reach;
+    return near_;
+  }
+
+  // The grid slot of the end a node arrives at.
+  static int EndSlot(const PathNode& node) { return 2 * node.curve + (node.reversed ? 0 : 1); }
+
+  void Push(int id, bool reversed, bool branch) {
+    PathNode node{id, reversed ? LastOf(id) : FirstOf(id), reversed ? FirstOf(id) : LastOf(id),
+                  reversed, branch};
+    t_.pathIndex_[id] = static_cast<int>(path_.size());
+    path_.push_back(node);
+    SetAvailable(id, false);
+    if (tracing2_) visited2_.push_back(id);
+  }
+
+  void Pop() {
+    t_.pathIndex_[path_.back().curve] = -1;
+    path_.pop_back();
+  }
+
+  void ClearPath() {
+    while (!path_.empty())
+      Pop();
+  }
+
+  static double Score(double phi) {
+    double r = phi * DegreeFactor;
+    if (phi == 0) return 4;
+    if (phi <= 90) return std::sin(r);
+    if (phi < 180) return 1 - std::cos(r);
+    if (phi <= 270) return 2 - std::sin(r);
+    return 3 + std::cos(r);
+  }
+
+  // Extends the path by the sharpest turn to the right at its end. The component holds no
+  // curve that closes in itself.
+  bool Extend() {
+    const PathNode& top = path_.back();
+    Point2D e = top.end;
+    Point2D back = Subtract2D(e, top.start);
+    double reach = t_.tol_ + 0.0000001;
+    int best = -1;
+    bool bestReversed = false;
+    double bestScore = 0;
+    int candidates = 0;
+    for (int id : CurvesNear(EndSlot(top), e, reach)) {
+      if (!Available(id)) continue;
+      const Point2D& first = FirstOf(id);
+      const Point2D& last = LastOf(id);
+      bool touchFirst = Manhattan(first, e) < reach;
+      bool touchLast = Manhattan(last, e) < reach;
+      if (!touchFirst && !touchLast) continue;
+      ++candidates;
+      bool reversed = !touchFirst;
+      double score = 100000;
+      if (touchFirst && touchLast) {
+        score = 0;
+      } else {
+        Point2D out = Subtract2D(e, reversed ? first : last);
+        if (Length2D(back) >= 0.001 && Length2D(out) >= 0.001) {
+          double phi = std::atan2(Cross(back, out), Dot2D(back, out)) / DegreeFactor;
+          if (phi < 0) phi += 360;
+          if (phi >= 360) phi -= 360;
+          score = Score(phi);
+        }
+      }
+      if (best < 0 || score < bestScore) {
+        best = id;
+        bestScore = score;
+        bestReversed = reversed;
+      }
+    }
+    if (best < 0) return false;
+    Push(best, bestReversed, candidates > 1);
+    return true;
+  }
+
+  // The node below the top whose start closes the path at its end, closer than `best`.
+  int FindClosure(double& best) {
+    int top = static_cast<int>(path_.size()) - 1;
+    Point2D e = path_[top].end;
+    double acc = Manhattan(e, path_[top].start);
+    int deepest = -1;
+    for (int k = top - 1; k >= 0; --k) {
+      acc += Manhattan(e, path_[k].start);
+      if (acc > 3 * t_.tol_) {
+        deepest = k;
+        break;
+      }
+    }
+    if (deepest < 0) return -1;
+    // Every node starts at an end of its curve, so the nodes near the end point are found
+    // among the curves near it.
+    int closing = -1;
+    for (int id : CurvesNear(EndSlot(path_[top]), e, best)) {
+      int k = t_.pathIndex_[id];
+      if (k < 0 || k > deepest) continue;
+      double d = Manhattan(e, path_[k].start);
+      if (d < best || (d == best && closing >= 0 && k > closing)) {
+        best = d;
+        closing = k;
+      }
+    }
+    return closing;
+  }
+
+  Loop TraceLoop(int first, bool reversed) {
+    Push(first, reversed, false);
+    double best = t_.tol_ + 0.000001;
+    int closing = -1;
+    while (true) {
+      if (!Extend()) {
+        if (closing >= 0) return {true, closing};
+        // A dead end: back up to the last place where there was a choice.
+        bool resumed = false;
+        while (!path_.empty() && !resumed) {
+          resumed = path_.back().branch;
+          Pop();
+        }
+        if (path_.empty()) return {};
+        continue;
+      }
+      int found = FindClosure(best);
+      if (found >= 0) {
+        closing = found;
+        if (best < 0.00001) return {true, closing};
+      } else if (closing >= 0) {
+        // The further curve brought no closer closure: take it back.
+        SetAvailable(path_.back().curve, true);
+        Pop();
+        return {true, closing};
+      }
+    }
+  }
+
+  // A curve on the path is untouched since the tracing began: one of two points has them
+  // at hand without a look at its record.
+  void TravelPoints(const PathNode& node, std::vector<Point2D>& pts) const {
+    if (t_.flags_[node.curve] & TwoPoints) {
+      pts.push_back(node.start);
+      pts.push_back(node.end);
+      return;
+    }
+    const PointArrayHeader* a = CurvePoints(t_.list_[node.curve]);
+    if (!a) return;
+    if (node.reversed)
+      for (int32_t i = a->count - 1; i >= 0; --i)
+        pts.push_back(a->points[i]);
+    else
+      for (int32_t i = 0; i < a->count; ++i)
+        pts.push_back(a->points[i]);
+  }
+
+  double LoopTurnSum(const Loop& loop) {
+    std::vector<Point2D>& pts = loopPoints_;
+    pts.clear();
+    for (size_t k = loop.closing; k < path_.size(); ++k)
+      TravelPoints(path_[k], pts);
+    std::vector<Point2D>& dirs = loopDirs_;
+    dirs.clear();
+    size_t from = 0;
+    for (size_t i = 1; i < pts.size(); ++i) {
+      Point2D d = Subtract2D(pts[from], pts[i]);
+      if (Length2D(d) < 0.01) continue;
+      dirs.push_back(d);
+      from = i;
+    }
+    double sum = 0;
+    for (size_t i = 1; i < dirs.size(); ++i)
+      sum += TurnDeg(dirs[i - 1], dirs[i]);
+    if (dirs.size() > 1) sum += TurnDeg(dirs.back(), dirs.front());
+    return sum;
+  }
+
+  bool AnyBranch() const {
+    for (const PathNode& node : path_)
+      if (node.branch) return true;
+    return false;
+  }
+
+  void Record(int first, ClosedShape* shape) {
+    uint8_t& f = t_.flags_[first];
+    if (!(f & StartsShapes)) {
+      f |= StartsShapes;
+      t_.eventAt_[first].shapes = static_cast<int32_t>(batch_.shapes.size());
+    }
+    batch_.shapes.push_back({first, shape, 0});
+  }
+
+  void Accept(int first, const Loop& loop, bool againstTravel, bool selfOverlap) {
+    ClosedShape* shape = new (std::nothrow) ClosedShape();
+    if (!shape) OutOfRam();
+    shape->selfOverlap = selfOverlap ? 1 : 0;
+    for (const PathNode& node : path_)
+      SetAvailable(node.curve, true);
+    size_t count = path_.size() - static_cast<size_t>(loop.closing);
+    Curve* tail = nullptr;
+    for (size_t n = 0; n < count; ++n) {
+      const PathNode& node =
+          path_[againstTravel ? path_.size() - 1 - n : static_cast<size_t>(loop.closing) + n];
+      t_.flags_[node.curve] &= static_cast<uint8_t>(~InSource);
+      SetAvailable(node.curve, false);
+      Curve* c = t_.list_[node.curve];
+      if (node.reversed != againstTravel) ReversePointOrder(c, true);
+      c->prev = tail;
+      if (tail)
+        tail->next = c;
+      else
+        shape->curves = c;
+      tail = c;
+    }
+    if (tail) tail->next = nullptr;
+    ClearPath();
+    Record(first, shape);
+  }
+
+  void TraceShapeFrom(int first) {
+    Loop loop = TraceLoop(first, false);
+    if (!loop.found) {
+      ClearPath();
+      return;
+    }
+    double sum = LoopTurnSum(loop);
+    if (std::fabs(sum + 360) <= 5) {
+      Accept(first, loop, false, false);
+      return;
+    }
+    if (std::fabs(sum - 360) > 5) {
+      Accept(first, loop, false, true);
+      return;
+    }
+    if (!AnyBranch()) {
+      Accept(first, loop, true, false);
+      return;
+    }
+    // Turned the wrong way round at a branch: try once more the other way from the same
+    // curve before giving up on the curves both tries took.
+    std::vector<int> firstPath;
+    for (const PathNode& node : path_)
+      firstPath.push_back(node.curve);
+    for (int id : firstPath)
+      SetAvailable(id, true);
+    ClearPath();
+    if (!Available(first)) {
+      Record(first, nullptr);
+      return;
+    }
+    tracing2_ = true;
+    visited2_.clear();
+    Loop again = TraceLoop(first, true);
+    tracing2_ = false;
+    if (again.found && std::fabs(LoopTurnSum(again) + 360) <= 5) {
+      Accept(first, again, false, false);
+      return;
+    }
+    ClearPath();
+    std::vector<int> second = visited2_;
+    std::sort(firstPath.begin(), firstPath.end());
+    std::sort(second.begin(), second.end());
+    for (int id : second)
+      SetAvailable(id, true);
+    for (int id : firstPath)
+      SetAvailable(id, true);
+    for (int id : firstPath) {
+      if (std::binary_search(second.begin(), second.end(), id)) {
+        t_.flags_[id] |= Dropped;
+        SetAvailable(id, false);
+      }
+    }
+  }
+
+  // The nearest available end within 0.1 of p; `fitsEnd` sets which end should meet p.
+  int NearestEnd(int slot, const Point2D& p, bool& meetsByFirst) {
+    double best = 0.1;
+    int found = -1;
+    for (int id : CurvesNear(slot, p, best)) {
+      if (!Available(id)) continue;
+      double d1 = Manhattan(FirstOf(id), p);
+      double d2 = Manhattan(LastOf(id), p);
+      double d = std::min(d1, d2);
+      if (d < best) {
+        best = d;
+        found = id;
+        meetsByFirst = d1 <= d2;
+      }
+    }
+    return found;
+  }
+
+  Curve* TakeForChain(int id, bool reverse) {
+    SetAvailable(id, false);
+    t_.flags_[id] &= static_cast<uint8_t>(~InSource);
+    Curve* c = t_.list_[id];
+    if (reverse) ReversePointOrder(c, true);
+    return c;
+  }
+
+  // Takes the chain through `first`; the target will hold it from the curves found before
+  // its start, the last found first, to those found after its end.
+  void ChainFrom(int first) {
+    chain_.clear();
+    before_.clear();
+    chain_.push_back(TakeForChain(first, false));
+    Point2D end = LastOf(first);
+    int endSlot = 2 * first + 1;
+    bool byFirst = true;
+    for (int id; (id = NearestEnd(endSlot, end, byFirst)) >= 0;) {
+      chain_.push_back(TakeForChain(id, !byFirst));
+      end = byFirst ? LastOf(id) : FirstOf(id);
+      endSlot = 2 * id + (byFirst ? 1 : 0);
+    }
+    Point2D start = FirstOf(first);
+    int startSlot = 2 * first;
+    for (int id; (id = NearestEnd(startSlot, start, byFirst)) >= 0;) {
+      before_.push_back(TakeForChain(id, byFirst));
+      start = byFirst ? LastOf(id) : FirstOf(id);
+      startSlot = 2 * id + (byFirst ? 1 : 0);
+    }
+    uint32_t from = static_cast<uint32_t>(batch_.runs.size());
+    batch_.runs.insert(batch_.runs.end(), before_.rbegin(), before_.rend());
+    batch_.runs.insert(batch_.runs.end(), chain_.begin(), chain_.end());
+    t_.flags_[first] |= StartsChain;
+    t_.eventAt_[first].chain = static_cast<int32_t>(batch_.chains.size());
+    batch_.chains.push_back({first, from, static_cast<uint32_t>(batch_.runs.size() - from), 0});
+  }
+
+  Tracer& t_;
+  Batch& batch_;
+  int32_t comp_ = 0;
+  const int32_t* ids_ = nullptr; // the component's curves, in list order
+  size_t count_ = 0;
+  std::vector<int> near_;
+  int nearSlot_ = -1; // the end near_ was found from, and with what reach
+  double nearReach_ = 0;
+  std::vector<PathNode> path_;
+  IdSet starts_; // by place in the component: available curves that may start a path
+  bool tracing2_ = false;
+  std::vector<int> visited2_;
+  std::vector<Point2D> loopPoints_, loopDirs_;
+  std::vector<Curve*> chain_, before_;
+};
+
+void Tracer::TraceBatch(size_t b) {
+  Walker walker(*this, batches_[b]);
+  for (size_t k = batches_[b].compBegin; k < batches_[b].compEnd; ++k)
+    walker.Trace(k);
+}
+
+} // namespace
+
+namespace {
+
+void TraceClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance,
+                 Curve*& target, int32_t& counter, Curve** dropped, KivOrders* orders,
+                 bool byScan) {
+  Tracer tracer(curves, cutOnly, tolerance, shapes, target, counter, dropped, orders, byScan);
+  tracer.Run();
+#ifndef NDEBUG
+  if (!orders) return;
+  auto same = [](const Curve* head, const std::vector<Curve*>& array) {
+    size_t k = 0;
+    for (const Curve* c = head; c; c = c->next, ++k)
+      if (k >= array.size() || array[k] != c) return false;
+    return k == array.size();
+  };
+  assert(same(target, orders->target) && "kivClosed: the target array is not the list");
+  assert(same(dropped ? *dropped : nullptr, orders->dropped) &&
+         "kivClosed: the dropped array is not the list");
+#endif
+}
+
+} // namespace
+
+void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
+               int32_t& counter, Curve** dropped) {
+  parallel::Team workers;
+  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, nullptr, false);
+}
+
+void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
+               int32_t& counter, Curve** dropped, KivOrders* orders) {
+  parallel::Team workers; // joined when the tracing returns
+  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, orders, false);
+}
+
+void kivClosedByScan(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance,
+                     Curve*& target, int32_t& counter, Curve** dropped) {
+  TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, nullptr, true);
+}
