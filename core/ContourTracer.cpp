@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "core/PrefData.h"
@@ -563,10 +564,14 @@ public:
     else
       FindComponents();
     MakeBatches();
+    LoopMessages said;
     parallel::For(batches_.size(), 1, [&](size_t begin, size_t end) {
-      for (size_t b = begin; b < end; ++b)
-        TraceBatch(b);
+      said.Keep(begin, [&] {
+        for (size_t b = begin; b < end; ++b)
+          TraceBatch(b);
+      });
     });
+    said.Show();
     Assemble();
   }
 

@@ -1,12 +1,14 @@
+#include "core/LoopMessages.h"
 #include "core/Messages.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
 
 #include "core/Globals.h"
-#include "core/Parallel.h"
 #include "platform/ui/InfoBox.h"
 
 platform::FontSpec DialogFont;
@@ -22,6 +24,20 @@ bool debugOn = false;
 constexpr int kButtonMargin = 16;
 constexpr int kYesNoNarrowWidth = 70;
 
+// The messages of the range this thread is running, while LoopMessages::Keep runs it.
+thread_local std::vector<LoopMessages::Message>* keptHere = nullptr;
+
+// A message met where no window may open and nothing keeps it: a worker never shows one.
+bool KeptOrOffMainThread(bool debug, const std::string& text) {
+  if (keptHere) {
+    keptHere->push_back({debug, text});
+    return true;
+  }
+  if (platform::IsMainThread()) return false;
+  std::fprintf(stderr, "message on a worker thread, not shown: %s\n", text.c_str());
+  return true;
+}
+
 std::string WithValues(const std::string& text, std::initializer_list<double> values) {
   std::string out = text;
   for (double v : values)
@@ -31,10 +47,46 @@ std::string WithValues(const std::string& text, std::initializer_list<double> va
 } // namespace
 
 void ShowMsg(const std::string& text) {
-  // A loop shared out over worker threads shows its messages once it is over.
-  if (parallel::Defer([text] { ShowMsg(text); })) return;
+  if (KeptOrOffMainThread(false, text)) return;
   platform::ScreenPoint mouse = platform::MousePos();
   ShowMessageBox(text, false, false, 6, mouse.y, mouse.x, true);
+}
+
+void LoopMessages::Keep(std::size_t begin, const std::function<void()>& work) {
+  std::vector<Message> mine;
+  struct Restore {
+    std::vector<Message>* outer;
+    ~Restore() { keptHere = outer; }
+  } restore{keptHere};
+  keptHere = &mine;
+  // What a range met before it failed is kept too.
+  struct File {
+    LoopMessages& to;
+    std::size_t begin;
+    std::vector<Message>& mine;
+    ~File() {
+      if (mine.empty()) return;
+      std::lock_guard<std::mutex> g(to.lock_);
+      to.kept_.emplace_back(begin, std::move(mine));
+    }
+  } file{*this, begin, mine};
+  work();
+}
+
+void LoopMessages::Show() {
+  std::vector<std::pair<std::size_t, std::vector<Message>>> kept;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    kept.swap(kept_);
+  }
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& range : kept)
+    for (Message& m : range.second)
+      if (m.debug)
+        DebugWarn(m.text);
+      else
+        ShowMsg(m.text);
 }
 
 int MessageBoxAt(const std::string& text, bool withCancel, bool withNo, int mode, int y, int x) {
@@ -144,7 +196,7 @@ void SetDebugOn(bool on) {
 
 void DebugWarn(const std::string& text) {
   if (!debugOn) return;
-  if (parallel::Defer([text] { DebugWarn(text); })) return;
+  if (KeptOrOffMainThread(true, text)) return;
   // A stop count lets service staff skip the boxes up to the event they are hunting.
   if (DebugEventCounter > 0 && DebugEventCounter < DebugStopCount) return;
   ShowDebugBox(text);

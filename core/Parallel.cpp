@@ -17,8 +17,6 @@ namespace {
 
 std::atomic<int> chosen{0};
 thread_local bool insideBody = false;
-// The messages of the range the thread is running, in a loop shared out.
-thread_local std::vector<std::function<void()>>* deferred = nullptr;
 
 int Cores() {
   unsigned n = std::thread::hardware_concurrency();
@@ -34,8 +32,6 @@ struct Job {
   std::atomic<int> running{0};
   std::exception_ptr failure;
   std::mutex failureLock;
-  // Each range's deferred messages, by its first index.
-  std::vector<std::pair<std::size_t, std::vector<std::function<void()>>>> messages;
 
   void Run() {
     insideBody = true;
@@ -43,18 +39,11 @@ struct Job {
       std::size_t begin = next.fetch_add(step, std::memory_order_relaxed);
       if (begin >= count) break;
       std::size_t end = std::min(count, begin + step);
-      std::vector<std::function<void()>> kept;
-      deferred = &kept;
       try {
         (*body)(begin, end);
       } catch (...) {
         std::lock_guard<std::mutex> g(failureLock);
         if (!failure) failure = std::current_exception();
-      }
-      deferred = nullptr;
-      if (!kept.empty()) {
-        std::lock_guard<std::mutex> g(failureLock);
-        messages.emplace_back(begin, std::move(kept));
       }
     }
     insideBody = false;
@@ -178,11 +167,6 @@ void For(std::size_t count, std::size_t grain,
     t->job = nullptr;
     t->done.wait(g, [&] { return job.running.load() == 0; });
   }
-  std::sort(job.messages.begin(), job.messages.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& range : job.messages)
-    for (auto& show : range.second)
-      show();
   if (!job.failure) return;
   try {
     std::rethrow_exception(job.failure);
@@ -208,12 +192,6 @@ Team::~Team() {
   }
   // The workers are joined here, or by a loop of another thread still using them.
   crew.reset();
-}
-
-bool Defer(std::function<void()> show) {
-  if (!deferred) return false;
-  deferred->push_back(std::move(show));
-  return true;
 }
 
 } // namespace parallel

@@ -33,8 +33,8 @@ private:
 // Runs body(begin, end) over ranges covering [0, count) exactly once each, of `grain`
 // indexes or more, on the workers and the calling thread, and returns when all have run.
 // A loop started from inside a body runs on the thread that starts it. The first exception
-// a body throws is thrown again here once the other ranges have run. Messages the bodies
-// show are shown once the loop is over, in index order (see Defer).
+// a body throws is thrown again here once the other ranges have run. A body shows nothing
+// itself: it keeps its messages as data for the caller (LoopMessages, core/Messages.h).
 void For(std::size_t count, std::size_t grain,
          const std::function<void(std::size_t begin, std::size_t end)>& body);
 
@@ -48,11 +48,5 @@ template <class F> void ForPieces(std::size_t count, std::size_t size, F body) {
       body(k, k * size, std::min(count, (k + 1) * size));
   });
 }
-
-// Inside a range of a loop shared out over several threads, keeps `show` (a message for
-// the user) to be run on the calling thread once the loop is over, in the order of the
-// indexes that asked for it, and returns true; elsewhere returns false and leaves it to the
-// caller to run at once.
-bool Defer(std::function<void()> show);
 
 } // namespace parallel

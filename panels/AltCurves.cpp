@@ -13,6 +13,7 @@
 
 #include "core/CurveConvert.h"
 #include "core/Globals.h"
+#include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "core/Spline.h"
@@ -282,10 +283,14 @@ void createAltCurveList(Curve*& list, std::vector<Curve*>* order) {
   for (Curve* c = list; c; c = c->next)
     if (HasStandIn(c->curveType)) sources.push_back(c);
   std::vector<Curve*> lines(sources.size());
+  LoopMessages said;
   parallel::For(sources.size(), 256, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i)
-      lines[i] = MakeStandIn(sources[i]);
+    said.Keep(begin, [&] {
+      for (size_t i = begin; i < end; ++i)
+        lines[i] = MakeStandIn(sources[i]);
+    });
   });
+  said.Show();
   for (size_t i = 0; i < sources.size(); ++i) {
     ReplaceCurve(list, sources[i], lines[i]);
     lines[i]->altCurve = sources[i];
@@ -354,10 +359,14 @@ void ScaleCurveListIncludingAlt(Curve* list, const std::vector<Curve*>* order) {
     // Each curve is scaled on its own; a message waits for the loop and comes in list order.
     CheckCurveOrder(list, *order, "ScaleCurveListIncludingAlt");
     const std::vector<Curve*>& a = *order;
+    LoopMessages said;
     parallel::For(a.size(), 1024, [&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i)
-        ScaleCurveIncludingAlt(a[i]);
+      said.Keep(begin, [&] {
+        for (size_t i = begin; i < end; ++i)
+          ScaleCurveIncludingAlt(a[i]);
+      });
     });
+    said.Show();
     return;
   }
   for (Curve* c = list; c; c = c->next)

@@ -13,6 +13,7 @@
 
 #include "core/CurveConvert.h"
 #include "core/Globals.h"
+#include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "core/Spline.h"
@@ -530,24 +531,28 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
   std::vector<int32_t> target;
   auto moveInside = [&](bool markedOnly) {
     target.assign(table.size(), -1);
+    LoopMessages said;
     parallel::For(table.size(), 256, [&](size_t begin, size_t end) {
-      std::vector<int32_t> found;
-      for (size_t i = begin; i < end; ++i) {
-        Curve* c = table[i];
-        if (!markedOnly) {
-          c->box = GlobalCurveBox(c);
-          c->available = 0;
-        } else if (!c->available) {
-          continue;
-        }
-        grid.Collect(c->box, found);
-        for (int32_t k : found)
-          if (envelopes[k].present && EntireCurveInFlat(c, envelopes[k])) {
-            target[i] = k;
-            break;
+      said.Keep(begin, [&] {
+        std::vector<int32_t> found;
+        for (size_t i = begin; i < end; ++i) {
+          Curve* c = table[i];
+          if (!markedOnly) {
+            c->box = GlobalCurveBox(c);
+            c->available = 0;
+          } else if (!c->available) {
+            continue;
           }
-      }
+          grid.Collect(c->box, found);
+          for (int32_t k : found)
+            if (envelopes[k].present && EntireCurveInFlat(c, envelopes[k])) {
+              target[i] = k;
+              break;
+            }
+        }
+      });
     });
+    said.Show();
     std::vector<size_t> start(panels.size() + 1, 0);
     size_t moved = 0;
     for (int32_t k : target)
@@ -569,56 +574,66 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
           rest.push_back(table[i]);
     }
     parallel::For(panels.size(), 16, [&](size_t begin, size_t end) {
-      for (size_t k = begin; k < end; ++k)
-        for (size_t j = start[k]; j < start[k + 1]; ++j) {
-          Curve* c = byPanel[j];
-          c->isOutline = 0;
-          LinkAtEnd(panels[k]->firstCurve, tails[k], c);
-        }
+      said.Keep(begin, [&] {
+        for (size_t k = begin; k < end; ++k)
+          for (size_t j = start[k]; j < start[k + 1]; ++j) {
+            Curve* c = byPanel[j];
+            c->isOutline = 0;
+            LinkAtEnd(panels[k]->firstCurve, tails[k], c);
+          }
+      });
     });
+    said.Show();
     table.swap(rest);
   };
   moveInside(false);
   // Each leftover is cut on its own, as a list of its own that its pieces join, so the
   // leftovers are cut on all threads and their pieces put together in list order afterwards.
   std::vector<size_t> pieceCount(table.size() + 1, 0);
+  LoopMessages said;
   parallel::For(table.size(), 256, [&](size_t begin, size_t end) {
-    std::vector<int32_t> candidates;
-    for (size_t i = begin; i < end; ++i) {
-      Curve*& list = table[i];
-      list->prev = list->next = nullptr;
-      for (Curve* c = list; c;) {
-        Curve* after = c->next;
-        bool kept = true;
-        if (IsPointCurve(c)) {
-          grid.Collect(c->box, candidates);
-          for (int32_t k : candidates) {
-            const FlatEnvelope& e = envelopes[k];
-            if (!e.present || !RealRectsOverlap(e.box, c->box)) continue;
-            if (!CutAtEnvelope(list, c, e, after)) {
-              kept = false;
-              break;
+    said.Keep(begin, [&] {
+      std::vector<int32_t> candidates;
+      for (size_t i = begin; i < end; ++i) {
+        Curve*& list = table[i];
+        list->prev = list->next = nullptr;
+        for (Curve* c = list; c;) {
+          Curve* after = c->next;
+          bool kept = true;
+          if (IsPointCurve(c)) {
+            grid.Collect(c->box, candidates);
+            for (int32_t k : candidates) {
+              const FlatEnvelope& e = envelopes[k];
+              if (!e.present || !RealRectsOverlap(e.box, c->box)) continue;
+              if (!CutAtEnvelope(list, c, e, after)) {
+                kept = false;
+                break;
+              }
             }
           }
+          c = kept ? c->next : after;
         }
-        c = kept ? c->next : after;
+        size_t count = 0;
+        for (Curve* c = list; c; c = c->next)
+          ++count;
+        pieceCount[i + 1] = count;
       }
-      size_t count = 0;
-      for (Curve* c = list; c; c = c->next)
-        ++count;
-      pieceCount[i + 1] = count;
-    }
+    });
   });
+  said.Show();
   for (size_t i = 0; i < table.size(); ++i)
     pieceCount[i + 1] += pieceCount[i];
   std::vector<Curve*> pieces(pieceCount.back());
   parallel::For(table.size(), 1024, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) {
-      size_t at = pieceCount[i];
-      for (Curve* c = table[i]; c; c = c->next)
-        pieces[at++] = c;
-    }
+    said.Keep(begin, [&] {
+      for (size_t i = begin; i < end; ++i) {
+        size_t at = pieceCount[i];
+        for (Curve* c = table[i]; c; c = c->next)
+          pieces[at++] = c;
+      }
+    });
   });
+  said.Show();
   table.swap(pieces);
   pieces = std::vector<Curve*>();
   moveInside(true);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/Globals.h"
+#include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "panels/DXFEntities.h"
@@ -366,10 +367,14 @@ bool ReadEntitiesShared(DXFBlock* block) {
     ranges[k].entities = std::min(per, n - first);
   }
   std::atomic<bool> givenUp{false};
+  LoopMessages said;
   parallel::For(ranges.size(), 1, [&](size_t begin, size_t end) {
-    for (size_t k = begin; k < end; ++k)
-      if (!givenUp.load(std::memory_order_relaxed)) ReadRange(ranges[k], whole.text, givenUp);
+    said.Keep(begin, [&] {
+      for (size_t k = begin; k < end; ++k)
+        if (!givenUp.load(std::memory_order_relaxed)) ReadRange(ranges[k], whole.text, givenUp);
+    });
   });
+  said.Show();
   if (givenUp) {
     for (EntityRange& r : ranges)
       KillGroups(r.block.groups);

@@ -7,6 +7,7 @@
 
 #include "core/Filing.h"
 #include "core/Globals.h"
+#include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "panels/DXFRead.h"
@@ -31,10 +32,11 @@ bool Visible(const Curve* c, bool& cut) {
 
 // Drops the hidden curves of the drawing, marks those to be cut and frees the layer lists,
 // which are not needed after. Whether a curve is shown and cut depends on the curve and its
-// layers only, so the curves are looked at on all threads; `order` keeps those shown (and
-// the list is linked again when some went). The first is looked at alone: the first look
-// may set up the layer table the others read. False when none is left.
+// layers only, so once the layer visibility table is built the curves are looked at on all
+// threads; `order` keeps those shown (and the list is linked again when some went). False
+// when none is left.
 bool ApplyVisibility(Curve*& list, std::vector<Curve*>& order) {
+  if (dialogs.prepare && !order.empty()) dialogs.prepare();
   std::vector<uint8_t> keep(order.size(), 0);
   auto look = [&](size_t i) {
     Curve* c = order[i];
@@ -51,11 +53,14 @@ bool ApplyVisibility(Curve*& list, std::vector<Curve*>& order) {
     KillLayerIndexList(c);
     keep[i] = 1;
   };
-  if (!order.empty()) look(0);
-  parallel::For(order.size() > 1 ? order.size() - 1 : 0, 1024, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i)
-      look(i + 1);
+  LoopMessages said;
+  parallel::For(order.size(), 1024, [&](size_t begin, size_t end) {
+    said.Keep(begin, [&] {
+      for (size_t i = begin; i < end; ++i)
+        look(i);
+    });
   });
+  said.Show();
   if (std::find(keep.begin(), keep.end(), 0) != keep.end()) {
     KeepCurves(order, keep);
     LinkCurves(list, order);

@@ -21,8 +21,11 @@ struct DXFImportDialogs {
   // preferences dialog sets DXFUnits. False discards the import. Not called for the later
   // files of a batch after "OK to All".
   std::function<bool(const std::string& fileName, bool batch)> choose;
-  // The preview's visibility test of one curve, by its layer-index list.
+  // The preview's visibility test of one curve, by its layer-index list. The curves are
+  // looked at on all threads: it only reads what `prepare` built.
   std::function<bool(const Curve* curve, bool& cut, bool& selected)> visible;
+  // Builds the layer visibility table `visible` reads, once, before the curves are looked at.
+  std::function<void()> prepare;
 };
 // Installs the dialogs and returns the ones installed before. An empty member takes the
 // default: nothing is asked, every curve is shown and none is marked for cutting.

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/Globals.h"
+#include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "panels/DXFEntities.h"
@@ -289,10 +290,14 @@ int64_t BlockCurves(const DXFBlock* block) {
 void ExpandInserts(std::vector<PendingInsert>& pending) {
   if (pending.empty()) return;
   bool layers = LayersWithCopies();
+  LoopMessages said;
   parallel::For(pending.size(), 16, [&](size_t begin, size_t end) {
-    for (size_t k = begin; k < end; ++k)
-      CopyInsert(pending[k].group, pending[k].target, layers ? pending[k].index : -1);
+    said.Keep(begin, [&] {
+      for (size_t k = begin; k < end; ++k)
+        CopyInsert(pending[k].group, pending[k].target, layers ? pending[k].index : -1);
+    });
   });
+  said.Show();
   if (!layers)
     for (const PendingInsert& p : pending)
       if (p.index >= 0) AddInsertLayerIndexToCurveList(p.group, p.index);

@@ -187,10 +187,14 @@ bool LayerVisibility(const Curve* curve, bool& cut, bool& selected) {
   return true;
 }
 
-bool DXFLayerVisible(const Curve* curve, bool& cut, bool& selected) {
+void PrepareDXFLayerVisibility() {
   // A table the window has seen carries the prefix lengths of its items; a fresh one from
   // the reader does not.
   if (!DXFLayers.empty() && DXFLayers[0].prefixLength == 0) MatchLayerListWithoutPreview();
+}
+
+bool DXFLayerVisible(const Curve* curve, bool& cut, bool& selected) {
+  PrepareDXFLayerVisibility();
   return LayerVisibility(curve, cut, selected);
 }
 

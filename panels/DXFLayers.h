@@ -68,8 +68,10 @@ void MatchLayerListWithoutPreview();
 
 // Whether the curve takes part, and whether its layer is marked for cutting or selected.
 bool LayerVisibility(const Curve* curve, bool& cut, bool& selected);
-// The reader's visibility test: the list is matched to the drawing first when no window
-// was shown for it.
+// The list matched to the drawing when no window was shown for it: the table the import's
+// visibility test reads, built before the curves are looked at.
+void PrepareDXFLayerVisibility();
+// The reader's visibility test of one curve, with the preparation first.
 bool DXFLayerVisible(const Curve* curve, bool& cut, bool& selected);
 // Red, white, yellow or black.
 uint32_t LayerCurveColour(bool cut, bool selected);

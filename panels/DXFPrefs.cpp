@@ -187,6 +187,6 @@ bool ChooseDXFImport(const std::string& fileName, bool batch) {
 }
 
 void InstallDXFImportDialogs() {
-  SetDXFImportDialogs({ChooseDXFImport, DXFLayerVisible});
+  SetDXFImportDialogs({ChooseDXFImport, LayerVisibility, PrepareDXFLayerVisibility});
   PickFromList = PickDXFListEntry;
 }

@@ -13,6 +13,7 @@
 
 #include "core/CurveConvert.h"
 #include "core/Globals.h"
+#include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "core/Spline.h"
@@ -76,20 +77,25 @@ void DissolveNested(ClosedShape*& shapes, Curve*& leftovers, Curve*& leftoversTa
   // the earlier ones are settled in order afterwards.
   std::vector<uint8_t> dissolved(list.size(), 0);
   std::vector<std::vector<int32_t>> holders(list.size());
+  LoopMessages said;
   parallel::For(list.size(), 16, [&](size_t begin, size_t end) {
-    std::vector<int32_t> found;
-    for (size_t a = begin; a < end; ++a) {
-      grid.Collect(list[a]->box, found);
-      for (int32_t b : found) {
-        if (static_cast<size_t>(b) == a || !ShapeInsideShape(list[a], list[b], clipSeam)) continue;
-        if (static_cast<size_t>(b) > a) {
-          dissolved[a] = 1;
-          break;
+    said.Keep(begin, [&] {
+      std::vector<int32_t> found;
+      for (size_t a = begin; a < end; ++a) {
+        grid.Collect(list[a]->box, found);
+        for (int32_t b : found) {
+          if (static_cast<size_t>(b) == a || !ShapeInsideShape(list[a], list[b], clipSeam))
+            continue;
+          if (static_cast<size_t>(b) > a) {
+            dissolved[a] = 1;
+            break;
+          }
+          holders[a].push_back(b);
         }
-        holders[a].push_back(b);
       }
-    }
+    });
   });
+  said.Show();
   for (size_t a = 0; a < list.size(); ++a)
     for (int32_t b : holders[a])
       if (!dissolved[b]) {
@@ -432,28 +438,32 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   for (Panel2D* p = NestList; p; p = p->next)
     panels.push_back(p);
   std::vector<FlatEnvelope> envelopes(panels.size());
+  LoopMessages said;
   parallel::For(panels.size(), 64, [&](size_t begin, size_t end) {
-    std::vector<Point2D> offsetScratch;
-    std::vector<uint32_t> bandScratch;
-    for (size_t i = begin; i < end; ++i) {
-      Panel2D* p = panels[i];
-      double offset = p->colour == RedPanelColour ? 0 : clipSeam;
-      FlatEnvelope& e = flat[shapeOf[i]];
-      if (!e.runEnds.empty()) {
-        FinishRuns(e.points.data(), e.runEnds.data(), e.runEnds.size(), offset, offsetScratch);
-        e.present = true;
-        e.head = e.points[0];
-        e.box = p->envelopeBox = RunsBox(e.points.data(), e.runEnds.data(), e.runEnds.size());
-        IndexBands(e, bandScratch);
-        envelopes[i] = std::move(e);
-        continue;
+    said.Keep(begin, [&] {
+      std::vector<Point2D> offsetScratch;
+      std::vector<uint32_t> bandScratch;
+      for (size_t i = begin; i < end; ++i) {
+        Panel2D* p = panels[i];
+        double offset = p->colour == RedPanelColour ? 0 : clipSeam;
+        FlatEnvelope& e = flat[shapeOf[i]];
+        if (!e.runEnds.empty()) {
+          FinishRuns(e.points.data(), e.runEnds.data(), e.runEnds.size(), offset, offsetScratch);
+          e.present = true;
+          e.head = e.points[0];
+          e.box = p->envelopeBox = RunsBox(e.points.data(), e.runEnds.data(), e.runEnds.size());
+          IndexBands(e, bandScratch);
+          envelopes[i] = std::move(e);
+          continue;
+        }
+        CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, offset);
+        if (p->envelopeList) p->envelopeBox = ListBox(p->envelopeList);
+        envelopes[i] = Flatten(p->envelopeList, p->envelopeBox, bandScratch, &arena);
+        KillCurveList(p->envelopeList);
       }
-      CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, offset);
-      if (p->envelopeList) p->envelopeBox = ListBox(p->envelopeList);
-      envelopes[i] = Flatten(p->envelopeList, p->envelopeBox, bandScratch, &arena);
-      KillCurveList(p->envelopeList);
-    }
+    });
   });
+  said.Show();
   flat.clear();
   flat.shrink_to_fit();
   DistributeToEnvelopes(leftovers, panels, envelopes, std::move(tails), std::move(leftoverOrder));
@@ -473,24 +483,27 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
 
   // Every panel's curves are its own: the panels are finished on all threads.
   parallel::For(panels.size(), 16, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) {
-      Panel2D* p = panels[i];
-      RestoreAltCurves(p->firstCurve);
-      OrientOutlineAntiClockwise(p);
-      NumberImportContours(p->firstCurve);
-      if (combineLines) CombineLineCurves(p->firstCurve, smoothAngle);
-      for (Curve* c = p->firstCurve; c; c = c->next) {
-        if (!IsPointCurve(c)) continue;
-        GlobalToLocalArray(c);
-        if (c->curveType == SplineCurveType) {
-          if (RemoveClosePoints(c->spline.points, c->spline.count))
-            DebugWarn("kiv: spline points too close");
-          FitSpline(c->spline);
+    said.Keep(begin, [&] {
+      for (size_t i = begin; i < end; ++i) {
+        Panel2D* p = panels[i];
+        RestoreAltCurves(p->firstCurve);
+        OrientOutlineAntiClockwise(p);
+        NumberImportContours(p->firstCurve);
+        if (combineLines) CombineLineCurves(p->firstCurve, smoothAngle);
+        for (Curve* c = p->firstCurve; c; c = c->next) {
+          if (!IsPointCurve(c)) continue;
+          GlobalToLocalArray(c);
+          if (c->curveType == SplineCurveType) {
+            if (RemoveClosePoints(c->spline.points, c->spline.count))
+              DebugWarn("kiv: spline points too close");
+            FitSpline(c->spline);
+          }
         }
+        ClearOutlineCutStyle(p);
       }
-      ClearOutlineCutStyle(p);
-    }
+    });
   });
+  said.Show();
 
   Panel2D* added = NestList;
   NestList = kept;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
+#include "core/Parallel.h"
 #include "core/PrefData.h"
 #include "platform/testing/ModalDriver.h"
 
@@ -569,4 +571,38 @@ TEST(MessageBox, CrLineBreaksOfStoredTextsShowAsLines) {
   });
   ShowMsg("first\rsecond\r\nthird");
   EXPECT_EQ(QString("first\nsecond\nthird"), shown);
+}
+
+// Work shared out over worker threads keeps its messages as data; the caller shows them once
+// the loop is over, in the order of the indexes that met them, however the loop was split.
+TEST_F(MessagesTest, LoopMessagesAreShownAfterTheLoopInIndexOrder) {
+  SetDebugOn(true);
+  for (int workers : {1, 6}) {
+    uitest::ResetModalDriver();
+    parallel::SetWorkers(workers);
+    LoopMessages messages;
+    parallel::For(700, 1, [&](size_t begin, size_t end) {
+      messages.Keep(begin, [&] {
+        for (size_t i = begin; i < end; ++i)
+          if (i % 100 == 0) {
+            ShowMsg("m" + std::to_string(i));
+            DebugWarn("d" + std::to_string(i));
+          }
+      });
+    });
+    parallel::SetWorkers(0);
+    EXPECT_TRUE(uitest::Shown().empty()) << workers;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 700; i += 100) {
+      expected.push_back("m" + std::to_string(i));
+      expected.push_back("d" + std::to_string(i));
+      uitest::AnswerCancel();
+      uitest::AnswerCancel();
+    }
+    messages.Show();
+    EXPECT_EQ(expected, uitest::ShownMessages()) << workers;
+    // What was shown is forgotten.
+    messages.Show();
+    EXPECT_EQ(expected.size(), uitest::ShownMessages().size()) << workers;
+  }
 }

@@ -68,22 +68,6 @@ TEST(ParallelFor, NestedLoopsAndFailures) {
   EXPECT_EQ(again.load(), 1000);
 }
 
-TEST(ParallelFor, MessagesComeAfterTheLoopInIndexOrder) {
-  WorkersGuard guard;
-  parallel::SetWorkers(6);
-  std::vector<size_t> shown;
-  parallel::For(5000, 1, [&](size_t b, size_t e) {
-    for (size_t i = b; i < e; ++i)
-      if (i % 7 == 0) {
-        ASSERT_TRUE(parallel::Defer([&shown, i] { shown.push_back(i); }));
-      }
-  });
-  ASSERT_EQ(shown.size(), 715u);
-  for (size_t k = 0; k < shown.size(); ++k)
-    ASSERT_EQ(shown[k], 7 * k);
-  EXPECT_FALSE(parallel::Defer([] {}));
-}
-
 TEST(ParallelFor, WorksInAForkedChild) {
   WorkersGuard guard;
   parallel::SetWorkers(4);
