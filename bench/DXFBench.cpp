@@ -287,11 +287,11 @@ void BM_DXFPairs(benchmark::State& state) {
   auto phase = [&] {
     DXFFileText text;
     ReadDXFFileText(path, text);
-    StartDXFPairs(text.view());
+    DXFReader pairs(text.view());
     double sum = 0;
-    while (ReadDXFPair()) {
-      int32_t code = DXFGroupCode();
-      if (code >= 10 && code < 60) sum += DXFReal();
+    while (pairs.ReadPair()) {
+      int32_t code = pairs.Code();
+      if (code >= 10 && code < 60) sum += pairs.Real();
     }
     benchmark::DoNotOptimize(sum);
   };
@@ -388,10 +388,10 @@ void RunPhase(const std::string& name) {
   } else if (name == "pairs") {
     DXFFileText text;
     ReadDXFFileText(path, text);
-    StartDXFPairs(text.view());
+    DXFReader pairs(text.view());
     double sum = 0;
-    while (ReadDXFPair())
-      if (DXFGroupCode() >= 10 && DXFGroupCode() < 60) sum += DXFReal();
+    while (pairs.ReadPair())
+      if (pairs.Code() >= 10 && pairs.Code() < 60) sum += pairs.Real();
     benchmark::DoNotOptimize(sum);
   } else if (name == "read") {
     DXFFileText text;

@@ -9,64 +9,33 @@
 #include "core/Spline.h"
 #include "panels/DXFRead.h"
 
-// The entity being read: its points, bulge, spline knots and weights, and flags.
-struct DXFEntityState {
-  std::vector<Point2D> vertices = std::vector<Point2D>(MaxDXFVertices);
-  int32_t vertexCount = 0;
-  double bulge = 0;
-  bool bulgePending = false;
-  std::vector<double> knots = std::vector<double>(MaxDXFKnots + 64);
-  int32_t knotCount = 0;
-  int32_t degree = 3;
-  std::vector<double> weights = std::vector<double>(MaxDXFKnots + 64, 1.0);
-  int32_t entityFlags = 0;
-  int32_t smoothType = 0;
-  int32_t vertexRecords = 0;
-  bool problem = false;
-  // The spline evaluation's work space, kept from spline to spline: a drawing holds
-  // thousands of them.
-  std::vector<double> basis;
-  std::vector<Point2D> pts, finer;
-};
-
 namespace {
 
 constexpr double TwoPi = 2 * M_PI;
 
-// The state of a thread that reads a range of a section on its own; null on the others.
-thread_local DXFEntityState* rangeState = nullptr;
-
-DXFEntityState& State() {
-  if (rangeState) return *rangeState;
-  static DXFEntityState state;
-  return state;
+void SetProblem(DXFReader& r) {
+  r.Entity().problem = true;
+  if (!r.GiveUp()) DXFReadProblem = true;
 }
 
-void SetProblem() {
-  State().problem = true;
-  if (!DXFGiveUpRange()) DXFReadProblem = true;
+void EntityWarn(DXFReader& r, const std::string& text) {
+  if (!r.GiveUp()) DebugWarn(text);
 }
 
-void EntityWarn(const std::string& text) {
-  if (!DXFGiveUpRange()) DebugWarn(text);
+void EntityWarn1(DXFReader& r, const std::string& text, double a) {
+  if (!r.GiveUp()) DebugWarn1(text, a);
 }
 
-void EntityWarn1(const std::string& text, double a) {
-  if (!DXFGiveUpRange()) DebugWarn1(text, a);
+void OutOfMemory(DXFReader& r) {
+  if (!r.GiveUp()) ShowMsg("sorry, out of memory");
 }
 
-void OutOfMemory() {
-  if (!DXFGiveUpRange()) ShowMsg("sorry, out of memory");
-}
-
-uint8_t BuilderPen() {
-  return State().problem ? PenPlotBack : PenPlot;
+uint8_t BuilderPen(DXFReader& r) {
+  return r.Entity().problem ? PenPlotBack : PenPlot;
 }
 
 Curve* NewDXFLine(int32_t capacity, uint8_t pen) {
-  Curve* c = newCurvePtr(LineCurveType, 0, pen, 0, capacity, 1, 0, 0, nullptr);
-  if (!c) OutOfMemory();
-  return c;
+  return newCurvePtr(LineCurveType, 0, pen, 0, capacity, 1, 0, 0, nullptr);
 }
 
 void SetGlobalEnds(Curve* c) {
@@ -94,41 +63,50 @@ Curve* TwoPointLine(const Point2D& a, const Point2D& b, uint8_t pen) {
   return LineThrough(pts, 2, pen, 2);
 }
 
-void FileCurve(Curve* c) {
-  if (c) InsertDXFCurve2(c);
+// A curve missing for want of memory is reported.
+void FileCurve(DXFReader& r, Curve* c) {
+  if (!c) {
+    OutOfMemory(r);
+    return;
+  }
+  InsertDXFCurve2(r, c);
+}
+
+DXFCurveSink Filer(DXFReader& r) {
+  return [&r](Curve* c) { FileCurve(r, c); };
 }
 
 // Reads the pairs of the entity, calling `take` for each; stops before the next code 0.
-template <class F> void ReadEntityPairs(F take) {
-  while (ReadDXFPair()) {
-    if (DXFGroupCode() == 0) {
-      UnreadDXFPair();
+template <class F> void ReadEntityPairs(DXFReader& r, F take) {
+  while (r.ReadPair()) {
+    if (r.Code() == 0) {
+      r.UnreadPair();
       return;
     }
-    take(DXFGroupCode());
+    take(r.Code());
   }
 }
 
 // A new vertex; a full buffer keeps the last vertex and overwrites it.
-void AddVertex(double x, const char* overflowMessage) {
-  DXFEntityState& s = State();
+void AddVertex(DXFReader& r, double x, const char* overflowMessage) {
+  DXFEntityState& s = r.Entity();
   if (s.vertexCount >= MaxDXFVertices) {
-    SetProblem();
-    EntityWarn(overflowMessage);
+    SetProblem(r);
+    EntityWarn(r, overflowMessage);
     s.vertices[s.vertexCount - 1] = {x, 0};
     return;
   }
   s.vertices[s.vertexCount++] = {x, 0};
 }
 
-void SetLastVertexY(double y) {
-  DXFEntityState& s = State();
+void SetLastVertexY(DXFReader& r, double y) {
+  DXFEntityState& s = r.Entity();
   if (s.vertexCount > 0) s.vertices[s.vertexCount - 1].y = y;
 }
 
 // The arc of the pending bulge between the last two vertices becomes points between them.
-void AddVertexArc() {
-  DXFEntityState& s = State();
+void AddVertexArc(DXFReader& r) {
+  DXFEntityState& s = r.Entity();
   if (s.vertexCount < 2) return;
   double b = s.bulge;
   Point2D p = s.vertices[s.vertexCount - 2];
@@ -138,15 +116,16 @@ void AddVertexArc() {
   double h = (1 - b * b) * d / (4 * b);
   Point2D pq = Subtract2D(p, q);
   Point2D centre{(p.x + q.x) / 2 - h / d * pq.y, (p.y + q.y) / 2 + h / d * pq.x};
-  double r = Distance2D(q, centre);
+  double radius = Distance2D(q, centre);
   double half = (b < 0 ? -M_PI / 2 : M_PI / 2) - std::atan(2 * h / d);
-  int32_t n = static_cast<int32_t>(std::lround(std::fabs(half) * 5 * ArcStepBase(r) / M_PI)) + 2;
+  int32_t n =
+      static_cast<int32_t>(std::lround(std::fabs(half) * 5 * ArcStepBase(radius) / M_PI)) + 2;
   Point2D v = Subtract2D(centre, p);
   --s.vertexCount; // q goes back after the arc points
   for (int32_t i = 1; i <= n - 1; ++i) {
     if (s.vertexCount >= MaxDXFVertices - 1) {
-      SetProblem();
-      EntityWarn("AddVertexArc 1");
+      SetProblem(r);
+      EntityWarn(r, "AddVertexArc 1");
       break;
     }
     double a = 2 * half * i / n;
@@ -157,8 +136,8 @@ void AddVertexArc() {
   s.vertices[s.vertexCount++] = q;
 }
 
-void ResetPolylineState() {
-  DXFEntityState& s = State();
+void ResetPolylineState(DXFReader& r) {
+  DXFEntityState& s = r.Entity();
   s.vertexCount = 0;
   s.knotCount = 0;
   s.degree = 3;
@@ -168,26 +147,26 @@ void ResetPolylineState() {
   s.vertexRecords = 0;
 }
 
-void ApplyPendingBulge() {
-  DXFEntityState& s = State();
-  if (s.bulgePending && s.vertexCount >= 2) AddVertexArc();
+void ApplyPendingBulge(DXFReader& r) {
+  DXFEntityState& s = r.Entity();
+  if (s.bulgePending && s.vertexCount >= 2) AddVertexArc(r);
   s.bulgePending = false;
 }
 
 // A closed polyline ends where it started, through the last vertex's bulge.
-void ClosePolyline() {
-  DXFEntityState& s = State();
+void ClosePolyline(DXFReader& r) {
+  DXFEntityState& s = r.Entity();
   if (!(s.entityFlags & 1)) return;
   Point2D first = s.vertices[0];
-  AddVertex(first.x, "ReadPolyLine 1");
-  SetLastVertexY(first.y);
-  if (s.bulgePending) AddVertexArc();
+  AddVertex(r, first.x, "ReadPolyLine 1");
+  SetLastVertexY(r, first.y);
+  if (s.bulgePending) AddVertexArc(r);
   s.bulgePending = false;
 }
 
-void BuildPolylineCurves() {
-  DXFEntityState& s = State();
-  BuildSegmentCurves(s.vertices.data(), s.vertexCount, BuilderPen(), FileCurve);
+void BuildPolylineCurves(DXFReader& r) {
+  DXFEntityState& s = r.Entity();
+  BuildSegmentCurves(s.vertices.data(), s.vertexCount, BuilderPen(r), Filer(r));
 }
 
 // Removes MTEXT format codes: braces, and every backslash code up to its semicolon.
@@ -209,8 +188,8 @@ bool Finite(const Point2D& p) {
 }
 
 // The rational B-spline point at t.
-Point2D SplinePoint(int32_t n, int32_t order, double t, std::vector<double>& basis) {
-  DXFEntityState& s = State();
+Point2D SplinePoint(DXFReader& r, int32_t n, int32_t order, double t, std::vector<double>& basis) {
+  DXFEntityState& s = r.Entity();
   lowLevelGetBasis(n, order, s.knots.data(), t, basis.data());
   double sum = 0;
   for (int32_t i = 0; i < n; ++i)
@@ -243,32 +222,32 @@ double SpanDeviation(const std::vector<Point2D>& pts) {
   return dev;
 }
 
-bool KnotsUsable(int32_t n, int32_t order) {
-  DXFEntityState& s = State();
+bool KnotsUsable(DXFReader& r, int32_t n, int32_t order) {
+  DXFEntityState& s = r.Entity();
   if (s.knotCount != n + order) return false;
   for (int32_t i = 0; i < s.knotCount; ++i)
     if (!std::isfinite(s.knots[i]) || (i > 0 && s.knots[i] < s.knots[i - 1])) return false;
   return s.knots[n] > s.knots[order - 1];
 }
 
-void EvaluateSpline() {
-  DXFEntityState& s = State();
+void EvaluateSpline(DXFReader& r) {
+  DXFEntityState& s = r.Entity();
   int32_t n = s.vertexCount;
   if (n < 2) return;
   int32_t degree = s.degree;
   if (degree < 1 || degree > n - 1 || degree > MaxDXFSplineDegree) {
-    SetProblem();
+    SetProblem(r);
     degree = std::min(3, n - 1);
   }
   // The basis routine takes n + order - 1 knots at most.
   if (n + degree > MaxBasisKnots) {
-    SetProblem();
+    SetProblem(r);
     degree = MaxBasisKnots - n;
     if (degree < 1) return;
   }
   int32_t order = degree + 1;
-  if (!KnotsUsable(n, order)) {
-    SetProblem();
+  if (!KnotsUsable(r, n, order)) {
+    SetProblem(r);
     OpenUniformKnots(n, order, s.knots.data());
     s.knotCount = n + order;
   }
@@ -283,7 +262,7 @@ void EvaluateSpline() {
     double k1 = s.knots[j + 1];
     auto at = [&](int32_t i, int32_t steps) {
       double f = static_cast<double>(i) / steps;
-      return SplinePoint(n, order, (1 - f) * k0 + f * k1, basis);
+      return SplinePoint(r, n, order, (1 - f) * k0 + f * k1, basis);
     };
     int32_t steps = 2;
     pts.clear();
@@ -303,7 +282,7 @@ void EvaluateSpline() {
     }
     if (!Finite(pts.front()) || !Finite(pts.back())) continue;
     if (Distance2D(pts.front(), pts.back()) < 1e-5 && dev < 0.01) continue;
-    FileCurve(LineThrough(pts, BuilderPen(), 9));
+    FileCurve(r, LineThrough(pts, BuilderPen(r), 9));
   }
 }
 
@@ -314,26 +293,6 @@ int32_t ArcStepBase(double radius) {
   if (radius > 400) return 180;
   if (radius > 100) return 90;
   return 60;
-}
-
-void ResetDXFEntityState() {
-  ResetPolylineState();
-  State().bulge = 0;
-  State().smoothType = 0;
-  std::fill(State().weights.begin(), State().weights.end(), 1.0);
-}
-
-bool DXFEntityProblem() {
-  return State().problem;
-}
-
-DXFEntityStateScope::DXFEntityStateScope() : state_(new DXFEntityState()), previous_(rangeState) {
-  rangeState = state_;
-}
-
-DXFEntityStateScope::~DXFEntityStateScope() {
-  rangeState = previous_;
-  delete state_;
 }
 
 void BuildSegmentCurves(const Point2D* points, int32_t count, uint8_t penStyle,
@@ -397,79 +356,79 @@ void BuildEllipseCurves(const Point2D& centre, const Point2D& major, double a, d
     BuildSingleCurve(pts.data(), n + 1, penStyle, file);
 }
 
-void ReadDXFLine() {
-  DXFCurrentLayer.clear();
+void ReadDXFLine(DXFReader& r) {
+  r.currentLayer.clear();
   Point2D a, b;
-  ReadEntityPairs([&](int32_t code) {
+  ReadEntityPairs(r, [&](int32_t code) {
     switch (code) {
     case 8:
-      DXFCurrentLayer = DXFValue();
+      r.currentLayer = r.Value();
       break;
     case 10:
-      a.x = DXFReal();
+      a.x = r.Real();
       break;
     case 20:
-      a.y = DXFReal();
+      a.y = r.Real();
       break;
     case 11:
-      b.x = DXFReal();
+      b.x = r.Real();
       break;
     case 21:
-      b.y = DXFReal();
+      b.y = r.Real();
       break;
     default:
       break;
     }
   });
-  FileCurve(TwoPointLine(a, b, PenPlot));
+  FileCurve(r, TwoPointLine(a, b, PenPlot));
 }
 
-void ReadDXFTrace() {
-  DXFCurrentLayer.clear();
-  DXFEntityState& s = State();
+void ReadDXFTrace(DXFReader& r) {
+  r.currentLayer.clear();
+  DXFEntityState& s = r.Entity();
   s.problem = false;
   // Missing corners stay at the origin rather than at what an earlier entity left.
   Point2D corner[4];
-  ReadEntityPairs([&](int32_t code) {
+  ReadEntityPairs(r, [&](int32_t code) {
     if (code == 8)
-      DXFCurrentLayer = DXFValue();
+      r.currentLayer = r.Value();
     else if (code >= 10 && code <= 13)
-      corner[code - 10].x = DXFReal();
+      corner[code - 10].x = r.Real();
     else if (code >= 20 && code <= 23)
-      corner[code - 20].y = DXFReal();
+      corner[code - 20].y = r.Real();
   });
   s.vertexCount = 4;
   std::copy(corner, corner + 4, s.vertices.begin());
-  BuildSegmentCurves(s.vertices.data(), 4, BuilderPen(), FileCurve);
+  BuildSegmentCurves(s.vertices.data(), 4, BuilderPen(r), Filer(r));
 }
 
-void ReadDXFArc() {
-  DXFCurrentLayer.clear();
+void ReadDXFArc(DXFReader& r) {
+  r.currentLayer.clear();
   Point2D centre;
-  double r = 0, startAngle = 0, endAngle = 0;
+  double radius = 0, startAngle = 0, endAngle = 0;
   bool mirror = false;
-  ReadEntityPairs([&](int32_t code) {
+  ReadEntityPairs(r, [&](int32_t code) {
     switch (code) {
     case 8:
-      DXFCurrentLayer = DXFValue();
+      r.currentLayer = r.Value();
       break;
     case 10:
-      centre.x = DXFReal();
+      centre.x = r.Real();
       break;
     case 20:
-      centre.y = DXFReal();
+      centre.y = r.Real();
       break;
     case 40:
-      r = DXFReal();
+      radius = r.Real();
       break;
     case 50:
-      startAngle = DXFReal();
+      startAngle = r.Real();
       break;
     case 51:
-      endAngle = DXFReal();
+      endAngle = r.Real();
       break;
     case 230:
-      mirror = DXFReal() < 0;
+      mirror = r.Real() < 0;
       break;
     default:
       break;
@@ -483,9 +442,9 @@ void ReadDXFArc() {
     sweep = std::fmod(sweep, 360.0);
   else if (sweep > 360)
     sweep = 360;
-  Point2D p[3] = {PointOnCircle2D(centre, startAngle, r),
-                  PointOnCircle2D(centre, startAngle + sweep / 2, r),
-                  PointOnCircle2D(centre, startAngle + sweep, r)};
+  Point2D p[3] = {PointOnCircle2D(centre, startAngle, radius),
+                  PointOnCircle2D(centre, startAngle + sweep / 2, radius),
+                  PointOnCircle2D(centre, startAngle + sweep, radius)};
   // Seen from below the plane the drawing is mirrored in x.
   if (mirror)
     for (Point2D& q : p)
@@ -495,47 +454,47 @@ void ReadDXFArc() {
   if (sweep > 180 && Distance2D(p[0], p[2]) <= 0.001) {
     Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1.0, 0, nullptr);
     if (!c) {
-      OutOfMemory();
+      OutOfMemory(r);
       return;
     }
-    c->radius = r;
+    c->radius = radius;
     c->startPoint = c->endPoint = {mirror ? -centre.x : centre.x, centre.y};
-    FileCurve(c);
+    FileCurve(r, c);
     return;
   }
   Curve* c = newCurvePtr(SplineCurveType, 0, PenPlot, 0, 3, 0, 0, 0, nullptr);
   if (!c) {
-    OutOfMemory();
+    OutOfMemory(r);
     return;
   }
   for (const Point2D& q : p)
     AddPtToLineCurve(c->spline, q, true);
   c->startPoint = p[0];
   c->endPoint = p[2];
-  FileCurve(c);
+  FileCurve(r, c);
 }
 
-void ReadDXFCircle() {
-  DXFCurrentLayer.clear();
+void ReadDXFCircle(DXFReader& r) {
+  r.currentLayer.clear();
   Point2D centre;
-  double r = 0;
+  double radius = 0;
   bool mirror = false;
-  ReadEntityPairs([&](int32_t code) {
+  ReadEntityPairs(r, [&](int32_t code) {
     switch (code) {
     case 8:
-      DXFCurrentLayer = DXFValue();
+      r.currentLayer = r.Value();
       break;
     case 10:
-      centre.x = DXFReal();
+      centre.x = r.Real();
       break;
     case 20:
-      centre.y = DXFReal();
+      centre.y = r.Real();
       break;
     case 40:
-      r = DXFReal();
+      radius = r.Real();
       break;
     case 230:
-      mirror = DXFReal() < 0;
+      mirror = r.Real() < 0;
       break;
     default:
       break;
@@ -544,48 +503,48 @@ void ReadDXFCircle() {
   if (mirror) centre.x = -centre.x;
   Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1.0, 0, nullptr);
   if (!c) {
-    OutOfMemory();
+    OutOfMemory(r);
     return;
   }
-  c->radius = r;
+  c->radius = radius;
   c->startPoint = c->endPoint = centre;
-  FileCurve(c);
+  FileCurve(r, c);
 }
 
-void ReadDXFEllipse() {
-  DXFCurrentLayer.clear();
-  State().problem = false;
+void ReadDXFEllipse(DXFReader& r) {
+  r.currentLayer.clear();
+  r.Entity().problem = false;
   Point2D centre, major;
   double ratio = 1, startParam = 0, endParam = TwoPi;
   bool mirror = false;
-  ReadEntityPairs([&](int32_t code) {
+  ReadEntityPairs(r, [&](int32_t code) {
     switch (code) {
     case 8:
-      DXFCurrentLayer = DXFValue();
+      r.currentLayer = r.Value();
       break;
     case 10:
-      centre.x = DXFReal();
+      centre.x = r.Real();
       break;
     case 20:
-      centre.y = DXFReal();
+      centre.y = r.Real();
       break;
     case 11:
-      major.x = DXFReal();
+      major.x = r.Real();
       break;
     case 21:
-      major.y = DXFReal();
+      major.y = r.Real();
       break;
     case 40:
-      ratio = DXFReal();
+      ratio = r.Real();
       break;
     case 41:
-      startParam = DXFReal();
+      startParam = r.Real();
       break;
     case 42:
-      endParam = DXFReal();
+      endParam = r.Real();
       break;
     case 230:
-      mirror = DXFReal() < 0;
+      mirror = r.Real() < 0;
       break;
     default:
       break;
@@ -601,12 +560,12 @@ void ReadDXFEllipse() {
   if (endParam < startParam) endParam += TwoPi;
   double sweep = endParam - startParam;
   if (sweep > TwoPi + 1e-9) sweep = std::fmod(sweep, TwoPi);
-  BuildEllipseCurves(centre, unit, a, b, startParam, sweep, a, BuilderPen(), nullptr, FileCurve);
+  BuildEllipseCurves(centre, unit, a, b, startParam, sweep, a, BuilderPen(r), nullptr, Filer(r));
 }
 
-void ReadSpline() {
-  DXFCurrentLayer.clear();
-  DXFEntityState& s = State();
+void ReadSpline(DXFReader& r) {
+  r.currentLayer.clear();
+  DXFEntityState& s = r.Entity();
   s.vertexCount = 0;
   s.knotCount = 0;
   s.degree = 3;
@@ -616,194 +575,194 @@ void ReadSpline() {
   std::fill(s.weights.begin(), s.weights.end(), 1.0);
   int32_t leadingWeights = 0;
   bool pointDropped = false;
-  ReadEntityPairs([&](int32_t code) {
+  ReadEntityPairs(r, [&](int32_t code) {
     switch (code) {
     case 8:
-      DXFCurrentLayer = DXFValue();
+      r.currentLayer = r.Value();
       break;
     case 10:
       if (s.vertexCount >= MaxDXFControlPoints) {
-        SetProblem();
-        EntityWarn1("Bspline curve has too many points : ", s.vertexCount + 1);
+        SetProblem(r);
+        EntityWarn1(r, "Bspline curve has too many points : ", s.vertexCount + 1);
         pointDropped = true;
       } else {
-        s.vertices[s.vertexCount++] = {DXFReal(), 0};
+        s.vertices[s.vertexCount++] = {r.Real(), 0};
         pointDropped = false;
       }
       break;
     case 20:
-      if (!pointDropped) SetLastVertexY(DXFReal());
+      if (!pointDropped) SetLastVertexY(r, r.Real());
       break;
     case 70:
-      s.entityFlags = DXFRounded();
+      s.entityFlags = r.Rounded();
       break;
     case 71:
-      s.degree = DXFRounded();
+      s.degree = r.Rounded();
       break;
     case 72:
-      if (DXFRounded() > MaxDXFKnots)
-        EntityWarn1("Bspline curve has too many knot points :", DXFRounded());
+      if (r.Rounded() > MaxDXFKnots)
+        EntityWarn1(r, "Bspline curve has too many knot points :", r.Rounded());
       break;
     case 73:
-      if (DXFRounded() > MaxDXFKnots)
-        EntityWarn1("Bspline curve has too many points : ", DXFRounded());
+      if (r.Rounded() > MaxDXFKnots)
+        EntityWarn1(r, "Bspline curve has too many points : ", r.Rounded());
       break;
     case 41:
       // Weights come either after their control point or all together before the first.
       if (s.vertexCount == 0) {
-        if (leadingWeights < MaxDXFKnots) s.weights[leadingWeights++] = DXFReal();
+        if (leadingWeights < MaxDXFKnots) s.weights[leadingWeights++] = r.Real();
       } else {
-        s.weights[s.vertexCount - 1] = DXFReal();
+        s.weights[s.vertexCount - 1] = r.Real();
       }
       break;
     case 40:
       if (s.knotCount >= MaxDXFKnots) {
-        SetProblem();
-        EntityWarn("ReadSpline 4");
-        s.knots[MaxDXFKnots - 1] = DXFReal();
+        SetProblem(r);
+        EntityWarn(r, "ReadSpline 4");
+        s.knots[MaxDXFKnots - 1] = r.Real();
       } else {
-        s.knots[s.knotCount++] = DXFReal();
+        s.knots[s.knotCount++] = r.Real();
       }
       break;
     default:
       break;
     }
   });
-  EvaluateSpline();
+  EvaluateSpline(r);
 }
 
-void ReadPolyLine() {
-  DXFCurrentLayer.clear();
-  ResetPolylineState();
-  DXFEntityState& s = State();
+void ReadPolyLine(DXFReader& r) {
+  r.currentLayer.clear();
+  ResetPolylineState(r);
+  DXFEntityState& s = r.Entity();
   bool inVertex = false;
   bool skip = false;
-  while (ReadDXFPair()) {
-    int32_t code = DXFGroupCode();
+  while (r.ReadPair()) {
+    int32_t code = r.Code();
     if (code == 0) {
-      if (DXFUpperValue() == "VERTEX") {
+      if (r.UpperValue() == "VERTEX") {
         inVertex = true;
         ++s.vertexRecords;
         continue;
       }
       // The sequence ends at its SEQEND; anything else is the next entity, left for the
       // main loop.
-      if (DXFUpperValue() != "SEQEND") UnreadDXFPair();
+      if (r.UpperValue() != "SEQEND") r.UnreadPair();
       break;
     }
     if (inVertex) {
       if (code >= 10 && code <= 19) {
-        AddVertex(DXFReal(), "ReadPolyLine 1");
+        AddVertex(r, r.Real(), "ReadPolyLine 1");
       } else if (code >= 20 && code <= 29) {
-        SetLastVertexY(DXFReal());
-        ApplyPendingBulge();
+        SetLastVertexY(r, r.Real());
+        ApplyPendingBulge(r);
       } else if (code == 42) {
-        s.bulge = DXFReal();
+        s.bulge = r.Real();
         s.bulgePending = true;
       } else if (code == 70) {
-        int32_t flags = DXFRounded();
+        int32_t flags = r.Rounded();
         if (flags & (16 | 64)) skip = true;
       } else if (code >= 71 && code <= 74) {
-        int32_t v = DXFRounded();
+        int32_t v = r.Rounded();
         if (v != 0 && !skip) {
-          SetProblem();
-          EntityWarn1("temp2 <> 0 in ReadPolyLine2", v);
+          SetProblem(r);
+          EntityWarn1(r, "temp2 <> 0 in ReadPolyLine2", v);
         }
       }
     } else if (code == 8) {
-      DXFCurrentLayer = DXFValue();
+      r.currentLayer = r.Value();
     } else if (code == 70) {
-      s.entityFlags = DXFRounded();
+      s.entityFlags = r.Rounded();
     } else if (code == 75) {
-      s.smoothType = DXFRounded();
+      s.smoothType = r.Rounded();
     }
   }
   if (skip || s.vertexCount < 2) return;
-  ClosePolyline();
-  BuildPolylineCurves();
+  ClosePolyline(r);
+  BuildPolylineCurves(r);
 }
 
-void ReadLWPolyLine() {
-  DXFCurrentLayer.clear();
-  ResetPolylineState();
-  DXFEntityState& s = State();
-  ReadEntityPairs([&](int32_t code) {
+void ReadLWPolyLine(DXFReader& r) {
+  r.currentLayer.clear();
+  ResetPolylineState(r);
+  DXFEntityState& s = r.Entity();
+  ReadEntityPairs(r, [&](int32_t code) {
     switch (code) {
     case 8:
-      DXFCurrentLayer = DXFValue();
+      r.currentLayer = r.Value();
       break;
     case 10:
-      AddVertex(DXFReal(), "ReadLWPolyLine 1");
+      AddVertex(r, r.Real(), "ReadLWPolyLine 1");
       break;
     case 20:
-      SetLastVertexY(DXFReal());
-      ApplyPendingBulge();
+      SetLastVertexY(r, r.Real());
+      ApplyPendingBulge(r);
       break;
     case 42:
-      s.bulge = DXFReal();
+      s.bulge = r.Real();
       s.bulgePending = true;
       break;
     case 70:
-      s.entityFlags = DXFRounded();
+      s.entityFlags = r.Rounded();
       break;
     case 75:
-      s.smoothType = DXFRounded();
+      s.smoothType = r.Rounded();
       break;
     default:
       break;
     }
   });
   if (s.vertexCount < 2) return;
-  ClosePolyline();
-  BuildPolylineCurves();
+  ClosePolyline(r);
+  BuildPolylineCurves(r);
 }
 
-void ReadDXFText(bool mtext) {
-  DXFCurrentLayer.clear();
+void ReadDXFText(DXFReader& r, bool mtext) {
+  r.currentLayer.clear();
   Point2D insertion, second, direction{1, 0};
   double height = 10.0, widthFactor = 1.0;
   int32_t code71 = 7, code72 = 0, code73 = 0;
   std::string text;
-  ReadEntityPairs([&](int32_t code) {
+  ReadEntityPairs(r, [&](int32_t code) {
     switch (code) {
     case 8:
-      DXFCurrentLayer = DXFValue();
+      r.currentLayer = r.Value();
       break;
     case 10:
-      insertion.x = DXFReal();
+      insertion.x = r.Real();
       break;
     case 20:
-      insertion.y = DXFReal();
+      insertion.y = r.Real();
       break;
     case 11:
-      (mtext ? direction : second).x = DXFReal();
+      (mtext ? direction : second).x = r.Real();
       break;
     case 21:
-      (mtext ? direction : second).y = DXFReal();
+      (mtext ? direction : second).y = r.Real();
       break;
     case 40:
-      height = DXFReal();
+      height = r.Real();
       break;
     case 41:
-      widthFactor = DXFReal();
+      widthFactor = r.Real();
       if (widthFactor < 0.0001) widthFactor = 1.0;
       break;
     case 50: {
-      double a = DXFReal() * M_PI / 180;
+      double a = r.Real() * M_PI / 180;
       direction = {std::cos(a), std::sin(a)};
       break;
     }
     case 71:
-      code71 = DXFRounded();
+      code71 = r.Rounded();
       break;
     case 72:
-      code72 = DXFRounded();
+      code72 = r.Rounded();
       break;
     case 73:
-      code73 = DXFRounded();
+      code73 = r.Rounded();
       break;
     case 1:
-      text = StripTextCodes(DXFRawValue());
+      text = StripTextCodes(r.RawValue());
       break;
     default:
       break;
@@ -831,7 +790,10 @@ void ReadDXFText(bool mtext) {
   if (moveBack) anchor = {anchor.x - direction.x * halfLength, anchor.y - direction.y * halfLength};
   Point2D tip{anchor.x + height * direction.x, anchor.y + height * direction.y};
   Curve* c = TwoPointLine(anchor, tip, PenPlot);
-  if (!c) return;
+  if (!c) {
+    OutOfMemory(r);
+    return;
+  }
   SetCurveText(c, text);
   TextStyle& style = *c->textStyle;
   style.kind = 1;
@@ -842,39 +804,39 @@ void ReadDXFText(bool mtext) {
   style.otherSide = otherSide;
   style.rotate180 = 0;
   style.textOnly = 1;
-  FileCurve(c);
+  FileCurve(r, c);
 }
 
-void ReadDXFInsert() {
-  AddEnt();
-  NewInsert();
-  DXFInsert* insert = CurrentDXFInsert();
-  ReadEntityPairs([&](int32_t code) {
+void ReadDXFInsert(DXFReader& r) {
+  AddEnt(r);
+  NewInsert(r);
+  DXFInsert* insert = CurrentDXFInsert(r);
+  ReadEntityPairs(r, [&](int32_t code) {
     if (!insert) return;
     switch (code) {
     case 8:
-      DXFCurrentLayer = DXFValue();
+      r.currentLayer = r.Value();
       delete insert->layerName;
-      insert->layerName = new std::string(DXFValue());
+      insert->layerName = new std::string(r.Value());
       break;
     case 10:
-      insert->at.x = DXFReal();
+      insert->at.x = r.Real();
       break;
     case 20:
-      insert->at.y = DXFReal();
+      insert->at.y = r.Real();
       break;
     case 41:
-      insert->xScale = DXFReal();
+      insert->xScale = r.Real();
       break;
     case 42:
-      insert->yScale = DXFReal();
+      insert->yScale = r.Real();
       break;
     case 50:
-      insert->rotation = DXFReal();
+      insert->rotation = r.Real();
       break;
     case 2:
       delete insert->blockName;
-      insert->blockName = new std::string(DXFValue());
+      insert->blockName = new std::string(r.Value());
       break;
     default:
       break;

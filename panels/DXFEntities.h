@@ -1,13 +1,15 @@
 #pragma once
-// The readers of the DXF entities: each takes its entity's pairs from the DXF pair stream
-// and files the curves it makes in the current block (InsertDXFCurve2). Arcs, bulges,
+// The readers of the DXF entities: each takes its entity's pairs from a DXF reader and files
+// the curves it makes in the reader's block (InsertDXFCurve2). Arcs, bulges,
 // ellipses and splines become chains of points here; circles and three-point arcs keep
 // their exact form until the import pipeline. Points stay in drawing units, in global form.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/Curves.h"
 #include "core/maths.h"
+#include "panels/DXFRead.h"
 
 // Limits of the entity buffers: beyond them the entity is read as far as it fits, its
 // curves are plotted on the back pass and the import reports a problem.
@@ -20,39 +22,43 @@ constexpr int32_t MaxDXFSplineDegree = 25;
 // The steps of a full circle of this radius, before the factor 5 of the arc readers.
 int32_t ArcStepBase(double radius);
 
-// Clears the shared entity state at the start of a file.
-void ResetDXFEntityState();
-// Set while the entity being read hit a limit (also sets DXFReadProblem).
-bool DXFEntityProblem();
-
-// While one lives, the entity readers of the calling thread keep their state in it, apart
-// from the readers of other threads (the ranges of a large section are read side by side).
-struct DXFEntityState;
-class DXFEntityStateScope {
-public:
-  DXFEntityStateScope();
-  ~DXFEntityStateScope();
-  DXFEntityStateScope(const DXFEntityStateScope&) = delete;
-  DXFEntityStateScope& operator=(const DXFEntityStateScope&) = delete;
-
-private:
-  DXFEntityState* state_;
-  DXFEntityState* previous_;
+// The buffers of the entity being read: its points, bulge, spline knots and weights, and
+// flags. Each reading (DXFReader) has its own, made fresh for it.
+struct DXFEntityState {
+  std::vector<Point2D> vertices = std::vector<Point2D>(MaxDXFVertices);
+  int32_t vertexCount = 0;
+  double bulge = 0;
+  bool bulgePending = false;
+  std::vector<double> knots = std::vector<double>(MaxDXFKnots + 64);
+  int32_t knotCount = 0;
+  int32_t degree = 3;
+  std::vector<double> weights = std::vector<double>(MaxDXFKnots + 64, 1.0);
+  int32_t entityFlags = 0;
+  int32_t smoothType = 0;
+  int32_t vertexRecords = 0;
+  // Set while the entity being read hit a limit (the drawing is then marked as damaged).
+  bool problem = false;
+  // The spline evaluation's work space, kept from spline to spline: a drawing holds
+  // thousands of them.
+  std::vector<double> basis;
+  std::vector<Point2D> pts, finer;
 };
 
-void ReadDXFLine();
-void ReadDXFTrace();
-void ReadDXFArc();
-void ReadDXFCircle();
-void ReadDXFEllipse();
-void ReadSpline();
-void ReadPolyLine();
-void ReadLWPolyLine();
-void ReadDXFText(bool mtext);
-void ReadDXFInsert();
+// The entity readers: each takes its entity's pairs from the reader.
+void ReadDXFLine(DXFReader& r);
+void ReadDXFTrace(DXFReader& r);
+void ReadDXFArc(DXFReader& r);
+void ReadDXFCircle(DXFReader& r);
+void ReadDXFEllipse(DXFReader& r);
+void ReadSpline(DXFReader& r);
+void ReadPolyLine(DXFReader& r);
+void ReadLWPolyLine(DXFReader& r);
+void ReadDXFText(DXFReader& r, bool mtext);
+void ReadDXFInsert(DXFReader& r);
 
 // The curve builders over a run of points, giving each curve to `file` in order.
 using DXFCurveSink = std::function<void(Curve*)>;
+// A curve that cannot be made for want of memory reaches `file` as nullptr.
 // Each pair of consecutive kept points becomes its own two-point line.
 void BuildSegmentCurves(const Point2D* points, int32_t count, uint8_t penStyle,
                         const DXFCurveSink& file);

@@ -84,7 +84,10 @@ Curve* EllipseStandIn(const Curve* c, const InsertMap& map) {
   double size = r * std::max(std::fabs(map.sx), std::fabs(map.sy));
   BuildEllipseCurves(centre, Point2D{1, 0}, r, r, start, sweep, size, c->penStyle, map,
                      [&](Curve* piece) {
-                       if (!piece) return;
+                       if (!piece) {
+                         ShowMsg("sorry, out of memory");
+                         return;
+                       }
                        piece->firstDxfLayer = CopyLayerIndexList(c->firstDxfLayer);
                        LinkChainAtHead(head, piece);
                      });

@@ -1,12 +1,9 @@
 #include "panels/DXFRead.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <unordered_map>
 
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -14,33 +11,8 @@
 #include "panels/DXFEntities.h"
 #include "panels/DXFReadParts.h"
 #include "panels/PltReading.h"
-#include "panels/Separate.h"
 
 namespace dxfread {
-
-bool ReadLine(std::string_view& line) {
-  if (R().pos >= R().text.size()) return false;
-  size_t start = R().pos;
-  const char* text = R().text.data();
-  size_t end = start;
-  while (end < R().text.size() && text[end] != '\n' && text[end] != '\r')
-    ++end;
-  if (end == R().text.size()) {
-    line = R().text.substr(start);
-    R().pos = R().text.size();
-  } else {
-    line = R().text.substr(start, end - start);
-    R().pos = end + 1;
-    if (R().text[end] == '\r' && R().pos < R().text.size() && R().text[R().pos] == '\n') ++R().pos;
-  }
-  ++R().linesRead;
-  if (R().totalLines > 0 && R().linesRead % 100 == 0) {
-    int step = static_cast<int>(static_cast<int64_t>(R().linesRead) * 10 / R().totalLines);
-    if (step != R().progressStep) SetPanelFileProgress(R().progressStep = step);
-    if (DebugOn()) SetPanelFileNumber(std::to_string(R().linesRead));
-  }
-  return true;
-}
 
 std::string_view Trim(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -51,35 +23,6 @@ std::string_view Trim(std::string_view s) {
     --b;
   return s.substr(a, b - a);
 }
-
-namespace {
-
-void ValueMessage(const std::string& text) {
-  if (DXFGiveUpRange()) return;
-  if (R().valueMessages++ < MaxValueMessages) ShowMsg(text);
-}
-
-int32_t ParseGroupCode(std::string_view s) {
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-  size_t digits = i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-    ++i;
-  int64_t v = 0;
-  for (size_t k = digits; k < i && v < 100000000; ++k)
-    v = v * 10 + (s[k] - '0');
-  if (digits > 0 && s[0] == '-') v = -v;
-  if (i == s.size() && i > digits) return static_cast<int32_t>(v);
-  ValueMessage("invalid label : line " + std::to_string(R().linesRead) + " \"" + std::string(s) +
-               "\"");
-  // The code is what the text's leading digits say.
-  int64_t lead = 0;
-  for (size_t k = 0; k < s.size() && s[k] >= '0' && s[k] <= '9' && lead < 100000000; ++k)
-    lead = lead * 10 + (s[k] - '0');
-  return static_cast<int32_t>(lead);
-}
-
-} // namespace
 
 int32_t CountLines(std::string_view text) {
   // Counted in stretches side by side: the total only sets the steps of the progress bar.
@@ -104,6 +47,10 @@ int32_t CountLines(std::string_view text) {
   return static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
 }
 
+} // namespace dxfread
+
+using namespace dxfread;
+
 namespace {
 
 void AssignUpper(std::string& u, std::string_view s) {
@@ -111,64 +58,10 @@ void AssignUpper(std::string& u, std::string_view s) {
   for (char& c : u)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
-} // namespace
-
-} // namespace dxfread
-
-using namespace dxfread;
-
-void StartDXFPairs(std::string_view text) {
-  // A DOS end-of-file mark ends the text.
-  size_t eof = text.find('\x1a');
-  if (eof != std::string_view::npos) text = text.substr(0, eof);
-  R() = PairReader{};
-  R().text = text;
-}
-
-bool ReadDXFPair() {
-  if (R().pushedBack) {
-    R().pushedBack = false;
-    return true;
-  }
-  std::string_view line;
-  if (!ReadLine(line)) return false;
-  R().code = ParseGroupCode(Trim(line));
-  if (!ReadLine(line)) line = {};
-  R().rawLine = line;
-  R().value.assign(Trim(line));
-  R().rawMade = R().upperMade = false;
-  return true;
-}
-
-void UnreadDXFPair() {
-  R().pushedBack = true;
-}
-
-int32_t DXFGroupCode() {
-  return R().code;
-}
-const std::string& DXFValue() {
-  return R().value;
-}
-const std::string& DXFUpperValue() {
-  if (!R().upperMade) AssignUpper(R().upper, R().value);
-  R().upperMade = true;
-  return R().upper;
-}
-const std::string& DXFRawValue() {
-  if (!R().rawMade) R().raw.assign(R().rawLine);
-  R().rawMade = true;
-  return R().raw;
-}
-int32_t DXFLinesRead() {
-  return R().linesRead;
-}
-
-namespace {
 
 // StrToReal's rule, taken in place for the short numbers that make up nearly every file.
-bool ConvertNumber(const std::string& s, double& v) {
-  if (s.size() >= 99 || s[0] == ' ') return StrToReal(s, v);
+bool ConvertNumber(std::string_view s, double& v) {
+  if (s.size() >= 99 || s[0] == ' ') return StrToReal(std::string(s), v);
   size_t from = s[0] == '+' ? 1 : 0;
   size_t first = s[0] == '+' || s[0] == '-' ? 1 : 0;
   if (first >= s.size() || !((s[first] >= '0' && s[first] <= '9') || s[first] == '.')) return false;
@@ -179,17 +72,154 @@ bool ConvertNumber(const std::string& s, double& v) {
 
 } // namespace
 
-double DXFReal() {
-  if (R().value.empty()) return 0;
+DXFReader::DXFReader(std::string_view text) {
+  size_t eof = text.find('\x1a');
+  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  text_ = text;
+}
+
+DXFReader::DXFReader(std::string_view text, size_t begin, size_t end, DXFBlock* block,
+                     std::atomic<bool>* givenUp)
+    : text_(text.substr(0, end)), pos_(begin), block_(block), givenUp_(givenUp) {}
+
+DXFReader::~DXFReader() {
+  delete entity_;
+}
+
+bool DXFReader::ReadLine(std::string_view& line) {
+  size_t n = text_.size();
+  if (pos_ >= n) return false;
+  const char* text = text_.data();
+  size_t end = pos_;
+  while (end < n && text[end] != '\n' && text[end] != '\r')
+    ++end;
+  line = std::string_view(text + pos_, end - pos_);
+  if (end == n) {
+    pos_ = n;
+  } else {
+    pos_ = end + 1;
+    if (text[end] == '\r' && pos_ < n && text[pos_] == '\n') ++pos_;
+  }
+  ++linesRead_;
+  if (totalLines_ > 0 && linesRead_ % 100 == 0) ShowProgress();
+  return true;
+}
+
+void DXFReader::ShowProgress() {
+  int step = static_cast<int>(static_cast<int64_t>(linesRead_) * 10 / totalLines_);
+  if (step != progressStep_) SetPanelFileProgress(progressStep_ = step);
+  if (DebugOn()) SetPanelFileNumber(std::to_string(linesRead_));
+}
+
+void DXFReader::ValueMessage(const std::string& text) {
+  if (GiveUp()) return;
+  if (valueMessages_++ < MaxValueMessages) ShowMsg(text);
+}
+
+int32_t DXFReader::ParseGroupCode(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  size_t digits = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+    ++i;
+  int64_t v = 0;
+  for (size_t k = digits; k < i && v < 100000000; ++k)
+    v = v * 10 + (s[k] - '0');
+  if (digits > 0 && s[0] == '-') v = -v;
+  if (i == s.size() && i > digits) return static_cast<int32_t>(v);
+  ValueMessage("invalid label : line " + std::to_string(linesRead_) + " \"" + std::string(s) +
+               "\"");
+  // The code is what the text's leading digits say.
+  int64_t lead = 0;
+  for (size_t k = 0; k < s.size() && s[k] >= '0' && s[k] <= '9' && lead < 100000000; ++k)
+    lead = lead * 10 + (s[k] - '0');
+  return static_cast<int32_t>(lead);
+}
+
+bool DXFReader::ReadPair() {
+  if (pushedBack_) {
+    pushedBack_ = false;
+    return true;
+  }
+  size_t at = pos_;
+  int32_t before = linesRead_;
+  std::string_view line;
+  if (!ReadLine(line)) return false;
+  pairStart_ = at;
+  linesBeforePair_ = before;
+  code_ = ParseGroupCode(Trim(line));
+  if (!ReadLine(line)) line = {};
+  rawLine_ = line;
+  trimmed_ = Trim(line);
+  valueMade_ = rawMade_ = upperMade_ = false;
+  return true;
+}
+
+const std::string& DXFReader::Value() {
+  if (!valueMade_) value_.assign(trimmed_);
+  valueMade_ = true;
+  return value_;
+}
+
+const std::string& DXFReader::UpperValue() {
+  if (!upperMade_) AssignUpper(upper_, trimmed_);
+  upperMade_ = true;
+  return upper_;
+}
+
+const std::string& DXFReader::RawValue() {
+  if (!rawMade_) raw_.assign(rawLine_);
+  rawMade_ = true;
+  return raw_;
+}
+
+bool DXFReader::ValueIs(std::string_view keyword) const {
+  if (trimmed_.size() != keyword.size()) return false;
+  for (size_t i = 0; i < trimmed_.size(); ++i) {
+    char c = trimmed_[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != keyword[i]) return false;
+  }
+  return true;
+}
+
+double DXFReader::Real() {
+  if (trimmed_.empty()) return 0;
   double v = 0;
-  if (!ConvertNumber(R().value, v) || !std::isfinite(v) || std::fabs(v) > MaxDXFNumber) {
-    ValueMessage("invalid number line :" + std::to_string(R().linesRead) + " \"" + R().value);
+  if (!ConvertNumber(trimmed_, v) || !std::isfinite(v) || std::fabs(v) > MaxDXFNumber) {
+    ValueMessage("invalid number line :" + std::to_string(linesRead_) + " \"" +
+                 std::string(trimmed_));
     return 0;
   }
   return v;
 }
 
-int32_t DXFRounded() {
-  double v = std::round(DXFReal());
+int32_t DXFReader::Rounded() {
+  double v = std::round(Real());
   return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+void DXFReader::SkipTo(size_t pos, int32_t lines) {
+  pos_ = pos;
+  pushedBack_ = false;
+  linesRead_ += lines;
+  if (totalLines_ > 0) {
+    int step = static_cast<int>(static_cast<int64_t>(linesRead_) * 10 / totalLines_);
+    if (step != progressStep_) SetPanelFileProgress(progressStep_ = step);
+  }
+}
+
+bool DXFReader::GiveUp() {
+  if (!givenUp_) return false;
+  givenUp_->store(true, std::memory_order_relaxed);
+  return true;
+}
+
+DXFEntityState& DXFReader::Entity() {
+  if (!entity_) entity_ = new DXFEntityState();
+  return *entity_;
+}
+
+DXFBlock* DXFReader::Block() const {
+  return block_ ? block_ : DXFBlocks;
 }

@@ -20,13 +20,9 @@ std::vector<DXFLayer> DXFLayers;
 bool DXFReadProblem = false;
 int32_t DXFRecommendedUnits = -1;
 DXFBlock* DXFBlocks = nullptr;
-thread_local std::string DXFCurrentLayer;
 
 namespace dxfread {
 
-PairReader wholeFileReader;
-thread_local PairReader* reader = &wholeFileReader;
-thread_local RangeReading* rangeReading = nullptr;
 std::unordered_map<std::string, DXFBlock*> blockIndex;
 bool recursionShown = false;
 bool depthShown = false;
@@ -39,42 +35,41 @@ std::unordered_map<std::string, int32_t> layerIndex;
 bool layerTableFullShown = false;
 
 // The layer-entry reader of the LAYER table.
-void ReadLayerEntry() {
+void ReadLayerEntry(DXFReader& r) {
   bool have = false;
-  while (ReadDXFPair()) {
-    int32_t code = DXFGroupCode();
+  while (r.ReadPair()) {
+    int32_t code = r.Code();
     if (code == 0) {
-      UnreadDXFPair();
+      r.UnreadPair();
       return;
     }
     if (code == 2) {
-      int32_t index = AddDXFLayer(DXFValue());
+      int32_t index = AddDXFLayer(r.Value());
       have = index >= 0 && index == static_cast<int32_t>(DXFLayers.size()) - 1;
     } else if (have && code == 62) {
-      DXFLayers.back().hidden = DXFRounded() < 0;
+      DXFLayers.back().hidden = r.Rounded() < 0;
     } else if (have && code == 70) {
-      DXFLayers.back().frozen = DXFRounded() & 1;
+      DXFLayers.back().frozen = r.Rounded() & 1;
     }
   }
 }
 
 // The BLOCK record's own pairs: its name and base point.
-void ReadBlockHeader(DXFBlock* block) {
-  while (ReadDXFPair()) {
-    int32_t code = DXFGroupCode();
+void ReadBlockHeader(DXFReader& r, DXFBlock* block) {
+  while (r.ReadPair()) {
+    int32_t code = r.Code();
     if (code == 0) {
-      UnreadDXFPair();
+      r.UnreadPair();
       return;
     }
     if (code == 2 && !block->name)
-      block->name = new std::string(DXFValue());
+      block->name = new std::string(r.Value());
     else if (code == 10)
-      block->base.x = DXFReal();
+      block->base.x = r.Real();
     else if (code == 20)
-      block->base.y = DXFReal();
+      block->base.y = r.Real();
   }
 }
-
 
 } // namespace
 
@@ -105,29 +100,29 @@ DXFBlock* NewBlock() {
 
 } // namespace
 
-void ReadEntity(const std::string& keyword) {
+void ReadEntity(DXFReader& r, const std::string& keyword) {
   if (keyword == "LINE")
-    ReadDXFLine();
+    ReadDXFLine(r);
   else if (keyword == "TRACE")
-    ReadDXFTrace();
+    ReadDXFTrace(r);
   else if (keyword == "ARC")
-    ReadDXFArc();
+    ReadDXFArc(r);
   else if (keyword == "CIRCLE")
-    ReadDXFCircle();
+    ReadDXFCircle(r);
   else if (keyword == "ELLIPSE")
-    ReadDXFEllipse();
+    ReadDXFEllipse(r);
   else if (keyword == "SPLINE")
-    ReadSpline();
+    ReadSpline(r);
   else if (keyword == "POLYLINE")
-    ReadPolyLine();
+    ReadPolyLine(r);
   else if (keyword == "LWPOLYLINE")
-    ReadLWPolyLine();
+    ReadLWPolyLine(r);
   else if (keyword == "MTEXT")
-    ReadDXFText(true);
+    ReadDXFText(r, true);
   else if (keyword == "TEXT" || keyword == "RTEXT")
-    ReadDXFText(false);
+    ReadDXFText(r, false);
   else if (keyword == "INSERT")
-    ReadDXFInsert();
+    ReadDXFInsert(r);
 }
 
 } // namespace dxfread
@@ -159,20 +154,20 @@ int32_t AddDXFLayer(const std::string& name) {
   return index;
 }
 
-void AddEnt() {
-  DXFBlock* block = CurrentBlock();
+void AddEnt(DXFReader& r) {
+  DXFBlock* block = r.Block();
   if (!block) {
     DebugWarn("1 in AddEnt");
     return;
   }
   DXFEntGroup* g = new DXFEntGroup();
-  g->layerName = DXFCurrentLayer;
+  g->layerName = r.currentLayer;
   g->next = block->groups;
   block->groups = g;
 }
 
-void NewInsert() {
-  DXFBlock* block = CurrentBlock();
+void NewInsert(DXFReader& r) {
+  DXFBlock* block = r.Block();
   if (!block) {
     DebugWarn("1 in NewInsert");
     return;
@@ -186,22 +181,22 @@ void NewInsert() {
   g->insert = new DXFInsert();
 }
 
-DXFInsert* CurrentDXFInsert() {
-  DXFBlock* block = CurrentBlock();
+DXFInsert* CurrentDXFInsert(DXFReader& r) {
+  DXFBlock* block = r.Block();
   return block && block->groups ? block->groups->insert : nullptr;
 }
 
-void InsertDXFCurve2(Curve* chain) {
+void InsertDXFCurve2(DXFReader& r, Curve* chain) {
   if (!chain) return;
-  DXFBlock* block = CurrentBlock();
+  DXFBlock* block = r.Block();
   if (!block) {
     DebugWarn("firstBlock = NIL in InsertDXFCurve2");
     KillCurveList(chain);
     return;
   }
   DXFEntGroup* g = block->groups;
-  if (!g || g->insert || g->layerName != DXFCurrentLayer) {
-    AddEnt();
+  if (!g || g->insert || g->layerName != r.currentLayer) {
+    AddEnt(r);
     g = block->groups;
   }
   bool first = !g->curves;
@@ -224,23 +219,21 @@ void ParseDXF(std::string_view text, std::vector<Curve*>* order) {
   ClearDXFLayers();
   KillCurveList(ImportCurves);
   KillDXFBlocks();
-  ResetDXFEntityState();
   DXFReadProblem = false;
-  DXFCurrentLayer.clear();
   recursionShown = depthShown = expansionShown = false;
   expandedCurves = 0;
 
-  StartDXFPairs(text);
-  R().totalLines = CountLines(R().text);
+  DXFReader r(text);
+  r.FollowProgress(CountLines(r.Text()));
   ShowPanelFileProgress("reading", "", 10);
 
   bool inSection = false, inHeader = false, inTable = false, inEntities = false, inBlock = false;
   bool sectionName = false;
   static const std::string noValue;
-  while (ReadDXFPair()) {
-    int32_t c = DXFGroupCode();
+  while (r.ReadPair()) {
+    int32_t c = r.Code();
     // Only keywords, names and header variables are looked at by their text.
-    const std::string& v = c == 0 || c == 2 || c == 9 ? DXFUpperValue() : noValue;
+    const std::string& v = c == 0 || c == 2 || c == 9 ? r.UpperValue() : noValue;
     bool keyword = c == 0;
     if (sectionName) {
       // The name of a section is the code 2 pair right after its SECTION.
@@ -252,7 +245,7 @@ void ParseDXF(std::string_view text, std::vector<Curve*>* order) {
           inEntities = true;
           DXFBlock* entities = NewBlock();
           entities->isEntities = 1;
-          if (!inHeader && !inTable) ReadEntitiesShared(entities);
+          if (!inHeader && !inTable) ReadEntitiesShared(r, entities);
         }
         continue;
       }
@@ -272,24 +265,24 @@ void ParseDXF(std::string_view text, std::vector<Curve*>* order) {
       continue;
     }
     if (inHeader) {
-      if (c == 9 && v == "$INSUNITS" && ReadDXFPair()) {
-        int32_t units = DXFRounded();
+      if (c == 9 && v == "$INSUNITS" && r.ReadPair()) {
+        int32_t units = r.Rounded();
         if (units == 1) DXFRecommendedUnits = 1;
         if (units == 4) DXFRecommendedUnits = 0;
       }
       continue;
     }
     if (inTable) {
-      if (keyword && v == "LAYER") ReadLayerEntry();
+      if (keyword && v == "LAYER") ReadLayerEntry(r);
       continue;
     }
     if (!inSection || !keyword) continue;
     if (v == "BLOCK") {
       inBlock = true;
-      ReadBlockHeader(NewBlock());
+      ReadBlockHeader(r, NewBlock());
       continue;
     }
-    if (inEntities || inBlock) ReadEntity(v);
+    if (inEntities || inBlock) ReadEntity(r, v);
   }
   ClosePanelFileProgress();
   for (DXFBlock* b = DXFBlocks; b; b = b->next)

@@ -3,6 +3,8 @@
 // layer table, the blocks with the entities of each and the expansion of block inserts.
 // What it leaves is ImportCurves: every curve of the drawing in drawing units, each with
 // the list of layers through which it was reached (insert layers first, its own last).
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -69,37 +71,97 @@ struct DXFBlock {
 };
 extern DXFBlock* DXFBlocks;
 
-// The pair stream over the whole file. A line ends at CR, LF or CR LF.
-void StartDXFPairs(std::string_view text);
-// False at the end of the file. Each entity reader reads until a pair of code 0 and hands
-// that pair back (UnreadDXFPair) for the main loop.
-bool ReadDXFPair();
-void UnreadDXFPair();
-int32_t DXFGroupCode();
-// The value trimmed of blanks, as it is and upper-cased; the value line untouched.
-const std::string& DXFValue();
-const std::string& DXFUpperValue();
-const std::string& DXFRawValue();
-// The value as a number (empty: 0); a value that is no number is reported and gives 0.
-double DXFReal();
-// The number rounded, within the range of int32.
-int32_t DXFRounded();
-int32_t DXFLinesRead();
+struct DXFEntityState;
 
-// The layer (group code 8) of the entity being read, on this thread.
-extern thread_local std::string DXFCurrentLayer;
-// A large ENTITIES section is read in ranges of entities side by side, each on a thread of
-// its own. Anything a range meets that the user would be told of, or that marks the drawing
-// as damaged, gives that reading up, and the section is read again as one. Inside such a
-// range this gives the reading up and returns true (the caller then says nothing);
-// elsewhere it returns false.
-bool DXFGiveUpRange();
-void AddEnt();
-void NewInsert();
-DXFInsert* CurrentDXFInsert();
-// Files a chain of curves made by an entity reader in the current block under the current
+// One reading of the group-code/value pairs of a DXF text, and what the entity readers that
+// take the pairs from it work with: the layer of the entity being read, the block new groups
+// go to and the entity's buffers. The whole file is read through one; a range of the
+// ENTITIES section read on a worker has one of its own, so that nothing is shared between
+// readings. A line ends at CR, LF or CR LF.
+class DXFReader {
+public:
+  // The whole text; a DOS end-of-file mark ends it. Groups go to the newest block.
+  explicit DXFReader(std::string_view text);
+  // The pairs of [begin, end) of the same text, as a range of the ENTITIES section. Its
+  // groups go to `block`, and anything in it the user would be told of, or that marks the
+  // drawing as damaged, sets `givenUp` and gives the reading up (GiveUp).
+  DXFReader(std::string_view text, size_t begin, size_t end, DXFBlock* block,
+            std::atomic<bool>* givenUp);
+  ~DXFReader();
+  DXFReader(const DXFReader&) = delete;
+  DXFReader& operator=(const DXFReader&) = delete;
+
+  // False at the end of the text. Each entity reader reads until a pair of code 0 and hands
+  // that pair back (UnreadPair) for the main loop.
+  bool ReadPair();
+  void UnreadPair() { pushedBack_ = true; }
+  int32_t Code() const { return code_; }
+  // The value trimmed of blanks, as it is and upper-cased; the value line untouched.
+  const std::string& Value();
+  const std::string& UpperValue();
+  const std::string& RawValue();
+  // The value upper-cased is `keyword`, without making its copy.
+  bool ValueIs(std::string_view keyword) const;
+  // The value as a number (empty: 0); a value that is no number is reported and gives 0.
+  double Real();
+  // The number rounded, within the range of int32.
+  int32_t Rounded();
+  int32_t LinesRead() const { return linesRead_; }
+  // Where the code line of the pair read last begins, and the lines before it.
+  size_t PairStart() const { return pairStart_; }
+  int32_t LinesBeforePair() const { return linesBeforePair_; }
+  // Where the next pair begins, and whether the last one was handed back.
+  size_t Position() const { return pos_; }
+  bool PushedBack() const { return pushedBack_; }
+  std::string_view Text() const { return text_; }
+  // Moves on to `pos`, `lines` lines further (the pairs between were read elsewhere).
+  void SkipTo(size_t pos, int32_t lines);
+  // With the total, the progress window follows the lines read.
+  void FollowProgress(int32_t totalLines) { totalLines_ = totalLines; }
+
+  // In the reading of a range: gives it up and returns true (the caller then says nothing).
+  // In the reading of the whole file: false.
+  bool GiveUp();
+  // The block new groups go to.
+  DXFBlock* Block() const;
+  // Made when an entity reader first needs it.
+  DXFEntityState& Entity();
+  // The layer (group code 8) of the entity being read.
+  std::string currentLayer;
+
+private:
+  bool ReadLine(std::string_view& line);
+  int32_t ParseGroupCode(std::string_view s);
+  void ValueMessage(const std::string& text);
+  void ShowProgress();
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  int32_t linesRead_ = 0;
+  int32_t totalLines_ = 0;
+  int32_t progressStep_ = 0;
+  int32_t valueMessages_ = 0;
+  bool pushedBack_ = false;
+  int32_t code_ = 0;
+  size_t pairStart_ = 0;
+  int32_t linesBeforePair_ = 0;
+  // The value line as it stands in the text and trimmed; the copies and the upper-cased
+  // value are made only for the few pairs whose readers ask for them.
+  std::string_view rawLine_;
+  std::string_view trimmed_;
+  std::string value_, raw_, upper_;
+  bool valueMade_ = false, rawMade_ = false, upperMade_ = false;
+  DXFBlock* block_ = nullptr;
+  std::atomic<bool>* givenUp_ = nullptr;
+  DXFEntityState* entity_ = nullptr;
+};
+
+void AddEnt(DXFReader& r);
+void NewInsert(DXFReader& r);
+DXFInsert* CurrentDXFInsert(DXFReader& r);
+// Files a chain of curves made by an entity reader in the reader's block under its current
 // layer.
-void InsertDXFCurve2(Curve* chain);
+void InsertDXFCurve2(DXFReader& r, Curve* chain);
 DXFBlock* findBlock(const std::string* name);
 
 // Reads the whole drawing into the blocks, expands the inserts and leaves the drawing's

@@ -1,7 +1,6 @@
 #pragma once
-// What the units of the DXF reader share: the pair reader of the whole file and of a range
-// read on a thread of its own, the block new groups go to, the block index and the limits of
-// the insert expansion.
+// What the units of the DXF reader share: the block index, the limits of the insert
+// expansion and the pieces of the section reading.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -23,43 +22,6 @@ constexpr int32_t MaxValueMessages = 10;
 // geometry that follows.
 constexpr double MaxDXFNumber = 1e10;
 
-struct PairReader {
-  std::string_view text;
-  size_t pos = 0;
-  int32_t linesRead = 0;
-  int32_t totalLines = 0;
-  bool pushedBack = false;
-  int32_t code = 0;
-  // The value line as it stands in the text; its copy and the upper-cased value are made
-  // only for the few pairs whose readers ask for them.
-  std::string_view rawLine;
-  std::string raw;
-  std::string value;
-  std::string upper;
-  bool rawMade = false;
-  bool upperMade = false;
-  int32_t valueMessages = 0;
-  int32_t progressStep = 0;
-};
-extern PairReader wholeFileReader;
-// A thread reading a range of a section on its own has a reader of its own.
-extern thread_local PairReader* reader;
-inline PairReader& R() {
-  return *reader;
-}
-
-// The reading of one range of the ENTITIES section on a thread of its own.
-struct RangeReading {
-  std::atomic<bool>* givenUp = nullptr;
-  DXFBlock* block = nullptr;
-};
-extern thread_local RangeReading* rangeReading;
-
-// The block new groups go to: the range's own while a range is read.
-inline DXFBlock* CurrentBlock() {
-  return rangeReading ? rangeReading->block : DXFBlocks;
-}
-
 extern std::unordered_map<std::string, DXFBlock*> blockIndex;
 extern bool recursionShown;
 extern bool depthShown;
@@ -70,7 +32,8 @@ std::string_view Trim(std::string_view s);
 int32_t CountLines(std::string_view text);
 // Gives back groups with their curves and inserts.
 void KillGroups(DXFEntGroup*& groups);
-void ReadEntity(const std::string& keyword);
+// Hands the entity of `keyword` to its reader.
+void ReadEntity(DXFReader& r, const std::string& keyword);
 // The lists the reader makes are shared: every curve of a group, and every copy of a block
 // curve through one insert, holds the same nodes.
 void PushLayerIndex(Curve* c, int32_t index);
@@ -78,6 +41,6 @@ void PushLayerIndex(Curve* c, int32_t index);
 Curve* LinkChainAtHead(Curve*& head, Curve* chain, int64_t* length = nullptr);
 // The entities of the section from the reader's place, read in ranges side by side into
 // `block`; false, with nothing read, when the section is to be read as one.
-bool ReadEntitiesShared(DXFBlock* block);
+bool ReadEntitiesShared(DXFReader& whole, DXFBlock* block);
 
 } // namespace dxfread
