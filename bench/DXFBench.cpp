@@ -3,13 +3,18 @@
 // against a plain parse of the same file by an established DXF library (Debian's dxflib) and
 // against reading the file's bytes. Each phase's peak memory is that of a fresh process of
 // this program that runs the phase once and nothing else; the drawing is written to a
-// temporary folder of the run's own, removed at the end.
+// temporary folder of the run's own, removed at the end. Also the import's growth from a
+// sixteenth of the drawing to all of it, and the many small parts of Debian's librecad-data
+// imported one by one on one thread and on all.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "core/Panel2D.h"
+#include "core/Parallel.h"
 #include "core/PrefData.h"
 #include "panels/DXFImport.h"
 #include "panels/DXFRead.h"
@@ -117,7 +123,7 @@ public:
   int handle_ = 0x100;
 };
 
-std::string MakeDrawing() {
+std::string MakeDrawing(size_t targetBytes = TargetBytes) {
   DrawingWriter w;
   for (auto [code, value] : {std::pair<int, const char*>{0, "SECTION"},
                              {2, "HEADER"},
@@ -141,8 +147,8 @@ std::string MakeDrawing() {
   w.Pair(0, "SECTION");
   w.Pair(2, "ENTITIES");
   int number = 0;
-  for (int row = 0; w.out_.size() < TargetBytes; ++row)
-    for (int col = 0; col < 100 && w.out_.size() < TargetBytes; ++col) {
+  for (int row = 0; w.out_.size() < targetBytes; ++row)
+    for (int col = 0; col < 100 && w.out_.size() < targetBytes; ++col) {
       double x = 600.0 * col, y = 600.0 * row;
       // Every fourth panel comes through the block.
       if (number % 4 == 3)
@@ -208,10 +214,10 @@ double ResidentMegabytes() {
 
 // The peak resident memory of one run of the phase, in a fresh process of its own (started
 // from this program's file, so that it holds nothing of the phases measured before it).
-double PeakMegabytes(const std::string& name) {
+double PeakMegabytes(const std::string& name, const std::string& drawing) {
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string phaseArg = "--phase=" + name;
-  std::string drawingArg = "--drawing=" + DrawingPath();
+  std::string drawingArg = "--drawing=" + drawing;
   // The process tells its own peak: the one the system reports for a child keeps the peak of
   // the process it was started from.
   const std::string peakFile = std::filesystem::path(DrawingPath()).parent_path() / "PEAK";
@@ -225,6 +231,10 @@ double PeakMegabytes(const std::string& name) {
   double peak = -1;
   std::ifstream(peakFile) >> peak;
   return peak;
+}
+
+double PeakMegabytes(const std::string& name) {
+  return PeakMegabytes(name, DrawingPath());
 }
 
 // Each benchmark's phase by the name its fresh process is given (defined below them).
@@ -379,6 +389,84 @@ void BM_DXFImportGivenBack(benchmark::State& state) {
   ReportPeak(state, "given-back");
 }
 
+// The drawing at 1/16 of the large one's size times `scale`, made once in the run's folder.
+std::string ScaledDrawing(int scale) {
+  static std::map<int, std::string> made;
+  auto it = made.find(scale);
+  if (it != made.end()) return it->second;
+  std::string path = std::filesystem::path(DrawingPath()).parent_path() /
+                     ("SCALE" + std::to_string(scale) + ".DXF");
+  std::ofstream(path, std::ios::binary) << MakeDrawing(TargetBytes / 16 * scale);
+  return made[scale] = path;
+}
+
+// The whole import of the drawing at 1, 2, 4, 8 and 16 sixteenths of the large one: time and
+// peak memory should grow as the drawing does.
+void BM_DXFImportScaled(benchmark::State& state, int scale) {
+  std::string path = ScaledDrawing(scale);
+  for (auto _ : state) {
+    ReadDXFFile(path, false);
+    state.PauseTiming();
+    ClearNest();
+    state.ResumeTiming();
+  }
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
+  state.counters["peak_MB"] = PeakMegabytes("import", path);
+}
+
+// The parts of Debian's librecad-data: many small drawings, as a user opens them one by one.
+std::vector<std::string> LibraryParts() {
+  std::vector<std::string> parts;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it("/usr/share/librecad/library", error), end;
+       !error && it != end; it.increment(error)) {
+    std::string ext = it->path().extension().string();
+    for (char& c : ext)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (it->is_regular_file() && ext == ".dxf") parts.push_back(it->path().string());
+  }
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+
+// Each part imported on its own, its time in milliseconds.
+std::vector<double> ImportParts(const std::vector<std::string>& parts) {
+  std::vector<double> ms;
+  for (const std::string& path : parts) {
+    auto start = std::chrono::steady_clock::now();
+    ReadDXFFile(path, false);
+    auto stop = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    ClearNest();
+  }
+  return ms;
+}
+
+// Every part of librecad-data imported once per iteration, on one thread (argument 1) or on
+// all (0): the total, each file's median and 99th percentile, in milliseconds.
+void BM_DXFLibraryParts(benchmark::State& state) {
+  std::vector<std::string> parts = LibraryParts();
+  if (parts.empty()) {
+    state.SkipWithError("librecad-data is not installed (scripts/setup)");
+    return;
+  }
+  parallel::SetWorkers(static_cast<int>(state.range(0)));
+  std::vector<double> ms;
+  for (auto _ : state)
+    ms = ImportParts(parts);
+  parallel::SetWorkers(0);
+  double total = 0;
+  for (double t : ms)
+    total += t;
+  std::sort(ms.begin(), ms.end());
+  state.counters["files"] = static_cast<double>(ms.size());
+  state.counters["total_ms"] = total;
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["peak_MB"] = PeakMegabytes("library-" + std::to_string(state.range(0)));
+}
+
+
 void RunPhase(const std::string& name) {
   const std::string& path = DrawingPath();
   if (name == "bytes") {
@@ -406,6 +494,9 @@ void RunPhase(const std::string& name) {
     SeparateClosedShapes(true, false, false, 0.1, 0, 10, false, "BENCH.DXF", true, blue, red);
   } else if (name == "import") {
     ReadDXFFile(path, false);
+  } else if (name.rfind("library-", 0) == 0) {
+    parallel::SetWorkers(std::atoi(name.c_str() + 8));
+    ImportParts(LibraryParts());
   } else if (name == "given-back") {
     ReadDXFFile(path, false);
     ClearNest();
@@ -422,6 +513,7 @@ BENCHMARK(BM_DXFRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFSeparate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFImportGivenBack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DXFLibraryParts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -442,6 +534,17 @@ int main(int argc, char** argv) {
     RunPhase(phase);
     std::ofstream(peakFile) << StatusMegabytes("VmHWM:");
     return 0;
+  }
+  // The growth from 1x to 16x; a quick run takes the smallest drawing only.
+  bool quick = std::getenv("LOFT_BENCH_QUICK") != nullptr;
+  for (int scale : {1, 2, 4, 8, 16}) {
+    if (quick && scale > 1) break;
+    benchmark::RegisterBenchmark(("BM_DXFImportScaled/" + std::to_string(scale)).c_str(),
+                                 [scale](benchmark::State& state) {
+                                   state.SetLabel(std::to_string(scale) + "/16");
+                                   BM_DXFImportScaled(state, scale);
+                                 })
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
