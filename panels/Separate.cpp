@@ -293,160 +293,173 @@ void ClearOutlineCutStyle(Panel2D* panel) {
     if (c->isOutline) c->penStyle = PenPlot;
 }
 
-void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double maxGap,
-                          double clipSeam, double smoothAngle, bool nameFromFile,
-                          const std::string& fileName, bool combineLines, bool& bluePanelMade,
-                          bool& selfOverlapFound, std::vector<Curve*>* order) {
-  bluePanelMade = false;
-  selfOverlapFound = false;
-  if (!ImportCurves) return;
-  parallel::Team workers; // joined when the separation returns
-  Panel2D* kept = NestList;
-  NestList = nullptr;
+namespace separation {
+namespace {
 
-  // The curves go from step to step as arrays in list order as well, so that a list of
-  // millions is walked once at most.
-  std::vector<Curve*> curves;
-  if (order) {
-    CheckCurveOrder(ImportCurves, *order, "SeparateClosedShapes");
-    curves.swap(*order);
-    order->clear();
-  } else {
-    for (Curve* c = ImportCurves; c; c = c->next)
-      curves.push_back(c);
-  }
+// What the steps of the separation hand on to each other. The curves go from step to step as
+// arrays in list order as well, so that a list of millions is walked once at most.
+struct Separation {
+  double clipSeam = 0;
+  bool nameFromFile = false;
+  const std::string* fileName = nullptr;
+  std::vector<Curve*> curves; // ImportCurves in list order
   ClosedShape* shapes = nullptr;
   ClosedShape* lastShape = nullptr;
   Curve* leftovers = nullptr;
   Curve* leftoversTail = nullptr;
   std::vector<Curve*> leftoverOrder;
+  // One counter numbers the shapes of every tracing.
   int32_t counter = -1;
-  // Curves that close in themselves make no shape, but they are drawing all the same: they
-  // stay with the leftovers instead of being lost.
-  auto trace = [&](Curve*& list, std::vector<Curve*>& source, bool cut, double tolerance) {
-    ClosedShape* found = nullptr;
-    Curve* target = nullptr;
-    Curve* dropped = nullptr;
-    KivOrders orders;
-    orders.source.swap(source);
-    source.clear();
-    kivClosed(list, cut, found, tolerance, target, counter, &dropped, &orders);
-    CheckCurveOrder(target, orders.target, "kivClosed target");
-    CheckCurveOrder(dropped, orders.dropped, "kivClosed dropped");
-    AppendOrder(leftovers, leftoversTail, leftoverOrder, target, orders.target);
-    AppendOrder(leftovers, leftoversTail, leftoverOrder, dropped, orders.dropped);
-    if (!found) return;
-    if (lastShape)
-      lastShape->next = found;
+  // The flat envelopes' memory, given back when the separation ends.
+  Arena arena;
+  // The shapes as they were found, what the walk over each left, its envelope's points, and
+  // for each shape still standing its place among them.
+  std::vector<ClosedShape*> walked;
+  std::vector<ShapeWalk> walks;
+  std::vector<FlatEnvelope> flat;
+  std::vector<size_t> shapeOf;
+  // The new panels in order, the last curve of each, and the end of NestList.
+  std::vector<Panel2D*> panels;
+  std::vector<Curve*> tails;
+  Panel2D* tail = nullptr;
+
+  void Append(Panel2D* panel) {
+    if (tail)
+      tail->next = panel;
     else
-      shapes = found;
-    for (lastShape = found; lastShape->next;)
-      lastShape = lastShape->next;
-  };
+      NestList = panel;
+    tail = panel;
+  }
+};
+
+// Traces the shapes of `list` (whose curves are `source`) after those found before. Curves
+// that close in themselves make no shape, but they are drawing all the same: they stay with
+// the leftovers instead of being lost.
+void Trace(Separation& s, Curve*& list, std::vector<Curve*>& source, bool cut, double tolerance) {
+  ClosedShape* found = nullptr;
+  Curve* target = nullptr;
+  Curve* dropped = nullptr;
+  KivOrders orders;
+  orders.source.swap(source);
+  source.clear();
+  kivClosed(list, cut, found, tolerance, target, s.counter, &dropped, &orders);
+  CheckCurveOrder(target, orders.target, "kivClosed target");
+  CheckCurveOrder(dropped, orders.dropped, "kivClosed dropped");
+  AppendOrder(s.leftovers, s.leftoversTail, s.leftoverOrder, target, orders.target);
+  AppendOrder(s.leftovers, s.leftoversTail, s.leftoverOrder, dropped, orders.dropped);
+  if (!found) return;
+  if (s.lastShape)
+    s.lastShape->next = found;
+  else
+    s.shapes = found;
+  for (s.lastShape = found; s.lastShape->next;)
+    s.lastShape = s.lastShape->next;
+}
+
+// The closed shapes of ImportCurves: without separation every shape found is dissolved into
+// the leftovers; with it, all colours at once, or colour by colour (the HP-GL pens).
+void FindClosedShapes(Separation& s, bool separate, bool cutOnly, bool multiColour, double maxGap) {
   if (!separate) {
-    trace(ImportCurves, curves, false, 0.1);
-    for (ClosedShape* s = shapes; s; s = s->next) {
-      for (Curve* c = s->curves; c; c = c->next)
-        leftoverOrder.push_back(c);
-      AppendList(leftovers, leftoversTail, s->curves);
-      s->curves = nullptr;
+    Trace(s, ImportCurves, s.curves, false, 0.1);
+    for (ClosedShape* shape = s.shapes; shape; shape = shape->next) {
+      for (Curve* c = shape->curves; c; c = c->next)
+        s.leftoverOrder.push_back(c);
+      AppendList(s.leftovers, s.leftoversTail, shape->curves);
+      shape->curves = nullptr;
     }
-    KillClosedShapeList(shapes);
+    KillClosedShapeList(s.shapes);
   } else if (multiColour) {
-    trace(ImportCurves, curves, cutOnly, maxGap);
+    Trace(s, ImportCurves, s.curves, cutOnly, maxGap);
   } else {
     while (ImportCurves) {
       Curve* colour = nullptr;
       std::vector<Curve*> colourOrder;
-      TakeContourFromOrder(ImportCurves, curves, ImportCurves->contour, colour, colourOrder);
-      trace(colour, colourOrder, cutOnly, maxGap);
+      TakeContourFromOrder(ImportCurves, s.curves, ImportCurves->contour, colour, colourOrder);
+      Trace(s, colour, colourOrder, cutOnly, maxGap);
       KillCurveList(colour);
     }
   }
+}
 
-  // One walk over each shape's curves gives their boxes, marks them as outline and gathers
-  // the points of its clip envelope; the shapes' curves are their own, so the shapes are
-  // walked on all threads.
-  Arena arena;
-  std::vector<ClosedShape*> walked;
-  for (ClosedShape* s = shapes; s; s = s->next)
-    walked.push_back(s);
-  std::vector<ShapeWalk> walks(walked.size());
-  std::vector<FlatEnvelope> flat;
-  flat.reserve(walked.size());
-  for (size_t i = 0; i < walked.size(); ++i)
-    flat.emplace_back(&arena);
-  parallel::For(walked.size(), 64, [&](size_t begin, size_t end) {
+// Every shape's box: one walk over each shape's curves gives their boxes, marks them as
+// outline and gathers the points of its clip envelope; the shapes' curves are their own, so
+// the shapes are walked on all threads.
+void BoxShapes(Separation& s) {
+  for (ClosedShape* shape = s.shapes; shape; shape = shape->next)
+    s.walked.push_back(shape);
+  s.walks.resize(s.walked.size());
+  s.flat.reserve(s.walked.size());
+  for (size_t i = 0; i < s.walked.size(); ++i)
+    s.flat.emplace_back(&s.arena);
+  parallel::For(s.walked.size(), 64, [&](size_t begin, size_t end) {
     std::vector<Point2D> gatherPoints;
     std::vector<int32_t> gatherEnds;
     for (size_t i = begin; i < end; ++i)
-      WalkShape(walked[i], walks[i], flat[i], gatherPoints, gatherEnds);
+      WalkShape(s.walked[i], s.walks[i], s.flat[i], gatherPoints, gatherEnds);
   });
-  DissolveNested(shapes, leftovers, leftoversTail, clipSeam, &leftoverOrder);
-  // The curves of a dissolved shape are no outline after all.
+}
+
+// A shape inside another goes to the leftovers; its curves are no outline after all.
+void DissolveShapesInShapes(Separation& s) {
+  DissolveNested(s.shapes, s.leftovers, s.leftoversTail, s.clipSeam, &s.leftoverOrder);
   size_t at = 0;
   auto dissolvedUpTo = [&](const ClosedShape* kept) {
-    for (; at < walked.size() && walked[at] != kept; ++at) {
-      const ShapeWalk& w = walks[at];
+    for (; at < s.walked.size() && s.walked[at] != kept; ++at) {
+      const ShapeWalk& w = s.walks[at];
       if (w.deferred || w.outline == 1) continue;
       Curve* c = w.first;
       for (size_t k = 0; k < w.curves; ++k, c = c->next)
         c->isOutline = w.outline;
     }
   };
-  std::vector<size_t> shapeOf;
-  for (ClosedShape* s = shapes; s; s = s->next) {
-    dissolvedUpTo(s);
-    shapeOf.push_back(at++);
+  for (ClosedShape* shape = s.shapes; shape; shape = shape->next) {
+    dissolvedUpTo(shape);
+    s.shapeOf.push_back(at++);
   }
   dissolvedUpTo(nullptr);
+}
 
-  Panel2D* tail = nullptr;
-  auto append = [&](Panel2D* panel) {
-    if (tail)
-      tail->next = panel;
-    else
-      NestList = panel;
-    tail = panel;
-  };
+// Every remaining shape becomes a panel, red when it overlaps itself.
+void MakeShapePanels(Separation& s, bool& selfOverlapFound) {
   size_t index = 0;
-  std::vector<Curve*> tails;
-  for (ClosedShape* s = shapes; s; s = s->next, ++index) {
-    Panel2D* panel = MakeImportPanel(nameFromFile, fileName);
-    append(panel);
+  for (ClosedShape* shape = s.shapes; shape; shape = shape->next, ++index) {
+    Panel2D* panel = MakeImportPanel(s.nameFromFile, *s.fileName);
+    s.Append(panel);
     panel->panelKind = OrdinaryPanel;
-    if (s->selfOverlap) {
+    if (shape->selfOverlap) {
       panel->colour = RedPanelColour;
       selfOverlapFound = true;
     }
-    panel->firstCurve = s->curves;
-    s->curves = nullptr;
-    if (walks[shapeOf[index]].deferred)
+    panel->firstCurve = shape->curves;
+    shape->curves = nullptr;
+    if (s.walks[s.shapeOf[index]].deferred)
       for (Curve* c = panel->firstCurve; c; c = c->next)
         c->isOutline = 1;
-    tails.push_back(walks[shapeOf[index]].last);
-    panel->box = s->box;
+    s.tails.push_back(s.walks[s.shapeOf[index]].last);
+    panel->box = shape->box;
   }
-  KillClosedShapeList(shapes);
-  walks.clear();
-  walks.shrink_to_fit();
+  KillClosedShapeList(s.shapes);
+  s.walks.clear();
+  s.walks.shrink_to_fit();
+}
 
-  // An envelope that has to go through curves is laid out flat as soon as it is made, so
-  // that the envelopes of all the panels never stand as curves at once. Each panel's
-  // envelope is its own, so they are made on all threads.
-  std::vector<Panel2D*> panels;
+// Each panel's clip envelope, and the leftover curves inside it (cut at its edge) as its
+// internal lines. An envelope that has to go through curves is laid out flat as soon as it
+// is made, so that the envelopes of all the panels never stand as curves at once. Each
+// panel's envelope is its own, so they are made on all threads.
+void ClipEnvelopesAndInternalLines(Separation& s) {
   for (Panel2D* p = NestList; p; p = p->next)
-    panels.push_back(p);
-  std::vector<FlatEnvelope> envelopes(panels.size());
+    s.panels.push_back(p);
+  std::vector<FlatEnvelope> envelopes(s.panels.size());
   LoopMessages said;
-  parallel::For(panels.size(), 64, [&](size_t begin, size_t end) {
+  parallel::For(s.panels.size(), 64, [&](size_t begin, size_t end) {
     said.Keep(begin, [&] {
       std::vector<Point2D> offsetScratch;
       std::vector<uint32_t> bandScratch;
       for (size_t i = begin; i < end; ++i) {
-        Panel2D* p = panels[i];
-        double offset = p->colour == RedPanelColour ? 0 : clipSeam;
-        FlatEnvelope& e = flat[shapeOf[i]];
+        Panel2D* p = s.panels[i];
+        double offset = p->colour == RedPanelColour ? 0 : s.clipSeam;
+        FlatEnvelope& e = s.flat[s.shapeOf[i]];
         if (!e.runEnds.empty()) {
           FinishRuns(e.points.data(), e.runEnds.data(), e.runEnds.size(), offset, offsetScratch);
           e.present = true;
@@ -458,30 +471,36 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
         }
         CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, offset);
         if (p->envelopeList) p->envelopeBox = ListBox(p->envelopeList);
-        envelopes[i] = Flatten(p->envelopeList, p->envelopeBox, bandScratch, &arena);
+        envelopes[i] = Flatten(p->envelopeList, p->envelopeBox, bandScratch, &s.arena);
         KillCurveList(p->envelopeList);
       }
     });
   });
   said.Show();
-  flat.clear();
-  flat.shrink_to_fit();
-  DistributeToEnvelopes(leftovers, panels, envelopes, std::move(tails), std::move(leftoverOrder));
-  envelopes.clear();
-  envelopes.shrink_to_fit();
+  s.flat.clear();
+  s.flat.shrink_to_fit();
+  DistributeToEnvelopes(s.leftovers, s.panels, envelopes, std::move(s.tails),
+                        std::move(s.leftoverOrder));
+}
 
-  if (leftovers) {
-    Panel2D* blue = MakeImportPanel(nameFromFile, fileName);
-    append(blue);
-    blue->firstCurve = leftovers;
-    leftovers = nullptr;
-    RenumberContours(blue->firstCurve, 1, 0);
-    blue->colour = BluePanelColour;
-    bluePanelMade = true;
-    panels.push_back(blue);
-  }
+// What no panel took goes to one blue panel.
+void MakeBluePanel(Separation& s, bool& bluePanelMade) {
+  if (!s.leftovers) return;
+  Panel2D* blue = MakeImportPanel(s.nameFromFile, *s.fileName);
+  s.Append(blue);
+  blue->firstCurve = s.leftovers;
+  s.leftovers = nullptr;
+  RenumberContours(blue->firstCurve, 1, 0);
+  blue->colour = BluePanelColour;
+  bluePanelMade = true;
+  s.panels.push_back(blue);
+}
 
-  // Every panel's curves are its own: the panels are finished on all threads.
+// The new panels' curves back from their stand-ins, numbered, merged when asked, in
+// chord-local form, their outlines plotted. Every panel's curves are its own: the panels are
+// finished on all threads.
+void FinishPanels(const std::vector<Panel2D*>& panels, bool combineLines, double smoothAngle) {
+  LoopMessages said;
   parallel::For(panels.size(), 16, [&](size_t begin, size_t end) {
     said.Keep(begin, [&] {
       for (size_t i = begin; i < end; ++i) {
@@ -504,7 +523,10 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     });
   });
   said.Show();
+}
 
+// The panels that were there before come first again.
+void PutKeptPanelsFirst(Panel2D* kept) {
   Panel2D* added = NestList;
   NestList = kept;
   if (!NestList) {
@@ -515,4 +537,40 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
       last = last->next;
     last->next = added;
   }
+}
+
+} // namespace
+} // namespace separation
+
+void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double maxGap,
+                          double clipSeam, double smoothAngle, bool nameFromFile,
+                          const std::string& fileName, bool combineLines, bool& bluePanelMade,
+                          bool& selfOverlapFound, std::vector<Curve*>* order) {
+  bluePanelMade = false;
+  selfOverlapFound = false;
+  if (!ImportCurves) return;
+  parallel::Team workers; // joined when the separation returns
+  Panel2D* kept = NestList;
+  NestList = nullptr;
+
+  Separation s;
+  s.clipSeam = clipSeam;
+  s.nameFromFile = nameFromFile;
+  s.fileName = &fileName;
+  if (order) {
+    CheckCurveOrder(ImportCurves, *order, "SeparateClosedShapes");
+    s.curves.swap(*order);
+    order->clear();
+  } else {
+    for (Curve* c = ImportCurves; c; c = c->next)
+      s.curves.push_back(c);
+  }
+  FindClosedShapes(s, separate, cutOnly, multiColour, maxGap);
+  BoxShapes(s);
+  DissolveShapesInShapes(s);
+  MakeShapePanels(s, selfOverlapFound);
+  ClipEnvelopesAndInternalLines(s);
+  MakeBluePanel(s, bluePanelMade);
+  FinishPanels(s.panels, combineLines, smoothAngle);
+  PutKeptPanelsFirst(kept);
 }
