@@ -144,6 +144,9 @@ void GetPlotCurve(const Panel2D* panel, Curve* curve, Curve*& plotCurve, uint8_t
     bool smooth = curve->curveType != LineCurveType || curve->line.isCurved;
     speedFactor = SpeedFactorOf(pts, smooth);
     plotCurve = NewPlotLineCurve(pts, curve);
+    plotCurve->line.isCurved = smooth ? 1 : 0;
+    // A sampled spline is always rounded; a line only when it samples a curved edge.
+    if (smooth) InterpolateSmoothArray(plotCurve);
     kind = PlotCurvePolyline;
     return;
   }
@@ -152,6 +155,68 @@ void GetPlotCurve(const Panel2D* panel, Curve* curve, Curve*& plotCurve, uint8_t
     kind = 0;
     return;
   }
+}
+
+void InterpolateSmoothArray(Curve*& curve) {
+  if (!SmoothCurves.get() || !curve || curve->curveType != LineCurveType ||
+      curve->line.count <= 2 || !curve->line.isCurved)
+    return;
+  const std::vector<Point2D> p = CurvePointsOf(curve);
+  const int count = static_cast<int>(p.size());
+  std::vector<Point2D> out{p[0]};
+  bool limitHit = false;
+  int i = 1;
+  while (i < count) {
+    const bool final = i == count - 1; // one point left: the last triple again, after B
+    if (final) i = count - 2;
+    const Point2D a = p[i - 1], b = p[i], c = p[i + 1];
+    const double L = Distance2D(a, c);
+    const double e = L > 0 ? std::fabs((c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x)) / L
+                           : Distance2D(a, b);
+    const double along = L > 0 ? Distance2D(a, b) / L : 0;
+    const bool bump = L >= 1 && (e >= 1 || e / L >= 0.05) && along >= 0.2 && along <= 0.8;
+    if (!bump) {
+      if (final) {
+        out.push_back(c);
+        break;
+      }
+      out.push_back(b);
+      i += 1;
+      continue;
+    }
+    int m = e / L > 0.02 || e > 4 ? 7 : e / L > 0.01 || e > 2 ? 5 : 3;
+    if (final) m /= 2;
+    if (m + static_cast<int>(out.size()) + (count - i - 1) > 97) {
+      limitHit = true;
+      out.push_back(final ? c : b);
+      if (final) break;
+      i += 1;
+      continue;
+    }
+    // B in the frame of A to C, scaled by 1 / L.
+    const Point2D dir{(c.x - a.x) / L, (c.y - a.y) / L};
+    const Point2D nrm{-dir.y, dir.x};
+    const double u = ((b.x - a.x) * dir.x + (b.y - a.y) * dir.y) / L;
+    const double v = ((b.x - a.x) * nrm.x + (b.y - a.y) * nrm.y) / L;
+    if (std::fabs(u) < 0.01) {
+      if (!final) out.push_back(b);
+    } else {
+      const double k = v / (u * u - u);
+      for (int j = 1; j <= m; ++j) {
+        double t = static_cast<double>(j) / (m + 1);
+        if (final) t += (1 - t) * u;
+        const double y = k * (t * t - t);
+        out.push_back({a.x + L * (t * dir.x + y * nrm.x), a.y + L * (t * dir.y + y * nrm.y)});
+      }
+    }
+    out.push_back(c);
+    if (final) break;
+    i += 2;
+  }
+  curve->line.count = 0;
+  for (const Point2D& q : out)
+    AddPtToLineCurve(curve->line, q, true);
+  if (limitHit && DebugOn()) PlotMessage("reached curve size limit in InterpolateSmoothArray");
 }
 
 bool TruncateCurve(Curve*& head, Curve*& rest, double& lengthReached, double length) {
@@ -212,6 +277,35 @@ void kivplotCurve(const Panel2D* panel, Curve* curve, uint8_t knife) {
     PlotMessage("1 in kivplotCurve");
   }
   if (useKnife) PenZoneOn();
+}
+
+void ReducePlotRun(PlotRun& run, bool blade) {
+  // The tool's smoothing level w (1 to 5) sets the largest fillet deviation (w / 5 mm) and
+  // the chord tolerance (w / 25 mm); its smallest radius and cusp angle the fillets and the
+  // corners. The pen rounds nothing to speak of (radius 0.001 mm).
+  const bool straight = Pref15678.get() == 2;
+  double w, radius, cusp;
+  if (blade) {
+    w = straight ? StraightSmoothing.get() : RotarySmoothing.get();
+    radius = straight ? StraightMinRadius.get() : RotaryMinRadius.get();
+    cusp = straight ? StraightCuspAngle.get() : RotaryCuspAngle.get();
+  } else {
+    w = PenSmoothing.get();
+    radius = 0.001;
+    cusp = PenCuspAngle.get();
+  }
+  if (run.size() < 2) return;
+  double deviation = 0;
+  bool closed = false;
+  if (!ReducePointRun(run, deviation, closed, 0.5, w / 5, 500, radius, cusp, w / 25, 0)) return;
+  if (!closed || run.size() < 2) return;
+  // A closed run starts at its first corner, so that the tool turns there and not midway
+  // along a side.
+  if (Equal2DTol(run.front().point, run.back().point, 0.001)) run.pop_back();
+  if (run.size() + 1 > static_cast<size_t>(MaxRunEntries)) return;
+  auto corner = std::find_if(run.begin(), run.end(), [](const RunEntry& e) { return e.kind < 0; });
+  if (corner != run.end()) std::rotate(run.begin(), corner, run.end());
+  run.push_back(run.front());
 }
 
 void PlotPolyline(const PlotRun& run, int first, int last) {
@@ -296,8 +390,10 @@ void CutPiece(PlotRun& run, int first, int last, uint8_t internal) {
 
 void PlotPointRun(PlotRun& run, int32_t& count, uint8_t knife, uint8_t internal) {
   run.resize(count);
-  if (count < 2) return;
   bool blade = knife && BladeTool();
+  ReducePlotRun(run, blade);
+  count = static_cast<int32_t>(run.size());
+  if (count < 2) return;
   if (!blade) {
     PlotPolyline(run, 0, count - 1);
     return;

@@ -32,10 +32,16 @@ Curve* NewPlotLineCurve(const std::vector<Point2D>& points, const Curve* like);
 void GetPlotCurve(const Panel2D* panel, Curve* curve, Curve*& plotCurve, uint8_t allowArcs,
                   double& speedFactor, Point2D& arcCentre, Point2D& end, Point2D& start,
                   uint8_t& kind);
+// Rounds the bends of a smoothed line curve (its points global) with a few points on the
+// parabola through each bend and its neighbours; the curve's points are replaced.
+void InterpolateSmoothArray(Curve*& curve);
 // The number of segments a circle of this radius is plotted with.
 int CircleSegments(double radius);
 bool TruncateCurve(Curve*& head, Curve*& rest, double& lengthReached, double length);
 void kivplotCurve(const Panel2D* panel, Curve* curve, uint8_t knife);
+// The run lightened and its bends rounded for the pen or blade, as the tool's settings ask;
+// a closed run is turned to begin at its first corner.
+void ReducePlotRun(PlotRun& run, bool blade);
 void PlotPointRun(PlotRun& run, int32_t& count, uint8_t knife, uint8_t internal);
 void PlotPolyline(const PlotRun& run, int first, int last);
 void CutPiece(PlotRun& run, int first, int last, uint8_t internal);

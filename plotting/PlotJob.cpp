@@ -53,24 +53,52 @@ bool AnyPanelSelected() {
 }
 
 // A panel's run of line and spline curves that follow on from each other, sent as one.
+// A run that fills the buffer is sent as it stands and goes on from its last point, so no
+// point of a long chain is lost.
 struct RunBuffer {
   PlotRun run;
   Point2D lastEnd{1e30, 1e30};
   bool lastOutline = false;
+  uint8_t knife = 0;
   void Add(const Point2D& p) {
-    if (run.size() >= MaxRunEntries) return;
     if (!run.empty() && Equal2DTol(run.back().point, p, 1e-5)) return;
+    Append(p);
+  }
+  void Append(const Point2D& p) {
+    if (run.size() >= static_cast<size_t>(MaxRunEntries)) {
+      RunEntry from;
+      from.point = run.back().point;
+      Send();
+      run.push_back(from);
+    }
     RunEntry e;
     e.point = p;
     run.push_back(e);
   }
-  void Flush(uint8_t knife) {
+  void Send() {
     int32_t n = static_cast<int32_t>(run.size());
     if (n > 0) PlotPointRun(run, n, knife, lastOutline ? 0 : 1);
     run.clear();
+  }
+  void Flush() {
+    Send();
     lastEnd = {1e30, 1e30};
   }
 };
+
+// A curve's points as the plot takes them: its polyline in sheet coordinates, rounded
+// where it is smoothed.
+std::vector<Point2D> PlotPointsOfCurve(const Panel2D* panel, Curve* c) {
+  Curve* pc = nullptr;
+  double factor;
+  Point2D centre, end, start;
+  uint8_t kind = 0;
+  GetPlotCurve(panel, c, pc, 0, factor, centre, end, start, kind);
+  std::vector<Point2D> pts;
+  if (pc) pts.assign(pc->line.points, pc->line.points + pc->line.count);
+  KillCurvePtr(pc);
+  return pts;
+}
 
 bool TakesCurve(const Curve* c, int kind, uint8_t back) {
   bool backStyle = c->penStyle == PenPlotBack || c->penStyle == PenCutBack;
@@ -92,38 +120,43 @@ void PlotPanelCurves(Panel2D* panel, int kind, uint8_t back) {
   uint8_t knife = kind == 0;
   Curve* list = kind == 3 ? panel->partnerList : panel->firstCurve;
   RunBuffer buf;
+  buf.knife = knife;
   for (Curve* c = list; c; c = c->next) {
     if (!TakesCurve(c, kind, back)) continue;
     if (c->curveType == LineCurveType || c->curveType == SplineCurveType ||
         c->curveType == BSplineCurveType) {
-      std::vector<Point2D> pts = kind == 3 ? StoredPointsOfCurve(c) : SheetPointsOfCurve(panel, c);
+      std::vector<Point2D> pts = kind == 3 ? StoredPointsOfCurve(c) : PlotPointsOfCurve(panel, c);
       if (pts.empty()) continue;
-      if (!buf.run.empty() && !Equal2DTol(pts.front(), buf.lastEnd, 1e-5)) buf.Flush(knife);
+      if (!buf.run.empty() && !Equal2DTol(pts.front(), buf.lastEnd, 1e-5)) buf.Flush();
       for (const Point2D& p : pts) buf.Add(p);
       buf.lastEnd = pts.back();
       buf.lastOutline = c->isOutline;
     } else {
-      buf.Flush(knife);
+      buf.Flush();
       kivplotCurve(kind == 3 ? nullptr : panel, c, knife);
     }
   }
-  buf.Flush(knife);
+  buf.Flush();
 }
 
 void PlotPanelOutline(Panel2D* panel, uint8_t back) {
   if (back) return;
   RunBuffer buf;
+  buf.knife = 1;
+  buf.lastOutline = true;
+  bool any = false;
+  Point2D first;
   for (Curve* c = panel->envelopeList; c; c = c->next) {
     std::vector<Point2D> pts = StoredPointsOfCurve(c);
-    for (size_t i = 0; i + 1 < pts.size(); ++i) buf.Add(pts[i]);
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      if (!any) first = pts[i];
+      any = true;
+      buf.Add(pts[i]);
+    }
   }
-  if (buf.run.empty()) return;
-  Point2D first = buf.run.front().point;
-  RunEntry e;
-  e.point = first;
-  buf.run.push_back(e);
-  buf.lastOutline = true;
-  buf.Flush(1);
+  if (!any) return;
+  buf.Append(first);
+  buf.Flush();
 }
 
 void PlotPanelLines(Panel2D* panel, uint8_t back) {

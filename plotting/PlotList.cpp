@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory_resource>
 #include <mutex>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
 #include "plotting/Korvid.h"
+#include "plotting/PlotOrder.h"
 
 PlotItem* PlotPenList = nullptr;
 PlotItem* PlotCutList = nullptr;
@@ -24,6 +26,7 @@ Point2D LastArcPoint;
 Point2D CutLineOffset;
 double PlotLengthTotal = 0;
 int32_t MoveIDCounter = 0;
+uint8_t PlotListLiteralWalks = 0;
 void (*RunScrollPlotHook)(int32_t& moveID) = nullptr;
 
 PlotItem* NewPlotItem(uint8_t kind, const Point2D& target, const Point2D& centre) {
@@ -239,7 +242,11 @@ void SendArcItem(PlotItem* item) {
 }
 
 void SendCircleItem(PlotItem* item) {
-  double r = item->target.x - CentreOffset.get();
+  // The blade's centre offset moves the cut lines of the own boards and carriage drives
+  // only; a pen circle, or a circle of another firm's machine, keeps its own radius, as its
+  // lines keep their places.
+  bool offset = BoardMachine() && CurrentPlotList == PlotCutList;
+  double r = item->target.x - (offset ? CentreOffset.get() : 0);
   if (r <= 0.001) return;
   const Point2D c = item->centre;
   SelectToolForItem(PlotKindMove);
@@ -341,10 +348,7 @@ PlotItem* FindClosestMoveID(const Point2D& p) {
   double best = 1e10;
   PlotItem* winner = nullptr;
   bool reversed = false;
-  auto sq = [&](const Point2D& q) {
-    double dx = q.x - p.x, dy = q.y - p.y;
-    return dx * dx + dy * dy;
-  };
+  auto sq = [&](const Point2D& q) { return PlotDistanceSq(q, p); };
   auto reversedCandidate = [&](PlotItem* prev) {
     if (prev && prev->enabled && IsDrawing(prev) &&
         (prev->directionRule == 1 || prev->directionRule == 2)) {
@@ -470,7 +474,15 @@ void TidyPlotList() {
 void SendPlotList(Point2D position) {
   CuttingNow = CurrentPlotList == PlotCutList;
   bool nearest = OptimisePlotting.get() != 0;
-  PlotItem* item = nearest ? FindClosestMoveID(position) : CurrentPlotList;
+  // The index answers each nearest-next search without walking the whole list; the walk
+  // stays for lists of a shape it does not follow.
+  std::pmr::monotonic_buffer_resource arena;
+  NearestRunIndex index(&arena);
+  bool indexed = nearest && !PlotListLiteralWalks && index.Build(CurrentPlotList);
+  auto closest = [&](const Point2D& p) {
+    return indexed ? index.FindClosest(p) : FindClosestMoveID(p);
+  };
+  PlotItem* item = nearest ? closest(position) : CurrentPlotList;
   Point2D remembered = position;
   while (item && FirstError != 2) {
     if (item->enabled) {
@@ -504,7 +516,7 @@ void SendPlotList(Point2D position) {
       item->enabled = 0;
     }
     PlotItem* next = item->next;
-    if (nearest && (!next || IsRunStart(next))) next = FindClosestMoveID(remembered);
+    if (nearest && (!next || IsRunStart(next))) next = closest(remembered);
     item = next;
   }
   CuttingNow = 0;
@@ -702,25 +714,11 @@ void RunScrollPlotThread(int32_t& moveID) {
 
 void EliminateDoubleCutting() {
   if (!EliminateDoubleCut.get()) return;
-  EliminateDoubleCuttingLiteral(CurrentPlotList);
+  if (PlotListLiteralWalks)
+    EliminateDoubleCuttingLiteral(CurrentPlotList);
+  else
+    EliminateDoubleCuttingIndexed(CurrentPlotList);
 }
-
-namespace {
-
-// A new item at `at` between item and item->next: the part over the earlier cut (from
-// item to `at` when firstPartCovered) travels, the rest stays a line.
-void SplitPlotLine(PlotItem* item, const Point2D& at, bool firstPartCovered) {
-  PlotItem* next = item->next;
-  PlotItem* mid = NewPlotItem(firstPartCovered ? PlotKindMove : PlotKindLine, at, at);
-  if (!mid) return;
-  mid->speedFactor = next->speedFactor;
-  mid->directionRule = next->directionRule;
-  mid->next = next;
-  item->next = mid;
-  if (!firstPartCovered) next->kind = PlotKindMove;
-}
-
-} // namespace
 
 void EliminateDoubleCuttingLiteral(PlotItem* list) {
   const double eps = 1e-9;

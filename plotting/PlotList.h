@@ -46,6 +46,9 @@ extern Point2D LastArcPoint;
 extern Point2D CutLineOffset;
 extern double PlotLengthTotal;
 extern int32_t MoveIDCounter;
+// 1: the sender walks the whole list for every nearest-next search and compares every cut
+// with every later one, as the indexed searches (PlotOrder.h) are checked against.
+extern uint8_t PlotListLiteralWalks;
 
 // A new item as the frame code makes it; nil (and job state 1) when memory runs out.
 PlotItem* NewPlotItem(uint8_t kind, const Point2D& target, const Point2D& centre);

@@ -1,5 +1,6 @@
 #include "plotting/StrokeFont.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include "core/View.h"
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"
+#include "plotting/DxfCutter.h"
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotFrame.h"
+#include "plotting/PlotterInfo.h"
 
 Point2D NtvLabelOrigin;
 Point2D NtvLabelDirection{1, 0};
@@ -62,6 +65,7 @@ struct Frame {
 };
 
 Point2D NtvPrev;
+Point2D DxfPrev;
 
 void EmitStroke(ViewRec* view, uint8_t screen, const std::vector<Point2D>& pts) {
   int type = MachineType.get();
@@ -86,6 +90,23 @@ void EmitStroke(ViewRec* view, uint8_t screen, const std::vector<Point2D>& pts) 
         TxReadWriteString(line);
       }
       NtvPrev = p;
+    } else if (type == 10 && AamaOutput.get()) {
+      if (draw) {
+        auto in = [](double v, double scale) {
+          char buf[40];
+          std::snprintf(buf, sizeof buf, "%.3f", v * scale / 25.4);
+          return std::string(buf);
+        };
+        const double sx = OutputXScale.get(), sy = OutputYScale.get();
+        WriteDxfGroup(0, "LINE");
+        WriteDxfGroup(8, "DRAW");
+        WriteDxfGroup(62, "5");
+        WriteDxfGroup(10, in(DxfPrev.x, sx));
+        WriteDxfGroup(20, in(DxfPrev.y, sy));
+        WriteDxfGroup(11, in(p.x, sx));
+        WriteDxfGroup(21, in(p.y, sy));
+      }
+      DxfPrev = p;
     } else {
       PlotTo(p, draw ? 1 : 0);
     }
@@ -220,6 +241,81 @@ bool SidePlacement(const Panel2D* panel, Curve* c, double height, Point2D& pos, 
   return true;
 }
 
+// Where the line from a to b (parameter s, 0 at a, 1 at b) crosses the segment p q.
+bool LineCrossesSegment(const Point2D& a, const Point2D& b, const Point2D& p, const Point2D& q,
+                        double& s) {
+  const Point2D r{b.x - a.x, b.y - a.y}, t{q.x - p.x, q.y - p.y};
+  const double den = r.x * t.y - r.y * t.x;
+  if (std::fabs(den) < 1e-12) return false;
+  const Point2D w{p.x - a.x, p.y - a.y};
+  s = (w.x * t.y - w.y * t.x) / den;
+  const double u = (w.x * r.y - w.y * r.x) / den;
+  return u >= 0 && u <= 1;
+}
+
+// The label along the curve from a corner of the envelope: it begins where its band, in the
+// seam allowance, clears the curves that lead into that corner.
+bool CornerPlacement(const Panel2D* panel, Curve* chosen, double height, size_t characters,
+                     Point2D& pos, Point2D& dir) {
+  Curve* before = chosen->prev;
+  if (!before)
+    for (before = panel->envelopeList; before && before->next; before = before->next) {
+    }
+  if (!before || before == chosen) return false;
+  std::vector<Point2D> pts = StoredPointsOfCurve(chosen);
+  std::vector<Point2D> prevPts = StoredPointsOfCurve(before);
+  if (pts.size() < 2 || prevPts.empty() || !Equal2DTol(prevPts.back(), pts.front(), 0.1))
+    return false;
+  // The segments of the curves that come before the chosen one in the list.
+  std::vector<std::pair<Point2D, Point2D>> earlier;
+  for (Curve* c = panel->envelopeList; c && c != chosen; c = c->next) {
+    std::vector<Point2D> q = StoredPointsOfCurve(c);
+    for (size_t i = 1; i < q.size(); ++i)
+      earlier.push_back({q[i - 1], q[i]});
+  }
+  const bool mirrored = panel->mirrorX != panel->mirrorY;
+  const double seam = chosen->outerSeam;
+  const double d = seam >= height && seam > 0.001 ? 0.5 * seam : 0.6 * height;
+  const double labelLength = static_cast<double>(characters) * height;
+  const Point2D start = pts.front();
+  for (size_t k = 1; k < pts.size(); ++k) {
+    const Point2D q = pts[k];
+    const double L = Distance2D(start, q);
+    if (L <= 10 || L <= labelLength) continue;
+    const Point2D along{(q.x - start.x) / L, (q.y - start.y) / L};
+    const Point2D u = mirrored ? along : Point2D{-along.x, -along.y};
+    const Point2D n{u.y, -u.x}; // across the curve, as the side placement offsets
+    auto offset = [&](const Point2D& p, double extra) {
+      return Point2D{p.x + n.x * (d + extra), p.y + n.y * (d + extra)};
+    };
+    double reach[2];
+    bool met[2] = {false, false};
+    for (int edge = 0; edge < 2; ++edge) {
+      const double extra = edge == 0 ? height / 2 : -height / 2;
+      const Point2D a = offset(start, extra), b = offset(q, extra);
+      for (const auto& [p0, p1] : earlier) {
+        // Only the parts of the neighbouring curves that lie inward of the band count.
+        const double side0 = (p0.x - a.x) * n.x + (p0.y - a.y) * n.y;
+        const double side1 = (p1.x - a.x) * n.x + (p1.y - a.y) * n.y;
+        if (side0 < -height && side1 < -height) continue;
+        double s;
+        if (LineCrossesSegment(a, b, p0, p1, s) && s > -2 && (!met[edge] || s < reach[edge])) {
+          reach[edge] = s;
+          met[edge] = true;
+        }
+      }
+    }
+    if (!met[0] || !met[1]) continue;
+    const double s = std::max(reach[0], reach[1]);
+    const Point2D a = offset(start, 0), b = offset(q, 0);
+    const Point2D from{a.x + s * (b.x - a.x), a.y + s * (b.y - a.y)};
+    pos = {from.x + along.x * labelLength / 2, from.y + along.y * labelLength / 2};
+    dir = u;
+    return true;
+  }
+  return false;
+}
+
 } // namespace
 
 bool PlotPanelLabel(ViewRec* view, const Panel2D* panel, uint8_t screen) {
@@ -249,11 +345,13 @@ bool PlotPanelLabel(ViewRec* view, const Panel2D* panel, uint8_t screen) {
     }
   }
   if (!chosen) return false;
-  Point2D pos, dir;
-  if (!SidePlacement(panel, chosen, height, pos, dir)) return false;
   std::string label = GetPanelLabel(panel);
   if (panel->mirrorX != panel->mirrorY) label = "*" + label;
   label = label.substr(0, 100);
+  Point2D pos, dir;
+  bool placed =
+      NumberInCorner.get() && CornerPlacement(panel, chosen, height, label.size(), pos, dir);
+  if (!placed && !SidePlacement(panel, chosen, height, pos, dir)) return false;
   if (MoveNumbersInside.get()) {
     double top = FabricWidth.get() - PenLift.get() - 1;
     double bottom = PenLift.get() + 1;

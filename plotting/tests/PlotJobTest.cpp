@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "PlotFixture.h"
@@ -181,6 +183,67 @@ TEST_F(PlotJobTest, ACutterWithoutPenOffsetPlotsWith70mm) {
   ThePlotJob.jobCode = 0;
   ASSERT_TRUE(PreparePlot(ThePlotJob, 14, 0, 1));
   EXPECT_EQ(70, PenXOffset(1).get());
+}
+
+// Back lines: only the curves of the back styles, and no outline; otherwise never those.
+TEST_F(PlotJobTest, BackLinesPlotOnlyTheBackStyles) {
+  PlotInternalLines.set(1);
+  Panel2D* panel = RectPanel(0, 1000, 0, 500, 1);
+  const std::pair<uint8_t, double> styles[] = {
+      {PenPlot, 100}, {PenCut, 200}, {PenPlotBack, 300}, {PenCutBack, 400}};
+  Curve* last = nullptr;
+  for (auto [style, y] : styles) {
+    Curve* c = NewStraightLineCurve({100, y}, {900, y});
+    c->isOutline = 0;
+    c->penStyle = style;
+    if (last) {
+      last->next = c;
+      c->prev = last;
+    } else {
+      panel->firstCurve = c;
+    }
+    last = c;
+  }
+  Add(panel);
+  const std::pair<uint8_t, std::set<long>> cases[] = {{0, {0, 100, 200, 500}}, {1, {300, 400}}};
+  for (const auto& [back, heights] : cases) {
+    KillPlotList(PlotPenList);
+    KillPlotList(PlotCutList);
+    BeginFrame(1, 1, "", 0, 10000);
+    PlotPanel(panel, back, 0, 10000, 10000);
+    std::set<long> got;
+    for (PlotItem* list : {PlotPenList, PlotCutList})
+      for (PlotItem* p = list; p; p = p->next)
+        got.insert(std::lround(p->target.y));
+    EXPECT_EQ(heights, got) << int(back);
+  }
+}
+
+// With complete panels, a panel across the fixed frame end that fits within a frame goes
+// whole into the next frame.
+TEST_F(PlotJobTest, CompletePanelFramesNeverSplitAShortPanel) {
+  CompletePanelsOnly.set(1);
+  Add(RectPanel(0, 9500, 0, 100, 1));
+  Add(RectPanel(9800, 12000, 200, 300, 2));
+  auto xsOfSecond = [] {
+    std::set<long> xs;
+    for (PlotItem* list : {PlotPenList, PlotCutList})
+      for (PlotItem* p = list; p; p = p->next)
+        if (p->target.y >= 200 && p->target.y <= 300) xs.insert(std::lround(p->target.x));
+    KillPlotList(PlotPenList);
+    KillPlotList(PlotCutList);
+    return xs;
+  };
+  uint8_t partly = 0;
+  double end = 10000;
+  BeginFrame(1, 1, "", 0, end);
+  PlotFrameContents(ThePlotJob, end, 0, 0, partly, 0);
+  EXPECT_EQ(9800, end);
+  EXPECT_TRUE(xsOfSecond().empty());
+  end = 19800;
+  BeginFrame(1, 2, "", 9800, end);
+  PlotFrameContents(ThePlotJob, end, 0, 0, partly, 9800);
+  EXPECT_EQ((std::set<long>{0, 2200}), xsOfSecond()); // both ends, frame-relative
 }
 
 } // namespace

@@ -249,4 +249,36 @@ TEST_F(PlotListTest, ResumingTwiceCutsEveryItemOnce) {
   EXPECT_EQ((std::vector<double>{0, 10, 20, 30, 40, 50}), lineEnds);
 }
 
+// The blade's centre offset shortens a circle only where it also moves the cut lines: on
+// the own boards, for the cut list.
+TEST_F(PlotListTest, CircleCentreOffsetOnlyForBoardCuts) {
+  CentreOffset.set(2);
+  struct Case {
+    int machine;
+    bool cut;
+    double radius; // sent, or 0: not sent
+  };
+  const Case cases[] = {{13, true, 8}, {13, false, 10}, {6, true, 10}, {6, false, 10}};
+  for (const Case& c : cases) {
+    MachineType.set(c.machine);
+    PlotItem* circle = MakeList({{PlotKindCircle, 10, 0}});
+    circle->centre = {50, 50};
+    (c.cut ? PlotCutList : PlotPenList) = circle;
+    Take();
+    SendPlotterPtr(0, 0, 0);
+    std::string rec = Take();
+    size_t at = rec.find("Circle 50 50 ");
+    ASSERT_NE(std::string::npos, at) << c.machine << c.cut << "\n" << rec;
+    double r = std::atof(rec.c_str() + at + 13);
+    EXPECT_EQ(c.radius, r) << c.machine << c.cut;
+  }
+  // A board's cut circle no larger than the offset is not cut.
+  MachineType.set(13);
+  PlotCutList = MakeList({{PlotKindCircle, 2, 0}});
+  PlotCutList->centre = {50, 50};
+  Take();
+  SendPlotterPtr(0, 0, 0);
+  EXPECT_EQ(std::string::npos, Take().find("Circle"));
+}
+
 } // namespace

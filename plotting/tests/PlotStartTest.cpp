@@ -11,6 +11,7 @@
 #include "core/Curves.h"
 #include "core/Panel2D.h"
 #include "core/View.h"
+#include "nesting/NestDocuments.h"
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"
@@ -183,6 +184,32 @@ TEST_F(PlotStartTest, TestPlotsRestoreWhatTheyChange) {
   uitest::AnswerMessage("L-mark needs to be selected in the Hardware dialogue", platform::mrOk);
   RunPlotJobCode(4);
   EXPECT_EQ("", Take());
+}
+
+// "BackupPlot.PLT" is written only with "save backup plot", never for a screen plot, and
+// only when the nest changed since the last backup.
+TEST_F(PlotStartTest, TheNestBackupIsWrittenOnlyWhenAsked) {
+  std::filesystem::path dir = std::filesystem::path(uitest::TestOutputDir()) / "backup";
+  std::filesystem::create_directories(dir);
+  SetDataFolderForTest(dir.string(), dir.string());
+  struct Case {
+    uint8_t backup, screen;
+    bool changed, written;
+  };
+  const Case cases[] = {
+      {1, 0, true, true}, {0, 0, true, false}, {1, 1, true, false}, {1, 0, false, false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "BackupPlot.PLT");
+    BackupPlot.set(c.backup);
+    ScreenPlotOnly.set(c.screen);
+    NestBackupPending = c.changed;
+    WritePlotBackup(false);
+    EXPECT_EQ(c.written, std::filesystem::exists(dir / "BackupPlot.PLT"))
+        << int(c.backup) << int(c.screen) << c.changed;
+    EXPECT_EQ(c.changed && !c.written, NestBackupPending);
+  }
+  NestBackupPending = false;
+  SetDataFolderForTest("", "");
 }
 
 } // namespace

@@ -1,7 +1,13 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "PlotFixture.h"
+#include "core/Curves.h"
+#include "core/Panel2D.h"
 #include "plotting/PlotFrame.h"
+#include "plotting/PlotterInfo.h"
 #include "plotting/StrokeFont.h"
 
 namespace {
@@ -83,6 +89,90 @@ TEST_F(StrokeFontTest, LeadingZeroIsDroppedAndMinusXMirrors) {
   PlotGlyph(nullptr, {100, 100}, 'L', 0, {11, 0});
   EXPECT_NEAR(200 - PlotPenList->target.x, mirrored, 1e-9);
   (void)plain;
+}
+
+// With the DXF output's line text set, the strokes go to the frame file as LINE entities in
+// inches, each axis by its own scale, and none reaches the plot list.
+TEST_F(StrokeFontTest, DxfLineTextWritesLines) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(uitest::TestOutputDir()) / "dxftext";
+  fs::create_directories(dir);
+  fs::remove(dir / "TEXT-1.DXF");
+  DocPathSlot(18).set((dir / "TEXT").string());
+  MachineType.set(10);
+  AamaOutput.set(1);
+  OutputXScale.set(1);
+  OutputYScale.set(2);
+  NegativeXOption.set(0);
+  FabricWidth.set(1000);
+  PenLift.set(0);
+  PlotFrameWindow.rangeEnd = 1000;
+  ASSERT_TRUE(BeginFrame(1, 1, "", 0, 1000));
+  // The simplex "1" starts with a stroke from (-4, -8) to (-2, -9) in its own units.
+  PlotGlyph(nullptr, {254, 254}, '1', 0, {21, 0});
+  EXPECT_EQ(nullptr, PlotPenList);
+  EXPECT_FALSE(BeginFrame(0, 2, "", 1000, 2000));
+  std::ifstream in(dir / "TEXT-1.DXF", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  EXPECT_NE(std::string::npos, text.find("  0\nLINE\n  8\nDRAW\n 62\n5\n 10\n9.843\n 20\n20.512\n"
+                                         " 11\n9.921\n 21\n20.591\n"))
+      << text;
+}
+
+// A 200 mm square envelope, anticlockwise from the origin; its second side has the widest
+// seam, so it carries the label.
+Panel2D* SquareEnvelope() {
+  Panel2D* p = NewPanel2D();
+  p->panelNumber = 1;
+  const Point2D c[] = {{0, 0}, {200, 0}, {200, 200}, {0, 200}, {0, 0}};
+  Curve* prev = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    Curve* s = NewStraightLineCurve(c[i], c[i + 1]);
+    s->isOutline = 1;
+    s->outerSeam = i == 1 ? 30 : 20;
+    s->line.points[0] = c[i];
+    s->line.points[1] = c[i + 1];
+    if (prev) {
+      prev->next = s;
+      s->prev = prev;
+    } else {
+      p->envelopeList = s;
+    }
+    prev = s;
+  }
+  return p;
+}
+
+// The label's centre: the middle of the one stroke of the hex font's "1".
+TEST_F(StrokeFontTest, PanelLabelsSitInTheSeamAtTheSideOrFromTheCorner) {
+  MachineType.set(6);
+  FabricWidth.set(1000);
+  PenLift.set(0);
+  NumberSeamedPanels.set(1);
+  NumberSize.set(0);
+  MoveNumbersInside.set(0);
+  Panel2D* panel = SquareEnvelope();
+  const double labelLength = 5.0 * GetPanelLabel(panel).size();
+  struct Case {
+    uint8_t corner;
+    Point2D centre;
+  };
+  // In the seam's middle (15 mm in); at 0.2 of the side, or from where the label's band
+  // meets the side before it.
+  const Case cases[] = {{0, {185, 40}}, {1, {185, labelLength / 2}}};
+  for (const Case& c : cases) {
+    NumberInCorner.set(c.corner);
+    KillPlotList(PlotPenList);
+    BeginFrame(1, 1, "", 0, 1000);
+    ASSERT_TRUE(PlotPanelLabel(nullptr, panel, 0));
+    ASSERT_NE(nullptr, PlotPenList);
+    ASSERT_NE(nullptr, PlotPenList->next);
+    Point2D mid = Interpolate2D(PlotPenList->target, PlotPenList->next->target, 0.5);
+    EXPECT_NEAR(c.centre.x, mid.x, 1e-9) << int(c.corner);
+    EXPECT_NEAR(c.centre.y, mid.y, 1e-9) << int(c.corner);
+  }
+  KillPanelPtr(panel);
 }
 
 } // namespace
