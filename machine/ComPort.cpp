@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -25,6 +26,8 @@ std::map<int, std::string> portTable;
 std::map<std::string, ModemLines> sideChannels;
 LineWaitHook waitHook;
 std::unique_ptr<SerialPort> handle;
+std::atomic<int64_t> linesRead{0};
+std::atomic<int64_t> linesWritten{0};
 
 std::string PortTableFile() {
   return DataFolder() + "/COMPORTS.TXT";
@@ -40,6 +43,8 @@ class TermiosPort : public SerialPort {
 public:
   TermiosPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~TermiosPort() override {
+    // What is still waiting is discarded with the descriptor.
+    linesRead += InputCount();
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
   }
@@ -49,14 +54,22 @@ public:
                        (s.flags & 0x02) != 0);
   }
   void SetTimeouts(const PortTimeouts& t) override { timeouts_ = t; }
-  void Purge() override { ::tcflush(fd_, TCIOFLUSH); }
+  void Purge() override {
+    // Input is read away rather than flushed so that the traffic counts stay exact.
+    uint8_t buffer[512];
+    while (Read(buffer, sizeof buffer) > 0) {
+    }
+    ::tcflush(fd_, TCOFLUSH);
+  }
   int InputCount() override {
     int n = 0;
     return ::ioctl(fd_, FIONREAD, &n) == 0 ? n : 0;
   }
   int Read(uint8_t* buffer, int n) override {
     ssize_t got = ::read(fd_, buffer, n);
-    return got > 0 ? static_cast<int>(got) : 0;
+    if (got <= 0) return 0;
+    linesRead += got;
+    return static_cast<int>(got);
   }
   int Write(const uint8_t* buffer, int n) override {
     // Writes block until done unless a time-out was set; the descriptor itself never
@@ -70,6 +83,7 @@ public:
       ssize_t w = ::write(fd_, buffer + done, n - done);
       if (w > 0) {
         done += static_cast<int>(w);
+        linesWritten += w;
         continue;
       }
       if (w < 0 && errno != EAGAIN && errno != EINTR) return done ? done : -1;
@@ -117,6 +131,10 @@ bool ReadWithin(uint8_t& value, int hundredths) {
 }
 
 } // namespace
+
+LineTraffic TermiosLineTraffic() {
+  return {linesRead.load(), linesWritten.load()};
+}
 
 void LineWait(int64_t deadline) {
   LineWaitHook hook;

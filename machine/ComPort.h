@@ -125,6 +125,15 @@ using LineWaitHook = std::function<void(int64_t deadline)>;
 LineWaitHook SetLineWaitHook(LineWaitHook hook);
 void LineWait(int64_t deadline);
 
+// Bytes moved through the termios ports since the program started: read (a purge or a
+// close counts what it discards unread) and written. A simulated board at the far end
+// compares them with its own counts to tell whether anything is still on its way.
+struct LineTraffic {
+  int64_t read = 0;
+  int64_t written = 0;
+};
+LineTraffic TermiosLineTraffic();
+
 // Waits up to `hundredths` for `count` bytes to be waiting; true when they are.
 bool WaitForInput(int count, int hundredths);
 

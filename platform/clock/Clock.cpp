@@ -7,13 +7,30 @@ namespace platform {
 
 namespace {
 std::atomic<int64_t> testOffset{0};
+std::atomic<bool> frozen{false};
+std::atomic<int64_t> frozenAt{0};
 const auto clockStart = std::chrono::steady_clock::now();
+
+int64_t RealHundredths() {
+  auto elapsed = std::chrono::steady_clock::now() - clockStart;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10;
+}
 } // namespace
 
 int64_t ClockHundredths() {
-  auto elapsed = std::chrono::steady_clock::now() - clockStart;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10 +
-         testOffset.load();
+  return (frozen ? frozenAt.load() : RealHundredths()) + testOffset.load();
+}
+
+void FreezeClockForTest(bool on) {
+  if (on == frozen) return;
+  if (on) {
+    frozenAt = RealHundredths();
+    frozen = true;
+  } else {
+    // The clock goes on from where it stood.
+    testOffset += frozenAt - RealHundredths();
+    frozen = false;
+  }
 }
 
 void AdvanceClockForTest(int64_t hundredths) {

@@ -10,6 +10,8 @@ int64_t ClockHundredths();
 
 // Tests move the clock forward instead of waiting for it.
 void AdvanceClockForTest(int64_t hundredths);
+// Tests stop the clock, so that it moves only when they move it (and then go on from there).
+void FreezeClockForTest(bool on);
 
 // The current date and time as a day count since 30 December 1899 with the time as the
 // fraction, the form in which time stamps are stored in the settings.

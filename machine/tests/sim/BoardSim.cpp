@@ -45,6 +45,9 @@ void Pty::MapAsCom(int n) {
 }
 
 BoardSim::BoardSim(int comNumber) : com_(comNumber) {
+  LineTraffic base = TermiosLineTraffic();
+  baseRead_ = base.read;
+  baseWritten_ = base.written;
   pty_.MapAsCom(comNumber);
   SetModemSideChannel(pty_.slavePath(), {[this] { return cts.load(); },
                                          [this](bool on) { rts = on; }});
@@ -57,7 +60,12 @@ BoardSim::~BoardSim() {
 
 void BoardSim::Start() {
   stop_ = false;
-  thread_ = std::thread([this] { Run(); });
+  running_ = true;
+  thread_ = std::thread([this] {
+    Run();
+    waiting_ = false;
+    running_ = false;
+  });
 }
 
 void BoardSim::Stop() {
@@ -75,9 +83,29 @@ std::vector<uint8_t> BoardSim::Received() const {
   return received_;
 }
 
-std::chrono::steady_clock::time_point BoardSim::LastActivity() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return last_;
+bool BoardSim::Idle(int pcWaiting) const {
+  if (pulled_) return true;
+  // Every byte the board wrote has either been read at the PC's end or is waiting there; none
+  // is still on its way.
+  // A pseudo-terminal's input queue holds at most 4,095 bytes: once it is full, what follows
+  // stays in the kernel until the PC reads, so it cannot arrive by itself either.
+  auto arrived = [&](const LineTraffic& pc) {
+    return pcWaiting >= 4095 || out_ <= pc.read - baseRead_ + pcWaiting;
+  };
+  // A board that has ended answers nothing more.
+  if (!running_) return arrived(TermiosLineTraffic());
+  // The board stops waiting before its counts move, so a board that has just taken a byte, or
+  // has begun to answer, shows as busy here; the move count catches a board that did either
+  // while the counts were being compared.
+  uint64_t before = moves_.load();
+  if (!waiting_) return false;
+  LineTraffic pc = TermiosLineTraffic();
+  bool settled = in_ == pc.written - baseWritten_ && arrived(pc);
+  return settled && moves_.load() == before && waiting_;
+}
+
+uint64_t BoardSim::Moves() const {
+  return moves_.load();
 }
 
 void BoardSim::Note(char dir, uint8_t b) {
@@ -86,7 +114,6 @@ void BoardSim::Note(char dir, uint8_t b) {
   std::snprintf(text, sizeof text, "%c%02X ", dir, b);
   transcript_ += text;
   if (dir == '<') received_.push_back(b);
-  last_ = std::chrono::steady_clock::now();
 }
 
 void BoardSim::PullCable() {
@@ -96,18 +123,28 @@ void BoardSim::PullCable() {
   pty_.CloseMaster();
 }
 
-bool BoardSim::Read(uint8_t& b, int ms) {
+bool BoardSim::Read(uint8_t& b, int ms, bool idleWhileWaiting) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  struct Leaving {
+    std::atomic<bool>& waiting;
+    ~Leaving() { waiting = false; }
+  } leaving{waiting_};
   while (!stop_ && !pulled_) {
     int fd = pty_.master();
     if (fd < 0) return false;
     ssize_t n = ::read(fd, &b, 1);
     if (n == 1) {
+      // No longer waiting before the counts move: a board seen waiting with the counts as
+      // they were has not taken this byte yet.
+      waiting_ = false;
+      ++in_;
+      ++moves_;
       Note('<', b);
       if (faults.pullCableAfter >= 0 && ++receivedCount_ >= faults.pullCableAfter) PullCable();
       return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (idleWhileWaiting) waiting_ = true;
     pollfd p{pty_.master(), POLLIN, 0};
     // With no slave open the master reports a hang-up at once: sleep instead of spinning.
     if (::poll(&p, 1, 2) > 0 && (p.revents & POLLHUP))
@@ -130,7 +167,7 @@ bool BoardSim::ReadUntilQuiet(std::vector<uint8_t>& out, int quietMs) {
   out.clear();
   for (;;) {
     uint8_t b;
-    if (Read(b, quietMs)) {
+    if (Read(b, quietMs, false)) {
       out.push_back(b);
       continue;
     }
@@ -143,25 +180,46 @@ void BoardSim::Write(const std::vector<uint8_t>& bytes) {
   for (uint8_t b : bytes) {
     if (sentCount_++ == faults.dropByteAt) continue;
     Note('>', b);
-    while (!stop_ && !pulled_ && ::write(pty_.master(), &b, 1) != 1) std::this_thread::yield();
+    ++moves_;
+    struct Leaving {
+      std::atomic<bool>& waiting;
+      ~Leaving() { waiting = false; }
+    } leaving{waiting_};
+    while (!stop_ && !pulled_) {
+      if (::write(pty_.master(), &b, 1) == 1) {
+        ++out_;
+        break;
+      }
+      // A full line waits for the PC to read.
+      waiting_ = true;
+      std::this_thread::yield();
+    }
   }
 }
 
-VirtualClock::VirtualClock(const BoardSim& board, int quietMs) {
-  // Quiet is counted from the later of the board's last byte and the start of this wait, so
-  // that a board gets its time to answer what was just written.
-  saved_ = SetLineWaitHook([&board, quietMs](int64_t deadline) {
-    auto now = std::chrono::steady_clock::now();
-    thread_local int64_t lastDeadline = -1;
-    thread_local std::chrono::steady_clock::time_point started;
-    if (deadline != lastDeadline) {
-      lastDeadline = deadline;
-      started = now;
-    }
-    auto since = std::max(board.LastActivity(), started);
+VirtualClock::VirtualClock(const BoardSim& board) {
+  platform::FreezeClockForTest(true);
+  saved_ = SetLineWaitHook([this, &board](int64_t deadline) {
     SerialPort* port = ComHandle();
-    bool waiting = port && port->InputCount() > 0;
-    if (!waiting && now - since > std::chrono::milliseconds(quietMs)) {
+    int waiting = port ? port->InputCount() : 0;
+    bool idle = board.Idle(waiting);
+    if (!idle) {
+      // A board that neither answers nor waits stands still in real time only through a fault
+      // of this simulation (a byte lost with a closed port); say so rather than hang.
+      std::lock_guard<std::mutex> hold(lock_);
+      LineTraffic pc = TermiosLineTraffic();
+      uint64_t mark = board.Moves() + pc.read + pc.written;
+      auto now = std::chrono::steady_clock::now();
+      if (mark != progressMark_ || since_ == std::chrono::steady_clock::time_point{}) {
+        progressMark_ = mark;
+        since_ = now;
+      } else if (now - since_ > std::chrono::seconds(5)) {
+        std::fprintf(stderr, "virtual clock: board neither idle nor moving for 5 s; going on\n");
+        idle = true;
+        since_ = now;
+      }
+    }
+    if (idle) {
       int64_t clock = platform::ClockHundredths();
       if (deadline > clock) platform::AdvanceClockForTest(deadline - clock);
     } else {
@@ -172,6 +230,7 @@ VirtualClock::VirtualClock(const BoardSim& board, int quietMs) {
 
 VirtualClock::~VirtualClock() {
   SetLineWaitHook(saved_);
+  platform::FreezeClockForTest(false);
 }
 
 } // namespace sim

@@ -60,8 +60,13 @@ public:
   // Every byte each way, in order: "<" what the PC sent, ">" what the board answered.
   std::string Transcript() const;
   std::vector<uint8_t> Received() const;
-  // Real-time moment of the last byte moved either way.
-  std::chrono::steady_clock::time_point LastActivity() const;
+  // True when nothing can happen on the line until the PC acts, whatever the machine's load:
+  // every byte the board wrote has reached the PC's end (`pcWaiting` bytes wait there unread),
+  // and the board's behaviour has ended (or not begun) or it is blocked in a read with every
+  // byte the PC wrote received. A pulled cable is idle for good.
+  bool Idle(int pcWaiting) const;
+  // Goes up with every byte the board takes or sends.
+  uint64_t Moves() const;
   bool CablePulled() const { return pulled_; }
   const std::string& SlavePath() const { return pty_.slavePath(); }
   int Errors() const { return errors_; }
@@ -70,8 +75,9 @@ protected:
   // The board's behaviour; returns when it is done or Stopping() holds.
   virtual void Run() = 0;
   bool Stopping() const { return stop_; }
-  // One byte within `ms` of real time; false on time-out, stop or pulled cable.
-  bool Read(uint8_t& b, int ms = 2000);
+  // One byte within `ms` of real time; false on time-out, stop or pulled cable. A read whose
+  // time-out the board acts upon (other than by giving up) is not idle while it waits.
+  bool Read(uint8_t& b, int ms = 2000, bool idleWhileWaiting = true);
   // Reads exactly n bytes.
   bool ReadN(std::vector<uint8_t>& out, int n, int ms = 2000);
   // Waits until the line has been quiet for `quietMs`, gathering what comes; false on stop.
@@ -91,22 +97,35 @@ private:
   std::atomic<int> errors_{0};
   int receivedCount_ = 0;
   int sentCount_ = 0;
+  // What the board has taken from and put on the line, against the PC's traffic counts as
+  // they stood when the board was made.
+  std::atomic<int64_t> in_{0};
+  std::atomic<int64_t> out_{0};
+  int64_t baseRead_ = 0;
+  int64_t baseWritten_ = 0;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> waiting_{false};
+  std::atomic<uint64_t> moves_{0};
   mutable std::mutex lock_;
   std::string transcript_;
   std::vector<uint8_t> received_;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-// A virtual clock for the machine code's waits: once the line has been quiet for a while in
-// real time, a wait's clock jumps to its deadline, so long time-outs cost a fraction of a
-// second. The same scenario gives the same transcript in real and virtual time.
+// A virtual clock for the machine code's waits. The clock stands still while it is installed
+// and moves only when the board is idle (nothing on the line and the board waiting for the
+// PC): then a wait's clock jumps to its deadline. So long time-outs cost nothing, and a wait
+// ends by time-out exactly when it would on an unloaded machine, however slowly the threads
+// run. The same scenario gives the same transcript in real and virtual time.
 class VirtualClock {
 public:
-  explicit VirtualClock(const BoardSim& board, int quietMs = 200);
+  explicit VirtualClock(const BoardSim& board);
   ~VirtualClock();
 
 private:
   std::function<void(int64_t)> saved_;
+  std::mutex lock_;
+  uint64_t progressMark_ = 0;
+  std::chrono::steady_clock::time_point since_{};
 };
 
 } // namespace sim
