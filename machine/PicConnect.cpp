@@ -1,6 +1,8 @@
 #include "machine/PicConnect.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "core/FabricData.h"
@@ -12,7 +14,9 @@
 #include "machine/FirmwareImages.h"
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
+#include "machine/PathPlan.h"
 #include "machine/QelPic.h"
+#include "machine/UsbBoards.h"
 #include "machine/UsbLink.h"
 
 uint8_t ExpectedMajor = 34;
@@ -24,6 +28,9 @@ uint8_t PlexoCanFlag14 = 0;
 uint8_t PlexoCanFlag15 = 0;
 std::vector<double> ArcCosTable;
 std::vector<double> ArcSinTable;
+int32_t PicMaxZ = 62;
+int32_t PicBladeTimeUnit = 32;
+bool KnifeUpSensorInUse = false;
 
 namespace {
 
@@ -38,6 +45,54 @@ struct SessionCopy {
 } session;
 
 uint8_t linkState[2];
+
+std::mutex homingLock;
+HomingSteps homingSteps;
+
+HomingSteps Homing() {
+  std::lock_guard<std::mutex> hold(homingLock);
+  return homingSteps;
+}
+
+// The X-diff: the difference in length of the two belts of the x axis (mm).
+constexpr prefs::RealField XDiff{2125};
+
+// The constants of the motion encoding for the configured board.
+void SetConnectionConstants(bool withHoming) {
+  int type = MachineType.get();
+  bool cutterBoard = type == 17;
+  // The head's gearing options have no setting yet: the standard gearing.
+  double stepsPerDegree = cutterBoard ? 350.0 / 27 : 70.0 / 27;
+  PicMaxZ = cutterBoard ? 15872 : 62;
+  PicBladeTimeUnit = cutterBoard ? 6 : 32;
+  BladeStepsPerDegree.set(stepsPerDegree);
+  PicPlanSettings& s = PicPath.settings;
+  s.board = cutterBoard      ? PicBoard::Cutter
+            : type == 19     ? PicBoard::Plexo
+            : type == 22     ? (PlexoCanGeneration >= 3 ? PicBoard::PlexoCan : PicBoard::PlexoCanOld)
+                             : PicBoard::Serial;
+  s.scaleX = XScale.get();
+  s.scaleY = YScale.get();
+  constexpr double degree = 3.14159265358979323846 / 180;
+  s.skewSine = std::sin(SkewAngle.get() * degree) * (NegativeXOption.get() ? -1 : 1);
+  double length = TableLength.get(), width = TableWidth.get();
+  s.xDiffFactor = length > 0 && width > 0 ? XDiff.get() / length / width : 0;
+  bool negX = NegativeXOption.get() != 0;
+  s.xReversed = (type == 11 || type == 12) ? !negX : negX;
+  s.hotKnife = IsHotKnife();
+  s.speedFactor = OscillatorSpeed.get() > 0 ? OscillatorSpeed.get() : 1;
+  s.cornerLimit = std::sin(std::min(6.0, PicMaxZ / stepsPerDegree) * degree);
+  KnifeUpSensorInUse = withHoming && IsCutter() && !cutterBoard && KnifeUpSensorOption.get();
+}
+
+// The acceleration table of the connection, from the fabric's acceleration and speeds.
+void BuildConnectionAccelTable() {
+  double top = std::max<double>(MoveSpeed.get(), PenSpeed.get());
+  if (KnifeActive.get()) top = std::max<double>(top, RotarySpeed.get());
+  // A fabric without speeds, or a machine without scales, has no ramp to build.
+  if (top <= 0 || std::max(PicPath.settings.scaleX, PicPath.settings.scaleY) <= 0) return;
+  BuildPicAccelTable(PicPath, PicAcceleration(AccelStep.get(), AccelHalf.get()), top);
+}
 
 void Info(const std::string& text) {
   ThreadMessageDlg(text, 2, 4);
@@ -396,7 +451,6 @@ bool flash2() {
 }
 
 bool ConnectController(int connectionMode, bool loadFirmware) {
-  (void)connectionMode;
   ResetLinkState();
   OperatorStopRequest = 0;
   FreeSendQueue();
@@ -404,11 +458,17 @@ bool ConnectController(int connectionMode, bool loadFirmware) {
   bool ok = false;
   switch (MachineType.get()) {
   case 17:
+    ok = ConnectCutterBoard(connectionMode, loadFirmware);
+    break;
   case 19:
+    ok = ConnectPlexoBoard(loadFirmware);
+    break;
   case 20:
   case 21:
+    ok = ConnectDigitiser(loadFirmware);
+    break;
   case 22:
-    ok = false;
+    ok = InitPlexoCanBoard(loadFirmware, false, true);
     break;
   default:
     ok = ConnectSerialBoard(loadFirmware);
@@ -519,18 +579,59 @@ void CloseController() {
   RestoreSessionSettings();
 }
 
+HomingSteps SetHomingSteps(HomingSteps steps) {
+  std::lock_guard<std::mutex> hold(homingLock);
+  std::swap(homingSteps, steps);
+  return steps;
+}
+
 bool PicOpen(bool withHoming, int connectionMode, double, double) {
   ApplySessionSettings();
   Staging.canFrames = 0;
   InitLinkVersions();
   SetJobStateWord(0);
+  PicPath.path.clear();
+  PicPath.startX = PicPath.startY = 0;
   bool homing = withHoming && !ScreenOnlyFlag;
   if (!ConnectController(connectionMode, false)) {
     RestoreSessionSettings();
     return false;
   }
+  // The PlexoCan board's generation is known only now.
+  SetConnectionConstants(homing);
+  HomingSteps steps = Homing();
+  auto giveUp = [] {
+    CloseCommPort();
+    RestoreSessionSettings();
+    return false;
+  };
+  if (homing && steps.limitsClear && !steps.limitsClear()) {
+    if (MachineType.get() == 19) {
+      picNonBufferWrite(0);
+      picNonBufferWrite(50);
+    } else if (MachineType.get() == 22) {
+      for (uint8_t v : {uint8_t(3), uint8_t(30), uint8_t(0), uint8_t(50)}) USBWrite(v);
+      if (!WaitBoardIdle() && DebugOn()) Info("can not close plotter");
+      USBWrite(16);
+      DelayHundredths(2);
+    }
+    return giveUp();
+  }
+  PicPath.curX = PicPath.curY = 0;
+  PicPath.lastX = PicPath.lastY = 0;
+  PicPath.lastLength = 0;
+  PicPath.accel.clear();
+  PicPath.accelCount = 0;
+  PicPath.knifeMode = false;
   BuildArcTables();
+  if (homing && KnifeUpSensorInUse && steps.knifeUp && !steps.knifeUp()) {
+    Info("Knife is not up. Please check that power and compressor are on");
+    if (!OperatorStopRequest) return giveUp();
+    KnifeUpSensorInUse = false;
+  }
   if (homing) PicSendStartupSettings();
+  BuildConnectionAccelTable();
+  if (homing && steps.home) steps.home(TableLength.get() + 100.0, TableWidth.get() + 100.0);
   if (JobStateWord() == 2) {
     PicClosePlotter();
     return false;

@@ -3,6 +3,7 @@
 // this program carries, the settings a session changes for the board, and the start-up of a
 // connection (with or without homing).
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Expected firmware of the board of the configured type (set by InitLinkVersions).
@@ -31,10 +32,25 @@ bool ProbeSerialBoard(int portIndex);
 bool ConnectSerialBoard(bool force);
 bool burn();
 bool flash2();
-// True when the board is ready. The cutter, Plexo, PlexoCan and digitiser connections are not
-// part of this program yet: for those boards the answer is false.
+// True when the board is ready; every failure has shown its message.
 bool ConnectController(int connectionMode, bool loadFirmware);
 void PicClosePlotter();
+
+// Per-connection constants of the motion encoding (set by PicOpen): the largest blade count
+// per code, the blade time unit in ticks, and whether the knife-up sensor is watched.
+extern int32_t PicMaxZ;
+extern int32_t PicBladeTimeUnit;
+extern bool KnifeUpSensorInUse;
+
+// The homing steps of a connection opened with homing: the limits and stop button clear, the
+// knife up, and the homing run over the given travels (mm). The homing unit installs them;
+// a step left empty counts as passed.
+struct HomingSteps {
+  std::function<bool()> limitsClear;
+  std::function<bool()> knifeUp;
+  std::function<void(double xTravel, double yTravel)> home;
+};
+HomingSteps SetHomingSteps(HomingSteps steps);
 
 bool PicOpen(bool withHoming, int connectionMode, double tableWidth, double frameLength);
 bool OpenController(int mode);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "core/FabricData.h"
+#include "core/Globals.h"
 #include "core/PrefData.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"
+#include "machine/PathPlan.h"
 #include "machine/PicConnect.h"
 #include "machine/QelPic.h"
 #include "machine/tests/sim/Boards.h"
@@ -163,4 +166,67 @@ TEST_F(Connect, SessionSettingsAreRestoredAtTheEnd) {
   EXPECT_EQ(0, NegativeHomeOption.get());
   QuintarUSB.set(echo);
   NegativeHomeOption.set(mirror);
+}
+
+TEST_F(Connect, PicOpenRunsTheHomingStepsOnlyWithHoming) {
+  uint8_t savedSensor = KnifeUpSensorOption.get();
+  uint16_t savedSpeed = MoveSpeed.get();
+  double savedX = XScale.get(), savedY = YScale.get();
+  KnifeUpSensorOption.set(1);
+  MoveSpeed.set(200);
+  XScale.set(40);
+  YScale.set(40);
+  struct Case {
+    bool homing;
+    bool limitsClear, knifeUp, stopAsked;
+    bool opens;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {false, true, true, false, true, {}},
+      {true, true, true, false, true, {"limits", "knife", "home"}},
+      {true, false, true, false, false, {"limits"}},
+      {true, true, false, false, false, {"limits", "knife"}},
+      // The operator asked to stop: the sensor is left alone and the connection goes on.
+      {true, true, false, true, true, {"limits", "knife", "home"}},
+  };
+  for (const auto& c : cases) {
+    uitest::ResetModalDriver();
+    MachineType.set(13);
+    std::vector<std::string> ran;
+    double xTravel = 0;
+    HomingSteps saved = SetHomingSteps(
+        {[&] { ran.push_back("limits"); return c.limitsClear; },
+         [&] {
+           // The operator may press stop while the message stands.
+           ran.push_back("knife");
+           OperatorStopRequest = c.stopAsked ? 1 : 0;
+           return c.knifeUp;
+         },
+         [&](double x, double) { ran.push_back("home"); xTravel = x; }});
+    if (!c.knifeUp)
+      uitest::AnswerMessage("Knife is not up. Please check that power and compressor are on",
+                            platform::mrOk);
+    sim::SerialBoardSim board(SimCom);
+    board.Start();
+    sim::VirtualClock clock(board);
+    bool opened = PicOpen(c.homing, 0, 0, 0);
+    EXPECT_EQ(c.opens, opened) << c.homing << c.limitsClear << c.knifeUp;
+    EXPECT_EQ(c.ran, ran);
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    if (opened) {
+      EXPECT_FALSE(PicPath.accel.empty());
+      if (c.homing) {
+        EXPECT_DOUBLE_EQ(TableLength.get() + 100.0, xTravel);
+      }
+      PicClosePlotter();
+    }
+    EXPECT_EQ(nullptr, ComHandle());
+    SetHomingSteps(saved);
+    board.Stop();
+    OperatorStopRequest = 0;
+  }
+  KnifeUpSensorOption.set(savedSensor);
+  MoveSpeed.set(savedSpeed);
+  XScale.set(savedX);
+  YScale.set(savedY);
 }

@@ -268,7 +268,56 @@ void AdapterSim::Run() {
     if (!Read(b)) return;
     modeBytes.push_back(b);
   }
-  RunJob();
+  if (plexoCanBoard)
+    RunPlexoCan();
+  else
+    RunJob();
+}
+
+void AdapterSim::RunPlexoCan() {
+  std::vector<uint8_t> got;
+  auto reply = [&](uint8_t v) { Write({2, 30, v}); };
+  auto word = [&](uint16_t w) {
+    Write({3, 30, static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8)});
+  };
+  if (!ReadN(got, 3) || got != std::vector<uint8_t>{2, 30, 10}) return Error();
+  reply(boardKind);
+  if (boardKind != 98) return;
+  reply(generation);
+  reply(0);
+  if (!ReadN(got, 3)) return;
+  if (got[2] == 4)
+    for (int i = 0; i < 4; ++i) word(0);
+  for (uint16_t w : signature) word(w);
+  reply(50);
+  for (uint16_t w : boardVersion) word(w);
+  for (int i = 0; i < 12; ++i) word(calibration[i]);
+  for (int i = 12; i < 15; ++i) word(calibration[i]);
+  word(0); // the option word
+  for (uint16_t w : dataWords) word(w);
+  // Command frames and word frames until the session ends (16); 18 asks what is held.
+  for (;;) {
+    uint8_t n = 0;
+    if (!Read(n, 5000)) return;
+    if (n == 16) return;
+    if (n == 18) {
+      Write({3, 255, 0, 0});
+      continue;
+    }
+    if (!ReadN(got, n)) return;
+    if (n == 2) {
+      commands.push_back(got[1]);
+      if (got[1] == 21) {
+        // The write: 42 word frames, answered by 2.
+        for (int i = 0; i < 42; ++i) {
+          std::vector<uint8_t> f;
+          if (!ReadN(f, 4)) return;
+          written.push_back(static_cast<uint16_t>(f[2] | f[3] << 8));
+        }
+        reply(2);
+      }
+    }
+  }
 }
 
 // A PlexoCan job: 3, 3, 0, 67 answered by a frame whose data byte is 67; then the stream
@@ -300,6 +349,119 @@ void AdapterSim::RunJob() {
       return;
     }
   }
+}
+
+void UsbConnectSim::Run() {
+  uint8_t b = 0;
+  std::vector<uint8_t> got;
+  auto zeros = [&](int n) { Write(std::vector<uint8_t>(n, 0)); };
+  auto word = [&](uint16_t w) { Write({static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8)}); };
+  for (;;) {
+    if (plexo) {
+      int seen = 0;
+      while (seen < 3) {
+        if (!Read(b, 10000)) return;
+        seen = (b == 'U' && seen < 2) ? seen + 1 : (b == 10 && seen == 2) ? 3 : 0;
+      }
+      Write({1, 2, 3, 4});
+    } else if (!ReadN(got, 6, 10000)) {
+      return;
+    }
+    if (!ReadN(got, plexo ? 30 : 31)) return;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != (plexo ? 11 : 10) + i) Error();
+    ++connections;
+    uint16_t alt = altWords[std::min<size_t>(connections - 1, altWords.size() - 1)];
+    Write({fixed1, fixed2, static_cast<uint8_t>(alt & 0xFF), static_cast<uint8_t>(alt >> 8)});
+    if (alt != 0) {
+      if (!Read(b)) return;
+      if (b == 30) {
+        if (!ReadN(got, 10)) return;
+        ++resets;
+        continue;
+      }
+      if (b != 20) {
+        Error();
+        return;
+      }
+      if (!plexo) {
+        word(boardID);
+        word(oscillatorCount);
+        Write(scaleByte);
+        Write(std::vector<uint8_t>(runningTime, runningTime + 4));
+        Write({major, minor, third});
+        zeros(10);
+        if (!ReadN(lineCountWord, 2)) return;
+        word(imageSum);
+      } else {
+        word(boardID);
+        zeros(7);
+        if (!ReadN(got, 3)) return;
+        zeros(4);
+        word(baudTime);
+        Write(scaleByte);
+        zeros(4);
+        Write({major, minor, third});
+        zeros(14);
+        if (!ReadN(lineCountWord, 2)) return;
+        word(imageSum);
+        if (!ReadN(got, 3)) return;
+      }
+    } else {
+      word(boardID);
+      zeros(7);
+      if (!ReadN(got, 3)) return;
+      zeros(4);
+      word(plexo ? baudTime : oscillatorCount);
+      Write(scaleByte);
+      zeros(4);
+      Write({major, minor});
+      zeros(15);
+      if (!ReadN(lineCountWord, 2)) return;
+      zeros(2);
+      if (!ReadN(got, 3)) return;
+    }
+    if (!Read(b)) return;
+    decision = b;
+    if (b == 2) return;
+    if (b == 1 && !RunUpdate()) return;
+    Write('c');
+    while (Read(b, 3000)) {
+      after.push_back(b);
+      if (plexo) Write(b);
+    }
+    return;
+  }
+}
+
+bool UsbConnectSim::RunUpdate() {
+  std::vector<uint8_t> count;
+  if (!ReadN(count, 2, 10000)) return false;
+  const int group = plexo ? 16 : 8;
+  int groups = count[0] << 8 | count[1];
+  int n = groups * group;
+  for (int line = 1; line <= n; ++line) {
+    std::vector<uint8_t> bytes;
+    if (!ReadN(bytes, 12)) return false;
+    if (echoUpdate) Write(bytes);
+    lines.push_back(bytes);
+    if (line % group == 0) {
+      int toCome = groups - (line / group - 1);
+      groupCounts.push_back(toCome);
+      Write({static_cast<uint8_t>(toCome >> 8), static_cast<uint8_t>(toCome & 0xFF)});
+    }
+  }
+  for (int line = 1; line <= n; ++line) {
+    std::vector<uint8_t> back = lines[line - 1];
+    if (line == plantMismatchAtLine) back[0] ^= 0xFF;
+    Write(back);
+  }
+  if (!ReadN(closing, 4, 10000)) return false;
+  if (closing == std::vector<uint8_t>{1, 1, 1, 1}) return false;
+  std::vector<uint8_t> rest;
+  if (!ReadN(rest, 25 + 5 + (plexo ? 1 : 0) - 4)) return false;
+  closing.insert(closing.end(), rest.begin(), rest.end());
+  return true;
 }
 
 } // namespace sim

@@ -84,9 +84,54 @@ public:
   int pauseAfterBytes = -1; // sends 127 once this many job bytes came, 128 after 50 ms
   bool jobOnly = false;     // the link is already up: the job's start frame comes first
 
+  // A PlexoCan board behind the adapter that is connected (instead of running a job): what it
+  // reports, and the word frames the PC wrote back in write mode.
+  bool plexoCanBoard = false;
+  uint8_t boardKind = 98; // 98 plotter, 99 digitiser
+  uint8_t generation = 3;
+  std::vector<uint16_t> signature{9, 2, 3, 4, 5, 6};
+  std::vector<uint16_t> boardVersion{1, 4, 0};
+  std::vector<uint16_t> calibration = std::vector<uint16_t>(15, 0); // five values, three words each
+  std::vector<uint16_t> dataWords = std::vector<uint16_t>(20, 0);
+  std::vector<uint16_t> written;  // the word frames of a write
+  std::vector<uint8_t> commands;  // the command frames' bytes after the board's report
+
 protected:
   void Run() override;
   void RunJob();
+  void RunPlexoCan();
+};
+
+// The connection of the cutter board (type 17) and the Plexo board (type 19): the opening
+// bytes, the loader bytes, identification in application mode (an alt loader word other than
+// 0) or loader mode, the firmware update with its group counts and verify, the ready byte
+// 'c', and then whatever the PC sends (echoed on the Plexo board).
+class UsbConnectSim : public BoardSim {
+public:
+  using BoardSim::BoardSim;
+  bool plexo = false;
+  // The alt loader word of each connection in turn; the last one repeats.
+  std::vector<uint16_t> altWords{3};
+  uint8_t fixed1 = 1, fixed2 = 0;
+  uint16_t boardID = 7, oscillatorCount = 765, baudTime = 32;
+  uint8_t scaleByte = 100;
+  uint8_t runningTime[4] = {};
+  uint8_t major = 1, minor = 6, third = 0;
+  uint16_t imageSum = 0; // the sum the board reports for its program
+  bool echoUpdate = false;
+  int plantMismatchAtLine = -1; // 1-based line whose first verify byte is wrong
+
+  int connections = 0, resets = 0;
+  int decision = -1;                   // 0 identified, 1 update, 2 refused
+  std::vector<uint8_t> lineCountWord;  // the image size the PC told (high, low)
+  std::vector<std::vector<uint8_t>> lines;
+  std::vector<int> groupCounts;        // the count sent after each group
+  std::vector<uint8_t> closing;
+  std::vector<uint8_t> after;          // everything after the ready byte
+
+protected:
+  void Run() override;
+  bool RunUpdate();
 };
 
 } // namespace sim

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/MessagesForms.h"
+#include "core/PrefData.h"
+#include "machine/ComPort.h"
+#include "machine/ComThread.h"
+#include "machine/FirmwareImages.h"
+#include "machine/LegacyUart.h"
+#include "machine/PicConnect.h"
+#include "machine/UsbBoards.h"
+#include "machine/UsbLink.h"
+#include "machine/tests/sim/Boards.h"
+#include "platform/testing/ModalDriver.h"
+
+namespace {
+
+constexpr int SimCom = 14;
+// 1 January 2024 as a day count.
+constexpr double NewYear2024 = 45292;
+
+struct UsbBoards : ::testing::Test {
+  // The connections change settings of the preference record; each test gets it back whole.
+  std::vector<uint8_t> savedPrefs = std::vector<uint8_t>(PrefRec, PrefRec + PrefRecSize);
+  BoardDateSource savedDate;
+  double now = NewYear2024 + 10 / 24.0;
+
+  void SetUp() override {
+    uitest::ResetModalDriver();
+    ComPortIndex.set(SimCom - 1);
+    SetJobStateWord(0);
+    ScreenOnlyFlag = 0;
+    PrefRec[221] = 0;
+    QuintarUSB.set(0);
+    savedDate = SetBoardDateSource([this] { return now; });
+  }
+  void TearDown() override {
+    CloseCommPort();
+    SetBoardDateSource(savedDate);
+    std::copy(savedPrefs.begin(), savedPrefs.end(), PrefRec);
+    SetJobStateWord(0);
+  }
+
+  // A cutter board in application mode with the program this PC carries.
+  void Cutter(sim::UsbConnectSim& board) {
+    MachineType.set(17);
+    board.imageSum = ImageSum({CutterImageLineCount, GetCutterImageLine}, 609, 2688);
+  }
+  void Plexo(sim::UsbConnectSim& board) {
+    MachineType.set(19);
+    board.plexo = true;
+    board.altWords = {1};
+    board.major = 1;
+    board.minor = 2;
+    board.imageSum = ImageSum({PlexoImageLineCount, GetPlexoImageLine}, 1025, 3248);
+  }
+  // Connects as a session does and closes again; the bytes after the ready byte.
+  bool Session(sim::UsbConnectSim& board) {
+    board.Start();
+    sim::VirtualClock clock(board);
+    bool ok = OpenController(0);
+    if (ok) CloseController();
+    board.Stop();
+    return ok;
+  }
+};
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> v) {
+  return std::vector<uint8_t>(v.begin(), v.end());
+}
+
+bool Contains(const std::vector<uint8_t>& hay, const std::vector<uint8_t>& needle) {
+  return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+// Running-time bytes for a number of hours.
+void SetHours(sim::UsbConnectSim& board, double hours) {
+  double s = hours * 3600;
+  int high = static_cast<int>(s / 65536.1);
+  int low = static_cast<int>(std::lround(s - high * 65536.1));
+  board.runningTime[0] = static_cast<uint8_t>(low & 0xFF);
+  board.runningTime[1] = static_cast<uint8_t>(low >> 8);
+  board.runningTime[2] = static_cast<uint8_t>(high & 0xFF);
+  board.runningTime[3] = static_cast<uint8_t>(high >> 8);
+}
+
+} // namespace
+
+TEST(CutterRunningHours, FollowsTheBoardsCounterLayout) {
+  const uint8_t t[4] = {0x10, 0x0E, 0, 0}; // 3,600 s
+  EXPECT_DOUBLE_EQ(1.0, CutterRunningHours(t));
+  const uint8_t u[4] = {0, 0, 1, 0};
+  EXPECT_DOUBLE_EQ(65536.1 / 3600, CutterRunningHours(u));
+}
+
+TEST_F(UsbBoards, CutterOscillatorCountIsCheckedAndTheScaleRewrittenWhenItDrifts) {
+  struct Case {
+    uint16_t count;
+    uint8_t scale;
+    bool connects;
+    std::string message;
+    bool rewritten;
+  } cases[] = {
+      {765, 100, true, "", false},
+      {500, 100, false, "Oscillator problem : 1.53", false},
+      // g = 1.01: 4 off the stored 97 is rewritten without a word to the user.
+      {757, 97, true, "", true},
+      {757, 90, true, "new oscillator scale = 1.01057", true},
+  };
+  for (const auto& c : cases) {
+    uitest::ResetModalDriver();
+    sim::UsbConnectSim board(SimCom);
+    Cutter(board);
+    board.oscillatorCount = c.count;
+    board.scaleByte = c.scale;
+    if (!c.message.empty()) uitest::AnswerMessage(c.message, platform::mrOk);
+    uint16_t rescalings = OscillatorChangeCount.get();
+    EXPECT_EQ(c.connects, Session(board)) << c.count;
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << c.count;
+    EXPECT_EQ(0, board.Errors());
+    EXPECT_EQ(nullptr, ComHandle());
+    if (!c.connects) continue;
+    // The finish: mode byte (the cutter's stop reply is inverted), the speed pair, the homing
+    // byte, then what the session sent.
+    ASSERT_GE(board.after.size(), 4u);
+    EXPECT_EQ(Bytes({0, 1, 234, 120}), std::vector<uint8_t>(board.after.begin(), board.after.begin() + 4));
+    EXPECT_EQ(c.rewritten, Contains(board.after, Bytes({0, 80, 18, 0, 101}))) << c.count;
+    EXPECT_EQ(rescalings + (c.rewritten ? 1 : 0), OscillatorChangeCount.get());
+    EXPECT_NEAR(c.scale / 100.0, OscillatorSpeed.get(), 1e-9);
+    EXPECT_EQ(7, ControllerBoardID.get());
+  }
+}
+
+TEST_F(UsbBoards, CutterRunningTimeWarnsAboutACutterLeftOn) {
+  struct Case {
+    double hours;
+    double hourOfDay;
+    std::string message;
+  } cases[] = {
+      {21, 10, "The cutter has been on for more than 20 hours."},
+      {7, 10, ""},
+      {7, 5, "Please note : It is recommended that the cutter is turned off at night."},
+  };
+  for (const auto& c : cases) {
+    uitest::ResetModalDriver();
+    now = NewYear2024 + c.hourOfDay / 24;
+    sim::UsbConnectSim board(SimCom);
+    Cutter(board);
+    SetHours(board, c.hours);
+    if (!c.message.empty()) uitest::AnswerMessage(c.message, platform::mrOk);
+    uint16_t warnings = LeftOnOverNightCount.get();
+    EXPECT_TRUE(Session(board)) << c.hours;
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << c.hours;
+    EXPECT_EQ(c.message.empty() ? 0u : 1u, uitest::ShownMessages().size()) << c.hours;
+    EXPECT_EQ(warnings + (c.message.empty() ? 0 : 1), LeftOnOverNightCount.get());
+  }
+}
+
+TEST_F(UsbBoards, CutterWithoutABoardIDGetsOneAndTheDate) {
+  sim::UsbConnectSim board(SimCom);
+  Cutter(board);
+  board.boardID = 0;
+  uitest::Answer([](platform::Form& f) { dynamic_cast<TGetReal&>(f).OK->click(); });
+  EXPECT_TRUE(Session(board));
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_TRUE(Contains(board.after, Bytes({0, 80, 18, 0, 100, 0, 80, 20, 0, 1, 0, 80, 22, 0, 1,
+                                           0, 80, 24, 0, 1, 0, 80, 26, 0, 24})));
+}
+
+TEST_F(UsbBoards, CutterUpdateOfferedDeclinedAndAccepted) {
+  for (bool yes : {false, true}) {
+    uitest::ResetModalDriver();
+    sim::UsbConnectSim board(SimCom);
+    Cutter(board);
+    board.minor = 5;
+    uitest::AnswerMessage("firmware version : 1.5.  Press OK to update cutter firmware to "
+                          "version : 1.6.  This will take at least 1 minute.",
+                          yes ? platform::mrYes : platform::mrNo);
+    if (yes) uitest::AnswerMessage("successful", platform::mrOk);
+    EXPECT_EQ(yes, Session(board));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(yes ? 1 : 2, board.decision);
+    if (!yes) continue;
+    EXPECT_EQ(Bytes({2688 * 8 >> 8, 2688 * 8 & 0xFF}), board.lineCountWord);
+    ASSERT_EQ(2688u, board.lines.size());
+    EXPECT_EQ(ImageLineBytes({CutterImageLineCount, GetCutterImageLine}, 700), board.lines[699]);
+    // The groups of eight lines are counted down.
+    ASSERT_EQ(336u, board.groupCounts.size());
+    EXPECT_EQ(336, board.groupCounts.front());
+    EXPECT_EQ(1, board.groupCounts.back());
+    // The closing sequence ends with the version and the board level.
+    ASSERT_EQ(30u, board.closing.size());
+    EXPECT_EQ(Bytes({1, 6, 0, 3, 0}), std::vector<uint8_t>(board.closing.end() - 5, board.closing.end()));
+  }
+}
+
+TEST_F(UsbBoards, CutterInLoaderModeIsUpdatedAndAnOldPcIsTurnedAway) {
+  {
+    sim::UsbConnectSim board(SimCom);
+    Cutter(board);
+    board.altWords = {0};
+    board.minor = 4;
+    uitest::AnswerMessage("Firmware version : 1.4.  Press OK to update cutter firmware",
+                          platform::mrYes);
+    uitest::AnswerMessage("successful", platform::mrOk);
+    EXPECT_TRUE(Session(board));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(2688u, board.lines.size());
+  }
+  uitest::ResetModalDriver();
+  {
+    sim::UsbConnectSim board(SimCom);
+    Cutter(board);
+    board.altWords = {0};
+    board.fixed2 = 9;
+    uitest::AnswerMessage("This version is too old to communicate with the cutter", platform::mrOk);
+    uitest::AnswerMessage("Unable to communicate with cutter", platform::mrOk);
+    EXPECT_FALSE(Session(board));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+  }
+}
+
+TEST_F(UsbBoards, PlexoOnTheWrongLoaderLevelIsResetAndConnectedAgain) {
+  sim::UsbConnectSim board(SimCom);
+  Plexo(board);
+  board.altWords = {2, 1};
+  EXPECT_TRUE(Session(board));
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+  EXPECT_EQ(1, board.resets);
+  EXPECT_EQ(2, board.connections);
+  EXPECT_EQ(0, board.decision);
+  // The finish byte, then the session's closing 0, 50.
+  EXPECT_EQ(Bytes({0, 0, 50}), board.after);
+  EXPECT_DOUBLE_EQ(1.0, OscillatorSpeed.get());
+}
+
+TEST_F(UsbBoards, PlexoWhoseProgramSumDiffersAsksForAReBurn) {
+  sim::UsbConnectSim board(SimCom);
+  Plexo(board);
+  board.imageSum ^= 1;
+  uitest::AnswerMessage("need to re-burn Plexo firmware", platform::mrNo);
+  EXPECT_FALSE(Session(board));
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(2, board.decision);
+  EXPECT_EQ(nullptr, ComHandle());
+}
+
+TEST_F(UsbBoards, PlexoUpdateEchoesEveryGroupAndAMismatchFailsTheVerify) {
+  for (int mismatch : {-1, 1100}) {
+    uitest::ResetModalDriver();
+    sim::UsbConnectSim board(SimCom);
+    Plexo(board);
+    board.minor = 1;
+    board.echoUpdate = true;
+    board.plantMismatchAtLine = mismatch;
+    uitest::AnswerMessage("firmware version : 1.1.  Press OK to update Plexo firmware to "
+                          "version : 1.2.",
+                          platform::mrYes);
+    if (mismatch < 0) {
+      uitest::AnswerMessage("successful", platform::mrOk);
+    } else {
+      uitest::AnswerMessage("not verify up2 1100, 0", platform::mrOk);
+      uitest::AnswerMessage("verify failed", platform::mrOk);
+    }
+    EXPECT_EQ(mismatch < 0, Session(board)) << mismatch;
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << mismatch;
+    EXPECT_EQ(3248u, board.lines.size());
+    if (mismatch < 0) {
+      EXPECT_EQ(15, board.closing.back());
+    }
+  }
+}
+
+TEST(CanLong, SignMagnitudeInThreeWordsLeastSignificantFirst) {
+  EXPECT_DOUBLE_EQ(7.8, JoinCanLong(0x7800, 0x9B9F, 0xB5));
+  EXPECT_DOUBLE_EQ(-7.8, JoinCanLong(0x7800, 0x9B9F, 0x80B5));
+  EXPECT_DOUBLE_EQ(0, JoinCanLong(0, 0, 0));
+}
+
+namespace {
+std::vector<uint16_t> CanLongWords(double v) {
+  long long m = std::llround(std::fabs(v) * 1e11);
+  return {static_cast<uint16_t>(m & 0xFFFF), static_cast<uint16_t>((m >> 16) & 0xFFFF),
+          static_cast<uint16_t>(((m >> 32) & 0x7FFF) | (v < 0 ? 0x8000 : 0))};
+}
+} // namespace
+
+TEST_F(UsbBoards, PlexoCanBoardIsReadAndAFreshOneInitialised) {
+  for (bool fresh : {false, true}) {
+    uitest::ResetModalDriver();
+    MachineType.set(22);
+    sim::AdapterSim board(SimCom);
+    board.plexoCanBoard = true;
+    if (fresh) board.signature = {1, 2, 3, 4, 5, 6};
+    std::vector<uint16_t> x = CanLongWords(7.5), y = CanLongWords(8.25), skew = CanLongWords(-0.5);
+    std::copy(x.begin(), x.end(), board.calibration.begin());
+    std::copy(y.begin(), y.end(), board.calibration.begin() + 3);
+    std::copy(skew.begin(), skew.end(), board.calibration.begin() + 6);
+    board.dataWords[1] = 4321;
+    board.dataWords[7] = 0x0101; // flag bytes 14 and 15
+    if (fresh) uitest::AnswerMessage("initialising plexoCan board", platform::mrOk);
+    board.Start();
+    {
+      sim::VirtualClock clock(board);
+      EXPECT_TRUE(OpenController(0)) << fresh;
+      CloseController();
+    }
+    board.Stop();
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << fresh;
+    EXPECT_EQ(0, board.Errors());
+    EXPECT_EQ(3, PlexoCanGeneration);
+    EXPECT_EQ(1, PlexoCanFlag14);
+    EXPECT_EQ(1, PlexoCanFlag15);
+    if (!fresh) {
+      // Read mode: the board's calibration becomes the settings; the firmware is right.
+      EXPECT_DOUBLE_EQ(7.5, XScale.get());
+      EXPECT_DOUBLE_EQ(8.25, YScale.get());
+      EXPECT_DOUBLE_EQ(-0.5, SkewAngle.get());
+      EXPECT_EQ(9, Pref15674.get());
+      EXPECT_TRUE(board.written.empty());
+      EXPECT_EQ(Bytes({0, 0}), board.commands);
+      continue;
+    }
+    // Written back: signature 1 then 2..6, X scale 7.8 and Y scale 8.0, skew and X-diff 0,
+    // L-mark 10, the option word, the data words unchanged.
+    ASSERT_EQ(42u, board.written.size());
+    EXPECT_EQ(std::vector<uint16_t>({1, 0, 0, 0, 0, 0}),
+              std::vector<uint16_t>(board.written.begin(), board.written.begin() + 6));
+    EXPECT_EQ(CanLongWords(7.8), std::vector<uint16_t>(board.written.begin() + 6, board.written.begin() + 9));
+    EXPECT_EQ(CanLongWords(8.0), std::vector<uint16_t>(board.written.begin() + 9, board.written.begin() + 12));
+    EXPECT_EQ(CanLongWords(10.0), std::vector<uint16_t>(board.written.begin() + 18, board.written.begin() + 21));
+    EXPECT_EQ(4321, board.written[22 + 1]);
+    EXPECT_EQ(1, Pref15674.get());
+    EXPECT_EQ(4321, Pref15670.get());
+    EXPECT_EQ(Bytes({2, 11, 21, 0}), board.commands);
+  }
+}
+
+TEST_F(UsbBoards, PlexoCanConnectionRefusesTheDigitiser) {
+  MachineType.set(22);
+  sim::AdapterSim board(SimCom);
+  board.plexoCanBoard = true;
+  board.boardKind = 99;
+  uitest::AnswerMessage("The digitiser is connected, please connect the plotter", platform::mrOk);
+  board.Start();
+  sim::VirtualClock clock(board);
+  EXPECT_FALSE(OpenController(0));
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(nullptr, ComHandle());
+}
