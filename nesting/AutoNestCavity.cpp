@@ -35,8 +35,19 @@ bool PointIn(const EnvData* s, AutoReal x, AutoReal y, bool boundaryCounts) {
   return autoPtInPolygon(s, boundaryCounts, on, code, y - s->rectOrgY, x - s->rectOrgX);
 }
 
-bool InsideFree(const EnvData* outer, const std::vector<const EnvData*>& others, AutoReal x,
-                AutoReal y) {
+// PointIn against a shape through a strip of its edges built for the points asked.
+bool PointIn(const PtInPolygonStrip& strip, AutoReal x, AutoReal y, bool boundaryCounts) {
+  const EnvData* s = strip.s;
+  if (x < s->rectOrgX - 1e-5L || x > s->rectOrgX + s->rectWidth + 1e-5L ||
+      y < s->rectOrgY - 1e-5L || y > s->rectOrgY + s->rectHeight + 1e-5L)
+    return false;
+  bool on = false;
+  int code = 0;
+  return strip.Inside(boundaryCounts, on, code, y - s->rectOrgY, x - s->rectOrgX);
+}
+
+bool InsideFree(const PtInPolygonStrip& outer, const std::vector<const EnvData*>& others,
+                AutoReal x, AutoReal y) {
   if (!PointIn(outer, x, y, true)) return false;
   for (const EnvData* o : others)
     if (PointIn(o, x, y, false)) return false;
@@ -57,8 +68,12 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace) {
     return false;
   std::vector<const EnvData*> others;
   for (const EnvData* o = outer->next; o; o = o->next) others.push_back(o);
+  // Every point asked of the outer polygon lies within the variant's box.
+  thread_local PtInPolygonStrip strip;
+  strip.Build(outer, variant->globalOriginX - outer->rectOrgX - 1e-3L,
+              variant->globalOriginX + variant->globalrectWidth - outer->rectOrgX + 1e-3L);
   for (const EnvData* m = variant->firstGroupedData; m; m = m->next) {
-    if (!InsideFree(outer, others, m->ix + m->rectOrgX, m->iy + m->rectOrgY)) return false;
+    if (!InsideFree(strip, others, m->ix + m->rectOrgX, m->iy + m->rectOrgY)) return false;
     for (const EnvData* o : others)
       if (!o->isFreeSpace && PointIn(m, o->ix + o->rectOrgX, o->iy + o->rectOrgY, true))
         return false;
@@ -89,8 +104,8 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace) {
     for (int i = 1; i < m->envCount; ++i) {
       const EnvPoint& p = m->Pt[i];
       AutoReal x = p.x + m->rectOrgX, y = p.y + m->rectOrgY;
-      if (!InsideFree(outer, others, x, y)) return false;
-      if (!InsideFree(outer, others, x + p.xDiff / 2, y + p.yDiff / 2)) return false;
+      if (!InsideFree(strip, others, x, y)) return false;
+      if (!InsideFree(strip, others, x + p.xDiff / 2, y + p.yDiff / 2)) return false;
     }
     // No vertex of the free space's boundary strictly inside the variant.
     for (const EnvData* f = outer; f; f = f->next)

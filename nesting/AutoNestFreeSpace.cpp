@@ -235,6 +235,15 @@ void AutoFinishLeft(Rotated* freeSpace, Rotated* placed, std::vector<Rotated*>& 
     S->merged = 1;
   }
   freeSpace->firstGroupedData = L;
+  // What lay behind the old profile near a new pocket stays in the way of whatever is put
+  // into that pocket.
+  for (Rotated* cav : closedCavities)
+    for (const EnvData* c = oldCavities; c; c = c->next)
+      if (c->rectOrgX <= cav->globalOriginX + cav->globalrectWidth + 0.001L &&
+          cav->globalOriginX <= c->rectOrgX + c->rectWidth + 0.001L &&
+          c->rectOrgY <= cav->globalOriginY + cav->globalrectHeight + 0.001L &&
+          cav->globalOriginY <= c->rectOrgY + c->rectHeight + 0.001L)
+        CopyToList(c, cav, c->isFreeSpace != 0);
   // Old cavities the profile has not passed stay; obstacles that touched nothing join.
   EnvData* tail = L;
   for (EnvData* c = oldCavities; c;) {

@@ -63,21 +63,33 @@ bool FindPairEdge(EnvData* s) {
   return true;
 }
 
-EnvData* MergeTwoShapes(const EnvData* f, const EnvData* m, int fj, int mi) {
+EnvData* MergeTwoShapes(const EnvData* f, const EnvData* m, int fj, int mi, bool fixedVertex) {
   std::vector<Point2D> pts;
   std::vector<intptr_t> ids;
   auto add = [&](const EnvData* s, int k) {
     pts.push_back({static_cast<double>(s->AbsX(k)), static_cast<double>(s->AbsY(k))});
     ids.push_back(s->Pt[k].eFromPanel);
   };
-  for (int k = 1; k <= mi; ++k) add(m, k);
-  int k = NextIndex(f, fj);
-  for (int c = 0; c < f->envCount - 1; ++c) {
-    add(f, k);
-    k = NextIndex(f, k);
+  if (fixedVertex) {
+    // f's vertex fj lies on m's edge from mi: round m to that edge, round f from fj back to
+    // it, on along the rest of m.
+    for (int k = 1; k <= mi; ++k) add(m, k);
+    int k = fj;
+    for (int c = 0; c < f->envCount; ++c) {
+      add(f, k);
+      k = NextIndex(f, k);
+    }
+    for (int q = mi + 1; q <= m->envCount; ++q) add(m, q);
+  } else {
+    for (int k = 1; k <= mi; ++k) add(m, k);
+    int k = NextIndex(f, fj);
+    for (int c = 0; c < f->envCount - 1; ++c) {
+      add(f, k);
+      k = NextIndex(f, k);
+    }
+    add(m, mi);
+    for (int q = mi + 1; q <= m->envCount; ++q) add(m, q);
   }
-  add(m, mi);
-  for (int q = mi + 1; q <= m->envCount; ++q) add(m, q);
   EnvData* e = NewAutoEnvData(static_cast<int>(pts.size()) + 4, m->panelNumber);
   e->envCount = static_cast<int>(pts.size());
   for (int q = 1; q <= e->envCount; ++q) {
@@ -122,26 +134,57 @@ bool RotatePanelAroundPanel(Panel2D* fp, Panel2D* mp) {
   CompactState st;
   st.ResetRing();
   int lo = F->subLowestiNode;
+  int hi = M->subHighestiNode;
   st.dirX = F->Pt[lo].xDiff;
   st.dirY = F->Pt[lo].yDiff;
   st.compactDirLength = F->Pt[lo].lDiff;
+  // The first slide runs along f's edge from the contact, or, where m's edge from it leans
+  // over that edge, along m's edge (f's vertex then travels along it).
+  FindTouching(fixed, &rm, st.touching);
+  if (st.compactDirLength > 0 && M->Pt[hi].lDiff > 0 &&
+      !DirectionFeasible(st.touching, &rm, st.dirX / st.compactDirLength,
+                         st.dirY / st.compactDirLength) &&
+      DirectionFeasible(st.touching, &rm, -M->Pt[hi].xDiff / M->Pt[hi].lDiff,
+                        -M->Pt[hi].yDiff / M->Pt[hi].lDiff)) {
+    st.dirX = -M->Pt[hi].xDiff;
+    st.dirY = -M->Pt[hi].yDiff;
+    st.compactDirLength = M->Pt[hi].lDiff;
+  }
   st.remaining = st.compactDirLength;
   AutoReal bestArea = (F->rectWidth + M->rectWidth + 2) * (F->rectHeight + M->rectHeight + 2);
   AutoReal bestX = 0, bestY = 0;
   bool found = false;
   int maxSteps = std::max(1000, 5 * (F->envCount + M->envCount));
   AutoReal firstX = 0, firstY = 0;
-  for (int step = 1; step <= maxSteps; ++step) {
-    if (NextAutoCompact(fixed, &rm, st)) break;
-    AutoReal x0 = std::min(F->rectOrgX, M->rectOrgX), y0 = std::min(F->rectOrgY, M->rectOrgY);
-    AutoReal x1 = std::max(F->rectOrgX + F->rectWidth, M->rectOrgX + M->rectWidth);
-    AutoReal y1 = std::max(F->rectOrgY + F->rectHeight, M->rectOrgY + M->rectHeight);
+  // The combined box with m's box corner at (mx, my); a smaller one within the strip is
+  // the new best.
+  auto measure = [&](AutoReal mx, AutoReal my) {
+    AutoReal x0 = std::min(F->rectOrgX, mx), y0 = std::min(F->rectOrgY, my);
+    AutoReal x1 = std::max(F->rectOrgX + F->rectWidth, mx + M->rectWidth);
+    AutoReal y1 = std::max(F->rectOrgY + F->rectHeight, my + M->rectHeight);
     AutoReal area = (x1 - x0) * (y1 - y0);
-    if (area < bestArea && y1 - y0 <= AutoRun.stripWidth && !st.touching.empty()) {
+    if (area < bestArea && y1 - y0 <= AutoRun.stripWidth) {
       bestArea = area;
-      bestX = rm.globalOriginX;
-      bestY = rm.globalOriginY;
+      bestX = mx - M->orgX;
+      bestY = my - M->orgY;
       found = true;
+    }
+  };
+  for (int step = 1; step <= maxSteps; ++step) {
+    AutoReal fromX = M->rectOrgX, fromY = M->rectOrgY;
+    if (NextAutoCompact(fixed, &rm, st)) break;
+    if (!st.touching.empty()) measure(M->rectOrgX, M->rectOrgY);
+    // On the way there m slid along one contact: where its box lines up with f's box on a
+    // side, the combined box is often smallest.
+    AutoReal dx = M->rectOrgX - fromX, dy = M->rectOrgY - fromY;
+    AutoReal sides[4][2] = {{F->rectOrgX - fromX, dx},
+                            {F->rectOrgX + F->rectWidth - M->rectWidth - fromX, dx},
+                            {F->rectOrgY - fromY, dy},
+                            {F->rectOrgY + F->rectHeight - M->rectHeight - fromY, dy}};
+    for (const auto& side : sides) {
+      if (std::fabs(side[1]) < 1e-9L) continue;
+      AutoReal t = side[0] / side[1];
+      if (t > 1e-9L && t < 1 - 1e-9L) measure(fromX + t * dx, fromY + t * dy);
     }
     if (step == 1) {
       firstX = rm.globalOriginX;
@@ -161,12 +204,22 @@ bool RotatePanelAroundPanel(Panel2D* fp, Panel2D* mp) {
     std::vector<AutoContact> touching;
     FindTouching(fixed, &rm, touching, 1e-4L);
     int fj = 0, mi = 0;
+    bool fixedVertex = false;
     for (const AutoContact& c : touching)
       if (c.edgeData == F) {
         fj = c.iNode;
         mi = c.iLine;
         break;
       }
+    // Part way along a slide only a vertex of f may touch, on an edge of m.
+    if (fj == 0)
+      for (const AutoContact& c : touching)
+        if (c.edgeData == M) {
+          fj = c.iLine;
+          mi = c.iNode;
+          fixedVertex = true;
+          break;
+        }
     if (fj == 0) {
       AutoNestMessage("did not find minINode");
     } else {
@@ -175,7 +228,7 @@ bool RotatePanelAroundPanel(Panel2D* fp, Panel2D* mp) {
       ms->rectOrgY += dy;
       AutoPanelWork* w = AutoWorkOf(fp);
       KillEnvList(w->dummyEnv2);
-      EnvData* merged = MergeTwoShapes(F, M, fj, mi);
+      EnvData* merged = MergeTwoShapes(F, M, fj, mi, fixedVertex);
       merged->panel = mp;
       w->dummyEnv2 = merged;
       ok = true;

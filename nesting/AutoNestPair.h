@@ -13,7 +13,9 @@ int AutoPairPanels(Panel2D* head);
 // Moves panel m to the best place against panel f (both with shapes) and stores the
 // combined shape in f's work record.
 bool RotatePanelAroundPanel(Panel2D* f, Panel2D* m);
-// One polygon round both shapes, joined where vertex mi of m touches the edge fj of f.
-EnvData* MergeTwoShapes(const EnvData* f, const EnvData* m, int fj, int mi);
+// One polygon round both shapes, joined where vertex mi of m touches the edge fj of f, or
+// (fixedVertex) where vertex fj of f touches the edge mi of m.
+EnvData* MergeTwoShapes(const EnvData* f, const EnvData* m, int fj, int mi,
+                        bool fixedVertex = false);
 // The first pair id handed out.
 constexpr int32_t FirstPairId = 100001;

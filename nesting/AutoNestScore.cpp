@@ -163,14 +163,74 @@ AutoReal ProbeTerm(int kind, AutoReal w, AutoReal c) {
   return w * c * c * (c * (c - 1.885618L) + 2);
 }
 
+namespace {
+
+// A free-space edge in absolute coordinates, as the probe test computes it.
+struct NearEdge {
+  AutoReal px, py, qx, qy;
+};
+
+} // namespace
+
 AutoReal autoCalcProximity(Rotated* freeSpace, Rotated* variant) {
   AutoReal sum = 0;
   if (variant->firstGroupedData && variant->firstGroupedData->prox.empty())
     AutoNestMessage("1 in autoCalcProximity", true);
+  // Every probe lies within the box of all of them; the free space's outline is long, so
+  // only its edges that reach that box are kept, per shape and in order, and each probe then
+  // applies the same tests to them alone.
+  AutoReal bx0 = 1e30L, by0 = 1e30L, bx1 = -1e30L, by1 = -1e30L;
   for (EnvData* s = variant->firstGroupedData; s; s = s->next)
     for (const ProxLine& l : s->prox) {
-      AutoReal c = CalcProxLeft(freeSpace, l.x1 + s->rectOrgX, l.y1 + s->rectOrgY,
-                                l.x2 + s->rectOrgX, l.y2 + s->rectOrgY);
+      AutoReal x1 = l.x1 + s->rectOrgX, y1 = l.y1 + s->rectOrgY;
+      AutoReal x2 = l.x2 + s->rectOrgX, y2 = l.y2 + s->rectOrgY;
+      bx0 = std::min({bx0, x1, x2});
+      bx1 = std::max({bx1, x1, x2});
+      by0 = std::min({by0, y1, y2});
+      by1 = std::max({by1, y1, y2});
+    }
+  if (bx1 < bx0) return 0;
+  thread_local std::vector<NearEdge> edges;
+  thread_local std::vector<std::pair<const EnvData*, std::pair<size_t, size_t>>> shapes;
+  edges.clear();
+  shapes.clear();
+  for (const EnvData* f = freeSpace->firstGroupedData; f; f = f->next) {
+    if (f->rectOrgX > bx1 || f->rectOrgX + f->rectWidth < bx0 || f->rectOrgY > by1 ||
+        f->rectOrgY + f->rectHeight < by0)
+      continue;
+    size_t from = edges.size();
+    int last = f->isFreeSpace ? f->envCount - 2 : f->envCount - 1;
+    for (int j = 1; j <= last; ++j) {
+      const EnvPoint& p = f->Pt[j];
+      AutoReal px = p.x + f->rectOrgX, py = p.y + f->rectOrgY;
+      AutoReal qx = px + p.xDiff, qy = py + p.yDiff;
+      if (std::max(px, qx) < bx0 || std::min(px, qx) > bx1 || std::max(py, qy) < by0 ||
+          std::min(py, qy) > by1)
+        continue;
+      edges.push_back({px, py, qx, qy});
+    }
+    if (edges.size() > from) shapes.push_back({f, {from, edges.size()}});
+  }
+  for (EnvData* s = variant->firstGroupedData; s; s = s->next)
+    for (const ProxLine& l : s->prox) {
+      AutoReal x1 = l.x1 + s->rectOrgX, y1 = l.y1 + s->rectOrgY;
+      AutoReal x2 = l.x2 + s->rectOrgX, y2 = l.y2 + s->rectOrgY;
+      AutoReal lx = std::min(x1, x2), hx = std::max(x1, x2), ly = std::min(y1, y2),
+               hy = std::max(y1, y2);
+      AutoReal c = 1;
+      for (const auto& [f, range] : shapes) {
+        if (f->rectOrgX > hx || f->rectOrgX + f->rectWidth < lx || f->rectOrgY > hy ||
+            f->rectOrgY + f->rectHeight < ly)
+          continue;
+        for (size_t k = range.first; k < range.second; ++k) {
+          const NearEdge& e = edges[k];
+          if (std::max(e.px, e.qx) < lx || std::min(e.px, e.qx) > hx ||
+              std::max(e.py, e.qy) < ly || std::min(e.py, e.qy) > hy)
+            continue;
+          AutoReal t = CrossParam(x1, y1, x2, y2, e.px, e.py, e.qx, e.qy);
+          if (t >= 0 && t < c) c = t;
+        }
+      }
       sum += ProbeTerm(l.kind, l.weight, c);
     }
   return sum;

@@ -91,6 +91,85 @@ bool ChordCrossesOutline(const Point2D& v, const Point2D& c, const std::vector<P
   return false;
 }
 
+// Even-odd test of a point against a closed ring (no closing repeat).
+bool PointInRing(const Point2D& pt, const std::vector<Point2D>& ring) {
+  bool in = false;
+  size_t n = ring.size();
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Point2D& a = ring[i];
+    const Point2D& b = ring[j];
+    if ((a.y > pt.y) != (b.y > pt.y) && pt.x < (b.x - a.x) * (pt.y - a.y) / (b.y - a.y) + a.x)
+      in = !in;
+  }
+  return in;
+}
+
+// Where the chord v-c first meets the inner outline; a crossing at the very end of an inner
+// edge is taken at that edge's end vertex, the corner the chord just misses.
+bool TangentPoint(const Point2D& v, const Point2D& c, const std::vector<Point2D>& inner,
+                  Point2D& out) {
+  AutoReal ex = c.x - v.x, ey = c.y - v.y;
+  AutoReal bestS = 2;
+  size_t n = inner.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Point2D& a = inner[i];
+    const Point2D& b = inner[(i + 1) % n];
+    AutoReal fx = b.x - a.x, fy = b.y - a.y;
+    AutoReal r = ex * fy - ey * fx;
+    if (std::fabs(r) <= 1e-12L) continue;
+    AutoReal gx = a.x - v.x, gy = a.y - v.y;
+    AutoReal s = (gx * fy - gy * fx) / r;
+    AutoReal u = (gx * ey - gy * ex) / r;
+    if (s < 0 || s > 1 || u < 0 || u > 1 || s >= bestS) continue;
+    bestS = s;
+    if (u > 0.99L) out = b;
+    else out = {static_cast<double>(v.x + s * ex), static_cast<double>(v.y + s * ey)};
+  }
+  return bestS <= 1;
+}
+
+// Does the segment a-b pass clear of the polygon's edges, apart from touching at its ends?
+bool SegmentClear(const Point2D& a, const Point2D& b, const std::vector<Point2D>& poly) {
+  AutoReal ex = b.x - a.x, ey = b.y - a.y;
+  AutoReal len = std::sqrt(ex * ex + ey * ey);
+  if (len <= 0) return false;
+  // A hair inside each end, so that the polygon the ends lie on does not count.
+  AutoReal h = 1e-7L / len;
+  AutoReal x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+  AutoReal y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+  size_t n = poly.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Point2D& p = poly[i];
+    const Point2D& q = poly[(i + 1) % n];
+    if (std::max(p.x, q.x) < x0 || std::min(p.x, q.x) > x1 || std::max(p.y, q.y) < y0 ||
+        std::min(p.y, q.y) > y1)
+      continue;
+    AutoReal fx = q.x - p.x, fy = q.y - p.y;
+    AutoReal r = ex * fy - ey * fx;
+    if (std::fabs(r) <= 1e-12L) continue;
+    AutoReal gx = p.x - a.x, gy = p.y - a.y;
+    AutoReal s = (gx * fy - gy * fx) / r;
+    AutoReal u = (gx * ey - gy * ex) / r;
+    if (s > h && s < 1 - h && u >= 0 && u <= 1) return false;
+  }
+  return true;
+}
+
+// The last of the outer vertices from `from` on that can be seen from t in one run: the
+// chord to it crosses neither outline. 0 when `from` cannot be seen.
+size_t FarthestVisible(const Point2D& t, const std::vector<Point2D>& ring, size_t from, size_t last,
+                       const std::vector<Point2D>& inner, const std::vector<Point2D>& outer) {
+  size_t found = 0;
+  for (size_t c = from; c <= last; ++c) {
+    if (!SegmentClear(t, ring[c], inner) || !SegmentClear(t, ring[c], outer)) break;
+    // The chord must also leave the inner outline outside it, not run across its inside.
+    Point2D mid{(t.x + ring[c].x) / 2, (t.y + ring[c].y) / 2};
+    if (PointInRing(mid, inner)) break;
+    found = c;
+  }
+  return found;
+}
+
 } // namespace
 
 void AutoNestMessage(const std::string& text, bool diagnosticsOnly) {
@@ -327,6 +406,51 @@ void NormaliseEnv(EnvData* s) {
   CalcAreaCentroid(s);
 }
 
+namespace {
+
+// One edge of the point-in-polygon walk: 1..4 when the point lies on its boundary case,
+// else 0, counting the edge in `count` when it lies below the point.
+inline int PtEdgeCase(const EnvData* s, int i, AutoReal prevDx, AutoReal x, AutoReal y,
+                      int& count) {
+  const EnvPoint& p = s->Pt[i];
+  AutoReal dx = s->Pt[i + 1].x - p.x;
+  AutoReal dy = s->Pt[i + 1].y - p.y;
+  if (x != p.x) {
+    if (std::fabs(dx) < 1e-5L) {
+      if (std::fabs(x - p.x) < 1e-5L || std::fabs(x - s->Pt[i + 1].x) < 1e-5L) {
+        AutoReal lo = std::min(p.y, s->Pt[i + 1].y), hi = std::max(p.y, s->Pt[i + 1].y);
+        if (y >= lo - 1e-5L && y <= hi + 1e-5L) return 3;
+      }
+    } else {
+      AutoReal xa = std::min(p.x, s->Pt[i + 1].x), xb = std::max(p.x, s->Pt[i + 1].x);
+      if (x > xa && x < xb) {
+        AutoReal ye = p.y + (x - p.x) * dy / dx;
+        AutoReal d = y - ye;
+        if (std::fabs(d) < 1e-5L || std::fabs(d) < std::fabs(dy * 1e-5L / dx)) return 4;
+        if (d > 0) ++count;
+      }
+    }
+  } else {
+    AutoReal m = y - p.y;
+    if (std::fabs(m) < 1e-5L) return 1;
+    if (std::fabs(dx) < 1e-5L) {
+      if ((m >= -1e-5L && m <= dy + 1e-5L) || (m <= 1e-5L && m >= dy - 1e-5L)) return 2;
+    } else if (((dx > 0) == (prevDx > 0)) && m > 0) {
+      ++count;
+    }
+  }
+  return 0;
+}
+
+// An edge wholly left or right of x (beyond every tolerance of the edge step) neither
+// counts nor touches; only the direction it leaves behind matters.
+inline bool EdgeBesideX(const EnvData* s, int i, AutoReal x) {
+  AutoReal a = s->Pt[i].x, b = s->Pt[i + 1].x;
+  return (a < x - 2e-5L && b < x - 2e-5L) || (a > x + 2e-5L && b > x + 2e-5L);
+}
+
+} // namespace
+
 bool autoPtInPolygon(const EnvData* s, bool onBoundaryResult, bool& onBoundary, int& caseCode,
                      AutoReal y, AutoReal x) {
   onBoundary = false;
@@ -337,57 +461,56 @@ bool autoPtInPolygon(const EnvData* s, bool onBoundaryResult, bool& onBoundary, 
   AutoReal prevDx = 0;
   for (int i = n - 1; i >= 1 && prevDx == 0; --i) prevDx = s->Pt[i].xDiff;
   for (int i = 1; i < n; ++i) {
-    const EnvPoint& p = s->Pt[i];
-    AutoReal dx = s->Pt[i + 1].x - p.x;
-    // An edge wholly left or right of x (beyond every tolerance below) neither counts nor
-    // touches; only the direction it leaves behind matters.
-    if ((p.x < x - 2e-5L && s->Pt[i + 1].x < x - 2e-5L) ||
-        (p.x > x + 2e-5L && s->Pt[i + 1].x > x + 2e-5L)) {
-      if (dx != 0) prevDx = dx;
-      continue;
-    }
-    AutoReal dy = s->Pt[i + 1].y - p.y;
-    if (x != p.x) {
-      if (std::fabs(dx) < 1e-5L) {
-        if (std::fabs(x - p.x) < 1e-5L || std::fabs(x - s->Pt[i + 1].x) < 1e-5L) {
-          AutoReal lo = std::min(p.y, s->Pt[i + 1].y), hi = std::max(p.y, s->Pt[i + 1].y);
-          if (y >= lo - 1e-5L && y <= hi + 1e-5L) {
-            caseCode = 3;
-            onBoundary = true;
-            return onBoundaryResult;
-          }
-        }
-      } else {
-        AutoReal xa = std::min(p.x, s->Pt[i + 1].x), xb = std::max(p.x, s->Pt[i + 1].x);
-        if (x > xa && x < xb) {
-          AutoReal ye = p.y + (x - p.x) * dy / dx;
-          AutoReal d = y - ye;
-          if (std::fabs(d) < 1e-5L || std::fabs(d) < std::fabs(dy * 1e-5L / dx)) {
-            caseCode = 4;
-            onBoundary = true;
-            return onBoundaryResult;
-          }
-          if (d > 0) ++count;
-        }
-      }
-    } else {
-      AutoReal m = y - p.y;
-      if (std::fabs(m) < 1e-5L) {
-        caseCode = 1;
+    AutoReal dx = s->Pt[i + 1].x - s->Pt[i].x;
+    if (!EdgeBesideX(s, i, x)) {
+      int c = PtEdgeCase(s, i, prevDx, x, y, count);
+      if (c) {
+        caseCode = c;
         onBoundary = true;
         return onBoundaryResult;
       }
-      if (std::fabs(dx) < 1e-5L) {
-        if ((m >= -1e-5L && m <= dy + 1e-5L) || (m <= 1e-5L && m >= dy - 1e-5L)) {
-          caseCode = 2;
-          onBoundary = true;
-          return onBoundaryResult;
-        }
-      } else if (((dx > 0) == (prevDx > 0)) && m > 0) {
-        ++count;
-      }
     }
     if (dx != 0) prevDx = dx;
+  }
+  return (count % 2) == 1;
+}
+
+void PtInPolygonStrip::Build(const EnvData* shape, AutoReal x0, AutoReal x1) {
+  s = shape;
+  lo = x0;
+  hi = x1;
+  edges.clear();
+  prevDx.clear();
+  int n = s->envCount;
+  AutoReal prev = 0;
+  for (int i = n - 1; i >= 1 && prev == 0; --i) prev = s->Pt[i].xDiff;
+  for (int i = 1; i < n; ++i) {
+    AutoReal a = s->Pt[i].x, b = s->Pt[i + 1].x;
+    // Beside every x of the strip: beside each point the walk is asked about.
+    if (!((a < x0 - 2e-5L && b < x0 - 2e-5L) || (a > x1 + 2e-5L && b > x1 + 2e-5L))) {
+      edges.push_back(i);
+      prevDx.push_back(prev);
+    }
+    AutoReal dx = b - a;
+    if (dx != 0) prev = dx;
+  }
+}
+
+bool PtInPolygonStrip::Inside(bool onBoundaryResult, bool& onBoundary, int& caseCode, AutoReal y,
+                              AutoReal x) const {
+  if (x < lo || x > hi) return autoPtInPolygon(s, onBoundaryResult, onBoundary, caseCode, y, x);
+  onBoundary = false;
+  caseCode = 5;
+  int count = 0;
+  for (size_t k = 0; k < edges.size(); ++k) {
+    int i = edges[k];
+    if (EdgeBesideX(s, i, x)) continue;
+    int c = PtEdgeCase(s, i, prevDx[k], x, y, count);
+    if (c) {
+      caseCode = c;
+      onBoundary = true;
+      return onBoundaryResult;
+    }
   }
   return (count % 2) == 1;
 }
@@ -507,14 +630,28 @@ bool AutoGetEnvelope(const Panel2D* panel, std::vector<Point2D>& result, int64_t
   size_t v = 0;
   while (v < n) {
     size_t best = v + 1;
+    bool firstChordCutsInner = false;
     for (size_t c = v + 2; c <= n; ++c) {
       AutoReal nx = ring[c].y - ring[v].y, ny = -(ring[c].x - ring[v].x);
       bool ok = true;
       for (size_t p = v + 1; p < c && ok; ++p)
         if (nx * (ring[p].x - ring[v].x) + ny * (ring[p].y - ring[v].y) < -0.001L) ok = false;
-      if (ok && ChordCrossesOutline(ring[v], ring[c], inner)) ok = false;
+      if (ok && ChordCrossesOutline(ring[v], ring[c], inner)) {
+        ok = false;
+        firstChordCutsInner = c == v + 2;
+      }
       if (!ok) break;
       best = c;
+    }
+    // Round a convex bend the outline is too tight for even one chord: the envelope touches
+    // the inner outline there and goes on from that point, hugging the bend.
+    Point2D tangent;
+    size_t beyond = 0;
+    if (firstChordCutsInner &&
+        TangentPoint(ring[v], ring[v + 2], inner, tangent) &&
+        (beyond = FarthestVisible(tangent, ring, v + 2, n, inner, outer)) > 0) {
+      kept.push_back(tangent);
+      best = beyond;
     }
     kept.push_back(ring[best]);
     v = best;

@@ -162,6 +162,17 @@ void CalcInternalPoint(EnvData* shape);
 // returns `onBoundaryResult` and sets onBoundary. `caseCode` 1..4 boundary cases, 5 else.
 bool autoPtInPolygon(const EnvData* shape, bool onBoundaryResult, bool& onBoundary, int& caseCode,
                      AutoReal y, AutoReal x);
+// The same answers for points with x in [x0, x1] (relative, as above), from only the edges
+// that reach that strip: for asking many points of one small region against a long outline.
+struct PtInPolygonStrip {
+  void Build(const EnvData* shape, AutoReal x0, AutoReal x1);
+  bool Inside(bool onBoundaryResult, bool& onBoundary, int& caseCode, AutoReal y,
+              AutoReal x) const;
+  const EnvData* s = nullptr;
+  AutoReal lo = 0, hi = -1;
+  std::vector<int> edges;
+  std::vector<AutoReal> prevDx; // the direction the walk carries into each kept edge
+};
 
 // Builds the panel's shape (in its work record); adds to the kept/dropped point totals.
 EnvData* GetDataFromPanel(Panel2D* panel, int64_t& kept, int64_t& dropped);

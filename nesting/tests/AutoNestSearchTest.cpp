@@ -223,6 +223,27 @@ TEST_F(AutoNestSearchTest, PairCostBands) {
   }
 }
 
+TEST_F(AutoNestSearchTest, APairLinesUpItsBoxesPartWayAlongASlide) {
+  // A diamond and a bar: their smallest box has the bar across the diamond's tip, flush
+  // with one side of the diamond's box, part way along the slide of the bar's edge over
+  // the tip; every slide ends with the bar overhanging (a box at least 10 % larger).
+  Panel2D* diamond = Polygon({{250, 0}, {500, 150}, {250, 300}, {0, 150}});
+  Panel2D* bar = Rect(1000, 0, 300, 100);
+  int64_t kept = 0, dropped = 0;
+  EnvData* d = GetDataFromPanel(diamond, kept, dropped);
+  EnvData* b = GetDataFromPanel(bar, kept, dropped);
+  ASSERT_TRUE(d && b);
+  double w = static_cast<double>(d->rectWidth), h = static_cast<double>(d->rectHeight);
+  double bh = static_cast<double>(b->rectHeight);
+  ASSERT_TRUE(RotatePanelAroundPanel(diamond, bar));
+  EnvData* both = AutoWorkOf(diamond)->dummyEnv2;
+  ASSERT_NE(both, nullptr);
+  EXPECT_NEAR(static_cast<double>(both->rectWidth), w, 1e-3);
+  EXPECT_NEAR(static_cast<double>(both->rectHeight), h + bh, 1e-3);
+  // The bar was moved there (the pair lies off the fabric until it is nested).
+  EXPECT_TRUE(oracle::OverlappingPairs(oracle::PanelOutlines(NestList), 1e-3, 1.979).empty());
+}
+
 // The worker on its own thread with its calls into the main thread, as the progress
 // window runs it (this test also runs under ThreadSanitizer).
 TEST_F(AutoNestSearchTest, WorkerStopsWithinAFractionOfASecond) {

@@ -84,6 +84,38 @@ TEST_F(AutoNestShapes, NarrowNotchIsBridgedWideNotchStays) {
   }
 }
 
+TEST_F(AutoNestShapes, TightBendsTakeTheEnvelopeInToTheInnerOutline) {
+  // A 36-sided polygon whose chords over two sides cut just across the corners of the outline
+  // grown by half the gap: the envelope comes in to those corners and stays outside that
+  // outline. Where the chords cut deep into it (apothem 1000) the envelope keeps every
+  // corner of the outer outline.
+  struct Case {
+    double apothem;
+    bool touchesInner;
+  } cases[] = {{64, true}, {1000, false}};
+  for (const Case& c : cases) {
+    std::vector<Point2D> corners;
+    const double step = 2 * M_PI / 36, r = c.apothem / std::cos(step / 2);
+    for (int k = 0; k < 36; ++k)
+      corners.push_back({2000 + r * std::cos(k * step), 2000 + r * std::sin(k * step)});
+    Panel2D* p = Polygon(corners);
+    int64_t kept = 0, dropped = 0;
+    EnvData* s = GetDataFromPanel(p, kept, dropped);
+    ASSERT_NE(s, nullptr);
+    // Distance from each vertex to the outline's nearest side (the sides' lines at the
+    // apothem, their corners at the circumradius).
+    int inner = 0;
+    for (int i = 1; i < s->envCount; ++i) {
+      double x = static_cast<double>(s->AbsX(i)) - 2000, y = static_cast<double>(s->AbsY(i)) - 2000;
+      double a = std::atan2(y, x), side = std::round(a / step - 0.5) + 0.5;
+      double along = std::hypot(x, y) * std::cos(a - side * step) - c.apothem;
+      EXPECT_GT(along, 1 - 1e-6) << i; // never inside half the gap
+      if (std::fabs(along - 1) < 1e-6) ++inner;
+    }
+    EXPECT_EQ(inner > 0, c.touchesInner) << c.apothem << " " << inner;
+  }
+}
+
 TEST_F(AutoNestShapes, ConcavePanelGetsAnInternalPointInsideIt) {
   // A thin C whose centroid lies in its opening.
   EnvData* s = Shape({{0, 0}, {300, 0}, {300, 20}, {20, 20}, {20, 280}, {300, 280}, {300, 300},

@@ -269,6 +269,44 @@ TEST_F(AutoNestSlide, TouchingTheProfileTwiceClosesAPocket) {
   KillRotatedList(fs);
 }
 
+TEST_F(AutoNestSlide, APocketKeepsWhatLayInItInTheWay) {
+  // A group's second shape touched nothing when placed and stays in the free space as an
+  // obstacle; the pocket later closed round it must keep it, or the pocket's filling
+  // would put a panel on top of it.
+  Rotated* fs = NewFreeSpace(1000);
+  Rotated* group = RectVariant(200, 300, 51);
+  Rotated* loose = RectVariant(50, 50, 51);
+  group->firstGroupedData->next = loose->firstGroupedData;
+  loose->firstGroupedData = nullptr;
+  KillRotatedList(loose);
+  group->firstGroupedData->next->rectOrgX = 300;
+  group->firstGroupedData->next->rectOrgY = 50;
+  group->firstGroupedData->rectOrgX = 1e-5L;
+  CalcRotatedBounds(group);
+  std::vector<Rotated*> cavities;
+  AutoFinishLeft(fs, group, cavities, 1000);
+  ASSERT_NE(fs->firstGroupedData->next, nullptr);
+  Rotated* block = RectVariant(200, 300, 52);
+  MoveRotatedTo(block, 400, 0);
+  AutoFinishLeft(fs, block, cavities, 1000);
+  Rotated* bar = RectVariant(600, 100, 53);
+  MoveRotatedTo(bar, 0, 300);
+  AutoFinishLeft(fs, bar, cavities, 1000);
+  ASSERT_EQ(cavities.size(), 1u);
+  const EnvData* kept = cavities[0]->firstGroupedData->next;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(kept->isFreeSpace);
+  EXPECT_NEAR(static_cast<double>(kept->rectOrgX), 300, 1e-9);
+  Rotated* small = RectVariant(150, 100);
+  MoveRotatedTo(small, 220, 20); // over the obstacle
+  EXPECT_FALSE(NewAutoPolygonInPolygon(small, cavities[0]));
+  MoveRotatedTo(small, 220, 150); // above it
+  EXPECT_TRUE(NewAutoPolygonInPolygon(small, cavities[0]));
+  for (Rotated*& c : cavities) KillRotatedList(c);
+  for (Rotated* r : {group, block, bar, small}) KillRotatedList(r);
+  KillRotatedList(fs);
+}
+
 TEST_F(AutoNestSlide, ContainmentAlongAWholeEdgeAndByAHair) {
   Rotated* fs = FreeSpaceThrough({{1000, 0}, {0, 0}, {0, 500}, {1000, 500}});
   Rotated* a = RectVariant(200, 100);
