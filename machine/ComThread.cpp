@@ -903,6 +903,15 @@ void AppendDrawnSegment(DrawnSegment* segment) {
   Notify();
 }
 
+bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition) {
+  std::lock_guard<std::mutex> hold(LockXY);
+  if (!segmentHead) return false;
+  resumeCount = segmentHead->resumeCount;
+  resumePoint = segmentHead->resumePoint;
+  bladePosition = segmentHead->bladePosition;
+  return true;
+}
+
 void FreeDrawnSegmentQueue() {
   DrawnSegment* list;
   {

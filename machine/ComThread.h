@@ -82,6 +82,8 @@ void ForEachQueuedBlock(const std::function<void(const SendBlock&)>& visit);
 // The trace queue.
 void AppendDrawnSegment(DrawnSegment* segment);
 void FreeDrawnSegmentQueue();
+// The resume information of the first segment not yet retired; false when none is left.
+bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition);
 // Draws a trace on the nesting view: `pending` while the board has not reported it. The
 // nesting window installs it; without one nothing is drawn.
 using SegmentDrawer = std::function<void(const DrawnSegment& segment, bool pending)>;

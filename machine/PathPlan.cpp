@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "machine/LegacyUart.h" // ScreenOnlyFlag
+#include "machine/PicMotion.h"
+#include "machine/StepCode.h"
 
 PicPathState PicPath;
 
@@ -115,22 +117,57 @@ void RemeasureEnds(PicPathState& st) {
   std::erase_if(path, [](const MotionSegment& s) { return s.dX == 0 && s.dY == 0; });
 }
 
-void MoveToPathStart(PicPathState& st) {
+// Speeds and, in knife mode, blade turns per segment.
+void PlanSegments(PicPathState& st) {
+  const auto& s = st.settings;
+  double previousLength = 0;
+  double px = st.startX, py = st.startY;
+  for (size_t i = 0; i < st.path.size(); ++i) {
+    auto& seg = st.path[i];
+    double vs = seg.speed;
+    double c = 1000;
+    if (i > 0 && seg.cornerSine > 1e-6) {
+      c = CornerRadius(seg, previousLength);
+      vs = CornerSpeed(st, seg.speed, c);
+    }
+    CalcTimes(st, seg, seg.speed, vs);
+    if (st.knifeMode) {
+      int32_t turn = BladeTurn(st, seg.endX - px, seg.endY - py, i == 0);
+      if (i > 0 && s.rotaryBlade && s.radiusCompensate)
+        turn += c < 50 ? 4 : c < 100 ? 3 : c < 200 ? 2 : c < 400 ? 1 : 0;
+      st.bladePosition += turn;
+      st.bladeTravel += std::abs(turn);
+      seg.bladeSteps = i == 0 ? turn : 2 * turn;
+    }
+    previousLength = seg.length;
+    px = seg.endX;
+    py = seg.endY;
+  }
+}
+
+void Send(PicPathState& st, std::vector<MotionSegment>& path) {
+  if (st.send) st.send(st, path);
+  else sendlines(st, path);
+}
+
+} // namespace
+
+void SendLoneMove(PicPathState& st, double x0, double y0, double x1, double y1, double speed) {
   int32_t X0, Y0, X1, Y1;
-  PointToSteps(st.settings, st.curX, st.curY, X0, Y0);
-  PointToSteps(st.settings, st.startX, st.startY, X1, Y1);
+  PointToSteps(st.settings, x0, y0, X0, Y0);
+  PointToSteps(st.settings, x1, y1, X1, Y1);
   if (X0 == X1 && Y0 == Y1) return;
   std::vector<MotionSegment> lead(1);
   auto& seg = lead[0];
-  seg.endX = st.startX;
-  seg.endY = st.startY;
+  seg.endX = x1;
+  seg.endY = y1;
   seg.dX = X1 - X0;
   seg.dY = Y1 - Y0;
-  seg.length = static_cast<float>(SegLength(st.startX - st.curX, st.startY - st.curY));
+  seg.length = static_cast<float>(SegLength(x1 - x0, y1 - y0));
   seg.resumeCount = st.resumeCount;
   seg.resumeX = st.resumeX;
   seg.resumeY = st.resumeY;
-  CalcTimes(st, seg, st.settings.moveSpeed, st.settings.moveSpeed);
+  CalcTimes(st, seg, speed, speed);
   seg.S = 1;
   seg.E = 1;
   int32_t n = seg.majorSteps;
@@ -139,12 +176,17 @@ void MoveToPathStart(PicPathState& st) {
     seg.P = n / 2;
     seg.cruise = n % 2;
   }
-  if (st.send) st.send(st, lead);
+  st.blockStartX = x0;
+  st.blockStartY = y0;
+  st.blockBladeStart = st.bladePosition;
+  Send(st, lead);
+}
+
+void MoveToPathStart(PicPathState& st) {
+  SendLoneMove(st, st.curX, st.curY, st.startX, st.startY, st.settings.moveSpeed);
   st.curX = st.startX;
   st.curY = st.startY;
 }
-
-} // namespace
 
 void PointToSteps(const PicPlanSettings& s, double x, double y, int32_t& X, int32_t& Y) {
   X = static_cast<int32_t>(std::lround(s.scaleX * (x * (1 + s.xDiffFactor * y) + s.skewSine * y)));
@@ -316,19 +358,27 @@ void FlushPath(PicPathState& st) {
       return;
     }
   }
-  double previousLength = 0;
-  for (size_t i = 0; i < st.path.size(); ++i) {
-    auto& seg = st.path[i];
-    double vs = seg.speed;
-    if (i > 0 && seg.cornerSine > 1e-6) vs = CornerSpeed(st, seg.speed, CornerRadius(seg, previousLength));
-    CalcTimes(st, seg, seg.speed, vs);
-    previousLength = seg.length;
-  }
+  KnifeUpIfDown(st);
+  if (st.knifeMode) BladeReZero(st);
+  int32_t bladeBefore = st.bladePosition;
+  PlanSegments(st);
   MoveToPathStart(st);
+  if (st.knifeMode) {
+    int32_t first = st.path.front().bladeSteps;
+    RotateHead(st, first, true);
+    st.path.front().bladeSteps = 0;
+    SendKnifeDown(st);
+    st.blockBladeStart = bladeBefore + first;
+  } else {
+    if (st.penPending && !st.penDown) SendPenDown(st);
+    st.blockBladeStart = bladeBefore;
+  }
   st.curX = st.path.back().endX;
   st.curY = st.path.back().endY;
   PlanSpeedPasses(st.path);
-  if (st.send) st.send(st, st.path);
+  st.blockStartX = st.startX;
+  st.blockStartY = st.startY;
+  Send(st, st.path);
   st.path.clear();
   st.startX = st.lastX;
   st.startY = st.lastY;

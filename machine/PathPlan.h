@@ -29,6 +29,24 @@ struct PicPlanSettings {
   double cornerLimit = 0.10452846326765347; // sine of 6 degrees
   double cutUnderStart = 0, cutUnderEnd = 0; // of the job's tool, mm
   double moveSpeed = 200;                    // mm/s
+  bool knifeActive = false;   // the head has a turning blade
+  double bladeStepsPerDegree = 70.0 / 27;
+  bool diagnostics = false;
+
+  // Tool commands: delays in milliseconds (the knife's of the job's tool).
+  int penDelay = 0, knifeDelay = 0, knifeUpDelay = 0;
+  bool bounceDown = false, bounceUp = false;
+  int bounceDownValue = 0, bounceUpValue = 0;
+  bool pneumatic = false;       // the Plexo boards lower a pneumatic pen with code 2
+  bool knifeUpSensor = false;   // knife commands 46/47 and the knife-up query
+  bool separateKnifeDwell = false;
+  bool noBladeRotation = false;
+  bool keepKnifeDownWhileTurning = false;
+  bool rotaryBlade = true;      // else the straight blade
+  bool radiusCompensate = false;
+  double zHomeAngle = 1000;     // degrees of blade travel between re-zeroes
+  double zOffset = 0;           // blade steps
+  bool dontHome = false;
 };
 
 struct MotionSegment {
@@ -59,7 +77,18 @@ struct PicPathState {
   bool knifeMode = false;
   double runningLength = 0; // whole millimetres added per segment
 
-  // Receives each planned path (the lead-in move is a path of its own); the step encoder.
+  // Tool state: the pen lowered, a pen-down asked for (it goes down after the next lead-in
+  // move), the knife lowered.
+  bool penDown = false, penPending = false, knifeDown = false;
+  int32_t bladePosition = 0;  // blade steps
+  int32_t bladeTravel = 0;    // since the last re-zero
+  int32_t lastBladeTurn = 0;  // its sign marks blade direction reversals
+  int32_t blocksSent = 0;
+  double blockStartX = 0, blockStartY = 0; // where the path being sent begins
+  int32_t blockBladeStart = 0;             // blade position at that point
+
+  // Receives each planned path (the lead-in move is a path of its own); without one the path
+  // goes to the step encoder (sendlines).
   std::function<void(PicPathState&, std::vector<MotionSegment>&)> send;
 };
 
@@ -82,6 +111,10 @@ void PlanSpeedPasses(std::vector<MotionSegment>& path);
 void addfrench(PicPathState& st, double x, double y, double speed);
 // Plans and sends the path, preceded by the lead-in move to its start.
 void FlushPath(PicPathState& st);
+// The travel from the current position to the path start, planned and sent on its own.
+void MoveToPathStart(PicPathState& st);
+// One segment from (x0, y0) to (x1, y1) that starts and ends at table index 1, sent at once.
+void SendLoneMove(PicPathState& st, double x0, double y0, double x1, double y1, double speed);
 // Chords of an arc from the last point added to (ex, ey) around (cx, cy).
 void SendArcPoints(PicPathState& st, double ex, double ey, double cx, double cy, double sweepDeg,
                    bool increasing, double speed);
