@@ -47,6 +47,17 @@ struct PicPlanSettings {
   double zHomeAngle = 1000;     // degrees of blade travel between re-zeroes
   double zOffset = 0;           // blade steps
   bool dontHome = false;
+
+  // Homing: the table (mm), the X home offset (mm), the skew term of the table's width, and
+  // the options of the plot dialog and the machine.
+  double tableLength = 3000, tableWidth = 1500;
+  double xHomeOffset = 0;
+  double skewTerm = 0;
+  bool negX = false;
+  bool dontHomeX = false;
+  bool homingMode = false;
+  bool askToContinue = true;
+  int plexoCanGeneration = 3;
 };
 
 struct MotionSegment {
@@ -84,6 +95,7 @@ struct PicPathState {
   int32_t bladeTravel = 0;    // since the last re-zero
   int32_t lastBladeTurn = 0;  // its sign marks blade direction reversals
   int32_t blocksSent = 0;
+  int32_t pendingUnwind = 0; // the hot knife's turn owed at the next blade homing
   double blockStartX = 0, blockStartY = 0; // where the path being sent begins
   int32_t blockBladeStart = 0;             // blade position at that point
 

@@ -99,7 +99,9 @@ TEST_F(PicMotion, PenGoesDownAfterTheLeadInAndUpAfterThePath) {
   EXPECT_EQ(40 * 40, d.yPosition());
   // The pen delay travels in hundredths.
   for (const auto& c : d.commands)
-    if (c.code == 6 || c.code == 7) EXPECT_EQ(15, c.operands[0]);
+    if (c.code == 6 || c.code == 7) {
+      EXPECT_EQ(15, c.operands[0]);
+    }
 }
 
 TEST_F(PicMotion, KnifeCommandsNeverReachThePlexoCanBoard) {

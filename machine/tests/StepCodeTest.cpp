@@ -118,7 +118,9 @@ void CheckAxis(const char* axis, const std::vector<PlannedStep>& want, const sim
   for (size_t i = 0; i < want.size(); ++i) {
     ASSERT_EQ(want[i].dir, got.steps[i].dir) << axis << " step " << i;
     const int64_t off = std::llabs(want[i].time - got.steps[i].time);
-    if (got.steps[i].codeEnd) ASSERT_LE(off, 6) << axis << " step " << i;
+    if (got.steps[i].codeEnd) {
+      ASSERT_LE(off, 6) << axis << " step " << i;
+    }
     const int64_t interval = want[i].time - (i ? want[i - 1].time : 0);
     ASSERT_LT(off, 2 * std::max<int64_t>(interval, 7)) << axis << " step " << i;
   }

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "core/Globals.h"
+#include "core/PrefData.h"
+#include "machine/ComPort.h"
+#include "machine/ComThread.h"
+#include "machine/LegacyUart.h"
+#include "machine/PicHome.h"
+#include "machine/PicMotion.h"
+#include "machine/QelPic.h"
+#include "platform/clock/Clock.h"
+#include "platform/testing/ModalDriver.h"
+
+namespace {
+
+// A board behind the fake port that answers the homing commands as they complete: the
+// command codes in the order they came, and a scripted reply per code.
+struct ScriptedBoard {
+  bool cutter = true;
+  bool longHoming = true; // the cutter's and Plexo's homing operands
+  std::vector<int> codes;
+  std::map<int, std::vector<uint8_t>> replies;
+  std::map<int, bool> silent;
+  int code = -1, left = 0;
+  bool prefix = false;
+
+  int Operands(int c) const {
+    switch (c) {
+    case 15: case 16: return longHoming ? 4 : 2;
+    case 17: return cutter ? 3 : 1;
+    case 36: return 1;
+    case 64: return 2;
+    default: return 0;
+    }
+  }
+  void Done(FakeSerialPort& port, int c) {
+    codes.push_back(c);
+    if (silent[c]) return;
+    auto it = replies.find(c);
+    if (it != replies.end()) port.input.insert(port.input.end(), it->second.begin(), it->second.end());
+  }
+  void Take(FakeSerialPort& port, uint8_t b) {
+    if (code >= 0) {
+      if (--left == 0) {
+        int c = code;
+        code = -1;
+        Done(port, c);
+      }
+      return;
+    }
+    if (!prefix) {
+      prefix = b == 0;
+      return;
+    }
+    prefix = false;
+    int n = Operands(b);
+    if (n == 0) Done(port, b);
+    else {
+      code = b;
+      left = n;
+    }
+  }
+};
+
+struct Homing : ::testing::Test {
+  uint8_t savedType = MachineType.get();
+  PicPathState saved = PicPath;
+  PortOpener savedOpener;
+  ScriptedBoard board;
+  FakeSerialPort* port = nullptr;
+
+  void Open(uint8_t type, PicBoard kind) {
+    MachineType.set(type);
+    PicPath = PicPathState{};
+    PicPath.settings.board = kind;
+    PicPath.settings.knifeActive = true;
+    PicPath.settings.bladeStepsPerDegree = kind == PicBoard::Cutter ? 350.0 / 27 : 70.0 / 27;
+    PicPath.settings.tableLength = 20;
+    PicPath.settings.tableWidth = 10;
+    board.cutter = kind == PicBoard::Cutter;
+    board.longHoming = kind == PicBoard::Cutter || kind == PicBoard::Plexo;
+    ClearStaging();
+    savedOpener = SetPortOpener([this](int) {
+      auto p = std::make_unique<FakeSerialPort>();
+      port = p.get();
+      p->onWrite = [this](FakeSerialPort& f, const uint8_t* b, int n) {
+        for (int i = 0; i < n; ++i) board.Take(f, b[i]);
+      };
+      return p;
+    });
+    ASSERT_TRUE(OpenCommPort(0));
+  }
+  void SetUp() override {
+    uitest::ResetModalDriver();
+    ClearStaging();
+    SetJobStateWord(0);
+    ScreenOnlyFlag = 0;
+    OperatorStopRequest = 0;
+  }
+  void TearDown() override {
+    CloseCommPort();
+    SetPortOpener(savedOpener);
+    SetJobStateWord(0);
+    ClearStaging();
+    MachineType.set(savedType);
+    PicPath = saved;
+  }
+  void Home(int32_t& x, int32_t& y, int32_t& z) {
+    int32_t extra = 0;
+    lowlevelhome(x, y, z, extra, 20, 10);
+  }
+};
+
+// The blade count that puts the blade `degrees` away from where the driver thinks it is.
+std::vector<uint8_t> BladeReply(double degrees, double spd, int base) {
+  int c = static_cast<int>(std::lround(-degrees * spd)) + base;
+  return {0, static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8), 0};
+}
+
+TEST_F(Homing, TheCutterHomesYBeforeXAndTheOthersXBeforeY) {
+  struct Case {
+    uint8_t type;
+    PicBoard kind;
+    std::vector<int> order;
+  } cases[] = {
+      {17, PicBoard::Cutter, {17, 40, 36, 16, 38, 36, 15}},
+      {19, PicBoard::Plexo, {17, 38, 15, 40, 16}},
+      {13, PicBoard::Serial, {17, 38, 15, 40, 16}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    board = ScriptedBoard{};
+    Open(c.type, c.kind);
+    board.replies[17] = BladeReply(0, PicPath.settings.bladeStepsPerDegree, c.kind == PicBoard::Cutter ? 1000 : 256);
+    board.replies[15] = {0, 0, 4, 0, 0};
+    board.replies[16] = {0, 0, 4, 0, 0};
+    int32_t x = 1, y = 1, z = 1;
+    Home(x, y, z);
+    EXPECT_EQ(c.order, board.codes);
+    EXPECT_EQ(0, JobStateWord());
+    EXPECT_EQ(0, z);
+    // The board's home coordinates become the position.
+    const double back = c.kind == PicBoard::Plexo ? -5 : -20;
+    EXPECT_NEAR(back, PicPath.curX, 0.05);
+    CloseCommPort();
+    SetPortOpener(savedOpener);
+  }
+}
+
+TEST_F(Homing, ABladeThreeHundredFiftyDegreesOffIsReportedAsTen) {
+  Open(17, PicBoard::Cutter);
+  const double spd = PicPath.settings.bladeStepsPerDegree;
+  board.replies[17] = BladeReply(-350, spd, 1000);
+  board.replies[15] = {0, 0, 4, 0, 0};
+  board.replies[16] = {0, 0, 4, 0, 0};
+  int32_t x, y, z;
+  Home(x, y, z);
+  EXPECT_NEAR(10, z / spd, 0.1);
+}
+
+TEST_F(Homing, AStoppedHomingNotContinuedStopsTheJob) {
+  for (int axis : {15, 16}) {
+    SCOPED_TRACE(axis);
+    uitest::ResetModalDriver();
+    SetJobStateWord(0);
+    board = ScriptedBoard{};
+    Open(13, PicBoard::Serial);
+    board.replies[17] = BladeReply(0, PicPath.settings.bladeStepsPerDegree, 256);
+    board.replies[15] = {0, 0, 4, 0, 0};
+    board.replies[16] = {0, 0, 4, 0, 0};
+    board.replies[axis] = {129};
+    uitest::AnswerMessage("continue homing?", platform::mrNo);
+    uitest::AnswerMessage(axis == 15 ? "unable to find home x" : "unable to find home y", platform::mrOk);
+    int32_t x, y, z;
+    Home(x, y, z);
+    EXPECT_EQ(2, JobStateWord());
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    CloseCommPort();
+    SetPortOpener(savedOpener);
+  }
+}
+
+TEST_F(Homing, ABoardThatNeverAnswersEndsTheWaitWithAMessage) {
+  Open(17, PicBoard::Cutter);
+  board.replies[17] = BladeReply(0, PicPath.settings.bladeStepsPerDegree, 1000);
+  board.silent[16] = true;
+  uitest::AnswerMessage("no reply from the controller while homing Y", platform::mrOk);
+  const int64_t start = platform::ClockHundredths();
+  int32_t x, y, z;
+  Home(x, y, z);
+  // The wait is the travel of the axis at homing speed, there and back, and a margin.
+  EXPECT_GE(platform::ClockHundredths() - start, HomingWaitHundredths(10));
+  EXPECT_EQ(2, JobStateWord());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(std::vector<int>({17, 40, 36, 16}), board.codes);
+}
+
+TEST_F(Homing, LimitAndStopQueries) {
+  Open(13, PicBoard::Serial);
+  board.replies[25] = {1};
+  uitest::AnswerMessage("On limits", platform::mrOk);
+  EXPECT_FALSE(LimitsClear());
+  board.replies[25] = {0};
+  board.replies[28] = {0}; // type 13: 0 means pressed
+  uitest::AnswerMessage("Please release the Stop button and try again", platform::mrOk);
+  EXPECT_FALSE(LimitsClear());
+  board.replies[28] = {1};
+  EXPECT_TRUE(LimitsClear());
+  // No reply counts as a problem; with "don't home" nothing is asked.
+  board.replies.clear();
+  EXPECT_TRUE(OnLimits("x"));
+  PicPath.settings.dontHome = true;
+  board.codes.clear();
+  EXPECT_TRUE(LimitsClear());
+  EXPECT_TRUE(board.codes.empty());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+} // namespace
