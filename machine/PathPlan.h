@@ -58,6 +58,7 @@ struct PicPlanSettings {
   bool homingMode = false;
   bool askToContinue = true;
   int plexoCanGeneration = 3;
+  bool warnCutting = false; // warn before cutting: re-home check and a question first
 };
 
 struct MotionSegment {
