@@ -10,6 +10,7 @@
 #include "core/PrefData.h"
 #include "machine/ComPort.h"
 #include "machine/LegacyUart.h"
+#include "platform/clock/Clock.h"
 
 namespace {
 
@@ -194,7 +195,17 @@ TEST_F(PtyPort, ReadWithinOnASilentLineWaitsItsTime) {
                 std::chrono::steady_clock::now() - t0)
                 .count();
   EXPECT_GT(ms, 100);
-  EXPECT_LT(ms, 150);
+  // How soon after its time the wait gives up depends on the machine's load in real time; on a
+  // clock that moves one hundredth per poll it is exact.
+  platform::FreezeClockForTest(true);
+  LineWaitHook saved = SetLineWaitHook([](int64_t) { platform::AdvanceClockForTest(1); });
+  int64_t start = platform::ClockHundredths();
+  EXPECT_FALSE(USBReadWithin(b, 10));
+  int64_t waited = platform::ClockHundredths() - start;
+  SetLineWaitHook(saved);
+  platform::FreezeClockForTest(false);
+  EXPECT_GT(waited, 10);
+  EXPECT_LT(waited, 15);
 }
 
 TEST(ComPortTable, EntriesWinOverTheDefault) {

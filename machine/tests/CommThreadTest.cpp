@@ -230,9 +230,10 @@ TEST_F(JobRun, PlexoWaitsForALateBlockInsteadOfSendingStaleBytes) {
   // only after the thread has run dry.
   QueueBlock(0, 5001);
   for (int i = 0; i < 10; ++i) writebyte(static_cast<uint8_t>(200 + i));
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Only a guard against a hang: the frames come as fast as the machine lets them.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   // The test is the producer here, on the main thread: it serves the thread's calls.
-  while (board.frames.size() < 39 && std::chrono::steady_clock::now() < deadline)
+  while (board.framesTaken < 39 && std::chrono::steady_clock::now() < deadline)
     platform::ProcessMainThreadCalls();
   for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
        std::chrono::steady_clock::now() < until;)

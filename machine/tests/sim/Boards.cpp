@@ -138,6 +138,7 @@ void PlexoSim::Run() {
     }
     ++frameNo;
     frames.emplace_back(frame.begin(), frame.begin() + 128);
+    ++framesTaken;
     finished += finishedSegmentsPerFrame;
     uint8_t flag = frame[127];
     if (!stopPending) group(2 << 4 | toggle << 4 | (finished & 15));

@@ -41,6 +41,8 @@ class PlexoSim : public BoardSim {
 public:
   using BoardSim::BoardSim;
   std::vector<std::vector<uint8_t>> frames; // every good frame's 127 data bytes and flag
+  // The number of good frames, for a test that watches the board while it runs.
+  std::atomic<int> framesTaken{0};
   int badSums = 0;
   int finishedSegmentsPerFrame = 1;
   int stopWord = 128; // sent once a frame flagged last (or stop) has been accepted
