@@ -15,6 +15,8 @@
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
 #include "machine/PathPlan.h"
+#include "machine/PicHome.h"
+#include "machine/PicMotion.h"
 #include "machine/QelPic.h"
 #include "machine/UsbBoards.h"
 #include "machine/UsbLink.h"
@@ -49,9 +51,14 @@ uint8_t linkState[2];
 std::mutex homingLock;
 HomingSteps homingSteps;
 
+// The homing unit's own steps unless a test has put others in their place.
 HomingSteps Homing() {
   std::lock_guard<std::mutex> hold(homingLock);
-  return homingSteps;
+  if (homingSteps.limitsClear || homingSteps.knifeUp || homingSteps.home) return homingSteps;
+  return {LimitsClear, IsKnifeUp, [](double xTravel, double yTravel) {
+            int32_t xError = 0, yError = 0, bladeError = 0, extra = 0;
+            lowlevelhome(xError, yError, bladeError, extra, xTravel, yTravel);
+          }};
 }
 
 // The X-diff: the difference in length of the two belts of the x axis (mm).
@@ -82,7 +89,9 @@ void SetConnectionConstants(bool withHoming) {
   s.hotKnife = IsHotKnife();
   s.speedFactor = OscillatorSpeed.get() > 0 ? OscillatorSpeed.get() : 1;
   s.cornerLimit = std::sin(std::min(6.0, PicMaxZ / stepsPerDegree) * degree);
+  s.bladeStepsPerDegree = stepsPerDegree;
   KnifeUpSensorInUse = withHoming && IsCutter() && !cutterBoard && KnifeUpSensorOption.get();
+  s.knifeUpSensor = KnifeUpSensorInUse;
 }
 
 // The acceleration table of the connection, from the fabric's acceleration and speeds.
@@ -628,6 +637,7 @@ bool PicOpen(bool withHoming, int connectionMode, double, double) {
     Info("Knife is not up. Please check that power and compressor are on");
     if (!OperatorStopRequest) return giveUp();
     KnifeUpSensorInUse = false;
+    PicPath.settings.knifeUpSensor = false;
   }
   if (homing) PicSendStartupSettings();
   BuildConnectionAccelTable();

@@ -43,8 +43,9 @@ extern int32_t PicBladeTimeUnit;
 extern bool KnifeUpSensorInUse;
 
 // The homing steps of a connection opened with homing: the limits and stop button clear, the
-// knife up, and the homing run over the given travels (mm). The homing unit installs them;
-// a step left empty counts as passed.
+// knife up, and the homing run over the given travels (mm). By default the homing unit's own
+// (LimitsClear, IsKnifeUp, lowlevelhome); a test sets others (a step left empty then counts as
+// passed), and setting none at all goes back to the default.
 struct HomingSteps {
   std::function<bool()> limitsClear;
   std::function<bool()> knifeUp;

@@ -20,6 +20,9 @@ struct Connect : ::testing::Test {
   uint8_t savedType = MachineType.get();
   int32_t savedPort = ComPortIndex.get();
   uint8_t savedKnife = PrefRec[221];
+  // The homing exchanges themselves are the homing unit's and are tested there; here they pass.
+  HomingSteps savedHoming = SetHomingSteps({[] { return true; }, [] { return true; },
+                                            [](double, double) {}});
   void SetUp() override {
     ComPortIndex.set(SimCom - 1);
     SetJobStateWord(0);
@@ -33,6 +36,7 @@ struct Connect : ::testing::Test {
     PrefRec[221] = savedKnife;
     SetJobStateWord(0);
     ScreenOnlyFlag = 0;
+    SetHomingSteps(savedHoming);
   }
 };
 
