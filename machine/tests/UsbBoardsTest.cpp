@@ -349,3 +349,43 @@ TEST_F(UsbBoards, PlexoCanConnectionRefusesTheDigitiser) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(nullptr, ComHandle());
 }
+
+TEST_F(UsbBoards, DigitiserGivesItsScalesAndRefusesThePlotter) {
+  for (bool plotter : {false, true}) {
+    uitest::ResetModalDriver();
+    MachineType.set(20);
+    InitLinkVersions();
+    sim::AdapterSim board(SimCom);
+    board.plexoCanBoard = true;
+    board.digitiser = true;
+    board.boardKind = plotter ? 'b' : 'c';
+    board.boardVersion = {1, 3, 0};
+    // X scale 12.5 and Y scale 20 counts per mm, as (high × 65,536 + low) / 10^8.
+    board.digitiserWords = std::vector<uint16_t>(21, 0);
+    board.digitiserWords[0] = 5;
+    board.digitiserWords[1] = 6;
+    uint32_t x = 1250000000u, y = 2000000000u;
+    board.digitiserWords[2] = x & 0xFFFF;
+    board.digitiserWords[3] = x >> 16;
+    board.digitiserWords[4] = y & 0xFFFF;
+    board.digitiserWords[5] = y >> 16;
+    board.digitiserWords[6] = 25000;
+    if (plotter)
+      uitest::AnswerMessage("The plotter is connected, please connect the digitiser", platform::mrOk);
+    board.Start();
+    {
+      sim::VirtualClock clock(board);
+      EXPECT_EQ(!plotter, ConnectDigitiser(false));
+      DisconnectCanBoard();
+    }
+    board.Stop();
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, board.Errors());
+    if (plotter) continue;
+    EXPECT_EQ(Bytes({0}), board.commands);
+    EXPECT_EQ(5, Pref15325.get());
+    EXPECT_EQ(6, Pref15329.get());
+    EXPECT_NEAR(12.5, Pref15334.get(), 1e-9);
+    EXPECT_NEAR(20.0, Pref15340.get(), 1e-9);
+  }
+}

@@ -283,6 +283,21 @@ void AdapterSim::RunPlexoCan() {
   };
   if (!ReadN(got, 3) || got != std::vector<uint8_t>{2, 30, 10}) return Error();
   reply(boardKind);
+  if (digitiser && boardKind == 99) {
+    reply(0);
+    reply(1);
+    for (int v : {1, 2, 3, 4, 5, 6, int('2')}) reply(static_cast<uint8_t>(v));
+    for (uint16_t w : boardVersion) word(w);
+    if (!ReadN(got, 3)) return;
+    commands.push_back(got[2]);
+    // The settings frame 3, 3, 11, 12.
+    if (!ReadN(got, 4) || got != std::vector<uint8_t>{3, 3, 11, 12}) return Error();
+    for (uint16_t w : digitiserWords) word(w);
+    uint8_t n = 0;
+    while (Read(n, 5000) && n != 16) {
+    }
+    return;
+  }
   if (boardKind != 98) return;
   reply(generation);
   reply(0);

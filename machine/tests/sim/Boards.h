@@ -95,6 +95,9 @@ public:
   std::vector<uint16_t> boardVersion{1, 4, 0};
   std::vector<uint16_t> calibration = std::vector<uint16_t>(15, 0); // five values, three words each
   std::vector<uint16_t> dataWords = std::vector<uint16_t>(20, 0);
+  // A digitiser board (boardKind 99) instead: the words it answers the settings frame with.
+  bool digitiser = false;
+  std::vector<uint16_t> digitiserWords = std::vector<uint16_t>(21, 0);
   std::vector<uint16_t> written;  // the word frames of a write
   std::vector<uint8_t> commands;  // the command frames' bytes after the board's report
 
