@@ -313,6 +313,9 @@ bool BeginFrame(uint8_t first, int16_t frameNumber, const std::string& frameName
   if ((first || result) && !ScreenOnlyFlag && FileMachine(type)) {
     if (!RewriteFileChecked(FrameFileName(DocPathSlot(18).get(), frameNumber, type), true))
       return false;
+    // The text routines read or write by this one switch; a file read before the job would
+    // otherwise leave it reading.
+    FileReading = false;
     KorvidStartFrameFile();
   }
   PlotSecondTool = 0;

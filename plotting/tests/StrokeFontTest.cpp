@@ -5,6 +5,7 @@
 
 #include "PlotFixture.h"
 #include "core/Curves.h"
+#include "core/Filing.h"
 #include "core/Panel2D.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotterInfo.h"
@@ -107,6 +108,7 @@ TEST_F(StrokeFontTest, DxfLineTextWritesLines) {
   FabricWidth.set(1000);
   PenLift.set(0);
   PlotFrameWindow.rangeEnd = 1000;
+  FileReading = true; // as after reading a file: the frame file is still written
   ASSERT_TRUE(BeginFrame(1, 1, "", 0, 1000));
   // The simplex "1" starts with a stroke from (-4, -8) to (-2, -9) in its own units.
   PlotGlyph(nullptr, {254, 254}, '1', 0, {21, 0});
@@ -122,10 +124,10 @@ TEST_F(StrokeFontTest, DxfLineTextWritesLines) {
 
 // A 200 mm square envelope, anticlockwise from the origin; its second side has the widest
 // seam, so it carries the label.
-Panel2D* SquareEnvelope() {
+Panel2D* SquareEnvelope(double side = 200) {
   Panel2D* p = NewPanel2D();
   p->panelNumber = 1;
-  const Point2D c[] = {{0, 0}, {200, 0}, {200, 200}, {0, 200}, {0, 0}};
+  const Point2D c[] = {{0, 0}, {side, 0}, {side, side}, {0, side}, {0, 0}};
   Curve* prev = nullptr;
   for (int i = 0; i < 4; ++i) {
     Curve* s = NewStraightLineCurve(c[i], c[i + 1]);
@@ -172,6 +174,31 @@ TEST_F(StrokeFontTest, PanelLabelsSitInTheSeamAtTheSideOrFromTheCorner) {
     EXPECT_NEAR(c.centre.x, mid.x, 1e-9) << int(c.corner);
     EXPECT_NEAR(c.centre.y, mid.y, 1e-9) << int(c.corner);
   }
+  KillPanelPtr(panel);
+}
+
+// Near the fabric's edge the label moves inside pen lift + 1 mm; a side of 10 mm or less
+// gets no side label.
+TEST_F(StrokeFontTest, LabelsKeepOffTheEdgeAndShortSidesGetNone) {
+  MachineType.set(6);
+  PenLift.set(0);
+  NumberSeamedPanels.set(1);
+  NumberSize.set(0);
+  NumberInCorner.set(0);
+  MoveNumbersInside.set(1);
+  FabricWidth.set(40); // the side label would reach 42.5 mm
+  Panel2D* panel = SquareEnvelope();
+  BeginFrame(1, 1, "", 0, 1000);
+  ASSERT_TRUE(PlotPanelLabel(nullptr, panel, 0));
+  ASSERT_NE(nullptr, PlotPenList);
+  EXPECT_NEAR(40 - 1 - 2.5, PlotPenList->target.y, 1e-9);
+  KillPlotList(PlotPenList);
+  KillPanelPtr(panel);
+  FabricWidth.set(1000);
+  panel = SquareEnvelope(10);
+  BeginFrame(1, 1, "", 0, 1000);
+  EXPECT_FALSE(PlotPanelLabel(nullptr, panel, 0));
+  EXPECT_EQ(nullptr, PlotPenList);
   KillPanelPtr(panel);
 }
 
