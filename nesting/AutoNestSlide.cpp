@@ -112,9 +112,12 @@ void TouchingOneWay(EnvData* vs, EnvData* es, AutoReal tol, std::vector<AutoCont
   // The free space has far more edges than a panel: keep, in order, only the edges whose
   // box reaches the extent of the vertices tested, so each vertex scans a short list.
   AutoReal lox = 0, hix = -1, loy = 0, hiy = -1;
+  thread_local std::vector<int> inBox;
+  inBox.clear();
   for (int i = 1; i < vs->envCount; ++i) {
     AutoReal vx = vs->AbsX(i), vy = vs->AbsY(i);
     if (vx < eb.x0 || vx > eb.x1 || vy < eb.y0 || vy > eb.y1) continue;
+    inBox.push_back(i);
     if (hix < lox) {
       lox = hix = vx;
       loy = hiy = vy;
@@ -136,9 +139,8 @@ void TouchingOneWay(EnvData* vs, EnvData* es, AutoReal tol, std::vector<AutoCont
     near.push_back(j);
   }
   if (near.empty()) return;
-  for (int i = 1; i < vs->envCount; ++i) {
+  for (int i : inBox) {
     AutoReal vx = vs->AbsX(i), vy = vs->AbsY(i);
-    if (vx < eb.x0 || vx > eb.x1 || vy < eb.y0 || vy > eb.y1) continue;
     for (int j : near) {
       const EnvPoint& p = es->Pt[j];
       AutoReal px = p.x + es->rectOrgX, py = p.y + es->rectOrgY;
@@ -233,16 +235,25 @@ AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, 
           best = w;
         }
       }
-      // Fixed vertices against the moving edges, moving the other way.
+      // Fixed vertices against the moving edges, moving the other way. The fixed vertices
+      // that can meet any moving edge (convex, inside the swept box) are the same for every
+      // edge: find them once, in order.
+      thread_local std::vector<int> near;
+      near.clear();
+      for (int i = 1; i < f->envCount; ++i) {
+        if (!f->Pt[i].convex) continue;
+        AutoReal vx = f->Pt[i].x + f->rectOrgX, vy = f->Pt[i].y + f->rectOrgY;
+        if (vx < swept.x0 || vx > swept.x1 || vy < swept.y0 || vy > swept.y1) continue;
+        near.push_back(i);
+      }
+      if (near.empty()) continue;
       for (int j = 1; j < m->envCount; ++j) {
         const EnvPoint& e = m->Pt[j];
         AutoReal px = e.x + m->rectOrgX, py = e.y + m->rectOrgY;
         AutoReal o = Cross(-ux, -uy, e.xDiff, e.yDiff);
         if (o >= -1e-7L * e.lDiff) continue;
-        for (int i = 1; i < f->envCount; ++i) {
-          if (!f->Pt[i].convex) continue;
+        for (int i : near) {
           AutoReal vx = f->Pt[i].x + f->rectOrgX, vy = f->Pt[i].y + f->rectOrgY;
-          if (vx < swept.x0 || vx > swept.x1 || vy < swept.y0 || vy > swept.y1) continue;
           AutoReal gx = px - vx, gy = py - vy;
           AutoReal w = Cross(gx, gy, e.xDiff, e.yDiff) / o;
           if (w <= 1e-7L || w >= best) continue;
