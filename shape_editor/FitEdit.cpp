@@ -6,6 +6,8 @@
 #include "core/Messages.h"
 #include "core/Spline.h"
 #include "platform/ui/Ui.h"
+#include "shape_editor/FitCursor.h"
+#include "shape_editor/fit.h"
 
 ShapeMouseState ShapeMouse;
 
@@ -425,21 +427,18 @@ void SnapScreenPoint(IntPoint& screen, Point2D& world) {
                st.drawRect, st.guides, world, screen);
 }
 
-// The circles that show which points gave x and y.
-static void DrawSnapGuides() {
-  ShapeEditorState& st = S();
-  if (!st.canvas) return;
-  platform::Canvas& c = *st.canvas;
-  c.SetPenMode(platform::PenMode::Invert);
-  c.SetPenStyle(platform::PenStyle::Dot);
-  c.SetPenColor(0xFFFF00);
-  c.SetBrushStyle(platform::BrushStyle::Clear);
-  for (const IntPoint& g : {st.guides.vertical, st.guides.horizontal})
-    if (g.x != -1000 || g.y != -1000) c.Ellipse(g.x - 12, g.y - 12, g.x + 13, g.y + 13);
-  c.SetBrushStyle(platform::BrushStyle::Solid);
-  c.SetPenStyle(platform::PenStyle::Solid);
-  c.SetPenMode(platform::PenMode::Copy);
+// The circles that show which points gave x and y, as part of the drag's cursor.
+static std::vector<IntPoint> SnapGuideCentres() {
+  std::vector<IntPoint> out;
+  for (const IntPoint& g : {S().guides.vertical, S().guides.horizontal})
+    if (g.x != -1000 || g.y != -1000) out.push_back(g);
+  return out;
 }
+
+// The curves that move with a drag, taken off the image when the drag starts and shown
+// inverted while it runs.
+static std::vector<Curve*> dragCurves;
+static std::vector<std::vector<IntPoint>> dragOutline; // the selection, at its press place
 
 // ---- Mouse
 
@@ -448,9 +447,42 @@ bool ShapeDragRunning() {
          ShapeMouse.clickState == ClickZoomBox;
 }
 
+void StartSelectionMove(int x, int y) {
+  ShapeEditorState& st = S();
+  ShapeMouseState& m = ShapeMouse;
+  if (!st.panel) return;
+  std::vector<Curve*> selected;
+  for (Curve* c = st.panel->firstCurve; c; c = c->next)
+    if (c->selected || c == st.curve) selected.push_back(c);
+  dragOutline = ScreenOutlinesOf(selected);
+  IntRect box{0, 0, 0, 0};
+  bool first = true;
+  for (const auto& line : dragOutline)
+    for (const IntPoint& p : line) {
+      if (first) box = {p.x, p.y, p.x, p.y};
+      box.Left = std::min(box.Left, p.x);
+      box.Right = std::max(box.Right, p.x);
+      box.Top = std::min(box.Top, p.y);
+      box.Bottom = std::max(box.Bottom, p.y);
+      first = false;
+    }
+  if (first) box = st.drawRect;
+  m.pressPoint = {(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2};
+  m.lastPoint = {x, y};
+  m.dragState = DragSelection;
+  m.moved = true;
+  m.pasteMove = true;
+  dragCurves.clear();
+  ShapeCursor cursor;
+  cursor.outlines = dragOutline;
+  cursor.offset = {x - m.pressPoint.x, y - m.pressPoint.y};
+  ShowShapeCursor(cursor);
+}
+
 void ShapeMouseDown(int /*button*/, int shift, int x, int y) {
   ShapeEditorState& st = S();
   ShapeMouseState& m = ShapeMouse;
+  if (m.pasteMove) return;
   m.pressPoint = m.lastPoint = {x, y};
   m.moved = false;
   m.dragState = NoDrag;
@@ -501,13 +533,36 @@ void ShapeMouseMove(int /*shift*/, int x, int y) {
   ShapeMouseState& m = ShapeMouse;
   IntPoint p{x, y};
   m.lastPoint = p;
+  if (m.clickState == ClickSelectionBox) {
+    ShapeCursor box;
+    box.mode = ShapeCursorBox;
+    box.a = m.pressPoint;
+    box.b = p;
+    ShowShapeCursor(box);
+    return;
+  }
   if (m.dragState == NoDrag || !st.curve) return;
   if (!m.moved) {
     if (std::abs(x - m.pressPoint.x) + std::abs(y - m.pressPoint.y) <= PickPixels) return;
     m.moved = true;
+    dragCurves.clear();
+    if (m.dragState == DragSelection) {
+      // The selection's outline (BuildDragOutline) follows the mouse until the release moves it.
+      std::vector<Curve*> selected;
+      for (Curve* c = st.panel->firstCurve; c; c = c->next)
+        if (c->selected || c == st.curve) selected.push_back(c);
+      dragOutline = ScreenOutlinesOf(selected);
+    } else {
+      dragCurves.push_back(st.curve);
+      if (m.dragState == DragCurveEnd)
+        if (Curve* n = NeighbourAt(st.curve, st.atStart)) dragCurves.push_back(n);
+      for (Curve* c : dragCurves)
+        EraseCurveOnScreen(c);
+    }
   }
   Point2D w;
   SnapScreenPoint(p, w);
+  ShapeCursor cursor;
   if (m.dragState == DragInnerPoint) {
     Curve* c = st.curve;
     PointArrayHeader* a = CurvePoints(c);
@@ -520,29 +575,26 @@ void ShapeMouseMove(int /*shift*/, int x, int y) {
       a->points[i] = uv;
     }
     InvalidateCurveDisplay(c);
-    RedrawShapeWindow();
+    cursor.outlines = ScreenOutlinesOf(dragCurves);
   } else if (m.dragState == DragCurveEnd) {
     SetCurrentPoint(w);
     InvalidateCurveDisplay(st.curve);
-    RedrawShapeWindow();
-  } else if (m.dragState == DragSelection && st.canvas) {
-    // The selection's outline follows the mouse in blue until the release moves it.
-    RedrawShapeWindow();
-    ViewRec moved = st.view;
-    moved.displayList = nullptr;
-    moved.originX += x - m.pressPoint.x;
-    moved.originY += y - m.pressPoint.y;
-    st.canvas->SetPenColor(0xFF0000);
-    for (Curve* c = st.panel->firstCurve; c; c = c->next)
-      if (c->selected || c == st.curve) DrawEditorCurve(&moved, c, false, 1);
+    cursor.outlines = ScreenOutlinesOf(dragCurves);
+  } else if (m.dragState == DragSelection) {
+    cursor.outlines = dragOutline;
+    cursor.offset = {x - m.pressPoint.x, y - m.pressPoint.y};
   }
-  DrawSnapGuides();
+  cursor.guides = SnapGuideCentres();
+  ShowShapeCursor(cursor);
 }
 
 void ShapeMouseUp(int /*button*/, int /*shift*/, int x, int y) {
   ShapeEditorState& st = S();
   ShapeMouseState& m = ShapeMouse;
   IntPoint p{x, y};
+  HideShapeCursor();
+  dragCurves.clear();
+  dragOutline.clear();
   if (m.clickState == ClickSelectionBox) {
     m.clickState = ClickIdle;
     if (!BoxSelect(m.pressPoint, p, false)) {
@@ -557,6 +609,7 @@ void ShapeMouseUp(int /*button*/, int /*shift*/, int x, int y) {
   }
   int drag = m.dragState;
   m.dragState = NoDrag;
+  m.pasteMove = false;
   if (drag == DragSelection) {
     if (m.moved) {
       Point2D a, b;
@@ -564,6 +617,7 @@ void ShapeMouseUp(int /*button*/, int /*shift*/, int x, int y) {
       ScreenToWorld(&st.view, pa, a);
       ScreenToWorld(&st.view, p, b);
       MoveCurves(b.x - a.x, b.y - a.y);
+      FitWin.duplicateOffset = {b.x - a.x, b.y - a.y};
       InvalidateCurveDisplay(st.curve);
     }
     MarkChangedAndAddUndo();

@@ -31,6 +31,10 @@ constexpr int ClickIdle = 0;
 constexpr int ClickZoomFirst = 1;
 constexpr int ClickZoomBox = 2;
 constexpr int ClickAddTool = 3;
+constexpr int ClickCurveAdd = 4;  // curve mode: where to add a control point
+constexpr int ClickLineFirst = 5; // the line and text tools: the first point
+constexpr int ClickLineHeld = 6;  // the button still down after a point
+constexpr int ClickLineNext = 7;  // the next point
 constexpr int ClickSelectionBox = 20;
 
 struct ShapeMouseState {
@@ -39,6 +43,7 @@ struct ShapeMouseState {
   IntPoint pressPoint;
   IntPoint lastPoint;
   bool moved = false; // past the 7-pixel start of a drag
+  bool pasteMove = false; // a move started by Paste: the next press is ignored
   int32_t innerIndex = 0;
 };
 extern ShapeMouseState ShapeMouse;
@@ -89,6 +94,10 @@ void ShapeMouseDown(int button, int shift, int x, int y);
 void ShapeMouseMove(int shift, int x, int y);
 void ShapeMouseUp(int button, int shift, int x, int y);
 bool ShapeDragRunning();
+// A move of the selection that starts at once, as after Paste: the selection's outline is
+// anchored at its centre and drawn at the mouse; the next press is ignored and its release
+// drops the curves so that the anchor lands there.
+void StartSelectionMove(int x, int y);
 
 // Curve mode: the current control point in the coordinate system of the settings (0 global,
 // 1 local, 2 triangular), and a typed H or V; false when the entry was refused.

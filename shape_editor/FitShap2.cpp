@@ -9,6 +9,7 @@
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
 #include "plotting/StrokeFont.h"
+#include "shape_editor/FitCursor.h"
 
 ShapeEditorState ShapeEditor;
 ShapeEditorHooks ShapeEditorEvents;
@@ -86,6 +87,16 @@ void ForgetEditorPanel(const Panel2D* panel) {
   t.erase(it);
 }
 
+void NoteLastDuplicate(Curve* made) {
+  S().duplicateSource = S().lastDuplicate;
+  S().lastDuplicate = made;
+}
+
+void ForgetDuplicate(const Curve* curve) {
+  if (S().lastDuplicate == curve) S().lastDuplicate = nullptr;
+  if (S().duplicateSource == curve) S().duplicateSource = nullptr;
+}
+
 void NotifyControlsChanged() {
   if (ShapeEditorEvents.ControlsChanged) ShapeEditorEvents.ControlsChanged();
 }
@@ -144,6 +155,7 @@ void NormaliseOutlineWidths(Panel2D* panel) {
 }
 
 void LeaveShapeEditor(bool cancelled) {
+  S().lastDuplicate = S().duplicateSource = nullptr;
   std::vector<Panel2D*> made;
   for (Panel2D* p = NestList; p; p = p->next) {
     FreeUndoList(p);
@@ -263,6 +275,7 @@ void newdisplay(UndoSnapshot* snapshot) {
   Panel2D* panel = st.panel;
   if (!panel || !snapshot) return;
   CurrentOf(panel) = snapshot;
+  st.lastDuplicate = st.duplicateSource = nullptr;
   KillCurveList(panel->firstCurve);
   panel->firstCurve = DuplicateCurveList(snapshot->curves, nullptr);
   panel->panelKind = snapshot->kind;
@@ -879,6 +892,7 @@ void DrawSeamModeOverlay() {
 void RedrawShapeWindow() {
   ShapeEditorState& st = S();
   if (!st.canvas || !st.panel || !st.painting) return;
+  ForgetShapeCursor();
   platform::Canvas& c = *st.canvas;
   c.SetClipRect(ClipOf(st.drawRect));
   c.SetBrushStyle(platform::BrushStyle::Solid);

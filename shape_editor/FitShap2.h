@@ -91,7 +91,16 @@ struct ShapeEditorState {
   bool useLastPenStyle = false;
   uint8_t lastPenStyle = PenPlot;
   double addRadius = 100, addWidth = 100, addHeight = 50, addThickness = 20;
+  bool duplicateRightAngle = true; // "Duplicate offset is right angles to line"
+  double textSize = 10, textV = 0;  // for the next new text
+  double nickSize = 0.5, nickAnglePerNick = 2, nickMix = 0;
+  int rotateOrigin = 0;        // 0 the current end, 1 the curve's middle, 2 the selection's centre
+  bool straightAngles = false; // the angle dialogs take chord angles
+  double maxSmoothAngle = 10;
   bool localOriginAtEnd = false;
+  // The curve an add tool or Duplicate made last, and the one it was made from.
+  Curve* lastDuplicate = nullptr;
+  Curve* duplicateSource = nullptr;
   // Snap targets, newest first.
   std::vector<SnapPoint> snapPoints;
   SnapGuides guides{{-1000, -1000}, {-1000, -1000}};
@@ -106,6 +115,11 @@ struct ShapeEditorHooks {
 };
 extern ShapeEditorHooks ShapeEditorEvents;
 void NotifyControlsChanged();
+
+// The curve made last becomes the last duplicate and the one before it its source.
+void NoteLastDuplicate(Curve* made);
+// A curve about to be freed leaves the pair.
+void ForgetDuplicate(const Curve* curve);
 
 // ---- Snapshots of the nest.
 void SnapshotAllPanels();

@@ -12,6 +12,10 @@
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "plotting/StrokeFont.h"
+#include "shape_editor/FitAdd.h"
+#include "shape_editor/FitCommands.h"
+#include "shape_editor/FitDialogs.h"
+#include "shape_editor/FitCursor.h"
 #include "shape_editor/FitEdit.h"
 #include "shape_editor/RoundCorner.h"
 
@@ -22,21 +26,18 @@ namespace {
 IntPoint zoomCorner;
 IntPoint zoomOther;
 
-// The zoom box being dragged: spanned from the first corner, or centred on it.
-void DrawShapeZoomBox() {
-  ShapeEditorState& st = ShapeEditor;
-  if (!st.canvas) return;
-  IntPoint from = zoomCorner;
-  if (CentredZoomBox) from = {2 * zoomCorner.x - zoomOther.x, 2 * zoomCorner.y - zoomOther.y};
-  platform::Canvas& c = *st.canvas;
-  c.SetPenColor(0x000000);
-  c.SetPenStyle(platform::PenStyle::Dot);
-  c.MoveTo(from.x, from.y);
-  c.LineTo(zoomOther.x, from.y);
-  c.LineTo(zoomOther.x, zoomOther.y);
-  c.LineTo(from.x, zoomOther.y);
-  c.LineTo(from.x, from.y);
-  c.SetPenStyle(platform::PenStyle::Solid);
+// The zoom box being dragged, or the cross-hair before its first corner.
+void ShowZoomCursor() {
+  ShapeCursor cursor;
+  if (ShapeMouse.clickState == ClickZoomBox) {
+    cursor.mode = ShapeCursorZoomBox;
+    cursor.a = zoomOther;
+    cursor.b = zoomCorner;
+  } else {
+    cursor.mode = ShapeCursorCross;
+    cursor.a = ShapeMouse.lastPoint;
+  }
+  ShowShapeCursor(cursor);
 }
 
 ShapeEditorState& S() {
@@ -64,7 +65,60 @@ void SnapStatus() {
 
 } // namespace
 
+int ModeOfEdit(FitEditId edit) {
+  switch (edit) {
+  case FitEditId::EditOut:
+  case FitEditId::EditIn:
+    return SeamEditMode;
+  case FitEditId::EditH:
+  case FitEditId::EditV:
+    return CurveEditMode;
+  default:
+    return PanelEditMode;
+  }
+}
+
 namespace fit {
+
+void SetEditTabStops(bool on) {
+  if (!on && FitWin.editTabStops) FitWin.editBeforeWait = FitWin.lastFocusedEdit;
+  FitWin.editTabStops = on;
+}
+
+void EnableEditorMenus(bool on) {
+  FitWin.menusEnabled = on;
+}
+
+void FocusModeEdit(FitEditId edit) {
+  if (edit == FitEditId::None || ModeOfEdit(edit) != S().mode) return;
+  FitWin.lastFocusedEdit = edit;
+  FitWin.focusRequest = edit;
+}
+
+void NoteFocusedEdit(FitEditId edit) {
+  if (edit != FitEditId::None) FitWin.lastFocusedEdit = edit;
+}
+
+void ReselectActiveEdit() {
+  FitEditId e = FitWin.lastFocusedEdit;
+  auto addEdit = [](FitEditId id) {
+    return id == FitEditId::EditAdd1 || id == FitEditId::EditAdd2 || id == FitEditId::EditAdd3;
+  };
+  // The toolbar's edits went with it: back to the edit the user had before it opened.
+  if (addEdit(e) && !FitWin.addToolbarOpen) e = FitWin.editBeforeWait;
+  if (ModeOfEdit(e) != S().mode || (addEdit(e) && !FitWin.addToolbarOpen)) {
+    e = S().mode == SeamEditMode    ? FitEditId::EditOut
+        : S().mode == CurveEditMode ? FitEditId::EditH
+                                    : FitEditId::EditX;
+  }
+  FocusModeEdit(e);
+}
+
+void EndClickWait() {
+  SetEditTabStops(true);
+  EnableEditorMenus(true);
+  ReselectActiveEdit();
+}
 
 double ExaggerationFromScroll(const FitScrollBar& bar, double maximum) {
   double span = bar.Max - bar.PageSize + 1;
@@ -73,7 +127,7 @@ double ExaggerationFromScroll(const FitScrollBar& bar, double maximum) {
 }
 
 void FitControlsChanged() {
-  FitWin.ShowAllVisible = S().mode != CurveEditMode && OtherPanelsSelected();
+  FitWin.ShowAllVisible = FitWin.menusEnabled && S().mode != CurveEditMode && OtherPanelsSelected();
   ShowPanelLabel();
   NotifyControlsChanged();
 }
@@ -89,6 +143,7 @@ void EnterPanelMode(bool redraw) {
     ApplyEndConditionsAround(st.curve);
     KillDisplayList(&st.view);
     RedrawShapeWindow();
+    FocusModeEdit(FitEditId::EditX);
   }
   FitControlsChanged();
 }
@@ -103,6 +158,7 @@ void EnterSeamMode() {
   FitWin.status[3].clear();
   KillDisplayList(&st.view);
   RedrawShapeWindow();
+  FocusModeEdit(FitEditId::EditOut);
   FitControlsChanged();
 }
 
@@ -118,6 +174,7 @@ void EnterCurveMode() {
   KillDisplayList(&st.view);
   RedrawShapeWindow();
   ShowCurveGirth();
+  FocusModeEdit(FitEditId::EditH);
   FitControlsChanged();
 }
 
@@ -202,16 +259,20 @@ void ShowAllCheckClick(bool checked) {
 }
 
 void CloseAddToolbar() {
+  HideShapeCursor();
   FitWin.addToolbarOpen = false;
-  FitWin.addTool = AddToolNone;
   FitWin.instructions.clear();
   ShapeMouse.clickState = ClickIdle;
+  EndClickWait();
   FitControlsChanged();
 }
 
 bool FormKeyDown(ShapeKey key, int shift) {
   ShapeEditorState& st = S();
   switch (key) {
+  case ShapeKey::Delete:
+    DeleteCommand(false, false);
+    return true;
   case ShapeKey::F9:
     ShapeSnapToPoints.set(ShapeSnapToPoints.get() ? 0 : 1);
     SnapStatus();
@@ -221,17 +282,20 @@ bool FormKeyDown(ShapeKey key, int shift) {
     if (FitWin.addToolbarOpen) {
       CloseAddToolbar();
     } else if (FitWin.zoomPanelOpen) {
+      HideShapeCursor();
       FitWin.zoomPanelOpen = false;
       FitWin.instructions.clear();
       ShapeMouse.clickState = ClickIdle;
+      EndClickWait();
       FitControlsChanged();
     }
     return true;
   case ShapeKey::Ctrl:
     if (ShapeMouse.clickState != ClickZoomBox) return false;
+    // The box on show was drawn in the old form: take it off in that form first.
+    HideShapeCursor();
     CentredZoomBox = !CentredZoomBox;
-    RedrawShapeWindow();
-    DrawShapeZoomBox();
+    ShowZoomCursor();
     return true;
   case ShapeKey::PageUp:
   case ShapeKey::PageDown: {
@@ -274,9 +338,13 @@ void FormMouseWheel(int delta, int shift, int x, int y) {
 }
 
 void zoom2Click() {
+  if (ShapeMouse.clickState != ClickIdle) return;
   ShapeMouse.clickState = ClickZoomFirst;
   FitWin.zoomPanelOpen = true;
   FitWin.instructions = "click and hold mouse down while dragging rectangle";
+  SetEditTabStops(false);
+  EnableEditorMenus(false);
+  ShowZoomCursor();
   FitControlsChanged();
 }
 
@@ -315,17 +383,99 @@ void viewplotbackClick() {
 }
 
 void Add1Click() {
-  if (S().mode != PanelEditMode) return;
-  FitWin.addToolbarOpen = true;
+  ShapeEditorState& st = S();
+  if (ShapeMouse.clickState != ClickIdle || !st.panel) return;
+  if (st.mode == CurveEditMode) {
+    FitWin.zoomPanelOpen = true;
+    FitWin.instructions = "click at desired position";
+    SetEditTabStops(false);
+    EnableEditorMenus(false);
+    ShapeMouse.clickState = ClickCurveAdd;
+    FitControlsChanged();
+    return;
+  }
+  if (st.mode != PanelEditMode) return;
+  st.guides = {{-1000, -1000}, {-1000, -1000}};
+  FitWin.quarterTurns = 0;
+  FitWin.toolButtonsShown = true;
+  BuildSnapPoints(false);
+  if (FitWin.addTool < 0 || FitWin.addTool >= AddToolCount) FitWin.addTool = AddCrossTool;
+  AddToolButtonClick(FitWin.addTool);
+  FitWin.toolButtonsShown = true;
+  FitControlsChanged();
+}
+
+void TypeButtonClick() {
+  ShapeEditorState& st = S();
+  Curve* c = st.curve;
+  if (!HasChord(c)) return;
+  uint8_t type = c->curveType;
+  int32_t count = 0;
+  st.painting = false;
+  bool ok = AskCurveType(c, type, count);
+  st.painting = true;
+  if (!ok) {
+    RedrawShapeWindow();
+    return;
+  }
+  if (c->firstDxfLayer) DebugWarn("currCurve.firstDxfLayer <> NIL");
+  int32_t n = count ? count : CurvePoints(c)->count;
+  Curve* before = c;
+  if (type == SplineCurveType && c->curveType != SplineCurveType) {
+    if (c->curveType == BSplineCurveType) c->curveType = LineCurveType;
+    LineCurveToSplineCurve(st.panel->firstCurve, c, n);
+  } else if (type != SplineCurveType && c->curveType == SplineCurveType) {
+    ConvertToLineCurve(st.panel->firstCurve, c, n, false);
+    c->curveType = type;
+  } else if (count) {
+    LineCurveToLineCurve(st.panel, c, n);
+    c->curveType = type;
+  } else {
+    c->curveType = type;
+  }
+  if (st.curve == before) st.curve = c;
+  InvalidateCurveDisplay(st.curve);
+  MarkChangedAndAddUndo();
+  RedrawShapeWindow();
+  FitControlsChanged();
+}
+
+void TextButtonClick() {
+  ShapeEditorState& st = S();
+  if (!st.curve) return;
+  st.painting = false;
+  bool ok = EditCurveText(st.curve);
+  st.painting = true;
+  if (ok) {
+    InvalidateCurveDisplay(st.curve);
+    MarkChangedAndAddUndo();
+  }
+  RedrawShapeWindow();
+  FitControlsChanged();
+}
+
+void nickClick() {
+  ShapeEditorState& st = S();
+  Curve* c = st.curve;
+  if (st.mode != SeamEditMode || !HasChord(c)) return;
+  Curve* copy = c->curveType == LineCurveType ? DuplicateCurve(c) : createLineCurve(c, 0, true);
+  if (!copy) return;
+  copy->next = copy->prev = nullptr;
+  Point2D s, e, n;
+  GetCurveEnds(copy, s, e, n);
+  LocalToGlobalArray(copy, s, e, n);
+  bool ok = EditNicks(c, copy, st.exaggeration, c->outerSeam);
+  KillCurvePtr(copy);
+  if (ok) {
+    KillDisplayList(&st.view);
+    MarkChangedAndAddUndo();
+  }
+  RedrawShapeWindow();
   FitControlsChanged();
 }
 
 void cornerButtonClick() {
-  FitWin.addToolbarOpen = true;
-  FitWin.addTool = AddToolRound;
-  ShapeMouse.clickState = ClickAddTool;
-  FitWin.instructions = "click on corner";
-  FitControlsChanged();
+  AddToolButtonClick(AddRoundTool);
 }
 
 bool CancelClick() {
@@ -336,42 +486,14 @@ bool CancelClick() {
   return true;
 }
 
-namespace {
-
-// A click while an add tool is armed.
-void AddToolClick(int x, int y) {
-  ShapeEditorState& st = S();
-  if (MultipleSelected()) {
-    ClearSelection();
-    if (st.curve) st.curve->selected = 1;
-  }
-  if (FitWin.addTool == AddToolRound) {
-    CurvePick pick;
-    if (FindNearestCurve({x, y}, false, pick) && !pick.bodyHit) {
-      st.curve = pick.curve;
-      st.atStart = pick.atStart;
-      if (!RoundCorner(st.curve, st.atStart, true)) {
-        ExtendSelectionToGroups();
-        RedrawShapeWindow();
-      }
-    }
-  }
-  ShapeMouse.clickState = ClickIdle;
-  FitControlsChanged();
-}
-
-} // namespace
-
 void Shape1MouseDown(int button, int shift, int x, int y) {
   ShapeMouseState& m = ShapeMouse;
-  if (m.clickState == ClickAddTool) {
-    if (button == ShapeLeftButton) AddToolClick(x, y);
-    return;
-  }
+  if (AddMouseDown(button, shift, x, y)) return;
   if (m.clickState == ClickZoomFirst) {
     zoomCorner = {x, y};
     zoomOther = zoomCorner;
     m.clickState = ClickZoomBox;
+    ShowZoomCursor();
     return;
   }
   if ((shift & ShapeDouble) && S().mode != CurveEditMode) {
@@ -391,10 +513,15 @@ void Shape1MouseMove(int shift, int x, int y) {
     zoomOther = {x, y};
     KeepBoxAspect(zoomCorner, st.drawRect, zoomOther);
     LastMousePoint = zoomOther;
-    RedrawShapeWindow();
-    DrawShapeZoomBox();
+    ShowZoomCursor();
     return;
   }
+  if (ShapeMouse.clickState == ClickZoomFirst) {
+    ShapeMouse.lastPoint = {x, y};
+    ShowZoomCursor();
+    return;
+  }
+  if (AddMouseMove(shift, x, y)) return;
   if (st.mode == PanelEditMode && ShapeMouse.dragState == NoDrag &&
       ShapeMouse.clickState == ClickIdle) {
     Point2D w;
@@ -417,6 +544,7 @@ void Shape1MouseUp(int button, int shift, int x, int y) {
     zoomOther = {x, y};
     KeepBoxAspect(zoomCorner, st.drawRect, zoomOther);
     LastMousePoint = zoomOther;
+    HideShapeCursor();
     // Centred, the box runs from the mouse's mirror about the first corner to the mouse.
     if (ZoomToBox(&st.view, st.drawRect, CentredZoomBox ? zoomOther : zoomCorner, true,
                   zoomCorner)) {
@@ -428,10 +556,12 @@ void Shape1MouseUp(int button, int shift, int x, int y) {
     m.clickState = ClickIdle;
     FitWin.zoomPanelOpen = false;
     FitWin.instructions.clear();
+    EndClickWait();
     RedrawShapeWindow();
     FitControlsChanged();
     return;
   }
+  if (AddMouseUp(button, shift, x, y)) return;
   if (st.mode == CurveEditMode) {
     CurveModeMouseUp();
     ShowCurveGirth();
@@ -544,7 +674,7 @@ void OpenShapeEditor(Panel2D* panel) {
   ResetAddToolSize(st.addHeight, 50);
   ResetAddToolSize(st.addThickness, 20);
   FitWin.addToolbarOpen = false;
-  FitWin.addTool = AddToolNone;
+  if (FitWin.addTool < 0 || FitWin.addTool >= AddToolCount) FitWin.addTool = AddCrossTool;
   FitWin.quarterTurns = 0;
   FitWin.zoomPanelOpen = false;
   FitWin.instructions.clear();

@@ -14,9 +14,11 @@
 // Keys as the form passes them.
 enum class ShapeKey { Other, F9, Escape, Delete, Enter, PageUp, PageDown, Left, Right, Up, Down, Ctrl };
 
-// The add tools of the toolbar; only the round tool is built so far.
-constexpr int AddToolNone = 0;
-constexpr int AddToolRound = 4;
+
+// The window's number edits; each belongs to one mode (the add tool's to panel mode).
+enum class FitEditId { None, EditX, EditY, EditR, EditL, EditOut, EditIn, EditH, EditV, EditAdd1, EditAdd2, EditAdd3 };
+// 0 panel, 1 curve, 2 seam mode.
+int ModeOfEdit(FitEditId edit);
 
 struct FitScrollBar {
   int Min = 1;
@@ -35,7 +37,8 @@ struct FitWindowState {
   bool ShowAllVisible = false;
   bool addToolbarOpen = false; // Panel2
   bool zoomPanelOpen = false;  // Panel1
-  int addTool = AddToolNone;
+  int addTool = 0;              // the tool last used (FitAdd.h)
+  bool toolButtonsShown = true; // all nine, until one is chosen
   int quarterTurns = 0;
   std::string status[5] = {"x", "y", "girth =", "", ""};
   std::string instructions;
@@ -43,7 +46,13 @@ struct FitWindowState {
   bool scaleCurve = false;   // the same box as "scale" in curve mode
   bool moveAllChecked = false;
   Point2D duplicateOffset{100, 100};
-  int lastEditMode[3] = {0, 1, 2};
+  // While the zoom box or an add tool waits for a click the edits leave the tab order and the
+  // menus are disabled; afterwards the edit focused last gets the focus back.
+  bool editTabStops = true;
+  bool menusEnabled = true;
+  FitEditId lastFocusedEdit = FitEditId::EditX;
+  FitEditId editBeforeWait = FitEditId::EditX; // the mode's edit focused when the wait began
+  FitEditId focusRequest = FitEditId::None; // for the form to carry out
 };
 extern FitWindowState FitWin;
 
@@ -58,6 +67,17 @@ int RunShapingWindow();
 // Handlers of the window; their names are the window's own, so they live in a namespace of
 // the unit.
 namespace fit {
+void SetEditTabStops(bool on);
+void EnableEditorMenus(bool on);
+// Focuses an edit of the current mode; an edit of another mode is left alone.
+void FocusModeEdit(FitEditId edit);
+// The user put the focus into an edit.
+void NoteFocusedEdit(FitEditId edit);
+// Gives the focus back to the edit focused last (the mode's first edit when that one belongs
+// to another mode).
+void ReselectActiveEdit();
+// Both on again and the last edit refocused, once nothing waits for a click.
+void EndClickWait();
 void EnterPanelMode(bool redraw);
 void EnterSeamMode();
 void EnterCurveMode();
@@ -75,6 +95,15 @@ void unzoom2Click();
 void viewplotClick();
 void viewplotbackClick();
 void Add1Click();
+void TypeButtonClick();
+void TextButtonClick();
+void nickClick();
+// The developer arc tool: the stored centre, and an arc (with a curved slot when the current
+// curve is a circle) from the current point round it.
+void N1centre1Click();
+void N2circle1Click();
+bool AddArcAboutCentre(double angleDeg);
+extern Point2D ArcCentre;
 void cornerButtonClick();
 void CloseAddToolbar();
 // False when the window stays open.

@@ -1,6 +1,7 @@
 #include "shape_editor/fitForm.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,7 +12,9 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 
+#include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "core/UnitEdits.h"
@@ -20,6 +23,10 @@
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"
 #include "sail/UnitsDia.h"
+#include "shape_editor/FitAdd.h"
+#include "shape_editor/FitCommands.h"
+#include "shape_editor/FitDialogs.h"
+#include "shape_editor/FitTools.h"
 #include "shape_editor/FitEdit.h"
 #include "shape_editor/RoundCorner.h"
 #include "shape_editor/fit.h"
@@ -137,11 +144,40 @@ Tfitshap::Tfitshap() {
   all->setMenuBar(bar);
 
   WindowMenu = bar->addMenu("Window");
-  for (const char* item : {"Scale", "Rotate", "Flip Horizontal", "Flip Vertical", "Reflect",
-                           "Change Round", "New panel", "Develop panel", "Blue panel"})
-    WindowMenu->addAction(item)->setEnabled(false);
+  auto item = [this](QMenu* menu, const char* caption, std::function<void()> act) {
+    QAction* a = menu->addAction(caption);
+    connect(a, &QAction::triggered, this, [this, act] {
+      SyncPanelEdits(false);
+      act();
+      ShowControls();
+    });
+    return a;
+  };
+  ScalePanel = item(WindowMenu, "Scale", [] { fit::ScalePanelClick(); });
+  rotatePanel = item(WindowMenu, "Rotate", [] { fit::rotatePanelClick(); });
+  flipPanelH = item(WindowMenu, "Flip Horizontal", [] { fit::flipPanelHClick(); });
+  FlipPanelVert = item(WindowMenu, "Flip Vertical", [] { fit::FlipPanelVertClick(); });
+  Reflectpanel = item(WindowMenu, "Reflect", [] { fit::ReflectpanelClick(); });
+  ChangeRoundItem = item(WindowMenu, "Change Round", [] { fit::ChangeRoundClick(); });
+  New1 = item(WindowMenu, "New panel", [] { fit::New1Click(); });
+  DevelopPanel = item(WindowMenu, "Develop panel", [] { fit::VazoClick(); });
+  BluePanel1 = item(WindowMenu, "Blue panel", [] { fit::BluePanel1Click(); });
   units = WindowMenu->addAction("units");
-  WindowMenu->addAction("preferences")->setEnabled(false);
+  item(WindowMenu, "preferences", [] {
+    if (ShowShapePreferences()) {
+      KillDisplayList(&ShapeEditor.view);
+      RedrawShapeWindow();
+    }
+  });
+  connect(WindowMenu, &QMenu::aboutToShow, this, [this] {
+    const ShapeEditorState& st = ShapeEditor;
+    bool panelMode = st.mode == PanelEditMode;
+    for (QAction* a : {New1, DevelopPanel, Reflectpanel, ScalePanel, rotatePanel, flipPanelH, FlipPanelVert})
+      a->setEnabled(panelMode);
+    BluePanel1->setEnabled(panelMode && st.panel && st.panel->panelKind != BluePanel);
+    Curve* c = st.curve;
+    ChangeRoundItem->setEnabled(panelMode && c && NeighbourAt(c, true) && NeighbourAt(c, false));
+  });
   ViewMenu = bar->addMenu("View");
   zoom2 = ViewMenu->addAction("zoom");
   zoom2->setShortcut(Qt::Key_F4);
@@ -159,11 +195,52 @@ Tfitshap::Tfitshap() {
   redoItem = EditMenu->addAction("Redo");
   redoItem->setShortcut(QKeySequence("Ctrl+Shift+Z"));
   Add1 = EditMenu->addAction("Add");
-  for (const char* item : {"Cut", "Copy", "Paste", "Duplicate", "Cut single"})
-    EditMenu->addAction(item)->setEnabled(false);
+  Cut1 = item(EditMenu, "Cut", [] { DeleteCommand(true, false); });
+  Copy2 = item(EditMenu, "Copy", [] {
+    if (ShapeEditor.mode == SeamEditMode)
+      CopySeamWidths();
+    else
+      CopyCurves();
+  });
+  Paste2 = item(EditMenu, "Paste", [this] {
+    if (ShapeEditor.mode == SeamEditMode) {
+      PasteSeamWidths();
+    } else {
+      QPoint m = Shape1->mapFromGlobal(QCursor::pos());
+      PasteCurves(m.x(), m.y());
+    }
+  });
+  Dupl = item(EditMenu, "Duplicate", [] { DuplClick(); });
+  Dupl->setShortcut(QKeySequence("Ctrl+D"));
+  Cutsingle1 = item(EditMenu, "Cut single", [] { DeleteCommand(false, true); });
+  connect(EditMenu, &QMenu::aboutToShow, this, [this] {
+    const ShapeEditorState& st = ShapeEditor;
+    bool panelMode = st.mode == PanelEditMode;
+    Dupl->setEnabled(panelMode);
+    Cutsingle1->setEnabled(panelMode);
+    Copy2->setEnabled(st.mode != CurveEditMode);
+    Paste2->setEnabled((panelMode && CurveClipboard.curves) ||
+                       (st.mode == SeamEditMode && SeamClipboard.valid));
+  });
   GroupingMenu = bar->addMenu("Grouping");
-  for (const char* item : {"Group", "Ungroup", "Group only if connected"})
-    GroupingMenu->addAction(item)->setEnabled(false);
+  item(GroupingMenu, "Group", [] { GroupSelected(); });
+  item(GroupingMenu, "Ungroup", [] { UngroupSelected(); });
+  item(GroupingMenu, "Group only if connected", [] { GroupIfConnected(); });
+  // The developer menu, only with the diagnostics setting on.
+  Yorv1 = bar->addMenu("Yorv");
+  item(Yorv1, "area", [] {});
+  item(Yorv1, "group area", [] { fit::grouparea1Click(); });
+  item(Yorv1, "multiShift", [] {
+    if (ShapeEditor.mode == PanelEditMode) ShapeEditor.multiShift = true;
+  });
+  item(Yorv1, "wave", [] { fit::wave1Click(); });
+  item(Yorv1, "selected to blue panel", [] { SelectedToBluePanel(); });
+  item(Yorv1, "1", [] { fit::N11Click(); });
+  item(Yorv1, "count selected", [] { fit::countselected1Click(); });
+  item(Yorv1, "partial group", [] { PartialGroup(); });
+  item(Yorv1, "partial to full group", [] { PartialToFullGroup(); });
+  item(Yorv1, "1:centre", [] { fit::N1centre1Click(); });
+  item(Yorv1, "2:circle", [] { fit::N2circle1Click(); });
   PrintMenu = bar->addMenu("Print");
   PrintItem = PrintMenu->addAction("Print");
 
@@ -194,10 +271,22 @@ Tfitshap::Tfitshap() {
   TextButton = NewButton("Text", "TextButton", this);
   nick = NewButton("nicks", "nick", this);
   Vazo = NewButton("Vazo", "Vazo", this);
-  for (QPushButton* b : {TypeButton, Group, Options, Angle, TextButton, nick, Vazo}) {
-    b->setEnabled(false);
+  for (QPushButton* b : {TypeButton, Group, Options, Angle, TextButton, nick, Vazo})
     modes->addWidget(b);
-  }
+  for (QPushButton* b : {Group, Angle})
+    b->setEnabled(false);
+  auto click = [this](QPushButton* b, std::function<void()> act) {
+    connect(b, &QPushButton::clicked, this, [this, act] {
+      SyncPanelEdits(false);
+      act();
+      ShowControls();
+    });
+  };
+  click(TypeButton, [] { fit::TypeButtonClick(); });
+  click(TextButton, [] { fit::TextButtonClick(); });
+  click(nick, [] { fit::nickClick(); });
+  click(Options, [] { fit::OptionsClick(); });
+  click(Vazo, [] { fit::VazoClick(); });
   modes->addStretch();
   all->addLayout(modes);
 
@@ -288,7 +377,10 @@ Tfitshap::Tfitshap() {
 
   Add = NewButton("Add", "Add", this);
   Cut = NewButton("Cut", "Cut", this);
-  Cut->setEnabled(false);
+  connect(Cut, &QPushButton::clicked, this, [this] {
+    DeleteCommand(true, false);
+    ShowControls();
+  });
   Ok = NewButton("OK", "Ok", this);
   Cancel = NewButton("Cancel", "Cancel", this);
   for (QPushButton* b : {Add, Ok, Cancel, Cut})
@@ -309,8 +401,42 @@ Tfitshap::Tfitshap() {
   Panel2 = new QWidget(this);
   Panel2->setObjectName("Panel2");
   auto* tools = new QHBoxLayout(Panel2);
-  cornerButton = NewButton("round", "cornerButton", Panel2);
-  tools->addWidget(cornerButton);
+  struct ToolDef {
+    QPushButton** button;
+    const char *caption, *name, *hint;
+  };
+  const ToolDef toolDefs[AddToolCount] = {
+      {&crossButton, "+", "crossButton", "add cross"},
+      {&circleButton, "O", "circleButton", "add circle"},
+      {&LineButton, "/", "LineButton", "add curve(s)"},
+      {&cornerButton, "side", "cornerButton", "add side"},
+      {&bsplineButton, "round", "bsplineButton", "add round or chamfer to corner"},
+      {&AddTextButton, "T", "AddTextButton", "add text curve"},
+      {&AddRectButton, "rect", "AddRectButton", "add rectangle"},
+      {&AddAngleButton, "L", "AddAngleButton", "add Angle"},
+      {&AddSlotButton, "slot", "AddSlotButton", "add Slot"}};
+  for (int i = 0; i < AddToolCount; ++i) {
+    QPushButton* b = NewButton(toolDefs[i].caption, toolDefs[i].name, Panel2);
+    b->setToolTip(toolDefs[i].hint);
+    b->setCheckable(true);
+    *toolDefs[i].button = b;
+    tools->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, i] {
+      fit::AddToolButtonClick(i);
+      ShowControls();
+    });
+  }
+  Label8 = new QLabel("width", Panel2);
+  Label9 = new QLabel("height", Panel2);
+  Label10 = new QLabel("thickness", Panel2);
+  EditAdd1 = NewEdit("EditAdd1", Panel2);
+  EditAdd2 = NewEdit("EditAdd2", Panel2);
+  EditAdd3 = NewEdit("EditAdd3", Panel2);
+  for (auto [label, edit] : {std::pair{Label8, EditAdd1}, {Label9, EditAdd2}, {Label10, EditAdd3}}) {
+    tools->addWidget(label);
+    tools->addWidget(edit);
+    connect(edit, &QLineEdit::editingFinished, this, [this] { SyncAddParameters(false); });
+  }
   tools->addStretch();
   all->addWidget(Panel2);
   Panel1 = new QWidget(this);
@@ -433,7 +559,6 @@ Tfitshap::Tfitshap() {
   });
   connect(Add1, &QAction::triggered, this, [] { fit::Add1Click(); });
   connect(Add, &QPushButton::clicked, this, [] { fit::Add1Click(); });
-  connect(cornerButton, &QPushButton::clicked, this, [] { fit::cornerButtonClick(); });
   connect(PrintItem, &QAction::triggered, this, [this] { PrintItemClick(); });
   connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
   connect(Cancel, &QPushButton::clicked, this, [this] { CancelClicked(); });
@@ -528,16 +653,92 @@ void Tfitshap::ShowControls() {
   instructions->setVisible(panelMode);
   instructions->setPlainText(platform::ToQString(FitWin.instructions));
   Panel2->setVisible(FitWin.addToolbarOpen);
+  for (int i = 0; i < AddToolCount; ++i) {
+    ToolButton(i)->setVisible(FitWin.toolButtonsShown);
+    ToolButton(i)->setChecked(i == FitWin.addTool);
+  }
+  {
+    int n = AddToolParameterCount(FitWin.addTool);
+    Label8->setText(AddToolFirstLabel(FitWin.addTool));
+    QLabel* labels[3] = {Label8, Label9, Label10};
+    QLineEdit* edits[3] = {EditAdd1, EditAdd2, EditAdd3};
+    for (int i = 0; i < 3; ++i) {
+      labels[i]->setVisible(i < n);
+      edits[i]->setVisible(i < n);
+    }
+  }
   Panel1->setVisible(FitWin.zoomPanelOpen);
   viewplot->setChecked(st.viewPlot);
   viewplotback->setChecked(st.viewPlotBack);
+  // Tab stops and menus are off while a click is awaited in the drawing area.
+  for (int id = 1; id <= static_cast<int>(FitEditId::EditAdd3); ++id)
+    if (QLineEdit* e = EditOf(id))
+      e->setFocusPolicy(FitWin.editTabStops ? Qt::StrongFocus : Qt::ClickFocus);
+  for (QMenu* m : {WindowMenu, ViewMenu, EditMenu, GroupingMenu, PrintMenu})
+    m->menuAction()->setEnabled(FitWin.menusEnabled);
+  Yorv1->menuAction()->setVisible(DebugOn());
+  Yorv1->menuAction()->setEnabled(FitWin.menusEnabled);
   for (int i = 0; i < 5; ++i)
     StatusPanels[i]->setText(platform::ToQString(FitWin.status[i]));
   syncing_ = false;
   SyncPanelEdits(true);
   SyncSeamEdits(true);
   SyncCurveEdits(true);
+  SyncAddParameters(true);
+  if (FitWin.focusRequest != FitEditId::None) {
+    QLineEdit* e = EditOf(static_cast<int>(FitWin.focusRequest));
+    FitWin.focusRequest = FitEditId::None;
+    if (e && e->isVisibleTo(this)) {
+      e->setFocus();
+      e->selectAll();
+    }
+  }
   Shape1->update();
+}
+
+QLineEdit* Tfitshap::EditOf(int id) const {
+  switch (static_cast<FitEditId>(id)) {
+  case FitEditId::EditX: return EditX;
+  case FitEditId::EditY: return EditY;
+  case FitEditId::EditR: return EditR;
+  case FitEditId::EditL: return EditL;
+  case FitEditId::EditOut: return EditOut;
+  case FitEditId::EditIn: return EditIn;
+  case FitEditId::EditH: return EditH;
+  case FitEditId::EditV: return EditV;
+  case FitEditId::EditAdd1: return EditAdd1;
+  case FitEditId::EditAdd2: return EditAdd2;
+  case FitEditId::EditAdd3: return EditAdd3;
+  default: return nullptr;
+  }
+}
+
+QPushButton* Tfitshap::ToolButton(int tool) const {
+  QPushButton* const buttons[AddToolCount] = {crossButton,   circleButton,  LineButton,
+                                              cornerButton,  bsplineButton, AddTextButton,
+                                              AddRectButton, AddAngleButton, AddSlotButton};
+  return buttons[std::clamp(tool, 0, AddToolCount - 1)];
+}
+
+bool Tfitshap::SyncAddParameters(bool show) {
+  if (!FitWin.addToolbarOpen) return true;
+  if (syncing_ && !show) return true;
+  ShapeEditorState& st = ShapeEditor;
+  const int tool = FitWin.addTool;
+  const int n = AddToolParameterCount(tool);
+  double* values[3] = {tool == AddCircleTool || tool == AddSlotTool ? &st.addRadius : &st.addWidth,
+                       &st.addHeight, &st.addThickness};
+  QLineEdit* edits[3] = {EditAdd1, EditAdd2, EditAdd3};
+  for (int i = 0; i < n; ++i) {
+    double lo, hi, v = *values[i];
+    AddToolParameterRange(tool, i, lo, hi);
+    bool untouched = true, valid = true;
+    SyncLengthEdit(this, edits[i], show, untouched, valid, v, 0, hi, lo);
+    if (show) continue;
+    if (!valid) return false;
+    if (!untouched) fit::SetAddParameter(i, v);
+  }
+  return true;
 }
 
 bool Tfitshap::SyncPanelEdits(bool show) {
@@ -713,6 +914,7 @@ void Tfitshap::PrintItemClick() {
 }
 
 void Tfitshap::DefaultClick() {
+  SyncAddParameters(false);
   SyncPanelEdits(false);
   SyncSeamEdits(false);
   SyncCurveEdits(false);
@@ -724,6 +926,7 @@ bool Tfitshap::HandleKey(QKeyEvent* e) {
   ShapeKey key = ShapeKey::Other;
   switch (e->key()) {
   case Qt::Key_F9: key = ShapeKey::F9; break;
+  case Qt::Key_Delete: key = ShapeKey::Delete; break;
   case Qt::Key_Control: key = ShapeKey::Ctrl; break;
   case Qt::Key_Escape: key = ShapeKey::Escape; break;
   case Qt::Key_PageUp: key = ShapeKey::PageUp; break;
@@ -760,6 +963,9 @@ bool Tfitshap::HandleKey(QKeyEvent* e) {
 
 bool Tfitshap::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event))) return true;
+  if (event->type() == QEvent::FocusIn)
+    for (int id = 1; id <= static_cast<int>(FitEditId::EditAdd3); ++id)
+      if (watched == EditOf(id)) fit::NoteFocusedEdit(static_cast<FitEditId>(id));
   return platform::Form::eventFilter(watched, event);
 }
 

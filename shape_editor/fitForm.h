@@ -48,10 +48,20 @@ public:
   QPushButton* Default; // off the form: Enter takes over the typed values through it
   QPlainTextEdit* instructions;
   QWidget* Panel2; // the add toolbar
-  QPushButton* cornerButton;
+  // Its nine tools by their codes, and the parameters.
+  QPushButton *crossButton, *circleButton, *LineButton, *cornerButton, *bsplineButton,
+      *AddTextButton, *AddRectButton, *AddAngleButton, *AddSlotButton;
+  QPushButton* ToolButton(int tool) const;
+  QLabel *Label8, *Label9, *Label10;
+  QLineEdit *EditAdd1, *EditAdd2, *EditAdd3;
+  // Reads the add tool's parameters; false when one was refused.
+  bool SyncAddParameters(bool show);
   QWidget* Panel1;
   QLabel* StatusPanels[5];
   QMenu *WindowMenu, *ViewMenu, *EditMenu, *GroupingMenu, *PrintMenu;
+  QMenu* Yorv1;
+  QAction *ScalePanel, *rotatePanel, *flipPanelH, *FlipPanelVert, *Reflectpanel, *ChangeRoundItem,
+      *New1, *DevelopPanel, *BluePanel1, *Cut1, *Copy2, *Paste2, *Dupl, *Cutsingle1;
   QAction *units, *zoom2, *unzoom2, *viewplotback, *viewplot, *undoItem, *redoItem, *Add1, *PrintItem;
 
   // The editor draws on this form's canvas and tells it when its controls must follow.
@@ -72,6 +82,9 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+
+  // The number edit of the window with that name (nil for None).
+  QLineEdit* EditOf(int id) const;
 
 private:
   bool syncing_ = false;

@@ -10,6 +10,7 @@
 #include <QPrinter>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <algorithm>
@@ -214,6 +215,68 @@ TEST_F(WindowTest, CtrlCentresTheZoomBoxOnItsFirstCorner) {
   CloseShapeEditor(false);
 }
 
+// While the zoom box or an add tool waits for a click, the edits leave the tab order and the
+// menus are off; afterwards both come back and the edit focused last has the focus again.
+TEST_F(WindowTest, TabStopsAndMenusWaitForTheClick) {
+  struct Row {
+    const char* name;
+    std::function<void(Tfitshap&)> arm, finish;
+    bool placed = false; // a placement focuses EditX, else the last edit comes back
+  };
+  auto key = [](Tfitshap& f, int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &e);
+  };
+  const Row rows[] = {
+      {"zoom box released", [](Tfitshap& f) { f.zoom2->trigger(); },
+       [](Tfitshap& f) {
+         IntPoint a = Screen({10, 10}), b = Screen({60, 40});
+         fit::Shape1MouseDown(ShapeLeftButton, 0, a.x, a.y);
+         fit::Shape1MouseUp(ShapeLeftButton, 0, b.x, b.y);
+         f.ShowControls();
+       }},
+      {"zoom box with Esc", [](Tfitshap& f) { f.zoom2->trigger(); },
+       [key](Tfitshap& f) { key(f, Qt::Key_Escape); }},
+      {"add toolbar with Esc", [](Tfitshap& f) { f.Add->click(); },
+       [key](Tfitshap& f) { key(f, Qt::Key_Escape); }},
+      {"round tool placed",
+       [](Tfitshap& f) {
+         f.Add->click();
+         f.bsplineButton->click();
+       },
+       [](Tfitshap& f) {
+         uitest::Answer([](platform::Form& d) { d.SetModalResult(platform::mrCancel); }, "TRadiusDia");
+         IntPoint a = Screen({0, 0});
+         fit::Shape1MouseDown(ShapeLeftButton, 0, a.x, a.y);
+         f.ShowControls();
+       },
+       true},
+  };
+  Panel2D* p = Rect(0, 0, 100, 50);
+  for (const Row& r : rows) {
+    OnWindow([&](Tfitshap& f) {
+      SCOPED_TRACE(r.name);
+      f.EditY->setFocus();
+      fit::NoteFocusedEdit(FitEditId::EditY); // an offscreen window may not be active
+      r.arm(f);
+      for (QLineEdit* e : {f.EditX, f.EditY, f.EditR, f.EditL})
+        EXPECT_FALSE(e->focusPolicy() & Qt::TabFocus);
+      for (QMenu* m : {f.WindowMenu, f.ViewMenu, f.EditMenu, f.GroupingMenu, f.PrintMenu})
+        EXPECT_FALSE(m->menuAction()->isEnabled());
+      f.Ok->setFocus(); // the focus wanders off meanwhile
+      r.finish(f);
+      EXPECT_EQ(ShapeMouse.clickState, ClickIdle);
+      for (QLineEdit* e : {f.EditX, f.EditY, f.EditR, f.EditL})
+        EXPECT_TRUE(e->focusPolicy() & Qt::TabFocus);
+      for (QMenu* m : {f.WindowMenu, f.ViewMenu, f.EditMenu, f.GroupingMenu, f.PrintMenu})
+        EXPECT_TRUE(m->menuAction()->isEnabled());
+      EXPECT_EQ(f.focusWidget(), r.placed ? f.EditX : f.EditY);
+      f.Cancel->click();
+    });
+    EXPECT_FALSE(EditPanelShape(p));
+  }
+}
+
 // Enter in an edit goes to the off-form default button, which takes over the typed value.
 TEST_F(WindowTest, EnterTakesOverATypedLengthThroughTheDefaultButton) {
   Panel2D* p = Rect(0, 0, 100, 50);
@@ -381,7 +444,7 @@ TEST_F(ProgramTest, RoundACornerChangeALengthAndSave) {
     ASSERT_EQ(ShapeEditor.panel, panel);
     // The round tool on the corner at (300, 0).
     f.Add->click();
-    f.cornerButton->click();
+    f.bsplineButton->click();
     uitest::Answer(
         [](platform::Form& d) {
           auto& r = static_cast<TRadiusDia&>(d);

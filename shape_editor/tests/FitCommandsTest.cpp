@@ -1,0 +1,470 @@
+#include "shape_editor/FitCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/Contours.h"
+#include "shape_editor/FitAdd.h"
+#include "shape_editor/FitDialogs.h"
+#include "shape_editor/FitTools.h"
+#include "shape_editor/fitDialogs.h"
+#include "shape_editor/tests/ShapeFixture.h"
+
+namespace {
+
+// A curve's point at t, in panel coordinates.
+Point2D At(Curve* c, double t) {
+  Point2D s, e, n;
+  GetCurveEnds(c, s, e, n);
+  return UVToPoint2D(EvalCurve(c, t), s, e, n);
+}
+
+using platform::mrOk;
+using platform::mrYes;
+using CommandTest = ShapeFixture;
+
+int Count(Panel2D* p, bool outlineOnly) {
+  int n = 0;
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    if (!outlineOnly || c->isOutline) ++n;
+  return n;
+}
+
+double SignedArea(Panel2D* p, bool outline, int32_t contour = 0) {
+  double a = 0;
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    if (outline ? c->isOutline != 0 : c->contour == contour)
+      a += c->startPoint.x * c->endPoint.y - c->endPoint.x * c->startPoint.y;
+  return a / 2;
+}
+
+Panel2D* Triangle() {
+  Panel2D* p = NewPanel2D();
+  Curve* a = NewStraightLineCurve({0, 0}, {100, 0});
+  Curve* b = NewStraightLineCurve({100, 0}, {0, 80});
+  Curve* c = NewStraightLineCurve({0, 80}, {0, 0});
+  p->firstCurve = a;
+  InsertCurveAfter(b, a);
+  InsertCurveAfter(c, b);
+  for (Curve* k : {a, b, c}) {
+    k->isOutline = 1;
+    k->penStyle = PenCut;
+  }
+  AddPanelToList(p, false);
+  UpdatePanelEnvelopes(p, 0);
+  return p;
+}
+
+TEST_F(CommandTest, DeletingSidesRefusesATriangleAndJoinsASquare) {
+  Panel2D* t = Triangle();
+  OpenShapeEditor(t);
+  ShapeEditor.curve = t->firstCurve;
+  uitest::AnswerMessage("unable to remove more sides");
+  DeleteCommand(false, true);
+  EXPECT_EQ(Count(t, true), 3);
+  CloseShapeEditor(false);
+
+  Panel2D* sq = Rect(300, 0, 100, 100, 2);
+  OpenShapeEditor(sq);
+  ShapeEditor.curve = sq->firstCurve; // (0,0)-(100,0), its start current
+  ShapeEditor.atStart = true;
+  DeleteCommand(false, true);
+  EXPECT_EQ(Count(sq, true), 3);
+  Curve* left = findLastCurve(sq->firstCurve);
+  EXPECT_EQ(left->endPoint.x, 100); // the left side now runs to the bottom side's far end
+  EXPECT_EQ(left->endPoint.y, 0);
+  EXPECT_EQ(ShapeEditor.curve, left);
+}
+
+TEST_F(CommandTest, DuplicateStepsAtRightAnglesOrRepeatsTheDraggedStep) {
+  Panel2D* p = Rect(0, 0, 400, 300);
+  Curve* v = AddInternal(p, {50, 50}, {50, 150}, PenPlot, 2);
+  OpenShapeEditor(p);
+  ShapeEditor.curve = v;
+  SelectGroup(v, true);
+  ShapeEditor.duplicateRightAngle = true;
+  FitWin.duplicateOffset = {0, 100};
+  DuplClick();
+  Curve* copy = ShapeEditor.curve;
+  ASSERT_NE(copy, v);
+  EXPECT_EQ(copy->startPoint.x, 150);
+  EXPECT_EQ(copy->startPoint.y, 50);
+  EXPECT_NE(copy->contour, v->contour);
+  EXPECT_FALSE(copy->isOutline);
+
+  // A slanted line, its copy dragged 50 mm further: the next duplicate repeats the full step.
+  Curve* s = AddInternal(p, {200, 50}, {230, 90}, PenPlot, 9);
+  ShapeEditor.curve = s;
+  ClearSelection();
+  SelectGroup(s, true);
+  FitWin.duplicateOffset = {20, 0};
+  ShapeEditor.lastDuplicate = ShapeEditor.duplicateSource = nullptr;
+  DuplClick();
+  Curve* first = ShapeEditor.curve;
+  EXPECT_EQ(first->startPoint.x, 220);
+  first->startPoint.x += 50;
+  first->endPoint.x += 50;
+  DuplClick();
+  EXPECT_EQ(ShapeEditor.curve->startPoint.x, 270 + 70);
+}
+
+TEST_F(CommandTest, CutAndPasteOfGroupedLinesFollowsTheMouse) {
+  Panel2D* p = Rect(0, 0, 200, 100);
+  Curve* a = AddInternal(p, {20, 20}, {60, 20}, PenPlot, 2);
+  Curve* b = AddInternal(p, {60, 20}, {60, 60}, PenPlot, 2);
+  OpenShapeEditor(p);
+  ShapeEditor.curve = a;
+  SelectGroup(a, true);
+  DeleteCommand(true, false);
+  EXPECT_EQ(Count(p, false), 4);
+  static_cast<void>(b);
+  IntPoint m = Screen({120, 50});
+  PasteCurves(m.x, m.y);
+  ASSERT_EQ(Count(p, false), 6);
+  std::vector<Curve*> pasted;
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    if (!c->isOutline) pasted.push_back(c);
+  EXPECT_EQ(pasted[0]->contour, pasted[1]->contour);
+  EXPECT_TRUE(pasted[0]->selected && pasted[1]->selected);
+  EXPECT_TRUE(ShapeDragRunning());
+  // The press is ignored; the release drops the curves with their centre at the mouse.
+  IntPoint drop = Screen({150, 70});
+  fit::Shape1MouseMove(0, drop.x, drop.y);
+  fit::Shape1MouseDown(ShapeLeftButton, 0, drop.x, drop.y);
+  fit::Shape1MouseUp(ShapeLeftButton, 0, drop.x, drop.y);
+  EXPECT_FALSE(ShapeDragRunning());
+  double cx = (pasted[0]->startPoint.x + pasted[1]->endPoint.x) / 2;
+  double cy = (pasted[0]->startPoint.y + pasted[1]->endPoint.y) / 2;
+  EXPECT_NEAR(cx, 150, 1.5);
+  EXPECT_NEAR(cy, 70, 1.5);
+}
+
+TEST_F(CommandTest, GroupOnlyIfConnected) {
+  Panel2D* p = Rect(0, 0, 200, 100);
+  Curve* a = AddInternal(p, {10, 10}, {50, 10}, PenPlot, 5);
+  Curve* b = AddInternal(p, {50.05, 10.05}, {50, 50}, PenPlot, 5);
+  Curve* c = AddInternal(p, {100, 10}, {150, 10}, PenPlot, 5);
+  OpenShapeEditor(p);
+  ShapeEditor.curve = a;
+  for (Curve* k : {a, b, c})
+    k->selected = 1;
+  GroupIfConnected();
+  EXPECT_EQ(a->contour, b->contour);
+  EXPECT_NE(a->contour, c->contour);
+  EXPECT_NE(c->contour, 0);
+  EXPECT_FALSE(c->selected); // the selection is back to the current curve's contour
+}
+
+TEST_F(CommandTest, RotateTheWholePanelOrOnlyTheSelection) {
+  for (bool outline : {true, false}) {
+    Panel2D* p = Rect(0, 0, 100, 50);
+    Curve* in = AddInternal(p, {10, 10}, {30, 10}, PenPlot, 2);
+    OpenShapeEditor(p);
+    ShapeEditor.curve = outline ? p->firstCurve : in;
+    ShapeEditor.atStart = true;
+    ClearSelection();
+    SelectGroup(ShapeEditor.curve, true);
+    Point2D centre = ShapeEditor.curve->startPoint;
+    RotateCurves(90, centre);
+    Curve* side = Side(p, 1); // (100,0)-(100,50)
+    EXPECT_NEAR(side->startPoint.x, outline ? 0 : 100, 1e-9) << outline;
+    EXPECT_NEAR(side->startPoint.y, outline ? 100 : 0, 1e-9) << outline;
+    EXPECT_NEAR(in->endPoint.x, outline ? -10 : 10, 1e-9) << outline;
+    EXPECT_NEAR(in->endPoint.y, 30, 1e-9) << outline;
+    CloseShapeEditor(false);
+    KillPanelList(NestList);
+  }
+}
+
+TEST_F(CommandTest, ScaleByTwoDoublesACircle) {
+  Panel2D* p = Rect(0, 0, 200, 100);
+  OpenShapeEditor(p);
+  ShapeEditor.addRadius = 10;
+  Curve* c = AddMarkCurve(CircleCurveType, {50, 40});
+  Curve* centreMark = AddMarkCurve(CrossCurveType, {20, 20});
+  ShapeEditor.curve = centreMark;
+  c->selected = centreMark->selected = 1;
+  ScaleCurves(2);
+  EXPECT_EQ(c->radius, 20);
+  EXPECT_NEAR(c->startPoint.x, 80, 1e-9);
+  EXPECT_NEAR(c->startPoint.y, 60, 1e-9);
+}
+
+TEST_F(CommandTest, UndoAfterBluePanelRestoresKindAndColour) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  p->colour = 0x00FF00;
+  OpenShapeEditor(p);
+  uitest::AnswerMessage("This can not be reversed", mrYes);
+  fit::BluePanel1Click();
+  EXPECT_EQ(p->panelKind, BluePanel);
+  EXPECT_EQ(p->colour, 0xFF0000);
+  EXPECT_FALSE(p->firstCurve->isOutline);
+  EXPECT_EQ(p->firstCurve->penStyle, PenCut);
+  UndoClick();
+  EXPECT_EQ(p->panelKind, OrdinaryPanel);
+  EXPECT_EQ(p->colour, 0x00FF00);
+  EXPECT_TRUE(p->firstCurve->isOutline);
+}
+
+// Developing cells takes the third curve of the panel and a curve with points: a panel of
+// fewer curves, or a circle as current curve, is refused with a message instead.
+TEST_F(CommandTest, VazoRefusesPanelsItCannotDevelop) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  OpenShapeEditor(p);
+  ShapeEditor.addRadius = 5;
+  Curve* circle = AddMarkCurve(CircleCurveType, {50, 25});
+  ShapeEditor.curve = circle;
+  uitest::AnswerMessage("Vazo needs");
+  fit::VazoClick();
+  // Two curves only.
+  ShapeEditor.lastDuplicate = ShapeEditor.duplicateSource = nullptr;
+  Curve* third = p->firstCurve->next->next;
+  KillCurveList(third->next);
+  third->next = nullptr;
+  TakeCurveOutOfList(p->firstCurve, third);
+  KillCurvePtr(third);
+  ShapeEditor.curve = p->firstCurve;
+  uitest::AnswerMessage("Vazo needs");
+  fit::VazoClick();
+  EXPECT_EQ(NestList->next, nullptr);
+}
+
+TEST_F(CommandTest, VazoDevelopsTwoEdgesIntoANewPanel) {
+  Panel2D* p = Rect(0, 0, 1000, 400);
+  OpenShapeEditor(p);
+  ShapeEditor.curve = p->firstCurve;
+  ASSERT_TRUE(DevelopCells(700, 3000));
+  Panel2D* made = ShapeEditor.panel;
+  ASSERT_NE(made, p);
+  EXPECT_EQ(Count(made, true), 4);
+  // Straight parallel edges stay straight; the first edge runs along +x.
+  // A flat strip develops into itself: edges of 1000 mm, 700 mm apart, the first along +x.
+  Curve* e1 = made->firstCurve;
+  Curve* s2 = findLastCurve(made->firstCurve);
+  EXPECT_NEAR(Distance2D(e1->startPoint, e1->endPoint), 1000, 0.5);
+  EXPECT_NEAR(Distance2D(s2->startPoint, s2->endPoint), 700, 0.5);
+  EXPECT_NEAR(e1->startPoint.y, e1->endPoint.y, 1e-6);
+  EXPECT_GT(e1->endPoint.x, e1->startPoint.x);
+  CloseShapeEditor(false);
+  EXPECT_EQ(NestList->next, nullptr); // Cancel removes it
+}
+
+// ---- Tools
+
+TEST_F(CommandTest, ReflectingARectangleAboutAVerticalSideDoublesIt) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  OpenShapeEditor(p);
+  ShapeEditor.curve = Side(p, 1); // (100,0)-(100,50)
+  fit::ReflectpanelClick();
+  ASSERT_EQ(Count(p, true), 4);
+  RealRect box{1e9, 1e9, -1e9, -1e9};
+  for (Curve* c = p->firstCurve; c; c = c->next) {
+    ExtendRealRect(c->startPoint, box);
+    ExtendRealRect(c->endPoint, box);
+  }
+  EXPECT_NEAR(box.xMax - box.xMin, 200, 1e-6);
+  EXPECT_NEAR(box.yMax - box.yMin, 50, 1e-6);
+  EXPECT_GT(SignedArea(p, true), 0);
+  EXPECT_NEAR(SignedArea(p, true), 10000, 1e-6);
+
+  uitest::AnswerMessage("Need to select a vertical or horizontal line");
+  Curve* slant = AddInternal(p, {10, 10}, {30, 20}, PenPlot, 3);
+  ShapeEditor.curve = slant;
+  EXPECT_FALSE(Reflect());
+}
+
+TEST_F(CommandTest, FlipKeepsTheRunningDirection) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  OpenShapeEditor(p);
+  const double before = SignedArea(p, true);
+  ShapeEditor.curve = p->firstCurve;
+  ShapeEditor.atStart = true;
+  fit::flipPanelHClick();
+  EXPECT_NEAR(SignedArea(p, true), before, 1e-9);
+  RealRect box{1e9, 1e9, -1e9, -1e9};
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    ExtendRealRect(c->startPoint, box);
+  EXPECT_NEAR(box.xMin, -100, 1e-9);
+  for (Curve* c = p->firstCurve; c && c->next; c = c->next)
+    EXPECT_TRUE(Equal2DTol(c->endPoint, c->next->startPoint, 1e-9));
+}
+
+TEST_F(CommandTest, ChangeRoundOnParallelSidesIsRefused) {
+  // A U: two parallel sides joined by a round across their ends.
+  Panel2D* p = NewPanel2D();
+  Curve* s1 = NewStraightLineCurve({0, 100}, {0, 0});
+  Curve* r = NewBulgeCurve({0, 0}, {40, 0}, -0.5);
+  Curve* s2 = NewStraightLineCurve({40, 0}, {40, 100});
+  Curve* top = NewStraightLineCurve({40, 100}, {0, 100});
+  p->firstCurve = s1;
+  InsertCurveAfter(r, s1);
+  InsertCurveAfter(s2, r);
+  InsertCurveAfter(top, s2);
+  for (Curve* k : {s1, r, s2, top}) {
+    k->isOutline = 1;
+    k->penStyle = PenCut;
+  }
+  AddPanelToList(p, false);
+  UpdatePanelEnvelopes(p, 0);
+  OpenShapeEditor(p);
+  ShapeEditor.curve = p->firstCurve->next;
+  uitest::AnswerMessage("sorry unable to change");
+  fit::ChangeRoundClick();
+  EXPECT_EQ(Count(p, true), 4);
+  EXPECT_EQ(p->firstCurve->next->line.count, 3); // the round is back
+}
+
+TEST_F(CommandTest, GroupAreaOfARectangle) {
+  Panel2D* p = Rect(0, 0, 300, 200);
+  OpenShapeEditor(p);
+  ShapeEditor.addWidth = 100;
+  ShapeEditor.addHeight = 50;
+  FitWin.addTool = AddRectTool;
+  FitWin.quarterTurns = 0;
+  AddOutlineShape({20, 30});
+  std::string centroid;
+  EXPECT_EQ(GroupAreaText(&centroid),
+            "Area= 5000.0mm2      Weight=13.5kg/m      circumference=300.0    Ixx=1041666.7    "
+            "Iyy=4166666.7");
+  EXPECT_EQ(centroid, "centroid x, y = 70.0 , 55.0");
+}
+
+TEST_F(CommandTest, TestClosedReversesAClockwiseContour) {
+  Panel2D* p = Rect(0, 0, 300, 200);
+  const Point2D cw[4] = {{10, 10}, {10, 60}, {110, 60}, {110, 10}};
+  Curve* first = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    Curve* c = AddInternal(p, cw[i], cw[(i + 1) % 4], PenPlot, 4);
+    if (!first) first = c;
+  }
+  OpenShapeEditor(p);
+  EXPECT_LT(SignedArea(p, false, 4), 0);
+  Curve* last = TestClosed(p, first);
+  ASSERT_NE(last, nullptr);
+  EXPECT_GT(SignedArea(p, false, 4), 0);
+  EXPECT_EQ(findLastCurve(p->firstCurve), last);
+  EXPECT_TRUE(Equal2DTol(last->endPoint, first->startPoint, 1e-9));
+  // An open run gives nothing.
+  Curve* open = AddInternal(p, {200, 10}, {250, 10}, PenPlot, 8);
+  EXPECT_EQ(TestClosed(p, open), nullptr);
+}
+
+TEST_F(CommandTest, AWaveOnAStraightLine) {
+  Panel2D* p = Rect(0, 0, 1200, 500);
+  Curve* l = AddInternal(p, {0, 100}, {1000, 100}, PenPlot, 2);
+  OpenShapeEditor(p);
+  ShapeEditor.curve = l;
+  WaveCurve(200); // h = 4, marks every 100 mm from 100 to 900
+  std::vector<Curve*> parts;
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    if (!c->isOutline) parts.push_back(c);
+  ASSERT_EQ(parts.size(), 1u + 1 + 3 + 1 + 1);
+  EXPECT_EQ(parts.front()->curveType, LineCurveType);
+  EXPECT_EQ(parts.back()->curveType, LineCurveType);
+  EXPECT_EQ(ShapeEditor.curve, parts.back());
+  EXPECT_NEAR(parts[0]->endPoint.x, 100, 1e-6); // M1 stays on the line
+  EXPECT_NEAR(parts[0]->endPoint.y, 100, 1e-6);
+  EXPECT_NEAR(At(parts[2], 0.5).y, 100 + 0.2 * 200, 5); // a crest to the left
+  EXPECT_NEAR(At(parts[3], 0.5).y, 100, 3);             // a trough on the line
+  EXPECT_NEAR(parts[3]->startPoint.y, 100 + 0.1 * 200, 1);     // an even mark
+  EXPECT_NEAR(parts.back()->startPoint.x, 900, 1e-6);          // the last mark stays
+  EXPECT_NEAR(parts.back()->startPoint.y, 100, 1e-6);
+  for (size_t i = 0; i + 1 < parts.size(); ++i)
+    EXPECT_TRUE(Equal2DTol(parts[i]->endPoint, parts[i + 1]->startPoint, 1e-9)) << i;
+}
+
+// ---- Dialogs and the arc tool
+
+TEST_F(CommandTest, DialogValues) {
+  EXPECT_EQ(CurveTypeNewCount(3, 3), 0);
+  EXPECT_EQ(CurveTypeNewCount(3, 5), 7);
+  EXPECT_EQ(NickScrollPosition(1), 4);
+  EXPECT_EQ(NickMixOfPosition(4), 1);
+  EXPECT_EQ(NickMixOfPosition(1), 0.25);
+  EXPECT_EQ(RotateFormWidth(300, 200), 370);
+  EXPECT_EQ(RotateFormWidth(300, 100), 300);
+
+  Panel2D* p = Rect(0, 0, 100, 50);
+  Curve* rtl = AddInternal(p, {80, 20}, {20, 20}, PenPlot, 2);
+  TextDialogValues v = OpenTextValues(rtl);
+  EXPECT_TRUE(v.style.otherEnd && v.style.rotate180 && v.style.otherSide);
+  EXPECT_FALSE(OpenTextValues(p->firstCurve).style.otherEnd);
+  v.text = "JIB";
+  ApplyTextValues(rtl, v);
+  ASSERT_TRUE(rtl->hasText && rtl->textStyle);
+  EXPECT_EQ(*rtl->text, "JIB");
+  v.text.clear();
+  ApplyTextValues(rtl, v);
+  EXPECT_FALSE(rtl->hasText);
+  EXPECT_EQ(rtl->textStyle, nullptr);
+}
+
+TEST_F(CommandTest, CurveTypeDialogKeepsAnUnchangedCount) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  Curve* c = AddInternal(p, {10, 10}, {60, 10}, PenPlot, 2);
+  uint8_t type = 0;
+  int32_t count = -1;
+  uitest::Answer([](platform::Form& f) {
+    auto& d = static_cast<TtypeDia&>(f);
+    d.SpeedButton2->click();
+    d.OK->click();
+  }, "TtypeDia");
+  ASSERT_TRUE(AskCurveType(c, type, count));
+  EXPECT_EQ(type, SplineCurveType);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(CommandTest, NickScrollBarAtTheBottomGivesEqualWidth) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  p->firstCurve->outerSeam = 10;
+  OpenShapeEditor(p);
+  uitest::Answer([](platform::Form& f) {
+    auto& d = static_cast<TNickDia&>(f);
+    d.mixScroll->setValue(d.mixScroll->maximum());
+    d.OK->click();
+  }, "TNickDia");
+  ASSERT_TRUE(EditNicks(p->firstCurve, nullptr, 1, 10));
+  ASSERT_NE(p->firstCurve->nicks, nullptr);
+  EXPECT_EQ(p->firstCurve->nicks->balance, 1);
+  EXPECT_EQ(ShapeEditor.nickMix, 1);
+}
+
+TEST_F(CommandTest, TheArcToolsSlotLiesBetweenItsRadii) {
+  Panel2D* p = Rect(0, 0, 300, 300);
+  OpenShapeEditor(p);
+  ShapeEditor.addRadius = 5;
+  fit::ArcCentre = {0, 0};
+  Curve* circle = AddMarkCurve(CircleCurveType, {100, 0});
+  ShapeEditor.curve = circle;
+  ASSERT_TRUE(fit::AddArcAboutCentre(90));
+  std::vector<Curve*> made;
+  for (Curve* c = circle->next; c; c = c->next)
+    made.push_back(c);
+  ASSERT_EQ(made.size(), 5u);
+  // The arc through the current point, then the slot's four sides.
+  for (int i = 0; i <= 10; ++i)
+    EXPECT_NEAR(Length2D(At(made[0], i / 10.0)), 100, 0.05);
+  for (int k : {2, 4}) {
+    double r = k == 2 ? 105 : 95;
+    for (int i = 0; i <= 10; ++i)
+      EXPECT_NEAR(Length2D(At(made[k], i / 10.0)), r, 0.05) << k;
+  }
+  for (int k : {1, 3}) {
+    Point2D mid = At(made[k], 0.5);
+    Point2D centre{(made[k]->startPoint.x + made[k]->endPoint.x) / 2,
+                   (made[k]->startPoint.y + made[k]->endPoint.y) / 2};
+    EXPECT_NEAR(Distance2D(mid, centre), 5, 0.05) << k;
+  }
+  // The half circles close the slot beyond its ends.
+  EXPECT_LT(At(made[1], 0.5).y, -4.9);
+  EXPECT_LT(At(made[3], 0.5).x, -4.9);
+  EXPECT_NEAR(made[2]->endPoint.x, 0, 1e-9);
+  EXPECT_NEAR(made[2]->endPoint.y, 105, 1e-9);
+  for (size_t i = 1; i + 1 < made.size(); ++i)
+    EXPECT_TRUE(Equal2DTol(made[i]->endPoint, made[i + 1]->startPoint, 1e-9));
+  EXPECT_TRUE(Equal2DTol(made.back()->endPoint, made[1]->startPoint, 1e-9));
+  EXPECT_EQ(ShapeEditor.curve, made.back());
+}
+
+} // namespace
