@@ -24,6 +24,9 @@
 #include "platform/ui/Text.h"
 #include "sail/UnitsDia.h"
 #include "shape_editor/FitAdd.h"
+#include "shape_editor/FitAngles.h"
+#include "shape_editor/FitGroup.h"
+#include "shape_editor/FitNFP.h"
 #include "shape_editor/FitCommands.h"
 #include "shape_editor/FitDialogs.h"
 #include "shape_editor/FitTools.h"
@@ -239,6 +242,7 @@ Tfitshap::Tfitshap() {
   item(Yorv1, "count selected", [] { fit::countselected1Click(); });
   item(Yorv1, "partial group", [] { PartialGroup(); });
   item(Yorv1, "partial to full group", [] { PartialToFullGroup(); });
+  item(Yorv1, "nfp outer", [] { fit::nfpouter1Click(); });
   item(Yorv1, "1:centre", [] { fit::N1centre1Click(); });
   item(Yorv1, "2:circle", [] { fit::N2circle1Click(); });
   PrintMenu = bar->addMenu("Print");
@@ -273,8 +277,6 @@ Tfitshap::Tfitshap() {
   Vazo = NewButton("Vazo", "Vazo", this);
   for (QPushButton* b : {TypeButton, Group, Options, Angle, TextButton, nick, Vazo})
     modes->addWidget(b);
-  for (QPushButton* b : {Group, Angle})
-    b->setEnabled(false);
   auto click = [this](QPushButton* b, std::function<void()> act) {
     connect(b, &QPushButton::clicked, this, [this, act] {
       SyncPanelEdits(false);
@@ -287,6 +289,8 @@ Tfitshap::Tfitshap() {
   click(nick, [] { fit::nickClick(); });
   click(Options, [] { fit::OptionsClick(); });
   click(Vazo, [] { fit::VazoClick(); });
+  click(Angle, [] { fit::AngleClick(); });
+  click(Group, [] { fit::SegmentClick(); });
   modes->addStretch();
   all->addLayout(modes);
 
