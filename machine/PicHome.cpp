@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/Globals.h"
 #include "core/PrefData.h"
@@ -397,4 +398,15 @@ void PicHomeTable() {
   int32_t a = 0, b = 0, c = 0, d = 0;
   lowlevelhome(a, b, c, d, S().tableLength + 100, S().tableWidth + 100);
   FreeMotionBlocks();
+}
+
+void InstallPicHoming() {
+  HomingSteps steps;
+  steps.limitsClear = [] { return LimitsClear(); };
+  steps.knifeUp = [] { return IsKnifeUp(); };
+  steps.home = [](double xTravel, double yTravel) {
+    int32_t x = 0, y = 0, z = 0, extra = 0;
+    lowlevelhome(x, y, z, extra, xTravel, yTravel);
+  };
+  SetHomingSteps(std::move(steps));
 }

@@ -21,5 +21,8 @@ bool LimitsClear();
 // The longest a homing of `travelMm` can take at the boards' homing speed, in hundredths; a
 // board that has not answered by then is taken as lost.
 int64_t HomingWaitHundredths(double travelMm);
+// Gives the connection's start-up (PicOpen) these homing steps: the limit and stop test, the
+// knife-up query and lowlevelhome over the travels it passes.
+void InstallPicHoming();
 // The boards' slowest homing speed, mm/s.
 constexpr double HomingSpeed = 25;

@@ -8,6 +8,7 @@
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"
+#include "machine/PicConnect.h"
 #include "machine/PicHome.h"
 #include "machine/PicMotion.h"
 #include "machine/QelPic.h"
@@ -217,6 +218,21 @@ TEST_F(Homing, LimitAndStopQueries) {
   EXPECT_TRUE(LimitsClear());
   EXPECT_TRUE(board.codes.empty());
   EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+TEST_F(Homing, TheConnectionStartUpGetsTheHomingSteps) {
+  Open(17, PicBoard::Cutter);
+  InstallPicHoming();
+  HomingSteps installed = SetHomingSteps({});
+  ASSERT_TRUE(installed.limitsClear && installed.knifeUp && installed.home);
+  board.replies[25] = {0};
+  EXPECT_TRUE(installed.limitsClear()); // off the limits; the cutter has no stop-button query
+  board.replies[17] = BladeReply(0, PicPath.settings.bladeStepsPerDegree, 1000);
+  board.replies[15] = {0, 0, 4, 0, 0};
+  board.replies[16] = {0, 0, 4, 0, 0};
+  board.codes.clear();
+  installed.home(20, 10);
+  EXPECT_EQ(std::vector<int>({17, 40, 36, 16, 38, 36, 15}), board.codes);
 }
 
 } // namespace
