@@ -249,10 +249,18 @@ int main(int argc, char** argv) {
                 fixed.faults + timed.faults);
     return fixed.faults + timed.faults == 0 ? 0 : 2;
   }
-  for (const Reference& r : References)
+  // The test command's quick pass: one small instance, a couple of evaluations.
+  bool quick = std::getenv("LOFT_BENCH_QUICK") != nullptr;
+  if (quick) {
+    Seconds = 0.5;
+    Evaluations = 2;
+  }
+  for (const Reference& r : References) {
+    if (quick && std::string(r.name) != "jakobs1") continue;
     benchmark::RegisterBenchmark(r.name, [r](benchmark::State& st) {
       BM_Instance(st, r.name, r.density);
     })->Iterations(1)->Unit(benchmark::kSecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
