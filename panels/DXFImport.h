@@ -25,7 +25,7 @@ struct DXFImportDialogs {
   // looked at on all threads: it only reads what `prepare` built.
   std::function<bool(const Curve* curve, bool& cut, bool& selected)> visible;
   // Builds the layer visibility table `visible` reads, once, before the curves are looked at.
-  std::function<void()> prepare;
+  std::function<void()> prepare = nullptr;
 };
 // Installs the dialogs and returns the ones installed before. An empty member takes the
 // default: nothing is asked, every curve is shown and none is marked for cutting.
