@@ -429,14 +429,26 @@ std::vector<std::string> LibraryParts() {
   return parts;
 }
 
-// Each part imported on its own, its time in milliseconds.
+// Each part imported on its own, its time in milliseconds. With LOFT_BENCH_PARTS set, each
+// part's size, curves and time go to that file as a line "bytes curves ms", so that the size
+// below which an import is best left on the calling thread can be read off.
 std::vector<double> ImportParts(const std::vector<std::string>& parts) {
   std::vector<double> ms;
+  const char* table = std::getenv("LOFT_BENCH_PARTS");
+  std::ofstream out;
+  if (table) out.open(table);
   for (const std::string& path : parts) {
     auto start = std::chrono::steady_clock::now();
     ReadDXFFile(path, false);
     auto stop = std::chrono::steady_clock::now();
     ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    if (table) {
+      size_t curves = 0;
+      for (const Panel2D* p = NestList; p; p = p->next)
+        for (const Curve* c = p->firstCurve; c; c = c->next)
+          ++curves;
+      out << std::filesystem::file_size(path) << ' ' << curves << ' ' << ms.back() << '\n';
+    }
     ClearNest();
   }
   return ms;

@@ -1444,15 +1444,30 @@ void TraceClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tole
 
 } // namespace
 
+namespace {
+
+// Whether the list holds enough curves for its tracing to be shared out; walks no further.
+bool ShareOut(const Curve* curves) {
+  size_t n = 0;
+  for (const Curve* c = curves; c && n < parallel::MinSharedCurves; c = c->next)
+    ++n;
+  return n >= parallel::MinSharedCurves;
+}
+
+} // namespace
+
 void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
                int32_t& counter, Curve** dropped) {
-  parallel::Team workers;
+  parallel::Team workers(ShareOut(curves)); // joined when the tracing returns
   TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, nullptr, false);
 }
 
 void kivClosed(Curve*& curves, bool cutOnly, ClosedShape*& shapes, double tolerance, Curve*& target,
                int32_t& counter, Curve** dropped, KivOrders* orders) {
-  parallel::Team workers; // joined when the tracing returns
+  bool share = orders && !orders->source.empty()
+                   ? orders->source.size() >= parallel::MinSharedCurves
+                   : ShareOut(curves);
+  parallel::Team workers(share); // joined when the tracing returns
   TraceClosed(curves, cutOnly, shapes, tolerance, target, counter, dropped, orders, false);
 }
 

@@ -17,6 +17,8 @@ namespace {
 
 std::atomic<int> chosen{0};
 thread_local bool insideBody = false;
+// The operations of small inputs under way on this thread: their loops run here.
+thread_local int alone = 0;
 
 int Cores() {
   unsigned n = std::thread::hardware_concurrency();
@@ -127,7 +129,7 @@ void For(std::size_t count, std::size_t grain,
   grain = std::max<std::size_t>(grain, 1);
   int workers = Workers();
   std::unique_lock<std::mutex> single(loopLock, std::defer_lock);
-  if (workers <= 1 || count <= grain || insideBody || !single.try_lock()) {
+  if (workers <= 1 || count <= grain || insideBody || alone > 0 || !single.try_lock()) {
     bool outer = insideBody;
     insideBody = true;
     try {
@@ -183,7 +185,19 @@ Team::Team() {
   owner_ = true;
 }
 
+Team::Team(bool shareOut) : alone_(!shareOut && chosen.load(std::memory_order_relaxed) == 0) {
+  if (alone_) {
+    ++alone;
+    return;
+  }
+  std::lock_guard<std::mutex> g(crewLock);
+  if (operationCrew) return;
+  operationCrew = std::make_shared<Crew>();
+  owner_ = true;
+}
+
 Team::~Team() {
+  if (alone_) --alone;
   if (!owner_) return;
   std::shared_ptr<Crew> crew;
   {

@@ -22,13 +22,27 @@ void SetWorkers(int workers);
 class Team {
 public:
   Team();
+  // `shareOut` false: the input is small, and every loop of the operation runs on the
+  // calling thread (starting and waking workers would cost more than the loops), unless a
+  // number of workers was chosen with SetWorkers (tests compare one worker with several on
+  // small inputs).
+  explicit Team(bool shareOut);
   ~Team();
   Team(const Team&) = delete;
   Team& operator=(const Team&) = delete;
 
 private:
   bool owner_ = false;
+  bool alone_ = false;
 };
+
+// The size below which an operation leaves its loops on the calling thread: its curves
+// (the tracing, the separation), or the bytes of a DXF drawing. Measured with the DXF
+// benchmark's parts of librecad-data (Release, eight cores): drawings of 64 KB and less,
+// and imports of 256 curves and less, took two to six times as long on all threads as on
+// one; those of 512 KB, with a thousand curves or more, took a quarter less.
+inline constexpr std::size_t MinSharedCurves = 512;
+inline constexpr std::size_t MinSharedDXFBytes = 256 << 10;
 
 // Runs body(begin, end) over ranges covering [0, count) exactly once each, of `grain`
 // indexes or more, on the workers and the calling thread, and returns when all have run.

@@ -86,7 +86,8 @@ DXFImportDialogs SetDXFImportDialogs(DXFImportDialogs d) {
 
 bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) {
   if (ImportCancelToAll) return false;
-  parallel::Team workers; // joined when the import returns
+  // Joined when the import returns; a small drawing is read on this thread alone.
+  parallel::Team workers(text.size() >= parallel::MinSharedDXFBytes);
   std::string name = FileNameOnly(path);
   ClearDXFLayers();
   DXFReadProblem = false;

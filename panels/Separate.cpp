@@ -549,7 +549,6 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   bluePanelMade = false;
   selfOverlapFound = false;
   if (!ImportCurves) return;
-  parallel::Team workers; // joined when the separation returns
   Panel2D* kept = NestList;
   NestList = nullptr;
 
@@ -565,6 +564,8 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
     for (Curve* c = ImportCurves; c; c = c->next)
       s.curves.push_back(c);
   }
+  // Joined when the separation returns; a few curves are separated on this thread alone.
+  parallel::Team workers(s.curves.size() >= parallel::MinSharedCurves);
   FindClosedShapes(s, separate, cutOnly, multiColour, maxGap);
   BoxShapes(s);
   DissolveShapesInShapes(s);

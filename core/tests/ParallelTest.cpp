@@ -15,6 +15,8 @@
 
 namespace {
 
+size_t Threads();
+
 struct WorkersGuard {
   ~WorkersGuard() { parallel::SetWorkers(0); }
 };
@@ -66,6 +68,21 @@ TEST(ParallelFor, NestedLoopsAndFailures) {
   std::atomic<int> again{0};
   parallel::For(1000, 1, [&](size_t b, size_t e) { again += static_cast<int>(e - b); });
   EXPECT_EQ(again.load(), 1000);
+}
+
+// An operation on a small input runs its loops on the calling thread and starts no worker.
+TEST(ParallelFor, ASmallInputStaysOnTheCallingThread) {
+  WorkersGuard guard;
+  parallel::SetWorkers(0);
+  size_t before = Threads();
+  parallel::Team small(false);
+  std::atomic<int> elsewhere{0};
+  std::thread::id self = std::this_thread::get_id();
+  parallel::For(100000, 1, [&](size_t, size_t) {
+    if (std::this_thread::get_id() != self) ++elsewhere;
+  });
+  EXPECT_EQ(0, elsewhere.load());
+  EXPECT_EQ(before, Threads());
 }
 
 TEST(ParallelFor, WorksInAForkedChild) {
