@@ -123,6 +123,10 @@ void SetWorkers(int workers) {
   chosen.store(std::max(0, workers), std::memory_order_relaxed);
 }
 
+bool SharesOut() {
+  return Workers() > 1 && !insideBody && alone == 0;
+}
+
 void For(std::size_t count, std::size_t grain,
          const std::function<void(std::size_t, std::size_t)>& body) {
   if (count == 0) return;

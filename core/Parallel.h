@@ -14,6 +14,10 @@ namespace parallel {
 int Workers();
 // Sets it (tests compare one worker with several); 0 goes back to one per core.
 void SetWorkers(int workers);
+// Whether a loop started here now may run on workers: more than one, outside a loop's body
+// and outside an operation on a small input. A step that only pays off when its loops are
+// shared out (a walk that splits the work) asks this first.
+bool SharesOut();
 
 // The workers of one operation (an import, a separation): made when the operation starts,
 // used by every loop it runs, and joined when it ends, so that no worker outlives it. An

@@ -133,7 +133,7 @@ void JoinRange(DXFBlock* block, DXFEntGroup* groups, const std::string& layerBef
 // numbers, the limits of messages, and problem marks depend on the whole file before).
 bool ReadEntitiesShared(DXFReader& whole, DXFBlock* block) {
   int workers = parallel::Workers();
-  if (workers <= 1 || whole.PushedBack()) return false;
+  if (!parallel::SharesOut() || whole.PushedBack()) return false;
   SectionScan scan;
   if (!ScanSection(whole, scan)) return false;
   size_t n = scan.starts.size();

@@ -317,7 +317,7 @@ void ProcessEntList(DXFBlock* block) {
   // expanded before anything that may say something or change a block, so that messages and
   // blocks stay as the expansion one by one has them.
   std::vector<PendingInsert> pending;
-  bool together = parallel::Workers() > 1;
+  bool together = parallel::SharesOut();
   bool settled = true;
   for (DXFEntGroup* g = block->groups; g; g = g->next) {
     if (g->curves || !g->insert) continue;

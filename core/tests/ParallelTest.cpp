@@ -83,6 +83,7 @@ TEST(ParallelFor, ASmallInputStaysOnTheCallingThread) {
   });
   EXPECT_EQ(0, elsewhere.load());
   EXPECT_EQ(before, Threads());
+  EXPECT_FALSE(parallel::SharesOut());
 }
 
 TEST(ParallelFor, WorksInAForkedChild) {
