@@ -20,9 +20,13 @@ thread_local bool insideBody = false;
 // The operations of small inputs under way on this thread: their loops run here.
 thread_local int alone = 0;
 
+// Asked once: the system answers by reading a file, and every loop asks.
 int Cores() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
+  static const int cores = [] {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
+  }();
+  return cores;
 }
 
 // One loop at a time is shared out; its ranges are taken by a counter.
