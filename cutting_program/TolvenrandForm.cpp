@@ -25,10 +25,13 @@
 #include "panels/PltReadingForm.h"
 #include "panels/RWPanel.h"
 #include "platform/ui/Application.h"
+#include "plotting/NestExport.h"
 #include "plotting/PlotDialog.h"
-#include "plotting/RedoPlot.h"
-#include "shape_editor/fit.h"
 #include "plotting/PlotStart.h"
+#include "plotting/RedoPlot.h"
+#include "plotting/SpeedDialog.h"
+#include "plotting/TolvenrandOffsets.h"
+#include "shape_editor/fit.h"
 #include "shape_editor/fitForm.h"
 
 namespace {
@@ -139,6 +142,9 @@ int RunTolvenrand(int argc, char** argv) {
   TolvenrandStartup(arguments);
   InstallRedoPlotDialog();
   InstallPlotDialog();
+  InstallOffsetsReport();
+  InstallNestExports();
+  InstallPreferenceCommands();
   korvidForm().show();
   return app.exec();
 }

@@ -7,9 +7,11 @@
 
 #include <mutex>
 
+#include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/ComPort.h"
+#include "platform/clock/Clock.h"
 
 std::atomic<uint8_t> ScreenOnlyFlag{0};
 uint16_t UartSelectedPort = 0;
@@ -237,11 +239,19 @@ bool UARTClearToSend() {
   return (UARTRead(6) & 0x10) != 0;
 }
 
-void UARTWriteString(const std::string& text) {
-  if (ScreenOnlyFlag) return;
+int UartWriteTimeout = 1000;
+
+bool UARTWriteString(const std::string& text) {
+  if (ScreenOnlyFlag) return true;
   for (char c : text) {
+    // A plotter that is switched off or unplugged never empties the transmitter: the wait
+    // ends after the time-out, or at once when the operator stops.
+    const int64_t start = platform::ClockHundredths();
     while (!(UARTRead(5) & 0x20)) {
+      if (OperatorStopRequest != 0 || platform::ClockHundredths() - start > UartWriteTimeout)
+        return false;
     }
     UARTWrite(0, static_cast<uint8_t>(c));
   }
+  return true;
 }

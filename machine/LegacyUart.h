@@ -73,4 +73,7 @@ uint8_t UARTRead(int reg);
 void UARTWrite(int reg, uint8_t value);
 bool UARTSetup(int portIndex, int parity, int stopBits, int charSize);
 bool UARTClearToSend();
-void UARTWriteString(const std::string& text);
+// Each byte waits for the transmitter at most UartWriteTimeout hundredths of a second (and
+// not at all once the operator stopped); false when a byte could not be sent.
+extern int UartWriteTimeout;
+bool UARTWriteString(const std::string& text);

@@ -1,14 +1,26 @@
 #include "plotting/NestExport.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "core/CurveConvert.h"
 #include "core/Curves.h"
+#include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "machine/LegacyUart.h"
+#include "nesting/NestDocuments.h"
+#include "nesting/korvidScreen.h"
+#include "panels/RWPanel.h"
+#include "plotting/Korvid.h"
+#include "plotting/PlotFrame.h"
+#include "plotting/PlotList.h"
+#include "plotting/PlotStart.h"
+#include "plotting/PlotterInfo.h"
+#include "plotting/StrokeFont.h"
 
 namespace {
 
@@ -137,6 +149,77 @@ Point2D BoxCentre(const RealRect& b) {
   return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
 }
 
+// Row 6: the label of a numbered panel, unless it is a text or a blue panel (the label
+// layout itself looks at the two numbering settings).
+bool PanelTakesLabel(const Panel2D* panel) {
+  return (NumberSeamedPanels.get() || NumberUnseamedPanels.get()) &&
+         panel->panelKind != TextPanel && panel->panelKind != BluePanel;
+}
+
+// The strokes the label layout and the curve texts make through the frame layer, taken
+// from the pen list as runs of sheet points. The frame state of a job is put aside: the
+// export draws in a window without clipping, edge shift, outward turns or knife.
+template <class Draw> std::vector<std::vector<Point2D>> DrawnStrokes(Draw draw) {
+  const PlotFrameState window = PlotFrameWindow;
+  const Point2D last = PlotLastPoint, emitted = PlotLastEmitted;
+  const uint8_t broken = PlotChainBroken, knife = PlotKnifeMode, second = PlotSecondTool,
+                rule = PlotDirectionRule, outward = OutwardPlotting.get();
+  const double edgeShift = EdgeShift.get();
+  PlotItem* penList = PlotPenList;
+  PlotItem* cutList = PlotCutList;
+  PlotFrameWindow = PlotFrameState{};
+  PlotFrameWindow.xMin = 0;
+  PlotFrameWindow.xMax = 1e12;
+  PlotFrameWindow.yMin = -1e12;
+  PlotFrameWindow.yMax = 1e12;
+  PlotLastPoint = PlotLastEmitted = {0, -100};
+  PlotChainBroken = 1;
+  PlotKnifeMode = 0;
+  PlotSecondTool = 0;
+  PlotDirectionRule = 2;
+  OutwardPlotting.set(0);
+  EdgeShift.set(0);
+  PlotPenList = nullptr;
+  PlotCutList = nullptr;
+
+  draw();
+
+  std::vector<std::vector<Point2D>> strokes;
+  for (PlotItem* item = PlotPenList; item; item = item->next) {
+    if (item->kind == PlotKindMove || strokes.empty()) strokes.emplace_back();
+    if (item->kind == PlotKindMove || item->kind == PlotKindLine || item->kind == PlotKindBlock)
+      strokes.back().push_back(item->target);
+  }
+  std::erase_if(strokes, [](const std::vector<Point2D>& s) { return s.size() < 2; });
+  KillPlotList(PlotPenList);
+  KillPlotList(PlotCutList);
+  PlotPenList = penList;
+  PlotCutList = cutList;
+  PlotFrameWindow = window;
+  PlotLastPoint = last;
+  PlotLastEmitted = emitted;
+  PlotChainBroken = broken;
+  PlotKnifeMode = knife;
+  PlotSecondTool = second;
+  PlotDirectionRule = rule;
+  OutwardPlotting.set(outward);
+  EdgeShift.set(edgeShift);
+  return strokes;
+}
+
+// Strokes go to the file as the DXF cutter writes them: pen lines of its ink layer.
+void SendStrokes(const std::vector<std::vector<Point2D>>& strokes) {
+  double speed = PenSpeed.get();
+  for (const std::vector<Point2D>& stroke : strokes) {
+    KorvidPenUp();
+    KorvidSendPoint(stroke.front(), speed);
+    KorvidPenDown();
+    for (size_t i = 1; i < stroke.size(); ++i)
+      KorvidSendPoint(stroke[i], speed);
+    KorvidPenUp();
+  }
+}
+
 // ---- DXF.
 
 std::string DxfX(double mm) {
@@ -193,24 +276,41 @@ void WriteDxfCurve(const Panel2D* panel, const Curve* c, const std::string& laye
   }
 }
 
-// Switches the mirroring options off for an export and puts them back at its end.
+// The machine the export's labels and curve texts are plotted on, for the length of the
+// export: the DXF cutter without its mirroring options, at the export's own scales, and
+// writing to the file even when the last plot was to the screen only.
 class ExportMachineState {
 public:
-  ExportMachineState() : type_(MachineType.get()), options_(MachineOptions.get()) {
-    MachineType.set(10);
+  explicit ExportMachineState(uint8_t type)
+      : type_(MachineType.get()), options_(MachineOptions.get()), screen_(ScreenOnlyFlag),
+        screenPlot_(ScreenPlotOnly.get()), xScale_(XScale.get()), yScale_(YScale.get()) {
+    MachineType.set(type);
     NegativeHomeOption.set(0);
     NegativeXOption.set(0);
     PackOptions();
+    ScreenOnlyFlag = 0;
+    ScreenPlotOnly.set(0);
+    XScale.set(OutputXScale.get());
+    YScale.set(OutputYScale.get());
+    KorvidResetToolState();
   }
   ~ExportMachineState() {
     MachineOptions.set(options_);
     UnpackOptions();
     MachineType.set(type_);
+    ScreenOnlyFlag = screen_;
+    ScreenPlotOnly.set(screenPlot_);
+    XScale.set(xScale_);
+    YScale.set(yScale_);
+    KorvidResetToolState();
   }
 
 private:
   uint8_t type_;
   uint16_t options_;
+  uint8_t screen_;
+  uint8_t screenPlot_;
+  double xScale_, yScale_;
 };
 
 } // namespace
@@ -285,12 +385,22 @@ void WriteNtvPanel(const Panel2D* panel) {
       WriteNtvPoints(s.points, r);
     }
   PanelLines(panel, [&](const Curve* c, bool cut, bool own) { WriteNtvCurve(panel, c, cut, r, own); });
+  if (PanelTakesLabel(panel)) {
+    // For the NTV machine the layout only finds the label's place; the text record holds it.
+    NtvLabelOrigin = r;
+    if (PlotPanelLabel(nullptr, panel, 0)) {
+      Point2D a = NtvLabelOrigin;
+      Point2D towards{a.x + NtvLabelDirection.x, a.y + NtvLabelDirection.y};
+      WriteNtvText(label, r, a, LineAngleDeg(a, towards));
+    }
+  }
   Line("0");
 }
 
 bool ExportNtvTo(const std::string& path) {
   FileReading = false;
   if (!RewriteFileChecked(path, true)) return false;
+  ExportMachineState state(18);
   Line("A 6 tt.ntv 1 1 0 0 0 0");
   for (const Panel2D* p = NestList; p; p = p->next)
     WriteNtvPanel(p);
@@ -355,12 +465,15 @@ void WriteDxfPanel(const Panel2D* panel) {
   PanelLines(panel, [&](const Curve* c, bool cut, bool own) {
     WriteDxfCurve(panel, c, cut ? "INTCUT" : "DRAW", false, cut ? "1" : "5", own);
   });
+  if (PanelTakesLabel(panel)) SendStrokes(DrawnStrokes([&] { PlotPanelLabel(nullptr, panel, 0); }));
+  if (PlotTextFlag.get()) SendStrokes(DrawnStrokes([&] { PlotPanelTexts(panel); }));
 }
 
 bool ExportAamaDxfTo(const std::string& path, bool plotSelectedOnly) {
   FileReading = false;
   if (!RewriteFileChecked(path, true)) return false;
-  ExportMachineState state;
+  ExportMachineState state(10);
+  KorvidOpen(0, 0);
   WriteDxfPair("  0", "SECTION");
   WriteDxfPair("  2", "HEADER");
   if (DebugOn()) {
@@ -401,4 +514,40 @@ bool ExportAamaDxfTo(const std::string& path, bool plotSelectedOnly) {
   WriteDxfPair("  0", "EOF");
   CloseTxtFile();
   return FileError == 0;
+}
+
+std::string ExportName() {
+  return DocPathSlot(18).get();
+}
+
+bool PlotToFile(const std::string& filter, const std::string& defaultExt) {
+  NestFileDialog d;
+  d.name = "PlotToFile";
+  d.filter = filter;
+  d.defaultExt = defaultExt;
+  d.save = true;
+  d.overwritePrompt = false;
+  std::error_code ec;
+  std::filesystem::path kept(ExportName());
+  d.initialDir = kept.has_parent_path() && std::filesystem::is_directory(kept.parent_path(), ec)
+                     ? kept.parent_path().string()
+                     : DataFolder();
+  d.fileName = ExportProposedName(NestFileName.get(), NestDocStatus.untitled != 0);
+  if (!RunNestFileDialog(d)) return false;
+  DocPathSlot(18).set(ExportChosenName(d.fileName, defaultExt));
+  return true;
+}
+
+void ExportNtv() {
+  if (PlotToFile("NTV (*.NTV)|*.NTV", "ntv")) ExportNtvTo(ExportName() + ".NTV");
+}
+
+void ExportAamaDxf() {
+  if (PlotToFile("DXF (*.DXF)|*.DXF", "dxf"))
+    ExportAamaDxfTo(ExportName() + ".DXF", PlotterInfoPlotSelected());
+}
+
+void InstallNestExports() {
+  ExportNtvHook = ExportNtv;
+  SetKorvidMenuHandler("PlotOther", PlotOtherClick);
 }

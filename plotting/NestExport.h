@@ -38,3 +38,16 @@ void WriteDxfPanel(const Panel2D* panel);
 // `middleLeft` (a clockwise arc, unless the panel is mirrored once).
 void WriteDxfArc(const Point2D& centre, const Point2D& start, const Point2D& end,
                  bool clockwise, const std::string& layer, const std::string& colour);
+
+// The save dialog of the file outputs ("no overwrite prompt", the folder must exist): the
+// filter and default extension; it starts in the folder of the kept export name with the
+// nest's name proposed. On OK the name chosen, without the extension the dialog added,
+// becomes the kept export name; false on Cancel.
+bool PlotToFile(const std::string& filter, const std::string& defaultExt);
+// The kept export name (without extension).
+std::string ExportName();
+// Ask for the file and write the export of the whole nest; Cancel writes nothing.
+void ExportNtv();
+void ExportAamaDxf();
+// The nesting window's "Plot Other : NTV" and the plot start's NTV output.
+void InstallNestExports();

@@ -21,6 +21,7 @@
 #include "core/Units.h"
 #include "panels/NestList.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Ui.h"
 #include "plotting/PlotDialog.h"
 #include "plotting/PlotJob.h"
 #include "plotting/SpeedDialog.h"
@@ -321,7 +322,8 @@ public:
     if (!isVisible()) return;
     double gap = Fabric1078.get();
     double envelope = PanelGap.get();
-    if (EditPlotOptions()) {
+    const QPoint corner = frameGeometry().topLeft();
+    if (EditPlotOptionsAt(corner.x() + 100, corner.y() + 200)) {
       if (Fabric1078.get() != gap || PanelGap.get() != envelope) {
         ShowMsg("Sorry \"Gap between Panels\" can not be changed here.  You will need to go to "
                 "the \"Fabric\" menu.");
@@ -396,6 +398,10 @@ bool RunPlotDialogForm(int32_t& first, int32_t& last, double& frameStart, uint8_
                        uint8_t& backLines, uint8_t saveButton, uint8_t& selectedOnly,
                        double& frameEnd) {
   static TPlotFrom2* form = new TPlotFrom2;
+  // Placed anew for every nest job, where the mouse is.
+  form->placed = 0;
+  platform::ScreenPoint mouse = platform::MousePos();
+  PlaceDialog(*form, mouse.x, mouse.y, 7);
   return form->Run(first, last, frameStart, forceScreen, backLines, saveButton, selectedOnly,
                    frameEnd);
 }

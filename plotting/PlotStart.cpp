@@ -21,10 +21,11 @@
 #include "panels/RWPanel.h"
 #include "platform/ui/Canvas.h"
 #include "plotting/Korvid.h"
+#include "plotting/NestExport.h"
 #include "plotting/PlotCurves.h"
+#include "plotting/PlotFrame.h"
 #include "plotting/PlotJob.h"
 #include "plotting/PlotList.h"
-#include "plotting/PlotFrame.h"
 #include "plotting/PlotterInfo.h"
 #include "plotting/StrokeFont.h"
 #include "plotting/TestPlots.h"
@@ -183,6 +184,10 @@ void PlotToOtherMachine(int32_t jobCode, uint8_t type, bool ask, bool checkWidth
   };
   if (ask) {
     if (!ShowPlotterInfo(type)) return;
+    if (type == 10 && AamaOutput.get()) {
+      ExportAamaDxf();
+      return;
+    }
     int current = MachineType.get();
     if (current == 7 || current == 8) {
       TableLength.set(static_cast<uint16_t>(std::lround(OutputTableLength.get())));
@@ -197,6 +202,17 @@ void PlotToOtherMachine(int32_t jobCode, uint8_t type, bool ask, bool checkWidth
   uint8_t fabric[FabricRecSize];
   std::memcpy(fabric, FabricRec, FabricRecSize);
   MachineType.set(type);
+  if (type >= 7 && type <= 10 && !ScreenPlotOnly.get()) {
+    bool verarov = type == 7 || type == 8;
+    if (!PlotToFile(verarov ? "Verarov (*.UC)|*.UC" : "DXF (*.DXF)|*.DXF",
+                    verarov ? "uc" : "dxf")) {
+      std::memcpy(FabricRec, fabric, FabricRecSize);
+      restore();
+      return;
+    }
+    // The restore at the end must keep the name chosen.
+    prefs::StringField<255>{DocPathSlot(18).offset}.set(ThePlotJob.snapshot, ExportName());
+  }
   if (!ScreenPlotOnly.get()) WritePlotBackup(false);
   if (ask && !ScreenPlotOnly.get()) {
     TableWidth.set(5000);

@@ -1,7 +1,15 @@
 #include "plotting/RedoPlot.h"
 
+#include <algorithm>
+
 #include "core/PrefData.h"
+#include "core/View.h"
+#include "machine/Hardware.h"
+#include "nesting/korvidScreen.h"
+#include "panels/NestDraw.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Ui.h"
+#include "plotting/PlotFrame.h"
 #include "plotting/PlotList.h"
 
 namespace {
@@ -18,7 +26,85 @@ bool StartsRun(int32_t id) {
   return p && (p->kind == PlotKindMove || p->kind == PlotKindCircle);
 }
 
+// Colours as the canvas takes them (red in the low byte).
+constexpr uint32_t CutColour = 0x0000FF;
+constexpr uint32_t PenColour = 0xFF0000;
+constexpr uint32_t CurrentRunColour = 0x00FFFF;
+
+bool IsRunStartItem(const PlotItem* p) {
+  return p->kind == PlotKindMove || p->kind == PlotKindCircle;
+}
+
+// Where a sent point lies on the nest: the frame's start added back, knife lines moved by
+// the pen's offset from the knife and every point by the edge shift, as the sender's echo
+// shows them.
+Point2D NestPoint(Point2D p, bool cut) {
+  if (cut && MachineType.get() != 9) {
+    bool add = (IsPicMachine() || IsCarrMachine()) && !NegativeXOption.get();
+    p.x += add ? Pref181.get() : -Pref181.get();
+    p.y -= Pref187.get();
+  }
+  p.x += PlotFrameWindow.xMin;
+  p.y -= EdgeShift.get();
+  return p;
+}
+
 } // namespace
+
+std::vector<RedoEntry> BuildRedoDisplayList(int32_t highest) {
+  std::vector<RedoEntry> list;
+  for (const PlotQueueNode* n = PlotQueueHead; n; n = n->next) {
+    uint32_t colour = n->cutFlag ? CutColour : PenColour;
+    int32_t run = -1;
+    for (const PlotItem* p = n->list; p; p = p->next) {
+      if (IsRunStartItem(p)) run = p->moveID <= highest ? p->moveID : -1;
+      if (run < 0) continue;
+      bool down = p->kind == PlotKindLine || p->kind == PlotKindBlock;
+      if (!down && !IsRunStartItem(p)) continue;
+      if (static_cast<int>(list.size()) == RedoDisplayListSize) return list;
+      list.push_back({p->target, down, run, colour});
+    }
+  }
+  return list;
+}
+
+double RedoStripOrigin(const std::vector<RedoEntry>& list, int32_t run, double origin, double scale,
+                       int width) {
+  double lo = 1e300, hi = -1e300;
+  for (const RedoEntry& e : list)
+    if (e.moveID == run) {
+      lo = std::min(lo, e.point.x);
+      hi = std::max(hi, e.point.x);
+    }
+  if (lo > hi) return origin;
+  if (origin + scale * lo < 10 || origin + scale * hi > width - 10)
+    return width / 2.0 - scale * (lo + hi) / 2;
+  return origin;
+}
+
+void HighlightRun(int32_t id, bool current) {
+  if (!NestView.canvas) return;
+  platform::Canvas& canvas = *NestView.canvas;
+  uint32_t kept = canvas.PenColor();
+  for (const PlotQueueNode* n = PlotQueueHead; n; n = n->next) {
+    bool inRun = false;
+    Point2D at;
+    for (const PlotItem* p = n->list; p; p = p->next) {
+      if (IsRunStartItem(p)) inRun = p->moveID == id;
+      if (inRun && p->kind != PlotKindMove && p->kind != PlotKindCircle) {
+        IntPoint a, b;
+        WorldToScreen(&NestView, NestPoint(at, n->cutFlag), a);
+        WorldToScreen(&NestView, NestPoint(p->target, n->cutFlag), b);
+        canvas.SetPenColor(current ? CurrentRunColour : n->cutFlag ? CutColour : PenColour);
+        canvas.MoveTo(a.x, a.y);
+        canvas.LineTo(b.x, b.y);
+      }
+      at = p->target;
+    }
+  }
+  canvas.SetPenColor(kept);
+  if (GetKorvidHost()) GetKorvidHost()->CanvasChanged();
+}
 
 fabric::WordField KnifeSpeedField() {
   // The sender cuts with the straight blade's speed only when that blade is the job's tool;

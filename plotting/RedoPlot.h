@@ -3,8 +3,10 @@
 // the runs already sent, may change the pen and knife speeds, and continues from the chosen
 // run or finishes the job. It runs on the main thread while the plot thread waits.
 #include <cstdint>
+#include <vector>
 
 #include "core/FabricData.h"
+#include "core/maths.h"
 
 struct RedoState {
   int32_t current = 0; // -1 after Finish
@@ -23,6 +25,25 @@ bool CanStepBack(const RedoState& s);
 bool CanStepForward(const RedoState& s);
 void StepBack(RedoState& s);
 void StepForward(RedoState& s);
+
+// The strip of the dialog: what has been sent so far as a display list of at most
+// RedoDisplayListSize entries, each a point with the pen up (a run's start) or down, the ID
+// of its run and its colour (red cut lists, blue pen lists).
+constexpr int RedoDisplayListSize = 1000;
+struct RedoEntry {
+  Point2D point;
+  bool penDown = false;
+  int32_t moveID = 0;
+  uint32_t colour = 0;
+};
+std::vector<RedoEntry> BuildRedoDisplayList(int32_t highest);
+// The strip's x origin (screen x of table x 0) after a step: when the run's x extent comes
+// within 10 pixels of either end of the strip, the run is centred.
+double RedoStripOrigin(const std::vector<RedoEntry>& list, int32_t run, double origin, double scale,
+                       int width);
+// Draws the run of the ID on the nest view, yellow while it is the current one, else in its
+// own colour again.
+void HighlightRun(int32_t id, bool current);
 
 // The plot thread's call: shows the dialog on the main thread and waits for it; `moveID`
 // comes back as the chosen run, or -1 to finish.

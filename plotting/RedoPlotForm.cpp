@@ -10,11 +10,13 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <vector>
 
 #include "core/FabricData.h"
 #include "core/MessagesForms.h"
 #include "core/UnitEdits.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Ui.h"
 #include "plotting/PlotList.h"
 #include "plotting/RedoPlot.h"
 #include "plotting/SpeedDialog.h"
@@ -95,12 +97,18 @@ public:
 
   bool Run(RedoState& s) {
     state = &s;
+    list = BuildRedoDisplayList(s.highest);
+    originX = 0;
+    lastScale = 0;
     PenSpeed->setModified(false);
     KnifeSpeed->setModified(false);
     Sync(true);
     Back->setEnabled(CanStepBack(s));
     Forward->setEnabled(false);
     SetDialogFont(this);
+    // Centred, 50 pixels above the foot of the screen, clear of the nest it points at.
+    const platform::ScreenRect area = platform::WorkArea();
+    move(area.left + (area.Width() - width()) / 2, area.bottom - 50 - height());
     DrawStrip();
     return ShowModal() == mrOk;
   }
@@ -116,10 +124,12 @@ public:
   }
 
   void Step(bool back) {
+    HighlightRun(RunStartID(state->current, true), false);
     if (back)
       StepBack(*state);
     else
       StepForward(*state);
+    HighlightRun(RunStartID(state->current, true), true);
     Back->setEnabled(CanStepBack(*state));
     Forward->setEnabled(CanStepForward(*state));
     DrawStrip();
@@ -141,37 +151,39 @@ public:
     show();
   }
 
-  // The runs sent so far, the current one in green.
+  // The runs sent so far, the current one in green, on a strip whose height is the fabric's
+  // width; the strip follows the current run.
   void DrawStrip() {
     QPixmap strip(std::max(Shape1->width(), 400), std::max(Shape1->height(), 40));
     strip.fill(palette().color(QPalette::Button));
-    QPainter p(&strip);
+    if (strip.height() <= 20) {
+      Shape1->setPixmap(strip);
+      return;
+    }
     double w = FabricWidth.get();
-    double scale = w > 0 ? (strip.height() - 4) / w : 1;
-    double left = 1e300;
-    for (const PlotQueueNode* n = PlotQueueHead; n; n = n->next)
-      for (const PlotItem* i = n->list; i; i = i->next)
-        left = std::min(left, i->target.x);
-    if (left > 1e299) left = 0;
-    for (const PlotQueueNode* n = PlotQueueHead; n; n = n->next) {
-      int32_t run = 0;
-      Point2D at;
-      for (const PlotItem* i = n->list; i; i = i->next) {
-        if (i->kind == PlotKindMove || i->kind == PlotKindCircle) run = i->moveID;
-        if (run > state->highest) break;
-        if (i->kind == PlotKindLine || i->kind == PlotKindBlock) {
-          p.setPen(run == state->current ? QColor(0, 128, 0) : n->cutFlag ? Qt::red : Qt::blue);
-          p.drawLine(QPointF(2 + (at.x - left) * scale, strip.height() - 2 - at.y * scale),
-                     QPointF(2 + (i->target.x - left) * scale,
-                             strip.height() - 2 - i->target.y * scale));
-        }
-        at = i->target;
+    double scale = w > 0 ? strip.height() / w : 1;
+    int32_t run = RunStartID(state->current, true);
+    originX = RedoStripOrigin(list, run, originX, scale, strip.width());
+    lastScale = scale;
+    QPainter p(&strip);
+    p.setClipRect(strip.rect().adjusted(2, 2, -2, -2));
+    QPointF at;
+    for (const RedoEntry& e : list) {
+      QPointF q(originX + e.point.x * scale, strip.height() - e.point.y * scale);
+      if (e.penDown) {
+        QColor own(e.colour & 0xFF, (e.colour >> 8) & 0xFF, (e.colour >> 16) & 0xFF);
+        p.setPen(e.moveID == run ? QColor(0, 128, 0) : own);
+        p.drawLine(at, q);
       }
+      at = q;
     }
     p.end();
     Shape1->setPixmap(strip);
   }
 
+  std::vector<RedoEntry> list;
+  double originX = 0;
+  double lastScale = 0;
   QLabel* Shape1;
   QLineEdit *PenSpeed, *KnifeSpeed;
   QPushButton *Back, *Forward, *Continue, *Finish, *Zoom;

@@ -1,9 +1,20 @@
 #include "plotting/SpeedDialog.h"
 
+#include <filesystem>
+
 #include "core/FabricData.h"
 #include "core/Messages.h"
+#include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/Units.h"
 #include "machine/Hardware.h"
+#include "nesting/NestDocuments.h"
+#include "nesting/PanelCommands.h"
+#include "nesting/korvidScreen.h"
+#include "panels/Envelopes.h"
+#include "panels/NestList.h"
+#include "platform/ui/Ui.h"
+#include "plotting/PlotPrefs.h"
 
 void GetSpeedLimits(uint16_t& minimum, uint16_t& maximum) {
   minimum = 10;
@@ -56,4 +67,97 @@ bool SetFabricComment5(uint8_t* record, const std::string& text) {
   SetFabricCommentText(record, text.substr(0, 4 * 255));
   FabricComment5.set(record, text.size() > 4 * 255 ? text.substr(4 * 255) : std::string());
   return true;
+}
+
+namespace {
+
+const char* const FabricFilter = "Fabric (*.PST)|*.PST";
+
+bool FolderExists(const std::filesystem::path& folder) {
+  std::error_code ec;
+  return !folder.empty() && std::filesystem::is_directory(folder, ec);
+}
+
+} // namespace
+
+std::string AskFabricFileToOpen() {
+  NestFileDialog d;
+  d.name = "FabricOpenDialog";
+  d.title = "Fabric";
+  d.filter = FabricFilter;
+  d.mustExist = true;
+  std::filesystem::path current(FabricFileName.get());
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(current, ec)) {
+    d.fileName = current.string();
+  } else {
+    d.initialDir =
+        FolderExists(current.parent_path()) ? current.parent_path().string() : DataFolder();
+  }
+  return RunNestFileDialog(d) ? d.fileName : std::string();
+}
+
+std::string AskFabricFileToSave() {
+  NestFileDialog d;
+  d.name = "FabricSaveDialog";
+  d.filter = FabricFilter;
+  d.defaultExt = "PST";
+  d.save = true;
+  std::filesystem::path current(FabricFileName.get());
+  if (FolderExists(current.parent_path())) {
+    d.initialDir = current.parent_path().string();
+    d.fileName = current.filename().string();
+  } else {
+    d.initialDir = DataFolder();
+  }
+  return RunNestFileDialog(d) ? d.fileName : std::string();
+}
+
+void WindowPrefClick() {
+  if (!RunWinPrefDialog()) return;
+  RefreshNestWindow();
+  ReadWritePrefsFile(false);
+}
+
+void PlotPref1Click() {
+  if (RunPlotPrefDialog()) ReadWritePrefsFile(false);
+}
+
+void Speed1Click() {
+  if (KorvidShowing()) RunNestPlotOptions();
+}
+
+void RunNestPlotOptions() {
+  const double horizontalGap = Fabric1078.get(), envelopeGap = PanelGap.get();
+  const double width = FabricWidth.get();
+  // The older gap works only along the fabric; the envelope gap has taken its place.
+  Fabric1078.set(0);
+  double yMin = 0, yMax = 0, height = 0;
+  GetNestWidthExtents(yMin, yMax, height);
+  if (!EditPlotOptions()) return;
+  if (FabricWidth.get() != width) {
+    platform::ScreenPoint mouse = platform::MousePos();
+    std::string shown = LengthToText(FabricWidth.get(), 0);
+    if (MessageBoxAt("Use new fabric width: " + shown + "?", false, true, 7, mouse.y, mouse.x) ==
+        platform::mrYes) {
+      ApplyNewFabricWidth(yMax, yMin, width);
+    } else {
+      FabricWidth.set(width);
+      ReadWriteFabricFile(false);
+    }
+  }
+  if (!NestList) return;
+  if (PanelGap.get() != envelopeGap) UpdateAllPanelEnvelopes();
+  if (Fabric1078.get() != horizontalGap || PanelGap.get() != envelopeGap) {
+    platform::ScreenPoint mouse = platform::MousePos();
+    if (MessageBoxAt("\"Gap between Panels\" has changed, do you want to recompact?", false, true,
+                     7, mouse.y, mouse.x) == platform::mrYes)
+      korvid::compactClick();
+  }
+}
+
+void InstallPreferenceCommands() {
+  SetKorvidMenuHandler("Speed1", Speed1Click);
+  SetKorvidMenuHandler("WindowPref", WindowPrefClick);
+  SetKorvidMenuHandler("PlotPref1", PlotPref1Click);
 }

@@ -28,3 +28,25 @@ bool SetFabricComment5(uint8_t* record, const std::string& text);
 std::string FabricComment5Text(const uint8_t* record);
 // Runs the dialog; true when it was closed with Save.
 bool EditPlotOptions();
+// The same with the dialog's corner at (x, y) of the screen; afterwards it is centred again.
+bool EditPlotOptionsAt(int x, int y);
+
+// The fabric file dialogs of both plot options dialogs ("Fabric (*.PST)"): the open dialog
+// starts at the current fabric file (or in its folder, or in the data folder when that folder
+// is gone), the save dialog in the file's folder with its name. The file chosen, or empty
+// on Cancel.
+std::string AskFabricFileToOpen();
+std::string AskFabricFileToSave();
+
+// The nesting window's display preferences ("Preferences"): "Draw Internal Curves" and
+// "Rename after Duplicate"; true on OK, with both stored.
+bool RunWinPrefDialog();
+// The nesting window's "Fabric" > "Plot Options", " Nest " > "Preferences" and " Plot " >
+// "Preferences".
+void Speed1Click();
+// What "Plot Options" does while the window shows: the dialog, then the new fabric width
+// (asked), the envelopes of a changed gap and the question whether to compact again.
+void RunNestPlotOptions();
+void WindowPrefClick();
+void PlotPref1Click();
+void InstallPreferenceCommands();

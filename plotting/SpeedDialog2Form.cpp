@@ -26,6 +26,7 @@
 #include "core/UnitEdits.h"
 #include "machine/Hardware.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Ui.h"
 #include "plotting/SpeedDialog.h"
 
 using platform::mrCancel;
@@ -54,6 +55,22 @@ public:
 
 private:
   std::function<void()> onExit_;
+};
+
+// Remembers the number field that last took the focus, so that the option boxes and the
+// file buttons can give it back.
+class OptionsEnterFilter : public QObject {
+public:
+  OptionsEnterFilter(QObject* parent, std::function<void(QLineEdit*)> onEnter)
+      : QObject(parent), onEnter_(std::move(onEnter)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn)
+      if (auto* edit = qobject_cast<QLineEdit*>(watched)) onEnter_(edit);
+    return false;
+  }
+
+private:
+  std::function<void(QLineEdit*)> onEnter_;
 };
 
 // One number field of the record: how it is shown and read.
@@ -144,9 +161,26 @@ public:
         FocusEdit(this, PlotLength->isVisible() ? PlotLength : EnvelopeGap);
     });
     auto* exits = new OptionsExitFilter(this, [this] { Sync(false); });
-    for (const NumberField& f : fields)
+    auto* enters = new OptionsEnterFilter(this, [this](QLineEdit* e) { focused = e; });
+    for (const NumberField& f : fields) {
       f.edit->installEventFilter(exits);
+      f.edit->installEventFilter(enters);
+    }
     frameLength->installEventFilter(exits);
+    frameLength->installEventFilter(enters);
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(warnCutting),
+                               static_cast<QAbstractButton*>(radiusCompensate)})
+      QObject::connect(b, &QAbstractButton::clicked, this, [this] { FocusRemembered(); });
+    for (auto* group : {&accel, &stoprate})
+      for (QRadioButton* r : *group)
+        QObject::connect(r, &QAbstractButton::clicked, this, [this] { FocusRemembered(); });
+
+    OpenButton = AddButton("Open", mrNone);
+    OpenButton->setObjectName("Open");
+    QObject::connect(OpenButton, &QPushButton::clicked, this, [this] { OpenClick(); });
+    SaveAs = AddButton("Save As...", mrNone);
+    SaveAs->setObjectName("SaveAs");
+    QObject::connect(SaveAs, &QPushButton::clicked, this, [this] { SaveAsClick(); });
 
     Save = AddButton("Save", mrNone);
     Save->setObjectName("Save");
@@ -156,16 +190,45 @@ public:
     Cancel = AddButton("Cancel", mrCancel);
     Cancel->setObjectName("Cancel");
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(OpenButton);
     buttons->addStretch();
     buttons->addWidget(Save);
+    buttons->addWidget(SaveAs);
     buttons->addWidget(Cancel);
     all->addLayout(buttons);
   }
 
-  void Open() {
+  void FocusRemembered() {
+    if (isVisible() && focused && focused->isVisible()) FocusEdit(this, focused);
+  }
+  void OpenClick() {
+    std::string path = AskFabricFileToOpen();
+    if (!path.empty()) {
+      FabricFileName.set(path);
+      ReadWriteFabricFile(true);
+      QLineEdit* keep = focused;
+      Open();
+      focused = keep;
+    }
+    FocusRemembered();
+  }
+  void SaveAsClick() {
+    std::string path = AskFabricFileToSave();
+    if (!path.empty()) {
+      FabricFileName.set(path);
+      ShowTitle();
+      SavePlotOptions();
+    }
+    FocusRemembered();
+  }
+  void ShowTitle() {
     std::string name = FabricFileName.get();
     setWindowTitle(QString::fromLatin1(
         ("plot options : " + name.substr(name.find_last_of("/\\") + 1)).c_str()));
+  }
+
+  void Open() {
+    ShowTitle();
     std::memcpy(copy, FabricRec, FabricRecSize);
     bool machine = MachineType.get() != 0;
     bool cutter = IsCutter();
@@ -314,12 +377,15 @@ public:
   QCheckBox *warnCutting, *PartialCutting, *bounceDown, *bounceUp, *radiusCompensate;
   QScrollBar *penSmoothControl, *rotarySmoothControl, *StraightSmoothControl;
   std::vector<QRadioButton*> accel, stoprate;
-  QPushButton *Save, *Cancel;
+  QPushButton *Save, *Cancel, *OpenButton, *SaveAs;
+  // The number field that last had the focus while the dialog was up.
+  QLineEdit* focused = nullptr;
   static inline int lastPage = General;
 
 protected:
   void hideEvent(QHideEvent* event) override {
     lastPage = PageControl->currentIndex();
+    focused = nullptr;
     platform::Form::hideEvent(event);
   }
   void keyPressEvent(QKeyEvent* event) override {
@@ -450,9 +516,68 @@ private:
 
 } // namespace
 
-bool EditPlotOptions() {
+namespace {
+
+TspeedDia2& SpeedDia2() {
   static TspeedDia2* form = new TspeedDia2;
-  form->Open();
-  form->FocusFirst();
-  return form->ShowModal() == mrOk;
+  return *form;
+}
+
+} // namespace
+
+bool EditPlotOptions() {
+  TspeedDia2& form = SpeedDia2();
+  form.Open();
+  form.FocusFirst();
+  return form.ShowModal() == mrOk;
+}
+
+bool EditPlotOptionsAt(int x, int y) {
+  TspeedDia2& form = SpeedDia2();
+  form.move(x, y);
+  bool ok = EditPlotOptions();
+  // Other callers find it in the middle of the screen again.
+  const platform::ScreenRect area = platform::WorkArea();
+  form.move(area.left + (area.Width() - form.width()) / 2,
+            area.top + (area.Height() - form.height()) / 2);
+  return ok;
+}
+
+class TWinPref : public platform::Form {
+public:
+  TWinPref() {
+    setWindowTitle("Preferences");
+    auto* all = new QVBoxLayout(this);
+    internal = new QCheckBox("Draw Internal Curves", this);
+    internal->setObjectName("internal");
+    all->addWidget(internal);
+    Rename = new QCheckBox("Rename after Duplicate", this);
+    Rename->setObjectName("Rename");
+    all->addWidget(Rename);
+    OK = AddButton("OK", mrOk);
+    OK->setObjectName("OK");
+    OK->setDefault(true);
+    Cancel = AddButton("Cancel", mrCancel);
+    Cancel->setObjectName("Cancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OK);
+    buttons->addWidget(Cancel);
+    all->addLayout(buttons);
+  }
+  QCheckBox *internal, *Rename;
+  QPushButton *OK, *Cancel;
+};
+
+bool RunWinPrefDialog() {
+  static TWinPref* form = new TWinPref;
+  form->internal->setChecked(DrawInternalCurves.get() != 0);
+  form->Rename->setChecked(RenameAfterDuplicate.get() != 0);
+  SetDialogFont(form);
+  platform::ScreenPoint mouse = platform::MousePos();
+  PlaceDialog(*form, mouse.x, mouse.y, 7);
+  if (form->ShowModal() != mrOk) return false;
+  DrawInternalCurves.set(form->internal->isChecked());
+  RenameAfterDuplicate.set(form->Rename->isChecked());
+  return true;
 }

@@ -125,9 +125,17 @@ public:
     QObject::connect(Save, &QPushButton::clicked, this, [this] { SaveClick(); });
     Cancel = AddButton("Cancel", mrCancel);
     Cancel->setObjectName("Cancel");
+    OpenButton = AddButton("Open", mrNone);
+    OpenButton->setObjectName("Open");
+    QObject::connect(OpenButton, &QPushButton::clicked, this, [this] { OpenClick(); });
+    SaveAs = AddButton("Save As...", mrNone);
+    SaveAs->setObjectName("SaveAs");
+    QObject::connect(SaveAs, &QPushButton::clicked, this, [this] { SaveAsClick(); });
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(OpenButton);
     buttons->addStretch();
     buttons->addWidget(Save);
+    buttons->addWidget(SaveAs);
     buttons->addWidget(Cancel);
     all->addLayout(buttons);
   }
@@ -250,16 +258,35 @@ public:
     SyncUnitEdit(this, ZHome, show, untouched, valid, v.zHome, DegreeUnit, 1000000, 45);
   }
 
-  void SaveClick() {
+  bool StoreAll() {
     untouched = true;
     valid = true;
     Sync(false);
-    if (!untouched || !valid) return;
+    if (!untouched || !valid) return false;
     StoreToCopy();
     std::memcpy(FabricRec, copy, FabricRecSize);
     ReadWriteFabricFile(false);
     ReadWritePrefsFile(false);
-    SetModalResult(mrOk);
+    return true;
+  }
+  void SaveClick() {
+    if (StoreAll()) SetModalResult(mrOk);
+  }
+  // Another fabric file is read into the fabric record and shown.
+  void OpenClick() {
+    std::string path = AskFabricFileToOpen();
+    if (path.empty()) return;
+    FabricFileName.set(path);
+    ReadWriteFabricFile(true);
+    Open();
+    FocusFirst();
+  }
+  // The values stored as by Save, under the new name, and the dialog stays.
+  void SaveAsClick() {
+    std::string path = AskFabricFileToSave();
+    if (path.empty()) return;
+    FabricFileName.set(path);
+    StoreAll();
   }
 
   void ShowBounce() {
@@ -290,7 +317,7 @@ public:
       *knifeLift, *StartUnder, *EndUnder, *cutbounceDown, *cutBounceUp, *PlotLength, *CutLength;
   QCheckBox *bounceDown, *bounceUp, *warnCutting, *PartialCutting, *radiusCompensate;
   std::vector<QRadioButton*> accel, stoprate;
-  QPushButton *Save, *Cancel;
+  QPushButton *Save, *Cancel, *OpenButton, *SaveAs;
   uint8_t copy[FabricRecSize] = {};
   SpeedValues v;
   bool untouched = true;

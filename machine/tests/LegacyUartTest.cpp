@@ -6,9 +6,11 @@
 
 #include <chrono>
 
+#include "core/Globals.h"
 #include "core/PrefData.h"
 #include "machine/ComPort.h"
 #include "machine/LegacyUart.h"
+#include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
 
 namespace {
@@ -80,6 +82,27 @@ TEST_F(Fake, WriteStringWaitsForTheTransmitterBeforeEachByte) {
   EXPECT_EQ("AB", uart->sent);
   // 'A' goes at once (1 read), 'B' after three busy reads and one empty one.
   EXPECT_EQ(5, uart->lineStatusReads);
+}
+
+// A dead plotter never empties its transmitter: the write gives up after the time-out, or
+// at once when the operator stops, instead of hanging the program.
+TEST_F(Fake, WriteStringGivesUpOnAPlotterThatTakesNothing) {
+  UARTSetup(0, 0, 0, 3);
+  const int timeout = UartWriteTimeout;
+  UartWriteTimeout = 5;
+  for (bool stop : {false, true}) {
+    auto fresh = std::make_unique<FakeUart>();
+    uart = fresh.get();
+    SetUartDevice(std::move(fresh));
+    uart->busyReadsPerByte = 1 << 30;
+    OperatorStopRequest = stop ? 1 : 0;
+    const int64_t start = platform::ClockHundredths();
+    EXPECT_FALSE(UARTWriteString("AB")) << stop;
+    EXPECT_EQ("A", uart->sent) << stop; // the first byte found the transmitter empty
+    EXPECT_LT(platform::ClockHundredths() - start, 500) << stop;
+  }
+  OperatorStopRequest = 0;
+  UartWriteTimeout = timeout;
 }
 
 TEST_F(Fake, ClearToSendFollowsTheScriptedLine) {

@@ -6,8 +6,17 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
+#include "nesting/NestDocumentsForm.h"
+#include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
+#include "panels/RWPanel.h"
+#include "plotting/PlotJob.h"
+#include "plotting/PlotStart.h"
+#include "plotting/PlotterInfo.h"
+
+#include <QCheckBox>
+#include <QPushButton>
 
 namespace {
 
@@ -233,6 +242,128 @@ TEST_F(NestExportTest, CirclesOfUnequalScalesArePolylines) {
     EXPECT_EQ(circles, yScale == 1 ? 1 : 0);
     EXPECT_EQ(polylines, yScale == 1 ? 4 : 5); // the four sides, and the circle's points
   }
+}
+
+// Row 6: a numbered panel's label, placed by the plot job's label layout, becomes the NTV
+// text record and the strokes of the DXF cutter's ink lines in the panel's block.
+TEST_F(NestExportTest, PanelLabelsGoThroughTheLabelLayout) {
+  AddRectangle(254, 127, {0, 0}, 7, 0);
+  NumberSeamedPanels.set(0);
+  for (uint8_t numbering : {0, 1}) {
+    NumberUnseamedPanels.set(numbering);
+    std::filesystem::path ntv = Folder() / "NEST.NTV";
+    ASSERT_TRUE(ExportNtvTo(ntv.string()));
+    std::vector<std::string> lines = Lines(ReadFileBytes(ntv));
+    auto text = std::find(lines.begin(), lines.end(), "1A T 0 P 0 0 0");
+    ASSERT_EQ(text != lines.end(), numbering == 1);
+    if (numbering) {
+      ASSERT_NE(text + 1, lines.end());
+      EXPECT_EQ(text[1].rfind("A 1 7  (", 0), 0u) << text[1];
+      EXPECT_EQ(text[2], "0"); // the label is the panel's last record
+    }
+
+    std::filesystem::path dxf = Folder() / "NEST.DXF";
+    ASSERT_TRUE(ExportAamaDxfTo(dxf.string(), false));
+    std::vector<std::string> groups = Lines(ReadFileBytes(dxf));
+    size_t block = 0, end = 0, ink = 0;
+    for (size_t i = 0; i + 2 < groups.size(); ++i) {
+      if (groups[i] == "BLOCK" && !block) block = i;
+      if (groups[i] == "ENDBLK" && !end) end = i;
+      if (groups[i] == "LINE" && groups[i + 2] == "INK" && !ink) ink = i;
+    }
+    EXPECT_EQ(ink != 0, numbering == 1);
+    if (numbering) {
+      EXPECT_TRUE(ink > block && ink < end);
+    }
+    int status = 0;
+    std::string out = RunCommand(
+        "/usr/bin/python3 '" + TestsDir + "dxf_audit.py' '" + dxf.string() + "' 2>&1", status);
+    ASSERT_EQ(status, 0) << out;
+    std::istringstream in(out);
+    int errors = -1;
+    RealRect box{};
+    in >> errors >> box.xMin >> box.yMin >> box.xMax >> box.yMax;
+    EXPECT_EQ(errors, 0) << out;
+    // The label lies inside the panel: the extents stay the nest's.
+    EXPECT_NEAR(box.xMin, 0, 1e-3);
+    EXPECT_NEAR(box.xMax, 10, 1e-3);
+    EXPECT_NEAR(box.yMax, 5, 1e-3);
+  }
+}
+
+// The exports ask for their file: the nest's name is proposed, the name chosen is kept
+// without its extension, and Cancel writes nothing.
+TEST_F(NestExportTest, PlotOtherNtvAsksForTheFile) {
+  AddRectangle(254, 127, {0, 0}, 1, 0);
+  InstallNestExports();
+  std::filesystem::path dir = Folder();
+  NestFileName.set((dir / "MAIN.PLT").string());
+  NestDocStatus.untitled = 0;
+  MachineType.set(6);
+  ScreenPlotOnly.set(1);
+  std::string proposed;
+  uitest::Answer(
+      [&](platform::Form& f) {
+        auto& d = dynamic_cast<TNestFileDialog&>(f);
+        proposed = d.Dialog->selectedFiles().value(0).toStdString();
+        d.Choose({(dir / "OUT.ntv").string()});
+      },
+      "TNestFileDialog");
+  KorvidMenuClick("PlotOther");
+  EXPECT_EQ(uitest::PendingAnswers(), 0u);
+  EXPECT_EQ(std::filesystem::path(proposed).filename(), "MAIN.ntv");
+  EXPECT_EQ(ExportName(), (dir / "OUT").string());
+  ASSERT_TRUE(std::filesystem::exists(dir / "OUT.NTV"));
+  EXPECT_EQ(Lines(ReadFileBytes(dir / "OUT.NTV")).front(), "A 6 tt.ntv 1 1 0 0 0 0");
+  EXPECT_EQ(MachineType.get(), 6);
+  EXPECT_EQ(ScreenPlotOnly.get(), 1);
+
+  std::filesystem::remove(dir / "OUT.NTV");
+  uitest::AnswerCancel();
+  KorvidMenuClick("PlotOther");
+  EXPECT_FALSE(std::filesystem::exists(dir / "OUT.NTV"));
+}
+
+// "Plot Other : DXF": with "AAMA" the block export, otherwise the whole plot job written to
+// frame files by the DXF cutter's writer; both are read and audited by ezdxf.
+TEST_F(NestExportTest, PlotOtherDxfWritesFilesAnIndependentReaderAccepts) {
+  // Clear of the fabric's start, where the frames begin.
+  AddRectangle(254, 127, {25.4, 25.4}, 1, 0);
+  AddRectangle(254, 127, {533.4, 279.4}, 2, 0);
+  std::filesystem::path dir = Folder();
+  NestFileName.set((dir / "MAIN.PLT").string());
+  MachineType.set(6);
+  // The job runs with the settings as they stand, without the plot dialog.
+  PlotDialogRunner dialog = RunPlotDialogHook;
+  RunPlotDialogHook = nullptr;
+  for (bool aama : {true, false}) {
+    AamaOutput.set(aama);
+    uitest::Answer([](platform::Form& f) { f.findChild<QPushButton*>("Ok")->click(); }, "TDXFDia");
+    std::string chosen = (dir / (aama ? "AAMA.dxf" : "JOB.dxf")).string();
+    uitest::Answer([&](platform::Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({chosen}); },
+                   "TNestFileDialog");
+    PlotOtherDXF1Click();
+    EXPECT_EQ(uitest::PendingAnswers(), 0u) << aama;
+    EXPECT_EQ(MachineType.get(), 6);
+    std::filesystem::path file = dir / (aama ? "AAMA.DXF" : "JOB-1.DXF");
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(ExportName(), (dir / (aama ? "AAMA" : "JOB")).string());
+    int status = 0;
+    std::string out = RunCommand(
+        "/usr/bin/python3 '" + TestsDir + "dxf_audit.py' '" + file.string() + "' 2>&1", status);
+    ASSERT_EQ(status, 0) << out;
+    std::istringstream in(out);
+    int errors = -1;
+    RealRect box{};
+    in >> errors >> box.xMin >> box.yMin >> box.xMax >> box.yMax;
+    EXPECT_EQ(errors, 0) << out;
+    // Both ways the nest in inches: 1 to 31 along, 1 to 16 across.
+    EXPECT_NEAR(box.xMin, 1, 0.01) << aama;
+    EXPECT_NEAR(box.yMin, 1, 0.01) << aama;
+    EXPECT_NEAR(box.xMax, 31, 0.01) << aama;
+    EXPECT_NEAR(box.yMax, 16, 0.01) << aama;
+  }
+  RunPlotDialogHook = dialog;
 }
 
 TEST_F(NestExportTest, NamesOfTheExportFile) {

@@ -13,8 +13,10 @@
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Ui.h"
 #include "plotting/PlotDialog.h"
 #include "plotting/PlotJob.h"
+#include "plotting/SpeedDialog.h"
 
 using platform::Form;
 
@@ -158,6 +160,40 @@ TEST_F(PlotDialogTest, TurningCutOffOnAPlotterIsAskedAndCancelChangesNothing) {
   });
   EXPECT_FALSE(Run());
   EXPECT_TRUE(std::vector<uint8_t>(PrefRec, PrefRec + PrefRecSize) == before);
+}
+
+// The dialog comes up where the mouse is, for every job; the plot options it opens stand
+// 100 pixels right of and 200 below its corner, and are centred again afterwards.
+TEST_F(PlotDialogTest, PlacesItselfAndThePlotOptions) {
+  std::vector<QPoint> dialogAt;
+  QPoint options, optionsAfter;
+  for (platform::ScreenPoint mouse :
+       {platform::ScreenPoint{300, 300}, platform::ScreenPoint{500, 400}}) {
+    platform::SetMousePosForTest(mouse);
+    uitest::Answer([&](Form& f) {
+      dialogAt.push_back(f.frameGeometry().topLeft());
+      if (dialogAt.size() == 1) {
+        uitest::Answer([&](Form& o) {
+          options = o.pos();
+          Click(o, "Cancel");
+        });
+        Click(f, "PlotOptions");
+      }
+      Click(f, "Cancel");
+    });
+    EXPECT_FALSE(Run());
+  }
+  platform::ClearScreenOverridesForTest();
+  ASSERT_EQ(dialogAt.size(), 2u);
+  EXPECT_NE(dialogAt[0], dialogAt[1]);
+  EXPECT_EQ(options, dialogAt[0] + QPoint(100, 200));
+  uitest::Answer([&](Form& o) {
+    optionsAfter = o.pos();
+    Click(o, "Cancel");
+  });
+  EXPECT_FALSE(EditPlotOptions());
+  EXPECT_NE(optionsAfter, options);
+  EXPECT_EQ(uitest::PendingAnswers(), 0u);
 }
 
 } // namespace

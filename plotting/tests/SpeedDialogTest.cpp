@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,9 +14,13 @@
 #include <iterator>
 #include <vector>
 
+#include "core/Curves.h"
 #include "core/FabricData.h"
 #include "core/Messages.h"
+#include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "nesting/NestDocumentsForm.h"
+#include "panels/Envelopes.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/SpeedDialog.h"
 
@@ -69,6 +75,11 @@ void Type(Form& f, const char* name, const char* text) {
 }
 void Click(Form& f, const char* name) {
   Child<QAbstractButton>(f, name)->click();
+}
+// The focus leaves the field, as a click on a button takes it: the entry is read.
+void LeaveField(Form& f, const char* name) {
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(Child<QLineEdit>(f, name), &out);
 }
 std::string Text(Form& f, const char* name) {
   return Child<QLineEdit>(f, name)->text().toStdString();
@@ -225,6 +236,157 @@ TEST_F(SpeedDialogTest, NestingPlotOptionsCheckWhatTheyStore) {
   EXPECT_NEAR(ZHomeAngle.get(), 45, 1e-9);
   EXPECT_EQ(FabricComment5.get().size(), 80u);
   EXPECT_EQ(FileBytes("CANVAS.PST").size(), static_cast<size_t>(FabricRecSize));
+}
+
+// Open reads another fabric file into the dialog; Save As stores the values under a new name
+// in another folder, which the preferences then remember, and the dialog stays open.
+TEST_F(SpeedDialogTest, OpenAndSaveAsChangeTheFabricFile) {
+  MoveSpeed.set(345);
+  FabricFileName.set((dir / "OTHER.PST").string());
+  ASSERT_TRUE(ReadWriteFabricFile(false));
+  MoveSpeed.set(300);
+  FabricFileName.set((dir / "CANVAS.PST").string());
+  ASSERT_TRUE(ReadWriteFabricFile(false));
+  std::filesystem::create_directories(dir / "sub");
+  const std::string other = std::filesystem::absolute(dir / "OTHER.PST").string();
+  const std::string copy = std::filesystem::absolute(dir / "sub" / "COPY.PST").string();
+  for (bool nesting : {false, true}) {
+    FabricFileName.set((dir / "CANVAS.PST").string());
+    ASSERT_TRUE(ReadWriteFabricFile(true));
+    std::filesystem::remove(copy);
+    uitest::Answer([&](Form& f) {
+      EXPECT_EQ(Text(f, "MoveSpeed"), "300") << nesting;
+      Click(f, "Open");
+      EXPECT_EQ(Text(f, "MoveSpeed"), "345") << nesting;
+      if (nesting) {
+        EXPECT_EQ(f.windowTitle().toStdString(), "plot options : OTHER.PST");
+      }
+      Type(f, "MoveSpeed", "346");
+      LeaveField(f, "MoveSpeed");
+      Click(f, "SaveAs");
+      EXPECT_EQ(f.ModalResult(), platform::mrNone);
+      if (nesting) {
+        EXPECT_EQ(f.windowTitle().toStdString(), "plot options : COPY.PST");
+      }
+      Click(f, "Cancel");
+    });
+    uitest::Answer([&](Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({other}); },
+                   "TNestFileDialog");
+    uitest::Answer([&](Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({copy}); },
+                   "TNestFileDialog");
+    EXPECT_FALSE(nesting ? EditPlotOptions() : RunSpeedDialog());
+    EXPECT_EQ(uitest::PendingAnswers(), 0u);
+    EXPECT_EQ(FabricFileName.get(), copy);
+    EXPECT_EQ(MoveSpeed.get(), 346);
+    EXPECT_EQ(std::filesystem::file_size(copy), static_cast<uintmax_t>(FabricRecSize));
+    EXPECT_NE(FileBytes("UNTITLED.QVR").find("sub/COPY.PST"), std::string::npos);
+    // Cancel in either file dialog changes nothing.
+    std::vector<uint8_t> fabric(FabricRec, FabricRec + FabricRecSize);
+    uitest::Answer([](Form& f) {
+      Click(f, "Open");
+      Click(f, "SaveAs");
+      Click(f, "Cancel");
+    });
+    uitest::AnswerCancel();
+    uitest::AnswerCancel();
+    EXPECT_FALSE(nesting ? EditPlotOptions() : RunSpeedDialog());
+    EXPECT_EQ(FabricFileName.get(), copy);
+    EXPECT_TRUE(std::vector<uint8_t>(FabricRec, FabricRec + FabricRecSize) == fabric);
+  }
+}
+
+// The option boxes, radio buttons and file buttons give the focus back to the field that
+// last had it.
+TEST_F(SpeedDialogTest, NestingPlotOptionsGiveTheFocusBack) {
+  MachineType.set(13);
+  uitest::Answer([](Form& f) {
+    Child<QTabWidget>(f, "PageControl")->setCurrentIndex(1);
+    QLineEdit* delay = Child<QLineEdit>(f, "PenDelay");
+    delay->setFocus();
+    Click(f, "accel2");
+    EXPECT_EQ(f.focusWidget(), delay);
+    Click(f, "stoprate1");
+    EXPECT_EQ(f.focusWidget(), delay);
+    uitest::AnswerCancel();
+    Click(f, "Open");
+    EXPECT_EQ(f.focusWidget(), delay);
+    Click(f, "Cancel");
+  });
+  EXPECT_FALSE(EditPlotOptions());
+  EXPECT_EQ(uitest::PendingAnswers(), 0u);
+}
+
+TEST_F(SpeedDialogTest, WindowPreferences) {
+  for (int result : {platform::mrOk, platform::mrCancel}) {
+    DrawInternalCurves.set(1);
+    RenameAfterDuplicate.set(0);
+    uitest::Answer(
+        [result](Form& f) {
+          EXPECT_TRUE(Child<QCheckBox>(f, "internal")->isChecked());
+          EXPECT_FALSE(Child<QCheckBox>(f, "Rename")->isChecked());
+          Click(f, "internal");
+          Click(f, "Rename");
+          Click(f, result == platform::mrOk ? "OK" : "Cancel");
+        },
+        "TWinPref");
+    EXPECT_EQ(RunWinPrefDialog(), result == platform::mrOk);
+    EXPECT_EQ(DrawInternalCurves.get(), result == platform::mrOk ? 0 : 1);
+    EXPECT_EQ(RenameAfterDuplicate.get(), result == platform::mrOk ? 1 : 0);
+  }
+}
+
+// "Plot Options" of the nesting window: a fabric file of another width is offered as the new
+// width (No keeps the old one and writes it), a changed gap asks whether to compact again.
+TEST_F(SpeedDialogTest, NestPlotOptionsAskAboutWidthAndGap) {
+  FabricWidth.set(1200);
+  PanelGap.set(20);
+  FabricFileName.set((dir / "WIDE.PST").string());
+  ASSERT_TRUE(ReadWriteFabricFile(false));
+  FabricWidth.set(1000);
+  PanelGap.set(10);
+  Fabric1078.set(5);
+  FabricFileName.set((dir / "CANVAS.PST").string());
+  ASSERT_TRUE(ReadWriteFabricFile(false));
+  KillPanelList(NestList);
+  Panel2D* panel = NewPanel2D();
+  const Point2D corners[] = {{0, 0}, {300, 0}, {300, 200}, {0, 200}};
+  Curve* last = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % 4]);
+    side->isOutline = 1;
+    if (last)
+      InsertCurveAfter(side, last);
+    else
+      panel->firstCurve = side;
+    last = side;
+  }
+  AddPanelToList(panel, false);
+  UpdatePanelEnvelopes(panel, 0);
+  const std::string wide = std::filesystem::absolute(dir / "WIDE.PST").string();
+  uitest::Answer([](Form& f) {
+    Click(f, "Open");
+    Click(f, "Save");
+  });
+  uitest::Answer([&](Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({wide}); },
+                 "TNestFileDialog");
+  uitest::AnswerMessage("Use new fabric width: 1200", platform::mrNo);
+  uitest::AnswerMessage("\"Gap between Panels\" has changed, do you want to recompact?",
+                        platform::mrNo);
+  RunNestPlotOptions();
+  EXPECT_EQ(uitest::PendingAnswers(), 0u);
+  EXPECT_EQ(FabricWidth.get(), 1000);
+  EXPECT_EQ(PanelGap.get(), 20);
+  EXPECT_EQ(FabricFileName.get(), wide);
+  FabricFileName.set(wide);
+  ASSERT_TRUE(ReadWriteFabricFile(true));
+  EXPECT_EQ(FabricWidth.get(), 1000); // the old width, written to the file
+
+  // Cancel asks nothing.
+  uitest::ResetModalDriver();
+  uitest::Answer([](Form& f) { Click(f, "Cancel"); });
+  RunNestPlotOptions();
+  EXPECT_EQ(uitest::Shown().size(), 1u);
+  KillPanelList(NestList);
 }
 
 } // namespace
