@@ -366,6 +366,46 @@ TEST_F(NestExportTest, PlotOtherDxfWritesFilesAnIndependentReaderAccepts) {
   RunPlotDialogHook = dialog;
 }
 
+// A whole plot job of the nest for an HP-GL plotter, as "Plot" starts it: hp2xx reads what
+// reached the plotter without a complaint and its picture spans the nest.
+TEST_F(NestExportTest, APlotJobReadByHp2xxSpansTheNest) {
+  AddRectangle(254, 127, {25.4, 25.4}, 1, 0);
+  AddRectangle(254, 127, {533.4, 279.4}, 2, 0);
+  MachineType.set(6);
+  XScale.set(40);
+  YScale.set(40);
+  TableLength.set(3000);
+  FrameFactor.set(1);
+  TableWidth.set(1600);
+  PlotDialogRunner dialog = RunPlotDialogHook;
+  RunPlotDialogHook = nullptr;
+  StartPlotJob(0);
+  RunPlotDialogHook = dialog;
+  EXPECT_EQ(sent.rfind("IN;", 0), 0u) << sent.substr(0, 40);
+  std::filesystem::path file = Folder() / "job.hpgl";
+  std::ofstream(file, std::ios::binary) << sent;
+  int status = 0;
+  std::string log =
+      RunCommand("hp2xx -m hpgl -f /dev/null '" + file.string() + "' 2>&1 </dev/null", status);
+  ASSERT_EQ(status, 0) << log;
+  RealRect r{};
+  int ranges = 0, unexpected = -1;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::sscanf(line.c_str(), "Coordinate range: (%lf, %lf) ... (%lf, %lf)", &r.xMin, &r.yMin,
+                    &r.xMax, &r.yMax) == 4)
+      ++ranges;
+    std::sscanf(line.c_str(), "Unexpected event(s): %d", &unexpected);
+  }
+  ASSERT_EQ(ranges, 1) << log;
+  EXPECT_EQ(unexpected, 0) << log;
+  // 40 plotter units a millimetre: 25.4 to 787.4 mm along, 25.4 to 406.4 across.
+  EXPECT_NEAR(r.xMin, 1016, 2);
+  EXPECT_NEAR(r.yMin, 1016, 2);
+  EXPECT_NEAR(r.xMax, 31496, 2);
+  EXPECT_NEAR(r.yMax, 16256, 2);
+}
+
 TEST_F(NestExportTest, NamesOfTheExportFile) {
   EXPECT_EQ(ExportProposedName("/loft/sails/MAIN.PLT", false), "MAIN");
   EXPECT_EQ(ExportProposedName("/loft/sails/MAIN.PLT", true), "untitled");
