@@ -15,9 +15,6 @@
 #include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
 #include "panels/RWPanel.h"
-#include "plotting/Korvid.h"
-#include "plotting/PlotFrame.h"
-#include "plotting/PlotList.h"
 #include "plotting/PlotStart.h"
 #include "plotting/PlotterInfo.h"
 #include "plotting/StrokeFont.h"
@@ -156,70 +153,6 @@ bool PanelTakesLabel(const Panel2D* panel) {
          panel->panelKind != TextPanel && panel->panelKind != BluePanel;
 }
 
-// The strokes the label layout and the curve texts make through the frame layer, taken
-// from the pen list as runs of sheet points. The frame state of a job is put aside: the
-// export draws in a window without clipping, edge shift, outward turns or knife.
-template <class Draw> std::vector<std::vector<Point2D>> DrawnStrokes(Draw draw) {
-  const PlotFrameState window = PlotFrameWindow;
-  const Point2D last = PlotLastPoint, emitted = PlotLastEmitted;
-  const uint8_t broken = PlotChainBroken, knife = PlotKnifeMode, second = PlotSecondTool,
-                rule = PlotDirectionRule, outward = OutwardPlotting.get();
-  const double edgeShift = EdgeShift.get();
-  PlotItem* penList = PlotPenList;
-  PlotItem* cutList = PlotCutList;
-  PlotFrameWindow = PlotFrameState{};
-  PlotFrameWindow.xMin = 0;
-  PlotFrameWindow.xMax = 1e12;
-  PlotFrameWindow.yMin = -1e12;
-  PlotFrameWindow.yMax = 1e12;
-  PlotLastPoint = PlotLastEmitted = {0, -100};
-  PlotChainBroken = 1;
-  PlotKnifeMode = 0;
-  PlotSecondTool = 0;
-  PlotDirectionRule = 2;
-  OutwardPlotting.set(0);
-  EdgeShift.set(0);
-  PlotPenList = nullptr;
-  PlotCutList = nullptr;
-
-  draw();
-
-  std::vector<std::vector<Point2D>> strokes;
-  for (PlotItem* item = PlotPenList; item; item = item->next) {
-    if (item->kind == PlotKindMove || strokes.empty()) strokes.emplace_back();
-    if (item->kind == PlotKindMove || item->kind == PlotKindLine || item->kind == PlotKindBlock)
-      strokes.back().push_back(item->target);
-  }
-  std::erase_if(strokes, [](const std::vector<Point2D>& s) { return s.size() < 2; });
-  KillPlotList(PlotPenList);
-  KillPlotList(PlotCutList);
-  PlotPenList = penList;
-  PlotCutList = cutList;
-  PlotFrameWindow = window;
-  PlotLastPoint = last;
-  PlotLastEmitted = emitted;
-  PlotChainBroken = broken;
-  PlotKnifeMode = knife;
-  PlotSecondTool = second;
-  PlotDirectionRule = rule;
-  OutwardPlotting.set(outward);
-  EdgeShift.set(edgeShift);
-  return strokes;
-}
-
-// Strokes go to the file as the DXF cutter writes them: pen lines of its ink layer.
-void SendStrokes(const std::vector<std::vector<Point2D>>& strokes) {
-  double speed = PenSpeed.get();
-  for (const std::vector<Point2D>& stroke : strokes) {
-    KorvidPenUp();
-    KorvidSendPoint(stroke.front(), speed);
-    KorvidPenDown();
-    for (size_t i = 1; i < stroke.size(); ++i)
-      KorvidSendPoint(stroke[i], speed);
-    KorvidPenUp();
-  }
-}
-
 // ---- DXF.
 
 std::string DxfX(double mm) {
@@ -277,22 +210,20 @@ void WriteDxfCurve(const Panel2D* panel, const Curve* c, const std::string& laye
 }
 
 // The machine the export's labels and curve texts are plotted on, for the length of the
-// export: the DXF cutter without its mirroring options, at the export's own scales, and
+// export: without its mirroring options, with the DXF cutter's strokes in the AAMA layout, and
 // writing to the file even when the last plot was to the screen only.
 class ExportMachineState {
 public:
   explicit ExportMachineState(uint8_t type)
       : type_(MachineType.get()), options_(MachineOptions.get()), screen_(ScreenOnlyFlag),
-        screenPlot_(ScreenPlotOnly.get()), xScale_(XScale.get()), yScale_(YScale.get()) {
+        screenPlot_(ScreenPlotOnly.get()), aama_(AamaOutput.get()) {
     MachineType.set(type);
     NegativeHomeOption.set(0);
     NegativeXOption.set(0);
     PackOptions();
     ScreenOnlyFlag = 0;
     ScreenPlotOnly.set(0);
-    XScale.set(OutputXScale.get());
-    YScale.set(OutputYScale.get());
-    KorvidResetToolState();
+    AamaOutput.set(1);
   }
   ~ExportMachineState() {
     MachineOptions.set(options_);
@@ -300,9 +231,7 @@ public:
     MachineType.set(type_);
     ScreenOnlyFlag = screen_;
     ScreenPlotOnly.set(screenPlot_);
-    XScale.set(xScale_);
-    YScale.set(yScale_);
-    KorvidResetToolState();
+    AamaOutput.set(aama_);
   }
 
 private:
@@ -310,7 +239,7 @@ private:
   uint16_t options_;
   uint8_t screen_;
   uint8_t screenPlot_;
-  double xScale_, yScale_;
+  uint8_t aama_;
 };
 
 } // namespace
@@ -465,15 +394,15 @@ void WriteDxfPanel(const Panel2D* panel) {
   PanelLines(panel, [&](const Curve* c, bool cut, bool own) {
     WriteDxfCurve(panel, c, cut ? "INTCUT" : "DRAW", false, cut ? "1" : "5", own);
   });
-  if (PanelTakesLabel(panel)) SendStrokes(DrawnStrokes([&] { PlotPanelLabel(nullptr, panel, 0); }));
-  if (PlotTextFlag.get()) SendStrokes(DrawnStrokes([&] { PlotPanelTexts(panel); }));
+  // The stroke font writes the label and the curve texts into the block as lines.
+  if (PanelTakesLabel(panel)) PlotPanelLabel(nullptr, panel, 0);
+  if (PlotTextFlag.get()) PlotPanelTexts(panel);
 }
 
 bool ExportAamaDxfTo(const std::string& path, bool plotSelectedOnly) {
   FileReading = false;
   if (!RewriteFileChecked(path, true)) return false;
   ExportMachineState state(10);
-  KorvidOpen(0, 0);
   WriteDxfPair("  0", "SECTION");
   WriteDxfPair("  2", "HEADER");
   if (DebugOn()) {
@@ -535,6 +464,8 @@ bool PlotToFile(const std::string& filter, const std::string& defaultExt) {
   d.fileName = ExportProposedName(NestFileName.get(), NestDocStatus.untitled != 0);
   if (!RunNestFileDialog(d)) return false;
   DocPathSlot(18).set(ExportChosenName(d.fileName, defaultExt));
+  // What follows creates and writes the text files.
+  FileReading = false;
   return true;
 }
 

@@ -245,7 +245,7 @@ TEST_F(NestExportTest, CirclesOfUnequalScalesArePolylines) {
 }
 
 // Row 6: a numbered panel's label, placed by the plot job's label layout, becomes the NTV
-// text record and the strokes of the DXF cutter's ink lines in the panel's block.
+// text record and stroke-font lines of the drawing layer in the panel's block.
 TEST_F(NestExportTest, PanelLabelsGoThroughTheLabelLayout) {
   AddRectangle(254, 127, {0, 0}, 7, 0);
   NumberSeamedPanels.set(0);
@@ -269,7 +269,7 @@ TEST_F(NestExportTest, PanelLabelsGoThroughTheLabelLayout) {
     for (size_t i = 0; i + 2 < groups.size(); ++i) {
       if (groups[i] == "BLOCK" && !block) block = i;
       if (groups[i] == "ENDBLK" && !end) end = i;
-      if (groups[i] == "LINE" && groups[i + 2] == "INK" && !ink) ink = i;
+      if (groups[i] == "LINE" && groups[i + 2] == "DRAW" && !ink) ink = i;
     }
     EXPECT_EQ(ink != 0, numbering == 1);
     if (numbering) {

@@ -16,6 +16,7 @@
 
 #include "core/Curves.h"
 #include "core/FabricData.h"
+#include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
@@ -55,6 +56,8 @@ protected:
   void TearDown() override {
     SetDataFolderForTest("", "");
     SetDebugOn(false);
+    // The file layer's direction as the tests after these expect it.
+    FileReading = false;
   }
   std::string FileBytes(const std::string& name) {
     std::ifstream in(dir / name, std::ios::binary);
