@@ -291,8 +291,8 @@ inline constexpr prefs::ByteField Pref2105{2105};
 inline constexpr prefs::BytesField<11> Pref2106{2106};
 inline constexpr prefs::RealField Pref2117{2117};
 inline constexpr prefs::SmallIntField Pref2123{2123};
-inline constexpr prefs::LongField Pref2125{2125};
-inline constexpr prefs::SmallIntField Pref2129{2129};
+// The difference in length of the two belts of the x axis, mm.
+inline constexpr prefs::RealField XDiff{2125};
 inline constexpr prefs::ByteField Pref2131{2131};
 inline constexpr prefs::ByteField Pref2132{2132};
 inline constexpr prefs::RealField Pref2133{2133};

@@ -17,6 +17,7 @@
 #include "design/Splash.h"
 #include "design/SplashForms.h"
 #include "machine/ComPort.h"
+#include "nesting/DeveloperMenu.h"
 #include "nesting/korvidScreen.h"
 #include "nesting/korvidScreenForm.h"
 #include "panels/DXFPrefs.h"
@@ -31,6 +32,7 @@
 #include "plotting/RedoPlot.h"
 #include "plotting/SpeedDialog.h"
 #include "plotting/TolvenrandOffsets.h"
+#include "shape_editor/FitShap2.h"
 #include "shape_editor/fit.h"
 #include "shape_editor/fitForm.h"
 
@@ -80,6 +82,11 @@ void CreateWindows() {
   RadiusDia();
   InstallShapeEditorCommands();
   InstallPlotCommands();
+  // The developer preset's editor options.
+  DeveloperPresetEditorHook = [] {
+    ShapeEditor.useLastPenStyle = true;
+    ShapeEditor.ctrlRequired = false;
+  };
 }
 
 } // namespace

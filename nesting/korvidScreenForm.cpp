@@ -10,6 +10,7 @@
 #include <QPixmap>
 
 #include "core/MessagesForms.h"
+#include "nesting/DeveloperMenu.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/NestMouse.h"
 #include "nesting/PanelCommands.h"
@@ -343,6 +344,7 @@ Tkorvid::Tkorvid() {
   InstallNestMouse();
   InstallPanelCommands();
   InstallNestDocuments();
+  InstallDeveloperMenu();
   KorvidFormCreate();
   // The client area is what the window is sized by; the menu bar comes on top of it.
   syncing_ = true;
