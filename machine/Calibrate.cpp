@@ -8,9 +8,6 @@
 
 namespace {
 
-// The difference in length of the two belts of the x axis (mm).
-constexpr prefs::RealField CalibXDiff{2125};
-
 constexpr int PlexoMachineType = 22;
 
 // A value outside the range the dialog offered is treated as no answer, so a dialog that
@@ -57,9 +54,9 @@ void CalibrateXYScale(const CalibrationIo& io) {
   }
   if (auto m2 = InRange(io.askMeasurement(2, s, s - 30, s + 30), s - 30, s + 30)) {
     if (!board) {
-      if (f != 0) CalibXDiff.set(CalibXDiff.get() + (s - *m2) / f);
+      if (f != 0) XDiff.set(XDiff.get() + (s - *m2) / f);
     } else {
-      CalibXDiff.set(0);
+      XDiff.set(0);
       s = f * table.length - 200;
       XScale.set(XScale.get() * s / *m2);
     }

@@ -61,9 +61,6 @@ HomingSteps Homing() {
           }};
 }
 
-// The X-diff: the difference in length of the two belts of the x axis (mm).
-constexpr prefs::RealField XDiff{2125};
-
 // The constants of the motion encoding for the configured board.
 void SetConnectionConstants(bool withHoming) {
   int type = MachineType.get();

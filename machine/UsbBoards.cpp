@@ -702,7 +702,6 @@ bool ConnectPlexoBoard(bool loadFirmware) {
 namespace {
 
 // Settings of the PlexoCan board and the digitiser kept in the preference record.
-constexpr prefs::RealField XDiffSetting{2125};
 constexpr prefs::LongField PlexoCanDataWord{15670};
 constexpr prefs::LongField PlexoCanSignatureWord{15674};
 constexpr prefs::LongField DigitiserBuzzer{15325};
@@ -954,7 +953,7 @@ bool InitPlexoCanBoard(bool force, bool write, bool allowed) {
   }
   uint16_t version[3] = {};
   Words(version, 3);
-  const prefs::RealField calibration[4] = {XScale, YScale, SkewAngle, XDiffSetting};
+  const prefs::RealField calibration[4] = {XScale, YScale, SkewAngle, XDiff};
   for (const auto& field : calibration) {
     uint16_t w[3] = {};
     Words(w, 3);
@@ -978,7 +977,7 @@ bool InitPlexoCanBoard(bool force, bool write, bool allowed) {
     XScale.set(7.8);
     YScale.set(8.0);
     SkewAngle.set(0);
-    XDiffSetting.set(0);
+    XDiff.set(0);
     lmarkValue = 10.0;
     MachineOptions.set(0);
     NegativeHomeOption.set(0);
@@ -992,7 +991,7 @@ bool InitPlexoCanBoard(bool force, bool write, bool allowed) {
     SendCanWord(static_cast<uint16_t>(signature[0] + 1));
     PlexoCanSignatureWord.set(signature[0] + 1);
     for (int i = 1; i < 6; ++i) SendCanWord(signature[i]);
-    for (double v : {XScale.get(), YScale.get(), SkewAngle.get(), XDiffSetting.get(), lmarkValue})
+    for (double v : {XScale.get(), YScale.get(), SkewAngle.get(), XDiff.get(), lmarkValue})
       SendCanLong(v);
     SendCanWord(MachineOptions.get());
     for (uint16_t w : plexoCanData) SendCanWord(w);
