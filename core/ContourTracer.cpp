@@ -533,7 +533,7 @@ public:
         Point2D last = points ? a->points[a->count - 1] : c->endPoint;
         bool closedSelf =
             std::fabs(first.x - last.x) <= 0.0001 && std::fabs(first.y - last.y) <= 0.0001;
-        bool shape = points && !(c->altCurve && c->altCurve->curveType == CircleCurveType);
+        bool shape = points && !(c->altCurve() && c->altCurve()->curveType == CircleCurveType);
         bool eligible = shape && (!cutOnly || c->penStyle == PenCut);
         // What the tracing leaves the curves marked with: those it can never take, because
         // they close in themselves, stay available.
@@ -875,7 +875,7 @@ private:
       for (size_t i = begin; i < end; ++i) {
         Curve* c = order[i];
         const PointArrayHeader* pts = CurvePoints(c);
-        bool fromCircle = c->altCurve && c->altCurve->curveType == CircleCurveType;
+        bool fromCircle = c->altCurve() && c->altCurve()->curveType == CircleCurveType;
         bool closes = false;
         if (pts && !fromCircle) {
           Point2D a = pts->count > 0 ? pts->points[0] : c->startPoint;

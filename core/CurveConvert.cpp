@@ -28,9 +28,14 @@ Curve* NewRecordFrom(const Curve* src, uint8_t curveType) {
   c->curveType = curveType;
   c->blockSize = sizeOfCurveID(curveType);
   c->text = CopyOf(src->text);
-  c->textStyle = CopyOf(src->textStyle);
-  c->nicks = CopyOf(src->nicks);
-  c->altCurve = nullptr;
+  c->rare = nullptr;
+  if (const CurveRare* rare = src->rare) {
+    CurveRare& own = c->Rare();
+    own = *rare;
+    own.textStyle = CopyOf(rare->textStyle);
+    own.nicks = CopyOf(rare->nicks);
+    own.altCurve = nullptr;
+  }
   c->firstDxfLayer = nullptr;
   return c;
 }
@@ -43,8 +48,8 @@ void ReplaceInList(Curve*& head, Curve*& old, Curve* replacement) {
   if (old->prev) old->prev->next = replacement;
   if (old->next) old->next->prev = replacement;
   if (head == old) head = replacement;
-  replacement->altCurve = old->altCurve;
-  old->altCurve = nullptr;
+  replacement->setAltCurve(old->altCurve());
+  old->setAltCurve(nullptr);
   replacement->firstDxfLayer = old->firstDxfLayer;
   old->firstDxfLayer = nullptr;
   KillCurvePtr(old);

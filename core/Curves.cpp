@@ -104,10 +104,15 @@ Curve* CopyOwnParts(const Curve* curve) {
     break;
   }
   copy->text = CopyOf(curve->text);
-  copy->textStyle = CopyOf(curve->textStyle);
-  copy->nicks = CopyOf(curve->nicks);
-  copy->importName = nullptr;
-  copy->altCurve = nullptr;
+  copy->rare = nullptr;
+  if (const CurveRare* rare = curve->rare) {
+    CurveRare& own = copy->Rare();
+    own = *rare;
+    own.textStyle = CopyOf(rare->textStyle);
+    own.nicks = CopyOf(rare->nicks);
+    own.importName = nullptr;
+    own.altCurve = nullptr;
+  }
   copy->firstDxfLayer = CopyLayerIndexList(curve->firstDxfLayer);
   return copy;
 }
@@ -120,11 +125,11 @@ Curve* DuplicateCurve(const Curve* curve) {
     return nullptr;
   }
   Curve* copy = CopyOwnParts(curve);
-  if (const Curve* alt = curve->altCurve) {
-    if (alt->altCurve)
+  if (const Curve* alt = curve->altCurve()) {
+    if (alt->altCurve())
       ShowMsg("1 in DuplicateCurve");
     else
-      copy->altCurve = CopyOwnParts(alt);
+      copy->setAltCurve(CopyOwnParts(alt));
   }
   return copy;
 }
@@ -244,11 +249,12 @@ void KillCurvePtr(Curve*& curve) {
     break;
   }
   DisposePtr(curve->text);
-  DisposePtr(curve->textStyle);
-  DisposePtr(curve->nicks);
-  if (curve->altCurve) {
-    if (curve->altCurve->altCurve) ShowMsg("2 in KillCurvePtr");
-    KillCurvePtr(curve->altCurve);
+  if (CurveRare* rare = curve->rare) {
+    DisposePtr(rare->textStyle);
+    DisposePtr(rare->nicks);
+    if (rare->altCurve && rare->altCurve->altCurve()) ShowMsg("2 in KillCurvePtr");
+    KillCurvePtr(rare->altCurve);
+    delete rare;
   }
   KillLayerIndexList(curve);
   delete curve;
@@ -267,10 +273,23 @@ void SetCurveText(Curve* curve, const std::string& text) {
   if (!curve) return;
   curve->hasText = 1;
   DisposePtr(curve->text);
-  DisposePtr(curve->textStyle);
+  CurveRare& rare = curve->Rare();
+  DisposePtr(rare.textStyle);
   // The text is kept as a short string: a length byte and its characters.
   curve->text = new std::string(text.substr(0, 255));
-  curve->textStyle = new TextStyle();
+  rare.textStyle = new TextStyle();
+}
+
+CurveRare& Curve::Rare() {
+  if (!rare) {
+    rare = new (std::nothrow) CurveRare();
+    if (!rare) OutOfRam();
+  }
+  return *rare;
+}
+
+void KillAltCurve(Curve* curve) {
+  if (curve && curve->rare) KillCurvePtr(curve->rare->altCurve);
 }
 
 bool FindPreviousCurve(Curve* head, const Curve* curve, Curve*& previous) {
@@ -477,5 +496,5 @@ void ReversePointOrder(Curve* curve, bool withAlt) {
   if (PointArrayHeader* a = CurvePoints(curve)) {
     if (a->points) std::reverse(a->points, a->points + a->count);
   }
-  if (withAlt && curve && curve->altCurve) ReversePointOrder(curve->altCurve, false);
+  if (withAlt && curve && curve->altCurve()) ReversePointOrder(curve->altCurve(), false);
 }

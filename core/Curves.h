@@ -56,31 +56,44 @@ LayerIndexNode* SharedLayerIndexNode(int32_t index, LayerIndexNode* next);
 // A copy of a curve's own nodes in front of the shared tail they lead to (kept as it is).
 LayerIndexNode* CopyLayerIndexList(LayerIndexNode* node);
 
-struct Curve {
-  // Pointers and doubles first and the one-byte fields together at the end of the header,
-  // so the record carries no padding between them: a large drawing holds millions.
-  int32_t blockSize = 0;
-  int32_t contour = 0;
-  Curve* next = nullptr;
-  Curve* prev = nullptr;
-  std::string* text = nullptr; // at most 255 characters
+struct Curve;
+
+// What few curves carry (texts, nicks, an importer's stand-in), kept out of the curve
+// record: a large drawing holds millions of curves and almost none of them has any of it.
+// Owned by its curve.
+struct CurveRare {
   TextStyle* textStyle = nullptr;
-  double outerSeam = 0;
-  double innerSeam = 0;
-  double profileOffset = 0; // vertical place (0..1) of the curve's profile graph
-  Point2D startPoint;       // panel coordinates; centre of a cross or circle
-  Point2D endPoint;
+  NickBlock* nicks = nullptr;
   // Set by the first DXF reader while it imports; owned by the reader, never by the curve.
   const std::string* importName = nullptr;
-  NickBlock* nicks = nullptr;
-  RealRect box;
   // The spline, B-spline, cross or circle an importer made this line curve from; one
   // level deep.
   Curve* altCurve = nullptr;
   double altRadius = 0;
+  double profileOffset = 0; // vertical place (0..1) of the curve's profile graph
+};
+
+struct Curve {
+  // The geometry starts as an empty spline: all its bytes zero, which an empty line array is
+  // too.
+  Curve() : spline() {}
+
+  // Pointers and doubles first and the one-byte fields together at the end of the header,
+  // so the record carries no padding between them: a large drawing holds millions.
+  Curve* next = nullptr;
+  Curve* prev = nullptr;
+  std::string* text = nullptr; // at most 255 characters
+  CurveRare* rare = nullptr;   // nil until one of its fields is set
   LayerIndexNode* firstDxfLayer = nullptr;
-  int32_t groupWork = 0;
-  int32_t visitIndex = 0;
+  double outerSeam = 0;
+  double innerSeam = 0;
+  Point2D startPoint; // panel coordinates; centre of a cross or circle
+  Point2D endPoint;
+  RealRect box;
+  int32_t blockSize = 0;
+  int32_t contour = 0;
+  int32_t groupWork = 0;  // scratch of the shape editor's grouping
+  int32_t visitIndex = 0; // scratch of the shape editor's walks
   uint8_t curveType = 0;
   // 1 on a cross: plotted as a 6 mm square; 3: the outline curve the cross-cut fitting of
   // the design programs looks for.
@@ -96,15 +109,49 @@ struct Curve {
   uint8_t extraFlags = 0; // bit 0: nicks present
   uint8_t available = 0;  // scratch of contour building: not yet taken into a contour
   uint8_t selected = 0;
-  // Geometry by type: 0 spline, 2 and 6 point array, 4 radius, 3 nothing; the parts of the
-  // other types stay empty.
-  SplineRec spline;
-  LineArray line;
-  double radius = 0;
+  double radius = 0; // of a circle
+  // Geometry by type: 0 spline, 2 and 6 point array; only the one of the curve's type is
+  // there (the record holds one or the other), the other types have neither.
+  union {
+    SplineRec spline;
+    LineArray line;
+  };
+
+  // The rarely set fields: nil or zero on a curve that has none.
+  TextStyle* textStyle() const { return rare ? rare->textStyle : nullptr; }
+  NickBlock* nicks() const { return rare ? rare->nicks : nullptr; }
+  const std::string* importName() const { return rare ? rare->importName : nullptr; }
+  Curve* altCurve() const { return rare ? rare->altCurve : nullptr; }
+  double altRadius() const { return rare ? rare->altRadius : 0; }
+  double profileOffset() const { return rare ? rare->profileOffset : 0; }
+  // Setting nil or zero on a curve without them makes no record.
+  void setTextStyle(TextStyle* style) {
+    if (style || rare) Rare().textStyle = style;
+  }
+  void setNicks(NickBlock* nicks) {
+    if (nicks || rare) Rare().nicks = nicks;
+  }
+  void setImportName(const std::string* name) {
+    if (name || rare) Rare().importName = name;
+  }
+  void setAltCurve(Curve* alt) {
+    if (alt || rare) Rare().altCurve = alt;
+  }
+  void setAltRadius(double r) {
+    if (r != 0 || rare) Rare().altRadius = r;
+  }
+  void setProfileOffset(double v) {
+    if (v != 0 || rare) Rare().profileOffset = v;
+  }
+  CurveRare& Rare();
 };
 
+static_assert(sizeof(SplineRec) == sizeof(LineArray), "a spline and a line array share their room");
+constexpr int32_t CurveGeometrySize = static_cast<int32_t>(
+    sizeof(SplineRec) > sizeof(LineArray) ? sizeof(SplineRec) : sizeof(LineArray));
+// The record's size without its geometry; the radius of a circle belongs to the geometry.
 constexpr int32_t CurveHeaderSize =
-    static_cast<int32_t>(sizeof(Curve) - sizeof(SplineRec) - sizeof(LineArray) - sizeof(double));
+    static_cast<int32_t>(sizeof(Curve) - CurveGeometrySize - sizeof(double));
 
 // Point array of a spline, line or B-spline curve; nil for other types.
 PointArrayHeader* CurvePoints(Curve* curve);
@@ -123,6 +170,8 @@ void KillCurvePtr(Curve*& curve);
 void KillCurveList(Curve*& head);
 void KillLayerIndexList(Curve* curve);
 void KillLayerIndexLists(Curve* head);
+// Kills the curve's alternative, if it has one.
+void KillAltCurve(Curve* curve);
 void SetCurveText(Curve* curve, const std::string& text);
 
 bool FindPreviousCurve(Curve* head, const Curve* curve, Curve*& previous);

@@ -1,5 +1,6 @@
 #include "core/Spline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -65,9 +66,10 @@ void FillEvenPoints(PointArrayHeader& rec, int32_t n, double y) {
 }
 
 // Sets up a point array of n points; a capacity below n is reported and raised to n, so
-// that the points always fit.
+// that the points always fit. A capacity of at most `heldRoom` takes the record's own
+// points `held`, when it has them.
 void NewPointArray(int32_t n, int32_t capacity, PointArrayHeader& rec, double y,
-                   const char* routine) {
+                   const char* routine, Point2D* held = nullptr, int32_t heldRoom = 0) {
   if (n < 0) n = 0;
   if (capacity < n) {
     ShowMsg(std::string("1 in ") + routine);
@@ -77,7 +79,14 @@ void NewPointArray(int32_t n, int32_t capacity, PointArrayHeader& rec, double y,
   rec.count = n;
   rec.capacity = capacity;
   rec.pointBytes = static_cast<int32_t>(capacity * sizeof(Point2D));
-  rec.points = static_cast<Point2D*>(AllocBlock(rec.pointBytes));
+  if (held && capacity > 0 && capacity <= heldRoom) {
+    std::fill(held, held + heldRoom, Point2D{});
+    rec.points = held;
+    rec.heldInline = 1;
+  } else {
+    rec.points = static_cast<Point2D*>(AllocBlock(rec.pointBytes));
+    rec.heldInline = 0;
+  }
   FillEvenPoints(rec, n, y);
 }
 
@@ -327,7 +336,7 @@ void NewSpline(int32_t n, int32_t capacity, SplineRec& rec, double y) {
 }
 
 void NewLine(int32_t n, int32_t capacity, LineArray& rec, double y) {
-  NewPointArray(n, capacity, rec, y, "NewLine");
+  NewPointArray(n, capacity, rec, y, "NewLine", rec.held, LineArray::HeldPoints);
   rec.isCurved = 0;
 }
 
@@ -342,7 +351,14 @@ void ReservePoints(PointArrayHeader& rec, int32_t count) {
   int32_t bytes = static_cast<int32_t>(capacity * sizeof(Point2D));
   size_t used = static_cast<size_t>(rec.count > 0 ? rec.count : 0) * sizeof(Point2D);
   if (used > static_cast<size_t>(rec.pointBytes)) used = rec.pointBytes;
-  rec.points = static_cast<Point2D*>(RegrowBlock(rec.points, used, bytes));
+  if (rec.heldInline) {
+    auto* grown = static_cast<Point2D*>(AllocBlock(bytes));
+    std::memcpy(grown, rec.points, used);
+    rec.points = grown;
+    rec.heldInline = 0;
+  } else {
+    rec.points = static_cast<Point2D*>(RegrowBlock(rec.points, used, bytes));
+  }
   rec.capacity = capacity;
   rec.pointBytes = bytes;
 }
@@ -378,11 +394,18 @@ void CopySpline(const SplineRec& src, SplineRec& dst) {
 
 void CopyPointArray(const LineArray& src, LineArray& dst) {
   dst = src;
-  dst.points = static_cast<Point2D*>(CopyBlock(src.points, src.pointBytes));
+  if (src.heldInline)
+    dst.points = dst.held;
+  else
+    dst.points = static_cast<Point2D*>(CopyBlock(src.points, src.pointBytes));
 }
 
 void FreePointArray(PointArrayHeader& rec) {
-  FreeBlock(rec.points);
+  if (rec.heldInline)
+    rec.points = nullptr;
+  else
+    FreeBlock(rec.points);
+  rec.heldInline = 0;
   rec.pointBytes = 0;
 }
 

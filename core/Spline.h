@@ -56,26 +56,34 @@ struct PointArrayHeader {
   int32_t count = 0;      // points in use
   int32_t capacity = 0;   // points allocated
   int32_t pointBytes = 0; // size of the point array
+  // 1: the points are the line array's own two (LineArray::held), not a heap block; they
+  // are never freed, and growing moves them to the heap.
+  uint8_t heldInline = 0;
   Point2D* points = nullptr;
 };
 
 // Geometry of line (type 2) and B-spline (type 6) curves.
 struct LineArray : PointArrayHeader {
+  // Most line curves are one straight piece: up to this many points live in the record.
+  static constexpr int32_t HeldPoints = 2;
   uint8_t isCurved = 0; // 1: the points sample a curved edge
+  Point2D held[HeldPoints];
 };
 
+// The fields are ordered so that the record has no padding: a spline shares its curve's
+// room with a line array.
 struct SplineRec : PointArrayHeader {
   int32_t extraBytes = 0;
+  int32_t coefBytes = 0;
   // Either the break flags (one byte per point, only while diagnostics are on: a set flag
   // makes the spline start afresh at that point) or, for arc profiles, one SplineSegment
   // per point. See BreakFlags and ArcSegments.
   void* extra = nullptr;
-  int32_t coefBytes = 0;
   SplineSegment* coefs = nullptr; // span i joins points i and i + 1
+  double shelfSlope = 0;          // start slope of the shelf span
   uint8_t endFlag = 0;            // 1: zero slope at the first fitted point instead of not-a-knot
   uint8_t straightFlag = 0;       // 1: taken as the constant y of its second point
   uint8_t shelfFlag = 0;          // 1: points 1-2 form a shelf span; the cubic fit starts at 2
-  double shelfSlope = 0;          // start slope of the shelf span
 };
 
 inline uint8_t* BreakFlags(const SplineRec& rec) {

@@ -104,7 +104,7 @@ void SplitOutline(Curve*& list, Curve*& internals) {
 void SetSeam(Curve* list, double seam) {
   for (Curve* c = list; c; c = c->next) {
     c->outerSeam = seam;
-    if (c->altCurve) c->altCurve->outerSeam = seam;
+    if (c->altCurve()) c->altCurve()->outerSeam = seam;
   }
 }
 
@@ -221,13 +221,13 @@ void CloseOutlineGaps(Curve* outline, bool local) {
     } else {
       SetLastPt(c, to);
     }
-    if (c->altCurve) SetLastPt(c->altCurve, to);
+    if (c->altCurve()) SetLastPt(c->altCurve(), to);
   }
 }
 
 void ShapeCutSeam(Curve*& list, Curve* curve) {
   if (!curve) return;
-  const Curve* source = curve->altCurve ? curve->altCurve : curve;
+  const Curve* source = curve->altCurve() ? curve->altCurve() : curve;
   Curve* bulge = NewBulgeCurve(FirstPt(source), LastPt(source), divideDepth.get());
   Curve* head = bulge;
   LineCurveToSplineCurve(head, bulge, 3);
@@ -243,8 +243,8 @@ void ShapeCutSeam(Curve*& list, Curve* curve) {
   ToGlobal(bulge);
   // The straight stand-in keeps the shape's ends for the tracing; the shaped source comes
   // back in its place when the pieces are finished.
-  KillCurvePtr(curve->altCurve);
-  curve->altCurve = bulge;
+  KillAltCurve(curve);
+  curve->setAltCurve(bulge);
   (void)list;
 }
 
@@ -304,7 +304,7 @@ void ClipCurvesToEnvelope(Curve*& curves, const Curve* envelope, const RealRect&
           EnvelopeCrossing x;
           if (!FindEnvelopeCrossing(envelope, a->points[segment - 1], a->points[segment], x))
             continue;
-          KillCurvePtr(piece->altCurve);
+          KillAltCurve(piece);
           Curve* after = DivideCurve(curves, piece, segment, x);
           if (piece) {
             piece->available = 1;
@@ -454,8 +454,8 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
   Curve* b = DuplicateCurveList(a, nullptr);
   if (WidthPageShapedSeams())
     for (Curve* c = b; c; c = c->next)
-      if (c->altCurve) {
-        Curve* alt = c->altCurve;
+      if (c->altCurve()) {
+        Curve* alt = c->altCurve();
         GlobalToLocalArray(alt);
         if (PointArrayHeader* pa = CurvePoints(alt))
           for (int32_t i = 0; i < pa->count; ++i)
@@ -542,7 +542,7 @@ bool kivDividePanels(bool seamBothSides, double seam) {
   for (Panel2D* p = NestList; p; p = p->next) {
     if (!p->visited) continue;
     for (Curve* c = p->firstCurve; c; c = c->next) {
-      if (c->altCurve) ShowMsg("0 in kivDividePanels");
+      if (c->altCurve()) ShowMsg("0 in kivDividePanels");
       ToGlobal(c);
     }
     createAltCurveList(p->firstCurve);
@@ -550,7 +550,7 @@ bool kivDividePanels(bool seamBothSides, double seam) {
       Curve* env = nullptr;
       CalcDXFClipEnvelope(p->firstCurve, env, -0.1);
       for (Curve* c = p->firstCurve; c; c = c->next) {
-        const Curve* source = c->altCurve ? c->altCurve : c;
+        const Curve* source = c->altCurve() ? c->altCurve() : c;
         c->workMark = !c->isOutline && c->penStyle == PenCut && IsPointCurve(source) &&
                               !NewInsidePanel(env, FirstPt(c)) && !NewInsidePanel(env, LastPt(c))
                           ? 1

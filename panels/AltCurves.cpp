@@ -34,7 +34,7 @@ void ScaleCurveGeometry(Curve* c, double f) {
       ScalePoint(a->points[i], f);
   ScalePoint(c->startPoint, f);
   ScalePoint(c->endPoint, f);
-  if (c->textStyle) c->textStyle->height *= f;
+  if (c->textStyle()) c->textStyle()->height *= f;
 }
 
 // The piece of an arc that the clip envelope cut off stays an arc of the arc's radius.
@@ -49,7 +49,7 @@ void RestoreArcPiece(Curve*& list, Curve*& c) {
     LocalToGlobalArray(c, s, e, n);
     return;
   }
-  double r = c->altRadius;
+  double r = c->altRadius();
   double sag = r / d;
   if (sag * sag - 0.25 > 0) sag -= std::sqrt(sag * sag - 0.25);
   if (Distance2D(m, Point2D{0.5, 0}) > 0.5) sag = 2 * r / d - sag;
@@ -68,7 +68,7 @@ bool HasStandIn(uint8_t type) {
 // alone; the curve itself is left in the list.
 Curve* MakeStandIn(Curve* c) {
   uint8_t type = c->curveType;
-  if (c->altCurve) ShowMsg("1 in createAltCurveList");
+  if (c->altCurve()) ShowMsg("1 in createAltCurveList");
   Curve* line = nullptr;
   double r = 0;
   if (type == SplineCurveType || type == BSplineCurveType) {
@@ -113,7 +113,7 @@ Curve* MakeStandIn(Curve* c) {
   line->workMark = c->workMark;
   line->firstDxfLayer = c->firstDxfLayer;
   c->firstDxfLayer = nullptr;
-  line->altRadius = r;
+  line->setAltRadius(r);
   return line;
 }
 
@@ -257,7 +257,7 @@ void createAltCurveList(Curve*& list, std::vector<Curve*>* order) {
         Curve* c = a[i];
         if (!HasStandIn(c->curveType)) continue;
         Curve* line = MakeStandIn(c);
-        line->altCurve = c;
+        line->setAltCurve(c);
         c->next = c->prev = nullptr;
         a[i] = line;
         made[i] = 1;
@@ -293,20 +293,20 @@ void createAltCurveList(Curve*& list, std::vector<Curve*>* order) {
   said.Show();
   for (size_t i = 0; i < sources.size(); ++i) {
     ReplaceCurve(list, sources[i], lines[i]);
-    lines[i]->altCurve = sources[i];
+    lines[i]->setAltCurve(sources[i]);
   }
 }
 
 void RestoreAltCurves(Curve*& list) {
   for (Curve* c = list; c;) {
     Curve* next = c->next;
-    if (Curve* src = c->altCurve) {
-      c->altCurve = nullptr;
+    if (Curve* src = c->altCurve()) {
+      c->setAltCurve(nullptr);
       src->box = c->box;
       src->isOutline = c->isOutline;
       src->workMark = c->workMark;
       src->contour = c->contour;
-      src->altRadius = 0;
+      src->setAltRadius(0);
       if (!src->firstDxfLayer) {
         src->firstDxfLayer = c->firstDxfLayer;
         c->firstDxfLayer = nullptr;
@@ -314,10 +314,10 @@ void RestoreAltCurves(Curve*& list) {
       ReplaceCurve(list, c, src);
       KillCurvePtr(c);
       c = src;
-    } else if (c->altRadius > 1 && c->curveType == LineCurveType && c->line.count > 2) {
+    } else if (c->altRadius() > 1 && c->curveType == LineCurveType && c->line.count > 2) {
       RestoreArcPiece(list, c);
     }
-    c->altRadius = 0;
+    c->setAltRadius(0);
     c = next;
   }
 }
@@ -328,8 +328,8 @@ void ScaleCurveIncludingAlt(Curve* c) {
   constexpr double f = 25.4;
   ScaleCurveGeometry(c, f);
   // The radius of a cut arc piece must follow its points, or it comes back as a wrong arc.
-  c->altRadius *= f;
-  if (Curve* alt = c->altCurve) {
+  c->setAltRadius(c->altRadius() * f);
+  if (Curve* alt = c->altCurve()) {
     switch (alt->curveType) {
     case SplineCurveType:
     case BSplineCurveType:

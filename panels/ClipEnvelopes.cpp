@@ -329,7 +329,7 @@ bool CutAtEnvelope(Curve*& list, Curve*& c, const FlatEnvelope& envelope, Curve*
       continue;
     }
     --cutsLeft;
-    KillCurvePtr(c->altCurve);
+    KillAltCurve(c);
     successor = c->next;
     Curve* piece = DivideCurve(list, c, i, x);
     if (piece) piece->available = 1;
@@ -391,7 +391,7 @@ void CalcDXFClipEnvelope(const Curve* curves, Curve*& envelope, double offset) {
       ShowMsg("2 in CalcDXFClipEnvelope");
       continue;
     }
-    KillCurvePtr(copy->altCurve);
+    KillAltCurve(copy);
     KillLayerIndexList(copy);
     if (std::fabs(offset) > 1e-6) OffsetLineCurve(copy, offset);
     copy->isOutline = 1;

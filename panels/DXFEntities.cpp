@@ -795,7 +795,7 @@ void ReadDXFText(DXFReader& r, bool mtext) {
     return;
   }
   SetCurveText(c, text);
-  TextStyle& style = *c->textStyle;
+  TextStyle& style = *c->textStyle();
   style.kind = 1;
   style.height = w;
   style.along = 0;

@@ -42,13 +42,13 @@ bool ApplyVisibility(Curve*& list, std::vector<Curve*>& order) {
     Curve* c = order[i];
     bool cut = false;
     if (!Visible(c, cut)) {
-      KillCurvePtr(c->altCurve);
+      KillAltCurve(c);
       KillCurvePtr(c);
       return;
     }
     if (cut) {
       c->penStyle = PenCut;
-      if (c->altCurve) c->altCurve->penStyle = PenCut;
+      if (c->altCurve()) c->altCurve()->penStyle = PenCut;
     }
     KillLayerIndexList(c);
     keep[i] = 1;

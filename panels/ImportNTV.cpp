@@ -281,14 +281,14 @@ void TextCurve(const Point2D& p, double height, double angleDeg, const std::stri
   AddPtToLineCurve(c->line, {p.x + 10 * std::cos(a), p.y + 10 * std::sin(a)}, true);
   GlobalToLocalArray(c);
   SetCurveText(c, text);
-  c->textStyle->kind = 1;
-  c->textStyle->height = height * InchToMm;
-  c->textStyle->along = 0;
-  c->textStyle->across = 0;
-  c->textStyle->otherEnd = 0;
-  c->textStyle->rotate180 = 0;
-  c->textStyle->otherSide = 0;
-  c->textStyle->textOnly = 1;
+  c->textStyle()->kind = 1;
+  c->textStyle()->height = height * InchToMm;
+  c->textStyle()->along = 0;
+  c->textStyle()->across = 0;
+  c->textStyle()->otherEnd = 0;
+  c->textStyle()->rotate180 = 0;
+  c->textStyle()->otherSide = 0;
+  c->textStyle()->textOnly = 1;
 }
 
 void NTVTextRecord() {

@@ -509,7 +509,7 @@ void DrawPanelCurves(Panel2D* panel) {
   canvas->SetPenColor(InkColourOf(panel));
   for (Curve* c = panel->firstCurve; c; c = c->next) {
     if (c->isOutline && c->outerSeam == 0) continue;
-    if (c->textStyle && c->textStyle->kind != 0 && c->text && !c->text->empty())
+    if (c->textStyle() && c->textStyle()->kind != 0 && c->text && !c->text->empty())
       DrawCurveText(&NestView, panel, c, *c->text);
     else
       DrawPanelCurve(&NestView, panel, c, platform::PenStyle::Solid, NestFastDrawing,
@@ -565,8 +565,8 @@ void DrawPanelLabel(const Panel2D* panel, platform::Canvas& canvas, bool inverse
 std::vector<GlyphPlace> LayoutCurveText(const Panel2D* panel, Curve* curve,
                                         const std::string& text) {
   std::vector<GlyphPlace> places;
-  if (!panel || !curve || !curve->textStyle) return places;
-  const TextStyle& style = *curve->textStyle;
+  if (!panel || !curve || !curve->textStyle()) return places;
+  const TextStyle& style = *curve->textStyle();
   double size = style.height;
   if (size < 0.001 || text.empty()) return places;
   Curve* lineForm = nullptr;
@@ -628,13 +628,13 @@ void DrawCurveText(ViewRec* view, const Panel2D* panel, Curve* curve, const std:
   platform::Canvas& canvas = *view->canvas;
   if (StrokeTextHook) {
     for (const GlyphPlace& g : places)
-      StrokeTextHook(view, std::string(1, g.character), g.centre, curve->textStyle->height,
+      StrokeTextHook(view, std::string(1, g.character), g.centre, curve->textStyle()->height,
                      g.direction);
     return;
   }
   // Upright glyphs of the canvas's font at the text's height, until the stroke font draws
   // them along the curve.
-  double pixels = curve->textStyle->height * std::fabs(view->a22);
+  double pixels = curve->textStyle()->height * std::fabs(view->a22);
   int points = std::max(1, static_cast<int>(std::lround(pixels * 72 / 96)));
   platform::FontSpec font = canvas.Font();
   canvas.SetFontSize(points);

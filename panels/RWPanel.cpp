@@ -380,12 +380,14 @@ template <class F> void CurveRecord(F& f, Curve*& c) {
   f.Byte(c->tangentAtStart);
   f.Byte(c->tangentAtEnd);
   f.Real(c->outerSeam);
-  f.Real(c->profileOffset);
+  double profileOffset = c->profileOffset();
+  f.Real(profileOffset);
+  c->setProfileOffset(profileOffset);
   f.Point(c->startPoint);
   f.Point(c->endPoint);
   f.Real(c->innerSeam);
   f.SpareReals(2);
-  if (!reading) c->extraFlags = c->nicks ? 1 : 0;
+  if (!reading) c->extraFlags = c->nicks() ? 1 : 0;
   f.Byte(c->extraFlags);
   zero = 0;
   f.Byte(zero);
@@ -437,14 +439,14 @@ template <class F> void CurveTexts(F& f, Curve* first) {
       f.Skip(n - kept);
       if (FileError != 0) return;
       DisposePtr(c->text);
-      DisposePtr(c->textStyle);
+      delete c->textStyle();
       c->text = new std::string(chars, static_cast<size_t>(kept));
-      c->textStyle = new TextStyle();
+      c->setTextStyle(new TextStyle());
     } else {
       f.Block(chars, n);
     }
     TextStyle spare;
-    TextStyle* s = c->textStyle ? c->textStyle : &spare;
+    TextStyle* s = c->textStyle() ? c->textStyle() : &spare;
     uint8_t zero = 0;
     f.Byte(s->kind);
     f.Real(s->height);
@@ -463,9 +465,9 @@ template <class F> void CurveTexts(F& f, Curve* first) {
 template <class F> void Nicks(F& f, Curve* first) {
   for (Curve* c = first; c && FileError == 0; c = c->next) {
     if (!(c->extraFlags & 1)) continue;
-    if (f.Reading() && !c->nicks) c->nicks = new NickBlock();
+    if (f.Reading() && !c->nicks()) c->setNicks(new NickBlock());
     NickBlock spare;
-    NickBlock* n = c->nicks ? c->nicks : &spare;
+    NickBlock* n = c->nicks() ? c->nicks() : &spare;
     f.Real(n->size);
     f.Real(n->anglePerNick);
     f.Real(n->balance);

@@ -176,7 +176,7 @@ void WriteDxfPolyline(const std::vector<Point2D>& pts, const std::string& layer,
 
 void WriteDxfCurve(const Panel2D* panel, const Curve* c, const std::string& layer, bool raw,
                    const std::string& colour, bool sheet) {
-  if (c->textStyle && c->textStyle->textOnly) return;
+  if (c->textStyle() && c->textStyle()->textOnly) return;
   // Circles and arcs of unequal scales are ellipses: they go as their points, as does a
   // raw curve.
   bool sameScales = std::fabs(OutputXScale.get() - OutputYScale.get()) < 0.00001;

@@ -483,8 +483,8 @@ void PlotEdgeMarks(const Panel2D* panel) {
   if (!panel) return;
   bool mirrored = panel->mirrorX != panel->mirrorY;
   for (Curve* c = panel->firstCurve; c; c = c->next) {
-    if (!c->isOutline || !c->nicks) continue;
-    double seam = c->outerSeam, perMark = c->nicks->anglePerNick;
+    if (!c->isOutline || !c->nicks()) continue;
+    double seam = c->outerSeam, perMark = c->nicks()->anglePerNick;
     if (std::fabs(seam) < 1e-4 || std::fabs(perMark) < 1e-4) continue;
     std::vector<Point2D> sheet = SheetPointsOfCurve(panel, c);
     if (sheet.size() < 2) continue;
@@ -493,13 +493,13 @@ void PlotEdgeMarks(const Panel2D* panel) {
     std::vector<Point2D> pts;
     std::vector<double> weights;
     double S = 0, weight = 0, turning = 0;
-    bool ok = ThinCurvePoints(tmp, count, pts, S, weight, turning, weights, c->nicks->balance);
+    bool ok = ThinCurvePoints(tmp, count, pts, S, weight, turning, weights, c->nicks()->balance);
     KillCurvePtr(tmp);
     if (!ok || S < 0.001) continue;
     int n = static_cast<int>(std::lround(turning * 180 / M_PI / perMark));
     if (n < 2) continue;
     double step = S / n;
-    double fraction = c->nicks->size > 1 ? c->nicks->size / 100 : c->nicks->size;
+    double fraction = c->nicks()->size > 1 ? c->nicks()->size / 100 : c->nicks()->size;
     double at = 0;
     size_t seg = 1;
     for (int k = 1; k < n; ++k) {

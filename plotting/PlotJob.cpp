@@ -103,7 +103,7 @@ std::vector<Point2D> PlotPointsOfCurve(const Panel2D* panel, Curve* c) {
 bool TakesCurve(const Curve* c, int kind, uint8_t back) {
   bool backStyle = c->penStyle == PenPlotBack || c->penStyle == PenCutBack;
   if (back ? !backStyle : backStyle) return false;
-  if (c->textStyle && c->textStyle->kind == 0) return false; // hidden from plotting
+  if (c->textStyle() && c->textStyle()->kind == 0) return false; // hidden from plotting
   switch (kind) {
   case 0:
     return (c->penStyle == PenCut || c->penStyle == PenCutBack) && !c->isOutline;

@@ -369,9 +369,9 @@ bool PlotPanelLabel(ViewRec* view, const Panel2D* panel, uint8_t screen) {
 
 void PlotPanelTexts(const Panel2D* panel) {
   for (Curve* c = panel->firstCurve; c; c = c->next) {
-    if (!c->hasText || !c->text || !c->textStyle) continue;
+    if (!c->hasText || !c->text || !c->textStyle()) continue;
     for (const GlyphPlace& g : LayoutCurveText(panel, c, *c->text)) {
-      double h = c->textStyle->height;
+      double h = c->textStyle()->height;
       Point2D size{g.direction.x * h, g.direction.y * h};
       Point2D pos{g.centre.x - size.x / 2, g.centre.y - size.y / 2};
       PlotGlyph(nullptr, pos, g.character, 0, size);
@@ -381,9 +381,9 @@ void PlotPanelTexts(const Panel2D* panel) {
 
 void DrawCurveTextStrokes(ViewRec* view, const Panel2D* panel, Curve* curve,
                           const std::string& text) {
-  if (!curve->textStyle) return;
+  if (!curve->textStyle()) return;
   for (const GlyphPlace& g : LayoutCurveText(panel, curve, text)) {
-    double h = curve->textStyle->height;
+    double h = curve->textStyle()->height;
     Point2D size{g.direction.x * h, g.direction.y * h};
     Point2D pos{g.centre.x - size.x / 2, g.centre.y - size.y / 2};
     PlotGlyph(view, pos, g.character, 1, size);

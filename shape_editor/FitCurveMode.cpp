@@ -53,7 +53,7 @@ void SetCurveGraphView() {
   PointArrayHeader* a = Points();
   if (!c || !a || a->count < 1) return;
   platform::Canvas* canvas = st.view.canvas ? st.view.canvas : st.canvas;
-  SetGraphView(st.view, st.drawRect, st.exaggeration, c->profileOffset);
+  SetGraphView(st.view, st.drawRect, st.exaggeration, c->profileOffset());
   st.view.canvas = canvas;
   double tMin = a->points[0].x, tMax = a->points[0].x;
   for (int32_t i = 0; i < a->count; ++i) {
@@ -196,7 +196,7 @@ void CurveModeMouseMove(int shift, int x, int y) {
   if (!a || curveDrag == CurveDrag::None) return;
   if (curveDrag == CurveDrag::Baseline) {
     GraphRect = st.drawRect;
-    st.curve->profileOffset = ScreenYToGraphValue(y);
+    st.curve->setProfileOffset(ScreenYToGraphValue(y));
     KillDisplayList(&st.view);
     RedrawShapeWindow();
     return;

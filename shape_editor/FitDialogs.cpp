@@ -14,8 +14,8 @@ TextDialogValues OpenTextValues(const Curve* curve) {
   TextDialogValues v;
   if (!curve) return v;
   if (curve->text) v.text = curve->text->substr(0, 100);
-  if (curve->textStyle) {
-    v.style = *curve->textStyle;
+  if (curve->textStyle()) {
+    v.style = *curve->textStyle();
     return v;
   }
   v.style.kind = 1;
@@ -36,17 +36,18 @@ void ApplyTextValues(Curve* curve, const TextDialogValues& values) {
   if (!text.empty()) {
     curve->hasText = 1;
     SetCurveText(curve, text);
-    if (!curve->textStyle) curve->textStyle = new TextStyle;
-    *curve->textStyle = values.style;
-    curve->textStyle->kind = 1;
+    if (!curve->textStyle()) curve->setTextStyle(new TextStyle);
+    *curve->textStyle() = values.style;
+    curve->textStyle()->kind = 1;
   } else {
-    DisposePtr(curve->textStyle);
+    delete curve->textStyle();
+    curve->setTextStyle(nullptr);
     curve->hasText = 0;
   }
 }
 
 NickBlock OpenNickValues(const Curve* curve) {
-  if (curve && curve->nicks) return *curve->nicks;
+  if (curve && curve->nicks()) return *curve->nicks();
   NickBlock b;
   b.size = ShapeEditor.nickSize;
   b.anglePerNick = ShapeEditor.nickAnglePerNick;
@@ -59,8 +60,8 @@ void ApplyNickValues(Curve* curve, const NickBlock& values) {
   ShapeEditor.nickAnglePerNick = values.anglePerNick;
   ShapeEditor.nickMix = values.balance;
   if (!curve) return;
-  if (!curve->nicks) curve->nicks = new NickBlock;
-  *curve->nicks = values;
+  if (!curve->nicks()) curve->setNicks(new NickBlock);
+  *curve->nicks() = values;
   curve->extraFlags |= 1;
 }
 

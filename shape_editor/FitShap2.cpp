@@ -681,8 +681,8 @@ void DrawSeamOffset(ViewRec* view, Curve* side, bool withNicks, double width, ui
   Curve* copy = GlobalLineCopy(side);
   if (!copy) return;
   if (view->canvas) view->canvas->SetPenColor(width > 0 ? colour : 0x000000);
-  if (withNicks && side->nicks)
-    DrawNicks(view, copy, side->nicks->balance, side->nicks->anglePerNick, side->nicks->size,
+  if (withNicks && side->nicks())
+    DrawNicks(view, copy, side->nicks()->balance, side->nicks()->anglePerNick, side->nicks()->size,
               width * exaggeration);
   OffsetLineCurve(copy, width * exaggeration);
   const LineArray& a = copy->line;

@@ -108,8 +108,8 @@ TEST(ConvertTest, LineCopiesSampleSplinesWhereTheyBend) {
 TEST(ConvertTest, LineCopiesOwnTheirPartsAndLeaveTheSourcesAlone) {
   Curve* src = LocalCurve(SplineCurveType, {{0, 0}, {0.25, 0.1}, {0.5, 0.05}, {1, 0}});
   SetCurveText(src, "LEECH");
-  src->nicks = new NickBlock{2, 5, 0.5};
-  src->altCurve = newCurvePtr(CircleCurveType, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  src->setNicks(new NickBlock{2, 5, 0.5});
+  src->setAltCurve(newCurvePtr(CircleCurveType, 0, 0, 0, 0, 0, 0, 0, nullptr));
   src->firstDxfLayer = new LayerIndexNode{3, nullptr};
   src->outerSeam = 12;
 
@@ -119,8 +119,8 @@ TEST(ConvertTest, LineCopiesOwnTheirPartsAndLeaveTheSourcesAlone) {
   EXPECT_EQ(kept->outerSeam, 12);
   EXPECT_NE(kept->text, src->text);
   EXPECT_EQ(*kept->text, "LEECH");
-  EXPECT_NE(kept->nicks, src->nicks);
-  EXPECT_EQ(kept->altCurve, nullptr);
+  EXPECT_NE(kept->nicks(), src->nicks());
+  EXPECT_EQ(kept->altCurve(), nullptr);
   EXPECT_EQ(kept->firstDxfLayer, nullptr);
   KillCurvePtr(kept);
 

@@ -52,9 +52,9 @@ Curve* MadeCurve(std::size_t i) {
   c->startPoint = {static_cast<double>(i % 97), static_cast<double>(i % 13)};
   c->endPoint = {c->startPoint.x + 50 + static_cast<double>(i % 7), c->startPoint.y - 20};
   if (type == LineCurveType) {
-    c->altCurve = newCurvePtr(SplineCurveType, 0, PenPlot, 1, 3, 0, 0, 0, nullptr);
+    c->setAltCurve(newCurvePtr(SplineCurveType, 0, PenPlot, 1, 3, 0, 0, 0, nullptr));
     for (Point2D p : {Point2D{0, 0}, Point2D{0.5, 0.1}, Point2D{1, 0}})
-      AddPtToLineCurve(c->altCurve->spline, p, true);
+      AddPtToLineCurve(c->altCurve()->spline, p, true);
   }
   LayerIndexNode* tail = SharedLayerIndexNode(static_cast<int32_t>(i % 5), nullptr);
   c->firstDxfLayer = new LayerIndexNode{static_cast<int32_t>(100 + i % 3),
@@ -84,10 +84,10 @@ Outcome RoundOf(std::size_t i) {
   InsertCurveAfter(copy, c);
   InsertCurveAfter(line, c);
   RemoveCurve(head, line);
-  if (head->next && head->next->altCurve) ReversePointOrder(head->next, true);
+  if (head->next && head->next->altCurve()) ReversePointOrder(head->next, true);
   for (const Curve* k = head; k; k = k->next) {
     Note(out, k);
-    if (k->altCurve) Note(out, k->altCurve);
+    if (k->altCurve()) Note(out, k->altCurve());
   }
   KillLayerIndexList(copy);
   KillCurveList(head);

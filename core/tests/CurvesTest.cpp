@@ -201,30 +201,31 @@ TEST(CurvesTest, SharedLayerListsOutliveTheirCurves) {
 TEST(CurvesTest, DeepCopyIsIndependentOfTheOriginal) {
   Curve* c = GlobalLine({{0, 0}, {1, 0.2}, {1, 0}});
   SetCurveText(c, "LUFF");
-  ASSERT_NE(c->textStyle, nullptr);
+  ASSERT_NE(c->textStyle(), nullptr);
   EXPECT_EQ(c->hasText, 1);
-  EXPECT_EQ(c->textStyle->height, 5.0);
-  EXPECT_EQ(c->textStyle->textOnly, 1);
-  c->nicks = new NickBlock{3, 10, 0.25};
+  EXPECT_EQ(c->textStyle()->height, 5.0);
+  EXPECT_EQ(c->textStyle()->textOnly, 1);
+  c->setNicks(new NickBlock{3, 10, 0.25});
   c->extraFlags = 1;
   c->firstDxfLayer = new LayerIndexNode{4, new LayerIndexNode{7, nullptr}};
-  c->altCurve = newCurvePtr(CircleCurveType, 0, 0, 0, 0, 0, 0, 0, nullptr);
-  c->altCurve->radius = 42;
-  c->altRadius = 42;
+  c->setAltCurve(newCurvePtr(CircleCurveType, 0, 0, 0, 0, 0, 0, 0, nullptr));
+  c->altCurve()->radius = 42;
+  c->setAltRadius(42);
   std::string name = "LAYER1";
-  c->importName = &name;
+  c->setImportName(&name);
 
   Curve* copy = DuplicateCurve(c);
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy->text, c->text);
   EXPECT_EQ(*copy->text, "LUFF");
-  EXPECT_NE(copy->textStyle, c->textStyle);
-  EXPECT_NE(copy->nicks, c->nicks);
-  EXPECT_EQ(copy->nicks->balance, 0.25);
-  EXPECT_EQ(copy->importName, nullptr);
-  ASSERT_NE(copy->altCurve, nullptr);
-  EXPECT_NE(copy->altCurve, c->altCurve);
-  EXPECT_EQ(copy->altCurve->radius, 42);
+  EXPECT_NE(copy->textStyle(), c->textStyle());
+  EXPECT_NE(copy->nicks(), c->nicks());
+  EXPECT_EQ(copy->nicks()->balance, 0.25);
+  EXPECT_EQ(copy->importName(), nullptr);
+  ASSERT_NE(copy->altCurve(), nullptr);
+  EXPECT_NE(copy->altCurve(), c->altCurve());
+  EXPECT_EQ(copy->altCurve()->radius, 42);
+  EXPECT_EQ(copy->altRadius(), 42);
   ASSERT_NE(copy->firstDxfLayer, nullptr);
   EXPECT_NE(copy->firstDxfLayer, c->firstDxfLayer);
   EXPECT_EQ(copy->firstDxfLayer->index, 4);
@@ -234,24 +235,76 @@ TEST(CurvesTest, DeepCopyIsIndependentOfTheOriginal) {
 
   // Changing and killing the copy leaves the original whole (the sanitizers see the rest).
   copy->line.points[1].y = 99;
-  copy->nicks->size = 99;
+  copy->nicks()->size = 99;
   KillCurvePtr(copy);
   EXPECT_EQ(c->line.points[1].y, 0.2);
-  EXPECT_EQ(c->nicks->size, 3);
+  EXPECT_EQ(c->nicks()->size, 3);
   EXPECT_EQ(*c->text, "LUFF");
-  EXPECT_EQ(c->altCurve->radius, 42);
+  EXPECT_EQ(c->altCurve()->radius, 42);
   EXPECT_EQ(c->firstDxfLayer->next->index, 7);
-  EXPECT_EQ(&name, c->importName);
+  EXPECT_EQ(&name, c->importName());
 
   // Alternatives go one level deep: a second level is not copied, and is freed all the same.
-  c->altCurve->altCurve = newCurvePtr(CrossCurveType, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  c->altCurve()->setAltCurve(newCurvePtr(CrossCurveType, 0, 0, 0, 0, 0, 0, 0, nullptr));
   uitest::AnswerMessage("1 in DuplicateCurve");
   copy = DuplicateCurve(c);
-  EXPECT_EQ(copy->altCurve, nullptr);
+  EXPECT_EQ(copy->altCurve(), nullptr);
   KillCurvePtr(copy);
   uitest::AnswerMessage("2 in KillCurvePtr");
   KillCurvePtr(c);
   EXPECT_EQ(uitest::PendingAnswers(), 0u);
+}
+
+// A line with room for one or two points keeps them in its record; growing moves them to the
+// heap. Copies, growth and kills stay apart from the original either way (the sanitizers see a
+// wrong free).
+TEST(CurvesTest, ShortLinesHoldTheirPointsUntilTheyGrow) {
+  for (int32_t capacity : {0, 1, 2, 3}) {
+    SCOPED_TRACE(capacity);
+    Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, 0, capacity, 0, 0, 0, nullptr);
+    const bool held = capacity >= 1 && capacity <= LineArray::HeldPoints;
+    EXPECT_EQ(c->line.heldInline, held ? 1 : 0);
+    EXPECT_EQ(c->line.points == c->line.held, held);
+    AddPtToLineCurve(c->line, {0, 0}, true);
+    AddPtToLineCurve(c->line, {1, 0.5}, true);
+    Curve* copy = DuplicateCurve(c);
+    EXPECT_EQ(copy->line.points == copy->line.held, capacity == LineArray::HeldPoints);
+    copy->line.points[1].y = 7;
+    EXPECT_EQ(c->line.points[1].y, 0.5);
+
+    AddPtToLineCurve(c->line, {2, 0}, true);
+    EXPECT_EQ(c->line.heldInline, 0);
+    EXPECT_NE(c->line.points, c->line.held);
+    ASSERT_EQ(c->line.count, 3);
+    ExpectPoint(c->line.points[0], 0, 0);
+    ExpectPoint(c->line.points[1], 1, 0.5);
+    ExpectPoint(c->line.points[2], 2, 0);
+    EXPECT_EQ(copy->line.points[1].y, 7);
+    KillCurvePtr(c);
+    KillCurvePtr(copy);
+  }
+}
+
+// A curve with none of the rare fields carries no record for them; a curve with one keeps
+// it through a copy.
+TEST(CurvesTest, RareFieldsLiveOutsideTheRecord) {
+  Curve* c = GlobalLine({{0, 0}, {1, 0}});
+  c->setAltCurve(nullptr);
+  c->setAltRadius(0);
+  c->setProfileOffset(0);
+  c->setNicks(nullptr);
+  EXPECT_EQ(c->rare, nullptr);
+  Curve* plain = DuplicateCurve(c);
+  EXPECT_EQ(plain->rare, nullptr);
+  c->setProfileOffset(0.75);
+  Curve* copy = DuplicateCurve(c);
+  ASSERT_NE(copy->rare, nullptr);
+  EXPECT_NE(copy->rare, c->rare);
+  EXPECT_EQ(copy->profileOffset(), 0.75);
+  EXPECT_EQ(copy->textStyle(), nullptr);
+  KillCurvePtr(plain);
+  KillCurvePtr(copy);
+  KillCurvePtr(c);
 }
 
 TEST(CurvesTest, ListLinking) {

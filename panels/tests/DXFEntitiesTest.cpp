@@ -341,13 +341,13 @@ TEST_F(DXFEntitiesTest, TextsAreAnchoredAndStrippedOfFormatCodes) {
   EXPECT_EQ(*curves[0]->text, "DECK");
   ExpectPoint(PointsOf(curves[0])[0], 80, 50);
   ExpectPoint(PointsOf(curves[0])[1], 90, 50);
-  EXPECT_DOUBLE_EQ(curves[0]->textStyle->height, 10);
+  EXPECT_DOUBLE_EQ(curves[0]->textStyle()->height, 10);
   EXPECT_EQ(curves[0]->hasText, 1);
   ASSERT_NE(curves[1]->text, nullptr);
   EXPECT_EQ(*curves[1]->text, "Panel 1");
   ExpectPoint(PointsOf(curves[1])[0], 5, 5);
-  EXPECT_DOUBLE_EQ(curves[1]->textStyle->across, -1);
-  EXPECT_EQ(curves[1]->textStyle->otherEnd, 0);
+  EXPECT_DOUBLE_EQ(curves[1]->textStyle()->across, -1);
+  EXPECT_EQ(curves[1]->textStyle()->otherEnd, 0);
 }
 
 TEST_F(DXFEntitiesTest, TheBufferLimitsCutTheEntityAndMarkItForTheBackPass) {

@@ -60,7 +60,7 @@ CurveWords Describe(const Curve* c) {
       add(a->points[i].x), add(a->points[i].y);
   }
   if (c->text) d.text = *c->text;
-  if (const TextStyle* t = c->textStyle) {
+  if (const TextStyle* t = c->textStyle()) {
     for (double v : {t->height, t->along, t->across})
       add(v);
     for (int v : {t->kind, t->otherEnd, t->rotate180, t->otherSide, t->textOnly})

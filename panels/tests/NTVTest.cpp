@@ -123,8 +123,8 @@ TEST_F(NTVTest, FixtureOfTwoPanels) {
   ExpectPoint(c[2]->endPoint, 0, 254);
   EXPECT_EQ(c[4]->hasText, 1);
   EXPECT_EQ(*c[4]->text, "HELLO");
-  EXPECT_NEAR(c[4]->textStyle->height, 12.7, Tol);
-  EXPECT_EQ(c[4]->textStyle->textOnly, 1);
+  EXPECT_NEAR(c[4]->textStyle()->height, 12.7, Tol);
+  EXPECT_EQ(c[4]->textStyle()->textOnly, 1);
   ExpectPoint(c[4]->startPoint, 50.8, 50.8);
   ExpectPoint(c[4]->endPoint, 50.8, 60.8); // 10 mm along 90 degrees
   EXPECT_EQ(c[5]->curveType, CircleCurveType);
@@ -138,7 +138,7 @@ TEST_F(NTVTest, FixtureOfTwoPanels) {
   EXPECT_EQ(c[7]->curveType, SplineCurveType);
   EXPECT_EQ(c[7]->penStyle, PenCut);
   EXPECT_EQ(*c[8]->text, "AB");
-  EXPECT_NEAR(c[8]->textStyle->height, 6.35, Tol);
+  EXPECT_NEAR(c[8]->textStyle()->height, 6.35, Tol);
   for (int i = 4; i < 9; ++i) {
     EXPECT_EQ(c[i]->isOutline, 0);
     EXPECT_EQ(c[i]->contour, i - 3);

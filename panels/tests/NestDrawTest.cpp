@@ -414,9 +414,9 @@ TEST_F(NestDrawTest, CurveTextIsLaidAlongTheCurveByItsStyle) {
   c->isOutline = 0;
   p->firstCurve = c;
   SetCurveText(c, "ABC");
-  c->textStyle->height = 10;
-  c->textStyle->along = 5;
-  c->textStyle->across = 3;
+  c->textStyle()->height = 10;
+  c->textStyle()->along = 5;
+  c->textStyle()->across = 3;
 
   struct Case {
     const char* what;
@@ -429,9 +429,9 @@ TEST_F(NestDrawTest, CurveTextIsLaidAlongTheCurveByItsStyle) {
       {"mirrored", 0, 0, 0, 1, 10, 10, -3, -1},
   };
   for (const Case& k : cases) {
-    c->textStyle->otherEnd = k.otherEnd;
-    c->textStyle->rotate180 = k.rotate180;
-    c->textStyle->otherSide = k.otherSide;
+    c->textStyle()->otherEnd = k.otherEnd;
+    c->textStyle()->rotate180 = k.rotate180;
+    c->textStyle()->otherSide = k.otherSide;
     p->mirrorY = k.mirrorY;
     std::vector<GlyphPlace> places = LayoutCurveText(p, c, "ABC");
     ASSERT_EQ(3u, places.size()) << k.what;
@@ -444,7 +444,7 @@ TEST_F(NestDrawTest, CurveTextIsLaidAlongTheCurveByItsStyle) {
   }
   p->mirrorY = 0;
   EXPECT_EQ(100u, LayoutCurveText(p, c, std::string(150, 'x')).size());
-  c->textStyle->height = 0.0005;
+  c->textStyle()->height = 0.0005;
   EXPECT_TRUE(LayoutCurveText(p, c, "ABC").empty());
   Curve* circle = newCurvePtr(CircleCurveType, 0, 0, 0, 0, 0, 0, 0, nullptr);
   SetCurveText(circle, "ABC");
@@ -452,8 +452,8 @@ TEST_F(NestDrawTest, CurveTextIsLaidAlongTheCurveByItsStyle) {
   KillCurvePtr(circle);
 
   // A text curve shows its text instead of its line.
-  c->textStyle->height = 40;
-  c->textStyle->across = 0;
+  c->textStyle()->height = 40;
+  c->textStyle()->across = 0;
   DrawInternalCurves.set(1);
   p->colour = static_cast<int32_t>(Lime);
   p->origin = {200, 200};

@@ -237,7 +237,7 @@ TEST_F(RWPanelTest, HandWrittenNestReadsFieldByFieldAndWritesBackByteIdentical) 
   EXPECT_EQ(1, line->contour);
   EXPECT_DOUBLE_EQ(10, line->outerSeam);
   EXPECT_DOUBLE_EQ(5, line->innerSeam);
-  EXPECT_DOUBLE_EQ(0.25, line->profileOffset);
+  EXPECT_DOUBLE_EQ(0.25, line->profileOffset());
   EXPECT_DOUBLE_EQ(1000, line->endPoint.x);
   ASSERT_EQ(3, line->line.count);
   EXPECT_NEAR(0.01, line->line.points[1].y, 1e-12);
@@ -245,24 +245,24 @@ TEST_F(RWPanelTest, HandWrittenNestReadsFieldByFieldAndWritesBackByteIdentical) 
   EXPECT_EQ(1, line->line.isCurved);
   ASSERT_NE(nullptr, line->text);
   EXPECT_EQ("SAIL1", *line->text);
-  ASSERT_NE(nullptr, line->textStyle);
-  EXPECT_DOUBLE_EQ(12, line->textStyle->height);
-  EXPECT_DOUBLE_EQ(100, line->textStyle->along);
-  EXPECT_DOUBLE_EQ(-5, line->textStyle->across);
-  EXPECT_EQ(1, line->textStyle->otherEnd);
-  EXPECT_EQ(0, line->textStyle->rotate180);
-  EXPECT_EQ(1, line->textStyle->otherSide);
-  EXPECT_EQ(1, line->textStyle->textOnly);
-  EXPECT_EQ(nullptr, line->nicks);
+  ASSERT_NE(nullptr, line->textStyle());
+  EXPECT_DOUBLE_EQ(12, line->textStyle()->height);
+  EXPECT_DOUBLE_EQ(100, line->textStyle()->along);
+  EXPECT_DOUBLE_EQ(-5, line->textStyle()->across);
+  EXPECT_EQ(1, line->textStyle()->otherEnd);
+  EXPECT_EQ(0, line->textStyle()->rotate180);
+  EXPECT_EQ(1, line->textStyle()->otherSide);
+  EXPECT_EQ(1, line->textStyle()->textOnly);
+  EXPECT_EQ(nullptr, line->nicks());
 
   const Curve* spline = curves[1];
   EXPECT_EQ(SplineCurveType, spline->curveType);
   ASSERT_EQ(3, spline->spline.count);
   EXPECT_NEAR(0.05, spline->spline.points[1].y, 1e-12);
-  ASSERT_NE(nullptr, spline->nicks);
-  EXPECT_DOUBLE_EQ(5, spline->nicks->size);
-  EXPECT_DOUBLE_EQ(30, spline->nicks->anglePerNick);
-  EXPECT_DOUBLE_EQ(0.25, spline->nicks->balance);
+  ASSERT_NE(nullptr, spline->nicks());
+  EXPECT_DOUBLE_EQ(5, spline->nicks()->size);
+  EXPECT_DOUBLE_EQ(30, spline->nicks()->anglePerNick);
+  EXPECT_DOUBLE_EQ(0.25, spline->nicks()->balance);
   EXPECT_EQ(CrossCurveType, curves[2]->curveType);
   EXPECT_DOUBLE_EQ(250, curves[2]->startPoint.y);
   EXPECT_EQ(CircleCurveType, curves[3]->curveType);
@@ -613,7 +613,7 @@ TEST_F(RWPanelTest, LongNamesAndTextsAreCutAndTheRestSkipped) {
   EXPECT_DOUBLE_EQ(777, NestList->fabricWidth);
   ASSERT_NE(nullptr, NestList->firstCurve->text);
   EXPECT_EQ(std::string(255, 't'), *NestList->firstCurve->text);
-  EXPECT_DOUBLE_EQ(42, NestList->firstCurve->textStyle->height);
+  EXPECT_DOUBLE_EQ(42, NestList->firstCurve->textStyle()->height);
   EXPECT_EQ(0x00FF00, NestList->colour);
   EXPECT_EQ(6, NestList->fillStyle);
 }
@@ -654,10 +654,10 @@ TEST_F(RWPanelTest, EmptyTextAndUnknownCurveTypes) {
   ASSERT_EQ(2u, curves.size());
   ASSERT_NE(nullptr, curves[0]->text);
   EXPECT_EQ("", *curves[0]->text);
-  ASSERT_NE(nullptr, curves[0]->textStyle);
-  EXPECT_DOUBLE_EQ(7, curves[0]->textStyle->height);
-  ASSERT_NE(nullptr, curves[1]->nicks);
-  EXPECT_DOUBLE_EQ(3, curves[1]->nicks->size);
+  ASSERT_NE(nullptr, curves[0]->textStyle());
+  EXPECT_DOUBLE_EQ(7, curves[0]->textStyle()->height);
+  ASSERT_NE(nullptr, curves[1]->nicks());
+  EXPECT_DOUBLE_EQ(3, curves[1]->nicks()->size);
   EXPECT_EQ(curves[0], curves[1]->prev);
 }
 
@@ -905,10 +905,10 @@ void BuildMainsailNest() {
     Curve* c = AppendEdge(p, nullptr, LineCurveType, {0, 0}, {bottom, 0}, {{0, 0}, {1, 0}}, 10);
     if (i == 0) {
       SetCurveText(c, "MAIN FOOT");
-      c->textStyle->height = 30;
-      c->textStyle->along = 200;
-      c->textStyle->across = 40;
-      c->textStyle->textOnly = 0;
+      c->textStyle()->height = 30;
+      c->textStyle()->along = 200;
+      c->textStyle()->across = 40;
+      c->textStyle()->textOnly = 0;
     }
     c = AppendEdge(p, c, SplineCurveType, {bottom, 0}, {top, clothHeight},
                    {{0, 0}, {0.5, -0.02}, {1, 0}}, 30);
@@ -916,7 +916,7 @@ void BuildMainsailNest() {
     c = AppendEdge(p, c, LineCurveType, {top, clothHeight}, {0, clothHeight}, {{0, 0}, {1, 0}}, 10);
     c = AppendEdge(p, c, LineCurveType, {0, clothHeight}, {0, 0},
                    {{0, 0}, {0.25, -0.002}, {0.5, -0.003}, {0.75, -0.002}, {1, 0}}, 25);
-    c->nicks = new NickBlock{3, 15, 0.5};
+    c->setNicks(new NickBlock{3, 15, 0.5});
     // A batten pocket mark near the leech of every second cloth.
     if (i % 2 == 1) {
       Curve* mark = newCurvePtr(CrossCurveType, 0, PenPlot, 0, 0, 0, 0, 0, nullptr);

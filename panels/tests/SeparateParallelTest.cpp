@@ -142,10 +142,10 @@ std::vector<std::string> Panels() {
     for (const Curve* c = p->firstCurve; c; c = c->next) {
       for (int v : {int{c->curveType}, int{c->isOutline}, int{c->penStyle}, int{c->workMark},
                     int{c->tangentAtStart}, int{c->tangentAtEnd}, int{c->hasText},
-                    static_cast<int>(c->contour), c->altCurve ? 1 : 0})
+                    static_cast<int>(c->contour), c->altCurve() ? 1 : 0})
         t += std::to_string(v) + " ";
       t += Text(c->startPoint) + Text(c->endPoint) + Text(c->box) + Hex(c->radius) + " " +
-           Hex(c->altRadius) + " |";
+           Hex(c->altRadius()) + " |";
       if (const PointArrayHeader* a = CurvePoints(c))
         for (int32_t i = 0; i < a->count; ++i)
           t += Text(a->points[i]);
@@ -282,7 +282,7 @@ TEST_F(SeparateParallelTest, TheImportGivesWhatItsStepsGiveOverTheLists) {
         RemoveCurve(ImportCurves, c);
       } else {
         if (cut) c->penStyle = PenCut;
-        if (cut && c->altCurve) c->altCurve->penStyle = PenCut;
+        if (cut && c->altCurve()) c->altCurve()->penStyle = PenCut;
         KillLayerIndexList(c);
       }
       c = next;

@@ -73,7 +73,7 @@ TEST_F(SeparateTest, ClosedShapesBecomePanelsAndTheCircleInsideComesBackAsACircl
         EXPECT_EQ(c->curveType, CircleCurveType);
         EXPECT_EQ(c->contour, 1);
         EXPECT_DOUBLE_EQ(c->radius, 10);
-        EXPECT_EQ(c->altCurve, nullptr);
+        EXPECT_EQ(c->altCurve(), nullptr);
       }
     }
     EXPECT_EQ(outline, 4);
@@ -136,7 +136,7 @@ TEST_F(SeparateTest, ACutArcComesBackAsTwoArcsOfItsRadius) {
   for (const Curve* c : pieces) {
     EXPECT_EQ(c->curveType, SplineCurveType);
     EXPECT_NEAR(ArcRadius(c), 20, 1e-6);
-    EXPECT_EQ(c->altRadius, 0);
+    EXPECT_EQ(c->altRadius(), 0);
   }
 }
 
@@ -212,14 +212,14 @@ TEST_F(SeparateTest, StandInsKeepTheirSourcesAndGiveThemBack) {
   EXPECT_NEAR(circleLine->line.points[0].x, 50, 1e-9);
   EXPECT_NEAR(circleLine->line.points[58].x, 50, 1e-9);
   EXPECT_NEAR(circleLine->line.points[29].x, -50, 1e-9);
-  EXPECT_DOUBLE_EQ(circleLine->altRadius, 50);
+  EXPECT_DOUBLE_EQ(circleLine->altRadius(), 50);
   // Its pen, by which separation groups curves, is the circle's.
   EXPECT_EQ(circleLine->contour, 3);
   Curve* crossLine = circleLine->next;
   EXPECT_EQ(crossLine->line.count, 2);
   EXPECT_EQ(crossLine->penStyle, PenCut);
   EXPECT_EQ(crossLine->isOutline, 1);
-  EXPECT_EQ(crossLine->next->altCurve, nullptr);
+  EXPECT_EQ(crossLine->next->altCurve(), nullptr);
   RestoreAltCurves(ImportCurves);
   EXPECT_EQ(ImportCurves->curveType, CircleCurveType);
   EXPECT_EQ(ImportCurves->next->curveType, CrossCurveType);

@@ -285,9 +285,9 @@ TEST_F(PlotCurvesTest, EdgeMarksFollowTheTurningOfTheCurve) {
     line->isOutline = 1;
     line->outerSeam = 20;
     GlobalToLocalArray(line); // a panel's curves keep their points along the chord
-    line->nicks = new NickBlock;
-    line->nicks->anglePerNick = c.perMark;
-    line->nicks->size = 0.5;
+    line->setNicks(new NickBlock);
+    line->nicks()->anglePerNick = c.perMark;
+    line->nicks()->size = 0.5;
     panel->firstCurve = line;
     PlotEdgeMarks(panel);
     std::vector<Item> got = ItemsOf(PlotCutList);

@@ -392,12 +392,12 @@ TEST_F(CommandTest, DialogValues) {
   EXPECT_FALSE(OpenTextValues(p->firstCurve).style.otherEnd);
   v.text = "JIB";
   ApplyTextValues(rtl, v);
-  ASSERT_TRUE(rtl->hasText && rtl->textStyle);
+  ASSERT_TRUE(rtl->hasText && rtl->textStyle());
   EXPECT_EQ(*rtl->text, "JIB");
   v.text.clear();
   ApplyTextValues(rtl, v);
   EXPECT_FALSE(rtl->hasText);
-  EXPECT_EQ(rtl->textStyle, nullptr);
+  EXPECT_EQ(rtl->textStyle(), nullptr);
 }
 
 TEST_F(CommandTest, CurveTypeDialogKeepsAnUnchangedCount) {
@@ -425,8 +425,8 @@ TEST_F(CommandTest, NickScrollBarAtTheBottomGivesEqualWidth) {
     d.OK->click();
   }, "TNickDia");
   ASSERT_TRUE(EditNicks(p->firstCurve, nullptr, 1, 10));
-  ASSERT_NE(p->firstCurve->nicks, nullptr);
-  EXPECT_EQ(p->firstCurve->nicks->balance, 1);
+  ASSERT_NE(p->firstCurve->nicks(), nullptr);
+  EXPECT_EQ(p->firstCurve->nicks()->balance, 1);
   EXPECT_EQ(ShapeEditor.nickMix, 1);
 }
 

@@ -152,8 +152,8 @@ TEST_F(StateTest, CurveTextsDrawnAndFilteredWithTheirCurves) {
   Curve* cut = AddInternal(p, {20, 70}, {180, 70}, PenCut, 3);
   for (Curve* c : {plot, cut}) {
     SetCurveText(c, "AB8");
-    c->textStyle->height = 10;
-    c->textStyle->across = 12;
+    c->textStyle()->height = 10;
+    c->textStyle()->across = 12;
   }
   OpenShapeEditor(p);
   ShapeEditor.curve = Side(p, 0);

@@ -372,8 +372,8 @@ TEST_F(WindowTest, PrintToScaleAndCurveTexts) {
 
   Curve* back = AddInternal(p, {5, 10}, {45, 10}, PenPlotBack, 2);
   SetCurveText(back, "88");
-  back->textStyle->height = 6;
-  back->textStyle->across = 4;
+  back->textStyle()->height = 6;
+  back->textStyle()->across = 4;
   auto printed = [](uint32_t colour) {
     platform::Canvas page(400, 600);
     fit::PrintPanelOn(page, {0, 0, 400, 600});
@@ -386,10 +386,10 @@ TEST_F(WindowTest, PrintToScaleAndCurveTexts) {
   back->hasText = 0;
   const int blackBare = printed(0x000000);
   back->hasText = 1;
-  back->textStyle->textOnly = 0;
+  back->textStyle()->textOnly = 0;
   EXPECT_GT(printed(0x000000), blackBare + 50);
   EXPECT_GT(printed(0x909090), 50);
-  back->textStyle->textOnly = 1;
+  back->textStyle()->textOnly = 1;
   EXPECT_EQ(printed(0x909090), 0);
   CloseShapeEditor(false);
 }
