@@ -84,8 +84,8 @@ struct Setup {
     MoveSpeed.set(300);
     PenSpeed.set(200);
     RotarySpeed.set(250);
-    Pref15678.set(1);
-    Pref221.set(1);
+    CutLineTool.set(1);
+    KnifeActiveFlag.set(1);
   }
 };
 Setup TheSetup;

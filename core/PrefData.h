@@ -196,12 +196,13 @@ inline constexpr prefs::ByteField Pref52{52};
 inline constexpr prefs::ByteField Pref53{53};
 inline constexpr prefs::WordField TableLength{54};
 inline constexpr prefs::WordField TableWidth{56};
-inline constexpr prefs::ByteField Pref58{58};
+inline constexpr prefs::ByteField FabricWidthMirror{58}; // the writers put y := fabric width - y
 inline constexpr prefs::SmallIntField Pref59{59};
 inline constexpr prefs::ByteField DrawInternalCurves{61};
 inline constexpr prefs::ByteField OptimisePlotting{62};
 inline constexpr prefs::ByteField SmoothCurves{63};
-inline constexpr prefs::ByteField Pref64{64};
+// The writers write comment lines; the legacy UART is not programmed while it is set.
+inline constexpr prefs::ByteField WriteComments{64};
 inline constexpr prefs::ByteField PlotInternalLines{65};
 inline constexpr prefs::ByteField NumberSeamedPanels{66};
 inline constexpr prefs::ByteField NumberUnseamedPanels{67};
@@ -210,15 +211,17 @@ inline constexpr prefs::SmallIntField Pref74{74};
 inline constexpr prefs::SmallIntField Pref76{76}; // reserved
 inline constexpr prefs::WordField MachineOptions{78};
 inline constexpr prefs::StringField<100> Pref80{80};
-inline constexpr prefs::RealField Pref181{181};
-inline constexpr prefs::RealField Pref187{187};
+// The pen-knife offset in use, added to the points of the cut list.
+inline constexpr prefs::RealField PenOffsetX{181};
+inline constexpr prefs::RealField PenOffsetY{187};
 inline constexpr prefs::RealField CentreOffset{193};
 inline constexpr prefs::RealField ZOffset{205};
 inline constexpr prefs::RealField LMarkDistance{211};
 inline constexpr prefs::SmallIntField Pref217{217};
 inline constexpr prefs::ByteField FramingOption{219};
 inline constexpr prefs::ByteField VacuumOption{220};
-inline constexpr prefs::ByteField Pref221{221};
+// Cut lines are chosen and the cut tool is not the pen: the boards turn the blade along the path.
+inline constexpr prefs::ByteField KnifeActiveFlag{221};
 inline constexpr prefs::ByteField Pref222{222};
 inline constexpr prefs::ByteField LMarkOption{223};
 inline constexpr prefs::BytesField<37> Pref224{224}; // byte 224 is cleared by DefaultColors
@@ -267,7 +270,8 @@ inline constexpr prefs::RealField ParkX{1827};
 inline constexpr prefs::RealField ParkY{1833};
 inline constexpr prefs::ByteField Pref1839{1839};
 // 1840..1919: document-kind extension 17
-inline constexpr prefs::SmallIntField Pref1920{1920};
+// Zoom mode's y scale is this many times fit mode's; set by the digit keys of zoom picking.
+inline constexpr prefs::SmallIntField NestZoomNumber{1920};
 inline constexpr prefs::ByteField OutwardPlotting{1922};
 inline constexpr prefs::ByteField Pref1923{1923};
 inline constexpr prefs::RealField OutwardDistance{1924};
@@ -286,7 +290,7 @@ inline constexpr prefs::SmallIntField Pref2097{2097};
 inline constexpr prefs::SmallIntField Pref2099{2099};
 inline constexpr prefs::SmallIntField Pref2101{2101};
 inline constexpr prefs::ByteField Pref2103{2103};
-inline constexpr prefs::ByteField Pref2104{2104};
+inline constexpr prefs::ByteField NoEndOfJobHoming{2104}; // no homing check at the end of a job
 inline constexpr prefs::ByteField Pref2105{2105};
 inline constexpr prefs::BytesField<11> Pref2106{2106};
 inline constexpr prefs::RealField Pref2117{2117};
@@ -374,7 +378,8 @@ inline constexpr prefs::ByteField Pref10104{10104};
 inline constexpr prefs::ByteField Pref10105{10105};
 inline constexpr prefs::ByteField Pref10106{10106};
 inline constexpr prefs::ByteField Pref10107{10107};
-inline constexpr prefs::ByteField Pref10108{10108};
+// "don't home" of the plot dialog: no limit checks, no homing, no blade re-zero.
+inline constexpr prefs::ByteField DontHome{10108};
 inline constexpr prefs::StringField<255> Pref10109{10109};
 inline constexpr prefs::ByteField Pref10365{10365};
 inline constexpr prefs::LongField Pref10366{10366};
@@ -474,7 +479,7 @@ inline constexpr prefs::LongField AccuracyLogCount{13439};
 inline constexpr prefs::BytesField<32> Pref13443{13443};
 inline constexpr prefs::BytesField<49 * 32> AccuracyLog{13475};
 inline constexpr prefs::WordField ResendCount{15043};
-inline constexpr prefs::ByteField Pref15045{15045};
+inline constexpr prefs::ByteField SeamsOnBothSidesOption{15045}; // "Seams on both sides"
 inline constexpr prefs::LongField VersionSeen{15046};
 inline constexpr prefs::LongField VersionWarnings{15050};
 inline constexpr prefs::LongField Pref15054{15054};
@@ -483,7 +488,7 @@ inline constexpr prefs::ByteField PneumaticPen{15059};
 inline constexpr prefs::ByteField FabricToRailSide{15060};
 inline constexpr prefs::RealField Pref15061{15061};
 inline constexpr prefs::StringField<255> FibreLayoutPath{15067};
-inline constexpr prefs::ByteField Pref15323{15323};
+inline constexpr prefs::ByteField DontHomeX{15323}; // "don't home X"
 inline constexpr prefs::ByteField Pref15324{15324};
 inline constexpr prefs::LongField Pref15325{15325};
 inline constexpr prefs::LongField Pref15329{15329};
@@ -507,7 +512,7 @@ inline constexpr prefs::LongField Pref15662{15662};
 inline constexpr prefs::LongField Pref15666{15666};
 inline constexpr prefs::LongField Pref15670{15670};
 inline constexpr prefs::LongField Pref15674{15674};
-inline constexpr prefs::ByteField Pref15678{15678};
+inline constexpr prefs::ByteField CutLineTool{15678}; // 0 pen, 1 rotary blade, 2 straight blade
 inline constexpr prefs::ByteField Pref15679{15679};
 inline constexpr prefs::ByteField Pref15680{15680};
 inline constexpr prefs::RealField Pref15681{15681};

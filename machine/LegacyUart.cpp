@@ -20,9 +20,6 @@ uint8_t AncLimitReported = 0;
 
 namespace {
 
-// The comments setting: the writers then write comment lines and no UART is programmed.
-constexpr prefs::ByteField CommentsOn{64};
-
 class TermiosUart : public UartDevice {
 public:
   ~TermiosUart() override {
@@ -222,7 +219,7 @@ void UARTWrite(int reg, uint8_t value) {
 
 bool UARTSetup(int portIndex, int parity, int stopBits, int charSize) {
   UartSelectedPort = portIndex == 0 ? Com1Base : Com2Base;
-  if (CommentsOn.get() || ScreenOnlyFlag) return true;
+  if (WriteComments.get() || ScreenOnlyFlag) return true;
   if (parity > 3) InformationBox("invalid parity");
   if (stopBits > 1) InformationBox("invalid stop Bits");
   if (charSize > 3) InformationBox("invalid character size");

@@ -36,9 +36,6 @@ bool KnifeUpSensorInUse = false;
 
 namespace {
 
-// The knife-active flag: the boards read it as "the blade is turned along the path".
-constexpr prefs::ByteField KnifeActive{221};
-
 struct SessionCopy {
   bool saved = false;
   uint8_t echo = 0;
@@ -94,7 +91,7 @@ void SetConnectionConstants(bool withHoming) {
 // The acceleration table of the connection, from the fabric's acceleration and speeds.
 void BuildConnectionAccelTable() {
   double top = std::max<double>(MoveSpeed.get(), PenSpeed.get());
-  if (KnifeActive.get()) top = std::max<double>(top, RotarySpeed.get());
+  if (KnifeActiveFlag.get()) top = std::max<double>(top, RotarySpeed.get());
   // A fabric without speeds, or a machine without scales, has no ramp to build.
   if (top <= 0 || std::max(PicPath.settings.scaleX, PicPath.settings.scaleY) <= 0) return;
   BuildPicAccelTable(PicPath, PicAcceleration(AccelStep.get(), AccelHalf.get()), top);
@@ -318,7 +315,7 @@ bool ConnectSerialBoard(bool force) {
   }
   uint8_t mode;
   if (IsCutter())
-    mode = static_cast<uint8_t>((StopReplyInverted() ? 0 : 1) + (KnifeActive.get() ? 2 : 0));
+    mode = static_cast<uint8_t>((StopReplyInverted() ? 0 : 1) + (KnifeActiveFlag.get() ? 2 : 0));
   else
     mode = static_cast<uint8_t>((MachineType.get() == 11 ? 9 : 8) + (CurrentReduce.get() ? 16 : 0));
   RawByte(mode);

@@ -22,11 +22,6 @@ uint16_t ReburnCount = 0;
 
 namespace {
 
-// The knife-active flag: the boards read it as "the blade is turned along the path".
-constexpr prefs::ByteField KnifeActive{221};
-// The plot dialog's "don't home" check box.
-constexpr prefs::ByteField DontHomeSetting = Pref10108;
-
 std::mutex dateLock;
 BoardDateSource dateSource;
 
@@ -312,13 +307,13 @@ bool DateParts(int& day, int& month, int& year) {
 
 bool FinishCutter(int connectionMode, const BoardIdentity& id) {
   DelayHundredths(2);
-  Raw(static_cast<uint8_t>((StopReplyInverted() ? 0 : 1) + (KnifeActive.get() ? 2 : 0)));
+  Raw(static_cast<uint8_t>((StopReplyInverted() ? 0 : 1) + (KnifeActiveFlag.get() ? 2 : 0)));
   // The geared head has no setting of its own yet: only the hot knives take the slow values.
   if (IsHotKnife())
     Raw({0, 100});
   else
     Raw({1, 234});
-  Raw(connectionMode || DontHomeSetting.get() ? 0 : 120);
+  Raw(connectionMode || DontHome.get() ? 0 : 120);
   double g = id.oscillatorCount ? 765.0 / id.oscillatorCount : 0;
   if (g > 1.2 || g < 0.8) {
     CloseCommPort();

@@ -17,6 +17,7 @@
 #include "nesting/NestUndo.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
+#include "panels/ImportPrefs.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "panels/PanelDialogs.h"
@@ -445,7 +446,7 @@ void OpenSeveralNestFiles(const std::vector<std::string>& files, const std::stri
         if (firstNew) ShiftPanelsToStart(firstNew, nextX);
       }
     }
-    if (filter == HpglFilter && Pref1816.get() != HpglExtendedFlavour) {
+    if (filter == HpglFilter && hpFlavour.get() != HpglExtendedFlavour) {
       ShowMsg("sorry - only one file at a time");
       break;
     }

@@ -477,7 +477,7 @@ bool korvid::FormKeyDown(int key, int shift) {
       zoom = digit;
     if (zoom == 0) return false;
     DrawZoomBox(k.currentPoint);
-    Pref1920.set(static_cast<int16_t>(zoom));
+    NestZoomNumber.set(static_cast<int16_t>(zoom));
     DrawZoomBox(k.currentPoint);
     return false;
   }

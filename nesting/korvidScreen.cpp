@@ -803,7 +803,7 @@ void ShowToolPanelBelowH(int panel) {
 
 IntRect ZoomBoxAt(const IntPoint& point) {
   const IntRect& area = Korvid.drawingArea;
-  int zoom = std::max<int>(1, Pref1920.get());
+  int zoom = std::max<int>(1, NestZoomNumber.get());
   int halfWidth = Round((area.Right - area.Left) * NestSquashFactor) / (2 * zoom);
   int halfHeight = (area.Bottom - area.Top) / (2 * zoom);
   IntRect box{point.x - halfWidth, point.y - halfHeight, point.x + halfWidth, point.y + halfHeight};
@@ -832,7 +832,7 @@ void ZoomAtPoint() {
   LayoutDrawingArea();
   const IntRect& area = Korvid.drawingArea;
   double x = oldHeight != 0 ? static_cast<double>(area.Bottom - area.Top) / oldHeight : 1;
-  double zoom = std::max<int>(1, Pref1920.get());
+  double zoom = std::max<int>(1, NestZoomNumber.get());
   NestView.originX = -zoom * box.Left * x / NestSquashFactor;
   NestView.originY = x * zoom * (oldBottom - box.Bottom) + area.Bottom - 1;
   CalcNestViewScale();

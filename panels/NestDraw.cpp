@@ -263,7 +263,7 @@ void CalcNestViewScale() {
     NestView.a22 = y;
     NestView.a11 = NestSquashFactor * y;
   } else {
-    NestView.a22 = NestView.a11 = Pref1920.get() * y;
+    NestView.a22 = NestView.a11 = NestZoomNumber.get() * y;
   }
 }
 

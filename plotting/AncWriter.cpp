@@ -33,10 +33,10 @@ constexpr int LineWarnLength = 63;
 constexpr int32_t MemoryLimit = 96000;
 
 bool Mirrored() {
-  return Pref58.get() != 0;
+  return FabricWidthMirror.get() != 0;
 }
 bool KnifeActive() {
-  return Pref221.get() != 0;
+  return KnifeActiveFlag.get() != 0;
 }
 
 std::string Coord(double v) {
@@ -198,7 +198,7 @@ void MccPause(double milliseconds) {
   Pause(milliseconds);
 }
 void MccLabel(const std::string& text) {
-  if (Pref64.get()) MccWriteLine("%" + text);
+  if (WriteComments.get()) MccWriteLine("%" + text);
 }
 
 void MccSendPoint(const Point2D& p, double speed) {
@@ -282,7 +282,7 @@ void MccEndBlock() {
     Point2D end{ParseFixed(lastEntry.x), ParseFixed(lastEntry.y)};
     Remember(end, lastEntry.x, lastEntry.y);
     if (count > 1) {
-      if (Pref64.get()) MccWriteLine("%end of block");
+      if (WriteComments.get()) MccWriteLine("%end of block");
       Point2D past{end.x + 0.1, end.y + 0.1};
       std::string x = Coord(past.x);
       std::string y = Coord(past.y);

@@ -16,7 +16,7 @@ struct HpState {
 HpState hp;
 
 bool KnifeActive() {
-  return Pref221.get() != 0;
+  return KnifeActiveFlag.get() != 0;
 }
 
 std::string Num(double v) {
@@ -68,7 +68,7 @@ void HpWriteLine(std::string text) {
 }
 
 void HpComment(const std::string& text) {
-  if (Pref64.get()) HpWriteLine("%" + text);
+  if (WriteComments.get()) HpWriteLine("%" + text);
 }
 
 void HpSelectPen(int pen) {

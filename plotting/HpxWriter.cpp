@@ -19,10 +19,10 @@ struct HpxState {
 HpxState hpx;
 
 bool KnifeActive() {
-  return Pref221.get() != 0;
+  return KnifeActiveFlag.get() != 0;
 }
 bool Mirrored() {
-  return Pref58.get() != 0;
+  return FabricWidthMirror.get() != 0;
 }
 double MirrorY(double y) {
   return YScale.get() * FabricWidth.get() - y;

@@ -171,14 +171,14 @@ bool HasNoKnife() {
 } // namespace
 
 void KorvidLaserOn() {
-  if (KorvidKnifeIsOn || Pref221.get() == 0) return;
+  if (KorvidKnifeIsOn || KnifeActiveFlag.get() == 0) return;
   if (HasNoKnife()) Internal("KorvidLaserOn");
   else Forward(Device().laserOn);
   KorvidKnifeIsOn = 1;
 }
 
 void KorvidLaserOff() {
-  if (!KorvidKnifeIsOn || Pref221.get() == 0) return;
+  if (!KorvidKnifeIsOn || KnifeActiveFlag.get() == 0) return;
   if (HasNoKnife()) Internal("KorvidLaserOff");
   else Forward(Device().laserOff);
   KorvidKnifeIsOn = 0;
@@ -368,7 +368,7 @@ void ParkAfterPlot() {
   int t = MachineType.get();
   KorvidFamily f = Family();
   if (IsBoardFamily(f) || t == 2 || t == 4 || t == 5) {
-    if (!Pref2104.get()) KorvidNextFrame(0, true);
+    if (!NoEndOfJobHoming.get()) KorvidNextFrame(0, true);
   } else if (t == 7 || t == 8) {
     MoveTo(ZeroPoint, MoveSpeedNow());
   } else if (t == 3) {

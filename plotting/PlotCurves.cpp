@@ -18,7 +18,7 @@
 namespace {
 
 bool BladeTool() {
-  return Pref221.get() && (Pref15678.get() == 1 || Pref15678.get() == 2);
+  return KnifeActiveFlag.get() && (CutLineTool.get() == 1 || CutLineTool.get() == 2);
 }
 
 double PolylineLength(const std::vector<Point2D>& p) {
@@ -283,7 +283,7 @@ void ReducePlotRun(PlotRun& run, bool blade) {
   // The tool's smoothing level w (1 to 5) sets the largest fillet deviation (w / 5 mm) and
   // the chord tolerance (w / 25 mm); its smallest radius and cusp angle the fillets and the
   // corners. The pen rounds nothing to speak of (radius 0.001 mm).
-  const bool straight = Pref15678.get() == 2;
+  const bool straight = CutLineTool.get() == 2;
   double w, radius, cusp;
   if (blade) {
     w = straight ? StraightSmoothing.get() : RotarySmoothing.get();
@@ -310,7 +310,7 @@ void ReducePlotRun(PlotRun& run, bool blade) {
 
 void PlotPolyline(const PlotRun& run, int first, int last) {
   if (first >= last) return;
-  if (!PlotPlotLines.get() && Pref221.get()) return;
+  if (!PlotPlotLines.get() && KnifeActiveFlag.get()) return;
   PlotTo(run[first].point, 0);
   for (int i = first + 1; i < last; ++i) {
     PlotTo(run[i].point, 1);
@@ -349,7 +349,7 @@ void PartialCut(const PlotRun& run, int first, int last) {
 }
 
 void CutPiece(PlotRun& run, int first, int last, uint8_t internal) {
-  double under = Pref15678.get() == 2 ? StraightExtraUnder.get() : RotaryExtraUnder.get();
+  double under = CutLineTool.get() == 2 ? StraightExtraUnder.get() : RotaryExtraUnder.get();
   if (run[first].flag != 0) {
     PlotPolyline(run, first, last);
     return;

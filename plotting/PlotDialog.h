@@ -7,13 +7,6 @@
 
 #include "core/PrefData.h"
 
-// Settings of the dialog that have no other name yet.
-inline constexpr prefs::ByteField CutLineTool = Pref15678; // 0 pen, 1 rotary, 2 straight
-inline constexpr prefs::ByteField DontHome = Pref10108;
-inline constexpr prefs::ByteField DontHomeX = Pref15323;
-inline constexpr prefs::RealField PenOffsetX = Pref181;
-inline constexpr prefs::RealField PenOffsetY = Pref187;
-
 // "All" for one frame, else "All   (" n " frames)".
 std::string AllFramesCaption(int32_t frames);
 // The tool the buttons show: one the machine cannot use is the rotary blade.

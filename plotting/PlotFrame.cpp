@@ -185,9 +185,11 @@ void CutAcrossJoins(Point2D a, const Point2D& p, bool across) {
 Point2D PlotOutputPoint(const Point2D& p) {
   Point2D q = p;
   if (PlotKnifeMode && MachineType.get() != 9) {
-    q.y += Pref187.get();
-    if (!BoardMachine() || NegativeXOption.get()) q.x += Pref181.get();
-    else q.x -= Pref181.get();
+    q.y += PenOffsetY.get();
+    if (!BoardMachine() || NegativeXOption.get())
+      q.x += PenOffsetX.get();
+    else
+      q.x -= PenOffsetX.get();
   }
   q.x -= PlotFrameWindow.xMin;
   q.y += EdgeShift.get();
@@ -196,7 +198,7 @@ Point2D PlotOutputPoint(const Point2D& p) {
 
 void PlotTo(const Point2D& p, uint8_t draw) {
   const Point2D a = PlotLastPoint;
-  if (AllJoins && draw && Pref221.get() && PlotKnifeMode && CutList) {
+  if (AllJoins && draw && KnifeActiveFlag.get() && PlotKnifeMode && CutList) {
     double dx = std::fabs(p.x - a.x), dy = std::fabs(p.y - a.y);
     double k = AngleLimitTan;
     bool anyAlong = false, anyAcross = false;
@@ -255,7 +257,7 @@ void PlotArcItem(const Point2D& end, const Point2D& centre, uint8_t direction) {
 }
 
 void PenZoneOn() {
-  if (!Pref221.get()) return;
+  if (!KnifeActiveFlag.get()) return;
   PlotFrameWindow.yMin = PenLift.get() - 0.01;
   PlotFrameWindow.yMax = FabricWidth.get() - PenLift.get() + 0.01;
   PlotKnifeMode = 0;
@@ -263,8 +265,8 @@ void PenZoneOn() {
 }
 
 void KnifeZoneOn() {
-  if (!Pref221.get()) return;
-  double lift = Pref15678.get() == 2 ? StraightKnifeLift.get() : RotaryKnifeLift.get();
+  if (!KnifeActiveFlag.get()) return;
+  double lift = CutLineTool.get() == 2 ? StraightKnifeLift.get() : RotaryKnifeLift.get();
   PlotFrameWindow.yMin = lift - 0.1;
   PlotFrameWindow.yMax = FabricWidth.get() - lift + 0.1;
   PlotKnifeMode = 1;

@@ -362,7 +362,7 @@ bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
     }
     std::memcpy(job.snapshot, PrefRec, PrefRecSize);
     ScreenOnlyFlag = ScreenPlotOnly.get();
-    Pref221.set(PlotCutLines.get() && !UsePenForKnife.get());
+    KnifeActiveFlag.set(PlotCutLines.get() && !UsePenForKnife.get());
     if (job.selectedOnly && !AnyPanelSelected()) {
       PlotMessage("There are no panels selected");
       Abort(job);

@@ -141,7 +141,7 @@ bool IsRunStart(const PlotItem* p) {
 }
 
 double KnifeSpeed() {
-  return Pref15678.get() > 1 ? StraightSpeed.get() : RotarySpeed.get();
+  return CutLineTool.get() > 1 ? StraightSpeed.get() : RotarySpeed.get();
 }
 
 bool PenListCurrent() {
@@ -157,8 +157,8 @@ bool EchoOn() {
 Point2D EchoPoint(Point2D p) {
   if (!PenListCurrent() && MachineType.get() != 9) {
     bool add = BoardMachine() && !NegativeXOption.get();
-    p.x += add ? Pref181.get() : -Pref181.get();
-    p.y -= Pref187.get();
+    p.x += add ? PenOffsetX.get() : -PenOffsetX.get();
+    p.y -= PenOffsetY.get();
   }
   p.y -= EdgeShift.get();
   return p;

@@ -224,9 +224,9 @@ void PlotToOtherMachine(int32_t jobCode, uint8_t type, bool ask, bool checkWidth
       LMarkDistance.set(0);
       LMarkOption.set(0);
     }
-    Pref221.set(1);
-    Pref181.set(0);
-    Pref187.set(0);
+    KnifeActiveFlag.set(1);
+    PenOffsetX.set(0);
+    PenOffsetY.set(0);
     PenLift.set(0);
     EdgeShift.set(0);
     PlotSectionLength.set(0);

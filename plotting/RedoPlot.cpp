@@ -109,7 +109,7 @@ void HighlightRun(int32_t id, bool current) {
 fabric::WordField KnifeSpeedField() {
   // The sender cuts with the straight blade's speed only when that blade is the job's tool;
   // with the pen or the rotary blade it takes the rotary speed.
-  return Pref15678.get() > 1 ? StraightSpeed : RotarySpeed;
+  return CutLineTool.get() > 1 ? StraightSpeed : RotarySpeed;
 }
 
 int32_t RunStartID(int32_t id, bool back) {

@@ -41,13 +41,13 @@ private:
 void CommonSettings(bool plot, bool cut) {
   PlotPlotLines.set(plot);
   PlotCutLines.set(cut);
-  Pref221.set(cut);
+  KnifeActiveFlag.set(cut);
   BackupPlot.set(0);
   ScreenOnlyFlag = 0;
   int32_t pen = CurrentPen.get();
   bool penOk = pen >= 1 && pen <= MaxPens;
-  Pref181.set(IsCutter() && penOk ? PenXOffset(pen).get() : 0);
-  Pref187.set(IsCutter() && penOk ? PenYOffset(pen).get() : 0);
+  PenOffsetX.set(IsCutter() && penOk ? PenXOffset(pen).get() : 0);
+  PenOffsetY.set(IsCutter() && penOk ? PenYOffset(pen).get() : 0);
 }
 
 void TableSettings(double width) {
@@ -151,8 +151,8 @@ void PlotTestPath(uint8_t cut) {
   TemporarySettings keep;
   CommonSettings(!cut, cut);
   TableSettings(TestPathWidth);
-  Pref10108.set(0); // "don't home"
-  Pref15323.set(0); // "don't home X"
+  DontHome.set(0);  // "don't home"
+  DontHomeX.set(0); // "don't home X"
   if (OpenOneFrame("", TestPathLength, TestPathLength)) {
     StartNewPlotLists();
     if (cut) KnifeZoneOn();

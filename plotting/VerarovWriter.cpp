@@ -70,10 +70,10 @@ void VerarovPenUp() {
   VerarovWriteLine("1 penup");
 }
 void VerarovKnifeOn() {
-  if (MachineType.get() == 8 && Pref221.get()) VerarovWriteLine("0 pendown");
+  if (MachineType.get() == 8 && KnifeActiveFlag.get()) VerarovWriteLine("0 pendown");
 }
 void VerarovKnifeOff() {
-  if (MachineType.get() == 8 && Pref221.get()) VerarovWriteLine("0 penup");
+  if (MachineType.get() == 8 && KnifeActiveFlag.get()) VerarovWriteLine("0 penup");
 }
 
 void VerarovSendPoint(const Point2D& p) {

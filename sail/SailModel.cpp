@@ -788,7 +788,7 @@ bool SailIsGaff() {
 }
 
 bool SailSeamsBothSides() {
-  return Sail.sailType == SailTypeGennaker && Pref15045.get() != 0;
+  return Sail.sailType == SailTypeGennaker && SeamsOnBothSidesOption.get() != 0;
 }
 
 double GetSailGaffCornerV() {

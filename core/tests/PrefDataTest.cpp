@@ -429,10 +429,12 @@ TEST_F(PrefDataTest, CheckPrefsMendsValuesOutOfRange) {
       {"shape editor mode",
        [] {
          ShapeEditorMode.set(7);
-         Pref2104.set(1);
+         NoEndOfJobHoming.set(1);
          DisplayFlag.set(1);
        },
-       [] { return ShapeEditorMode.get() == 2 && Pref2104.get() == 0 && DisplayFlag.get() == 0; }},
+       [] {
+         return ShapeEditorMode.get() == 2 && NoEndOfJobHoming.get() == 0 && DisplayFlag.get() == 0;
+       }},
       {"shape editor mode below", [] { ShapeEditorMode.set(-3); },
        [] { return ShapeEditorMode.get() == 0; }},
       {"window colour",

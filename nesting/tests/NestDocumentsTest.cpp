@@ -22,6 +22,7 @@
 #include "nesting/NestDocumentsForm.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
+#include "panels/ImportPrefs.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
@@ -82,7 +83,7 @@ protected:
     Fabric1078.set(0);
     FabricStartMode.set(0);
     LengthUnit.set(0);
-    Pref1920.set(2);
+    NestZoomNumber.set(2);
     NestList = nullptr;
     NestComment.clear();
     ClearDocStatus(NestDocStatus);
@@ -342,7 +343,7 @@ TEST_F(NestDocumentsTest, SeveralFilesMergeOneAfterAnotherEachReadInItsOwnMode) 
 
 TEST_F(NestDocumentsTest, SeveralHpglFilesAreReadOneAtATimeUnlessExtended) {
   // Neither file exists: the loop ends after the first one whatever became of it.
-  Pref1816.set(0);
+  hpFlavour.set(0);
   AnswerFiles({Path("A.IGL"), Path("B.IGL")}, HpglFilter);
   uitest::AnswerMessage("file error reset: 2 " + Path("A.IGL"));
   uitest::AnswerMessage("sorry - only one file at a time");

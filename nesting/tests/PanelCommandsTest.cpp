@@ -93,7 +93,7 @@ protected:
     TableLength.set(30000);
     TableWidth.set(3000);
     PanelsInPanels.set(0);
-    Pref1920.set(2);
+    NestZoomNumber.set(2);
     ClearDocStatus(NestDocStatus);
     NestBackupPending = false;
     SetDebugOn(false);
@@ -388,7 +388,7 @@ TEST_F(PanelCommands, TheKeysOfTheWindow) {
   for (const Digit& d : digits) {
     SetDebugOn(d.diagnostics);
     EXPECT_FALSE(KorvidKeyDown(d.key, 0));
-    EXPECT_EQ(d.zoom, Pref1920.get()) << d.key << " " << d.diagnostics;
+    EXPECT_EQ(d.zoom, NestZoomNumber.get()) << d.key << " " << d.diagnostics;
   }
   SetDebugOn(false);
   EXPECT_FALSE(KorvidKeyDown(KeyRight, 0)); // other keys do nothing then

@@ -38,7 +38,7 @@ protected:
     PanelGap.set(0);
     DisplayFlag.set(0);
     DrawInternalCurves.set(0);
-    Pref1920.set(2);
+    NestZoomNumber.set(2);
     MachineType.set(0);
     NestList = nullptr;
     Tkorvid& f = korvidForm();

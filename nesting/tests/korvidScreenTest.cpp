@@ -48,7 +48,7 @@ protected:
     DrawInternalCurves.set(0);
     LengthUnit.set(0);
     Decimals.set(1);
-    Pref1920.set(2);
+    NestZoomNumber.set(2);
     FabricStartMode.set(0);
     MachineType.set(0);
     ClearDocStatus(NestDocStatus);
@@ -430,7 +430,7 @@ TEST_F(KorvidLogic, TheZoomBoxIsSizedByTheZoomNumberAndKeptOnTheScreen) {
     EXPECT_TRUE(RectEquals(c.box, box))
         << c.at.x << ": " << box.Left << " " << box.Top << " " << box.Right << " " << box.Bottom;
   }
-  Pref1920.set(4);
+  NestZoomNumber.set(4);
   IntRect box = ZoomBoxAt({800, 200});
   EXPECT_EQ(800 - 198, box.Left);
   EXPECT_EQ(200 - 33, box.Top);

@@ -94,7 +94,7 @@ TEST_F(NestDrawTest, ViewScalesFollowTheFabricWidthAndTheMode) {
   EXPECT_DOUBLE_EQ(0.299, NestView.a22);
   EXPECT_DOUBLE_EQ(0.1495, NestView.a11);
   NestFitMode = false;
-  Pref1920.set(3);
+  NestZoomNumber.set(3);
   CalcNestViewScale();
   EXPECT_DOUBLE_EQ(0.897, NestView.a22);
   EXPECT_DOUBLE_EQ(0.897, NestView.a11);

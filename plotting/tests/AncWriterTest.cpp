@@ -49,12 +49,12 @@ TEST_F(AncTest, WritesModalCodesFeedsAndArcsAsTheMachineReadsThem) {
 }
 
 TEST_F(AncTest, MirrorOffsetAndMachineCodesFollowTheirSettings) {
-  Pref58.set(1); // fabric-width mirror
+  FabricWidthMirror.set(1); // fabric-width mirror
   AncXOffset250.set(1);
-  Pref221.set(1);
+  KnifeActiveFlag.set(1);
   RotaryDelay.set(4);
   VacuumOption.set(1);
-  Pref64.set(1);
+  WriteComments.set(1);
   ComPortIndex.set(3);
   ASSERT_TRUE(MccOpen(3000, 1600));
   EXPECT_EQ(UartSelectedPort, Com2Base);
@@ -104,7 +104,7 @@ TEST_F(AncTest, PointsJustOffTheTableAreRefusedWithTheirPosition) {
     }
   }
   // With the knife cutting, the table's size is the cutter's business.
-  Pref221.set(1);
+  KnifeActiveFlag.set(1);
   uitest::ResetModalDriver();
   MccSendPoint({100, -5000}, 0);
   EXPECT_TRUE(uitest::ShownMessages().empty());

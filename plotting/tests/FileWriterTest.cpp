@@ -25,7 +25,7 @@ protected:
 
 TEST_F(FileWriterTest, VerarovLinesArePostfixCommandsInWholeUnits) {
   MachineType.set(8);
-  Pref221.set(1);
+  KnifeActiveFlag.set(1);
   Begin("JOB-1.UC");
   VerarovStartPlot();
   ASSERT_TRUE(VerarovOpen(3000, 1600));
@@ -50,7 +50,7 @@ TEST_F(FileWriterTest, VerarovLinesArePostfixCommandsInWholeUnits) {
 // in or start a line of commands of its own.
 TEST_F(FileWriterTest, VerarovLabelsStayOneComment) {
   MachineType.set(7);
-  Pref221.set(1);
+  KnifeActiveFlag.set(1);
   Begin("JOB-1.UC");
   VerarovKnifeOn(); // the plotter has no knife
   VerarovLabel("/* sail panel 3 jib */\r\n100 100 acut\r\n/* follows */");

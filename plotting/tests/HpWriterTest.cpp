@@ -41,8 +41,8 @@ TEST_F(HpTest, PlotWithoutCutLinesNeverSelectsAPen) {
 }
 
 TEST_F(HpTest, CutLinesSelectThePenOnceAndThenTheKnife) {
-  Pref221.set(1);
-  Pref64.set(1);
+  KnifeActiveFlag.set(1);
+  WriteComments.set(1);
   ASSERT_TRUE(HpOpen(3000, 1600));
   HpPenUp();
   HpPenDown();
@@ -136,7 +136,7 @@ protected:
 };
 
 TEST_F(HpxTest, ToolsSpeedsAndArcsInTheDialect) {
-  Pref221.set(1);
+  KnifeActiveFlag.set(1);
   ASSERT_TRUE(HpxOpen(2000, 1600));
   EXPECT_EQ(LineSetup(), "1016:3");
   HpxPenDown();
@@ -167,7 +167,7 @@ TEST_F(HpxTest, ToolsSpeedsAndArcsInTheDialect) {
 }
 
 TEST_F(HpxTest, MirrorTurnsArcsAndPointsAcrossTheFabric) {
-  Pref58.set(1);
+  FabricWidthMirror.set(1);
   YScale.set(2);
   FabricWidth.set(500); // mirrored y = 1000 - y
   ASSERT_TRUE(HpxOpen(2000, 1600));

@@ -88,7 +88,7 @@ TEST_F(KorvidTest, ArcsScaleTheirRadiusAndTurnUnderTheMirror) {
 
 TEST_F(KorvidTest, ToolStateSendsEachChangeOnce) {
   MachineType.set(5);
-  Pref221.set(1);
+  KnifeActiveFlag.set(1);
   KorvidResetToolState();
   KorvidPenUp(); // sent although no pen-down was sent
   KorvidPenDown();
@@ -98,7 +98,7 @@ TEST_F(KorvidTest, ToolStateSendsEachChangeOnce) {
   KorvidLaserOn();
   EXPECT_EQ("PenUp\nPenDown\nLaserOff\nLaserOn\n", Take());
   // Without the knife-active flag the knife is left alone and its state kept.
-  Pref221.set(0);
+  KnifeActiveFlag.set(0);
   KorvidLaserOff();
   EXPECT_EQ("", Take());
   EXPECT_EQ(1, KorvidKnifeIsOn);
@@ -106,7 +106,7 @@ TEST_F(KorvidTest, ToolStateSendsEachChangeOnce) {
 
 TEST_F(KorvidTest, PenPlottersHaveNoKnife) {
   MachineType.set(4);
-  Pref221.set(1);
+  KnifeActiveFlag.set(1);
   KorvidResetToolState();
   uitest::AnswerMessage("1 in KorvidLaserOff", platform::mrOk);
   KorvidLaserOff();
@@ -163,7 +163,7 @@ TEST_F(KorvidTest, NextFrameSequencesByMachineType) {
   for (const Case& c : cases) {
     MachineType.set(c.type);
     FramingOption.set(c.feed);
-    Pref221.set(c.type == 8);
+    KnifeActiveFlag.set(c.type == 8);
     KorvidResetToolState();
     KorvidKnifeIsOn = c.type == 8;
     KorvidOpen(2000, 1000);

@@ -21,9 +21,9 @@ protected:
     RotaryExtraUnder.set(0);
     PlotSectionLength.set(0);
     CutSectionLength.set(0);
-    Pref221.set(1);
-    Pref181.set(0);
-    Pref187.set(0);
+    KnifeActiveFlag.set(1);
+    PenOffsetX.set(0);
+    PenOffsetY.set(0);
     OutwardPlotting.set(0);
     PlotPlotLines.set(1);
     PlotInternalLines.set(0);

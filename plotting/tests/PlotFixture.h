@@ -36,8 +36,8 @@ protected:
     MoveSpeed.set(300);
     PenSpeed.set(200);
     RotarySpeed.set(250);
-    Pref15678.set(1);
-    Pref221.set(1);
+    CutLineTool.set(1);
+    KnifeActiveFlag.set(1);
     EdgeShift.set(0);
     MachineType.set(6);
     TakePlotEcho();

@@ -13,9 +13,9 @@ protected:
     FabricWidth.set(1000);
     PenLift.set(0);
     RotaryKnifeLift.set(0);
-    Pref221.set(1);
-    Pref181.set(0);
-    Pref187.set(0);
+    KnifeActiveFlag.set(1);
+    PenOffsetX.set(0);
+    PenOffsetY.set(0);
     OutwardPlotting.set(0);
     keptJoins = CutList;
     CutList = nullptr;
@@ -104,8 +104,8 @@ TEST_F(PlotFrameTest, OutwardPlottingTurnsCutsTowardsTheEdges) {
 }
 
 TEST_F(PlotFrameTest, PenOffsetShiftsKnifeLinesByFamily) {
-  Pref181.set(7);
-  Pref187.set(3);
+  PenOffsetX.set(7);
+  PenOffsetY.set(3);
   EdgeShift.set(2);
   struct Case {
     int type;

@@ -60,8 +60,8 @@ protected:
     NumberSeamedPanels.set(0);
     NumberUnseamedPanels.set(0);
     CheckMarks.set(0);
-    Pref181.set(0);
-    Pref187.set(0);
+    PenOffsetX.set(0);
+    PenOffsetY.set(0);
     RotaryKnifeLift.set(0);
     RotaryExtraUnder.set(0);
     CutSectionLength.set(0);
@@ -155,7 +155,7 @@ TEST_F(PlotStartTest, TestPlotsRestoreWhatTheyChange) {
   PenDelay.set(100);
   PenSpeed.set(400);
   PlotCutLines.set(1);
-  Pref221.set(1);
+  KnifeActiveFlag.set(1);
   BackupPlot.set(1);
   ParkX.set(1);
   ParkY.set(1);

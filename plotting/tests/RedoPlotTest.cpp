@@ -29,7 +29,7 @@ protected:
     DefaultPrefs();
     DefaultFabric();
     MachineType.set(13);
-    Pref15678.set(0); // cut lines with the pen
+    CutLineTool.set(0); // cut lines with the pen
     PenSpeed.set(100);
     RotarySpeed.set(200);
     StraightSpeed.set(300);

@@ -23,9 +23,9 @@ protected:
     DefaultFabric();
     ScreenPlotOnly.set(0);
     ScreenOnlyFlag = 0;
-    Pref64.set(0);
-    Pref221.set(0);
-    Pref58.set(0);
+    WriteComments.set(0);
+    KnifeActiveFlag.set(0);
+    FabricWidthMirror.set(0);
     VacuumOption.set(0);
     ComPortIndex.set(0);
     XScale.set(1);

@@ -246,12 +246,12 @@ TEST(SailModel, SmallRulesOfThePlan) {
   EXPECT_EQ(0, GetLuffangle());
   EXPECT_FALSE(SailHasBattens());
   EXPECT_FALSE(SailIsGaff());
-  uint8_t both = Pref15045.get();
-  Pref15045.set(1);
+  uint8_t both = SeamsOnBothSidesOption.get();
+  SeamsOnBothSidesOption.set(1);
   EXPECT_FALSE(SeamsOnBothSides());
   DefaultSailOfType(SailTypeGennaker);
   EXPECT_TRUE(SeamsOnBothSides());
-  Pref15045.set(both);
+  SeamsOnBothSidesOption.set(both);
   EXPECT_EQ(&Sail.curves[SlotFootRound], GetFootRoundCurve());
   MessageLog log;
   SailFileName = "x.TXT";
