@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/Messages.h"
-#include "machine/ComPort.h"
 #include "platform/Errors.h"
+#include "platform/clock/Clock.h"
 #include "platform/files/RtlFile.h"
 
 platform::RtlFile BinFile(platform::RtlFile::Kind::Binary);

@@ -24,7 +24,6 @@ namespace {
 std::mutex tableLock;
 std::map<int, std::string> portTable;
 std::map<std::string, ModemLines> sideChannels;
-LineWaitHook waitHook;
 std::unique_ptr<SerialPort> handle;
 std::atomic<int64_t> linesRead{0};
 std::atomic<int64_t> linesWritten{0};
@@ -134,26 +133,6 @@ bool ReadWithin(uint8_t& value, int hundredths) {
 
 LineTraffic TermiosLineTraffic() {
   return {linesRead.load(), linesWritten.load()};
-}
-
-void LineWait(int64_t deadline) {
-  LineWaitHook hook;
-  {
-    std::lock_guard<std::mutex> hold(tableLock);
-    hook = waitHook;
-  }
-  if (hook) hook(deadline);
-}
-
-LineWaitHook SetLineWaitHook(LineWaitHook hook) {
-  std::lock_guard<std::mutex> hold(tableLock);
-  std::swap(waitHook, hook);
-  return hook;
-}
-
-void DelayHundredths(int n) {
-  const int64_t start = platform::ClockHundredths();
-  while (platform::ClockHundredths() - start <= n) LineWait(start + n + 1);
 }
 
 std::string ComPortDevicePath(int n) {

@@ -1,20 +1,18 @@
 #pragma once
 // The machine link's serial port: one process-wide open port with the line settings of the
-// machine type, the byte primitives with time-outs that every protocol uses, and the one
-// delay of the machine code.
+// machine type and the byte primitives with time-outs that every protocol uses.
 //
 // A port is reached through one interface with two forms: termios on the serial device that
 // the port table gives for COMn, and an in-process fake that records every setting. Reads
-// never block; every wait polls the input count against the clock in hundredths.
+// never block; every wait polls the input count against the clock in hundredths, and the
+// delay and the line-wait hook are the clock's (platform/clock/Clock.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Busy-waits until more than n hundredths of a second have passed on the clock, without
-// processing window messages.
-void DelayHundredths(int n);
+#include "platform/clock/Clock.h"
 
 // What the machine type asks of the line.
 struct PortSettings {
@@ -117,13 +115,6 @@ bool OpenCommPort(int index);
 void CloseCommPort();
 // True when the configured port opens (it is closed again at once).
 bool ComPortExists();
-
-// Every poll that found nothing calls the line-wait hook with its deadline on the clock;
-// by default it does nothing. A virtual clock in tests moves the clock to the deadline once
-// the line has been quiet for a while.
-using LineWaitHook = std::function<void(int64_t deadline)>;
-LineWaitHook SetLineWaitHook(LineWaitHook hook);
-void LineWait(int64_t deadline);
 
 // Bytes moved through the termios ports since the program started: read (a purge or a
 // close counts what it discards unread) and written. A simulated board at the far end

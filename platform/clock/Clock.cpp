@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -45,3 +47,29 @@ double NowAsDateTime() {
 }
 
 } // namespace platform
+
+namespace {
+std::mutex hookLock;
+LineWaitHook waitHook;
+} // namespace
+
+void LineWait(int64_t deadline) {
+  LineWaitHook hook;
+  {
+    std::lock_guard<std::mutex> hold(hookLock);
+    hook = waitHook;
+  }
+  if (hook) hook(deadline);
+}
+
+LineWaitHook SetLineWaitHook(LineWaitHook hook) {
+  std::lock_guard<std::mutex> hold(hookLock);
+  std::swap(waitHook, hook);
+  return hook;
+}
+
+void DelayHundredths(int n) {
+  const int64_t start = platform::ClockHundredths();
+  while (platform::ClockHundredths() - start <= n)
+    LineWait(start + n + 1);
+}

@@ -2,6 +2,7 @@
 // The one clock of the system: hundredths of a second on a monotonic source. Every delay
 // and time-out is measured on it.
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -18,3 +19,14 @@ void FreezeClockForTest(bool on);
 double NowAsDateTime();
 
 } // namespace platform
+
+// Every wait on the clock that found nothing calls the line-wait hook with its deadline; by
+// default it does nothing. A virtual clock in tests moves the clock to the deadline once the
+// machine line has been quiet for a while.
+using LineWaitHook = std::function<void(int64_t deadline)>;
+LineWaitHook SetLineWaitHook(LineWaitHook hook);
+void LineWait(int64_t deadline);
+
+// Busy-waits until more than n hundredths of a second have passed on the clock, without
+// processing window messages.
+void DelayHundredths(int n);

@@ -1,0 +1,42 @@
+#include "platform/clock/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+TEST(DelayHundredths, WaitsMoreThanTheGivenHundredths) {
+  struct Case {
+    int n;
+    int minMs;
+  } cases[] = {{0, 0}, {10, 100}, {3, 30}};
+  for (const auto& c : cases) {
+    auto t0 = std::chrono::steady_clock::now();
+    DelayHundredths(c.n);
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    EXPECT_GE(ms, c.minMs) << "n = " << c.n;
+    EXPECT_LT(ms, c.minMs + 500) << "n = " << c.n;
+  }
+}
+
+// The wait goes through the line-wait hook with its deadline, so a virtual clock that jumps to
+// the deadline ends a long delay at once; the hook that was there before comes back.
+TEST(DelayHundredths, WaitsThroughTheLineWaitHook) {
+  std::vector<int64_t> deadlines;
+  LineWaitHook before = SetLineWaitHook([&](int64_t deadline) {
+    deadlines.push_back(deadline);
+    platform::AdvanceClockForTest(deadline - platform::ClockHundredths());
+  });
+  const int64_t start = platform::ClockHundredths();
+  auto t0 = std::chrono::steady_clock::now();
+  DelayHundredths(60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_GT(platform::ClockHundredths() - start, 60000);
+  ASSERT_FALSE(deadlines.empty());
+  EXPECT_GE(deadlines.front(), start + 60001);
+  EXPECT_LE(deadlines.front(), start + 60002);
+  LineWaitHook mine = SetLineWaitHook(before);
+  EXPECT_TRUE(static_cast<bool>(mine));
+}
