@@ -9,7 +9,7 @@
 
 #include "core/Messages.h"
 #include "core/PrefData.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "platform/clock/Clock.h"
 
 using platform::mrCancel;

@@ -20,7 +20,7 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "nesting/AutoCompact.h"
 #include "nesting/AutoNestForms.h"

@@ -13,7 +13,7 @@
 
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "nesting/ClothDivisionV2.h"
 #include "nesting/DividePanels.h"

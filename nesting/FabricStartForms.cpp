@@ -20,7 +20,7 @@
 
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "nesting/FabricStart.h"
 #include "platform/ui/Form.h"
 

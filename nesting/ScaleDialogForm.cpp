@@ -10,7 +10,7 @@
 
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "nesting/ScaleDialog.h"
 #include "panels/NestList.h"
 #include "platform/ui/Form.h"

@@ -14,7 +14,7 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "panels/DXFPrefs.h"
 #include "panels/ImportPrefs.h"
 #include "panels/ImportPrefsForms.h"

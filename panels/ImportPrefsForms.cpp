@@ -11,7 +11,7 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "panels/ImportPrefs.h"
 #include "panels/ImportRuns.h"
 #include "platform/clock/Clock.h"

@@ -4,7 +4,7 @@
 
 #include "core/FabricData.h"
 #include "core/MessagesForms.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "panels/PanelDialogs.h"
 #include "platform/ui/Text.h"

@@ -17,7 +17,7 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "panels/NestList.h"
 #include "platform/ui/Form.h"

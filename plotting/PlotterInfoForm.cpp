@@ -12,7 +12,7 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "platform/ui/Form.h"
 #include "plotting/PlotterInfo.h"
 

@@ -14,7 +14,7 @@
 
 #include "core/FabricData.h"
 #include "core/MessagesForms.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Ui.h"
 #include "plotting/PlotList.h"

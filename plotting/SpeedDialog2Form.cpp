@@ -23,7 +23,7 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "machine/Hardware.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Ui.h"

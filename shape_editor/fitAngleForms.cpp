@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/MessagesForms.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "shape_editor/FitAngles.h"
 #include "shape_editor/FitGroup.h"
 #include "shape_editor/FitShap2.h"

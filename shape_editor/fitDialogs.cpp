@@ -10,7 +10,7 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "platform/ui/Ui.h"
 #include "shape_editor/FitAdd.h"
 #include "shape_editor/FitDialogs.h"

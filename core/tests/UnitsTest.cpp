@@ -10,11 +10,11 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "platform/testing/ModalDriver.h"
-#include "platform/ui/Text.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Text.h"
 
 namespace {
 

@@ -13,8 +13,8 @@ class Form;
 
 void SyncUnitEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched, bool& valid,
                   double& variable, int code, double max, double min);
-void SyncLengthEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched,
-                    bool& valid, double& variable, double reference, double max, double min);
+void SyncLengthEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched, bool& valid,
+                    double& variable, double reference, double max, double min);
 // The same for a 6-byte real held in a record.
 void SyncLength48Edit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched,
                       bool& valid, uint8_t* real48, double reference, double max, double min);
@@ -22,8 +22,8 @@ void SyncFractionEdit(platform::Form* form, QLineEdit* edit, bool show, bool& un
                       bool& valid, double& fraction, double reference, double max, double min);
 void SyncWordEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched, bool& valid,
                   uint16_t& variable, double max, double min);
-void SyncIntegerEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched,
-                     bool& valid, int32_t& variable, double max, double min);
+void SyncIntegerEdit(platform::Form* form, QLineEdit* edit, bool show, bool& untouched, bool& valid,
+                     int32_t& variable, double max, double min);
 
 void FocusEdit(platform::Form* form, QWidget* control);
 // Up and Down move between the visible enabled text edits of the form (or of `container`);

@@ -1,4 +1,4 @@
-#include "core/UnitEdits.h"
+#include "core/UnitEditsForms.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
