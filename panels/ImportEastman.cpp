@@ -116,19 +116,8 @@ private:
   }
 
   void FinishEastmanPanels(const std::string& label) {
-    FlushImportRun(PenPlot);
-    if (ImportCurves) {
-      Panel2D* lastBefore = LastNestPanel();
-      BuildPanelsArgs args;
-      args.separate = EastmanSettings.separateShapes;
-      args.maxGap = EastmanSettings.maxGap;
-      args.clipSeam = EastmanSettings.clipSeam;
-      args.angle = 15;
-      bool blue, red;
-      BuildPanelsV2(args, blue, red);
-      NumberNewPanels(lastBefore, label, PanelLabelStyle::Number);
-    }
-    StartImportRun({0, 0});
+    FinishTablePanels(PenPlot, EastmanSettings.separateShapes, EastmanSettings.maxGap,
+                      EastmanSettings.clipSeam, label);
   }
 
   std::vector<std::string> lines_;

@@ -490,6 +490,23 @@ void NumberNewPanels(Panel2D* lastBefore, const std::string& label, PanelLabelSt
   }
 }
 
+void FinishTablePanels(uint8_t penStyle, bool separate, double maxGap, double clipSeam,
+                       const std::string& label) {
+  FlushImportRun(penStyle);
+  if (ImportCurves) {
+    Panel2D* lastBefore = LastNestPanel();
+    BuildPanelsArgs args;
+    args.separate = separate;
+    args.maxGap = maxGap;
+    args.clipSeam = clipSeam;
+    args.angle = 15;
+    bool blue, red;
+    BuildPanelsV2(args, blue, red);
+    NumberNewPanels(lastBefore, label, PanelLabelStyle::Number);
+  }
+  StartImportRun({0, 0});
+}
+
 Panel2D* LastNestPanel() {
   Panel2D* p = NestList;
   while (p && p->next)

@@ -86,6 +86,11 @@ void ApplyImportSeamWidth(Panel2D* lastBefore, double seamWidth);
 // number-and-name style the rest of the label after its leading digits names them too.
 enum class PanelLabelStyle { Number, NumberAndName };
 void NumberNewPanels(Panel2D* lastBefore, const std::string& label, PanelLabelStyle style);
+// The end of a panel (or of the file) in the plain cutting-table readers: the open run ends
+// as a `penStyle` curve, what was gathered becomes panels through the second way (cut-only
+// off, one colour, angle 15) numbered by `label`, and a new run starts at the origin.
+void FinishTablePanels(uint8_t penStyle, bool separate, double maxGap, double clipSeam,
+                       const std::string& label);
 // The last panel of NestList (nil when it is empty).
 Panel2D* LastNestPanel();
 

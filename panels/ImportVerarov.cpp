@@ -85,19 +85,8 @@ private:
   }
 
   void FinishVerarovObject(const std::string& number) {
-    FlushImportRun(pen_);
-    if (ImportCurves) {
-      Panel2D* lastBefore = LastNestPanel();
-      BuildPanelsArgs args;
-      args.separate = VerarovSettings.separateShapes;
-      args.maxGap = VerarovSettings.maxGap;
-      args.clipSeam = VerarovSettings.clipSeam;
-      args.angle = 15;
-      bool blue, red;
-      BuildPanelsV2(args, blue, red);
-      NumberNewPanels(lastBefore, number, PanelLabelStyle::Number);
-    }
-    StartImportRun({0, 0});
+    FinishTablePanels(pen_, VerarovSettings.separateShapes, VerarovSettings.maxGap,
+                      VerarovSettings.clipSeam, number);
     penDown_ = false;
   }
 
