@@ -41,8 +41,8 @@ bool IsRunStartItem(const PlotItem* p) {
 Point2D NestPoint(Point2D p, bool cut) {
   if (cut && MachineType.get() != 9) {
     bool add = (IsPicMachine() || IsCarrMachine()) && !NegativeXOption.get();
-    p.x += add ? Pref181.get() : -Pref181.get();
-    p.y -= Pref187.get();
+    p.x += add ? PenOffsetX.get() : -PenOffsetX.get();
+    p.y -= PenOffsetY.get();
   }
   p.x += PlotFrameWindow.xMin;
   p.y -= EdgeShift.get();

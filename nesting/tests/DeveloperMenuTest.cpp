@@ -183,7 +183,7 @@ TEST_F(DeveloperMenu, ToolPicturesRunTheirCommands) {
 TEST_F(DeveloperMenu, ZoomThenUnzoomComesBackToTheWholeNest) {
   InstallNestMouse();
   InstallDeveloperMenu();
-  Pref1920.set(2); // the zoom
+  NestZoomNumber.set(2);
   Square(100, 100, 300);
   Square(2000, 400, 300);
   Show();
