@@ -568,7 +568,8 @@ bool OpenController(int mode) {
   InitLinkVersions();
   SetJobStateWord(0);
   ScreenOnlyFlag = 0;
-  if (ConnectController(mode, false)) return true;
+  // Mode 1 is the firmware menu's open: it forces the update path of every board.
+  if (ConnectController(mode, mode == 1)) return true;
   RestoreSessionSettings();
   return false;
 }

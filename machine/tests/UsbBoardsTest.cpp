@@ -389,3 +389,86 @@ TEST_F(UsbBoards, DigitiserGivesItsScalesAndRefusesThePlotter) {
     EXPECT_NEAR(20.0, Pref15340.get(), 1e-9);
   }
 }
+
+// The update of the boards behind the adapter: asked for by an old version or forced by the
+// firmware menu's open (mode 1), checked word by word outside the skip region.
+TEST_F(UsbBoards, CanBoardUpdatesAndTheForcedLoad) {
+  struct Case {
+    const char* name;
+    bool digitiser;
+    uint16_t minor;
+    uint8_t generation;
+    int mismatchAt;
+    int openMode;
+    std::vector<std::pair<std::string, int>> answers;
+    bool connects;
+    size_t lines;
+  } cases[] = {
+      {"PlexoCan 3", false, 3, 3, -1, 0,
+       {{"Firmware version : 1.3.  Press OK to update Plexo firmware to version : 1.4.  This "
+         "will take about 30 seconds.", platform::mrYes},
+        {"successful", platform::mrOk}},
+       true, 2960},
+      {"PlexoCan 2", false, 3, 2, 200, 0,
+       {{"Press OK to update Plexo firmware", platform::mrYes}, {"successful", platform::mrOk}},
+       true, 2896},
+      {"PlexoCan mismatch", false, 3, 3, 100, 0,
+       {{"Press OK to update Plexo firmware", platform::mrYes},
+        {"not verify up2 100, 0", platform::mrOk},
+        {"verify failed", platform::mrOk}},
+       false, 2960},
+      {"PlexoCan forced", false, 4, 3, -1, 1,
+       {{"USB version : 1.5.  Press OK to update USB firmware", platform::mrYes},
+        {"Firmware version : 1.4.  Press OK to update Plexo firmware", platform::mrYes},
+        {"successful", platform::mrOk}},
+       true, 2960},
+      {"digitiser", true, 2, 3, -1, 0,
+       {{"Firmware version : 1.2.  Press OK to update Digitiser firmware to version : 1.3.  "
+         "This will take about 15 seconds.", platform::mrYes},
+        {"successful", platform::mrOk}},
+       true, 1040},
+      {"digitiser forced", true, 3, 3, -1, 1,
+       {{"USB version : 1.5.  Press OK to update USB firmware", platform::mrYes},
+        {"Press OK to update Digitiser firmware", platform::mrYes},
+        {"successful", platform::mrOk}},
+       true, 1040},
+  };
+  for (const auto& c : cases) {
+    uitest::ResetModalDriver();
+    MachineType.set(c.digitiser ? 21 : 22);
+    sim::AdapterSim board(SimCom);
+    board.plexoCanBoard = true;
+    board.boardKind = c.digitiser ? 99 : 98;
+    board.digitiser = c.digitiser;
+    board.generation = c.generation;
+    board.boardVersion = {1, c.minor, 0};
+    board.plantCanMismatchAtLine = c.mismatchAt;
+    for (const auto& [text, result] : c.answers) uitest::AnswerMessage(text, result);
+    board.Start();
+    bool connected;
+    {
+      sim::VirtualClock clock(board);
+      connected = OpenController(c.openMode);
+      if (connected) CloseController();
+    }
+    board.Stop();
+    EXPECT_EQ(c.connects, connected) << c.name;
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << c.name;
+    EXPECT_EQ(0, board.Errors()) << c.name;
+    EXPECT_EQ(c.openMode == 1, board.updated) << c.name;
+    ASSERT_EQ(c.lines, board.canLines.size()) << c.name;
+    FirmwareImage image = c.digitiser          ? FirmwareImage{DigitiserImageLineCount, GetDigitiserImageLine}
+                          : c.generation > 2   ? FirmwareImage{PlexoCan3ImageLineCount, GetPlexoCan3ImageLine}
+                                               : FirmwareImage{PlexoCanImageLineCount, GetPlexoCanImageLine};
+    EXPECT_EQ(ImageLineBytes(image, 1), board.canLines.front()) << c.name;
+    EXPECT_EQ(ImageLineBytes(image, static_cast<int>(c.lines)), board.canLines.back()) << c.name;
+    EXPECT_EQ(c.connects, board.canUpdated) << c.name;
+    if (!c.connects) continue;
+    // The closing frames: 2, 4, .. 50, then the version this PC carries.
+    ASSERT_EQ(28u, board.canClosing.size()) << c.name;
+    EXPECT_EQ(50, board.canClosing[24]) << c.name;
+    EXPECT_EQ(std::vector<uint16_t>({1, uint16_t(c.digitiser ? 3 : 4), 0}),
+              std::vector<uint16_t>(board.canClosing.begin() + 25, board.canClosing.end()))
+        << c.name;
+  }
+}

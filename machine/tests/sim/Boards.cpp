@@ -141,6 +141,7 @@ void PlexoSim::Run() {
     ++framesTaken;
     finished += finishedSegmentsPerFrame;
     uint8_t flag = frame[127];
+    if (frames.size() == 1 && !beforeFirstReply.empty()) Write(beforeFirstReply);
     if (!stopPending) group(2 << 4 | toggle << 4 | (finished & 15));
     toggle ^= 1;
     // After the last frame the board reports its stop at once; after a stop request it
@@ -290,6 +291,10 @@ void AdapterSim::RunPlexoCan() {
     for (uint16_t w : boardVersion) word(w);
     if (!ReadN(got, 3)) return;
     commands.push_back(got[2]);
+    if (got[2] == 1) {
+      reply(0);
+      if (!RunCanUpdate(50, false)) return;
+    }
     // The settings frame 3, 3, 11, 12.
     if (!ReadN(got, 4) || got != std::vector<uint8_t>{3, 3, 11, 12}) return Error();
     for (uint16_t w : digitiserWords) word(w);
@@ -312,6 +317,7 @@ void AdapterSim::RunPlexoCan() {
   word(0); // the option word
   for (uint16_t w : dataWords) word(w);
   // Command frames and word frames until the session ends (16); 18 asks what is held.
+  bool updateRun = false;
   for (;;) {
     uint8_t n = 0;
     if (!Read(n, 5000)) return;
@@ -323,6 +329,12 @@ void AdapterSim::RunPlexoCan() {
     if (!ReadN(got, n)) return;
     if (n == 2) {
       commands.push_back(got[1]);
+      if (got[1] == 1 && !updateRun) {
+        updateRun = true;
+        reply(0);
+        if (!RunCanUpdate(49, true)) return;
+        continue;
+      }
       if (got[1] == 21) {
         // The write: 42 word frames, answered by 2.
         for (int i = 0; i < 42; ++i) {
@@ -359,12 +371,75 @@ void AdapterSim::RunJob() {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       Write(128);
     }
+    if (countAfterBytes >= 0 && got >= countAfterBytes) {
+      countAfterBytes = -1;
+      Write({3, 10, static_cast<uint8_t>(midCount & 0xFF), static_cast<uint8_t>(midCount >> 8)});
+    }
     if (n == 1 && frame[0] == 21) {
-      Write({3, 10, 1, 0});
-      Write({7, 11, 128, 0, 0, 0, 0x10, 0});
+      Write({3, 10, static_cast<uint8_t>(finalCount & 0xFF), static_cast<uint8_t>(finalCount >> 8)});
+      Write({7, 11, 128, 0, static_cast<uint8_t>(finalOwed & 0xFF),
+             static_cast<uint8_t>(finalOwed >> 8), 0x10, 0});
       return;
     }
   }
+}
+
+// The update of a board behind the adapter: the group count as two command frames, two data
+// frames per line with an acknowledgement every 16 lines, the program sent back word by word,
+// then the closing frames (or the four 1s of a failed update).
+bool AdapterSim::RunCanUpdate(uint8_t dataId, bool closingWords) {
+  std::vector<uint8_t> f;
+  auto command = [&](uint8_t& v) {
+    if (!ReadN(f, 3, 10000)) return false;
+    if (f[0] != 2 || f[1] != 30) Error();
+    v = f[2];
+    return true;
+  };
+  uint8_t hi = 0, lo = 0;
+  if (!command(hi) || !command(lo)) return false;
+  const int n = (hi << 8 | lo) * 16;
+  for (int line = 1; line <= n; ++line) {
+    std::vector<uint8_t> bytes;
+    for (int half = 0; half < 2; ++half) {
+      if (!ReadN(f, 8)) return false;
+      if (f[0] != 7 || f[1] != dataId) Error();
+      bytes.insert(bytes.end(), f.begin() + 2, f.end());
+    }
+    canLines.push_back(bytes);
+    if (line % 16 == 0) Write({3, 49, 0x55, 0xAA});
+  }
+  for (int line = 1; line <= n; ++line)
+    for (int w = 0; w < 4; ++w) {
+      const std::vector<uint8_t>& l = canLines[line - 1];
+      uint8_t up = l[w * 3];
+      if (line == plantCanMismatchAtLine && w == 0) up ^= 0xFF;
+      Write({4, 51, up, l[w * 3 + 1], l[w * 3 + 2]});
+    }
+  uint8_t v = 0;
+  if (!command(v)) return false;
+  if (v == 1) {
+    for (int i = 0; i < 3; ++i)
+      if (!command(v) || v != 1) Error();
+    return false;
+  }
+  canClosing.push_back(v);
+  for (int i = 1; i < 25; ++i) {
+    if (!command(v)) return false;
+    canClosing.push_back(v);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (closingWords) {
+      if (!ReadN(f, 4)) return false;
+      if (f[0] != 3 || f[1] != 30) Error();
+      canClosing.push_back(static_cast<uint16_t>(f[2] | f[3] << 8));
+    } else {
+      if (!command(v)) return false;
+      canClosing.push_back(v);
+    }
+  }
+  canUpdated = true;
+  Write({2, 30, 1});
+  return true;
 }
 
 void UsbConnectSim::Run() {

@@ -47,6 +47,8 @@ public:
   int finishedSegmentsPerFrame = 1;
   int stopWord = 128; // sent once a frame flagged last (or stop) has been accepted
   int resendsRequested = 0;
+  // Bytes put on the line in front of the reply to the first good frame.
+  std::vector<uint8_t> beforeFirstReply;
 
 protected:
   void Run() override;
@@ -85,6 +87,11 @@ public:
   std::vector<uint8_t> canStream;
   int pauseAfterBytes = -1; // sends 127 once this many job bytes came, 128 after 50 ms
   bool jobOnly = false;     // the link is already up: the job's start frame comes first
+  // Segments reported finished (identifier 10) once this many job bytes came, and at the end.
+  int countAfterBytes = -1;
+  uint16_t midCount = 0;
+  uint16_t finalCount = 1;
+  uint16_t finalOwed = 0; // the stop frame's own count of finished segments
 
   // A PlexoCan board behind the adapter that is connected (instead of running a job): what it
   // reports, and the word frames the PC wrote back in write mode.
@@ -100,11 +107,18 @@ public:
   std::vector<uint16_t> digitiserWords = std::vector<uint16_t>(21, 0);
   std::vector<uint16_t> written;  // the word frames of a write
   std::vector<uint8_t> commands;  // the command frames' bytes after the board's report
+  // The firmware update of the board behind the adapter: the lines it received (12 bytes
+  // each), a planted verify mismatch, and the closing frames' values when it succeeded.
+  std::vector<std::vector<uint8_t>> canLines;
+  int plantCanMismatchAtLine = -1; // 1-based line whose first verify byte is wrong
+  bool canUpdated = false;
+  std::vector<uint16_t> canClosing;
 
 protected:
   void Run() override;
   void RunJob();
   void RunPlexoCan();
+  bool RunCanUpdate(uint8_t dataId, bool closingWords);
 };
 
 // The connection of the cutter board (type 17) and the Plexo board (type 19): the opening

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/PrefData.h"
+#include "machine/ComPort.h"
+#include "machine/ComThread.h"
+#include "machine/QelPic.h"
+#include "machine/tests/sim/Boards.h"
+#include "platform/testing/ModalDriver.h"
+
+// The replies of the Plexo, PlexoCan and carriage-drive loops that decide which traces
+// retire and when a job has ended.
+
+namespace {
+
+constexpr int SimCom = 16;
+
+// The carriage drives behind the adapter: frames of [length + 1][identifier][data] from the
+// PC; a drive reports a finished block by identifier 29 and its status (identifiers 33 to 40)
+// once the job's frames are in. The stop byte 17 is answered by a frame of count 3 whose word
+// is the stop word.
+class CarrDrivesSim : public sim::BoardSim {
+public:
+  using BoardSim::BoardSim;
+  std::vector<std::vector<uint8_t>> frames;
+  int blockDoneAfter = -1;   // frames after which identifier 29 reports a block done
+  int statusAfter = -1;      // frames after which the drives send their status
+  std::vector<int> drives{1, 2};
+  bool pauseAtStart = false; // 127 before anything, 128 some 100 ms later
+  int bytesWhilePaused = 0;
+  uint16_t stopWord = 0x1234;
+  bool sawStopByte = false;
+
+protected:
+  void Run() override {
+    if (pauseAtStart) {
+      Write(127);
+      uint8_t b = 0;
+      for (int i = 0; i < 5; ++i)
+        if (Read(b, 20, false)) ++bytesWhilePaused;
+      Write(128);
+    }
+    for (;;) {
+      uint8_t n = 0;
+      if (!Read(n, 10000)) return;
+      if (n == 17) {
+        sawStopByte = true;
+        Write({3, 1, static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8)});
+        return;
+      }
+      std::vector<uint8_t> f;
+      if (!ReadN(f, n)) return;
+      frames.push_back(f);
+      const int got = static_cast<int>(frames.size());
+      if (got == blockDoneAfter) Write({3, 29, 1, 0});
+      if (got == statusAfter) {
+        for (int d : drives) {
+          std::vector<uint8_t> status(10, 0);
+          status[0] = 9;
+          status[1] = static_cast<uint8_t>(32 + d);
+          Write(status);
+        }
+        return;
+      }
+    }
+  }
+};
+
+struct Loops : ::testing::Test {
+  uint8_t savedType = MachineType.get();
+  std::vector<int> retired;
+  SegmentDrawer savedDrawer;
+
+  void SetUp() override {
+    uitest::ResetModalDriver();
+    ClearStaging();
+    FreeSendQueue();
+    FreeCanFrameQueue();
+    FreeDrawnSegmentQueue();
+    SetJobStateWord(0);
+    OperatorStopRequest = 0;
+    savedDrawer = SetSegmentDrawer([this](const DrawnSegment& s, bool pending) {
+      if (!pending) retired.push_back(s.resumeCount);
+    });
+  }
+  void TearDown() override {
+    CloseCommPort();
+    SetSegmentDrawer(savedDrawer);
+    FreeDrawnSegmentQueue();
+    FreeCanFrameQueue();
+    ClearStaging();
+    SetJobStateWord(0);
+    OperatorStopRequest = 0;
+    ExpectedDriveMask = 0;
+    MachineType.set(savedType);
+  }
+  void Open(int type) {
+    MachineType.set(static_cast<uint8_t>(type));
+    ASSERT_TRUE(OpenCommPort(SimCom - 1));
+  }
+  void Trace(int index) {
+    auto* seg = new DrawnSegment;
+    seg->resumeCount = index;
+    seg->toolState = 2;
+    seg->points = new TracePoint{1.0 * index, 0, nullptr};
+    AppendDrawnSegment(seg);
+  }
+};
+
+std::vector<int> Iota(int n) {
+  std::vector<int> v(n);
+  for (int i = 0; i < n; ++i) v[i] = i;
+  return v;
+}
+
+} // namespace
+
+// A group whose positions come out of order completes nothing: read as a reply, its payload
+// (a frame refused, toggle 0) would send the first frame again.
+TEST_F(Loops, PlexoReplyGroupOutOfOrderCompletesNothing) {
+  sim::PlexoSim board(SimCom);
+  const uint8_t p = 0x21;
+  board.beforeFirstReply = {0x40 | p, p, 0x80 | p, 0xC0 | p};
+  board.Start();
+  sim::VirtualClock clock(board);
+  Open(19);
+  for (int k = 0; k < 2; ++k) {
+    Trace(k);
+    for (int i = 0; i < 300; ++i) writebyte(static_cast<uint8_t>(1 + (k + i) % 200));
+    NextBuff(false);
+  }
+  NextBuff(true);
+  StartCommThread();
+  FinishCommThread();
+  CloseCommPort();
+  board.Stop();
+  EXPECT_EQ(0, LastCommRunStats().resends);
+  ASSERT_GE(board.frames.size(), 2u);
+  EXPECT_NE(board.frames[0], board.frames[1]);
+  EXPECT_EQ(0, StopWord.load());
+  EXPECT_EQ(0, JobStateWord());
+  EXPECT_EQ(Iota(2), retired);
+}
+
+// Identifier 10 reports finished segments as a 16-bit count: the high byte counts too.
+TEST_F(Loops, PlexoCanCountFramesRetireTheirSegmentsAtOnce) {
+  sim::AdapterSim board(SimCom);
+  board.jobOnly = true;
+  board.countAfterBytes = 30;
+  board.midCount = 0x0103;
+  board.finalCount = 1;
+  board.Start();
+  sim::VirtualClock clock(board);
+  Open(22);
+  const int segments = 0x0104;
+  for (int k = 0; k < segments; ++k) {
+    Trace(k);
+    writebyte(4, 1);
+    writebyte(30, 0);
+    writebyte(0, 0);
+    writebyte(static_cast<uint8_t>(k & 0xFF), 0);
+    writebyte(static_cast<uint8_t>(k >> 8), 0);
+    NextBuff(false);
+  }
+  NextBuff(true);
+  StartCommThread();
+  FinishCommThread();
+  board.Stop();
+  EXPECT_EQ(0, StopWord.load());
+  EXPECT_EQ(Iota(segments), retired);
+  EXPECT_EQ(0, DrawnSegmentCount.load());
+}
+
+TEST_F(Loops, CarriageDriveLoop) {
+  struct Case {
+    const char* name;
+    int blockDoneAfter;
+    int statusAfter;
+    bool pause;
+    bool stop;
+    std::string message;
+    int stopWord;
+    int jobState;
+    int framesSeen;
+    int retired;
+  } cases[] = {
+      {"drives report", 2, 4, false, false, "", 0, 0, 4, 1},
+      {"paused", -1, 4, true, false, "", 0, 0, 4, 0},
+      {"stop request", -1, -1, false, true, "", 0x1234, 0, 0, 0},
+      {"silent", -1, -1, false, false, "carriage drives not responding", 65536, 2, 4, 0},
+  };
+  for (const auto& c : cases) {
+    retired.clear();
+    uitest::ResetModalDriver();
+    SetJobStateWord(0);
+    CarrDrivesSim board(SimCom);
+    board.blockDoneAfter = c.blockDoneAfter;
+    board.statusAfter = c.statusAfter;
+    board.pauseAtStart = c.pause;
+    board.Start();
+    sim::VirtualClock clock(board);
+    Open(23);
+    ExpectedDriveMask = 1 << 1 | 1 << 2;
+    OperatorStopRequest = c.stop ? 1 : 0;
+    if (!c.message.empty()) uitest::AnswerMessage(c.message, platform::mrOk);
+    Trace(0);
+    std::vector<std::vector<uint8_t>> queued;
+    for (int k = 0; k < 4; ++k) {
+      auto* f = new CanFrameNode;
+      f->identifier = static_cast<uint8_t>(20 + k);
+      f->length = static_cast<uint8_t>(2 + 2 * k);
+      std::vector<uint8_t> expect{f->identifier};
+      for (int i = 0; i < f->length; ++i) {
+        f->data[i] = static_cast<uint8_t>(k * 16 + i);
+        expect.push_back(f->data[i]);
+      }
+      queued.push_back(expect);
+      AppendCanFrame(f);
+    }
+    // The thread starts only once the pause is on the line, so its first look sees it.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         c.pause && ComHandle()->InputCount() < 1 && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StartCommThreadRun();
+    FinishCommThread();
+    CloseCommPort();
+    board.Stop();
+    EXPECT_EQ(c.stopWord, StopWord.load()) << c.name;
+    EXPECT_EQ(c.jobState, JobStateWord()) << c.name;
+    queued.resize(c.framesSeen);
+    EXPECT_EQ(queued, board.frames) << c.name;
+    EXPECT_EQ(c.stop, board.sawStopByte) << c.name;
+    EXPECT_EQ(0, board.bytesWhilePaused) << c.name;
+    EXPECT_EQ(c.retired, static_cast<int>(retired.size())) << c.name;
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << c.name;
+    EXPECT_FALSE(ThreadRunning.load()) << c.name;
+    FreeDrawnSegmentQueue();
+    OperatorStopRequest = 0;
+  }
+}
