@@ -24,6 +24,8 @@
 uint8_t ExpectedMajor = 34;
 uint8_t ExpectedMinor = 0;
 uint16_t ExpectedBoardLevel = 0;
+uint8_t ReportedFirmwareMajor = 0;
+uint8_t ReportedFirmwareMinor = 0;
 uint8_t ConfigSpeedValue = 20;
 uint8_t PlexoCanGeneration = 0;
 uint8_t PlexoCanFlag14 = 0;
@@ -277,6 +279,8 @@ bool ConnectSerialBoard(bool force) {
     Info("comm error6");
     return false;
   }
+  ReportedFirmwareMajor = major;
+  ReportedFirmwareMinor = minor;
   auto expect = [&](uint8_t want, const char* missing) {
     if (!ReadReply(b)) {
       Info(missing);

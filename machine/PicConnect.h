@@ -10,6 +10,9 @@
 extern uint8_t ExpectedMajor;
 extern uint8_t ExpectedMinor;
 extern uint16_t ExpectedBoardLevel;
+// The firmware the connected board reported (the PlexoCan board: its first two version words).
+extern uint8_t ReportedFirmwareMajor;
+extern uint8_t ReportedFirmwareMinor;
 // The speed value sent to the serial boards after connecting (set once at start).
 extern uint8_t ConfigSpeedValue;
 // What the PlexoCan board reported at connection (its firmware generation and two stored flag

@@ -107,8 +107,9 @@ void picNonBufferWrite(uint8_t value) {
   if (Staging.groupCounter == 16 && IsSerialBoardFamily()) {
     Staging.groupCounter = 0;
     uint8_t checksum = static_cast<uint8_t>(Staging.runningSum % 128);
-    Staging.runningSum = 0;
     picNonBufferWrite(checksum);
+    // The checksum opens the next group but is not part of its sum.
+    Staging.runningSum = 0;
   }
   SerialPort* port = ComHandle();
   if (!port || port->Write(&value, 1) != 1) ThreadMessageDlg("1 in picNonBufferWrite");

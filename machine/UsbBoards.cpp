@@ -198,8 +198,11 @@ Loader ReadLoaderBytes() {
 
 bool Identify(const UsbBoard& board, bool loaderMode, BoardIdentity& id) {
   int n = board.image.lineCount();
-  if (board.plexo) return loaderMode ? IdentifyPlexoFixed(n, id) : IdentifyPlexoAlt(n, id);
-  return loaderMode ? IdentifyCutterSafe(n, id) : IdentifyCutterNormal(n, id);
+  bool ok = board.plexo ? (loaderMode ? IdentifyPlexoFixed(n, id) : IdentifyPlexoAlt(n, id))
+                        : (loaderMode ? IdentifyCutterSafe(n, id) : IdentifyCutterNormal(n, id));
+  ReportedFirmwareMajor = id.major;
+  ReportedFirmwareMinor = id.minor;
+  return ok;
 }
 
 bool Update(const UsbBoard& board, bool loaderMode) {
@@ -948,6 +951,8 @@ bool InitPlexoCanBoard(bool force, bool write, bool allowed) {
   }
   uint16_t version[3] = {};
   Words(version, 3);
+  ReportedFirmwareMajor = static_cast<uint8_t>(version[0]);
+  ReportedFirmwareMinor = static_cast<uint8_t>(version[1]);
   const prefs::RealField calibration[4] = {XScale, YScale, SkewAngle, XDiff};
   for (const auto& field : calibration) {
     uint16_t w[3] = {};

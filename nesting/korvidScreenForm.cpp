@@ -14,6 +14,7 @@
 #include "nesting/NestDocuments.h"
 #include "nesting/NestMouse.h"
 #include "nesting/PanelCommands.h"
+#include "nesting/TestHardwareMenu.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"
@@ -345,6 +346,7 @@ Tkorvid::Tkorvid() {
   InstallPanelCommands();
   InstallNestDocuments();
   InstallDeveloperMenu();
+  InstallTestHardwareMenu();
   KorvidFormCreate();
   // The client area is what the window is sized by; the menu bar comes on top of it.
   syncing_ = true;
