@@ -242,6 +242,12 @@ Tfitshap::Tfitshap() {
   item(Yorv1, "count selected", [] { fit::countselected1Click(); });
   item(Yorv1, "partial group", [] { PartialGroup(); });
   item(Yorv1, "partial to full group", [] { PartialToFullGroup(); });
+  item(Yorv1, "nfp inner", [this] {
+    if (!DebugOn()) return;
+    NFPSearchResult r = fit::nfp1Click();
+    Angle->setText(QString::number(r.first, 'f', 1));
+    if (r.best < 1e12) Group->setText(QString::number(r.best, 'f', 1));
+  });
   item(Yorv1, "nfp outer", [] { fit::nfpouter1Click(); });
   item(Yorv1, "1:centre", [] { fit::N1centre1Click(); });
   item(Yorv1, "2:circle", [] { fit::N2circle1Click(); });
