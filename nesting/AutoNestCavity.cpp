@@ -117,64 +117,146 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace) {
   return true;
 }
 
+bool TestStartRightIsNode(Rotated* freeSpace, const FixedSide& fixed, EnvData* f, int v,
+                          Rotated* variant, EnvData* m, int j, bool lastPanel,
+                          CompactState& state, AutoMinLeft& best, int kind) {
+  if (!f || f->envCount < 2) {
+    AutoNestMessage("problem 1 in TestStart");
+    return false;
+  }
+  ShiftBy(variant, f->AbsX(v) - m->AbsX(j), f->AbsY(v) - m->AbsY(j));
+  if (variant->globalOriginX < f->rectOrgX - 1e-5L || variant->globalOriginY < f->rectOrgY - 1e-5L ||
+      variant->globalOriginX + variant->globalrectWidth > f->rectOrgX + f->rectWidth + 1e-5L ||
+      variant->globalOriginY + variant->globalrectHeight > f->rectOrgY + f->rectHeight + 1e-5L)
+    return false;
+  // Slide along the corner's edge until the variant, stopped by something, lies wholly in
+  // the free space: where the corner itself is too tight the start moves on along the edge.
+  state = CompactState{};
+  state.ResetRing();
+  state.inCavity = true;
+  state.dirX = f->Pt[v].xDiff;
+  state.dirY = f->Pt[v].yDiff;
+  state.compactDirLength = f->Pt[v].lDiff;
+  state.remaining = state.compactDirLength;
+  state.lineSide = f;
+  state.rememberiNode = v;
+  state.otherSide = m;
+  state.iLine = j;
+  if (state.compactDirLength < 1e-11L) return false;
+  AutoReal ux = state.dirX / state.compactDirLength, uy = state.dirY / state.compactDirLength;
+  AutoReal heading = std::atan2(uy, ux);
+  for (int watchDog = 1; watchDog <= 1000; ++watchDog) {
+    AutoReal t = ContactDistance(fixed, variant, ux, uy, state.remaining, true);
+    if (state.ringSum < 1) return false;
+    if (t >= state.remaining) return false; // nothing met along the edge
+    state.remaining -= t;
+    if (state.remaining < 0.001L) return false; // met only at the edge's end
+    autoShift(variant, state, ux * t, uy * t);
+    if (!NewAutoPolygonInPolygon(variant, freeSpace)) continue;
+    bool way = ChooseNextSlide(fixed, variant, state, heading);
+    ScorePosition(freeSpace, variant, kind, lastPanel, state.touching, best);
+    if (!way) state.remaining = 0; // hemmed in: the walk from here cannot move
+    return true;
+  }
+  AutoNestMessage("watchDog > 1000 in TestStartRightIsNode", true);
+  return false;
+}
+
+bool AutoCompactCavity(Rotated* freeSpace, const FixedSide& fixed, Rotated* variant,
+                       CompactState& state, bool lastPanel, AutoMinLeft& best, int kind) {
+  state.inCavity = true;
+  AutoReal rightEnd = freeSpace->globalOriginX + freeSpace->globalrectWidth - 1;
+  AutoReal top = freeSpace->globalOriginY + freeSpace->globalrectHeight;
+  int rememberedNode = 0;
+  const EnvData* rememberedSide = nullptr;
+  AutoReal rememberedX = 0, rememberedY = 0;
+  for (int step = 1; step <= 10001; ++step) {
+    if (NextAutoCompact(fixed, variant, state)) return true;
+    if (state.ringSum < 1) return true;
+    if (kind == 2 && variant->globalOriginX + variant->globalrectWidth >= rightEnd) return true;
+    if (step == 1 && !NewAutoPolygonInPolygon(variant, freeSpace)) return false;
+    if (step == 2) {
+      rememberedNode = state.rememberiNode;
+      rememberedSide = state.lineSide;
+      rememberedX = variant->globalOriginX;
+      rememberedY = variant->globalOriginY;
+    }
+    if (step > 10 && std::fabs(variant->globalOriginX - rememberedX) < 0.01L &&
+        std::fabs(variant->globalOriginY - rememberedY) < 0.01L)
+      return true;
+    if (variant->globalOriginY + variant->globalrectHeight > top + 0.01L ||
+        variant->globalOriginY < -0.01L)
+      return false;
+    if (step >= 3) {
+      if (state.rememberiNode == rememberedNode && state.lineSide == rememberedSide) return true;
+      ScorePosition(freeSpace, variant, kind, lastPanel, state.touching, best);
+    }
+  }
+  return true;
+}
+
+namespace {
+
+bool SameBest(const AutoMinLeft& a, const AutoMinLeft& b) {
+  return a.iMinMu == b.iMinMu && a.chosen == b.chosen && a.x == b.x && a.y == b.y;
+}
+
+} // namespace
+
 bool AutoLeftMostUnclosedCavitys(Rotated* freeSpace, Rotated* variant, bool firstShapeOnly,
                                  bool lastPanel, AutoMinLeft& best, int kind) {
+  for (EnvData* m = variant->firstGroupedData; m; m = m->next)
+    for (int i = 1; i <= m->envCount; ++i) m->Pt[i].cavityMark = 1;
   bool any = false;
+  int watchDog = 0;
   FixedSide fixed = WholeFixedSide(freeSpace);
-  AutoReal saveX = variant->globalOriginX, saveY = variant->globalOriginY;
-  std::vector<AutoContact> touching;
+  AutoReal homeX = variant->globalOriginX, homeY = variant->globalOriginY;
   for (EnvData* f = freeSpace->firstGroupedData; f; f = firstShapeOnly ? nullptr : f->next) {
     if (!f->isFreeSpace) continue;
     for (int v = 1; v < f->envCount; ++v) {
       if (!f->Pt[v].cavityMark) continue;
-      f->Pt[v].cavityMark = 0;
-      // Only corners of the free region (where its boundary turns right) hold a corner.
-      if (f->Pt[v].convex) continue;
-      AutoReal freeStart = Wrap(f->Pt[v].angle);
-      AutoReal freeEnd = Wrap(f->Pt[PrevIndex(f, v)].angle + Pi);
-      AutoReal freeSpan = Wrap(freeStart - freeEnd);
-      for (EnvData* m = variant->firstGroupedData; m; m = m->next)
-        for (int j = 1; j < m->envCount; ++j) {
+      AutoReal a = f->Pt[v].angle;
+      bool cornerDone = false;
+      for (EnvData* m = variant->firstGroupedData; m && !cornerDone; m = m->next)
+        for (int j = 1; j < m->envCount && !cornerDone; ++j) {
           if (!m->Pt[j].convex) continue;
-          // The variant's corner must open within the free corner.
-          AutoReal ms = Wrap(m->Pt[j].angle);
-          AutoReal mSpan = Wrap(m->Pt[PrevIndex(m, j)].angle + Pi - ms);
-          // The free arc runs counter-clockwise from the arriving edge turned back to the
-          // leaving edge.
-          AutoReal a0 = Wrap(ms - freeEnd);
-          if (a0 + mSpan > freeSpan + 1e-9L) continue;
-          AutoReal dx = f->AbsX(v) - m->AbsX(j), dy = f->AbsY(v) - m->AbsY(j);
-          ShiftBy(variant, dx, dy);
-          if (NewAutoPolygonInPolygon(variant, freeSpace)) {
+          // The variant's corner opens on the free side of the corner's edge: its leaving
+          // edge turns to the right of that edge, its arriving edge comes from the right.
+          // An edge lying along the corner's edge is allowed, so that a corner can sit
+          // square in a square corner.
+          AutoReal tj = Wrap(m->Pt[j].angle - a);
+          AutoReal tp = Wrap(m->Pt[PrevIndex(m, j)].angle - a);
+          if (tp > 2 * Pi - 1e-9L) tp = 0;
+          if (!(tp > 0 && tp <= Pi + 1e-9L && tj >= Pi - 1e-9L && tj < 2 * Pi)) continue;
+          CompactState st;
+          if (TestStartRightIsNode(freeSpace, fixed, f, v, variant, m, j, lastPanel, st, best,
+                                   kind)) {
             any = true;
-            FindTouching(fixed, variant, touching);
-            ScorePosition(freeSpace, variant, kind, lastPanel, touching, best);
-            // A short walk round the pocket from the corner.
-            CompactState st;
-            st.ResetRing();
-            st.dirX = f->Pt[v].xDiff;
-            st.dirY = f->Pt[v].yDiff;
-            st.compactDirLength = f->Pt[v].lDiff;
-            st.remaining = st.compactDirLength;
-            st.lineSide = f;
-            AutoReal firstX = 0, firstY = 0;
-            for (int step = 1; step <= 200; ++step) {
-              if (NextAutoCompact(fixed, variant, st)) break;
-              if (st.ringSum < 1) break;
-              if (!NewAutoPolygonInPolygon(variant, freeSpace)) break;
-              ScorePosition(freeSpace, variant, kind, lastPanel, st.touching, best);
-              if (step == 2) {
-                firstX = variant->globalOriginX;
-                firstY = variant->globalOriginY;
-              } else if (step > 10 && std::fabs(variant->globalOriginX - firstX) < 0.01L &&
-                         std::fabs(variant->globalOriginY - firstY) < 0.01L) {
-                break;
-              }
+            if (++watchDog > 100000) AutoNestMessage("watchDog > 100000 subLeftMostInCavitys");
+            AutoReal startX = variant->globalOriginX, startY = variant->globalOriginY;
+            AutoMinLeft atStart = best;
+            f->Pt[v].cavityMark = 0;
+            bool walked = AutoCompactCavity(freeSpace, fixed, variant, st, lastPanel, best, kind);
+            if (walked && !SameBest(best, atStart) && NewAutoPolygonInPolygon(variant, freeSpace)) {
+              MoveRotatedTo(variant, homeX, homeY);
+              return true;
+            }
+            MoveRotatedTo(variant, startX, startY);
+            best = atStart;
+            if (NewAutoPolygonInPolygon(variant, freeSpace)) {
+              std::vector<AutoContact> touching;
+              FindTouching(fixed, variant, touching);
+              ScorePosition(freeSpace, variant, kind, lastPanel, touching, best);
+              cornerDone = true;
+            } else {
+              AutoNestMessage("NOT NewAutoPolygonInPolygon 2nd", true);
             }
           }
-          MoveRotatedTo(variant, saveX, saveY);
+          MoveRotatedTo(variant, homeX, homeY);
         }
+      f->Pt[v].cavityMark = 0;
     }
   }
+  MoveRotatedTo(variant, homeX, homeY);
   return any;
 }

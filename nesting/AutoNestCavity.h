@@ -5,6 +5,7 @@
 // scored. The same search over all corners of a closed cavity fills closed cavities.
 #include "nesting/AutoNestScore.h"
 #include "nesting/AutoNestShapes.h"
+#include "nesting/AutoNestSlide.h"
 
 // True when the variant lies inside the free space's first polygon and clear of every
 // other shape of the record (obstacles, or closed cavities that are not its first shape).
@@ -13,3 +14,13 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace);
 // variant; the best position found goes into `best`. True when a corner start succeeded.
 bool AutoLeftMostUnclosedCavitys(Rotated* freeSpace, Rotated* variant, bool firstShapeOnly,
                                  bool lastPanel, AutoMinLeft& best, int kind);
+// Puts vertex j of the variant's shape m on vertex v of the free-space shape f and slides
+// along v's edge until the variant lies inside the free space; that position is scored and
+// the state set to walk on from it. False when no such position exists along the edge.
+bool TestStartRightIsNode(Rotated* freeSpace, const FixedSide& fixed, EnvData* f, int v,
+                          Rotated* variant, EnvData* m, int j, bool lastPanel,
+                          CompactState& state, AutoMinLeft& best, int kind);
+// Walks the variant round inside the pocket from a corner start, scoring every position.
+// False when the walk left the free space.
+bool AutoCompactCavity(Rotated* freeSpace, const FixedSide& fixed, Rotated* variant,
+                       CompactState& state, bool lastPanel, AutoMinLeft& best, int kind);

@@ -160,6 +160,33 @@ void TouchingOneWay(EnvData* vs, EnvData* es, AutoReal tol, std::vector<AutoCont
   }
 }
 
+// Inside a pocket the variant starts out touching the boundary, and during a corner start
+// it may still overlap it: a contact counts only when the vertex meets the edge from the
+// edge's free side. Vertex on edge: the vertex's two edges stay on that side of the edge's
+// line. Vertex on vertex: each vertex's arriving edge and the other's leaving edge turn
+// away from each other. Both records keep their material on the left.
+bool CavityContactKept(const EnvData* vs, int v, const EnvData* es, int e, AutoReal lambda) {
+  const EnvPoint& edge = es->Pt[e];
+  if (lambda * edge.lDiff > edge.lDiff - 1e-6L) {
+    e = NextIndex(es, e);
+    lambda = 0;
+  }
+  const EnvPoint& in = vs->Pt[PrevIndex(vs, v)];
+  const EnvPoint& out = vs->Pt[v];
+  if (lambda < 1e-6L) {
+    const EnvPoint& pin = es->Pt[PrevIndex(es, e)];
+    const EnvPoint& pout = es->Pt[e];
+    return Cross(in.xDiff, in.yDiff, pout.xDiff, pout.yDiff) <= 1e-7L &&
+           Cross(pin.xDiff, pin.yDiff, out.xDiff, out.yDiff) <= 1e-7L;
+  }
+  if (lambda < 0.999L) {
+    const EnvPoint& ed = es->Pt[e];
+    return Cross(ed.xDiff, ed.yDiff, in.xDiff, in.yDiff) >= -1e-7L &&
+           Cross(ed.xDiff, ed.yDiff, out.xDiff, out.yDiff) <= 1e-7L;
+  }
+  return true;
+}
+
 } // namespace
 
 void CompactState::ResetRing() {
@@ -206,7 +233,7 @@ void validate(EnvData* s, AutoReal dx, AutoReal dy, bool fixedSide) {
 }
 
 AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, AutoReal uy,
-                         AutoReal limit) {
+                         AutoReal limit, bool cavityRules) {
   AutoReal best = limit;
   for (EnvData* m = variant->firstGroupedData; m; m = m->next) {
     Box mb = ShapeBox(m, 1e-5L);
@@ -232,6 +259,7 @@ AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, 
           if (w <= 1e-7L || w >= best) continue;
           AutoReal lam = Cross(gx, gy, ux, uy) / o;
           if (lam * e.lDiff < -1e-6L || lam * e.lDiff > e.lDiff + 1e-6L) continue;
+          if (cavityRules && !CavityContactKept(m, i, f, j, lam)) continue;
           best = w;
         }
       }
@@ -259,6 +287,7 @@ AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, 
           if (w <= 1e-7L || w >= best) continue;
           AutoReal lam = Cross(gx, gy, -ux, -uy) / o;
           if (lam * e.lDiff < -1e-6L || lam * e.lDiff > e.lDiff + 1e-6L) continue;
+          if (cavityRules && !CavityContactKept(f, i, m, j, lam)) continue;
           best = w;
         }
       }
@@ -330,15 +359,19 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
   }
   if (state.compactDirLength < 1e-11L || state.remaining <= 0) return true;
   AutoReal ux = state.dirX / state.compactDirLength, uy = state.dirY / state.compactDirLength;
-  AutoReal t = ContactDistance(fixed, variant, ux, uy, state.remaining);
+  AutoReal t = ContactDistance(fixed, variant, ux, uy, state.remaining, state.inCavity);
   autoShift(variant, state, ux * t, uy * t);
   if (state.lineSide && state.lineSide->isFreeSpace && state.rememberiNode > 0 &&
       state.rememberiNode <= state.lineSide->envCount)
     state.lineSide->Pt[state.rememberiNode].cavityMark = 0;
+  return !ChooseNextSlide(fixed, variant, state, std::atan2(uy, ux));
+}
+
+bool ChooseNextSlide(const FixedSide& fixed, Rotated* variant, CompactState& state,
+                     AutoReal heading) {
   // The next slide follows one of the edges at the new contacts: the one that keeps the
   // boundary closest on the left, and that does not run into either side.
   FindTouching(fixed, variant, state.touching);
-  AutoReal heading = std::atan2(uy, ux);
   AutoReal bestTurn = -1e9L, bestLen = 0, bestX = 0, bestY = 0;
   int bestNode = 0;
   EnvData* bestSide = nullptr;
@@ -372,7 +405,7 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
     bestSide = e;
     bestOther = c.vertexData;
   }
-  if (!bestSide) return true;
+  if (!bestSide) return false;
   state.dirX = bestX;
   state.dirY = bestY;
   state.compactDirLength = bestLen;
@@ -380,5 +413,5 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
   state.rememberiNode = bestNode;
   state.lineSide = bestSide;
   state.otherSide = bestOther;
-  return false;
+  return true;
 }

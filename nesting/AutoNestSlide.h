@@ -51,8 +51,10 @@ void validate(EnvData* shape, AutoReal dx, AutoReal dy, bool fixedSide);
 
 // How far the variant can move along the unit vector (ux, uy), at most `limit`, before a
 // vertex of either side meets an edge of the other; `limit` when nothing is in the way.
+// With `cavityRules` (walks inside pockets) a contact counts only where the vertex meets
+// the edge from the edge's free side.
 AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, AutoReal uy,
-                         AutoReal limit);
+                         AutoReal limit, bool cavityRules = false);
 // Every vertex of one side lying on an edge of the other (within tol).
 void FindTouching(const FixedSide& fixed, Rotated* variant, std::vector<AutoContact>& out,
                   AutoReal tol = 1e-6L);
@@ -67,5 +69,9 @@ void AutoStart(Rotated* freeSpace, Rotated* variant, CompactState& state);
 // One step: moves to the first contact along the current direction and sets up the next
 // slide. True when no further move is possible.
 bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& state);
+// From the contacts where the variant now stands, sets the state to follow the edge that
+// keeps the boundary closest on the left of `heading`; false when every way is blocked.
+bool ChooseNextSlide(const FixedSide& fixed, Rotated* variant, CompactState& state,
+                     AutoReal heading);
 // Moves the variant by (dx, dy) and records the move.
 void autoShift(Rotated* variant, CompactState& state, AutoReal dx, AutoReal dy);

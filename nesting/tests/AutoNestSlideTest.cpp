@@ -350,3 +350,75 @@ TEST_F(AutoNestSlide, APocketBehindANarrowGapTakesTheShapeByACornerStart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AutoNestSlide, PocketWalksCountOnlyContactsMetFromTheFreeSide) {
+  // Moving down onto the strip's floor, whose left end is the strip's lower left corner.
+  // Shapes that already reach through the boundary must not be stopped by the contacts
+  // their own crossing edges make, but only inside a pocket walk.
+  Rotated* fs = FreeSpaceThrough({{3000, 0}, {0, 0}, {0, 1000}, {3000, 1000}});
+  FixedSide fixed = OuterFixedSide(fs);
+  struct Case {
+    const char* what;
+    std::vector<Point2D> pts;
+    double plain, inPocket;
+  } cases[] = {
+      {"clear of the floor", {{100, 20}, {200, 20}, {200, 50}, {100, 50}}, 20, 20},
+      {"through the floor, vertex on edge", {{100, -10}, {200, -10}, {200, 50}, {100, 50}}, 50,
+       100},
+      {"apex into the corner through the wall", {{0, 50}, {50, 100}, {-50, 100}}, 50, 100},
+      {"square into the corner", {{0, 50}, {100, 50}, {100, 150}, {0, 150}}, 50, 50},
+  };
+  for (const Case& c : cases) {
+    Rotated* a = Variant(c.pts);
+    EXPECT_NEAR(static_cast<double>(ContactDistance(fixed, a, 0, -1, 100)), c.plain, 1e-9)
+        << c.what;
+    EXPECT_NEAR(static_cast<double>(ContactDistance(fixed, a, 0, -1, 100, true)), c.inPocket, 1e-9)
+        << c.what;
+    KillRotatedList(a);
+  }
+  KillRotatedList(fs);
+}
+
+TEST_F(AutoNestSlide, ACornerStartSlidesAlongItsEdgeUntilTheShapeIsInside) {
+  // A 300 high strip with a 100 x 40 bump on its floor next to the start edge: a square set
+  // into the lower left corner overlaps the bump and slides up the start edge to the top.
+  Rotated* fs = FreeSpaceThrough({{3000, 0}, {150, 0}, {150, 40}, {50, 40}, {50, 0}, {0, 0},
+                                  {0, 300}, {3000, 300}});
+  EnvData* f = fs->firstGroupedData;
+  int corner = 0;
+  for (int i = 1; i < f->envCount; ++i)
+    if (std::fabs(f->AbsX(i)) < 1e-9L && std::fabs(f->AbsY(i)) < 1e-9L) corner = i;
+  ASSERT_GT(corner, 0);
+  FixedSide fixed = WholeFixedSide(fs);
+  struct Case {
+    double height;
+    bool started;
+    double y;
+  } cases[] = {{100, true, 200}, {300, false, 0}};
+  for (const Case& c : cases) {
+    Rotated* a = RectVariant(100, c.height);
+    EnvData* m = a->firstGroupedData;
+    int lowerLeft = 0;
+    for (int i = 1; i < m->envCount; ++i)
+      if (std::fabs(m->Pt[i].x) < 1e-9L && std::fabs(m->Pt[i].y) < 1e-9L) lowerLeft = i;
+    ASSERT_GT(lowerLeft, 0);
+    AutoMinLeft best;
+    CompactState st;
+    EXPECT_EQ(TestStartRightIsNode(fs, fixed, f, corner, a, m, lowerLeft, false, st, best, 2),
+              c.started)
+        << c.height;
+    if (c.started) {
+      EXPECT_NEAR(static_cast<double>(a->globalOriginX), 0, 1e-9);
+      EXPECT_NEAR(static_cast<double>(a->globalOriginY), c.y, 1e-9);
+      EXPECT_TRUE(NewAutoPolygonInPolygon(a, fs));
+      EXPECT_EQ(best.chosen, a);
+      EXPECT_NEAR(static_cast<double>(best.y), c.y, 1e-9);
+    }
+    KillRotatedList(a);
+  }
+  KillRotatedList(fs);
+}
+
+} // namespace
