@@ -3,7 +3,9 @@
 // link and writer serve the output device. Each predicate reads the machine type of the
 // preference record, so a caller that asks about another type sets it for the time of the
 // question and puts it back.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/PrefData.h" // MachineType, IsCutter, IsHotKnife
 
@@ -20,3 +22,28 @@ bool IsCarrMachine();
 // The controller's stop-button reply is 1 when pressed (14, 16, 17); 0 means pressed on the
 // other own boards.
 bool StopReplyInverted();
+
+// ---- The Hardware dialog's rules.
+
+// Which of the Hardware dialog's controls a machine type shows.
+struct HardwareControls {
+  bool knifeUp = false;
+  // The Pen group, the Z-offset and centre-offset fields and "straight blade".
+  bool cutterControls = false;
+  bool comPort = false;
+  bool quintarUSB = false;
+  bool pneumatic = false;
+  // "-ve Home" and "-ve X".
+  bool homeAndX = false;
+  bool fabricToRail = false;
+};
+HardwareControls HardwareControlsFor(int machineType, bool diagnostics);
+
+// The COM numbers the dialog's port list offers, ascending: every port present now, and the
+// configured one (index + 1) when it is not plugged in at the moment, so that confirming the
+// dialog for another reason keeps the machine's port.
+std::vector<int> HardwarePortChoices(int32_t comPortIndex);
+
+// True when a calibration value the CAN board keeps (X and Y scale, skew, X-diff) moved by
+// more than a millionth from the record `before`.
+bool BoardCalibrationChanged(const uint8_t* before);

@@ -11,6 +11,7 @@
 
 #include "core/MessagesForms.h"
 #include "nesting/DeveloperMenu.h"
+#include "nesting/SetupMenu.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/NestMouse.h"
 #include "nesting/PanelCommands.h"
@@ -347,6 +348,7 @@ Tkorvid::Tkorvid() {
   InstallNestDocuments();
   InstallDeveloperMenu();
   InstallTestHardwareMenu();
+  InstallSetupMenu();
   KorvidFormCreate();
   // The client area is what the window is sized by; the menu bar comes on top of it.
   syncing_ = true;
