@@ -12,7 +12,6 @@
 #include "core/PrefData.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
-#include "machine/FirmwareImages.h"
 #include "machine/HardwareForm.h"
 #include "machine/PVCDialogForm.h"
 #include "machine/PortScan.h"
@@ -62,10 +61,6 @@ protected:
   fs::path folder_;
 };
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> v) {
-  return std::vector<uint8_t>(v.begin(), v.end());
-}
-
 } // namespace
 
 TEST_F(SetupMenu, ItemsAreEnabledWhereTheMachineAllowsThem) {
@@ -105,43 +100,33 @@ TEST_F(SetupMenu, HardwareAndJoinsItemsRunTheirDialogs) {
   KillCutList();
 }
 
-// "Load firmware" opens the board without homing, so that identifying it offers the update
-// of its program, and closes it again; other machines are left alone.
-TEST_F(SetupMenu, LoadFirmwareConnectsTheOwnBoardWithoutHoming) {
+// "Load firmware" opens the own board in the firmware menu's mode, which takes the board
+// through its program update, and closes it again; other machines are left alone.
+TEST_F(SetupMenu, LoadFirmwareUpdatesTheOwnBoard) {
   MachineType.set(23);
   KorvidMenuClick("Loadfirmware1");
   EXPECT_EQ(nullptr, ComHandle());
+  EXPECT_TRUE(uitest::Shown().empty());
 
-  for (bool current : {true, false}) {
-    SCOPED_TRACE(current);
-    uitest::ResetModalDriver();
-    MachineType.set(17);
-    ComPortIndex.set(SimCom - 1);
-    QuintarUSB.set(0);
-    DontHome.set(0);
-    SetJobStateWord(0);
-    sim::UsbConnectSim board(SimCom);
-    board.imageSum = ImageSum({CutterImageLineCount, GetCutterImageLine}, 609, 2688);
-    if (!current) {
-      board.minor = 5;
-      uitest::AnswerMessage("Press OK to update cutter firmware", platform::mrNo);
-    }
-    board.Start();
-    {
-      sim::VirtualClock clock(board);
-      KorvidMenuClick("Loadfirmware1");
-    }
-    board.Stop();
-    EXPECT_EQ(1, board.connections);
-    EXPECT_EQ(nullptr, ComHandle());
-    if (current) {
-      ASSERT_GE(board.after.size(), 4u);
-      // The homing byte is 0; the board is sent the end of the session.
-      EXPECT_EQ(0, board.after[3]);
-      EXPECT_EQ(Bytes({0, 50}),
-                std::vector<uint8_t>(board.after.end() - 2, board.after.end()));
-    } else {
-      EXPECT_EQ(2, board.decision);
-    }
+  // The CAN plotter behind the adapter: the adapter's and the board's programs are offered
+  // although both are current.
+  MachineType.set(22);
+  ComPortIndex.set(SimCom - 1);
+  SetJobStateWord(0);
+  sim::AdapterSim board(SimCom);
+  board.plexoCanBoard = true;
+  board.boardVersion = {1, 4, 0};
+  for (const char* text : {"Press OK to update USB firmware", "Press OK to update Plexo firmware",
+                           "successful"})
+    uitest::AnswerMessage(text, platform::mrYes);
+  board.Start();
+  {
+    sim::VirtualClock clock(board);
+    KorvidMenuClick("Loadfirmware1");
   }
+  board.Stop();
+  EXPECT_EQ(0, board.Errors());
+  EXPECT_TRUE(board.updated);
+  EXPECT_TRUE(board.canUpdated);
+  EXPECT_EQ(nullptr, ComHandle());
 }
