@@ -9,6 +9,7 @@
 #include "core/PrefData.h"
 #include "nesting/AutoNestPair.h"
 #include "nesting/AutoNestSettings.h"
+#include "nesting/AutoNestTrace.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
 #include "core/Polygons.h"
@@ -278,6 +279,7 @@ void RunAutoNest(AutoNestSearch& s, const AutoNestHooks& t) {
   };
   s.startTime = platform::ClockHundredths();
   s.improvementTime = -1;
+  AutoTraceReset();
   if (!BuildAutoNestGenes(s)) {
     if (s.tooManyGenes)
       AutoNestMessage("theGeneCount > maxGeneArrayCount " + std::to_string(s.geneCount), true);
@@ -380,13 +382,34 @@ thread_local TautoNestThread* CurrentWorker = nullptr;
 
 void WorkerMessage(const std::string& text) {
   TautoNestThread* t = CurrentWorker;
-  if (t && t->onMessage) platform::RunInMainThread([&] { t->onMessage(text); });
+  if (!t || !t->onMessage) return;
+  TautoNestWarn warn(t->onMessage, text);
+  warn.Run();
+}
+
+void WorkerTrace(const std::string& text) {
+  TautoNestThread* t = CurrentWorker;
+  if (!t) return;
+  const std::function<void(const std::string&)>& show = t->onTrace ? t->onTrace : t->onMessage;
+  if (!show) return;
+  TautoNestWarn warn(show, text);
+  warn.Run();
 }
 } // namespace
+
+void TautoNestWarn::Run() {
+  std::thread thread([this] { Execute(); });
+  thread.join();
+}
+
+void TautoNestWarn::Execute() {
+  if (show_) platform::RunInMainThread([this] { show_(text_); });
+}
 
 void TautoNestThread::Execute() {
   CurrentWorker = this;
   AutoNestMessageHandler old = SetAutoNestMessageHandler(WorkerMessage);
+  AutoTraceHandler oldTrace = SetAutoTraceHandler(WorkerTrace);
   AutoNestHooks hooks;
   hooks.stopping = [this] { return stop.load(); };
   hooks.paused = [this] { return paused.load(); };
@@ -395,6 +418,7 @@ void TautoNestThread::Execute() {
   hooks.close = [this] { SyncCall(onClose); };
   RunAutoNest(search_, hooks);
   SetAutoNestMessageHandler(old);
+  SetAutoTraceHandler(oldTrace);
   CurrentWorker = nullptr;
   // The end step: nothing is freed while the window may still paint.
   while (!stop.load()) std::this_thread::yield();

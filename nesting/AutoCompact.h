@@ -99,6 +99,8 @@ public:
   std::function<void()> onTime;
   std::function<void()> onClose; // asks the window to close (a one-gene run)
   std::function<void(const std::string&)> onMessage;
+  // The trace's named stops (the diagnostic box); without it they go to onMessage.
+  std::function<void(const std::string&)> onTrace;
 
   explicit TautoNestThread(AutoNestSearch& search) : search_(search) {}
   ~TautoNestThread();
@@ -112,6 +114,22 @@ private:
   void SyncCall(const std::function<void()>& call);
   AutoNestSearch& search_;
   std::thread thread_;
+};
+
+// Shows one message of the worker: a short-lived thread makes one synchronous call of
+// `show` in the main thread and the worker waits for it, so a message halts the search
+// until it is closed.
+class TautoNestWarn {
+public:
+  TautoNestWarn(std::function<void(const std::string&)> show, std::string text)
+      : show_(std::move(show)), text_(std::move(text)) {}
+  // Starts the thread and waits for it to end.
+  void Run();
+  void Execute();
+
+private:
+  std::function<void(const std::string&)> show_;
+  std::string text_;
 };
 
 // Builds the genes of the run's panels into slot 0 (steps before the first evaluation).

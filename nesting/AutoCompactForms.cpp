@@ -279,6 +279,11 @@ void TAutoCompactDia::FormShow(bool pairPanels) {
     ShowMsg(text);
     --inWorkerCall;
   };
+  worker->onTrace = [this](const std::string& text) {
+    ++inWorkerCall;
+    DebugWarn(text);
+    --inWorkerCall;
+  };
   worker->Start();
 }
 

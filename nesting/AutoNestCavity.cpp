@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "nesting/AutoNestSlide.h"
+#include "nesting/AutoNestTrace.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace) {
         if (PointIn(m, x, y, false)) return false;
       }
   }
+  AutoTraceStop("found NewAutoPolygonInPolygon", {}, {variant, freeSpace});
   return true;
 }
 
@@ -148,14 +150,25 @@ bool TestStartRightIsNode(Rotated* freeSpace, const FixedSide& fixed, EnvData* f
   for (int watchDog = 1; watchDog <= 1000; ++watchDog) {
     AutoReal t = ContactDistance(fixed, variant, ux, uy, state.remaining, true);
     if (state.ringSum < 1) return false;
-    if (t >= state.remaining) return false; // nothing met along the edge
+    if (t >= state.remaining) { // nothing met along the edge
+      AutoTraceStop("end of line1", {static_cast<double>(t)}, {variant, freeSpace});
+      return false;
+    }
     state.remaining -= t;
-    if (state.remaining < 0.001L) return false; // met only at the edge's end
+    if (state.remaining < 0.001L) { // met only at the edge's end
+      AutoTraceStop("end of line2", {static_cast<double>(state.remaining)}, {variant, freeSpace});
+      return false;
+    }
     autoShift(variant, state, ux * t, uy * t);
     if (!NewAutoPolygonInPolygon(variant, freeSpace)) continue;
     bool way = ChooseNextSlide(fixed, variant, state, heading);
     ScorePosition(freeSpace, variant, kind, lastPanel, state.touching, best);
-    if (!way) state.remaining = 0; // hemmed in: the walk from here cannot move
+    if (!way) { // hemmed in: the walk from here cannot move
+      state.remaining = 0;
+      AutoTraceStop("hemmed in", {static_cast<double>(variant->globalOriginX),
+                                  static_cast<double>(variant->globalOriginY)},
+                    {variant, freeSpace});
+    }
     return true;
   }
   AutoNestMessage("watchDog > 1000 in TestStartRightIsNode", true);
@@ -187,6 +200,10 @@ bool AutoCompactCavity(Rotated* freeSpace, const FixedSide& fixed, Rotated* vari
     if (variant->globalOriginY + variant->globalrectHeight > top + 0.01L ||
         variant->globalOriginY < -0.01L)
       return false;
+    AutoTraceStop("AutoCompactCavity",
+                  {static_cast<double>(step), static_cast<double>(variant->globalOriginX),
+                   static_cast<double>(variant->globalOriginY)},
+                  {variant, freeSpace});
     if (step >= 3) {
       if (state.rememberiNode == rememberedNode && state.lineSide == rememberedSide) return true;
       ScorePosition(freeSpace, variant, kind, lastPanel, state.touching, best);

@@ -6,6 +6,7 @@
 
 #include "core/Messages.h"
 #include "nesting/AutoNestCavity.h"
+#include "nesting/AutoNestTrace.h"
 #include "nesting/AutoNestFreeSpace.h"
 #include "nesting/AutoNestSlide.h"
 
@@ -74,6 +75,10 @@ void SlidePanelWith(Rotated* fs, Gene* genes, int n, AutoMinLeft& best, int k, A
     if (!v->enabled) continue;
     SlideVariant(fs, v, lastPanel, best, accept);
     AutoMinLeft saved = best;
+    AutoTraceStop("look for cavities",
+                  {static_cast<double>(best.iMinMu), static_cast<double>(best.x),
+                   static_cast<double>(best.y)},
+                  {v, fs});
     AutoLeftMostUnclosedCavitys(fs, v, true, lastPanel, best, 2);
     if (best.chosen == v && best.kind == 2) {
       MoveRotatedTo(v, best.x, best.y);

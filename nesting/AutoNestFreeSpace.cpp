@@ -1,5 +1,8 @@
 #include "nesting/AutoNestFreeSpace.h"
 
+#include "core/Messages.h"
+#include "nesting/AutoNestTrace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -230,6 +233,15 @@ void AutoFinishLeft(Rotated* freeSpace, Rotated* placed, std::vector<Rotated*>& 
     }
     FixFarSide(nb.pts, reach);
     EnvData* merged = NewFreeSpacePolygon(nb.pts, nb.ids);
+    if (DebugOn()) {
+      // The merge must leave the strip's edges where they were.
+      AutoReal top = AutoRun.stripWidth + AutoRun.spacing;
+      if (std::fabs(merged->AbsY(1)) > 1e-4L ||
+          std::fabs(merged->AbsY(merged->envCount - 1) - top) > 1e-4L) {
+        AutoNestMessage("AutoCombineLeftEnv y");
+        AutoTraceSwitchOn();
+      }
+    }
     delete L;
     L = merged;
     S->merged = 1;

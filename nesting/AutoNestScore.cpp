@@ -1,4 +1,5 @@
 #include "nesting/AutoNestScore.h"
+#include "nesting/AutoNestTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,7 +272,14 @@ AutoReal ScorePosition(Rotated* freeSpace, Rotated* variant, int kind, bool last
   if (lastPanel) {
     score = x + variant->cx;
   } else {
-    score = PositionWedged(touching, variant) ? autoCalcProximity(freeSpace, variant) : 1e8L;
+    if (PositionWedged(touching, variant)) {
+      score = autoCalcProximity(freeSpace, variant);
+    } else {
+      score = 1e8L;
+      AutoTraceStop("just slide",
+                    {static_cast<double>(x), static_cast<double>(variant->globalOriginY)},
+                    {variant, freeSpace});
+    }
     if (x + variant->globalrectWidth > AutoRun.lengthLimit) score = x + 1e8L + variant->cx;
     score += 0.1L * (x + variant->cx - freeSpace->globalOriginX);
   }

@@ -1,4 +1,5 @@
 #include "nesting/AutoNestShapes.h"
+#include "nesting/AutoNestTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +175,8 @@ size_t FarthestVisible(const Point2D& t, const std::vector<Point2D>& ring, size_
 
 void AutoNestMessage(const std::string& text, bool diagnosticsOnly) {
   if (diagnosticsOnly && !DebugOn()) return;
+  // An inconsistency: from here on the engine traces its steps (with diagnostics on).
+  AutoTraceSwitchOn();
   if (MessageHandler) MessageHandler(text);
 }
 

@@ -1,4 +1,5 @@
 #include "nesting/AutoNestSlide.h"
+#include "nesting/AutoNestTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -360,6 +361,8 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
   if (state.compactDirLength < 1e-11L || state.remaining <= 0) return true;
   AutoReal ux = state.dirX / state.compactDirLength, uy = state.dirY / state.compactDirLength;
   AutoReal t = ContactDistance(fixed, variant, ux, uy, state.remaining, state.inCavity);
+  if (t >= state.remaining)
+    AutoTraceStop("didnt find any", {static_cast<double>(t)}, {variant, state.lineSide ? state.lineSide->owner : nullptr});
   autoShift(variant, state, ux * t, uy * t);
   if (state.lineSide && state.lineSide->isFreeSpace && state.rememberiNode > 0 &&
       state.rememberiNode <= state.lineSide->envCount)
@@ -405,6 +408,10 @@ bool ChooseNextSlide(const FixedSide& fixed, Rotated* variant, CompactState& sta
     bestSide = e;
     bestOther = c.vertexData;
   }
+  AutoTraceStop("consider greens",
+                {static_cast<double>(state.touching.size()), static_cast<double>(heading),
+                 static_cast<double>(bestTurn)},
+                {variant});
   if (!bestSide) return false;
   state.dirX = bestX;
   state.dirY = bestY;
