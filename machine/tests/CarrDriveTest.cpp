@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/FabricData.h"
+#include "core/Globals.h"
+#include "core/PrefData.h"
+#include "machine/CarrDrive.h"
+#include "machine/CarrLink.h"
+#include "machine/ComPort.h"
+#include "machine/ComThread.h"
+#include "machine/LegacyUart.h"
+#include "machine/PlexoAccel.h"
+#include "machine/tests/sim/CarrSim.h"
+#include "platform/testing/ModalDriver.h"
+
+namespace {
+
+constexpr int SimCom = 14;
+
+// The records a carriage-drive session reads, put back after each test.
+struct CarrSettings : ::testing::Test {
+  uint8_t type = MachineType.get();
+  int32_t port = ComPortIndex.get();
+  double xs = XScale.get(), ys = YScale.get(), skew = SkewAngle.get(), xdiff = XDiff.get();
+  uint16_t length = TableLength.get(), width = TableWidth.get(), options = MachineOptions.get();
+  double cusp = Fabric1147.get();
+  uint16_t step = AccelStep.get();
+  uint8_t half = AccelHalf.get(), dontHome = DontHome.get();
+  void SetUp() override {
+    uitest::ResetModalDriver();
+    MachineType.set(23);
+    ComPortIndex.set(SimCom - 1);
+    XScale.set(40);
+    YScale.set(40);
+    SkewAngle.set(0);
+    XDiff.set(0);
+    TableLength.set(3000);
+    TableWidth.set(2000);
+    MachineOptions.set(0);
+    Fabric1147.set(15); // a cusp angle of 20 degrees
+    AccelStep.set(0);
+    AccelHalf.set(0);
+    DontHome.set(0);
+    ScreenOnlyFlag = 0;
+    SetJobStateWord(0);
+    OperatorStopRequest = 0;
+    InitCarrDrive();
+  }
+  void TearDown() override {
+    CloseCommPort();
+    FreeCanQueue();
+    FreeDrawnSegmentQueue();
+    InitCarrDrive();
+    SetJobStateWord(0);
+    MachineType.set(type);
+    ComPortIndex.set(port);
+    XScale.set(xs);
+    YScale.set(ys);
+    SkewAngle.set(skew);
+    XDiff.set(xdiff);
+    TableLength.set(length);
+    TableWidth.set(width);
+    MachineOptions.set(options);
+    Fabric1147.set(cusp);
+    AccelStep.set(step);
+    AccelHalf.set(half);
+    DontHome.set(dontHome);
+  }
+};
+
+// A session opened against the simulated drives (handshake and configuration included).
+struct CarrSession : CarrSettings {
+  sim::CarrSim board{SimCom};
+  std::unique_ptr<sim::VirtualClock> clock;
+  void SetUp() override {
+    CarrSettings::SetUp();
+    board.Start();
+    clock = std::make_unique<sim::VirtualClock>(board);
+    ASSERT_TRUE(CarrOpen(false, false));
+  }
+  void Finish() {
+    int32_t count = 0;
+    Point2D p;
+    EXPECT_FALSE(CarrFinishJob(count, p));
+  }
+  void TearDown() override {
+    CloseCarrDrive();
+    clock.reset();
+    board.Stop();
+    EXPECT_EQ("", board.error);
+    CarrSettings::TearDown();
+  }
+  std::vector<int> Codes() const {
+    std::vector<int> codes;
+    for (const auto& c : board.commands) codes.push_back(c.code);
+    return codes;
+  }
+};
+
+int CountOf(const std::vector<int>& codes, int code) {
+  return static_cast<int>(std::count(codes.begin(), codes.end(), code));
+}
+
+} // namespace
+
+TEST(CarrEncoding, WordsBytesAndTheClampedWord) {
+  struct Case {
+    int32_t value;
+    uint16_t word;
+  } words[] = {{-1, 0x8001}, {0, 0}, {32767, 0x7FFF}, {-1000, 0x83E8}, {1000, 0x03E8}};
+  for (auto c : words) EXPECT_EQ(c.word, CarrSignedWordOf(c.value)) << c.value;
+  EXPECT_EQ(0x81, CarrSignedByteOf(-1));
+  EXPECT_EQ(0x7F, CarrSignedByteOf(127));
+  struct Clamp {
+    int64_t value;
+    uint16_t word;
+  } clamps[] = {{0, 1}, {-5, 1}, {1, 1}, {300, 300}, {65535, 65535}, {65536, 65535}, {70000, 65535}};
+  for (auto c : clamps) EXPECT_EQ(c.word, CarrClampedWordOf(c.value)) << c.value;
+}
+
+TEST_F(CarrSettings, ShortThenLongLineFillThreeFramesAndLeaveOneByte) {
+  FreeCanQueue();
+  QueuedValues = 0;
+  CanBuffer.count = 0;
+  // A 9-byte short line and a 16-byte line: the 25th byte waits in the buffer.
+  for (int i = 0; i < 9; ++i) CanBufferAddByte(static_cast<uint8_t>(i));
+  for (int i = 0; i < 16; ++i) CanBufferAddByte(static_cast<uint8_t>(i));
+  EXPECT_EQ(24, QueuedValues.load());
+  EXPECT_EQ(1, CanBuffer.count);
+  EXPECT_FALSE(ThreadRunning.load());
+  FreeCanQueue();
+  QueuedValues = 0;
+  CanBuffer.count = 0;
+}
+
+TEST_F(CarrSettings, ALongLineIsSentInPiecesTheWordsHold) {
+  BuildCarrAccelTable();
+  CarrSessionValues();
+  // Planning only: the pending list is looked at before anything is sent.
+  CarrSendPoint({2000, 0}, 300);
+  std::vector<double> ends;
+  for (CarrMove* m = Carr.head; m; m = m->next) {
+    ends.push_back(m->end.x);
+    EXPECT_NEAR(2000.0 / 3, m->length, 1e-9);
+  }
+  ASSERT_EQ(3u, ends.size());
+  EXPECT_NEAR(666.667, ends[0], 1e-3);
+  EXPECT_NEAR(1333.333, ends[1], 1e-3);
+  EXPECT_EQ(2000, ends[2]);
+  // A line too short for one step makes no record.
+  InitCarrDrive();
+  CarrSendPoint({0.001, 0}, 300);
+  EXPECT_EQ(nullptr, Carr.head);
+  InitCarrDrive();
+}
+
+TEST_F(CarrSettings, GetDiffZTakesTheShortestTurn) {
+  BladeStepsPerDegree.set(40.0 / 9);
+  struct Case {
+    double from, to, turn;
+  } cases[] = {{170, -170, 20}, {-170, 170, -20}, {10, 30, 20}, {0, 190, -170}, {90, -90, 180}};
+  for (auto c : cases) {
+    Carr.zSteps = static_cast<int32_t>(std::lround(c.from * 40 / 9));
+    double turn = GetDiffZ(c.to) * 9 / 40.0;
+    EXPECT_NEAR(std::fabs(c.turn), std::fabs(turn), 0.25) << c.from << " -> " << c.to;
+    if (std::fabs(c.turn) < 180) {
+      EXPECT_EQ(c.turn > 0, turn > 0) << c.from << " -> " << c.to;
+    }
+  }
+  Carr.zSteps = 0;
+}
+
+TEST_F(CarrSession, ConfigurationFramesAfterConnecting) {
+  Finish();
+  // Axis 1 only by default; the acceleration divisor 1 twice.
+  std::vector<std::vector<uint8_t>> want = {
+      {31, 0, 1, 12, 12, 10, 20}, {31, 1, 1, 0x07, 0xD0, 0, 240}, {31, 5, 1, 1, 1, 0, 0}};
+  ASSERT_LE(want.size(), board.directFrames.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], board.directFrames[i]) << i;
+  EXPECT_EQ(1, board.connections);
+}
+
+TEST_F(CarrSession, HomingFramesAndTheErrorsTheyReturn) {
+  // The drive stands 30 steps from where the driver thinks it is.
+  Carr.ySteps = 0;
+  board.y = -30;
+  int32_t ex = 0, ey = 0, ez = 0;
+  ASSERT_TRUE(CarrHomeAxes(ex, ey, ez, 120100, 80100));
+  ASSERT_EQ(1u, board.homings.size());
+  // Axis 1 with the Y travel as a 24-bit value, its three parameters and a back-off of -1000.
+  EXPECT_EQ((std::vector<uint8_t>{1, 0x01, 0x38, 0xE4, 2, 10, 100, 0x83, 0xE8}), board.homings[0]);
+  EXPECT_EQ(30, ey);
+  EXPECT_EQ(-160, Carr.ySteps);
+  EXPECT_NEAR(-4, Carr.current.y, 1e-9);
+}
+
+TEST_F(CarrSession, AHomingTravelBeyondTwentyFourBitsIsRefused) {
+  struct Case {
+    int64_t x, y;
+    const char* message;
+  } cases[] = {{int64_t(1) << 24, 1000, "home x too large 16777216"},
+               {1000, (int64_t(1) << 24) + 5, "home y too large 16777221"}};
+  for (auto c : cases) {
+    SetJobStateWord(0);
+    uitest::AnswerMessage(c.message, platform::mrOk);
+    int32_t ex, ey, ez;
+    EXPECT_FALSE(CarrHomeAxes(ex, ey, ez, c.x, c.y));
+    EXPECT_EQ(2, JobStateWord());
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+  }
+  // The largest travel that fits is still sent.
+  SetJobStateWord(0);
+  int32_t ex, ey, ez;
+  EXPECT_TRUE(CarrHomeAxes(ex, ey, ez, 1000, CarrMaxHomingTravel));
+  ASSERT_EQ(1u, board.homings.size());
+  EXPECT_EQ(0xFF, board.homings[0][1]);
+}
+
+TEST_F(CarrSession, AFailedHomingNotContinuedStopsTheJob) {
+  board.homingFails = true;
+  uitest::AnswerMessage("homing1", platform::mrOk);
+  uitest::AnswerMessage("unable to find home on axis: 1", platform::mrOk);
+  uitest::AnswerMessage("continue homing?", platform::mrCancel);
+  int32_t ex, ey, ez;
+  EXPECT_FALSE(CarrHomeAxes(ex, ey, ez, 1000, 1000));
+  EXPECT_EQ(2, JobStateWord());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(nullptr, ComHandle());
+}
+
+TEST_F(CarrSession, LimitQueriesReportTheAxisOnItsLimit) {
+  EXPECT_TRUE(CarrCheckLimits());
+  board.onYLimit = true;
+  uitest::AnswerMessage("machine is over y limits, please push off", platform::mrOk);
+  EXPECT_FALSE(CarrCheckLimits());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  board.onYLimit = false;
+}
+
+TEST_F(CarrSession, ACuspTurnLiftsTurnsAndLowersTheKnifeASmallerOneKeepsItDown) {
+  BladeStepsPerDegree.set(40.0 / 9);
+  struct Case {
+    double turn;
+    bool lifted;
+  } cases[] = {{25, true}, {15, false}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.turn);
+    board.commands.clear();
+    SetJobStateWord(0);
+    CarrSendPoint({50, 50}, 300);
+    CarrWantToolDown();
+    CarrSendPoint({150, 50}, 300);
+    const double a = c.turn * 3.14159265358979 / 180;
+    CarrSendPoint({150 + 100 * std::cos(a), 50 + 100 * std::sin(a)}, 300);
+    CarrWantToolUp();
+    CarrSendPoint({0, 0}, 300);
+    Finish();
+    std::vector<int> codes = Codes();
+    // Knife down once at the start of the cut; with the lift a second time after the turn.
+    EXPECT_EQ(c.lifted ? 2 : 1, CountOf(codes, 8));
+    auto down = std::find(codes.begin(), codes.end(), 8);
+    auto up = std::find(down, codes.end(), 9);
+    ASSERT_NE(codes.end(), up);
+    const int turn = static_cast<int>(std::lround(c.turn * 40 / 9));
+    if (c.lifted) {
+      ASSERT_LE(up + 3, codes.end());
+      EXPECT_EQ((std::vector<int>{9, 18, 3, 8}), std::vector<int>(up, up + 4));
+      EXPECT_EQ(turn, board.z);
+    } else {
+      // The head turns during the first line of the cut, which leads to the second: only
+      // lines and block ends lie between knife down and up.
+      for (auto it = down + 1; it != up; ++it) EXPECT_TRUE(*it == 0 || *it == 1 || *it == 3) << *it;
+      EXPECT_EQ(turn, board.z);
+    }
+  }
+}
+
+TEST_F(CarrSession, ArcsAsPolylinesOrDriveArcsByRadius) {
+  struct Case {
+    double radius, sweep;
+    int arcs; // code 16 commands, 0 for a polyline
+  } cases[] = {{1000, 90, 0}, {500, 90, 16}, {20, 180, 4}, {20, 60, 1}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.radius);
+    board.commands.clear();
+    const Point2D centre{1200, 1100};
+    const Point2D start{centre.x + c.radius, centre.y};
+    const double a = c.sweep * 3.14159265358979323846 / 180;
+    const Point2D end{centre.x + c.radius * std::cos(a), centre.y + c.radius * std::sin(a)};
+    CarrSendPoint(start, 300);
+    CarrWantPenDown();
+    CarrSendArc(end, centre, 1, 300);
+    CarrWantPenUp();
+    Finish();
+    std::vector<int> codes = Codes();
+    EXPECT_EQ(c.arcs, CountOf(codes, 16));
+    if (c.arcs == 0) {
+      EXPECT_GE(CountOf(codes, 0) + CountOf(codes, 1), int(c.sweep * 4) - 1);
+    }
+    EXPECT_NEAR(end.x * 40, board.x, 1);
+    EXPECT_NEAR(end.y * 40, board.y, 1);
+  }
+}

@@ -1,0 +1,219 @@
+#include "machine/tests/sim/CarrSim.h"
+
+#include <cmath>
+
+namespace sim {
+
+namespace {
+
+int CommandLength(uint8_t code) {
+  switch (code) {
+  case 0:
+    return 9;
+  case 1:
+  case 18:
+    return 16;
+  case 16:
+    return 31;
+  case 3:
+  case 4:
+    return 1;
+  case 14:
+  case 11:
+  case 10:
+    return 2;
+  case 8:
+  case 9:
+  case 20:
+    return 4;
+  case 7:
+    return 10; // code, axis, travel (3), three parameters, back-off word
+  default:
+    return -1;
+  }
+}
+
+int Word(const std::vector<uint8_t>& o, size_t at) {
+  return o[at] << 8 | o[at + 1];
+}
+
+int SignedWord(const std::vector<uint8_t>& o, size_t at) {
+  int w = Word(o, at);
+  return w & 0x8000 ? -(w & 0x7FFF) : w;
+}
+
+int SignedByte(uint8_t b) {
+  return b & 0x80 ? -(b & 0x7F) : b;
+}
+
+} // namespace
+
+bool CarrSim::Handshake() {
+  uint8_t b = 0;
+  int seen = 0;
+  while (seen < 3) {
+    if (!Read(b, 20000)) return false;
+    seen = (b == 'U' && seen < 2) ? seen + 1 : (b == 10 && seen == 2) ? 3 : 0;
+  }
+  Write('c');
+  Write({0x01, 0x02});
+  std::vector<uint8_t> test;
+  if (!ReadN(test, 30)) return false;
+  Write({uint8_t('2'), major, minor, 0});
+  if (!Read(b) || b != 0) return false;
+  if (!Read(b)) return false; // the family's mode byte
+  if (b != 3) Error();
+  return true;
+}
+
+void CarrSim::Command(const CarrStreamCommand& c) {
+  commands.push_back(c);
+  const auto& o = c.operands;
+  auto moved = [&](int64_t x0, int64_t y0, bool arc) {
+    if (tool_ && (x0 != x || y0 != y)) cuts.push_back({x0, y0, x, y, tool_, arc});
+  };
+  switch (c.code) {
+  case 0: {
+    int64_t x0 = x, y0 = y;
+    x += SignedByte(o[1]);
+    y += SignedByte(o[2]);
+    z += SignedByte(o[3]);
+    moved(x0, y0, false);
+    break;
+  }
+  case 1:
+  case 18: {
+    int64_t x0 = x, y0 = y;
+    x += SignedWord(o, 2);
+    y += SignedWord(o, 4);
+    z += SignedWord(o, 6);
+    moved(x0, y0, false);
+    break;
+  }
+  case 16: {
+    double length = Word(o, 0) + Word(o, 2) / 65536.0;
+    double off[4];
+    for (int i = 0; i < 4; ++i) off[i] = SignedWord(o, 4 + 4 * i) + SignedWord(o, 6 + 4 * i) / 32768.0;
+    int radius = Word(o, 20);
+    bool clockwise = radius >= 32768;
+    if (clockwise) radius -= 32768;
+    if (radius <= 0) {
+      error = "arc without radius";
+      break;
+    }
+    double sweep = length / radius * (clockwise ? -1 : 1);
+    double c1 = std::cos(sweep), s1 = std::sin(sweep);
+    // x from the X-step pair, y from the Y-step pair.
+    double ex = off[0] * c1 - off[1] * s1, ey = off[2] * s1 + off[3] * c1;
+    int64_t x0 = x, y0 = y;
+    x = std::llround(x + ex - off[0]);
+    y = std::llround(y + ey - off[3]);
+    z += SignedWord(o, 22);
+    moved(x0, y0, true);
+    break;
+  }
+  case 3:
+    blockEnds.push_back({x, y});
+    ++blocksReported;
+    Write({3, 29, 1, 0});
+    if (stopAfterBlocks >= 0 && blocksReported == stopAfterBlocks) {
+      Write({3, 33, static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8)});
+      stopped = true;
+      pending_.clear();
+    }
+    break;
+  case 4:
+    ++jobsEnded;
+    Write({9, 33, 1, 0, 2, 0, 3, 0, static_cast<uint8_t>(temperatureWord & 0xFF),
+           static_cast<uint8_t>(temperatureWord >> 8)});
+    break;
+  case 8:
+    tool_ = o[0] == 2 ? 2 : 1;
+    blockEnds.push_back({x, y});
+    break;
+  case 9:
+    tool_ = 0;
+    blockEnds.push_back({x, y});
+    break;
+  case 7: {
+    homings.push_back(o);
+    int axis = o[0];
+    if (homingFails) {
+      Write({3, static_cast<uint8_t>(32 + axis), 8, 0});
+      break;
+    }
+    int64_t* pos = axis == 1 ? &y : axis == 2 ? &x : &z;
+    const int64_t home = axis == 1 ? yHome : axis == 2 ? xHome : 0;
+    // The travel from where the axis stood to its home, less the home word.
+    uint32_t raw = static_cast<uint32_t>(*pos - home + 65536);
+    Write({9, static_cast<uint8_t>(42 + axis), static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8),
+           static_cast<uint8_t>(raw >> 16), static_cast<uint8_t>(raw >> 24),
+           static_cast<uint8_t>(homeWord & 0xFF), static_cast<uint8_t>((homeWord >> 8) & 0xFF), 0, 0});
+    *pos = home + homeWord;
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+void CarrSim::Run() {
+  while (!Stopping()) {
+    if (!jobOnly) {
+      if (!Handshake()) return;
+      ++connections;
+    }
+    stopped = false;
+    pending_.clear();
+    bool ended = false;
+    while (!ended) {
+      uint8_t n = 0;
+      if (!Read(n, 1000)) {
+        if (Stopping()) return;
+        continue;
+      }
+      if (n >= 10) {
+        adapterBytes.push_back(n);
+        if (n == 16) {
+          ended = !jobOnly;
+        } else if (n == 17) {
+          if (!stopped) Write({3, 33, 0x10, 0});
+          stopped = true;
+          pending_.clear();
+        } else if (n == 18) {
+          Write({3, 255, 0, 0});
+        }
+        continue;
+      }
+      std::vector<uint8_t> f;
+      if (n == 0 || !ReadN(f, n)) continue;
+      const uint8_t id = f[0];
+      if (id == 42) {
+        if (stopped) continue;
+        pending_.insert(pending_.end(), f.begin() + 1, f.end());
+        for (;;) {
+          if (pending_.empty()) break;
+          int len = CommandLength(pending_[0]);
+          if (len < 0) {
+            if (error.empty()) error = "unknown code " + std::to_string(pending_[0]);
+            pending_.clear();
+            break;
+          }
+          if (static_cast<int>(pending_.size()) < len) break;
+          CarrStreamCommand c{pending_[0], {pending_.begin() + 1, pending_.begin() + len}};
+          pending_.erase(pending_.begin(), pending_.begin() + len);
+          Command(c);
+          if (stopped) break;
+        }
+      } else {
+        directFrames.push_back(f);
+        if (id == 30 && f.size() >= 3 && f[1] == 13) {
+          bool on = f[2] == 1 ? onYLimit : f[2] == 2 ? onXLimit : false;
+          Write({2, 30, static_cast<uint8_t>(on ? 1 : 0)});
+        }
+      }
+    }
+  }
+}
+
+} // namespace sim

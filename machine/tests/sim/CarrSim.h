@@ -1,0 +1,65 @@
+#pragma once
+// The carriage drives behind the USB-CAN adapter: the adapter's handshake (without update),
+// then the drive cards on the bus. They read the motion stream of identifier 42 command by
+// command, move in steps as the lines, arcs and head turns say, report every finished block,
+// answer the configuration, limit queries, homing and the adapter's held-byte question, and
+// stop on a stop request or where the test asks.
+#include <vector>
+
+#include "machine/tests/sim/BoardSim.h"
+
+namespace sim {
+
+struct CarrStreamCommand {
+  uint8_t code = 0;
+  std::vector<uint8_t> operands;
+};
+
+// A straight or curved piece the drives moved with a tool down, in steps.
+struct CarrCut {
+  int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int tool = 0; // 1 knife, 2 pen
+  bool arc = false;
+};
+
+class CarrSim : public BoardSim {
+public:
+  using BoardSim::BoardSim;
+  bool jobOnly = false; // the link is up already: no handshake
+  uint8_t major = 1, minor = 5;
+  bool onYLimit = false, onXLimit = false;
+  // Where homing leaves each axis (steps), and the word each homing result carries.
+  int64_t xHome = -200, yHome = -160;
+  int32_t homeWord = 0;
+  bool homingFails = false; // answers homing with a failure frame (axis 1, bit 3)
+  // Sends the stop word `stopWord` once this many blocks have been reported finished.
+  int stopAfterBlocks = -1;
+  int stopWord = 0x20;
+  int32_t temperatureWord = 9000;
+
+  // What happened, in order.
+  std::vector<CarrStreamCommand> commands; // every command of identifier 42
+  std::vector<std::vector<uint8_t>> directFrames; // identifiers 30 and 31
+  std::vector<std::vector<uint8_t>> homings;      // homing commands (code byte first)
+  std::vector<int> adapterBytes;                  // 16, 17, 18
+  std::vector<CarrCut> cuts;
+  // The position at every end of block and at every tool change, in steps.
+  std::vector<std::pair<int64_t, int64_t>> blockEnds;
+  int64_t x = 0, y = 0, z = 0;
+  int blocksReported = 0;
+  int connections = 0;
+  int jobsEnded = 0;
+  bool stopped = false;
+  std::string error;
+
+protected:
+  void Run() override;
+
+private:
+  bool Handshake();
+  void Command(const CarrStreamCommand& c);
+  std::vector<uint8_t> pending_;
+  int tool_ = 0;
+};
+
+} // namespace sim
