@@ -15,6 +15,7 @@
 #include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
 #include "panels/RWPanel.h"
+#include "plotting/PlotCurves.h"
 #include "plotting/PlotStart.h"
 #include "plotting/PlotterInfo.h"
 #include "plotting/StrokeFont.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr double MmPerInch = 25.4;
-constexpr int CircleSteps = 72;
 
 void Line(std::string text) {
   TxReadWriteString(text);
@@ -45,60 +45,44 @@ struct ExportShape {
   bool middleLeft = false; // arcs: the middle point lies left of the chord
 };
 
-// The curve in sheet coordinates: with `keep` a three-point spline is its circular arc and a
-// circle stays a circle; a cross keeps its centre; everything else is a polyline. `sheet`
-// false: the curve holds sheet coordinates already (the envelopes and inner seams).
+// The curve in sheet coordinates, as the plot job converts it: with `keep` a spline arc
+// stays an arc and a circle a circle; a cross keeps its centre; everything else is a
+// polyline, a spline sampled and rounded. `sheet` false: the curve belongs to a sheet list
+// (the envelopes and inner seams), whose points are sheet points as they stand; a curved
+// one is rounded as the plot job rounds it.
 ExportShape ShapeOf(const Panel2D* panel, const Curve* c, bool sheet, bool keep) {
   ExportShape s;
-  auto toSheet = [&](Point2D p) {
-    if (sheet) PanelPointToSheet(panel, p);
-    return p;
-  };
-  if (c->curveType == CircleCurveType) {
-    s.centre = toSheet(c->startPoint);
+  if (!sheet && c->curveType == LineCurveType) {
+    Curve* copy = DuplicateCurve(c);
+    if (copy->line.isCurved) InterpolateSmoothArray(copy);
+    s.points = StoredPointsOfCurve(copy);
+    KillCurvePtr(copy);
+    return s;
+  }
+  Curve* pc = nullptr;
+  double factor = 1;
+  uint8_t kind = 0;
+  GetPlotCurve(sheet ? panel : nullptr, const_cast<Curve*>(c), pc, keep ? 1 : 0, factor,
+               s.centre, s.end, s.start, kind);
+  switch (kind) {
+  case PlotCurveArc:
+    s.kind = ExportShape::Arc;
+    s.middleLeft = CurvePoints(c)->points[1].y > 0;
+    break;
+  case PlotCurveCircle:
+    s.kind = ExportShape::Circle;
+    s.centre = s.start;
     s.radius = c->radius;
-    if (keep) {
-      s.kind = ExportShape::Circle;
-    } else {
-      for (int i = 0; i <= CircleSteps; ++i)
-        s.points.push_back(PointOnCircle2D(s.centre, 360.0 * i / CircleSteps, s.radius));
-    }
-    return s;
-  }
-  if (c->curveType == CrossCurveType) {
+    break;
+  case PlotCurveCross:
     s.kind = ExportShape::Cross;
-    s.centre = toSheet(c->startPoint);
-    return s;
+    s.centre = s.start;
+    break;
+  default:
+    if (pc) s.points = StoredPointsOfCurve(pc);
+    break;
   }
-  const PointArrayHeader* a = CurvePoints(c);
-  Point2D st, en, n;
-  GetCurveEnds(c, st, en, n);
-  if (keep && c->curveType == SplineCurveType && a && a->count == 3) {
-    Point2D p0 = toSheet(UVToPoint2D(a->points[0], st, en, n));
-    Point2D p1 = toSheet(UVToPoint2D(a->points[1], st, en, n));
-    Point2D p2 = toSheet(UVToPoint2D(a->points[2], st, en, n));
-    bool side = false;
-    if (CircleCentre3Points(p0, p1, p2, side, s.centre) && std::fabs(a->points[1].y) > 1e-9) {
-      s.kind = ExportShape::Arc;
-      s.start = p0;
-      s.end = p2;
-      s.middleLeft = a->points[1].y > 0;
-      return s;
-    }
-  }
-  Curve* lines = nullptr;
-  const Curve* from = c;
-  if (c->curveType == SplineCurveType) {
-    lines = createLineCurve(const_cast<Curve*>(c), 0, false);
-    from = lines;
-  }
-  if (const PointArrayHeader* p = from ? CurvePoints(from) : nullptr) {
-    Point2D fs, fe, fn;
-    GetCurveEnds(from, fs, fe, fn);
-    for (int32_t i = 0; i < p->count; ++i)
-      s.points.push_back(toSheet(UVToPoint2D(p->points[i], fs, fe, fn)));
-  }
-  if (lines) KillCurvePtr(lines);
+  KillCurvePtr(pc);
   return s;
 }
 

@@ -106,6 +106,28 @@ int CircleSegments(double radius) {
   return radius <= 20 ? 90 : radius <= 50 ? 100 : 101;
 }
 
+bool SplineArcCentre(const Panel2D* panel, const Curve* curve, Point2D& centre) {
+  const PointArrayHeader* a = CurvePoints(curve);
+  if (curve->curveType != SplineCurveType || !a || a->count != 3 ||
+      std::fabs(a->points[1].y) <= 1e-9)
+    return false;
+  Point2D s, e, n;
+  GetCurveEnds(curve, s, e, n);
+  Point2D p[3];
+  for (int i = 0; i < 3; ++i) {
+    p[i] = UVToPoint2D(a->points[i], s, e, n);
+    if (panel) PanelPointToSheet(panel, p[i]);
+  }
+  bool side = false;
+  Point2D c;
+  // Beyond 30 m the arc is as good as straight and a plotter's arc command would round
+  // it badly: it goes as points.
+  if (!CircleCentre3Points(p[0], p[1], p[2], side, c) || Distance2D(c, p[0]) >= 30000)
+    return false;
+  centre = c;
+  return true;
+}
+
 void GetPlotCurve(const Panel2D* panel, Curve* curve, Curve*& plotCurve, uint8_t allowArcs,
                   double& speedFactor, Point2D& arcCentre, Point2D& end, Point2D& start,
                   uint8_t& kind) {
@@ -138,6 +160,12 @@ void GetPlotCurve(const Panel2D* panel, Curve* curve, Curve*& plotCurve, uint8_t
     return;
   }
   case SplineCurveType:
+    if (allowArcs && (!panel || panel->panelKind != TextPanel) &&
+        SplineArcCentre(panel, curve, arcCentre)) {
+      kind = PlotCurveArc;
+      return;
+    }
+    [[fallthrough]];
   case BSplineCurveType:
   case LineCurveType: {
     std::vector<Point2D> pts = SheetPointsOfCurve(panel, curve);

@@ -29,6 +29,11 @@ std::vector<Point2D> StoredPointsOfCurve(const Curve* curve);
 // A line curve (type 2) holding these global points.
 Curve* NewPlotLineCurve(const std::vector<Point2D>& points, const Curve* like);
 
+// A spline of the arc kind (three points, the middle one off the chord) is a circular arc;
+// its centre in sheet coordinates (panel points taken to the sheet when a panel is given).
+bool SplineArcCentre(const Panel2D* panel, const Curve* curve, Point2D& centre);
+// With allowArcs, a spline arc comes back as kind 1 (its centre, start and end, no plot
+// curve) and a circle as kind 4; otherwise both as polylines.
 void GetPlotCurve(const Panel2D* panel, Curve* curve, Curve*& plotCurve, uint8_t allowArcs,
                   double& speedFactor, Point2D& arcCentre, Point2D& end, Point2D& start,
                   uint8_t& kind);

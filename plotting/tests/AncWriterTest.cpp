@@ -200,9 +200,6 @@ TEST_F(AncTest, TimedOutputWritesTheDataRegisterAndClearsTheModemControl) {
 
 // The independent G-code reader decodes what we send for a nest into the nest's own path.
 TEST_F(AncTest, AnIndependentReaderDecodesTheNestsPath) {
-  std::string reader = TestsDir + "node_modules/gcode-toolpath";
-  ASSERT_TRUE(std::filesystem::exists(reader + "/package.json"))
-      << "gcode-toolpath missing: run scripts/setup";
   // A panel as polylines and arcs, in table coordinates on a 0.1 mm grid.
   struct Step {
     char kind; // 'M' move, 'L' line, 'A' arc anticlockwise, 'C' arc clockwise
@@ -221,26 +218,8 @@ TEST_F(AncTest, AnIndependentReaderDecodesTheNestsPath) {
       MccSendPoint(s.to, 80);
   }
   MccClose();
-  std::filesystem::path dir = Folder();
-  std::ofstream(dir / "nest.nc", std::ios::binary) << sent;
-  std::ofstream(dir / "decode.js") << R"(
-const Toolpath = require(process.argv[2]);
-const fs = require('fs');
-const out = [];
-const tp = new Toolpath({
-  addLine: (m, a, b) => out.push(['L', a.x, a.y, b.x, b.y].join(' ')),
-  addArcCurve: (m, a, b, c) =>
-    out.push([m.motion === 'G2' ? 'C' : 'A', a.x, a.y, b.x, b.y, c.x, c.y].join(' ')),
-});
-tp.loadFromString(fs.readFileSync(process.argv[3], 'latin1'), (err) => {
-  if (err) { console.error(err); process.exit(2); }
-  console.log(out.join('\n'));
-});
-)";
   int status = 0;
-  std::string out = RunCommand("node '" + (dir / "decode.js").string() + "' '" + reader + "' '" +
-                                   (dir / "nest.nc").string() + "'",
-                               status);
+  std::string out = DecodeGcode(sent, Folder(), status);
   ASSERT_EQ(status, 0) << out;
   // Back from the machine's axes to the table's.
   auto table = [](double mx, double my) { return Point2D{my, 1000 - mx}; };

@@ -1,11 +1,14 @@
 #include "plotting/NestExport.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "WriterFixture.h"
+#include "core/Curves.h"
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
+#include "core/Spline.h"
 #include "nesting/NestDocumentsForm.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
@@ -406,10 +409,149 @@ TEST_F(NestExportTest, APlotJobReadByHp2xxSpansTheNest) {
   EXPECT_NEAR(r.yMax, 16256, 2);
 }
 
+// A whole plot job of the nest for an ANC machine, as "Plot" starts it: the npm G-code
+// reader decodes a path whose drawn ends all lie on the panels' outlines, spanning the nest.
+TEST_F(NestExportTest, APlotJobDecodedByAGcodeReaderFollowsTheNest) {
+  AddRectangle(254, 127, {25.4, 25.4}, 1, 0);
+  AddRectangle(254, 127, {533.4, 279.4}, 2, 0);
+  MachineType.set(1);
+  TableLength.set(3000);
+  FrameFactor.set(1);
+  TableWidth.set(1600);
+  PlotDialogRunner dialog = RunPlotDialogHook;
+  RunPlotDialogHook = nullptr;
+  StartPlotJob(0);
+  RunPlotDialogHook = dialog;
+  ASSERT_FALSE(sent.empty());
+  int status = 0;
+  std::string out = DecodeGcode(sent, Folder(), status);
+  ASSERT_EQ(status, 0) << out;
+  // Back from the machine's axes to the table's, as for the writer's own path.
+  auto table = [](double mx, double my) { return Point2D{my, 1000 - mx}; };
+  const RealRect rects[] = {{25.4, 25.4, 279.4, 152.4}, {533.4, 279.4, 787.4, 406.4}};
+  auto onOutline = [&](Point2D p) {
+    for (const RealRect& r : rects) {
+      bool inX = p.x > r.xMin - 0.01 && p.x < r.xMax + 0.01;
+      bool inY = p.y > r.yMin - 0.01 && p.y < r.yMax + 0.01;
+      if (inX && inY && (std::fabs(p.x - r.xMin) < 0.01 || std::fabs(p.x - r.xMax) < 0.01 ||
+                         std::fabs(p.y - r.yMin) < 0.01 || std::fabs(p.y - r.yMax) < 0.01))
+        return true;
+    }
+    return false;
+  };
+  RealRect span{1e9, 1e9, -1e9, -1e9};
+  std::istringstream lines(out);
+  int drawn = 0;
+  for (std::string line; std::getline(lines, line);) {
+    char kind = 0;
+    double ax, ay, bx, by;
+    if (std::sscanf(line.c_str(), "%c %lf %lf %lf %lf", &kind, &ax, &ay, &bx, &by) != 5) continue;
+    Point2D a = table(ax, ay), b = table(bx, by);
+    // Moves run between the outlines; only a drawn segment has both ends on one.
+    if (!onOutline(a) || !onOutline(b)) continue;
+    ++drawn;
+    for (Point2D p : {a, b}) {
+      span.xMin = std::min(span.xMin, p.x);
+      span.yMin = std::min(span.yMin, p.y);
+      span.xMax = std::max(span.xMax, p.x);
+      span.yMax = std::max(span.yMax, p.y);
+    }
+  }
+  EXPECT_GE(drawn, 8) << out;
+  EXPECT_NEAR(span.xMin, 25.4, 0.01) << out;
+  EXPECT_NEAR(span.yMin, 25.4, 0.01);
+  EXPECT_NEAR(span.xMax, 787.4, 0.01);
+  EXPECT_NEAR(span.yMax, 406.4, 0.01);
+}
+
 TEST_F(NestExportTest, NamesOfTheExportFile) {
   EXPECT_EQ(ExportProposedName("/loft/sails/MAIN.PLT", false), "MAIN");
   EXPECT_EQ(ExportProposedName("/loft/sails/MAIN.PLT", true), "untitled");
   EXPECT_EQ(ExportChosenName("/out/MAIN.ntv", "ntv"), "/out/MAIN");
+}
+
+
+// The sheet lists (a seamed panel's envelope) hold sheet points as they stand: both exports
+// must write them where the panel lies, and the AAMA reader must find the envelope's box.
+TEST_F(NestExportTest, ASeamedPanelsCutLineIsItsEnvelopeWhereItLies) {
+  Panel2D* panel = AddRectangle(254, 127, {508, 254}, 2, 10);
+  const RealRect env = panel->envelopeBox;
+  std::filesystem::path dxf = Folder() / "NEST.DXF";
+  ASSERT_TRUE(ExportAamaDxfTo(dxf.string(), false));
+  int status = 0;
+  std::string out =
+      RunCommand("/usr/bin/python3 '" + TestsDir + "dxf_audit.py' '" + dxf.string() + "' 2>&1",
+                 status);
+  ASSERT_EQ(status, 0) << out;
+  std::istringstream in(out);
+  int errors = -1;
+  RealRect box{};
+  in >> errors >> box.xMin >> box.yMin >> box.xMax >> box.yMax;
+  EXPECT_EQ(errors, 0) << out;
+  // The block is inserted at the sheet origin of its panel's box, so the extents are the
+  // envelope's own (inches).
+  EXPECT_NEAR(box.xMax - box.xMin, (env.xMax - env.xMin) / 25.4, 1e-4);
+  EXPECT_NEAR(box.yMax - box.yMin, (env.yMax - env.yMin) / 25.4, 1e-4);
+
+  std::filesystem::path ntv = Folder() / "NEST.NTV";
+  ASSERT_TRUE(ExportNtvTo(ntv.string()));
+  std::vector<std::string> lines = Lines(ReadFileBytes(ntv));
+  // Points are written relative to the centre of the envelope's box.
+  const double halfW = (env.xMax - env.xMin) / 2 / 25.4, halfH = (env.yMax - env.yMin) / 2 / 25.4;
+  int points = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i] != "1A P 1 C 0 0 0") continue;
+    for (size_t j = i + 1; j < lines.size() && lines[j].rfind("1A", 0) != 0; ++j) {
+      std::string l = lines[j];
+      for (size_t at = l.find('('); at != std::string::npos; at = l.find('(', at + 1)) {
+        double x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(l.c_str() + at, "(%lf,%lf)", &x, &y), 2) << l;
+        EXPECT_LE(std::fabs(x), halfW + 1e-6) << l;
+        EXPECT_LE(std::fabs(y), halfH + 1e-6) << l;
+        EXPECT_TRUE(std::fabs(std::fabs(x) - halfW) < 1e-5 || std::fabs(std::fabs(y) - halfH) < 1e-5)
+            << "off the envelope's rectangle: " << l;
+        ++points;
+      }
+    }
+  }
+  EXPECT_GE(points, 4);
+}
+
+// A spline arc inside a panel goes out as an ARC with the plot job's centre; one as flat as
+// a 30 m radius goes as points.
+TEST_F(NestExportTest, SplineArcsAreArcsUpToThirtyMetres) {
+  struct Case {
+    double middle; // the middle point's height over the chord, in chord lengths
+    int arcs;
+  } cases[] = {{0.5, 1}, {-0.25, 1}, {0.3e-3, 0}};
+  for (const Case& k : cases) {
+    KillPanelList(NestList);
+    Panel2D* panel = AddRectangle(254, 254, {0, 0}, 1, 0);
+    Curve* last = findLastCurve(panel->firstCurve);
+    Curve* arc = newCurvePtr(SplineCurveType, 0, 0, 0, 3, 0, 0, 0, nullptr);
+    for (Point2D p : {Point2D{0, 0}, Point2D{0.5, k.middle}, Point2D{1, 0}})
+      AddPtToLineCurve(*CurvePoints(arc), p, true);
+    FitSpline(arc->spline);
+    arc->startPoint = {77, 127};
+    arc->endPoint = {177, 127};
+    InsertCurveAfter(arc, last);
+    std::filesystem::path file = Folder() / "NEST.DXF";
+    ASSERT_TRUE(ExportAamaDxfTo(file.string(), false));
+    std::vector<std::string> lines = Lines(ReadFileBytes(file));
+    int arcs = 0, polylines = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == "POLYLINE") ++polylines;
+      if (lines[i] != "ARC") continue;
+      ++arcs;
+      for (size_t j = i; j + 1 < lines.size() && lines[j] != "SEQEND"; ++j)
+        if (lines[j] == " 40") { // radius of the circle through the three points, inches
+          const double h = std::fabs(k.middle) * 100, r = (50 * 50 + h * h) / (2 * h);
+          EXPECT_NEAR(std::stod(lines[j + 1]), r / 25.4, 1e-5) << k.middle;
+        }
+    }
+    EXPECT_EQ(arcs, k.arcs) << k.middle;
+    EXPECT_EQ(polylines, 4 + 1 - k.arcs) << k.middle;
+  }
 }
 
 } // namespace

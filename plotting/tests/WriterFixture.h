@@ -95,3 +95,33 @@ inline std::string RunCommand(const std::string& command, int& status) {
 }
 
 inline const std::string TestsDir = std::filesystem::path(__FILE__).parent_path().string() + "/";
+
+// The G-code program decoded by the npm reader gcode-toolpath: one line a motion, "L ax ay
+// bx by" for a line, "A"/"C" (anticlockwise/clockwise) "ax ay bx by cx cy" for an arc.
+// `status` is the reader's exit status; the program is written into `dir`.
+inline std::string DecodeGcode(const std::string& program, const std::filesystem::path& dir,
+                               int& status) {
+  const std::string reader = TestsDir + "node_modules/gcode-toolpath";
+  if (!std::filesystem::exists(reader + "/package.json")) {
+    status = -1;
+    return "gcode-toolpath missing: run scripts/setup";
+  }
+  std::ofstream(dir / "nest.nc", std::ios::binary) << program;
+  std::ofstream(dir / "decode.js") << R"(
+const Toolpath = require(process.argv[2]);
+const fs = require('fs');
+const out = [];
+const tp = new Toolpath({
+  addLine: (m, a, b) => out.push(['L', a.x, a.y, b.x, b.y].join(' ')),
+  addArcCurve: (m, a, b, c) =>
+    out.push([m.motion === 'G2' ? 'C' : 'A', a.x, a.y, b.x, b.y, c.x, c.y].join(' ')),
+});
+tp.loadFromString(fs.readFileSync(process.argv[3], 'latin1'), (err) => {
+  if (err) { console.error(err); process.exit(2); }
+  console.log(out.join('\n'));
+});
+)";
+  return RunCommand("node '" + (dir / "decode.js").string() + "' '" + reader + "' '" +
+                        (dir / "nest.nc").string() + "'",
+                    status);
+}
