@@ -6,6 +6,7 @@
 #include "PlotFixture.h"
 #include "core/Curves.h"
 #include "core/Panel2D.h"
+#include "core/Spline.h"
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotFrame.h"
 
@@ -86,6 +87,52 @@ TEST_F(PlotCurvesTest, CircleSegmentCounts) {
     EXPECT_EQ(nullptr, pc);
     KillCurvePtr(circle);
   }
+}
+
+// A spline of the arc kind is a true arc only where arcs are allowed, off text panels and
+// below a 30 m radius; otherwise it is flattened.
+TEST_F(PlotCurvesTest, SplineArcsAreArcsWhereAllowed) {
+  struct Case {
+    double middle; // height of the middle point over the 100 mm chord, in chord lengths
+    uint8_t allow;
+    bool textPanel;
+    uint8_t kind;
+  } cases[] = {{0.5, 1, false, PlotCurveArc},      {-0.5, 1, false, PlotCurveArc},
+               {0.5, 0, false, PlotCurvePolyline}, {0.5, 1, true, PlotCurvePolyline},
+               {0.5e-3, 1, false, PlotCurveArc},   {0.3e-3, 1, false, PlotCurvePolyline}};
+  Panel2D* panel = NewPanel2D();
+  panel->origin = {1000, 0};
+  for (const Case& k : cases) {
+    panel->panelKind = k.textPanel ? TextPanel : OrdinaryPanel;
+    Curve* arc = newCurvePtr(SplineCurveType, 0, PenCut, 0, 3, 0, 0, 0, nullptr);
+    for (Point2D p : {Point2D{0, 0}, Point2D{0.5, k.middle}, Point2D{1, 0}})
+      AddPtToLineCurve(*CurvePoints(arc), p, true);
+    FitSpline(arc->spline);
+    arc->startPoint = {0, 0};
+    arc->endPoint = {100, 0};
+    Curve* pc = nullptr;
+    double f;
+    Point2D c, e, s;
+    uint8_t kind = 0;
+    GetPlotCurve(panel, arc, pc, k.allow, f, c, e, s, kind);
+    EXPECT_EQ(k.kind, kind) << k.middle << " " << int(k.allow) << k.textPanel;
+    if (kind == PlotCurveArc) {
+      EXPECT_EQ(nullptr, pc);
+      Point2D s0 = arc->startPoint, e0 = arc->endPoint;
+      PanelPointToSheet(panel, s0);
+      PanelPointToSheet(panel, e0);
+      EXPECT_TRUE(Equal2DTol(s, s0, 1e-9));
+      EXPECT_TRUE(Equal2DTol(e, e0, 1e-9));
+      EXPECT_NEAR(Distance2D(c, s), Distance2D(c, e), 1e-6);
+      const double h = std::fabs(k.middle) * 100;
+      EXPECT_NEAR(Distance2D(c, s), (50 * 50 + h * h) / (2 * h), 1e-6 * (50 * 50) / h);
+    } else {
+      EXPECT_NE(nullptr, pc);
+    }
+    KillCurvePtr(pc);
+    KillCurvePtr(arc);
+  }
+  KillPanelPtr(panel);
 }
 
 TEST_F(PlotCurvesTest, TruncateCurveCases) {
