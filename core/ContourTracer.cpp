@@ -50,6 +50,12 @@ template <class T> using Table = std::vector<T>;
 
 using parallel::ForPieces;
 
+// The threads the loops of this tracing will run on: one when the operation keeps them on
+// the calling thread (a small input), so that no table is laid out for idle workers.
+size_t Threads() {
+  return parallel::SharesOut() ? static_cast<size_t>(parallel::Workers()) : 1;
+}
+
 constexpr size_t PieceSize = 256;
 
 // Curve ends are found through a grid of cells twice as wide as the largest distance
@@ -317,8 +323,7 @@ private:
     // A counting sort by column: the ends fall into a few runs of slots, each counted and
     // scattered by one thread into places of its own, so that no count is shared between
     // threads. The order within a column is set by sorting it where its cells are counted.
-    const size_t runs = std::clamp<size_t>(count / std::max<uint64_t>(span, 1), 1,
-                                           static_cast<size_t>(parallel::Workers()));
+    const size_t runs = std::clamp<size_t>(count / std::max<uint64_t>(span, 1), 1, Threads());
     const size_t width = static_cast<size_t>(span);
     Table<uint32_t> at; // by run, then column: how many, then where the next goes
     at.resize(runs * width);
@@ -718,7 +723,7 @@ private:
   void MakeBatches() {
     size_t components = compBegin_.size() - 1;
     size_t total = ids_.size();
-    size_t want = std::max<size_t>(512, total / (static_cast<size_t>(parallel::Workers()) * 8));
+    size_t want = std::max<size_t>(512, total / (Threads() * 8));
     for (size_t k = 0; k < components;) {
       Batch b;
       b.compBegin = k;
