@@ -661,6 +661,141 @@ void SelectedToBluePanel() {
   AdoptNewPanel(np);
 }
 
+// ---- The developer joins
+
+namespace {
+
+// What the first join remembered; its contour's curves carry the join mark (workMark).
+struct JoinMemoryRec {
+  Curve* curve = nullptr;
+  Panel2D* panel = nullptr;
+  Curve* last = nullptr;
+};
+JoinMemoryRec JoinMemory;
+
+bool InList(const Curve* head, const Curve* c) {
+  for (; head; head = head->next)
+    if (head == c) return true;
+  return false;
+}
+
+bool InNest(const Panel2D* p) {
+  for (const Panel2D* q = NestList; q; q = q->next)
+    if (q == p) return true;
+  return false;
+}
+
+// The curves of the closed run from `first` to `last` in the list.
+std::vector<Curve*> RunOf(Curve* first, Curve* last) {
+  std::vector<Curve*> run;
+  for (Curve* c = first; c; c = c->next) {
+    run.push_back(c);
+    if (c == last) break;
+  }
+  return run;
+}
+
+} // namespace
+
+bool JoinFirst() {
+  ShapeEditorState& st = S();
+  JoinMemory = {};
+  Panel2D* p = st.panel;
+  if (!p || !st.curve) return false;
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    c->workMark = 0;
+  Curve* last = TestClosed(p, st.curve);
+  if (!last) {
+    InformationBox("not closed");
+    return false;
+  }
+  JoinMemory = {st.curve, p, last};
+  for (Curve* c : RunOf(st.curve, last))
+    c->workMark = 1;
+  bool all = st.curve->isOutline != 0;
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    if (all || c->selected) c->workMark = 1;
+  return true;
+}
+
+bool JoinSecond() {
+  ShapeEditorState& st = S();
+  Panel2D* p = st.panel;
+  Curve* r = JoinMemory.curve;
+  if (!r) {
+    InformationBox("need to select join1 first");
+    return false;
+  }
+  if (!InNest(JoinMemory.panel)) {
+    InformationBox("original panel nolonger exists");
+    return false;
+  }
+  // The remembered contour is edited in this panel's list: it must lie there.
+  if (!p || !st.curve || JoinMemory.panel != p || !InList(p->firstCurve, r) || st.curve == r) {
+    InformationBox("need to select join1 first");
+    return false;
+  }
+  Curve* cur = st.curve;
+  Curve* lastC = TestClosed(p, cur);
+  if (!lastC) {
+    InformationBox("not closed");
+    return false;
+  }
+  Curve* lastR = JoinMemory.last;
+  if (!InList(p->firstCurve, lastR)) lastR = TestClosed(p, r);
+  Curve* afterR = r->next;
+  Curve* afterC = cur->next;
+  if (!lastR || !afterR || !afterC || lastR == r || lastC == cur) return false;
+  std::vector<Curve*> runR = RunOf(r, lastR), runC = RunOf(cur, lastC);
+  // Turn the marked curves so that the remembered curve, reversed, runs along the current
+  // one, then move its start onto the current curve's end.
+  double cs, sn;
+  AngleBetweenLines2D(cur->endPoint, cur->startPoint, r->startPoint, r->endPoint, cs, sn);
+  auto turn = [cs, sn](Point2D q) { return Point2D{q.x * cs - q.y * sn, q.x * sn + q.y * cs}; };
+  Point2D rStart = turn(r->startPoint);
+  Point2D shift{cur->endPoint.x - rStart.x, cur->endPoint.y - rStart.y};
+  for (Curve* c = p->firstCurve; c; c = c->next) {
+    if (!c->workMark) continue;
+    c->startPoint = turn(c->startPoint);
+    c->endPoint = turn(c->endPoint);
+    c->startPoint = {c->startPoint.x + shift.x, c->startPoint.y + shift.y};
+    c->endPoint = {c->endPoint.x + shift.x, c->endPoint.y + shift.y};
+  }
+  if (r->isOutline || cur->isOutline) {
+    for (auto* run : {&runR, &runC})
+      for (Curve* c : *run) {
+        c->isOutline = 1;
+        c->penStyle = PenCut;
+        c->contour = 0;
+      }
+  } else {
+    for (Curve* c : runC) {
+      c->penStyle = r->penStyle;
+      c->contour = r->contour;
+    }
+  }
+  ClearSelection();
+  for (Curve* c : runR)
+    c->selected = 1;
+  lastR->endPoint = afterC->startPoint;
+  lastC->endPoint = afterR->startPoint;
+  for (Curve* gone : {r, cur}) {
+    ForgetDuplicate(gone);
+    TakeCurveOutOfList(p->firstCurve, gone);
+    KillCurvePtr(gone);
+  }
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    c->workMark = 0;
+  JoinMemory = {};
+  st.curve = afterC;
+  st.atStart = true;
+  MarkChangedAndAddUndo();
+  InvalidateCurveDisplay(nullptr);
+  RedrawShapeWindow();
+  NotifyControlsChanged();
+  return true;
+}
+
 namespace fit {
 
 void flipPanelHClick() {
@@ -693,6 +828,14 @@ void wave1Click() {
 void N11Click() {
   const Curve* c = S().curve;
   if (c) DebugWarn3("group, x, y: ", c->contour, c->startPoint.y, c->endPoint.y);
+}
+
+void N1Join1Click() {
+  if (DebugOn()) JoinFirst();
+}
+
+void N2join1Click() {
+  if (DebugOn()) JoinSecond();
 }
 
 void countselected1Click() {

@@ -24,6 +24,10 @@ std::string GroupAreaText(std::string* centroid = nullptr);
 // The current curve replaced by a wave of that period.
 void WaveCurve(double period);
 void SelectedToBluePanel();
+// The developer joins: the first remembers the current closed contour; the second turns and
+// moves it onto the current closed contour along the current curve and joins the two there.
+bool JoinFirst();
+bool JoinSecond();
 
 namespace fit {
 void flipPanelHClick();
@@ -33,4 +37,6 @@ void grouparea1Click();
 void wave1Click();
 void N11Click();
 void countselected1Click();
+void N1Join1Click();
+void N2join1Click();
 } // namespace fit

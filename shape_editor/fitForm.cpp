@@ -236,6 +236,8 @@ Tfitshap::Tfitshap() {
   item(Yorv1, "multiShift", [] {
     if (ShapeEditor.mode == PanelEditMode) ShapeEditor.multiShift = true;
   });
+  item(Yorv1, "1:Join", [] { fit::N1Join1Click(); });
+  item(Yorv1, "2:join", [] { fit::N2join1Click(); });
   item(Yorv1, "wave", [] { fit::wave1Click(); });
   item(Yorv1, "selected to blue panel", [] { SelectedToBluePanel(); });
   item(Yorv1, "1", [] { fit::N11Click(); });

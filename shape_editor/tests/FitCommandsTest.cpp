@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/Contours.h"
+#include "core/Messages.h"
 #include "shape_editor/FitAdd.h"
 #include "shape_editor/FitDialogs.h"
 #include "shape_editor/FitTools.h"
@@ -348,6 +349,54 @@ TEST_F(CommandTest, TestClosedReversesAClockwiseContour) {
   // An open run gives nothing.
   Curve* open = AddInternal(p, {200, 10}, {250, 10}, PenPlot, 8);
   EXPECT_EQ(TestClosed(p, open), nullptr);
+}
+
+TEST_F(CommandTest, TheDeveloperJoinsTurnAndJoinTwoClosedContours) {
+  Panel2D* p = Rect(0, 0, 300, 200);
+  const Point2D a[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const Point2D b[4] = {{100, 100}, {110, 100}, {110, 110}, {100, 110}};
+  Curve* remembered = nullptr;
+  Curve* current = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    Curve* c = AddInternal(p, a[i], a[(i + 1) % 4], PenPlotBack, 2);
+    if (i == 0) remembered = c;
+  }
+  for (int i = 0; i < 4; ++i) {
+    Curve* c = AddInternal(p, b[i], b[(i + 1) % 4], PenPlot, 3);
+    if (i == 3) current = c;
+  }
+  Curve* open = AddInternal(p, {200, 10}, {250, 10}, PenPlot, 8);
+  OpenShapeEditor(p);
+  SetDebugOn(true);
+  // Refusals first.
+  ShapeEditor.curve = current;
+  uitest::AnswerMessage("need to select join1 first");
+  EXPECT_FALSE(JoinSecond());
+  ShapeEditor.curve = open;
+  uitest::AnswerMessage("not closed");
+  EXPECT_FALSE(JoinFirst());
+  ShapeEditor.curve = remembered;
+  ASSERT_TRUE(JoinFirst());
+  ShapeEditor.curve = current;
+  ASSERT_TRUE(JoinSecond());
+  SetDebugOn(false);
+  // The first square is turned a quarter turn and set against the second one's left side:
+  // one rectangle 90..110 x 100..110 of six sides in the first contour.
+  EXPECT_EQ(Count(p, false), 4 + 6 + 1);
+  EXPECT_NEAR(SignedArea(p, false, 2), 200, 1e-6);
+  EXPECT_NEAR(SignedArea(p, false, 3), 0, 1e-9);
+  RealRect box{1e9, 1e9, -1e9, -1e9};
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    if (c->contour == 2) {
+      ExtendRealRect(c->startPoint, box);
+      EXPECT_EQ(c->penStyle, PenPlotBack);
+    }
+  EXPECT_NEAR(box.xMin, 90, 1e-9);
+  EXPECT_NEAR(box.xMax, 110, 1e-9);
+  EXPECT_NEAR(box.yMin, 100, 1e-9);
+  EXPECT_NEAR(box.yMax, 110, 1e-9);
+  ASSERT_NE(ShapeEditor.curve, nullptr);
+  EXPECT_NE(TestClosed(p, ShapeEditor.curve), nullptr);
 }
 
 TEST_F(CommandTest, AWaveOnAStraightLine) {
