@@ -568,7 +568,24 @@ void Shape1MouseUp(int button, int shift, int x, int y) {
     FitControlsChanged();
     return;
   }
+  bool popup = button == ShapeRightButton && st.mode == PanelEditMode && m.dragState == NoDrag &&
+               m.clickState == ClickIdle;
   ShapeMouseUp(button, shift, x, y);
+  if (popup) {
+    RedrawShapeWindow();
+    FitWin.popupRequested = true;
+    FitWin.popupAt = {x, y};
+  }
+}
+
+void PopupItemsEnabled(bool& cut, bool& copy, bool& paste) {
+  const ShapeEditorState& st = S();
+  bool panelMode = st.mode == PanelEditMode;
+  cut = panelMode;
+  copy = panelMode || st.mode == SeamEditMode;
+  paste = (panelMode && CurveClipboard.curves &&
+           !(CurveClipboard.current && CurveClipboard.current->isOutline)) ||
+          (st.mode == SeamEditMode && SeamClipboard.valid);
 }
 
 bool UndoEnabled() {

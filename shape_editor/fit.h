@@ -53,6 +53,10 @@ struct FitWindowState {
   FitEditId lastFocusedEdit = FitEditId::EditX;
   FitEditId editBeforeWait = FitEditId::EditX; // the mode's edit focused when the wait began
   FitEditId focusRequest = FitEditId::None; // for the form to carry out
+  // A right-button release in panel mode with nothing armed or dragged asks the form for the
+  // Cut/Copy/Paste popup at that point.
+  bool popupRequested = false;
+  IntPoint popupAt{0, 0};
 };
 extern FitWindowState FitWin;
 
@@ -111,6 +115,8 @@ bool CancelClick();
 void Shape1MouseDown(int button, int shift, int x, int y);
 void Shape1MouseMove(int shift, int x, int y);
 void Shape1MouseUp(int button, int shift, int x, int y);
+// Which of the popup's Cut, Copy and Paste are enabled (the popup opens in panel mode only).
+void PopupItemsEnabled(bool& cut, bool& copy, bool& paste);
 // Whether Undo and Redo are enabled.
 bool UndoEnabled();
 bool RedoEnabled();

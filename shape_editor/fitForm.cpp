@@ -129,6 +129,16 @@ void FitShapeArea::mouseReleaseEvent(QMouseEvent* e) {
   QPoint p = e->position().toPoint();
   fit::Shape1MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
   fitshap().SyncPanelEdits(true);
+  if (FitWin.popupRequested) {
+    FitWin.popupRequested = false;
+    Tfitshap& f = fitshap();
+    bool cut, copy, paste;
+    fit::PopupItemsEnabled(cut, copy, paste);
+    f.PopupCut->setEnabled(cut);
+    f.PopupCopy->setEnabled(copy);
+    f.PopupPaste->setEnabled(paste);
+    f.PopupMenu2->popup(mapToGlobal(QPoint(FitWin.popupAt.x, FitWin.popupAt.y)));
+  }
 }
 
 void FitShapeArea::wheelEvent(QWheelEvent* e) {
@@ -225,6 +235,13 @@ Tfitshap::Tfitshap() {
     Paste2->setEnabled((panelMode && CurveClipboard.curves) ||
                        (st.mode == SeamEditMode && SeamClipboard.valid));
   });
+  PopupMenu2 = new QMenu(this);
+  PopupCut = PopupMenu2->addAction("Cut");
+  PopupCopy = PopupMenu2->addAction("Copy");
+  PopupPaste = PopupMenu2->addAction("Paste");
+  connect(PopupCut, &QAction::triggered, Cut1, &QAction::trigger);
+  connect(PopupCopy, &QAction::triggered, Copy2, &QAction::trigger);
+  connect(PopupPaste, &QAction::triggered, Paste2, &QAction::trigger);
   GroupingMenu = bar->addMenu("Grouping");
   item(GroupingMenu, "Group", [] { GroupSelected(); });
   item(GroupingMenu, "Ungroup", [] { UngroupSelected(); });

@@ -60,6 +60,8 @@ public:
   QLabel* StatusPanels[5];
   QMenu *WindowMenu, *ViewMenu, *EditMenu, *GroupingMenu, *PrintMenu;
   QMenu* Yorv1;
+  QMenu* PopupMenu2; // right click in panel mode
+  QAction *PopupCut, *PopupCopy, *PopupPaste;
   QAction *ScalePanel, *rotatePanel, *flipPanelH, *FlipPanelVert, *Reflectpanel, *ChangeRoundItem,
       *New1, *DevelopPanel, *BluePanel1, *Cut1, *Copy2, *Paste2, *Dupl, *Cutsingle1;
   QAction *units, *zoom2, *unzoom2, *viewplotback, *viewplot, *undoItem, *redoItem, *Add1, *PrintItem;

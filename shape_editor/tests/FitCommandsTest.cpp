@@ -399,6 +399,45 @@ TEST_F(CommandTest, TheDeveloperJoinsTurnAndJoinTwoClosedContours) {
   EXPECT_NE(TestClosed(p, ShapeEditor.curve), nullptr);
 }
 
+TEST_F(CommandTest, ARightClickInPanelModeAsksForThePopup) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  Curve* inner = AddInternal(p, {10, 10}, {40, 10}, PenPlot, 2);
+  OpenShapeEditor(p);
+  struct Case {
+    uint8_t mode;
+    int clickState, button;
+    bool popup;
+  } cases[] = {{PanelEditMode, ClickIdle, ShapeRightButton, true},
+               {PanelEditMode, ClickIdle, ShapeLeftButton, false},
+               {PanelEditMode, ClickAddTool, ShapeRightButton, false},
+               {SeamEditMode, ClickIdle, ShapeRightButton, false}};
+  for (const Case& c : cases) {
+    ShapeEditor.mode = c.mode;
+    ShapeMouse.clickState = c.clickState;
+    FitWin.popupRequested = false;
+    fit::Shape1MouseUp(c.button, 0, 30, 40);
+    EXPECT_EQ(FitWin.popupRequested, c.popup) << int(c.mode) << " " << c.clickState << " " << c.button;
+    if (c.popup) EXPECT_EQ(FitWin.popupAt.x, 30);
+    ShapeMouse.clickState = ClickIdle;
+  }
+  ShapeEditor.mode = PanelEditMode;
+  FitWin.popupRequested = false;
+  // Paste only for copied curves that were not outline sides.
+  bool cut, copy, paste;
+  fit::PopupItemsEnabled(cut, copy, paste);
+  EXPECT_TRUE(cut && copy);
+  EXPECT_FALSE(paste);
+  ShapeEditor.curve = inner;
+  CopyCurves();
+  fit::PopupItemsEnabled(cut, copy, paste);
+  EXPECT_TRUE(paste);
+  ASSERT_NE(CurveClipboard.current, nullptr);
+  CurveClipboard.current->isOutline = 1;
+  fit::PopupItemsEnabled(cut, copy, paste);
+  EXPECT_FALSE(paste);
+  EmptyCurveClipboard();
+}
+
 TEST_F(CommandTest, AWaveOnAStraightLine) {
   Panel2D* p = Rect(0, 0, 1200, 500);
   Curve* l = AddInternal(p, {0, 100}, {1000, 100}, PenPlot, 2);
