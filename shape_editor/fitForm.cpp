@@ -1,6 +1,7 @@
 #include "shape_editor/fitForm.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +9,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -1021,40 +1024,73 @@ int RunShapingWindow() {
 
 // ---- The radius dialog
 
-namespace {
-
-void FillMeasures(QComboBox* measure, int kind) {
-  measure->clear();
-  if (kind == CornerChamfer)
-    measure->addItems({"length", "side distance", "depth"});
-  else
-    measure->addItems({"radius", "tangent distance", "depth"});
-}
-
-} // namespace
-
 TRadiusDia::TRadiusDia() {
-  setWindowTitle("radius");
+  setWindowTitle("radius corner");
   auto* all = new QGridLayout(this);
-  kind = new QComboBox(this);
-  kind->setObjectName("kind");
-  kind->addItems({"chamfer", "arc", "B-spline"});
-  measure = new QComboBox(this);
-  measure->setObjectName("measure");
-  FillMeasures(measure, CornerArc);
+  RadioGroup1 = new QGroupBox(this);
+  RadioGroup1->setObjectName("RadioGroup1");
+  auto* kinds = new QHBoxLayout(RadioGroup1); // three columns
+  kindGroup = new QButtonGroup(this);
+  const char* kindCaptions[3] = {"chamfer", "arc", "b-spline"};
+  for (int k = 0; k < 3; ++k) {
+    auto* b = new QRadioButton(kindCaptions[k], RadioGroup1);
+    kinds->addWidget(b);
+    kindGroup->addButton(b, k);
+  }
+  // The chamfer's measures lie on top of the arc's: one group shows at a time.
+  auto* measures = new QStackedLayout;
+  const char* arcCaptions[3] = {"radius", "tangent distance", "depth"};
+  const char* chamferCaptions[3] = {"length", "tangent distance", "depth"};
+  for (int g = 0; g < 2; ++g) {
+    auto* page = new QWidget(this);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    measureGroup[g] = new QButtonGroup(this);
+    for (int m = 0; m < 3; ++m) {
+      auto* b = new QPushButton(g == 0 ? arcCaptions[m] : chamferCaptions[m], page);
+      b->setObjectName(QString("SpeedButton%1").arg(g * 3 + m + 1));
+      b->setCheckable(true);
+      row->addWidget(b);
+      measureGroup[g]->addButton(b, m);
+      SpeedButton[g * 3 + m] = b;
+    }
+    measurePage[g] = page;
+    measures->addWidget(page);
+  }
+  measureStack = measures;
   size = new QLineEdit(this);
-  size->setObjectName("size");
-  largest = new QLabel(this);
+  size->setObjectName("Edit1");
+  Label1 = new QLabel(this);
+  Label1->setObjectName("Label1");
   OK = AddButton("OK", mrNone);
   Cancel = AddButton("Cancel", mrCancel);
   Delete = AddButton("Delete", mrNone);
-  all->addWidget(kind, 0, 0);
-  all->addWidget(measure, 0, 1);
-  all->addWidget(size, 1, 0);
-  all->addWidget(largest, 1, 1);
-  all->addWidget(OK, 2, 0);
-  all->addWidget(Cancel, 2, 1);
-  all->addWidget(Delete, 2, 2);
+  all->addWidget(RadioGroup1, 0, 0, 1, 3);
+  all->addLayout(measures, 1, 0, 1, 3);
+  all->addWidget(size, 2, 0);
+  all->addWidget(Label1, 2, 1, 1, 2);
+  all->addWidget(OK, 3, 0);
+  all->addWidget(Cancel, 3, 1);
+  all->addWidget(Delete, 3, 2);
+}
+
+int TRadiusDia::Kind() const {
+  int k = kindGroup->checkedId();
+  return k < 0 ? 0 : k;
+}
+
+int TRadiusDia::Measure() const {
+  int m = measureGroup[Kind() == CornerChamfer ? 1 : 0]->checkedId();
+  return m < 0 ? 0 : m;
+}
+
+void TRadiusDia::ShowKind(int kind, int measure) {
+  int g = kind == CornerChamfer ? 1 : 0;
+  kindGroup->button(kind)->setChecked(true);
+  measureGroup[g]->button(measure)->setChecked(true);
+  measureStack->setCurrentWidget(measurePage[g]);
+  measurePage[g]->setVisible(true);
+  measurePage[1 - g]->setVisible(false);
 }
 
 TRadiusDia& RadiusDia() {
@@ -1064,27 +1100,29 @@ TRadiusDia& RadiusDia() {
 
 bool ShowRadiusDialog(RadiusDialogRequest& r) {
   TRadiusDia& d = RadiusDia();
-  d.kind->setCurrentIndex(r.kind);
-  FillMeasures(d.measure, r.kind);
-  d.measure->setCurrentIndex(r.measure);
+  int kind = r.kind >= 0 && r.kind <= 2 ? r.kind : 0;
+  int measure = r.measure >= 0 && r.measure <= 2 ? r.measure : 0;
+  d.ShowKind(kind, measure);
   d.Delete->setVisible(r.withDelete);
   double value = r.size;
   bool untouched = true, valid = true;
   SyncLengthEdit(&d, d.size, true, untouched, valid, value, 0, 1000000, 0.1);
   auto showLargest = [&d, &r] {
     std::string text;
-    LengthToStr(LengthUnit.get(), Decimals.get(), 0,
-                LargestCornerSize(r, d.kind->currentIndex(), d.measure->currentIndex()), text);
-    d.largest->setText(platform::ToQString(text));
+    LengthToStr(LengthUnit.get(), Decimals.get(), 0, LargestCornerSize(r, d.Kind(), d.Measure()), text);
+    d.Label1->setText(platform::ToQString(text));
+    d.size->setFocus();
   };
   showLargest();
-  QObject::connect(d.kind, &QComboBox::activated, &d, [&d, showLargest](int k) {
-    int m = d.measure->currentIndex();
-    FillMeasures(d.measure, k);
-    d.measure->setCurrentIndex(m);
+  // A new kind shows its own measures with the same one pressed.
+  QObject::connect(d.kindGroup, &QButtonGroup::idClicked, &d, [&d, showLargest](int k) {
+    int shownGroup = d.measureStack->currentIndex();
+    int m = d.measureGroup[shownGroup]->checkedId();
+    d.ShowKind(k, m < 0 ? 0 : m);
     showLargest();
   });
-  QObject::connect(d.measure, &QComboBox::activated, &d, [showLargest](int) { showLargest(); });
+  for (QButtonGroup* g : d.measureGroup)
+    QObject::connect(g, &QButtonGroup::idClicked, &d, [showLargest](int) { showLargest(); });
   bool deletePressed = false;
   QObject::connect(d.OK, &QPushButton::clicked, &d, [&] {
     bool u = true, v = true;
@@ -1096,15 +1134,23 @@ bool ShowRadiusDialog(RadiusDialogRequest& r) {
     deletePressed = true;
     d.SetModalResult(mrOk);
   });
+  QObject::connect(d.Cancel, &QPushButton::clicked, &d, [&] {
+    bool u = true, v = true;
+    double ignored = value;
+    SyncLengthEdit(&d, d.size, false, u, v, ignored, 0, 1000000, 0.1);
+    d.SetModalResult(mrCancel);
+  });
   SetDialogFont(&d);
   int result = d.ShowModal();
-  QObject::disconnect(d.kind, nullptr, &d, nullptr);
-  QObject::disconnect(d.measure, nullptr, &d, nullptr);
+  QObject::disconnect(d.kindGroup, nullptr, &d, nullptr);
+  for (QButtonGroup* g : d.measureGroup)
+    QObject::disconnect(g, nullptr, &d, nullptr);
   QObject::disconnect(d.OK, nullptr, &d, nullptr);
   QObject::disconnect(d.Delete, nullptr, &d, nullptr);
+  QObject::disconnect(d.Cancel, nullptr, &d, nullptr);
   if (result != mrOk) return false;
-  r.kind = d.kind->currentIndex();
-  r.measure = d.measure->currentIndex();
+  r.kind = d.Kind();
+  r.measure = d.Measure();
   r.size = value;
   r.deletePressed = deletePressed;
   return true;

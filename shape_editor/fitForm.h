@@ -2,14 +2,17 @@
 // The shaping window's form `Tfitshap` and the radius dialog: the widgets, their events passed
 // to the logic of fit.h, and the control states copied back from it.
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QWidget>
 
 #include "platform/ui/Canvas.h"
@@ -102,10 +105,17 @@ ThpPrintDia& ShapePrintDialog();
 class TRadiusDia : public platform::Form {
 public:
   TRadiusDia();
-  QComboBox* kind;    // "chamfer", "arc", "B-spline"
-  QComboBox* measure; // by the kind's three measures
-  QLineEdit* size;
-  QLabel* largest;
+  QGroupBox* RadioGroup1;   // "chamfer", "arc", "b-spline"
+  QButtonGroup* kindGroup;  // its buttons by kind
+  QPushButton* SpeedButton[6]; // 1 to 3 the arc's measures, 4 to 6 the chamfer's
+  QButtonGroup* measureGroup[2]; // 0 arc and b-spline, 1 chamfer
+  QWidget* measurePage[2];
+  QStackedLayout* measureStack;
+  QLineEdit* size; // Edit1
+  QLabel* Label1;  // the largest size of the kind and measure
   QPushButton *OK, *Cancel, *Delete;
+  int Kind() const;
+  int Measure() const; // of the shown group
+  void ShowKind(int kind, int measure);
 };
 TRadiusDia& RadiusDia();

@@ -423,6 +423,7 @@ TEST_F(CommandTest, ARightClickInPanelModeAsksForThePopup) {
   ShapeEditor.mode = PanelEditMode;
   FitWin.popupRequested = false;
   // Paste only for copied curves that were not outline sides.
+  EmptyCurveClipboard();
   bool cut, copy, paste;
   fit::PopupItemsEnabled(cut, copy, paste);
   EXPECT_TRUE(cut && copy);

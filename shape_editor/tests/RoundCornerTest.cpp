@@ -18,11 +18,9 @@ void AnswerRadius(int kind, int measure, const char* size, double* shownLargest 
   uitest::Answer(
       [=](platform::Form& f) {
         auto& d = static_cast<TRadiusDia&>(f);
-        d.kind->setCurrentIndex(kind);
-        emit d.kind->activated(kind);
-        d.measure->setCurrentIndex(measure);
-        emit d.measure->activated(measure);
-        if (shownLargest) *shownLargest = std::stod(d.largest->text().toStdString());
+        d.kindGroup->button(kind)->click();
+        d.SpeedButton[(kind == CornerChamfer ? 3 : 0) + measure]->click();
+        if (shownLargest) *shownLargest = std::stod(d.Label1->text().toStdString());
         d.size->setText(size);
         d.size->setModified(true);
         d.OK->click();
@@ -70,6 +68,49 @@ TEST_F(CornerTest, ArcOfRadiusTwentyOnARightCorner) {
   EXPECT_EQ(arc->isOutline, 1);
   EXPECT_EQ(ShapeEditor.curve, arc);
   EXPECT_TRUE(CanUndo());
+}
+
+TEST_F(CornerTest, TheRadiusDialogSwapsItsMeasureButtonsWithTheKind) {
+  RadiusDialogRequest r;
+  r.kind = CornerArc;
+  r.measure = 2;
+  r.size = 10;
+  r.largest[0] = 1, r.largest[1] = 2, r.largest[2] = 3, r.largest[3] = 4, r.largest[4] = 5;
+  std::string shown[2];
+  bool arcShown = false, chamferShown = true, samePressed = false;
+  uitest::Answer(
+      [&](platform::Form& f) {
+        auto& d = static_cast<TRadiusDia&>(f);
+        shown[0] = d.Label1->text().toStdString(); // the arc depth
+        arcShown = !d.measurePage[0]->isHidden() && d.measurePage[1]->isHidden();
+        d.kindGroup->button(CornerChamfer)->click();
+        chamferShown = !d.measurePage[1]->isHidden() && d.measurePage[0]->isHidden();
+        samePressed = d.SpeedButton[3 + 2]->isChecked();
+        shown[1] = d.Label1->text().toStdString(); // the chamfer depth
+        d.OK->click();
+      },
+      "TRadiusDia");
+  ASSERT_TRUE(ShowRadiusDialog(r));
+  EXPECT_TRUE(arcShown);
+  EXPECT_TRUE(chamferShown);
+  EXPECT_TRUE(samePressed);
+  EXPECT_DOUBLE_EQ(std::stod(shown[0]), 3);
+  EXPECT_DOUBLE_EQ(std::stod(shown[1]), 5);
+  EXPECT_EQ(r.kind, CornerChamfer);
+  EXPECT_EQ(r.measure, 2);
+  EXPECT_FALSE(r.deletePressed);
+  // Cancel leaves the request as it was.
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = static_cast<TRadiusDia&>(f);
+        d.kindGroup->button(CornerArc)->click();
+        d.SpeedButton[0]->click();
+        d.Cancel->click();
+      },
+      "TRadiusDia");
+  EXPECT_FALSE(ShowRadiusDialog(r));
+  EXPECT_EQ(r.kind, CornerChamfer);
+  EXPECT_EQ(r.measure, 2);
 }
 
 TEST_F(CornerTest, ChamferBySideDistanceAndTooLarge) {

@@ -448,8 +448,8 @@ TEST_F(ProgramTest, RoundACornerChangeALengthAndSave) {
     uitest::Answer(
         [](platform::Form& d) {
           auto& r = static_cast<TRadiusDia&>(d);
-          r.kind->setCurrentIndex(CornerArc);
-          r.measure->setCurrentIndex(0);
+          r.kindGroup->button(CornerArc)->click();
+          r.SpeedButton[0]->click();
           r.size->setText("40");
           r.size->setModified(true);
           r.OK->click();
