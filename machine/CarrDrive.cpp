@@ -523,7 +523,8 @@ void CloseCarrDrive() {
   FreeDrawnSegmentQueue();
   FreePending();
   if (!NoHardware() && ComHandle()) {
-    carrWrite(3);
+    // The finish frame holds the identifier and one data byte.
+    carrWrite(2);
     carrWrite(CarrBusId);
     carrWrite(12);
     if (!WaitCarrIdle()) Diag("can not close carr drive");
