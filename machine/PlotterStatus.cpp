@@ -4,6 +4,7 @@
 
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "machine/CarrLink.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/Hardware.h"
@@ -119,7 +120,7 @@ bool CanQuery(uint8_t code, uint8_t& value) {
 
 // A direct frame to the carriage drives and their reply frame (identifier first).
 bool DriveQuery(uint8_t command, uint8_t axis, std::vector<uint8_t>& frame) {
-  for (uint8_t b : {uint8_t(3), uint8_t(30), command, axis}) USBWrite(b);
+  for (uint8_t b : {uint8_t(3), uint8_t(30), command, axis}) carrWrite(b);
   int count = 0;
   return readCanArray(count, frame);
 }

@@ -10,6 +10,7 @@
 
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "machine/CarrLink.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/Hardware.h"
@@ -40,9 +41,9 @@ bool PlexoCanFan() {
   return MachineType.get() == 22 && PlexoCanGeneration > 1;
 }
 
-// ---- Direct frames to the carriage drives: each byte straight to the port.
+// A direct frame to the carriage drives, byte by byte.
 void DriveBytes(std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) USBWrite(b);
+  for (uint8_t b : bytes) carrWrite(b);
 }
 
 uint8_t High(uint16_t w) {
@@ -51,20 +52,8 @@ uint8_t High(uint16_t w) {
 uint8_t Low(uint16_t w) {
   return uint8_t(w & 0xFF);
 }
-// Sign and magnitude, bit 15 the sign.
-uint16_t SignedWord(int32_t v) {
-  const uint32_t magnitude = uint32_t(std::min<int64_t>(std::llabs(v), 0x7FFF));
-  return uint16_t(magnitude | (v < 0 ? 0x8000u : 0u));
-}
 uint16_t Word(int32_t v) {
   return uint16_t(v & 0xFFFF);
-}
-
-void BeginCommands() {
-  DriveBytes({3, 42, 11, 0});
-}
-void EndCommands() {
-  DriveBytes({3, 42, 10, 0});
 }
 
 } // namespace
@@ -249,22 +238,23 @@ void CarrTestMove(int32_t x, int32_t y, int32_t z) {
     moved[1] = y;
   else
     moved[2] = z;
-  BeginCommands();
+  CarrBeginCommands();
   DriveBytes({4, 42, 1, High(Word(d)), Low(Word(d))});
   DriveBytes({7, 42});
-  for (int32_t v : moved) DriveBytes({High(SignedWord(v)), Low(SignedWord(v))});
-  DriveBytes({3, 42, 0, 0});
+  for (int32_t v : moved) carrWriteSignedWord(v);
+  DriveBytes({3, 42});
+  carrWriteSignedWord(0);
   DriveBytes({6, 42, High(Word(a)), Low(Word(a)), High(Word(decelerationStart)), Low(Word(decelerationStart)), 0});
   DriveBytes({3, 42, 14, 0});
   DriveBytes({2, 42, 4});
-  EndCommands();
+  CarrEndCommands();
   WaitForInput(1, 100);
   DelayHundredths(20);
   DiscardInput();
 }
 
 void CarrTestMotorsHold() {
-  BeginCommands();
+  CarrBeginCommands();
   DelayHundredths(50);
   DriveBytes({5, 42, 20, 2, 0, 100});
   WaitForInput(1, 5);
@@ -274,12 +264,13 @@ void CarrTestMotorsHold() {
   const int identifier = frame.empty() ? 0 : frame[0];
   if (count != 7 || identifier != 34)
     ThreadMessageDlg("failed1: " + std::to_string(count) + " " + std::to_string(identifier));
-  EndCommands();
+  CarrEndCommands();
 }
 
 void CarrTestEncoder() {
-  BeginCommands();
+  CarrBeginCommands();
   DriveBytes({9, 42, 7, 1, 0, High(30000), Low(30000), 1, 1, 100});
-  DriveBytes({3, 42, High(SignedWord(1000)), Low(SignedWord(1000))});
-  EndCommands();
+  DriveBytes({3, 42});
+  carrWriteSignedWord(1000);
+  CarrEndCommands();
 }

@@ -66,5 +66,6 @@ void CarrTestEncoder();
 // The procedures of the nesting window's "Test Hardware": each opens its own session, shows
 // the dialog and, closed with OK, the Plotter status window, and closes the session.
 void ShowTestHardware();
+void ShowTestHardwareCarr();
 // Places the dialog before a show (the nesting window puts it at the mouse).
 void PlaceTestHardware(int x, int y, int mode);

@@ -8,6 +8,8 @@
 
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
+#include "machine/CarrDrive.h"
+#include "machine/CarrLink.h"
 #include "machine/Hardware.h"
 #include "machine/PicConnect.h"
 #include "machine/PlotterStatus.h"
@@ -123,25 +125,37 @@ void TTestHardDia::rotateAntiClick() {
 
 void TTestHardDia::penDownClick() {
   Busy([this] {
-    if (!carriageDrives) PicTestPenDown();
+    if (carriageDrives)
+      CarrPenDown(false);
+    else
+      PicTestPenDown();
   });
 }
 
 void TTestHardDia::penUpClick() {
   Busy([this] {
-    if (!carriageDrives) PicTestPenUp();
+    if (carriageDrives)
+      CarrPenUp(false);
+    else
+      PicTestPenUp();
   });
 }
 
 void TTestHardDia::knifeDownClick() {
   Busy([this] {
-    if (!carriageDrives) PicTestKnifeDown();
+    if (carriageDrives)
+      CarrKnifeDown(false);
+    else
+      PicTestKnifeDown();
   });
 }
 
 void TTestHardDia::knifeUpClick() {
   Busy([this] {
-    if (!carriageDrives) PicTestKnifeUp();
+    if (carriageDrives)
+      CarrKnifeUp(false);
+    else
+      PicTestKnifeUp();
   });
 }
 
@@ -221,6 +235,19 @@ void ShowTestHardware() {
     dia.setWindowTitle(platform::ToQString(TestHardwareCaption(false)));
     RunTestDialog(dia);
     PicClosePlotter();
+  }
+  EndTestHardware(saved);
+}
+
+void ShowTestHardwareCarr() {
+  const uint8_t saved = BeginTestHardware();
+  if (CarrOpen(false, true)) {
+    TTestHardDia& dia = TestHardDia();
+    dia.carriageDrives = true;
+    ShowButtons(dia, TestHardwareButtonsFor(true));
+    dia.setWindowTitle(platform::ToQString(TestHardwareCaption(true)));
+    RunTestDialog(dia);
+    CloseCarrDrive();
   }
   EndTestHardware(saved);
 }

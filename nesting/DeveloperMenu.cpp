@@ -14,6 +14,7 @@
 #include "core/PrefData.h"
 #include "machine/ComPort.h"
 #include "machine/LegacyUart.h"
+#include "machine/PIDTuning.h"
 #include "machine/UsbLink.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/NestUndo.h"
@@ -507,6 +508,10 @@ bool SendWaveFile(std::istream& in) {
 
 // ---- The window's events
 
+void PID1Click() {
+  ShowPIDDialog();
+}
+
 void InstallDeveloperMenu() {
   KorvidEvents& events = KorvidEventHandlers;
   events.ImageClick[3] = Image3Click;
@@ -527,4 +532,5 @@ void InstallDeveloperMenu() {
   SetKorvidMenuHandler("ultraSound1", ultraSound1Click);
   SetKorvidMenuHandler("wav", wavClick);
   SetKorvidMenuHandler("groupid1", groupid1Click);
+  SetKorvidMenuHandler("PID1", PID1Click);
 }

@@ -35,6 +35,8 @@ void addsquare1Click();
 void groupid1Click();
 void ultraSound1Click();
 void wavClick();
+// "PID": the carriage drives' tuning dialog (with diagnostics on).
+void PID1Click();
 
 // The developer preset's settings that belong to the shape editor; the program that has the
 // editor installs them. Nil: none.

@@ -11,6 +11,8 @@ void TestHardwareClick() {
     const platform::ScreenPoint mouse = platform::MousePos();
     PlaceTestHardware(mouse.x, mouse.y, 7);
     ShowTestHardware();
+  } else if (IsCarrMachine()) {
+    ShowTestHardwareCarr();
   } else {
     ShowMsg("sorry - only available on Quintar Plotters and Plotter/Cutters");
   }

@@ -346,3 +346,52 @@ TEST_F(TestHardware, CarriageMotorsHoldAndEncoderFrames) {
   }
   dia.carriageDrives = false;
 }
+
+TEST_F(TestHardware, CarriageSessionButtonsThenTheStatusWindow) {
+  MachineType.set(24);
+  SetDebugOn(true); // no forced adapter update in diagnostics mode
+  sim::QueryBoardSim board(SimCom);
+  board.frames = true;
+  board.adapterHandshake = true;
+  board.adapterMinor = 6;
+  board.frameReplies[{30, 13, 1}].replies = {{2, 33, 1}};
+  board.Start();
+  {
+    sim::VirtualClock clock(board);
+    uitest::Answer(
+        [&](platform::Form&) {
+          auto& dia = TestHardDia();
+          EXPECT_EQ("Test Hardware  2.3", platform::FromQString(dia.windowTitle()));
+          EXPECT_TRUE(dia.rotateclockwise->isVisibleTo(&dia));
+          EXPECT_TRUE(dia.encoder->isVisibleTo(&dia));
+          EXPECT_FALSE(dia.FanOn->isVisibleTo(&dia));
+          dia.penDown->click();
+          dia.rotateAnti->click();
+          dia.Ok->click();
+        },
+        "TTestHardDia");
+    uitest::Answer(
+        [](platform::Form& f) {
+          uitest::RunIdleUntilClosed(f, 1, 1);
+          EXPECT_EQ("y-limit", platform::FromQString(qelpiclim().captions[StatusXyLimits]->text()));
+          EXPECT_EQ("on", platform::FromQString(qelpiclim().values[StatusXyLimits]->text()));
+          qelpiclim().Ok->click();
+        },
+        "Tqelpiclim");
+    ShowTestHardwareCarr();
+  }
+  board.Stop();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(nullptr, ComHandle());
+  const auto frames = board.Frames();
+  auto at = [&](const Bytes& f) { return std::find(frames.begin(), frames.end(), f) - frames.begin(); };
+  // The pen as a direct tool frame; the quarter turn as a test move of the blade alone
+  // (1,600 steps a turn: 400 steps).
+  const long pen = std::find_if(frames.begin(), frames.end(), [](const Bytes& f) {
+                     return f.size() == 6 && Bytes(f.begin(), f.begin() + 4) == Bytes{5, 42, 8, 2};
+                   }) - frames.begin();
+  EXPECT_LT(pen, long(frames.size()));
+  const long turn = at({7, 42, 0, 0, 0, 0, 0x01, 0x90});
+  EXPECT_LT(turn, long(frames.size()));
+  EXPECT_LT(pen, turn);
+}

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/ComPort.h"
 #include "machine/TestHardwareForm.h"
 #include "machine/tests/sim/Boards.h"
+#include "nesting/DeveloperMenu.h"
 #include "nesting/korvidScreen.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Ui.h"
@@ -54,4 +56,12 @@ TEST_F(TestHardwareMenu, OwnBoardsGetTheDialogAtTheMouseOthersAreRefused) {
   EXPECT_EQ("TTestHardDia", uitest::Shown()[0].className);
   EXPECT_NE(0, TestHardDia().placed);
   EXPECT_EQ(nullptr, ComHandle());
+}
+
+TEST_F(TestHardwareMenu, DeveloperMenuPidItemIsEnabledAndNeedsDiagnostics) {
+  InstallDeveloperMenu();
+  EXPECT_TRUE(KorvidMenu("PID1").enabled);
+  SetDebugOn(false);
+  PID1Click(); // nothing without diagnostics
+  EXPECT_TRUE(uitest::Shown().empty());
 }

@@ -82,10 +82,35 @@ void QueryBoardSim::RunSerial() {
   }
 }
 
+bool QueryBoardSim::Handshake() {
+  uint8_t b = 0;
+  int seen = 0;
+  while (seen < 3) {
+    if (!Read(b, 10000)) return false;
+    seen = (b == 'U' && seen < 2) ? seen + 1 : (b == 10 && seen == 2) ? 3 : 0;
+  }
+  Write('c');
+  Write({0x01, 0x02});
+  std::vector<uint8_t> test;
+  if (!ReadN(test, 30)) return false;
+  Write({uint8_t('2'), adapterMajor, adapterMinor, 0});
+  // No update, then the mode byte of the family behind the adapter.
+  return Read(b) && b != 2 && Read(b);
+}
+
 void QueryBoardSim::RunFrames() {
+  if (adapterHandshake && !Handshake()) return;
   while (!Stopping()) {
     uint8_t n = 0;
     if (!Read(n, 100)) continue;
+    if (adapterHandshake && n >= 16 && n <= 18) {
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        adapterBytes_.push_back(n);
+      }
+      if (n == 18) Write({3, 255, 0, 0});
+      continue;
+    }
     std::vector<uint8_t> frame{n};
     for (int i = 0; i < n; ++i) {
       uint8_t b = 0;
@@ -120,6 +145,11 @@ std::vector<std::vector<uint8_t>> QueryBoardSim::Frames() const {
 std::vector<uint8_t> QueryBoardSim::Commands() const {
   std::lock_guard<std::mutex> hold(lock_);
   return parser_.commands;
+}
+
+std::vector<uint8_t> QueryBoardSim::AdapterBytes() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return adapterBytes_;
 }
 
 int QueryBoardSim::ChecksumErrors() const {

@@ -46,6 +46,11 @@ public:
   // data byte).
   bool frames = false;
   std::map<std::tuple<int, int, int>, ReplyScript> frameReplies;
+  // The adapter's handshake first (without an update), as a session of the carriage drives
+  // opens; its single-byte commands (16 end, 17 stop, 18 bytes held) are taken as such.
+  bool adapterHandshake = false;
+  uint8_t adapterMajor = 1, adapterMinor = 5;
+  std::vector<uint8_t> AdapterBytes() const;
 
   // What came, in order: the serial command codes, or every frame (count first).
   std::vector<int> Codes() const;
@@ -63,6 +68,8 @@ private:
   SerialCommandParser parser_;
   std::vector<int> codes_;
   std::vector<std::vector<uint8_t>> frames_;
+  std::vector<uint8_t> adapterBytes_;
+  bool Handshake();
 };
 
 } // namespace sim
