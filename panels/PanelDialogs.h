@@ -33,8 +33,9 @@ bool AskPanelPosition(Point2D& shift, const RealRect& box);
 // on the fabric.
 double PanelPositionYLimit(const RealRect& box);
 // Runs the new-shape dialog at the mouse. True on OK with the values stored; `replace` is
-// its "replace current panels" box (offered only when the nest has panels).
-bool RunNewShapeDialog(bool& replace);
+// its "replace current panels" box (offered only when the nest has panels; hidden for this
+// run when not `offerReplace`).
+bool RunNewShapeDialog(bool& replace, bool offerReplace = true);
 
 // Builds the panel the new-shape values describe, appends it to the nest with a new panel
 // number, 10 mm after the end of the nest, selected; returns it (also in `panel`). The

@@ -354,7 +354,7 @@ TAddToNestingDia& AddToNestingDia() {
   return *form;
 }
 
-bool RunNewShapeDialog(bool& replace) {
+bool RunNewShapeDialog(bool& replace, bool offerReplace) {
   TAddToNestingDia& f = AddToNestingDia();
   f.x = NewShapeX.get();
   f.y = NewShapeY.get();
@@ -367,7 +367,9 @@ bool RunNewShapeDialog(bool& replace) {
   f.PageControl1->setCurrentIndex(NewShapeTab);
   f.replaceBox->setChecked(false);
   f.replaceBox->setEnabled(NestList != nullptr);
+  f.replaceBox->setHidden(!offerReplace);
   int result = ShowAtMouse(f, 7);
+  f.replaceBox->setHidden(false);
   NewShapeTab = f.PageControl1->currentIndex();
   if (result != mrOk) return false;
   NewShapeX.set(f.x);

@@ -786,9 +786,11 @@ void BluePanel1Click() {
 void New1Click() {
   bool replace = false;
   S().painting = false;
-  bool ok = RunNewShapeDialog(replace);
+  // Panels are only added here: the box that would replace the nest's panels is hidden, so
+  // its value stays unchecked.
+  bool ok = RunNewShapeDialog(replace, false);
   S().painting = true;
-  if (!ok) {
+  if (!ok || replace) {
     RedrawShapeWindow();
     return;
   }

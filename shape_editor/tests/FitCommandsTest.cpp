@@ -6,6 +6,8 @@
 
 #include "core/Contours.h"
 #include "core/Messages.h"
+#include "panels/PanelDialogs.h"
+#include "panels/PanelDialogsForm.h"
 #include "shape_editor/FitAdd.h"
 #include "shape_editor/FitDialogs.h"
 #include "shape_editor/FitTools.h"
@@ -437,6 +439,43 @@ TEST_F(CommandTest, ARightClickInPanelModeAsksForThePopup) {
   fit::PopupItemsEnabled(cut, copy, paste);
   EXPECT_FALSE(paste);
   EmptyCurveClipboard();
+}
+
+TEST_F(CommandTest, NewPanelHidesTheBoxThatWouldReplaceTheNest) {
+  for (bool tick : {false, true}) {
+    if (ShapeEditor.panel) CloseShapeEditor(false);
+    KillPanelList(NestList);
+    NestList = nullptr;
+    Panel2D* p = Rect(0, 0, 100, 50);
+    OpenShapeEditor(p);
+    bool hiddenDuring = false;
+    uitest::Answer(
+        [&](platform::Form& f) {
+          auto& d = dynamic_cast<TAddToNestingDia&>(f);
+          hiddenDuring = d.replaceBox->isHidden();
+          d.replaceBox->setChecked(tick);
+          d.OK->click();
+        },
+        "TAddToNestingDia");
+    fit::New1Click();
+    EXPECT_TRUE(hiddenDuring);
+    int panels = 0;
+    for (Panel2D* q = NestList; q; q = q->next)
+      ++panels;
+    // A box ticked though hidden replaces nothing and adds nothing.
+    EXPECT_EQ(panels, tick ? 1 : 2) << tick;
+    EXPECT_EQ(ShapeEditor.panel == p, tick);
+    bool replace = true;
+    uitest::Answer(
+        [&](platform::Form& f) {
+          auto& d = dynamic_cast<TAddToNestingDia&>(f);
+          hiddenDuring = d.replaceBox->isHidden();
+          d.Cancel->click();
+        },
+        "TAddToNestingDia");
+    EXPECT_FALSE(RunNewShapeDialog(replace));
+    EXPECT_FALSE(hiddenDuring); // shown again for the nesting window
+  }
 }
 
 TEST_F(CommandTest, AWaveOnAStraightLine) {
