@@ -11,6 +11,8 @@
 #include "core/Spline.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
+#include "panels/ReduceRuns.h"
+#include "panels/Separate.h"
 #include "shape_editor/FitCommands.h"
 #include "shape_editor/FitEdit.h"
 #include "shape_editor/FitShap2.h"
@@ -796,6 +798,76 @@ bool JoinSecond() {
   return true;
 }
 
+// ---- The developer smooth
+
+bool SmoothPanel() {
+  ShapeEditorState& st = S();
+  Panel2D* p = st.panel;
+  if (!p) return false;
+  bool blue = p->panelKind == BluePanel;
+  std::vector<RunEntry> run;
+  const Curve* like = nullptr;
+  for (Curve* c = p->firstCurve; c; c = c->next) {
+    if (c->curveType != LineCurveType || (blue ? c->isOutline != 0 : c->isOutline == 0)) continue;
+    if (!like) like = c;
+    Curve* g = DuplicateCurve(c);
+    g->next = g->prev = nullptr;
+    Point2D s, e, n;
+    GetCurveEnds(g, s, e, n);
+    LocalToGlobalArray(g, s, e, n);
+    for (int32_t i = 0; i < g->line.count && run.size() < static_cast<size_t>(MaxRunEntries); ++i) {
+      const Point2D& q = g->line.points[i];
+      if (run.empty() || Distance2D(q, run.back().point) > 0.3) run.push_back({q, 0, 0});
+    }
+    KillCurvePtr(g);
+  }
+  if (run.size() < 2) {
+    DebugWarn("only works on external curves.  Hence doesnt work on unclosed panels");
+    return false;
+  }
+  bool wasClosed = run.size() > 2 && Distance2D(run.front().point, run.back().point) < 0.3 + 1e-9;
+  double deviation = 0;
+  bool closed = false;
+  ReducePointRun(run, deviation, closed, 0.5, 0.25, 500, 20, importSmoothAngle.get(), 0.1, 5);
+  // Line curves that each turn one way only and end at the run's corners.
+  std::vector<std::vector<Point2D>> parts;
+  std::vector<Point2D> cur;
+  for (const RunEntry& e : run) {
+    bool join = e.kind == RunSmooth && cur.size() < 99;
+    if (join && cur.size() >= 2) {
+      double cs, sn;
+      RelativeDirection2D(cur[1], cur[0], e.point, cur.back(), cs, sn);
+      join = sn >= 0;
+    }
+    cur.push_back(e.point);
+    if (!join && cur.size() >= 2) {
+      parts.push_back(cur);
+      cur = {e.point};
+    }
+  }
+  if (cur.size() >= 2) parts.push_back(cur);
+  if (parts.empty()) return false;
+  if ((closed || wasClosed) && Distance2D(parts.back().back(), parts.front().front()) > 1e-9)
+    parts.back().push_back(parts.front().front());
+  std::vector<Curve*> made;
+  for (const std::vector<Point2D>& part : parts)
+    made.push_back(NewGlobalLine(part, like));
+  for (Curve* c = p->firstCurve; c; c = c->next)
+    ForgetDuplicate(c);
+  KillCurveList(p->firstCurve);
+  p->firstCurve = made.front();
+  for (size_t i = 1; i < made.size(); ++i)
+    InsertCurveAfter(made[i], made[i - 1]);
+  st.curve = p->firstCurve;
+  st.atStart = false;
+  ClearSelection();
+  MarkChangedAndAddUndo();
+  InvalidateCurveDisplay(nullptr);
+  RedrawShapeWindow();
+  NotifyControlsChanged();
+  return true;
+}
+
 namespace fit {
 
 void flipPanelHClick() {
@@ -828,6 +900,10 @@ void wave1Click() {
 void N11Click() {
   const Curve* c = S().curve;
   if (c) DebugWarn3("group, x, y: ", c->contour, c->startPoint.y, c->endPoint.y);
+}
+
+void smooth1Click() {
+  if (DebugOn()) SmoothPanel();
 }
 
 void N1Join1Click() {

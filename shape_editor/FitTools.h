@@ -27,6 +27,9 @@ void SelectedToBluePanel();
 // The developer joins: the first remembers the current closed contour; the second turns and
 // moves it onto the current closed contour along the current curve and joins the two there.
 bool JoinFirst();
+// The developer smooth: the outline's line curves (a blue panel's internal ones) as one run
+// of points, reduced to lines and arcs, rebuilt as line curves that each turn one way.
+bool SmoothPanel();
 bool JoinSecond();
 
 namespace fit {
@@ -37,6 +40,7 @@ void grouparea1Click();
 void wave1Click();
 void N11Click();
 void countselected1Click();
+void smooth1Click();
 void N1Join1Click();
 void N2join1Click();
 } // namespace fit

@@ -256,6 +256,7 @@ Tfitshap::Tfitshap() {
   item(Yorv1, "multiShift", [] {
     if (ShapeEditor.mode == PanelEditMode) ShapeEditor.multiShift = true;
   });
+  item(Yorv1, "smooth", [] { fit::smooth1Click(); });
   item(Yorv1, "1:Join", [] { fit::N1Join1Click(); });
   item(Yorv1, "2:join", [] { fit::N2join1Click(); });
   item(Yorv1, "wave", [] { fit::wave1Click(); });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Contours.h"
@@ -476,6 +477,53 @@ TEST_F(CommandTest, NewPanelHidesTheBoxThatWouldReplaceTheNest) {
     EXPECT_FALSE(RunNewShapeDialog(replace));
     EXPECT_FALSE(hiddenDuring); // shown again for the nesting window
   }
+}
+
+TEST_F(CommandTest, SmoothRebuildsADenseOutlineKeepingItsCorners) {
+  Panel2D* p = NewPanel2D();
+  const Point2D corner[4] = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+  Curve* last = nullptr;
+  int before = 0;
+  for (int k = 0; k < 4; ++k) {
+    Point2D a = corner[k], b = corner[(k + 1) % 4];
+    int n = static_cast<int>(Distance2D(a, b)) + 1; // a point every millimetre
+    Curve* c = newCurvePtr(LineCurveType, 0, PenCut, 1, n, 1, 10, 0, nullptr);
+    c->next = c->prev = nullptr;
+    c->line.count = n;
+    for (int i = 0; i < n; ++i)
+      c->line.points[i] = {a.x + (b.x - a.x) * i / (n - 1), a.y + (b.y - a.y) * i / (n - 1)};
+    c->startPoint = a;
+    c->endPoint = b;
+    GlobalToLocalArray(c);
+    before += n;
+    if (last)
+      InsertCurveAfter(c, last);
+    else
+      p->firstCurve = c;
+    last = c;
+  }
+  AddPanelToList(p, false);
+  AddInternal(p, {10, 10}, {40, 10}, PenPlot, 2);
+  OpenShapeEditor(p);
+  ASSERT_TRUE(SmoothPanel());
+  int curves = 0, points = 0;
+  std::vector<Point2D> ends;
+  for (Curve* c = p->firstCurve; c; c = c->next) {
+    ++curves;
+    EXPECT_TRUE(c->isOutline);
+    EXPECT_EQ(c->curveType, LineCurveType);
+    points += c->line.count;
+    ends.push_back(c->startPoint);
+    Curve* next = c->next ? c->next : p->firstCurve;
+    EXPECT_TRUE(Equal2DTol(c->endPoint, next->startPoint, 1e-6));
+  }
+  EXPECT_GE(curves, 4);
+  EXPECT_LT(points, before / 4);
+  for (const Point2D& k : corner)
+    EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](const Point2D& e) { return Distance2D(e, k) < 1e-6; }))
+        << k.x << " " << k.y;
+  EXPECT_NEAR(SignedArea(p, true), 5000, 1);
+  EXPECT_EQ(ShapeEditor.curve, p->firstCurve);
 }
 
 TEST_F(CommandTest, AWaveOnAStraightLine) {
