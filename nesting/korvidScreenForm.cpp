@@ -10,6 +10,8 @@
 #include <QPixmap>
 
 #include "core/MessagesForms.h"
+#include "machine/CarrDrive.h"
+#include "machine/PicHome.h"
 #include "nesting/DeveloperMenu.h"
 #include "nesting/SetupMenu.h"
 #include "nesting/NestDocuments.h"
@@ -347,6 +349,8 @@ Tkorvid::Tkorvid() {
   InstallPanelCommands();
   InstallNestDocuments();
   InstallDeveloperMenu();
+  InstallPicHoming();
+  InitCarrDrive();
   InstallTestHardwareMenu();
   InstallSetupMenu();
   KorvidFormCreate();

@@ -1,6 +1,7 @@
 // The device each family of the dispatch layer starts with. A writer of another firm's
 // language puts its own table here; until then its family records what it would send.
 #include "core/Globals.h"
+#include "plotting/CarrDevice.h"
 #include "plotting/Korvid.h"
 #include "plotting/WriterDevices.h"
 
@@ -25,8 +26,9 @@ const KorvidDevice* DefaultKorvidDevice(KorvidFamily family) {
   case KorvidFamily::None:
     return nullptr;
   case KorvidFamily::OwnBoards:
-  case KorvidFamily::CarriageDrives:
     return &NoDriver;
+  case KorvidFamily::CarriageDrives:
+    return CarrKorvidDevice();
   case KorvidFamily::Anc:
   case KorvidFamily::StandardHp:
   case KorvidFamily::HpDialect:

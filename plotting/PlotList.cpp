@@ -641,6 +641,9 @@ void SendPlotQueue(double startX) {
 
 bool ResumeQueuedPlot(int32_t count, const Point2D& point) {
   (void)point;
+  // The machine has homed since the last point: the move back to the run's start must go
+  // out even when it ends where the last point sent before the stop did.
+  LastSentPoint = {0, -100};
   FirstError = 0;
   auto runStart = [](int32_t id) {
     for (PlotQueueNode* n = PlotQueueHead; n; n = n->next)

@@ -119,13 +119,17 @@ void CarrSim::Command(const CarrStreamCommand& c) {
     if (stopAfterBlocks >= 0 && blocksReported == stopAfterBlocks) {
       Write({3, 33, static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8)});
       stopped = true;
+      tool_ = 0; // a stopped job leaves the tools up
       pending_.clear();
     }
     break;
   case 4:
     ++jobsEnded;
-    Write({9, 33, 1, 0, 2, 0, 3, 0, static_cast<uint8_t>(temperatureWord & 0xFF),
-           static_cast<uint8_t>(temperatureWord >> 8)});
+    // Every configured drive reports its status.
+    for (int axis = 1; axis <= 8; ++axis)
+      if (configured_ & (1 << axis))
+        Write({9, static_cast<uint8_t>(32 + axis), 1, 0, 2, 0, 3, 0,
+               static_cast<uint8_t>(temperatureWord & 0xFF), static_cast<uint8_t>(temperatureWord >> 8)});
     break;
   case 8:
     tool_ = o[0] == 2 ? 2 : 1;
@@ -165,6 +169,7 @@ void CarrSim::Run() {
     }
     stopped = false;
     pending_.clear();
+    configured_ = 0;
     bool ended = false;
     while (!ended) {
       uint8_t n = 0;
@@ -179,6 +184,7 @@ void CarrSim::Run() {
         } else if (n == 17) {
           if (!stopped) Write({3, 33, 0x10, 0});
           stopped = true;
+          tool_ = 0;
           pending_.clear();
         } else if (n == 18) {
           Write({3, 255, 0, 0});
@@ -207,6 +213,7 @@ void CarrSim::Run() {
         }
       } else {
         directFrames.push_back(f);
+        if (id == 31 && f.size() >= 3 && f[1] == 0 && f[2] < 9) configured_ |= 1 << f[2];
         if (id == 30 && f.size() >= 3 && f[1] == 13) {
           bool on = f[2] == 1 ? onYLimit : f[2] == 2 ? onXLimit : false;
           Write({2, 30, static_cast<uint8_t>(on ? 1 : 0)});

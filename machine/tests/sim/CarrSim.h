@@ -60,6 +60,7 @@ private:
   void Command(const CarrStreamCommand& c);
   std::vector<uint8_t> pending_;
   int tool_ = 0;
+  int configured_ = 0; // 2^axis of every drive the PC configured
 };
 
 } // namespace sim

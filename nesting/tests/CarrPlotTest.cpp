@@ -1,0 +1,255 @@
+// A nest cut on the carriage drives from the nesting window's Plot: the plot window's worker,
+// the dispatch layer, the carriage-drive driver and the communication thread, to the
+// simulated drives behind the USB-CAN adapter, whose moves are compared with the nest.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "core/Curves.h"
+#include "core/FabricData.h"
+#include "core/Globals.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "machine/CarrDrive.h"
+#include "machine/CarrLink.h"
+#include "machine/ComPort.h"
+#include "machine/ComThread.h"
+#include "machine/LegacyUart.h"
+#include "machine/tests/sim/CarrSim.h"
+#include "panels/Envelopes.h"
+#include "platform/testing/ModalDriver.h"
+#include "plotting/PlotList.h"
+#include "plotting/PlotStart.h"
+
+namespace {
+
+constexpr int SimCom = 44;
+constexpr double Steps = 40; // steps per mm on both axes
+
+// The nest's lines in table millimetres: a 1 x 0.5 m rectangle whose upper right corner is
+// rounded with radius r (a line of points on the arc, as an import gives it), and one
+// internal line across it.
+struct Nest {
+  double x0 = 200, y0 = 150, w = 1000, h = 500, r = 100;
+  Point2D lineA{300, 400}, lineB{1100, 400};
+  static constexpr int CornerPoints = 19;
+  Point2D Corner(int i) const {
+    const double a = 3.14159265358979323846 / 2 * i / (CornerPoints - 1);
+    return {x0 + w - r + r * std::cos(a), y0 + h - r + r * std::sin(a)};
+  }
+  std::vector<std::pair<Point2D, Point2D>> Segments() const {
+    const double x1 = x0 + w, y1 = y0 + h;
+    std::vector<std::pair<Point2D, Point2D>> s = {
+        {{x0, y0}, {x1, y0}}, {{x1, y0}, {x1, y1 - r}}, {{x1 - r, y1}, {x0, y1}}, {{x0, y1}, {x0, y0}}, {lineA, lineB}};
+    for (int i = 1; i < CornerPoints; ++i) s.push_back({Corner(i - 1), Corner(i)});
+    return s;
+  }
+  // Distance of p from the drawing.
+  double Distance(const Point2D& p) const {
+    double d = 1e9;
+    for (auto [a, b] : Segments()) {
+      double dx = b.x - a.x, dy = b.y - a.y;
+      double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      d = std::min(d, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+    }
+    return d;
+  }
+  double Length() const {
+    double total = 0;
+    for (auto [a, b] : Segments()) total += std::hypot(b.x - a.x, b.y - a.y);
+    return total;
+  }
+};
+
+// The corner as a line curve: its points in the chord's frame (along, left of it, in chord
+// lengths).
+Curve* CornerCurve(const Nest& n) {
+  const Point2D a = n.Corner(0), b = n.Corner(Nest::CornerPoints - 1);
+  const double len = std::hypot(b.x - a.x, b.y - a.y);
+  const Point2D u{(b.x - a.x) / len, (b.y - a.y) / len}, left{-u.y, u.x};
+  Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, 1, Nest::CornerPoints, 1, 0, 0, nullptr);
+  for (int i = 0; i < Nest::CornerPoints; ++i) {
+    Point2D p = n.Corner(i);
+    Point2D d{p.x - a.x, p.y - a.y};
+    AddPtToLineCurve(c->line, {(d.x * u.x + d.y * u.y) / len, (d.x * left.x + d.y * left.y) / len}, true);
+  }
+  c->startPoint = a;
+  c->endPoint = b;
+  return c;
+}
+
+void AddNestPanel(const Nest& n) {
+  const double x1 = n.x0 + n.w, y1 = n.y0 + n.h;
+  Panel2D* panel = NewPanel2D();
+  Curve* last = nullptr;
+  auto add = [&](Curve* c, bool outline) {
+    c->isOutline = outline ? 1 : 0;
+    if (last) InsertCurveAfter(c, last);
+    else panel->firstCurve = c;
+    last = c;
+  };
+  add(NewStraightLineCurve({n.x0, n.y0}, {x1, n.y0}), true);
+  add(NewStraightLineCurve({x1, n.y0}, {x1, y1 - n.r}), true);
+  add(CornerCurve(n), true);
+  add(NewStraightLineCurve({x1 - n.r, y1}, {n.x0, y1}), true);
+  add(NewStraightLineCurve({n.x0, y1}, {n.x0, n.y0}), true);
+  add(NewStraightLineCurve(n.lineA, n.lineB), false);
+  AddPanelToList(panel, false);
+  UpdatePanelEnvelopes(panel, 0);
+}
+
+struct CarrPlot : ::testing::Test {
+  std::array<uint8_t, PrefRecSize> prefs{};
+  std::array<uint8_t, FabricRecSize> fabric{};
+  Panel2D* keptNest = nullptr;
+  std::string finishText;
+  Nest nest;
+
+  void SetUp() override {
+    std::memcpy(prefs.data(), PrefRec, PrefRecSize);
+    std::memcpy(fabric.data(), FabricRec, FabricRecSize);
+    uitest::ResetModalDriver();
+    keptNest = NestList;
+    NestList = nullptr;
+    FirstError = 0;
+    OperatorStopRequest = 0;
+    ScreenOnlyFlag = 0;
+    MachineType.set(23);
+    ComPortIndex.set(SimCom - 1);
+    XScale.set(Steps);
+    YScale.set(Steps);
+    SkewAngle.set(0);
+    XDiff.set(0);
+    MachineOptions.set(0);
+    NegativeHomeOption.set(0);
+    TableWidth.set(2000);
+    TableLength.set(5000);
+    FabricWidth.set(1500);
+    FrameFactor.set(1);
+    DontHome.set(0);
+    NoEndOfJobHoming.set(1);
+    WarnBeforeCutting.set(0);
+    ScreenPlotOnly.set(0);
+    PenLift.set(0);
+    EdgeShift.set(0);
+    LMarkOption.set(0);
+    PlotSectionLength.set(0);
+    CutSectionLength.set(0);
+    CompletePanelsOnly.set(0);
+    PlotCutLines.set(1);
+    PlotPlotLines.set(1);
+    PlotInternalLines.set(1);
+    DrawInternalCurves.set(1);
+    BackupPlot.set(0);
+    NumberSeamedPanels.set(0);
+    NumberUnseamedPanels.set(0);
+    CheckMarks.set(0);
+    PenOffsetX.set(0);
+    PenOffsetY.set(0);
+    CentreOffset.set(0);
+    OptimisePlotting.set(0);
+    StartAtTableEnd.set(0);
+    PlotIndividually.set(0);
+    MoveSpeed.set(300);
+    PenSpeed.set(200);
+    InitCarrDrive();
+    // Both table axes on drive cards, so that each homes and the drives' steps and the
+    // driver's agree from the first homing on.
+    CarrAxes[2].present = true;
+    InstallPlotWindowForm();
+    AddNestPanel(nest);
+  }
+  void TearDown() override {
+    CloseCommPort();
+    KillPanelList(NestList);
+    NestList = keptNest;
+    RunPlotWindowHook = nullptr;
+    KillPlotList(PlotPenList);
+    KillPlotList(PlotCutList);
+    KillPlotQueue();
+    CurrentPlotList = nullptr;
+    std::memcpy(PrefRec, prefs.data(), PrefRecSize);
+    std::memcpy(FabricRec, fabric.data(), FabricRecSize);
+    FirstError = 0;
+    InitCarrDrive();
+  }
+  // Answers the plot window once its worker has finished, remembering its text.
+  void AnswerPlotWindow() {
+    uitest::Answer([this](platform::Form& form) {
+      auto* button = form.findChild<QPushButton*>();
+      auto* label = form.findChild<QLabel*>();
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (button->text() != "Ok" && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+      finishText = label->text().toStdString();
+      button->click();
+    });
+  }
+  // Every cut of the drives lies on the drawing within one step, and together they cover
+  // it once.
+  void CheckCuts(const sim::CarrSim& board) {
+    double total = 0;
+    ASSERT_FALSE(board.cuts.empty());
+    for (const auto& c : board.cuts) {
+      Point2D a{c.x0 / Steps, c.y0 / Steps}, b{c.x1 / Steps, c.y1 / Steps};
+      EXPECT_LE(nest.Distance(a), 1.0 / Steps + 1e-6) << a.x << " " << a.y;
+      EXPECT_LE(nest.Distance(b), 1.0 / Steps + 1e-6) << b.x << " " << b.y;
+      total += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    EXPECT_NEAR(nest.Length(), total, 0.1);
+  }
+};
+
+} // namespace
+
+TEST_F(CarrPlot, TheNestIsCutOnTheDrivesStepForStep) {
+  sim::CarrSim board(SimCom);
+  board.Start();
+  sim::VirtualClock clock(board);
+  std::vector<int32_t> retired;
+  SegmentDrawer saved = SetSegmentDrawer([&](const DrawnSegment& s, bool pending) {
+    if (!pending) retired.push_back(s.resumeCount);
+  });
+  AnswerPlotWindow();
+  PlotItemClick();
+  SetSegmentDrawer(saved);
+  board.Stop();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ("", board.error);
+  EXPECT_EQ(1, board.connections);
+  EXPECT_EQ(2u, board.homings.size()); // Y, then X
+  EXPECT_GE(board.jobsEnded, 1);
+  CheckCuts(board);
+  // Every trace node came back retired.
+  EXPECT_EQ(board.blocksReported, LastCommRunStats().segmentsRetired);
+  EXPECT_EQ(0, DrawnSegmentCount.load());
+  EXPECT_TRUE(std::is_sorted(retired.begin(), retired.end()));
+}
+
+TEST_F(CarrPlot, AStopResumesFromTheFirstUnfinishedBlock) {
+  sim::CarrSim board(SimCom);
+  board.stopAfterBlocks = 3;
+  board.stopWord = 0x20;
+  board.Start();
+  sim::VirtualClock clock(board);
+  RunScrollPlotHook = [](int32_t&) {}; // the operator goes on where the drives stopped
+  AnswerPlotWindow();
+  uitest::AnswerMessage("on limits, please push off", platform::mrOk);
+  uitest::AnswerMessage("Continue plotting?", platform::mrOk);
+  PlotItemClick();
+  RunScrollPlotHook = nullptr;
+  board.Stop();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ("", board.error);
+  // The stop reconnected the link and homed again before the rest was sent.
+  EXPECT_EQ(2, board.connections);
+  EXPECT_EQ(4u, board.homings.size());
+  CheckCuts(board);
+}
