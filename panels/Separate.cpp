@@ -450,7 +450,12 @@ void MakeShapePanels(Separation& s, bool& selfOverlapFound) {
 void ClipEnvelopesAndInternalLines(Separation& s) {
   for (Panel2D* p = NestList; p; p = p->next)
     s.panels.push_back(p);
-  std::vector<FlatEnvelope> envelopes(s.panels.size());
+  // On the walks' arena too: a flat envelope moved between two resources is copied, and
+  // the walk's copy would stay behind in the arena besides.
+  std::vector<FlatEnvelope> envelopes;
+  envelopes.reserve(s.panels.size());
+  for (size_t i = 0; i < s.panels.size(); ++i)
+    envelopes.emplace_back(&s.arena);
   LoopMessages said;
   parallel::For(s.panels.size(), 64, [&](size_t begin, size_t end) {
     said.Keep(begin, [&] {
