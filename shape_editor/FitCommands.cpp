@@ -715,10 +715,10 @@ void rotatePanelClick() {
   st.painting = true;
   if (ok) {
     Point2D centre = st.atStart || !HasChord(st.curve) ? st.curve->startPoint : st.curve->endPoint;
-    if (st.rotateOrigin == 1)
+    if (RotateOriginPref.get() == 1)
       centre = {(st.curve->startPoint.x + st.curve->endPoint.x) / 2,
                 (st.curve->startPoint.y + st.curve->endPoint.y) / 2};
-    else if (st.rotateOrigin == 2)
+    else if (RotateOriginPref.get() == 2)
       centre = SelectionCentre();
     RotateCurves(angle, centre);
     Finish();

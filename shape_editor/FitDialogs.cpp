@@ -19,8 +19,8 @@ TextDialogValues OpenTextValues(const Curve* curve) {
     return v;
   }
   v.style.kind = 1;
-  v.style.height = ShapeEditor.textSize;
-  v.style.across = ShapeEditor.textV;
+  v.style.height = TextSizePref.get();
+  v.style.across = TextAcrossPref.get();
   v.style.along = 0;
   v.style.textOnly = 1;
   // A curve running right to left would show its text upside down.
@@ -31,8 +31,8 @@ TextDialogValues OpenTextValues(const Curve* curve) {
 void ApplyTextValues(Curve* curve, const TextDialogValues& values) {
   if (!curve) return;
   std::string text = values.text.substr(0, 100);
-  ShapeEditor.textSize = values.style.height;
-  ShapeEditor.textV = values.style.across;
+  TextSizePref.set(values.style.height);
+  TextAcrossPref.set(values.style.across);
   if (!text.empty()) {
     curve->hasText = 1;
     SetCurveText(curve, text);
@@ -49,16 +49,16 @@ void ApplyTextValues(Curve* curve, const TextDialogValues& values) {
 NickBlock OpenNickValues(const Curve* curve) {
   if (curve && curve->nicks()) return *curve->nicks();
   NickBlock b;
-  b.size = ShapeEditor.nickSize;
-  b.anglePerNick = ShapeEditor.nickAnglePerNick;
-  b.balance = ShapeEditor.nickMix;
+  b.size = NickSizePref.get();
+  b.anglePerNick = NickAnglePref.get();
+  b.balance = NickMixPref.get();
   return b;
 }
 
 void ApplyNickValues(Curve* curve, const NickBlock& values) {
-  ShapeEditor.nickSize = values.size;
-  ShapeEditor.nickAnglePerNick = values.anglePerNick;
-  ShapeEditor.nickMix = values.balance;
+  NickSizePref.set(values.size);
+  NickAnglePref.set(values.anglePerNick);
+  NickMixPref.set(values.balance);
   if (!curve) return;
   if (!curve->nicks()) curve->setNicks(new NickBlock);
   *curve->nicks() = values;

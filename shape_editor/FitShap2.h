@@ -55,6 +55,14 @@ inline constexpr auto& ShapeShowNet = Pref52;
 inline constexpr auto& CornerKindPref = Pref15835;    // 0 chamfer, 1 arc, 2 B-spline
 inline constexpr auto& CornerMeasurePref = Pref15839; // 0..2
 inline constexpr auto& CornerSizePref = Pref15843;
+// For the next new text, and for curves without nicks of their own.
+inline constexpr auto& TextSizePref = Pref2139;
+inline constexpr prefs::RealField TextAcrossPref{2146};
+inline constexpr auto& NickSizePref = Pref10436;
+inline constexpr auto& NickAnglePref = Pref10442;
+inline constexpr prefs::RealField NickMixPref{10448};
+inline constexpr auto& RotateOriginPref = Pref15807; // 0 the current end, 1 the curve's middle, 2 the selection's centre
+inline constexpr auto& StraightAnglesPref = Pref2193; // the angle dialogs take chord angles
 
 constexpr uint32_t ShapeBackgroundColour = 0xC0C0C0;
 constexpr uint32_t ShapeCutColour = 0xFFFFFF;
@@ -92,10 +100,6 @@ struct ShapeEditorState {
   uint8_t lastPenStyle = PenPlot;
   double addRadius = 100, addWidth = 100, addHeight = 50, addThickness = 20;
   bool duplicateRightAngle = true; // "Duplicate offset is right angles to line"
-  double textSize = 10, textV = 0;  // for the next new text
-  double nickSize = 0.5, nickAnglePerNick = 2, nickMix = 0;
-  int rotateOrigin = 0;        // 0 the current end, 1 the curve's middle, 2 the selection's centre
-  bool straightAngles = false; // the angle dialogs take chord angles
   double maxSmoothAngle = 10;
   bool localOriginAtEnd = false;
   // The curve an add tool or Duplicate made last, and the one it was made from.

@@ -33,9 +33,8 @@ QLineEdit* AngleEdit(QWidget* parent) {
 // add at the corner.
 bool RunAngle(platform::Form& d, QLineEdit* edit, QCheckBox* box, double& angle, double deviation,
               double max, double min) {
-  ShapeEditorState& st = ShapeEditor;
-  box->setChecked(st.straightAngles);
-  double value = angle + (st.straightAngles ? 0 : deviation);
+  box->setChecked(StraightAnglesPref.get() != 0);
+  double value = angle + (StraightAnglesPref.get() ? 0 : deviation);
   bool u = true, v = true;
   SyncUnitEdit(&d, edit, true, u, v, value, 7, max, min);
   QObject::connect(box, &QCheckBox::clicked, &d, [&](bool on) {
@@ -59,8 +58,8 @@ bool RunAngle(platform::Form& d, QLineEdit* edit, QCheckBox* box, double& angle,
   QObject::disconnect(box, nullptr, &d, nullptr);
   QObject::disconnect(ok, nullptr, &d, nullptr);
   if (r != mrOk) return false;
-  st.straightAngles = box->isChecked();
-  angle = value - (st.straightAngles ? 0 : deviation);
+  StraightAnglesPref.set(box->isChecked() ? 1 : 0);
+  angle = value - (StraightAnglesPref.get() ? 0 : deviation);
   return true;
 }
 

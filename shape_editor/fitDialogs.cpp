@@ -397,7 +397,7 @@ TGetFitRotate::TGetFitRotate() {
   for (int i = 0; i < 3; ++i) {
     origin[i] = new QRadioButton(names[i], box);
     bv->addWidget(origin[i]);
-    connect(origin[i], &QRadioButton::clicked, this, [i] { ShapeEditor.rotateOrigin = i; });
+    connect(origin[i], &QRadioButton::clicked, this, [i] { RotateOriginPref.set(i); });
   }
   OK = AddButton("OK", mrNone);
   Cancel = AddButton("Cancel", mrCancel);
@@ -424,8 +424,8 @@ bool AskRotation(const std::string& prompt, const std::string& help, double& ang
   const int wide = RotateFormWidth(base, d.Label1->fontMetrics().horizontalAdvance(d.Label1->text()));
   d.resize(wide, d.height());
   d.Help->setVisible(!help.empty());
-  if (ShapeEditor.rotateOrigin > 2 || ShapeEditor.rotateOrigin < 0) ShapeEditor.rotateOrigin = 0;
-  d.origin[ShapeEditor.rotateOrigin]->setChecked(true);
+  if (RotateOriginPref.get() > 2 || RotateOriginPref.get() < 0) RotateOriginPref.set(0);
+  d.origin[RotateOriginPref.get()]->setChecked(true);
   double value = angle;
   bool u = true, v = true;
   SyncUnitEdit(&d, d.Edit1, true, u, v, value, 7, max, min);

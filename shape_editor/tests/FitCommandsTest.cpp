@@ -420,7 +420,9 @@ TEST_F(CommandTest, ARightClickInPanelModeAsksForThePopup) {
     FitWin.popupRequested = false;
     fit::Shape1MouseUp(c.button, 0, 30, 40);
     EXPECT_EQ(FitWin.popupRequested, c.popup) << int(c.mode) << " " << c.clickState << " " << c.button;
-    if (c.popup) EXPECT_EQ(FitWin.popupAt.x, 30);
+    if (c.popup) {
+      EXPECT_EQ(FitWin.popupAt.x, 30);
+    }
     ShapeMouse.clickState = ClickIdle;
   }
   ShapeEditor.mode = PanelEditMode;
@@ -576,6 +578,35 @@ TEST_F(CommandTest, DialogValues) {
   EXPECT_EQ(rtl->textStyle(), nullptr);
 }
 
+// The text and nick values of the last dialog are kept in the preference record, at the
+// places its readers expect, and the next curve opens with them.
+TEST_F(CommandTest, TextAndNickValuesLiveInThePreferenceRecord) {
+  Panel2D* p = Rect(0, 0, 100, 50);
+  Curve* a = AddInternal(p, {20, 20}, {80, 20}, PenPlot, 2);
+  Curve* b = AddInternal(p, {20, 30}, {80, 30}, PenPlot, 3);
+  TextDialogValues v = OpenTextValues(a);
+  EXPECT_EQ(v.style.height, 10);
+  v.text = "JIB";
+  v.style.height = 25;
+  v.style.across = -3.5;
+  ApplyTextValues(a, v);
+  NickBlock n = OpenNickValues(a);
+  EXPECT_EQ(n.size, 0.5);
+  EXPECT_EQ(n.anglePerNick, 2);
+  n.size = 1.5;
+  n.anglePerNick = 4;
+  n.balance = 0.75;
+  ApplyNickValues(a, n);
+  EXPECT_DOUBLE_EQ(Real48ToDouble(PrefRec + 2139), 25);
+  EXPECT_DOUBLE_EQ(Real48ToDouble(PrefRec + 2146), -3.5);
+  EXPECT_DOUBLE_EQ(Real48ToDouble(PrefRec + 10436), 1.5);
+  EXPECT_DOUBLE_EQ(Real48ToDouble(PrefRec + 10442), 4);
+  EXPECT_DOUBLE_EQ(Real48ToDouble(PrefRec + 10448), 0.75);
+  EXPECT_DOUBLE_EQ(OpenTextValues(b).style.height, 25);
+  EXPECT_DOUBLE_EQ(OpenTextValues(b).style.across, -3.5);
+  EXPECT_DOUBLE_EQ(OpenNickValues(b).balance, 0.75);
+}
+
 TEST_F(CommandTest, CurveTypeDialogKeepsAnUnchangedCount) {
   Panel2D* p = Rect(0, 0, 100, 50);
   Curve* c = AddInternal(p, {10, 10}, {60, 10}, PenPlot, 2);
@@ -603,7 +634,7 @@ TEST_F(CommandTest, NickScrollBarAtTheBottomGivesEqualWidth) {
   ASSERT_TRUE(EditNicks(p->firstCurve, nullptr, 1, 10));
   ASSERT_NE(p->firstCurve->nicks(), nullptr);
   EXPECT_EQ(p->firstCurve->nicks()->balance, 1);
-  EXPECT_EQ(ShapeEditor.nickMix, 1);
+  EXPECT_EQ(NickMixPref.get(), 1);
 }
 
 TEST_F(CommandTest, TheArcToolsSlotLiesBetweenItsRadii) {

@@ -213,7 +213,9 @@ TEST_F(NFPInnerTest, PlacedPiecesNeitherOverlapNorLeaveTheStrip) {
       EXPECT_EQ(oracle::OverlappingPairs(polys, 0.5), std::vector<std::string>{}) << order;
       EXPECT_EQ(oracle::OffFabric(polys, 2500, 20000, 0.2), std::vector<std::string>{}) << order;
       EXPECT_NEAR(length, right, 1e-6);
-      if (c.length != 0) EXPECT_NEAR(length, c.length, 0.5);
+      if (c.length != 0) {
+        EXPECT_NEAR(length, c.length, 0.5);
+      }
     }
 }
 
