@@ -213,8 +213,8 @@ void THardwareDia::UpdateHardwareControls() {
   knifeUp->setVisible(c.knifeUp);
   PenGroup->setVisible(c.cutterControls);
   for (QWidget* w : {static_cast<QWidget*>(ZOffsetLabel), static_cast<QWidget*>(EditZOffset),
-                     static_cast<QWidget*>(SideOffsetLabel),
-                     static_cast<QWidget*>(EditSideOffset), static_cast<QWidget*>(straightBlade)})
+                     static_cast<QWidget*>(SideOffsetLabel), static_cast<QWidget*>(EditSideOffset),
+                     static_cast<QWidget*>(straightBlade)})
     w->setVisible(c.cutterControls);
   comport2->setVisible(c.comPort);
   comLabel->setVisible(c.comPort);

@@ -55,8 +55,7 @@ public:
   QPushButton* Cancel;
 
   // The working copies while the dialog is open.
-  double lmarkSize = 0, xScale = 0, yScale = 0, skew = 0, xDiff = 0, zOffset = 0,
-         sideOffset = 0;
+  double lmarkSize = 0, xScale = 0, yScale = 0, skew = 0, xDiff = 0, zOffset = 0, sideOffset = 0;
   struct PenOffsets {
     double x = 0, y = 0;
   };

@@ -87,8 +87,7 @@ void SelectNextJoin(PVCWork& work) {
   work.selected = work.selected->next != nullptr ? work.selected->next : work.list;
 }
 
-int JoinLine(const JoinNode& join, const PVCWork& work, int left, int top, int width,
-             int height) {
+int JoinLine(const JoinNode& join, const PVCWork& work, int left, int top, int width, int height) {
   if (join.AcrossTable) {
     if (work.tableLength <= 0) return left;
     return left + static_cast<int>(std::lround(width * join.JoinPosition / work.tableLength));

@@ -192,8 +192,7 @@ bool TPVC::eventFilter(QObject* watched, QEvent* event) {
   // not.
   if (edit && event->type() == QEvent::FocusOut && isVisible()) {
     Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-      EditPositionExit();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) EditPositionExit();
   }
   return platform::Form::eventFilter(watched, event);
 }

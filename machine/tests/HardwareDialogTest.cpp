@@ -112,8 +112,8 @@ TEST_F(HardwareDialog, ControlsShownAndHiddenByMachineType) {
     bool diagnostics;
     bool knifeUp, cutter, comPort, quintarUSB, pneumatic, homeAndX, fabricToRail;
   } cases[] = {
-      {24, false, true, true, true, false, false, false, true},   // "Cut2"
-      {17, false, false, true, true, false, false, true, false},  // "Quintar Cutter mkIII"
+      {24, false, true, true, true, false, false, false, true},  // "Cut2"
+      {17, false, false, true, true, false, false, true, false}, // "Quintar Cutter mkIII"
       {17, true, false, true, true, true, false, true, false},
       {19, true, false, false, true, false, true, false, true},   // "Plexo Plotter"
       {22, false, false, false, true, false, false, false, true}, // "PlexoCan Plotter"
@@ -128,9 +128,9 @@ TEST_F(HardwareDialog, ControlsShownAndHiddenByMachineType) {
     Answer([&c](THardwareDia& d) {
       d.Machine->setCurrentIndex(c.type);
       EXPECT_EQ(c.knifeUp, !d.knifeUp->isHidden());
-      for (QWidget* w : std::initializer_list<QWidget*>{d.PenGroup, d.EditZOffset, d.ZOffsetLabel,
-                                                        d.EditSideOffset, d.SideOffsetLabel,
-                                                        d.straightBlade})
+      for (QWidget* w :
+           std::initializer_list<QWidget*>{d.PenGroup, d.EditZOffset, d.ZOffsetLabel,
+                                           d.EditSideOffset, d.SideOffsetLabel, d.straightBlade})
         EXPECT_EQ(c.cutter, !w->isHidden()) << platform::FromQString(w->objectName());
       EXPECT_EQ(c.comPort, !d.comport2->isHidden());
       EXPECT_EQ(c.comPort, !d.comLabel->isHidden());

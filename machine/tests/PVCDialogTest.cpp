@@ -154,10 +154,10 @@ TEST(PVCWork, SketchShowsTheJoinsAndTheSelectedOneInBlack) {
   Work w({{true, 1000, 0}, {false, 500, 0}}, 1);
   platform::Canvas canvas(320, 170);
   DrawTableJoins(canvas, w, 10, 10, 300, 150);
-  EXPECT_EQ(0x808080u, canvas.Pixel(50, 50));   // the table
-  EXPECT_EQ(0xFFFFFFu, canvas.Pixel(110, 50));  // the across join, x = 10 + 100
-  EXPECT_EQ(0x000000u, canvas.Pixel(50, 110));  // the selected along join, y = 10 + 150 - 50
-  EXPECT_EQ(0xFFFFFFu, canvas.Pixel(5, 5));     // outside the table nothing is drawn
+  EXPECT_EQ(0x808080u, canvas.Pixel(50, 50));  // the table
+  EXPECT_EQ(0xFFFFFFu, canvas.Pixel(110, 50)); // the across join, x = 10 + 100
+  EXPECT_EQ(0x000000u, canvas.Pixel(50, 110)); // the selected along join, y = 10 + 150 - 50
+  EXPECT_EQ(0xFFFFFFu, canvas.Pixel(5, 5));    // outside the table nothing is drawn
   EXPECT_FALSE(canvas.HasClip());
 }
 
@@ -173,9 +173,9 @@ struct PVCDialog : ::testing::Test {
 
   void SetUp() override {
     uitest::ResetModalDriver();
-    folder = fs::absolute(uitest::TestOutputDir()) /
-             (std::string("joins-") +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder =
+        fs::absolute(uitest::TestOutputDir()) /
+        (std::string("joins-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
     SetDataFolderForTest(folder.string(), folder.string());
@@ -237,13 +237,15 @@ TEST_F(PVCDialog, AddOnAnEmptyListThenOkWritesTheJoinsFile) {
     d.Ok->click();
     d.Add->click();
     EXPECT_EQ("2950mm", platform::FromQString(d.EditPosition->text()));
-    uitest::Answer([](Form& f) {
-      auto& r = static_cast<TGetReal&>(f);
-      r.Edit1->setText("12.5");
-      r.Edit1->setModified(true);
-      r.OK->click();
-      r.OK->click();
-    }, "TGetReal");
+    uitest::Answer(
+        [](Form& f) {
+          auto& r = static_cast<TGetReal&>(f);
+          r.Edit1->setText("12.5");
+          r.Edit1->setModified(true);
+          r.OK->click();
+          r.OK->click();
+        },
+        "TGetReal");
     d.AngleLimit->click();
     EXPECT_EQ("Angle Limit = 12.5", platform::FromQString(d.AngleLimit->text()));
     d.EnableAll->click();

@@ -33,9 +33,9 @@ protected:
     std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
     savedHost_ = GetKorvidHost();
     SetKorvidHost(nullptr);
-    folder_ = fs::absolute(uitest::TestOutputDir()) /
-              (std::string("setup-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::absolute(uitest::TestOutputDir()) /
+        (std::string("setup-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     SetDataFolderForTest(folder_.string(), folder_.string());
@@ -67,7 +67,7 @@ TEST_F(SetupMenu, ItemsAreEnabledWhereTheMachineAllowsThem) {
   struct Case {
     int type;
     bool firmware, joins;
-  } cases[] = {{3, false, false}, {11, true, false}, {17, true, true}, {22, true, false},
+  } cases[] = {{3, false, false}, {11, true, false}, {17, true, true},  {22, true, false},
                {23, true, false}, {24, true, true},  {10, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -88,11 +88,13 @@ TEST_F(SetupMenu, HardwareAndJoinsItemsRunTheirDialogs) {
   uitest::Answer([](platform::Form& f) { static_cast<THardwareDia&>(f).Cancel->click(); },
                  "THardwareDia");
   KorvidMenuClick("Hardware1");
-  uitest::Answer([](platform::Form& f) {
-    auto& d = static_cast<TPVC&>(f);
-    d.Add->click();
-    d.Ok->click();
-  }, "TPVC");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = static_cast<TPVC&>(f);
+        d.Add->click();
+        d.Ok->click();
+      },
+      "TPVC");
   KorvidMenuClick("PVCJoins");
   ASSERT_NE(nullptr, CutList);
   EXPECT_DOUBLE_EQ(100, CutList->JoinPosition);
@@ -116,8 +118,8 @@ TEST_F(SetupMenu, LoadFirmwareUpdatesTheOwnBoard) {
   sim::AdapterSim board(SimCom);
   board.plexoCanBoard = true;
   board.boardVersion = {1, 4, 0};
-  for (const char* text : {"Press OK to update USB firmware", "Press OK to update Plexo firmware",
-                           "successful"})
+  for (const char* text :
+       {"Press OK to update USB firmware", "Press OK to update Plexo firmware", "successful"})
     uitest::AnswerMessage(text, platform::mrYes);
   board.Start();
   {
