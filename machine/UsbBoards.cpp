@@ -11,6 +11,7 @@
 #include "core/PrefData.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
+#include "machine/Digitiser.h"
 #include "machine/FirmwareImages.h"
 #include "machine/Hardware.h"
 #include "machine/PicConnect.h"
@@ -1042,6 +1043,7 @@ bool ConnectDigitiser(bool force) {
   uint8_t a = 0, b = 0;
   CanRead(a);
   CanRead(b);
+  DigitiserDeviceVersion = b;
   if (a > 1 || b > 1) SendCanCommand(3);
   uint8_t last = 0;
   for (int i = 0; i < 7; ++i) CanRead(last);

@@ -298,9 +298,7 @@ void AdapterSim::RunPlexoCan() {
     // The settings frame 3, 3, 11, 12.
     if (!ReadN(got, 4) || got != std::vector<uint8_t>{3, 3, 11, 12}) return Error();
     for (uint16_t w : digitiserWords) word(w);
-    uint8_t n = 0;
-    while (Read(n, 5000) && n != 16) {
-    }
+    RunDigitiser();
     return;
   }
   if (boardKind != 98) return;
@@ -345,6 +343,12 @@ void AdapterSim::RunPlexoCan() {
         reply(2);
       }
     }
+  }
+}
+
+void AdapterSim::RunDigitiser() {
+  uint8_t n = 0;
+  while (Read(n, 5000) && n != 16) {
   }
 }
 

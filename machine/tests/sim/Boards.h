@@ -119,6 +119,9 @@ protected:
   void RunJob();
   void RunPlexoCan();
   bool RunCanUpdate(uint8_t dataId, bool closingWords);
+  // The connected digitiser's session after its settings words; by default it waits for the
+  // end of the session.
+  virtual void RunDigitiser();
 };
 
 // The connection of the cutter board (type 17) and the Plexo board (type 19): the opening
