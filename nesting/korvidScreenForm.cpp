@@ -13,6 +13,7 @@
 #include "machine/CarrDrive.h"
 #include "machine/PicHome.h"
 #include "nesting/DeveloperMenu.h"
+#include "nesting/DigitiseMenu.h"
 #include "nesting/SetupMenu.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/NestMouse.h"
@@ -353,6 +354,7 @@ Tkorvid::Tkorvid() {
   InitCarrDrive();
   InstallTestHardwareMenu();
   InstallSetupMenu();
+  InstallDigitiseMenu();
   KorvidFormCreate();
   // The client area is what the window is sized by; the menu bar comes on top of it.
   syncing_ = true;
