@@ -130,12 +130,15 @@ void TouchingOneWay(EnvData* vs, EnvData* es, AutoReal tol, std::vector<AutoCont
   if (hix < lox) return;
   thread_local std::vector<int> near;
   near.clear();
+  // Compared in the edges' own frame, with a margin beyond rounding: the test below decides.
+  AutoReal pad = tol + 1e-9L;
+  AutoReal rx0 = lox - es->rectOrgX - pad, rx1 = hix - es->rectOrgX + pad;
+  AutoReal ry0 = loy - es->rectOrgY - pad, ry1 = hiy - es->rectOrgY + pad;
   for (int j = 1; j < es->envCount; ++j) {
     const EnvPoint& p = es->Pt[j];
-    AutoReal px = p.x + es->rectOrgX, py = p.y + es->rectOrgY;
-    AutoReal qx = px + p.xDiff, qy = py + p.yDiff;
-    if (hix < std::min(px, qx) - tol || lox > std::max(px, qx) + tol ||
-        hiy < std::min(py, qy) - tol || loy > std::max(py, qy) + tol)
+    AutoReal qx = p.x + p.xDiff, qy = p.y + p.yDiff;
+    if ((p.x < rx0 && qx < rx0) || (p.x > rx1 && qx > rx1) || (p.y < ry0 && qy < ry0) ||
+        (p.y > ry1 && qy > ry1))
       continue;
     near.push_back(j);
   }
@@ -242,16 +245,26 @@ AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, 
               std::max(mb.x1, mb.x1 + ux * limit), std::max(mb.y1, mb.y1 + uy * limit)};
     for (EnvData* f : fixed.shapes) {
       if (!BoxesMeet(swept, ShapeBox(f, 1e-5L))) continue;
-      // Vertices of the moving shape against the fixed edges they approach.
+      // One pass over the fixed outline, in its own frame: the edges that may stop a moving
+      // vertex, and the fixed vertices that may meet a moving edge (convex, inside the swept
+      // box; the same for every moving edge). The box is padded well beyond rounding, so
+      // comparing in either frame keeps the same candidates.
+      AutoReal rx0 = swept.x0 - f->rectOrgX, rx1 = swept.x1 - f->rectOrgX;
+      AutoReal ry0 = swept.y0 - f->rectOrgY, ry1 = swept.y1 - f->rectOrgY;
+      thread_local std::vector<int> near;
+      near.clear();
       for (int j = 1; j < f->envCount; ++j) {
         const EnvPoint& e = f->Pt[j];
-        AutoReal px = e.x + f->rectOrgX, py = e.y + f->rectOrgY;
-        AutoReal qx = px + e.xDiff, qy = py + e.yDiff;
-        if (std::max(px, qx) < swept.x0 || std::min(px, qx) > swept.x1 ||
-            std::max(py, qy) < swept.y0 || std::min(py, qy) > swept.y1)
+        bool xIn = e.x >= rx0 && e.x <= rx1, yIn = e.y >= ry0 && e.y <= ry1;
+        if (xIn && yIn && e.convex) near.push_back(j);
+        AutoReal ex1 = e.x + e.xDiff, ey1 = e.y + e.yDiff;
+        if ((e.x < rx0 && ex1 < rx0) || (e.x > rx1 && ex1 > rx1) || (e.y < ry0 && ey1 < ry0) ||
+            (e.y > ry1 && ey1 > ry1))
           continue;
+        // Vertices of the moving shape against the fixed edges they approach.
         AutoReal o = Cross(ux, uy, e.xDiff, e.yDiff);
         if (o >= -1e-7L * e.lDiff) continue; // parallel, or moving away from it
+        AutoReal px = e.x + f->rectOrgX, py = e.y + f->rectOrgY;
         for (int i = 1; i < m->envCount; ++i) {
           if (!m->Pt[i].convex) continue;
           AutoReal vx = m->Pt[i].x + m->rectOrgX, vy = m->Pt[i].y + m->rectOrgY;
@@ -264,17 +277,7 @@ AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, 
           best = w;
         }
       }
-      // Fixed vertices against the moving edges, moving the other way. The fixed vertices
-      // that can meet any moving edge (convex, inside the swept box) are the same for every
-      // edge: find them once, in order.
-      thread_local std::vector<int> near;
-      near.clear();
-      for (int i = 1; i < f->envCount; ++i) {
-        if (!f->Pt[i].convex) continue;
-        AutoReal vx = f->Pt[i].x + f->rectOrgX, vy = f->Pt[i].y + f->rectOrgY;
-        if (vx < swept.x0 || vx > swept.x1 || vy < swept.y0 || vy > swept.y1) continue;
-        near.push_back(i);
-      }
+      // Fixed vertices against the moving edges, moving the other way.
       if (near.empty()) continue;
       for (int j = 1; j < m->envCount; ++j) {
         const EnvPoint& e = m->Pt[j];
