@@ -160,6 +160,8 @@ TEST_F(PID, DialogOpensWithItsDefaultsAndBPlusTestsAxisFive) {
   board.frames = true;
   board.adapterHandshake = true;
   board.adapterMinor = 6; // what diagnostics expect
+  board.frameReplies[{32, 21, 5}].replies = {
+      DriveAnswer(7, 2, 0x8D80, 0x5B, {Words({5, 100, 200, 300}), Words({400, 7, 101, 201})})};
   board.Start();
   TPIDDia& dia = PIDDia();
   dia.Gain->setText("99");
@@ -174,6 +176,11 @@ TEST_F(PID, DialogOpensWithItsDefaultsAndBPlusTestsAxisFive) {
           EXPECT_TRUE(dia.stepSizes[0]->isChecked());
           dia.PIDbpos->click();
           EXPECT_TRUE(dia.PIDbpos->isEnabled());
+          // The response is drawn on the plot: its curves are in the view's list.
+          ASSERT_NE(nullptr, dia.view.displayList);
+          EXPECT_GT(dia.view.displayList->count, 4);
+          EXPECT_EQ("TIME 2007", platform::FromQString(dia.Label8->text()));
+          EXPECT_EQ("speed=1", platform::FromQString(dia.Label2->text()));
           dia.Ok->click();
         },
         "TPIDDia");
