@@ -11,6 +11,7 @@
 #include "machine/CarrLink.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
+#include "machine/Hardware.h"
 #include "machine/LegacyUart.h" // ScreenOnlyFlag
 #include "machine/PicConnect.h" // InitLinkVersions
 #include "machine/PicFinish.h"  // LogAccuracy
@@ -876,9 +877,17 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   CarrPenIsDown = CarrKnifeIsDown = 0;
   OperatorStopRequest = 0;
   int32_t blade = 0;
-  if (FirstDrawnSegment(count, point, blade)) Carr.zSteps = blade;
+  const bool left = FirstDrawnSegment(count, point, blade);
+  if (left) Carr.zSteps = blade;
   bool resume = AskCarrQuestion("Continue plotting?");
   FreeDrawnSegmentQueue();
+  // A stop after the drives had reported every block leaves nothing of this list to redo:
+  // resuming from count 0 would cut all of it a second time. Going on means the job goes on
+  // with what follows.
+  if (!left) {
+    if (resume) SetJobStateWord(0);
+    return false;
+  }
   return resume;
 }
 
@@ -963,4 +972,42 @@ void CarrStartCutting() {
 
 bool AskCarrQuestion(const std::string& text) {
   return ThreadMessageDlg(text, 2, 12) == 1;
+}
+
+void CarrZHomeOffset() {
+  if (!IsCarrMachine()) {
+    Say("sorry - only used on Quintar Carr cutters");
+    return;
+  }
+  Say("The following \"Z-home offset\" dialogue will repeatedly appear until you press \"Cancel\".  "
+      "Keep entering a value until the blade is pointing directly down the table.  Each increment "
+      "is approximately 0.4 degrees");
+  SetJobStateWord(0);
+  ScreenOnlyFlag = 0;
+  KnifeActiveFlag.set(1);
+  const uint8_t backup = BackupPlot.get();
+  const int16_t decimals = Decimals.get();
+  BackupPlot.set(0);
+  Decimals.set(0);
+  if (!CarrOpen(false, false)) {
+    BackupPlot.set(backup);
+    Decimals.set(decimals);
+    return;
+  }
+  CarrPenUp(false);
+  CarrKnifeUp(false);
+  CarrEndCommands();
+  double value = std::round(ZOffset.get());
+  while (AskReal("Z-home offset", "", 120, value, -20000, 20000, 8)) {
+    CarrKnifeUp(false);
+    ZOffset.set(value);
+    Pref10366.set(0);
+    CarrKnifeDown(false);
+  }
+  Decimals.set(decimals);
+  CarrEndCommands();
+  CarrKnifeUp(false);
+  DelayHundredths(50);
+  CloseCarrDrive();
+  BackupPlot.set(backup);
 }

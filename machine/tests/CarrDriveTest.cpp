@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <cmath>
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "machine/CarrDrive.h"
 #include "machine/CarrLink.h"
@@ -301,4 +305,42 @@ TEST_F(CarrSession, ArcsAsPolylinesOrDriveArcsByRadius) {
     EXPECT_NEAR(end.x * 40, board.x, 1);
     EXPECT_NEAR(end.y * 40, board.y, 1);
   }
+}
+
+TEST_F(CarrSettings, TheZHomeOffsetIsTakenUntilCancel) {
+  double zOffset = ZOffset.get();
+  uint8_t backup = BackupPlot.get(), knifeActive = KnifeActiveFlag.get();
+  BackupPlot.set(1);
+  {
+    sim::CarrSim board(SimCom);
+    board.Start();
+    sim::VirtualClock clock(board);
+    uitest::AnswerMessage("The following \"Z-home offset\" dialogue will repeatedly appear", platform::mrOk);
+    for (double v : {30.0, 42.0}) {
+      uitest::Answer([v](platform::Form& form) {
+        auto& d = dynamic_cast<TGetReal&>(form);
+        d.Edit1->setText(QString::number(v));
+        d.Edit1->setModified(true);
+        d.OK->click(); // takes the value over
+        d.OK->click();
+      });
+    }
+    uitest::AnswerCancel();
+    CarrZHomeOffset();
+    board.Stop();
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(42, ZOffset.get());
+    EXPECT_EQ(1, BackupPlot.get());
+    // Each value: knife up, then down again to show where the blade points.
+    int downs = 0;
+    for (const auto& c : board.commands) downs += c.code == 8 && c.operands[0] == 1;
+    EXPECT_EQ(2, downs);
+  }
+  MachineType.set(11);
+  uitest::AnswerMessage("sorry - only used on Quintar Carr cutters", platform::mrOk);
+  CarrZHomeOffset();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  ZOffset.set(zOffset);
+  BackupPlot.set(backup);
+  KnifeActiveFlag.set(knifeActive);
 }

@@ -115,13 +115,20 @@ struct CarrPlot : ::testing::Test {
   void SetUp() override {
     std::memcpy(prefs.data(), PrefRec, PrefRecSize);
     std::memcpy(fabric.data(), FabricRec, FabricRecSize);
-    uitest::ResetModalDriver();
     keptNest = NestList;
     NestList = nullptr;
+    InstallPlotWindowForm();
+    AddNestPanel(nest);
+  }
+  // The settings of one run, from the records as they were before the test.
+  void Configure(uint8_t type) {
+    std::memcpy(PrefRec, prefs.data(), PrefRecSize);
+    std::memcpy(FabricRec, fabric.data(), FabricRecSize);
+    uitest::ResetModalDriver();
     FirstError = 0;
     OperatorStopRequest = 0;
     ScreenOnlyFlag = 0;
-    MachineType.set(23);
+    MachineType.set(type);
     ComPortIndex.set(SimCom - 1);
     XScale.set(Steps);
     YScale.set(Steps);
@@ -159,12 +166,14 @@ struct CarrPlot : ::testing::Test {
     PlotIndividually.set(0);
     MoveSpeed.set(300);
     PenSpeed.set(200);
+    RotarySpeed.set(250);
+    KnifeActiveFlag.set(1);
+    CutLineTool.set(1);
+    Fabric1147.set(15); // knife turns above 20 degrees lift the knife
     InitCarrDrive();
     // Both table axes on drive cards, so that each homes and the drives' steps and the
     // driver's agree from the first homing on.
     CarrAxes[2].present = true;
-    InstallPlotWindowForm();
-    AddNestPanel(nest);
   }
   void TearDown() override {
     CloseCommPort();
@@ -209,47 +218,66 @@ struct CarrPlot : ::testing::Test {
 
 } // namespace
 
+// The plotter (type 23) draws with the pen; the cutter (24) cuts the outline with the knife,
+// whose head turns at the corners with the knife lifted.
 TEST_F(CarrPlot, TheNestIsCutOnTheDrivesStepForStep) {
-  sim::CarrSim board(SimCom);
-  board.Start();
-  sim::VirtualClock clock(board);
-  std::vector<int32_t> retired;
-  SegmentDrawer saved = SetSegmentDrawer([&](const DrawnSegment& s, bool pending) {
-    if (!pending) retired.push_back(s.resumeCount);
-  });
-  AnswerPlotWindow();
-  PlotItemClick();
-  SetSegmentDrawer(saved);
-  board.Stop();
-  EXPECT_EQ(0u, uitest::PendingAnswers());
-  EXPECT_EQ("", board.error);
-  EXPECT_EQ(1, board.connections);
-  EXPECT_EQ(2u, board.homings.size()); // Y, then X
-  EXPECT_GE(board.jobsEnded, 1);
-  CheckCuts(board);
-  // Every trace node came back retired.
-  EXPECT_EQ(board.blocksReported, LastCommRunStats().segmentsRetired);
-  EXPECT_EQ(0, DrawnSegmentCount.load());
-  EXPECT_TRUE(std::is_sorted(retired.begin(), retired.end()));
+  for (uint8_t type : {23, 24}) {
+    SCOPED_TRACE(int(type));
+    Configure(type);
+    sim::CarrSim board(SimCom);
+    board.Start();
+    sim::VirtualClock clock(board);
+    std::vector<int32_t> retired;
+    SegmentDrawer saved = SetSegmentDrawer([&](const DrawnSegment& s, bool pending) {
+      if (!pending) retired.push_back(s.resumeCount);
+    });
+    AnswerPlotWindow();
+    PlotItemClick();
+    SetSegmentDrawer(saved);
+    board.Stop();
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ("", board.error);
+    EXPECT_EQ(1, board.connections);
+    EXPECT_EQ(2u, board.homings.size()); // Y, then X
+    EXPECT_GE(board.jobsEnded, 1);
+    CheckCuts(board);
+    bool knife = false;
+    for (const auto& c : board.cuts) knife |= c.tool == 1;
+    EXPECT_EQ(type == 24, knife);
+    // Every trace node came back retired, head turns included.
+    EXPECT_EQ(board.blocksReported, LastCommRunStats().segmentsRetired);
+    EXPECT_EQ(0, DrawnSegmentCount.load());
+    EXPECT_TRUE(std::is_sorted(retired.begin(), retired.end()));
+  }
 }
 
 TEST_F(CarrPlot, AStopResumesFromTheFirstUnfinishedBlock) {
-  sim::CarrSim board(SimCom);
-  board.stopAfterBlocks = 3;
-  board.stopWord = 0x20;
-  board.Start();
-  sim::VirtualClock clock(board);
-  RunScrollPlotHook = [](int32_t&) {}; // the operator goes on where the drives stopped
-  AnswerPlotWindow();
-  uitest::AnswerMessage("on limits, please push off", platform::mrOk);
-  uitest::AnswerMessage("Continue plotting?", platform::mrOk);
-  PlotItemClick();
-  RunScrollPlotHook = nullptr;
-  board.Stop();
-  EXPECT_EQ(0u, uitest::PendingAnswers());
-  EXPECT_EQ("", board.error);
-  // The stop reconnected the link and homed again before the rest was sent.
-  EXPECT_EQ(2, board.connections);
-  EXPECT_EQ(4u, board.homings.size());
-  CheckCuts(board);
+  // The stop after some blocks, or when every block was done (nothing is sent again).
+  struct Case {
+    uint8_t type;
+    int stopAfter; // -1: at the end of the job
+  } cases[] = {{23, 3}, {24, 3}, {24, 5}, {24, -1}};
+  for (auto c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " after " + std::to_string(c.stopAfter));
+    Configure(c.type);
+    sim::CarrSim board(SimCom);
+    board.stopAfterBlocks = c.stopAfter;
+    board.stopAtJobEnd = c.stopAfter < 0;
+    board.stopWord = 0x20;
+    board.Start();
+    sim::VirtualClock clock(board);
+    RunScrollPlotHook = [](int32_t&) {}; // the operator goes on where the drives stopped
+    AnswerPlotWindow();
+    uitest::AnswerMessage("on limits, please push off", platform::mrOk);
+    uitest::AnswerMessage("Continue plotting?", platform::mrOk);
+    PlotItemClick();
+    RunScrollPlotHook = nullptr;
+    board.Stop();
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ("", board.error);
+    // The stop reconnected the link and, with blocks left, homed again before the rest.
+    EXPECT_EQ(2, board.connections);
+    EXPECT_EQ(c.stopAfter < 0 ? 2u : 4u, board.homings.size());
+    CheckCuts(board);
+  }
 }

@@ -125,6 +125,13 @@ void CarrSim::Command(const CarrStreamCommand& c) {
     break;
   case 4:
     ++jobsEnded;
+    if (stopAtJobEnd) {
+      Write({3, 33, static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8)});
+      stopAtJobEnd = false;
+      stopped = true;
+      tool_ = 0;
+      break;
+    }
     // Every configured drive reports its status.
     for (int axis = 1; axis <= 8; ++axis)
       if (configured_ & (1 << axis))

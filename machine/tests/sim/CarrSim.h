@@ -35,6 +35,7 @@ public:
   // Sends the stop word `stopWord` once this many blocks have been reported finished.
   int stopAfterBlocks = -1;
   int stopWord = 0x20;
+  bool stopAtJobEnd = false; // the stop word instead of the status at the first end of job
   int32_t temperatureWord = 9000;
 
   // What happened, in order.
