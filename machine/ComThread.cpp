@@ -162,6 +162,16 @@ SendBlock* WaitForSuccessor(SendBlock* block) {
   }
 }
 
+// While the job's last block is not yet queued, waits a moment for the producer to add to the
+// queue (`added` is read under the lock); true when the producer is still to come, so the
+// caller goes on waiting rather than taking the board's silence as a lost link.
+template <class Added> bool WaitForProducer(Added added) {
+  std::unique_lock<std::mutex> hold(LockXY);
+  if (EndRequest || terminateRequested) return false;
+  if (!added()) queueChanged.wait_for(hold, std::chrono::milliseconds(20));
+  return true;
+}
+
 bool WaitForSuccessorOrEnd(SendBlock* block) {
   return WaitForSuccessor(block) != nullptr;
 }
@@ -688,12 +698,25 @@ void PlexoCanLoop() {
         ++at.pos;
       }
       if (!buffer.empty()) {
-        if (!ThreadWrite(buffer.data(), static_cast<int>(buffer.size())))
+        // A link that takes nothing more is lost: one message and the job ends, instead of
+        // the same message for every buffer that follows.
+        if (!ThreadWrite(buffer.data(), static_cast<int>(buffer.size()))) {
           ThreadMessage("NOT write it in serialPlexoCAN");
+          StopWord = 65536;
+          SetJobStateWord(2);
+          break;
+        }
         sent = true;
       }
     }
     if (!sent) {
+      // Mid-job the producer may not have queued the next block yet: that is a wait for the
+      // producer, not for the board, and the board's silence counts only from its end.
+      if (!stopPassed && !paused && JobStateWord() != 2 && at.block &&
+          at.pos >= at.block->count && WaitForProducer([&] { return at.block->next != nullptr; })) {
+        lastHeard = platform::ClockHundredths();
+        continue;
+      }
       // Nothing to send and nothing heard: the board has two minutes to say something.
       if (platform::ClockHundredths() - lastHeard > 12000) {
         ThreadMessage("PlexoCAN not responding");
@@ -764,10 +787,17 @@ void CarrLoop() {
     }
     if (head && !paused && !stopPassed) {
       uint8_t len = static_cast<uint8_t>(head->length + 1);
-      if (!ThreadWrite(&len, 1)) ThreadMessage("NOT write it in serialCarr1");
-      if (!ThreadWrite(&head->identifier, 1)) ThreadMessage("NOT write it in serialCarr2");
-      if (head->length && !ThreadWrite(head->data, head->length))
-        ThreadMessage("NOT write it in serialCarr3");
+      const char* failed = !ThreadWrite(&len, 1)                  ? "NOT write it in serialCarr1"
+                           : !ThreadWrite(&head->identifier, 1) ? "NOT write it in serialCarr2"
+                           : head->length && !ThreadWrite(head->data, head->length)
+                               ? "NOT write it in serialCarr3"
+                               : nullptr;
+      if (failed) {
+        ThreadMessage(failed);
+        StopWord = 65536;
+        SetJobStateWord(2);
+        break;
+      }
       {
         std::lock_guard<std::mutex> hold(LockXY);
         canHead = head->next;
@@ -776,6 +806,11 @@ void CarrLoop() {
       }
       delete head;
       Notify();
+      continue;
+    }
+    if (!head && !stopPassed && JobStateWord() != 2 &&
+        WaitForProducer([] { return canHead != nullptr; })) {
+      lastHeard = platform::ClockHundredths();
       continue;
     }
     if (platform::ClockHundredths() - lastHeard > 12000) {

@@ -60,6 +60,41 @@ HomingSteps Homing() {
           }};
 }
 
+// The tool, speed and homing settings of the job's fabric and the machine, as they stand when
+// the connection opens. The driver's machine options (separate knife dwell, no blade
+// rotation, keep the knife down while turning, homing mode, ask to continue) have no setting
+// of their own and keep their defaults.
+void ReadToolAndHomingSettings(PicPlanSettings& s) {
+  const bool straight = CutLineTool.get() == 2;
+  s.cutUnderStart = straight ? StraightStartUnder.get() : RotaryStartUnder.get();
+  s.cutUnderEnd = straight ? StraightEndUnder.get() : RotaryEndUnder.get();
+  s.moveSpeed = MoveSpeed.get();
+  s.knifeActive = KnifeActiveFlag.get() != 0;
+  s.rotaryBlade = !straight;
+  s.diagnostics = DebugOn();
+  s.penDelay = PenDelay.get();
+  s.knifeDelay = straight ? StraightDelay.get() : RotaryDelay.get();
+  s.knifeUpDelay = Fabric1164.get();
+  s.bounceDown = BounceDown.get() != 0;
+  s.bounceDownValue = BounceDownValue.get();
+  s.bounceUp = BounceUp.get() != 0;
+  s.bounceUpValue = BounceUpValue.get();
+  s.pneumatic = PneumaticPen.get() != 0;
+  s.radiusCompensate = RadiusCompensation.get() != 0;
+  // Stored as the plot options show it less 1,000 degrees.
+  s.zHomeAngle = ZHomeAngle.get() + 1000;
+  s.zOffset = ZOffset.get();
+  s.dontHome = DontHome.get() != 0;
+  s.dontHomeX = DontHomeX.get() != 0;
+  s.tableLength = TableLength.get();
+  s.tableWidth = TableWidth.get();
+  s.xHomeOffset = PenOffsetX.get();
+  s.skewTerm = s.skewSine;
+  s.negX = NegativeXOption.get() != 0;
+  s.plexoCanGeneration = PlexoCanGeneration;
+  s.warnCutting = WarnBeforeCutting.get() != 0;
+}
+
 // The constants of the motion encoding for the configured board.
 void SetConnectionConstants(bool withHoming) {
   int type = MachineType.get();
@@ -88,6 +123,7 @@ void SetConnectionConstants(bool withHoming) {
   s.bladeStepsPerDegree = stepsPerDegree;
   KnifeUpSensorInUse = withHoming && IsCutter() && !cutterBoard && KnifeUpSensorOption.get();
   s.knifeUpSensor = KnifeUpSensorInUse;
+  ReadToolAndHomingSettings(s);
 }
 
 // The acceleration table of the connection, from the fabric's acceleration and speeds.

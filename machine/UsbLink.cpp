@@ -242,6 +242,8 @@ void SendCanWord(uint16_t w) {
 }
 
 bool WaitBoardIdle() {
+  // Without a link there is no board to wait for (and nothing that would end the wait early).
+  if (!ComHandle()) return false;
   const int64_t start = platform::ClockHundredths();
   while (platform::ClockHundredths() - start <= 100) {
     USBWrite(18);

@@ -3,30 +3,15 @@
 #include "core/Globals.h"
 #include "plotting/CarrDevice.h"
 #include "plotting/Korvid.h"
+#include "plotting/OwnBoardDevice.h"
 #include "plotting/WriterDevices.h"
-
-namespace {
-
-// The controller boards and carriage drives are driven by the machine link; a job for them
-// does not start here.
-const KorvidDevice NoDriver = [] {
-  KorvidDevice d;
-  d.open = [](double, double) {
-    PlotMessage("This machine type is not driven by this version: the controller boards and "
-                "carriage drives cannot be used yet");
-    return false;
-  };
-  return d;
-}();
-
-} // namespace
 
 const KorvidDevice* DefaultKorvidDevice(KorvidFamily family) {
   switch (family) {
   case KorvidFamily::None:
     return nullptr;
   case KorvidFamily::OwnBoards:
-    return &NoDriver;
+    return OwnBoardDevice();
   case KorvidFamily::CarriageDrives:
     return CarrKorvidDevice();
   case KorvidFamily::Anc:

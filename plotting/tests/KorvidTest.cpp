@@ -123,12 +123,25 @@ TEST_F(KorvidTest, TypesWithoutOutputDoNotOpen) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
 }
 
+// The own boards' job opens the controller (a port without a board gives the driver's message
+// and no job); the carriage drives stop with a clear message until their driver exists.
 TEST_F(KorvidTest, BoardsStopWithAClearMessageUntilTheirDriverExists) {
-  SetKorvidDevice(KorvidFamily::OwnBoards, nullptr); // back to the default
-  MachineType.set(13);
-  uitest::AnswerMessage("cannot be used yet", platform::mrOk);
-  EXPECT_FALSE(OpenPlotJob());
-  EXPECT_EQ(0u, uitest::PendingAnswers());
+  struct Case {
+    KorvidFamily family;
+    int type;
+    const char* message;
+  } cases[] = {
+      {KorvidFamily::OwnBoards, 13, "Please check controller power is on"},
+      {KorvidFamily::CarriageDrives, 23, "cannot be used yet"},
+  };
+  ComPortIndex.set(250); // a port with no device behind it
+  for (const auto& c : cases) {
+    SetKorvidDevice(c.family, nullptr); // back to the default
+    MachineType.set(static_cast<uint8_t>(c.type));
+    uitest::AnswerMessage(c.message, platform::mrOk);
+    EXPECT_FALSE(OpenPlotJob()) << c.type;
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << c.type;
+  }
 }
 
 TEST_F(KorvidTest, NextFrameSequencesByMachineType) {

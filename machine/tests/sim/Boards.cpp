@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace sim {
+#include "machine/tests/sim/MotionDecoder.h"
 
-namespace {
+namespace sim {
 
 // The checksum rule of the serial boards: every 16th byte is the sum of the 15 before it
 // modulo 128.
@@ -22,8 +22,6 @@ struct ChecksumCheck {
     sum += b;
   }
 };
-
-} // namespace
 
 void SerialBoardSim::ExpectBlock(int entries) {
   std::lock_guard<std::mutex> hold(sizesLock_);
@@ -78,6 +76,10 @@ void SerialBoardSim::Run() {
     if (!Read(b)) return;
     check.Take(b);
   }
+  if (parseBlocks) {
+    RunParsed(check);
+    return;
+  }
   while (!Stopping()) {
     std::vector<uint8_t> block;
     uint8_t first = 0;
@@ -103,6 +105,45 @@ void SerialBoardSim::Run() {
   }
 }
 
+void SerialBoardSim::RunParsed(ChecksumCheck& check) {
+  std::vector<uint8_t> block; // this block's bytes without checksums
+  size_t raw = 0;             // and with them
+  uint8_t b = 0;
+  while (!Stopping()) {
+    if (!Read(b, 100)) {
+      if (CablePulled()) return;
+      continue;
+    }
+    const bool isChecksum = check.group == 15;
+    check.Take(b);
+    checksumErrors = check.errors;
+    stream.push_back(b);
+    ++raw;
+    if (isChecksum) continue;
+    block.push_back(b);
+    payload.push_back(b);
+    // A block can only end with a command: 0 and its code, here without operands.
+    if ((b != 14 && b != 11 && b != 30) || block.size() < 2 || block[block.size() - 2] != 0) continue;
+    MotionDecoder d;
+    d.Feed(block);
+    if (!d.error.empty() || d.commands.empty()) continue;
+    const DecodedCommand& last = d.commands.back();
+    if (last.at + 2 + last.operands.size() != block.size()) continue;
+    bool motion = false;
+    for (const auto& c : d.commands) motion |= c.code == 14;
+    // A motion block ends with its end code, padded with fillers to 300 bytes; the job's last
+    // block ends with the end code 30 after 200 fillers.
+    const bool end = last.code == 30 ||
+                     (raw >= 300 && (last.code == 14 || (last.code == 11 && motion)));
+    if (!end) continue;
+    uint8_t status = blocks < static_cast<int>(statuses.size()) ? statuses[blocks] : 7;
+    ++blocks;
+    Write(status);
+    block.clear();
+    raw = 0;
+  }
+}
+
 void PlexoSim::Run() {
   uint8_t b = 0;
   auto echoed = [&](uint8_t& x, int ms) {
@@ -111,7 +152,12 @@ void PlexoSim::Run() {
     return true;
   };
   // Start: 0, 'C' answered by 0.
-  if (!echoed(b, 10000) || !echoed(b, 2000)) return;
+  if (connectFirst) {
+    plexo = true;
+    if (!Connect() || !SkipToJobStart(true)) return;
+  } else if (!echoed(b, 10000) || !echoed(b, 2000)) {
+    return;
+  }
   Write(0);
   int toggle = 1, finished = 0, frameNo = 0;
   bool stopPending = false;
@@ -163,7 +209,12 @@ void CutterSim::Run() {
     if (echo) Write(x);
     return true;
   };
-  if (!in(b, 10000) || !in(b, 2000)) return;
+  if (connectFirst) {
+    plexo = false;
+    if (!Connect() || !SkipToJobStart(echo)) return;
+  } else if (!in(b, 10000) || !in(b, 2000)) {
+    return;
+  }
   Write(0);
   int frameNo = 0;
   std::vector<uint8_t> tail;
@@ -325,6 +376,12 @@ void AdapterSim::RunPlexoCan() {
       continue;
     }
     if (!ReadN(got, n)) return;
+    // A job on the connected board opens with 3, 3, 0, 'C'.
+    if (n == 3 && got == std::vector<uint8_t>{3, 0, 67}) {
+      Write({2, 3, 67});
+      RunJobFrames();
+      return;
+    }
     if (n == 2) {
       commands.push_back(got[1]);
       if (got[1] == 1 && !updateRun) {
@@ -358,6 +415,10 @@ void AdapterSim::RunJob() {
   std::vector<uint8_t> start;
   if (!ReadN(start, 4, 10000)) return;
   Write({2, 3, 67});
+  RunJobFrames();
+}
+
+void AdapterSim::RunJobFrames() {
   int got = 0;
   bool paused = false;
   while (!Stopping()) {
@@ -380,7 +441,15 @@ void AdapterSim::RunJob() {
       Write({3, 10, static_cast<uint8_t>(midCount & 0xFF), static_cast<uint8_t>(midCount >> 8)});
     }
     if (n == 1 && frame[0] == 21) {
-      Write({3, 10, static_cast<uint8_t>(finalCount & 0xFF), static_cast<uint8_t>(finalCount >> 8)});
+      int count = finalCount;
+      if (count < 0) {
+        // Each motion block ends with 0, 14; an operand 0 before a motion code 14 may count
+        // once more, which retires nothing that was not sent.
+        std::vector<uint8_t> data = CanPayload(canStream);
+        count = 0;
+        for (size_t i = 0; i + 1 < data.size(); ++i) count += data[i] == 0 && data[i + 1] == 14;
+      }
+      Write({3, 10, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)});
       Write({7, 11, 128, 0, static_cast<uint8_t>(finalOwed & 0xFF),
              static_cast<uint8_t>(finalOwed >> 8), 0x10, 0});
       return;
@@ -447,6 +516,29 @@ bool AdapterSim::RunCanUpdate(uint8_t dataId, bool closingWords) {
 }
 
 void UsbConnectSim::Run() {
+  if (!Connect()) return;
+  uint8_t b = 0;
+  while (Read(b, 3000)) {
+    after.push_back(b);
+    if (plexo) Write(b);
+  }
+}
+
+bool UsbConnectSim::SkipToJobStart(bool echoAll) {
+  uint8_t b = 0, previous = 1;
+  // The PC sends the connection's closing 0 raw, without reading an echo.
+  bool first = true;
+  for (;;) {
+    if (!Read(b, 10000)) return false;
+    after.push_back(b);
+    if (echoAll && !first) Write(b);
+    first = false;
+    if (previous == 0 && b == 67) return true;
+    previous = b;
+  }
+}
+
+bool UsbConnectSim::Connect() {
   uint8_t b = 0;
   std::vector<uint8_t> got;
   auto zeros = [&](int n) { Write(std::vector<uint8_t>(n, 0)); };
@@ -455,29 +547,29 @@ void UsbConnectSim::Run() {
     if (plexo) {
       int seen = 0;
       while (seen < 3) {
-        if (!Read(b, 10000)) return;
+        if (!Read(b, 10000)) return false;
         seen = (b == 'U' && seen < 2) ? seen + 1 : (b == 10 && seen == 2) ? 3 : 0;
       }
       Write({1, 2, 3, 4});
     } else if (!ReadN(got, 6, 10000)) {
-      return;
+      return false;
     }
-    if (!ReadN(got, plexo ? 30 : 31)) return;
+    if (!ReadN(got, plexo ? 30 : 31)) return false;
     for (size_t i = 0; i < got.size(); ++i)
       if (got[i] != (plexo ? 11 : 10) + i) Error();
     ++connections;
     uint16_t alt = altWords[std::min<size_t>(connections - 1, altWords.size() - 1)];
     Write({fixed1, fixed2, static_cast<uint8_t>(alt & 0xFF), static_cast<uint8_t>(alt >> 8)});
     if (alt != 0) {
-      if (!Read(b)) return;
+      if (!Read(b)) return false;
       if (b == 30) {
-        if (!ReadN(got, 10)) return;
+        if (!ReadN(got, 10)) return false;
         ++resets;
         continue;
       }
       if (b != 20) {
         Error();
-        return;
+        return false;
       }
       if (!plexo) {
         word(boardID);
@@ -486,46 +578,42 @@ void UsbConnectSim::Run() {
         Write(std::vector<uint8_t>(runningTime, runningTime + 4));
         Write({major, minor, third});
         zeros(10);
-        if (!ReadN(lineCountWord, 2)) return;
+        if (!ReadN(lineCountWord, 2)) return false;
         word(imageSum);
       } else {
         word(boardID);
         zeros(7);
-        if (!ReadN(got, 3)) return;
+        if (!ReadN(got, 3)) return false;
         zeros(4);
         word(baudTime);
         Write(scaleByte);
         zeros(4);
         Write({major, minor, third});
         zeros(14);
-        if (!ReadN(lineCountWord, 2)) return;
+        if (!ReadN(lineCountWord, 2)) return false;
         word(imageSum);
-        if (!ReadN(got, 3)) return;
+        if (!ReadN(got, 3)) return false;
       }
     } else {
       word(boardID);
       zeros(7);
-      if (!ReadN(got, 3)) return;
+      if (!ReadN(got, 3)) return false;
       zeros(4);
       word(plexo ? baudTime : oscillatorCount);
       Write(scaleByte);
       zeros(4);
       Write({major, minor});
       zeros(15);
-      if (!ReadN(lineCountWord, 2)) return;
+      if (!ReadN(lineCountWord, 2)) return false;
       zeros(2);
-      if (!ReadN(got, 3)) return;
+      if (!ReadN(got, 3)) return false;
     }
-    if (!Read(b)) return;
+    if (!Read(b)) return false;
     decision = b;
-    if (b == 2) return;
-    if (b == 1 && !RunUpdate()) return;
+    if (b == 2) return false;
+    if (b == 1 && !RunUpdate()) return false;
     Write('c');
-    while (Read(b, 3000)) {
-      after.push_back(b);
-      if (plexo) Write(b);
-    }
-    return;
+    return true;
   }
 }
 

@@ -9,6 +9,8 @@
 
 namespace sim {
 
+struct ChecksumCheck;
+
 // The old serial controller boards (types 11 to 16 and the other types without a board of
 // their own): the connection script, then one status byte per block of the job stream, with
 // the checksum after every 15 bytes checked.
@@ -26,102 +28,19 @@ public:
   int checksumErrors = 0;
   // The size of the next block, when the test knows it (in order).
   void ExpectBlock(int entries);
+  // Blocks found as the board's interpreter finds them (a motion block's end, its fillers, the
+  // job's end code) instead of by size or a quiet line; `payload` is then everything after the
+  // connection without its checksums.
+  bool parseBlocks = false;
+  std::vector<uint8_t> payload;
 
 protected:
   void Run() override;
 
 private:
+  void RunParsed(ChecksumCheck& check);
   std::mutex sizesLock_;
   std::deque<int> blockSizes_;
-};
-
-// The Plexo board (type 19): echoes every byte; frames of 127 data bytes, a flag and a
-// 16-bit sum, answered by reply groups of four bytes.
-class PlexoSim : public BoardSim {
-public:
-  using BoardSim::BoardSim;
-  std::vector<std::vector<uint8_t>> frames; // every good frame's 127 data bytes and flag
-  // The number of good frames, for a test that watches the board while it runs.
-  std::atomic<int> framesTaken{0};
-  int badSums = 0;
-  int finishedSegmentsPerFrame = 1;
-  int stopWord = 128; // sent once a frame flagged last (or stop) has been accepted
-  int resendsRequested = 0;
-  // Bytes put on the line in front of the reply to the first good frame.
-  std::vector<uint8_t> beforeFirstReply;
-
-protected:
-  void Run() override;
-};
-
-// The cutter board (type 17): with or without echo; frames of 127 data bytes and a 15-bit
-// sum (bit 15 marks the first frame after a stop request), answered by one byte.
-class CutterSim : public BoardSim {
-public:
-  using BoardSim::BoardSim;
-  bool echo = false;
-  std::vector<std::vector<uint8_t>> frames;
-  std::vector<int> sums;
-  int badSums = 0;
-  int stopWord = 128;
-  // Frames after which the stop reply comes (-1: after the frame holding the final fillers).
-  int stopAfterFrames = -1;
-
-protected:
-  void Run() override;
-};
-
-// The USB-CAN adapter: the 'U','U',LF handshake, its type and version, the firmware update
-// and, behind it, a PlexoCan board answering a job over CAN frames.
-class AdapterSim : public BoardSim {
-public:
-  using BoardSim::BoardSim;
-  uint8_t type = '2';
-  uint8_t major = 1, minor = 5, third = 0;
-  // The update: lines received (12 bytes each) and the program the adapter sends back.
-  std::vector<std::vector<uint8_t>> lines;
-  int plantMismatchAtLine = -1; // 1-based line whose first verify byte is wrong
-  bool updated = false;
-  std::vector<uint8_t> modeBytes;
-  // PlexoCan job: the CAN stream bytes received after the start frame.
-  std::vector<uint8_t> canStream;
-  int pauseAfterBytes = -1; // sends 127 once this many job bytes came, 128 after 50 ms
-  bool jobOnly = false;     // the link is already up: the job's start frame comes first
-  // Segments reported finished (identifier 10) once this many job bytes came, and at the end.
-  int countAfterBytes = -1;
-  uint16_t midCount = 0;
-  uint16_t finalCount = 1;
-  uint16_t finalOwed = 0; // the stop frame's own count of finished segments
-
-  // A PlexoCan board behind the adapter that is connected (instead of running a job): what it
-  // reports, and the word frames the PC wrote back in write mode.
-  bool plexoCanBoard = false;
-  uint8_t boardKind = 98; // 98 plotter, 99 digitiser
-  uint8_t generation = 3;
-  std::vector<uint16_t> signature{9, 2, 3, 4, 5, 6};
-  std::vector<uint16_t> boardVersion{1, 4, 0};
-  std::vector<uint16_t> calibration = std::vector<uint16_t>(15, 0); // five values, three words each
-  std::vector<uint16_t> dataWords = std::vector<uint16_t>(20, 0);
-  // A digitiser board (boardKind 99) instead: the words it answers the settings frame with.
-  bool digitiser = false;
-  std::vector<uint16_t> digitiserWords = std::vector<uint16_t>(21, 0);
-  std::vector<uint16_t> written;  // the word frames of a write
-  std::vector<uint8_t> commands;  // the command frames' bytes after the board's report
-  // The firmware update of the board behind the adapter: the lines it received (12 bytes
-  // each), a planted verify mismatch, and the closing frames' values when it succeeded.
-  std::vector<std::vector<uint8_t>> canLines;
-  int plantCanMismatchAtLine = -1; // 1-based line whose first verify byte is wrong
-  bool canUpdated = false;
-  std::vector<uint16_t> canClosing;
-
-protected:
-  void Run() override;
-  void RunJob();
-  void RunPlexoCan();
-  bool RunCanUpdate(uint8_t dataId, bool closingWords);
-  // The connected digitiser's session after its settings words; by default it waits for the
-  // end of the session.
-  virtual void RunDigitiser();
 };
 
 // The connection of the cutter board (type 17) and the Plexo board (type 19): the opening
@@ -154,6 +73,103 @@ public:
 protected:
   void Run() override;
   bool RunUpdate();
+  // The connection up to the ready byte 'c'; false when it ended before.
+  bool Connect();
+  // After a connection: the start-up bytes, passed over (echoed when `echoAll`) until the job's
+  // opening 0, 'C'.
+  bool SkipToJobStart(bool echoAll);
+};
+
+// The Plexo board (type 19): echoes every byte; frames of 127 data bytes, a flag and a
+// 16-bit sum, answered by reply groups of four bytes.
+class PlexoSim : public UsbConnectSim {
+public:
+  using UsbConnectSim::UsbConnectSim;
+  bool connectFirst = false; // the connection script of the Plexo board before the job
+  std::vector<std::vector<uint8_t>> frames; // every good frame's 127 data bytes and flag
+  // The number of good frames, for a test that watches the board while it runs.
+  std::atomic<int> framesTaken{0};
+  int badSums = 0;
+  int finishedSegmentsPerFrame = 1;
+  int stopWord = 128; // sent once a frame flagged last (or stop) has been accepted
+  int resendsRequested = 0;
+  // Bytes put on the line in front of the reply to the first good frame.
+  std::vector<uint8_t> beforeFirstReply;
+
+protected:
+  void Run() override;
+};
+
+// The cutter board (type 17): with or without echo; frames of 127 data bytes and a 15-bit
+// sum (bit 15 marks the first frame after a stop request), answered by one byte.
+class CutterSim : public UsbConnectSim {
+public:
+  using UsbConnectSim::UsbConnectSim;
+  bool connectFirst = false; // the connection script of the cutter board before the job
+  bool echo = false;
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<int> sums;
+  int badSums = 0;
+  int stopWord = 128;
+  // Frames after which the stop reply comes (-1: after the frame holding the final fillers).
+  int stopAfterFrames = -1;
+
+protected:
+  void Run() override;
+};
+
+// The USB-CAN adapter: the 'U','U',LF handshake, its type and version, the firmware update
+// and, behind it, a PlexoCan board answering a job over CAN frames.
+class AdapterSim : public BoardSim {
+public:
+  using BoardSim::BoardSim;
+  uint8_t type = '2';
+  uint8_t major = 1, minor = 5, third = 0;
+  // The update: lines received (12 bytes each) and the program the adapter sends back.
+  std::vector<std::vector<uint8_t>> lines;
+  int plantMismatchAtLine = -1; // 1-based line whose first verify byte is wrong
+  bool updated = false;
+  std::vector<uint8_t> modeBytes;
+  // PlexoCan job: the CAN stream bytes received after the start frame.
+  std::vector<uint8_t> canStream;
+  int pauseAfterBytes = -1; // sends 127 once this many job bytes came, 128 after 50 ms
+  bool jobOnly = false;     // the link is already up: the job's start frame comes first
+  // Segments reported finished (identifier 10) once this many job bytes came, and at the end.
+  int countAfterBytes = -1;
+  uint16_t midCount = 0;
+  int finalCount = 1; // -1: as many as the job's motion blocks
+  uint16_t finalOwed = 0; // the stop frame's own count of finished segments
+
+  // A PlexoCan board behind the adapter that is connected (instead of running a job): what it
+  // reports, and the word frames the PC wrote back in write mode.
+  bool plexoCanBoard = false;
+  uint8_t boardKind = 98; // 98 plotter, 99 digitiser
+  uint8_t generation = 3;
+  std::vector<uint16_t> signature{9, 2, 3, 4, 5, 6};
+  std::vector<uint16_t> boardVersion{1, 4, 0};
+  std::vector<uint16_t> calibration = std::vector<uint16_t>(15, 0); // five values, three words each
+  std::vector<uint16_t> dataWords = std::vector<uint16_t>(20, 0);
+  // A digitiser board (boardKind 99) instead: the words it answers the settings frame with.
+  bool digitiser = false;
+  std::vector<uint16_t> digitiserWords = std::vector<uint16_t>(21, 0);
+  std::vector<uint16_t> written;  // the word frames of a write
+  std::vector<uint8_t> commands;  // the command frames' bytes after the board's report
+  // The firmware update of the board behind the adapter: the lines it received (12 bytes
+  // each), a planted verify mismatch, and the closing frames' values when it succeeded.
+  std::vector<std::vector<uint8_t>> canLines;
+  int plantCanMismatchAtLine = -1; // 1-based line whose first verify byte is wrong
+  bool canUpdated = false;
+  std::vector<uint16_t> canClosing;
+
+protected:
+  void Run() override;
+  void RunJob();
+  void RunJobFrames();
+  void RunPlexoCan();
+  bool RunCanUpdate(uint8_t dataId, bool closingWords);
+  // The connected digitiser's session after its settings words; by default it waits for the
+  // end of the session.
+  virtual void RunDigitiser();
 };
 
 } // namespace sim

@@ -1,0 +1,375 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "PlotFixture.h"
+#include "core/Curves.h"
+#include "core/Panel2D.h"
+#include "core/View.h"
+#include "machine/ComPort.h"
+#include "machine/ComThread.h"
+#include "machine/FirmwareImages.h"
+#include "machine/UsbBoards.h"
+#include "machine/UsbLink.h"
+#include "machine/tests/sim/Boards.h"
+#include "machine/tests/sim/MotionDecoder.h"
+#include "panels/Envelopes.h"
+#include "panels/NestDraw.h"
+#include "platform/ui/Canvas.h"
+#include "plotting/PlotStart.h"
+
+// A nest plotted from the nesting window's Plot command to each family of the own controller
+// boards, simulated on a pseudo-terminal: through the plot window's worker, the dispatch
+// layer, the driver and the communication thread. The board's reading of the stream must come
+// back to the nest (mirrored to the rail side, the knife shifted by the pen's offset), every
+// trace must retire once and in order, and a pulled cable must end the job with a message.
+
+namespace {
+
+constexpr int SimCom = 7;
+constexpr double Scale = 40; // steps per mm
+constexpr double Width = 1500, Edge = 10, PenDx = 30, PenDy = 4;
+
+// A 1 x 0.5 m rectangle whose corner at (1100, 600) is rounded with radius 50, and one
+// internal plot line across it.
+void AddJobPanel() {
+  const Point2D c[] = {{100, 100}, {1100, 100}, {1100, 550}, {1050, 600}, {100, 600}};
+  Panel2D* panel = NewPanel2D();
+  Curve* last = nullptr;
+  auto add = [&](Curve* s) {
+    if (last) InsertCurveAfter(s, last);
+    else panel->firstCurve = s;
+    last = s;
+  };
+  for (int i = 0; i < 5; ++i) {
+    Curve* s = i == 2 ? NewBulgeCurve(c[2], c[3], 0.2071) : NewStraightLineCurve(c[i], c[(i + 1) % 5]);
+    s->isOutline = 1;
+    s->penStyle = PenCut;
+    add(s);
+  }
+  Curve* line = NewStraightLineCurve({200, 350}, {1000, 350});
+  line->penStyle = PenPlot;
+  line->isOutline = 0;
+  add(line);
+  AddPanelToList(panel, false);
+  UpdatePanelEnvelopes(panel, 0);
+}
+
+// The words the PlexoCan board keeps a calibration value in.
+std::vector<uint16_t> CanLongWords(double v) {
+  long long m = std::llround(std::fabs(v) * 1e11);
+  return {static_cast<uint16_t>(m & 0xFFFF), static_cast<uint16_t>((m >> 16) & 0xFFFF),
+          static_cast<uint16_t>(((m >> 32) & 0x7FFF) | (v < 0 ? 0x8000 : 0))};
+}
+
+struct Family {
+  const char* name;
+  int type;
+  bool cutter; // the outline is cut with the knife, shifted by the pen offset
+};
+
+const Family Families[] = {
+    {"serial board", 13, true},
+    {"cutter", 17, true},
+    {"Plexo", 19, false},
+    {"PlexoCan", 22, false},
+};
+
+// One simulated board per family, connected first, and its job bytes as the interpreter reads
+// them (no checksums, frames or fillers beyond the job's own).
+struct Board {
+  std::unique_ptr<sim::BoardSim> sim;
+  sim::SerialBoardSim* serial = nullptr;
+  sim::CutterSim* cutter = nullptr;
+  sim::PlexoSim* plexo = nullptr;
+  sim::AdapterSim* adapter = nullptr;
+
+  explicit Board(int type) {
+    switch (type) {
+    case 13: {
+      auto b = std::make_unique<sim::SerialBoardSim>(SimCom);
+      b->parseBlocks = true;
+      serial = b.get();
+      sim = std::move(b);
+      break;
+    }
+    case 17: {
+      auto b = std::make_unique<sim::CutterSim>(SimCom);
+      b->connectFirst = true;
+      b->imageSum = ImageSum({CutterImageLineCount, GetCutterImageLine}, 609, 2688);
+      cutter = b.get();
+      sim = std::move(b);
+      break;
+    }
+    case 19: {
+      auto b = std::make_unique<sim::PlexoSim>(SimCom);
+      b->connectFirst = true;
+      b->altWords = {1};
+      b->major = 1;
+      b->minor = 2;
+      b->imageSum = ImageSum({PlexoImageLineCount, GetPlexoImageLine}, 1025, 3248);
+      plexo = b.get();
+      sim = std::move(b);
+      break;
+    }
+    default: {
+      auto b = std::make_unique<sim::AdapterSim>(SimCom);
+      b->plexoCanBoard = true;
+      b->finalCount = -1;
+      std::vector<uint16_t> s = CanLongWords(Scale);
+      std::copy(s.begin(), s.end(), b->calibration.begin());
+      std::copy(s.begin(), s.end(), b->calibration.begin() + 3);
+      adapter = b.get();
+      sim = std::move(b);
+      break;
+    }
+    }
+  }
+
+  std::vector<uint8_t> JobBytes() const {
+    std::vector<uint8_t> data;
+    if (serial) return serial->payload;
+    if (cutter)
+      for (const auto& f : cutter->frames) data.insert(data.end(), f.begin(), f.begin() + 127);
+    if (plexo)
+      for (const auto& f : plexo->frames) data.insert(data.end(), f.begin(), f.begin() + 127);
+    if (adapter) data = sim::CanPayload(adapter->canStream);
+    return data;
+  }
+};
+
+// Every point the board passed, merging each block's X and Y steps by their times.
+std::vector<std::pair<int64_t, int64_t>> Trajectory(const sim::MotionDecoder& d) {
+  std::vector<std::pair<int64_t, int64_t>> out;
+  int64_t x = 0, y = 0;
+  for (const auto& b : d.blocks) {
+    size_t i = 0, j = 0;
+    while (i < b.x.steps.size() || j < b.y.steps.size()) {
+      bool takeX = j >= b.y.steps.size() ||
+                   (i < b.x.steps.size() && b.x.steps[i].time <= b.y.steps[j].time);
+      if (takeX) x += b.x.steps[i++].dir;
+      else y += b.y.steps[j++].dir;
+      out.push_back({x, y});
+    }
+  }
+  return out;
+}
+
+class OwnBoardJob : public PlotFixture {
+protected:
+  void SetUp() override {
+    PlotFixture::SetUp();
+    SetKorvidDevice(KorvidFamily::OwnBoards, nullptr); // the driver itself
+    keptNest = NestList;
+    keptView = NestView;
+    NestList = nullptr;
+    savedDate = SetBoardDateSource([] { return 45292.4; });
+    savedDrawer = SetSegmentDrawer([this](const DrawnSegment& s, bool pending) {
+      if (!pending) retired.push_back(s.resumeCount);
+    });
+    ComPortIndex.set(SimCom - 1);
+    QuintarUSB.set(0);
+    XScale.set(Scale);
+    YScale.set(Scale);
+    SkewAngle.set(0);
+    XDiff.set(0);
+    NegativeXOption.set(0);
+    NegativeHomeOption.set(1);
+    FabricToRailSide.set(0);
+    TableWidth.set(Width);
+    TableLength.set(3000);
+    FabricWidth.set(1000);
+    EdgeShift.set(Edge);
+    FrameFactor.set(1);
+    DontHome.set(1);
+    NoEndOfJobHoming.set(1);
+    KnifeUpSensorOption.set(0);
+    VacuumOption.set(0);
+    FramingOption.set(0);
+    LMarkOption.set(0);
+    PlotSectionLength.set(0);
+    CompletePanelsOnly.set(0);
+    PlotCutLines.set(1);
+    PlotPlotLines.set(1);
+    PlotInternalLines.set(1);
+    PlotSeamLines.set(0);
+    PlotTextFlag.set(0);
+    BackupPlot.set(0);
+    NumberSeamedPanels.set(0);
+    NumberUnseamedPanels.set(0);
+    CheckMarks.set(0);
+    WarnBeforeCutting.set(0);
+    PenLift.set(0);
+    RotaryKnifeLift.set(0);
+    RotaryStartUnder.set(0);
+    RotaryEndUnder.set(0);
+    RotaryExtraUnder.set(0);
+    CutSectionLength.set(0);
+    AccelStep.set(0);
+    AccelHalf.set(0);
+    OscillatorSpeed.set(1);
+    UsePenForKnife.set(0);
+    AddJobPanel();
+    InstallPlotWindowForm();
+    canvas.SetSize(600, 400);
+    NestView = ViewRec{};
+    NestView.originY = 400;
+    NestView.a11 = NestView.a22 = NestView.scale = 0.3;
+    NestView.canvas = &canvas;
+  }
+  void TearDown() override {
+    CloseCommPort();
+    SetSegmentDrawer(savedDrawer);
+    SetBoardDateSource(savedDate);
+    FreeDrawnSegmentQueue();
+    KillPanelList(NestList);
+    NestList = keptNest;
+    NestView = keptView;
+    RunPlotWindowHook = nullptr;
+    SetJobStateWord(0);
+    OperatorStopRequest = 0;
+    PlotFixture::TearDown();
+  }
+  // Plot, as the nesting window's command starts it; the plot window is answered once its
+  // worker has finished.
+  void Plot(sim::BoardSim& board) {
+    finishText.clear();
+    uitest::Answer([this](platform::Form& form) {
+      auto* button = form.findChild<QPushButton*>();
+      auto* label = form.findChild<QLabel*>();
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (button->text() != "Ok" && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+      finishText = label->text().toStdString();
+      button->click();
+    });
+    board.Start();
+    {
+      sim::VirtualClock clock(board);
+      PlotItemClick();
+    }
+    board.Stop();
+  }
+
+  // Answers the next `n` message boxes, whatever they say: No where the box asks, else OK.
+  static void AnswerAnyMessages(int n) {
+    for (int i = 0; i < n; ++i)
+      uitest::Answer([](platform::Form& form) {
+        QPushButton* chosen = nullptr;
+        for (auto* b : form.findChildren<QPushButton*>())
+          if (b->text().remove('&') == "No" || (!chosen && b->isVisible())) chosen = b;
+        if (chosen) chosen->click();
+      });
+  }
+
+  // Where the nest's points reach the board, in steps: knife points shifted by the pen's
+  // offset, then everything by the edge shift and mirrored to the rail side.
+  static std::pair<int64_t, int64_t> Steps(Point2D p, bool knife) {
+    if (knife) {
+      p.x -= PenDx;
+      p.y += PenDy;
+    }
+    p.y = Width - (p.y + Edge);
+    return {std::llround(p.x * Scale), std::llround(p.y * Scale)};
+  }
+
+  platform::Canvas canvas;
+  std::string finishText;
+  std::vector<int32_t> retired;
+  SegmentDrawer savedDrawer;
+  BoardDateSource savedDate;
+  Panel2D* keptNest = nullptr;
+  ViewRec keptView;
+};
+
+} // namespace
+
+TEST_F(OwnBoardJob, TheNestReachesEachBoardStepForStep) {
+  for (const Family& f : Families) {
+    SCOPED_TRACE(f.name);
+    retired.clear();
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(f.type));
+    PenOffsetX.set(f.cutter ? PenDx : 0);
+    PenOffsetY.set(f.cutter ? PenDy : 0);
+    Board board(f.type);
+    Plot(*board.sim);
+    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, board.sim->Errors());
+    if (board.serial) {
+      EXPECT_EQ(0, board.serial->checksumErrors);
+    }
+    sim::MotionDecoder d(f.type == 17);
+    d.Feed(board.JobBytes());
+    ASSERT_FALSE(d.blocks.empty());
+    const auto path = Trajectory(d);
+    auto passes = [&](std::pair<int64_t, int64_t> want) {
+      for (auto [x, y] : path)
+        if (std::llabs(x - want.first) <= 1 && std::llabs(y - want.second) <= 1) return true;
+      return false;
+    };
+    // Every corner of the outline, the ends of the round corner and of the internal line.
+    for (Point2D p : {Point2D{100, 100}, {1100, 100}, {1100, 550}, {1050, 600}, {100, 600}})
+      EXPECT_TRUE(passes(Steps(p, f.cutter))) << p.x << " " << p.y;
+    for (Point2D p : {Point2D{200, 350}, {1000, 350}})
+      EXPECT_TRUE(passes(Steps(p, false))) << p.x << " " << p.y;
+    // Each trace retired once, in the order it was sent; none is left.
+    EXPECT_FALSE(retired.empty());
+    EXPECT_TRUE(std::is_sorted(retired.begin(), retired.end()));
+    EXPECT_EQ(0, DrawnSegmentCount.load());
+    EXPECT_FALSE(ThreadRunning.load());
+  }
+}
+
+// The cable pulled in the middle of the job: the job ends with the link's message, the plot
+// window finishes and nothing waits on.
+TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
+  const std::pair<int, const char*> cases[] = {
+      {13, "unable to read serial port"},
+      {17, "cutter not responding"},
+      {19, "cutter not responding"}, // the lost link's stop word
+      {22, "NOT write it in serialPlexoCAN"},
+  };
+  for (const auto& [type, message] : cases) {
+    SCOPED_TRACE(type);
+    retired.clear();
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(type));
+    PenOffsetX.set(0);
+    PenOffsetY.set(0);
+    Board board(type);
+    board.sim->faults.pullCableAfter = 3000;
+    finishText.clear();
+    auto real0 = std::chrono::steady_clock::now();
+    uitest::Answer([this](platform::Form& form) {
+      auto* button = form.findChild<QPushButton*>();
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (button->text() != "Ok" && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+      finishText = form.findChild<QLabel*>()->text().toStdString();
+      button->click();
+    });
+    AnswerAnyMessages(12);
+    board.sim->Start();
+    {
+      sim::VirtualClock clock(*board.sim);
+      PlotItemClick();
+    }
+    board.sim->Stop();
+    EXPECT_TRUE(board.sim->CablePulled());
+    EXPECT_LT(std::chrono::steady_clock::now() - real0, std::chrono::seconds(60));
+    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    const std::vector<std::string> shown = uitest::ShownMessages();
+    bool said = false;
+    for (const std::string& m : shown) said |= m.find(message) != std::string::npos;
+    EXPECT_TRUE(said) << ::testing::PrintToString(shown);
+    uitest::ResetModalDriver(); // the answers the link's end did not need
+    EXPECT_FALSE(ThreadRunning.load());
+    EXPECT_FALSE(CommThreadExists());
+  }
+}
