@@ -123,25 +123,15 @@ TEST_F(KorvidTest, TypesWithoutOutputDoNotOpen) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
 }
 
-// The own boards' job opens the controller (a port without a board gives the driver's message
-// and no job); the carriage drives stop with a clear message until their driver exists.
-TEST_F(KorvidTest, BoardsStopWithAClearMessageUntilTheirDriverExists) {
-  struct Case {
-    KorvidFamily family;
-    int type;
-    const char* message;
-  } cases[] = {
-      {KorvidFamily::OwnBoards, 13, "Please check controller power is on"},
-      {KorvidFamily::CarriageDrives, 23, "cannot be used yet"},
-  };
-  ComPortIndex.set(250); // a port with no device behind it
-  for (const auto& c : cases) {
-    SetKorvidDevice(c.family, nullptr); // back to the default
-    MachineType.set(static_cast<uint8_t>(c.type));
-    uitest::AnswerMessage(c.message, platform::mrOk);
-    EXPECT_FALSE(OpenPlotJob()) << c.type;
-    EXPECT_EQ(0u, uitest::PendingAnswers()) << c.type;
-  }
+// The own boards' job opens the controller: a port without a board gives the driver's message
+// and no job.
+TEST_F(KorvidTest, OwnBoardsWithoutABoardReportAndDoNotStart) {
+  SetKorvidDevice(KorvidFamily::OwnBoards, nullptr); // back to the default
+  ComPortIndex.set(250);                             // a port with no device behind it
+  MachineType.set(13);
+  uitest::AnswerMessage("Please check controller power is on", platform::mrOk);
+  EXPECT_FALSE(OpenPlotJob());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
 }
 
 TEST_F(KorvidTest, NextFrameSequencesByMachineType) {
