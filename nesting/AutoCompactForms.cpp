@@ -26,6 +26,7 @@
 #include "nesting/AutoNestForms.h"
 #include "nesting/AutoNestSettings.h"
 #include "nesting/AutoNestStart.h"
+#include "nesting/AutoNestTrace.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
@@ -281,7 +282,18 @@ void TAutoCompactDia::FormShow(bool pairPanels) {
   };
   worker->onTrace = [this](const std::string& text) {
     ++inWorkerCall;
+    // The stop's shapes over the best nest while its values are shown.
+    AutoNestPicture best = picture;
+    for (const AutoTraceOutline& t : AutoTraceShapes()) {
+      AutoNestPicture::Outline o;
+      o.pts = t.pts;
+      o.colour = t.colour;
+      picture.outlines.push_back(std::move(o));
+    }
+    Shape1->update();
     DebugWarn(text);
+    picture = std::move(best);
+    Shape1->update();
     --inWorkerCall;
   };
   worker->Start();

@@ -12,6 +12,9 @@ namespace {
 std::atomic<bool> Forced{false};
 std::atomic<bool> FileStarted{false};
 std::atomic<AutoTraceHandler> Handler{nullptr};
+// Written by the worker at a stop and read by the main thread inside the stop's call, while
+// the worker waits.
+std::vector<AutoTraceOutline> LastShapes;
 
 std::string Number(double v, int decimals) {
   char buf[64];
@@ -66,13 +69,19 @@ void AutoTraceStop(const std::string& name, std::initializer_list<double> values
                    std::initializer_list<const Rotated*> shapes) {
   if (!AutoTraceOn()) return;
   std::string pen;
-  for (const Rotated* r : shapes)
+  LastShapes.clear();
+  int record = 0;
+  for (const Rotated* r : shapes) {
+    uint32_t colour = record == 0 ? 0x0000FF : record == 1 ? 0xFF0000 : 0x00FF00;
+    ++record;
     for (const EnvData* s = r ? r->firstGroupedData : nullptr; s; s = s->next) {
       std::vector<Point2D> pts;
       for (int i = 1; i <= s->envCount; ++i)
         pts.push_back({static_cast<double>(s->AbsX(i)), static_cast<double>(s->AbsY(i))});
       AutoTracePen(pts, pen);
+      LastShapes.push_back({std::move(pts), colour});
     }
+  }
   if (!pen.empty()) {
     bool append = FileStarted.exchange(true);
     std::ofstream f(AutoTraceFile(), append ? std::ios::app : std::ios::trunc);
@@ -80,6 +89,10 @@ void AutoTraceStop(const std::string& name, std::initializer_list<double> values
   }
   AutoTraceHandler h = Handler.load();
   if (h) h(AutoTraceText(name, values));
+}
+
+const std::vector<AutoTraceOutline>& AutoTraceShapes() {
+  return LastShapes;
 }
 
 AutoTraceHandler SetAutoTraceHandler(AutoTraceHandler handler) {

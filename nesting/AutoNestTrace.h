@@ -4,6 +4,7 @@
 // steps: the step's name and its values are shown in the diagnostic box (where the switches
 // can be turned off again), and the outlines of the shapes involved are appended as a pen
 // trace to "hpbugger.igl" in the fixed data folder.
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ void AutoTracePen(const std::vector<Point2D>& pts, std::string& out);
 // A named stop: nothing unless the trace is on.
 void AutoTraceStop(const std::string& name, std::initializer_list<double> values,
                    std::initializer_list<const Rotated*> shapes = {});
+// The shapes of the last stop, for the progress window to draw while the stop is shown:
+// the first record's shapes red, the second's blue, any further green (colours as 0xBBGGRR).
+struct AutoTraceOutline {
+  std::vector<Point2D> pts;
+  uint32_t colour = 0;
+};
+const std::vector<AutoTraceOutline>& AutoTraceShapes();
 // Where the stops are shown (the worker routes them into the main thread's diagnostic box).
 using AutoTraceHandler = void (*)(const std::string& text);
 AutoTraceHandler SetAutoTraceHandler(AutoTraceHandler handler);

@@ -102,6 +102,10 @@ TEST_F(AutoNestTraceTest, ARunStopsAtNamedStepsAndWritesThePenTrace) {
   };
   for (const char* name : {"just slide", "consider greens", "look for cavities"})
     EXPECT_TRUE(named(name)) << name;
+  // The last stop's shapes are kept for the progress window: the variant first, in red.
+  ASSERT_FALSE(AutoTraceShapes().empty());
+  EXPECT_EQ(AutoTraceShapes().front().colour, 0x0000FFu);
+  EXPECT_GE(AutoTraceShapes().front().pts.size(), 4u);
   std::string pen = Read(file);
   ASSERT_FALSE(pen.empty());
   EXPECT_EQ(pen.rfind("PU\nPA", 0), 0u);
