@@ -73,14 +73,15 @@ struct CarrSettings : ::testing::Test {
   }
 };
 
-// A session opened against the simulated drives (handshake and configuration included).
+// A session opened against the simulated drives (handshake and configuration included). It
+// runs on the real clock: the producer goes on planning while the communication thread
+// waits for frames, and a clock that jumps whenever the line is quiet would take that pause
+// for drives that do not answer.
 struct CarrSession : CarrSettings {
   sim::CarrSim board{SimCom};
-  std::unique_ptr<sim::VirtualClock> clock;
   void SetUp() override {
     CarrSettings::SetUp();
     board.Start();
-    clock = std::make_unique<sim::VirtualClock>(board);
     ASSERT_TRUE(CarrOpen(false, false));
   }
   void Finish() {
@@ -90,7 +91,6 @@ struct CarrSession : CarrSettings {
   }
   void TearDown() override {
     CloseCarrDrive();
-    clock.reset();
     board.Stop();
     EXPECT_EQ("", board.error);
     CarrSettings::TearDown();
@@ -314,7 +314,6 @@ TEST_F(CarrSettings, TheZHomeOffsetIsTakenUntilCancel) {
   {
     sim::CarrSim board(SimCom);
     board.Start();
-    sim::VirtualClock clock(board);
     uitest::AnswerMessage("The following \"Z-home offset\" dialogue will repeatedly appear", platform::mrOk);
     for (double v : {30.0, 42.0}) {
       uitest::Answer([v](platform::Form& form) {

@@ -1,6 +1,8 @@
 // A nest cut on the carriage drives from the nesting window's Plot: the plot window's worker,
 // the dispatch layer, the carriage-drive driver and the communication thread, to the
-// simulated drives behind the USB-CAN adapter, whose moves are compared with the nest.
+// simulated drives behind the USB-CAN adapter, whose moves are compared with the nest. On the
+// real clock: the plot worker goes on planning while the communication thread waits for
+// frames, a pause a clock that jumps on a quiet line would take for drives not answering.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -226,7 +228,6 @@ TEST_F(CarrPlot, TheNestIsCutOnTheDrivesStepForStep) {
     Configure(type);
     sim::CarrSim board(SimCom);
     board.Start();
-    sim::VirtualClock clock(board);
     std::vector<int32_t> retired;
     SegmentDrawer saved = SetSegmentDrawer([&](const DrawnSegment& s, bool pending) {
       if (!pending) retired.push_back(s.resumeCount);
@@ -265,7 +266,6 @@ TEST_F(CarrPlot, AStopResumesFromTheFirstUnfinishedBlock) {
     board.stopAtJobEnd = c.stopAfter < 0;
     board.stopWord = 0x20;
     board.Start();
-    sim::VirtualClock clock(board);
     RunScrollPlotHook = [](int32_t&) {}; // the operator goes on where the drives stopped
     AnswerPlotWindow();
     uitest::AnswerMessage("on limits, please push off", platform::mrOk);
