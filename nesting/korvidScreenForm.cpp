@@ -12,6 +12,7 @@
 #include "core/MessagesForms.h"
 #include "machine/CarrDrive.h"
 #include "machine/PicHome.h"
+#include "nesting/CalibrateMenu.h"
 #include "nesting/DeveloperMenu.h"
 #include "nesting/DigitiseMenu.h"
 #include "nesting/SetupMenu.h"
@@ -355,6 +356,7 @@ Tkorvid::Tkorvid() {
   InstallTestHardwareMenu();
   InstallSetupMenu();
   InstallDigitiseMenu();
+  InstallCalibrateMenu();
   KorvidFormCreate();
   // The client area is what the window is sized by; the menu bar comes on top of it.
   syncing_ = true;

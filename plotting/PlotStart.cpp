@@ -12,6 +12,7 @@
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/View.h"
+#include "machine/CalibrateDialogs.h"
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
 #include "nesting/NestDocuments.h"
@@ -284,7 +285,17 @@ void Moveto1Click() {
     PlotMessage("Sorry only available on Quintar machines");
     return;
   }
-  // The move-to window belongs to the machine set-up; without it the head goes nowhere.
+  // The corner chosen applies to this one run; the settings keep their own target.
+  const double along = ParkX.get(), across = ParkY.get();
+  const IntRect& view = Korvid.drawingArea;
+  const platform::ScreenRect over{view.Left + Korvid.clientOrigin.x, view.Top + Korvid.clientOrigin.y,
+                                  view.Right + Korvid.clientOrigin.x, view.Bottom + Korvid.clientOrigin.y};
+  if (RunMoveToWindow(over)) {
+    RefreshNestWindow();
+    StartPlotJob(5);
+  }
+  ParkX.set(along);
+  ParkY.set(across);
 }
 
 void PlotOtherClick() {

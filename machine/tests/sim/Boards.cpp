@@ -101,7 +101,11 @@ void SerialBoardSim::Run() {
     stream.insert(stream.end(), block.begin(), block.end());
     uint8_t status = blocks < static_cast<int>(statuses.size()) ? statuses[blocks] : 7;
     ++blocks;
-    Write(status);
+    const size_t n = block.size();
+    if (!bladeHomeReply.empty() && n >= 3 && block[n - 3] == 0 && block[n - 2] == 17)
+      Write(bladeHomeReply);
+    else if (statusReplies)
+      Write(status);
   }
 }
 
@@ -521,6 +525,9 @@ void UsbConnectSim::Run() {
   while (Read(b, 3000)) {
     after.push_back(b);
     if (plexo) Write(b);
+    const size_t n = after.size();
+    if (!plexo && !bladeHomeReply.empty() && n >= 5 && after[n - 5] == 0 && after[n - 4] == 17)
+      Write(bladeHomeReply);
   }
 }
 

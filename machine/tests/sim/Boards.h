@@ -33,6 +33,11 @@ public:
   // connection without its checksums.
   bool parseBlocks = false;
   std::vector<uint8_t> payload;
+  // Set: a block that ends in a blade homing (0, 17 and its operand) is answered with these
+  // bytes instead of a status; `statusReplies` off: the PC only talks to the board directly,
+  // and the board answers nothing else.
+  std::vector<uint8_t> bladeHomeReply;
+  bool statusReplies = true;
 
 protected:
   void Run() override;
@@ -69,6 +74,8 @@ public:
   std::vector<int> groupCounts;        // the count sent after each group
   std::vector<uint8_t> closing;
   std::vector<uint8_t> after;          // everything after the ready byte
+  // Set: the cutter board's answer to each blade homing (0, 17 and its three operands).
+  std::vector<uint8_t> bladeHomeReply;
 
 protected:
   void Run() override;
