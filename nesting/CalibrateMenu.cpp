@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/Calibrate.h"
+#include "machine/CarrDrive.h"
 #include "machine/CalibrateDialogs.h"
 #include "machine/ComThread.h"
 #include "machine/CutterCalibration.h"
@@ -12,8 +13,6 @@
 #include "machine/UsbBoards.h"
 #include "nesting/korvidScreen.h"
 #include "plotting/PlotStart.h"
-
-void (*CarrZeroCutterHook)() = nullptr;
 
 namespace {
 
@@ -57,11 +56,8 @@ void RunStep(CalibrateStep step) {
     CalibrateSkew(Io(false));
     break;
   case CalibrateStep::ZeroCutterStage1:
-    if (IsCarrMachine()) {
-      if (CarrZeroCutterHook) CarrZeroCutterHook();
-    } else {
-      ZHomeOffsetCalibration();
-    }
+    if (IsCarrMachine()) CarrZHomeOffset();
+    else ZHomeOffsetCalibration();
     break;
   case CalibrateStep::ZeroCutterStage2:
     ZeroCutterStage2();
