@@ -14,10 +14,6 @@
 #include "nesting/korvidScreen.h"
 #include "plotting/PlotStart.h"
 
-// The carriage drives' Z-home offset belongs to their driver, which declares it before it
-// provides it: until then the step does nothing on those machines.
-void CarrZHomeOffset() __attribute__((weak));
-
 namespace {
 
 // The item chosen last, offered again when the chooser opens.
@@ -60,8 +56,8 @@ void RunStep(CalibrateStep step) {
     CalibrateSkew(Io(false));
     break;
   case CalibrateStep::ZeroCutterStage1:
-    if (!IsCarrMachine()) ZHomeOffsetCalibration();
-    else if (CarrZHomeOffset) CarrZHomeOffset();
+    if (IsCarrMachine()) CarrZHomeOffset();
+    else ZHomeOffsetCalibration();
     break;
   case CalibrateStep::ZeroCutterStage2:
     ZeroCutterStage2();
