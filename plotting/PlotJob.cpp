@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
+#include "machine/ComThread.h"
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
 #include "nesting/Compact.h"
@@ -446,7 +447,7 @@ void PlotFrames(PlotJob& job) {
     double frameEnd = GetFrameEnd(frameStart);
     int32_t i = job.firstFrame;
     while (BeginFrame(first, static_cast<int16_t>(i), job.frameName, frameStart, frameEnd) &&
-           FirstError == 0 && i <= job.lastFrame) {
+           JobStateWord() == 0 && i <= job.lastFrame) {
       NestView.originX = savedOrigin + NestView.scale * frameStart;
       DrawFrameBoundary();
       uint8_t partly = 0;
@@ -469,7 +470,7 @@ void PlotFrames(PlotJob& job) {
     NestView.originX = savedOrigin;
   }
   ClosePlotJob();
-  if (FirstError == 1) PlotMessage("Plotting Error : Out of computer memory");
+  if (JobStateWord() == 1) PlotMessage("Plotting Error : Out of computer memory");
   if (job.backLines) NegativeHomeOption.set(NegativeHomeOption.get() ? 0 : 1);
   PlotRunningByte = 0;
   if (job.restoreFlag) std::memcpy(PrefRec, job.snapshot, PrefRecSize);

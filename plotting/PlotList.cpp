@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "machine/ComThread.h"
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
 #include "plotting/Korvid.h"
@@ -149,7 +150,7 @@ bool PenListCurrent() {
 }
 
 bool EchoOn() {
-  return (!BoardMachine() || ScreenOnlyFlag) && FirstError != 2;
+  return (!BoardMachine() || ScreenOnlyFlag) && JobStateWord() != 2;
 }
 
 // The screen shows where the pen draws: knife lines shifted by the pen's offset from the
@@ -484,7 +485,7 @@ void SendPlotList(Point2D position) {
   };
   PlotItem* item = nearest ? closest(position) : CurrentPlotList;
   Point2D remembered = position;
-  while (item && FirstError != 2) {
+  while (item && JobStateWord() != 2) {
     if (item->enabled) {
       item->moveID = ++MoveIDCounter;
       KorvidSetStart(MoveIDCounter, remembered);
@@ -619,7 +620,7 @@ void SendPlotQueue(double startX) {
   KorvidGetPenLocPt(p);
   KorvidSetStart(0, ZeroPoint);
   MoveIDCounter = 0;
-  for (PlotQueueNode* node = PlotQueueHead; node && FirstError != 2; node = node->next) {
+  for (PlotQueueNode* node = PlotQueueHead; node && JobStateWord() != 2; node = node->next) {
     CurrentPlotList = node->list;
     if (node->cutFlag) PlotCutList = node->list;
     else PlotPenList = node->list;
@@ -644,7 +645,7 @@ bool ResumeQueuedPlot(int32_t count, const Point2D& point) {
   // The machine has homed since the last point: the move back to the run's start must go
   // out even when it ends where the last point sent before the stop did.
   LastSentPoint = {0, -100};
-  FirstError = 0;
+  SetJobStateWord(0);
   auto runStart = [](int32_t id) {
     for (PlotQueueNode* n = PlotQueueHead; n; n = n->next)
       if (ItemWithID(n->list, id)) return RunStartID(n->list, id);
@@ -653,7 +654,7 @@ bool ResumeQueuedPlot(int32_t count, const Point2D& point) {
   int32_t id = runStart(count);
   RunScrollPlotThread(id);
   if (id < 0) {
-    FirstError = 2;
+    SetJobStateWord(2);
     return false;
   }
   id = runStart(id);
@@ -674,7 +675,7 @@ bool ResumeQueuedPlot(int32_t count, const Point2D& point) {
   KorvidSetStart(id, ZeroPoint);
   Point2D p;
   KorvidGetPenLocPt(p);
-  for (PlotQueueNode* n = from ? from : PlotQueueHead; n && FirstError != 2; n = n->next) {
+  for (PlotQueueNode* n = from ? from : PlotQueueHead; n && JobStateWord() != 2; n = n->next) {
     CurrentPlotList = n->list;
     if (n->cutFlag) PlotCutList = n->list;
     else PlotPenList = n->list;
@@ -690,7 +691,7 @@ bool ResumeQueuedPlot(int32_t count, const Point2D& point) {
 bool ResumeSinglePlot(int32_t count, const Point2D& point) {
   (void)point;
   LastSentPoint = {0, -100};
-  FirstError = 0;
+  SetJobStateWord(0);
   int32_t id = RunStartID(CurrentPlotList, count);
   KorvidHome();
   PlotItem* chosen = ItemWithID(CurrentPlotList, id);
