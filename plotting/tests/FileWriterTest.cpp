@@ -172,16 +172,10 @@ TEST_F(FileWriterTest, AnIndependentReaderAuditsBothCuttersFiles) {
     w.end();
     w.footer();
     End();
-    int status = 0;
-    std::string out = RunCommand("/usr/bin/python3 '" + TestsDir + "dxf_audit.py' '" +
-                                     file.string() + "' 2>&1",
-                                 status);
-    ASSERT_EQ(status, 0) << out;
-    std::istringstream in(out);
-    int errors = -1;
-    RealRect box{};
-    in >> errors >> box.xMin >> box.yMin >> box.xMax >> box.yMax;
-    EXPECT_EQ(errors, 0) << w.name << "\n" << out;
+    DxfAudit audit = AuditDxf(file);
+    ASSERT_EQ(audit.status, 0) << audit.out;
+    EXPECT_EQ(audit.errors, 0) << w.name << "\n" << audit.out;
+    const RealRect& box = audit.box;
     double f = w.unitsPerMm;
     EXPECT_NEAR(box.xMin, 100 * f, 1e-3) << w.name;
     EXPECT_NEAR(box.yMin, 100 * f, 1e-3) << w.name;

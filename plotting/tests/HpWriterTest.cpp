@@ -102,23 +102,11 @@ TEST_F(HpTest, Hp2xxRendersTheNestAtItsSize) {
   HpPenUp();
   HpFormFeed();
   HpClose();
-  std::filesystem::path file = Folder() / "nest.hpgl";
-  std::ofstream(file, std::ios::binary) << sent;
-  int status = 0;
-  std::string log = RunCommand("hp2xx -m hpgl -f /dev/null '" + file.string() + "' 2>&1 </dev/null", status);
-  ASSERT_EQ(status, 0) << log;
-  RealRect r{};
-  int ranges = 0;
-  int unexpected = -1;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    if (std::sscanf(line.c_str(), "Coordinate range: (%lf, %lf) ... (%lf, %lf)", &r.xMin, &r.yMin,
-                    &r.xMax, &r.yMax) == 4)
-      ++ranges;
-    std::sscanf(line.c_str(), "Unexpected event(s): %d", &unexpected);
-  }
-  ASSERT_EQ(ranges, 1) << log;
-  EXPECT_EQ(unexpected, 0) << log;
+  Hp2xxReading hp = ReadWithHp2xx(sent, Folder());
+  ASSERT_EQ(hp.status, 0) << hp.log;
+  ASSERT_EQ(hp.ranges, 1) << hp.log;
+  EXPECT_EQ(hp.unexpected, 0) << hp.log;
+  const RealRect& r = hp.range;
   EXPECT_NEAR(r.xMin, 400, 1);
   EXPECT_NEAR(r.yMin, 400, 1);
   EXPECT_NEAR(r.xMax, 15200, 1);

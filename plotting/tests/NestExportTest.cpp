@@ -69,6 +69,20 @@ protected:
     UpdatePanelEnvelopes(panel, 0);
     return panel;
   }
+  // Two panels, 25.4 to 787.4 mm along and 25.4 to 406.4 across, plotted to a machine of
+  // this type as "Plot" starts a job, without the plot dialog.
+  void PlotTwoPanels(int machineType) {
+    AddRectangle(254, 127, {25.4, 25.4}, 1, 0);
+    AddRectangle(254, 127, {533.4, 279.4}, 2, 0);
+    MachineType.set(machineType);
+    TableLength.set(3000);
+    FrameFactor.set(1);
+    TableWidth.set(1600);
+    PlotDialogRunner dialog = RunPlotDialogHook;
+    RunPlotDialogHook = nullptr;
+    StartPlotJob(0);
+    RunPlotDialogHook = dialog;
+  }
   // Lines written by `write` into a fresh text file.
   template <class Write> std::vector<std::string> Written(Write write) {
     std::filesystem::path file = Folder() / "OUT.TXT";
@@ -163,16 +177,10 @@ TEST_F(NestExportTest, AamaDxfIsReadByAnIndependentReader) {
     for (const std::string& l : Lines(text))
       inserts += l == "INSERT";
     EXPECT_EQ(inserts, 2);
-    int status = 0;
-    std::string out =
-        RunCommand("/usr/bin/python3 '" + TestsDir + "dxf_audit.py' '" + file.string() + "' 2>&1",
-                   status);
-    ASSERT_EQ(status, 0) << out;
-    std::istringstream in(out);
-    int errors = -1;
-    RealRect box{};
-    in >> errors >> box.xMin >> box.yMin >> box.xMax >> box.yMax;
-    EXPECT_EQ(errors, 0) << out;
+    DxfAudit audit = AuditDxf(file);
+    ASSERT_EQ(audit.status, 0) << audit.out;
+    EXPECT_EQ(audit.errors, 0) << audit.out;
+    const RealRect& box = audit.box;
     EXPECT_NEAR(box.xMin, 0, 1e-4);
     EXPECT_NEAR(box.yMin, 0, 1e-4);
     EXPECT_NEAR(box.xMax, selectedOnly ? 10 : 30, 1e-4) << selectedOnly;
@@ -207,16 +215,10 @@ TEST_F(NestExportTest, ClockwiseArcsAreWrittenFromBelow) {
                                            " 210", "0.0", " 220", "0.0", " 230", "-1", " 10", "-1.000000", " 20", "0.000000",
                                            " 40", "1.000000", " 50", "0.000000", " 51",
                                            "180.000000"}));
-  int status = 0;
-  std::string out =
-      RunCommand("/usr/bin/python3 '" + TestsDir + "dxf_audit.py' '" + file.string() + "' 2>&1",
-                 status);
-  ASSERT_EQ(status, 0) << out;
-  std::istringstream in(out);
-  int errors = -1;
-  RealRect box{};
-  in >> errors >> box.xMin >> box.yMin >> box.xMax >> box.yMax;
-  EXPECT_EQ(errors, 0) << out;
+  DxfAudit audit = AuditDxf(file);
+  ASSERT_EQ(audit.status, 0) << audit.out;
+  EXPECT_EQ(audit.errors, 0) << audit.out;
+  const RealRect& box = audit.box;
   EXPECT_NEAR(box.xMin, 0, 1e-6);
   EXPECT_NEAR(box.xMax, 2, 1e-6);
   EXPECT_NEAR(box.yMin, 0, 1e-6);
@@ -278,15 +280,10 @@ TEST_F(NestExportTest, PanelLabelsGoThroughTheLabelLayout) {
     if (numbering) {
       EXPECT_TRUE(ink > block && ink < end);
     }
-    int status = 0;
-    std::string out = RunCommand(
-        "/usr/bin/python3 '" + TestsDir + "dxf_audit.py' '" + dxf.string() + "' 2>&1", status);
-    ASSERT_EQ(status, 0) << out;
-    std::istringstream in(out);
-    int errors = -1;
-    RealRect box{};
-    in >> errors >> box.xMin >> box.yMin >> box.xMax >> box.yMax;
-    EXPECT_EQ(errors, 0) << out;
+    DxfAudit audit = AuditDxf(dxf);
+    ASSERT_EQ(audit.status, 0) << audit.out;
+    EXPECT_EQ(audit.errors, 0) << audit.out;
+    const RealRect& box = audit.box;
     // The label lies inside the panel: the extents stay the nest's.
     EXPECT_NEAR(box.xMin, 0, 1e-3);
     EXPECT_NEAR(box.xMax, 10, 1e-3);
@@ -351,15 +348,10 @@ TEST_F(NestExportTest, PlotOtherDxfWritesFilesAnIndependentReaderAccepts) {
     std::filesystem::path file = dir / (aama ? "AAMA.DXF" : "JOB-1.DXF");
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(ExportName(), (dir / (aama ? "AAMA" : "JOB")).string());
-    int status = 0;
-    std::string out = RunCommand(
-        "/usr/bin/python3 '" + TestsDir + "dxf_audit.py' '" + file.string() + "' 2>&1", status);
-    ASSERT_EQ(status, 0) << out;
-    std::istringstream in(out);
-    int errors = -1;
-    RealRect box{};
-    in >> errors >> box.xMin >> box.yMin >> box.xMax >> box.yMax;
-    EXPECT_EQ(errors, 0) << out;
+    DxfAudit audit = AuditDxf(file);
+    ASSERT_EQ(audit.status, 0) << audit.out;
+    EXPECT_EQ(audit.errors, 0) << audit.out;
+    const RealRect& box = audit.box;
     // Both ways the nest in inches: 1 to 31 along, 1 to 16 across.
     EXPECT_NEAR(box.xMin, 1, 0.01) << aama;
     EXPECT_NEAR(box.yMin, 1, 0.01) << aama;
@@ -372,36 +364,15 @@ TEST_F(NestExportTest, PlotOtherDxfWritesFilesAnIndependentReaderAccepts) {
 // A whole plot job of the nest for an HP-GL plotter, as "Plot" starts it: hp2xx reads what
 // reached the plotter without a complaint and its picture spans the nest.
 TEST_F(NestExportTest, APlotJobReadByHp2xxSpansTheNest) {
-  AddRectangle(254, 127, {25.4, 25.4}, 1, 0);
-  AddRectangle(254, 127, {533.4, 279.4}, 2, 0);
-  MachineType.set(6);
   XScale.set(40);
   YScale.set(40);
-  TableLength.set(3000);
-  FrameFactor.set(1);
-  TableWidth.set(1600);
-  PlotDialogRunner dialog = RunPlotDialogHook;
-  RunPlotDialogHook = nullptr;
-  StartPlotJob(0);
-  RunPlotDialogHook = dialog;
+  PlotTwoPanels(6);
   EXPECT_EQ(sent.rfind("IN;", 0), 0u) << sent.substr(0, 40);
-  std::filesystem::path file = Folder() / "job.hpgl";
-  std::ofstream(file, std::ios::binary) << sent;
-  int status = 0;
-  std::string log =
-      RunCommand("hp2xx -m hpgl -f /dev/null '" + file.string() + "' 2>&1 </dev/null", status);
-  ASSERT_EQ(status, 0) << log;
-  RealRect r{};
-  int ranges = 0, unexpected = -1;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    if (std::sscanf(line.c_str(), "Coordinate range: (%lf, %lf) ... (%lf, %lf)", &r.xMin, &r.yMin,
-                    &r.xMax, &r.yMax) == 4)
-      ++ranges;
-    std::sscanf(line.c_str(), "Unexpected event(s): %d", &unexpected);
-  }
-  ASSERT_EQ(ranges, 1) << log;
-  EXPECT_EQ(unexpected, 0) << log;
+  Hp2xxReading hp = ReadWithHp2xx(sent, Folder());
+  ASSERT_EQ(hp.status, 0) << hp.log;
+  ASSERT_EQ(hp.ranges, 1) << hp.log;
+  EXPECT_EQ(hp.unexpected, 0) << hp.log;
+  const RealRect& r = hp.range;
   // 40 plotter units a millimetre: 25.4 to 787.4 mm along, 25.4 to 406.4 across.
   EXPECT_NEAR(r.xMin, 1016, 2);
   EXPECT_NEAR(r.yMin, 1016, 2);
@@ -412,16 +383,7 @@ TEST_F(NestExportTest, APlotJobReadByHp2xxSpansTheNest) {
 // A whole plot job of the nest for an ANC machine, as "Plot" starts it: the npm G-code
 // reader decodes a path whose drawn ends all lie on the panels' outlines, spanning the nest.
 TEST_F(NestExportTest, APlotJobDecodedByAGcodeReaderFollowsTheNest) {
-  AddRectangle(254, 127, {25.4, 25.4}, 1, 0);
-  AddRectangle(254, 127, {533.4, 279.4}, 2, 0);
-  MachineType.set(1);
-  TableLength.set(3000);
-  FrameFactor.set(1);
-  TableWidth.set(1600);
-  PlotDialogRunner dialog = RunPlotDialogHook;
-  RunPlotDialogHook = nullptr;
-  StartPlotJob(0);
-  RunPlotDialogHook = dialog;
+  PlotTwoPanels(1);
   ASSERT_FALSE(sent.empty());
   int status = 0;
   std::string out = DecodeGcode(sent, Folder(), status);
@@ -478,16 +440,10 @@ TEST_F(NestExportTest, ASeamedPanelsCutLineIsItsEnvelopeWhereItLies) {
   const RealRect env = panel->envelopeBox;
   std::filesystem::path dxf = Folder() / "NEST.DXF";
   ASSERT_TRUE(ExportAamaDxfTo(dxf.string(), false));
-  int status = 0;
-  std::string out =
-      RunCommand("/usr/bin/python3 '" + TestsDir + "dxf_audit.py' '" + dxf.string() + "' 2>&1",
-                 status);
-  ASSERT_EQ(status, 0) << out;
-  std::istringstream in(out);
-  int errors = -1;
-  RealRect box{};
-  in >> errors >> box.xMin >> box.yMin >> box.xMax >> box.yMax;
-  EXPECT_EQ(errors, 0) << out;
+  DxfAudit audit = AuditDxf(dxf);
+  ASSERT_EQ(audit.status, 0) << audit.out;
+  EXPECT_EQ(audit.errors, 0) << audit.out;
+  const RealRect& box = audit.box;
   // The block is inserted at the sheet origin of its panel's box, so the extents are the
   // envelope's own (inches).
   EXPECT_NEAR(box.xMax - box.xMin, (env.xMax - env.xMin) / 25.4, 1e-4);

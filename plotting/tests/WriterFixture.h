@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/maths.h"
 #include "core/PrefData.h"
 #include "platform/testing/ModalDriver.h"
 #include "machine/LegacyUart.h"
@@ -124,4 +126,45 @@ tp.loadFromString(fs.readFileSync(process.argv[3], 'latin1'), (err) => {
   return RunCommand("node '" + (dir / "decode.js").string() + "' '" + reader + "' '" +
                         (dir / "nest.nc").string() + "'",
                     status);
+}
+
+// ezdxf's audit of a DXF file (dxf_audit.py): its exit status, the errors it found and the
+// extents of the model space; `out` is what it printed.
+struct DxfAudit {
+  int status = -1;
+  int errors = -1;
+  RealRect box{};
+  std::string out;
+};
+inline DxfAudit AuditDxf(const std::filesystem::path& file) {
+  DxfAudit a;
+  a.out = RunCommand("/usr/bin/python3 '" + TestsDir + "dxf_audit.py' '" + file.string() + "' 2>&1",
+                     a.status);
+  std::istringstream in(a.out);
+  in >> a.errors >> a.box.xMin >> a.box.yMin >> a.box.xMax >> a.box.yMax;
+  return a;
+}
+
+// hp2xx's reading of an HP-GL program (written into `dir`): its exit status, how many
+// coordinate ranges it reported, the last of them and its count of unexpected events.
+struct Hp2xxReading {
+  int status = -1;
+  int ranges = 0;
+  int unexpected = -1;
+  RealRect range{};
+  std::string log;
+};
+inline Hp2xxReading ReadWithHp2xx(const std::string& program, const std::filesystem::path& dir) {
+  Hp2xxReading r;
+  const std::filesystem::path file = dir / "job.hpgl";
+  std::ofstream(file, std::ios::binary) << program;
+  r.log = RunCommand("hp2xx -m hpgl -f /dev/null '" + file.string() + "' 2>&1 </dev/null", r.status);
+  std::istringstream lines(r.log);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::sscanf(line.c_str(), "Coordinate range: (%lf, %lf) ... (%lf, %lf)", &r.range.xMin,
+                    &r.range.yMin, &r.range.xMax, &r.range.yMax) == 4)
+      ++r.ranges;
+    std::sscanf(line.c_str(), "Unexpected event(s): %d", &r.unexpected);
+  }
+  return r;
 }
