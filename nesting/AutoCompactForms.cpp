@@ -261,6 +261,7 @@ void TAutoCompactDia::FormShow(bool pairPanels) {
   pauseButton->setText("pause");
   Label3->setText(QString::fromLatin1(AutoNestGapText().c_str()));
   picture = AutoNestPicture{};
+  trace.clear();
   stopped = 0;
   ResetAutoNestRun();
   worker = std::make_unique<TautoNestThread>(*search);
@@ -283,16 +284,12 @@ void TAutoCompactDia::FormShow(bool pairPanels) {
   worker->onTrace = [this](const std::string& text) {
     ++inWorkerCall;
     // The stop's shapes over the best nest while its values are shown.
-    AutoNestPicture best = picture;
-    for (const AutoTraceOutline& t : AutoTraceShapes()) {
-      AutoNestPicture::Outline o;
-      o.pts = t.pts;
-      o.colour = t.colour;
-      picture.outlines.push_back(std::move(o));
-    }
+    trace = AutoTraceShapes();
+    traceStripWidth = static_cast<double>(AutoRun.stripWidth);
+    traceSpacing = static_cast<double>(AutoRun.spacing);
     Shape1->update();
     DebugWarn(text);
-    picture = std::move(best);
+    trace.clear();
     Shape1->update();
     --inWorkerCall;
   };
@@ -335,6 +332,10 @@ void TAutoCompactDia::FormPaint() {
   if (worker) worker->painting = true;
   platform::ScreenRect frame{0, 0, Shape1->width(), Shape1->height()};
   DrawAutoNestPicture(canvas, picture, frame);
+  if (!trace.empty())
+    DrawAutoTraceShapes(canvas, trace, frame,
+                        AutoNestDrawTransform(frame, traceStripWidth, traceSpacing,
+                                              picture.history.empty() ? 0 : picture.history[0]));
   if (worker) worker->painting = false;
   p.drawImage(0, 0, platform::CanvasImage(canvas));
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "nesting/AutoCompact.h"
+#include "nesting/AutoNestTrace.h"
 #include "platform/ui/Form.h"
 
 class TAutoCompactFront : public platform::Form {
@@ -53,6 +54,10 @@ public:
   uint8_t stopped = 0;
   int inWorkerCall = 0; // main thread: inside a call the worker waits on
   AutoNestPicture picture;
+  // The shapes of the trace stop being shown, drawn over the best nest (also before the
+  // first result, at the start scale of the strip).
+  std::vector<AutoTraceOutline> trace;
+  double traceStripWidth = 0, traceSpacing = 0;
   std::unique_ptr<AutoNestSearch> search;
   std::unique_ptr<TautoNestThread> worker;
   void FormCreate();

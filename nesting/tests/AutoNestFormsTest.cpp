@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
+#include "core/Messages.h"
+#include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "core/Units.h"
 #include "nesting/AutoNestForms.h"
@@ -338,6 +342,101 @@ TEST_F(AutoNestWindows, AUserGetsATighterNestWithOneUndoStepBack) {
   ASSERT_TRUE(UndoNest());
   RefreshNestWindow();
   EXPECT_NEAR(NestLength(), before, 1e-6);
+}
+
+// A trace stop of a real run, as the progress window draws it: the moving variant red, the
+// free space's edges red where the stop's flag is set, black or white by source panel.
+TEST_F(AutoNestWindows, ATraceStopDrawsItsEdgesInTheColoursOfTheirFlags) {
+  struct Diagnostics {
+    ~Diagnostics() {
+      SetDebugOn(false);
+      for (bool& b : DebugOptions) b = false;
+      AutoTraceReset();
+    }
+  } restore;
+  SetDebugOn(true);
+  DebugOptions[3] = true;
+  LooseNest();
+  AutoNestList = NestList;
+  NestList = nullptr;
+  TAutoCompactDia& d = AutoCompactDia();
+  int checkedRed = 0, checkedOther = 0, checkedMoving = 0;
+  bool drawn = false;
+  auto answer = [&](platform::Form& f) {
+    auto* box = dynamic_cast<TDisplayKIVWarn*>(&f);
+    if (!box) {
+      f.ClickButtonWithResult(platform::mrCancel);
+      return;
+    }
+    std::string name = box->message.substr(0, box->message.find("  "));
+    if (!drawn && AutoTraceStopEdges(name) == AutoTraceEdges::CavityMark) {
+      QImage image = d.Shape1->grab().toImage();
+      platform::ScreenRect frame{0, 0, d.Shape1->width(), d.Shape1->height()};
+      AutoNestDrawScale t =
+          AutoNestDrawTransform(frame, d.traceStripWidth, d.traceSpacing,
+                                d.picture.history.empty() ? 0 : d.picture.history[0]);
+      struct Edge {
+        double x0, y0, x1, y1;
+        uint32_t colour;
+      };
+      std::vector<Edge> edges;
+      for (const AutoTraceOutline& o : d.trace)
+        for (size_t k = 0; k + 1 < o.pts.size(); ++k)
+          edges.push_back({o.pts[k].x * t.scaleX + t.originX, t.originY - o.pts[k].y * t.scaleY,
+                           o.pts[k + 1].x * t.scaleX + t.originX,
+                           t.originY - o.pts[k + 1].y * t.scaleY,
+                           k < o.edgeColours.size() ? o.edgeColours[k] : o.colour});
+      size_t movingEdges = d.trace.empty() ? 0 : d.trace.front().pts.size() - 1;
+      int red = 0, other = 0, moving = 0;
+      for (size_t e = 0; e < edges.size(); ++e) {
+        const Edge& g = edges[e];
+        double mx = (g.x0 + g.x1) / 2, my = (g.y0 + g.y1) / 2;
+        if (std::hypot(g.x1 - g.x0, g.y1 - g.y0) < 8 || mx < 4 || my < 4 || mx > frame.right - 5 ||
+            my > frame.bottom - 5)
+          continue;
+        // An edge drawn later across this one's middle hides it.
+        bool hidden = false;
+        for (size_t l = e + 1; l < edges.size() && !hidden; ++l) {
+          const Edge& h = edges[l];
+          double dx = h.x1 - h.x0, dy = h.y1 - h.y0, len2 = dx * dx + dy * dy;
+          double u =
+              len2 > 0 ? std::clamp(((mx - h.x0) * dx + (my - h.y0) * dy) / len2, 0.0, 1.0) : 0;
+          hidden = std::hypot(h.x0 + u * dx - mx, h.y0 + u * dy - my) < 3;
+        }
+        if (hidden) continue;
+        QRgb want = qRgb(g.colour & 0xFF, (g.colour >> 8) & 0xFF, (g.colour >> 16) & 0xFF);
+        bool found = false;
+        for (int ox = -1; ox <= 1; ++ox)
+          for (int oy = -1; oy <= 1; ++oy)
+            found = found || (image.pixel(static_cast<int>(std::lround(mx)) + ox,
+                                          static_cast<int>(std::lround(my)) + oy) &
+                              0xFFFFFF) == (want & 0xFFFFFF);
+        EXPECT_TRUE(found) << name << " edge " << e << " colour " << std::hex << g.colour;
+        if (e < movingEdges) ++moving;
+        else if (g.colour == 0x0000FF) ++red;
+        else ++other;
+      }
+      if (red > 0 && other > 0 && moving > 0) {
+        drawn = true;
+        checkedRed = red;
+        checkedOther = other;
+        checkedMoving = moving;
+        // The switch off again: the run goes on untraced.
+        for (QCheckBox* c : box->CheckBoxes) c->setChecked(false);
+      }
+    }
+    f.ClickButtonWithResult(platform::mrOk);
+  };
+  for (int i = 0; i < 500; ++i) uitest::Answer(answer);
+  ShowAutoCompactDia("SAIL.PLT", false);
+  EXPECT_TRUE(WaitFor([&] { return drawn && !d.picture.history.empty(); }, 60));
+  d.Stop->click();
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_TRUE(d.trace.empty());
+  EXPECT_GT(checkedRed, 0);
+  EXPECT_GT(checkedOther, 0);
+  EXPECT_GT(checkedMoving, 0);
+  uitest::ResetModalDriver();
 }
 
 } // namespace

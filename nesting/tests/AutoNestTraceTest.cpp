@@ -60,6 +60,50 @@ TEST_F(AutoNestTraceTest, StepTextsAndPenLines) {
                  "PD10.00000000,5.50000000\nPD0.00000000,0.00000000\n");
 }
 
+TEST_F(AutoNestTraceTest, EdgesShowTheStopsFlagOverTheirSourcePanel) {
+  constexpr uint32_t red = 0x0000FF, black = 0, white = 0xFFFFFF;
+  using E = AutoTraceEdges;
+  struct Case {
+    E shown;
+    bool cavity, valid, sourceChanged;
+    uint32_t colour;
+  } cases[] = {
+      {E::SourceOnly, false, false, false, black}, {E::SourceOnly, true, true, false, black},
+      {E::SourceOnly, true, true, true, white},    {E::CavityMark, true, false, false, red},
+      {E::CavityMark, true, false, true, red},     {E::CavityMark, false, true, false, black},
+      {E::CavityMark, false, true, true, white},   {E::Validity, false, true, true, red},
+      {E::Validity, true, false, false, black},    {E::Validity, true, false, true, white},
+  };
+  for (const Case& c : cases) {
+    EnvPoint p;
+    p.cavityMark = c.cavity;
+    p.edgeValid = c.valid;
+    EXPECT_EQ(AutoTraceEdgeColour(c.shown, p, c.sourceChanged), c.colour)
+        << static_cast<int>(c.shown) << c.cavity << c.valid << c.sourceChanged;
+  }
+  // Along an outline the colour turns at each change of source panel, not at each edge.
+  EnvData s;
+  s.envCount = 6;
+  s.Pt.resize(7);
+  intptr_t from[] = {0, 7, 7, 9, 9, 7, 7};
+  for (int i = 1; i <= 6; ++i) s.Pt[i].eFromPanel = from[i];
+  s.Pt[4].cavityMark = 1;
+  s.Pt[1].edgeValid = 1;
+  EXPECT_EQ(AutoTraceEdgeColours(s, E::SourceOnly),
+            (std::vector<uint32_t>{black, black, white, white, black}));
+  EXPECT_EQ(AutoTraceEdgeColours(s, E::CavityMark),
+            (std::vector<uint32_t>{black, black, white, red, black}));
+  EXPECT_EQ(AutoTraceEdgeColours(s, E::Validity),
+            (std::vector<uint32_t>{red, black, white, white, black}));
+  struct Stop {
+    const char* name;
+    E shown;
+  } stops[] = {{"just slide", E::Validity},          {"didnt find any", E::Validity},
+               {"look for cavities", E::CavityMark}, {"hemmed in", E::CavityMark},
+               {"end of line2", E::CavityMark},      {"consider greens", E::SourceOnly}};
+  for (const Stop& st : stops) EXPECT_EQ(AutoTraceStopEdges(st.name), st.shown) << st.name;
+}
+
 TEST_F(AutoNestTraceTest, OnlyWithDiagnosticsAndASwitchOrAnInconsistency) {
   struct Case {
     bool debug;
@@ -106,6 +150,7 @@ TEST_F(AutoNestTraceTest, ARunStopsAtNamedStepsAndWritesThePenTrace) {
   ASSERT_FALSE(AutoTraceShapes().empty());
   EXPECT_EQ(AutoTraceShapes().front().colour, 0x0000FFu);
   EXPECT_GE(AutoTraceShapes().front().pts.size(), 4u);
+  EXPECT_TRUE(AutoTraceShapes().front().edgeColours.empty());
   std::string pen = Read(file);
   ASSERT_FALSE(pen.empty());
   EXPECT_EQ(pen.rfind("PU\nPA", 0), 0u);
