@@ -1,6 +1,6 @@
 #include "nesting/DeveloperMenu.h"
 // Before the forms: the toolkit defines some of its names as words.
-#include "nesting/NestUndo.h"
+#include "nesting/tests/NestWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,75 +41,29 @@ namespace fs = std::filesystem;
 using platform::Form;
 
 // The nesting window's logic on a 1000 mm fabric, its files in a folder of the test's own.
-class DeveloperMenu : public ::testing::Test {
+class DeveloperMenu : public NestWindowFixture {
 protected:
   void SetUp() override {
-    savedHost_ = GetKorvidHost();
-    SetKorvidHost(nullptr);
-    savedEvents_ = KorvidEventHandlers;
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
-    folder_ = fs::absolute(uitest::TestOutputDir()) /
-              (std::string("developer-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    SetDataFolderForTest(folder_.string(), folder_.string());
+    NestWindowFixture::SetUp();
+    UseFolder(OwnFolder("developer-"));
     FabricFileName.set((folder_ / "CLOTH.PST").string());
     RandomPathFile = (folder_ / "random.dat").string();
-    NestList = nullptr;
-    FabricWidth.set(1000);
-    PanelGap.set(0);
     Fabric1078.set(0);
-    FabricStartMode.set(0);
     TableLength.set(3000);
     TableWidth.set(1500);
-    ClearDocStatus(NestDocStatus);
-    NestBackupPending = false;
     SetDebugOn(false);
-    InitKorvidLayout();
-    KorvidFormCreate();
+    CreateWindow();
   }
   void TearDown() override {
-    ClearAllNestUndo();
-    KillPanelList(NestList);
     FreeRandomTestPath();
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
     SetDebugOn(false);
-    NestView = ViewRec{};
-    NestDrawingArea = EmptyRect;
-    NestFitMode = false;
-    NestSquashFactor = 1;
-    ClearDocStatus(NestDocStatus);
-    NestBackupPending = false;
     DxfDrawGrouping = {};
-    InitKorvidLayout();
-    KorvidEventHandlers = savedEvents_;
-    SetKorvidHost(savedHost_);
-    SetDataFolderForTest("", "");
+    NestWindowFixture::TearDown();
     RandomPathFile = "random.dat";
     EXPECT_EQ(0u, uitest::PendingAnswers());
   }
 
-  static Panel2D* Square(double x, double y, double side) {
-    Panel2D* panel = NewPanel2D();
-    MakeShapeCurves(panel, 0, side, side);
-    panel->origin = {x, y};
-    AddPanelToList(panel, false);
-    UpdatePanelEnvelopes(panel, 0);
-    return panel;
-  }
-  static void Show() {
-    NestFitMode = true;
-    NestSquashFactor = 1;
-    LayoutDrawingArea();
-    CalcNestViewScale();
-    FitNestView();
-    CalcAllPanel2DPolyPoints();
-    ClearNestUndo();
-    PushNestUndo();
-  }
+  static void Show() { ShowAsLoaded(false); }
   static void AnswerLineCount(const char* text) {
     uitest::Answer([text](Form& f) {
       auto& d = dynamic_cast<TGetReal&>(f);
@@ -120,12 +74,6 @@ protected:
       if (d.isVisible()) d.OK->click();
     });
   }
-
-  fs::path folder_;
-  KorvidHost* savedHost_ = nullptr;
-  KorvidEvents savedEvents_;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 // Every tool picture runs its command, the double click only where it repeats the command.

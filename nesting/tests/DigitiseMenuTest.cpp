@@ -1,4 +1,6 @@
 #include "nesting/DigitiseMenu.h"
+// Before Qt's headers: the toolkit defines some of its names as words.
+#include "nesting/tests/NestWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,61 +36,26 @@ namespace fs = std::filesystem;
 
 constexpr int DigitiserCom = 16;
 
-class DigitiseMenu : public ::testing::Test {
+class DigitiseMenu : public NestWindowFixture {
 protected:
   void SetUp() override {
-    savedHost_ = GetKorvidHost();
-    SetKorvidHost(nullptr);
-    savedEvents_ = KorvidEventHandlers;
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
-    folder_ = fs::absolute(uitest::TestOutputDir()) /
-              (std::string("digitise-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    SetDataFolderForTest(folder_.string(), folder_.string());
-    NestList = nullptr;
-    FabricWidth.set(1000);
-    PanelGap.set(0);
-    FabricStartMode.set(0);
+    NestWindowFixture::SetUp();
+    UseFolder(OwnFolder("digitise-"));
     TableLength.set(3000);
     TableWidth.set(1500);
-    ClearDocStatus(NestDocStatus);
-    NestBackupPending = false;
     ScreenOnlyFlag = 0;
     QuintarUSB.set(0);
     DigitiserXScalePref.set(10);
     DigitiserYScalePref.set(10);
     DigitiserSkewPref.set(0);
     DigitiserGapPref.set(1);
-    InitKorvidLayout();
-    KorvidFormCreate();
+    CreateWindow();
     InstallDigitiseMenu();
   }
   void TearDown() override {
     CloseCommPort();
-    KillPanelList(NestList);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
-    NestView = ViewRec{};
-    NestDrawingArea = EmptyRect;
-    ClearDocStatus(NestDocStatus);
-    NestBackupPending = false;
-    InitKorvidLayout();
-    KorvidEventHandlers = savedEvents_;
-    SetKorvidHost(savedHost_);
-    SetDataFolderForTest("", "");
+    NestWindowFixture::TearDown();
     EXPECT_EQ(0u, uitest::PendingAnswers());
-  }
-
-  static Panel2D* Square(double x, double y, double side) {
-    Panel2D* panel = NewPanel2D();
-    MakeShapeCurves(panel, 0, side, side);
-    panel->origin = {x, y};
-    AddPanelToList(panel, false);
-    UpdatePanelEnvelopes(panel, 0);
-    return panel;
   }
 
   // A closed clockwise square of `side` counts traced from (x, y), then a second hold that
@@ -123,11 +90,6 @@ protected:
         "TEncoder");
   }
 
-  KorvidHost* savedHost_ = nullptr;
-  KorvidEvents savedEvents_;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
-  fs::path folder_;
 };
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "nesting/tests/NestWindowFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,44 +50,17 @@ public:
 };
 
 // The nesting window's logic on a 1600 x 1000 screen, a fabric 1000 mm wide, fit mode.
-class NestMouse : public ::testing::Test {
+class NestMouse : public NestWindowFixture {
 protected:
   void SetUp() override {
-    savedHost_ = GetKorvidHost();
-    SetKorvidHost(nullptr);
-    savedEvents_ = KorvidEventHandlers;
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
-    NestList = nullptr;
-    FabricWidth.set(1000);
-    PanelGap.set(0);
+    NestWindowFixture::SetUp();
     Fabric1078.set(0);
     DisplayFlag.set(0);
     LengthUnit.set(0);
     Decimals.set(1);
-    FabricStartMode.set(0);
     PanelsInPanels.set(0);
-    ClearDocStatus(NestDocStatus);
-    NestBackupPending = false;
-    InitKorvidLayout();
-    KorvidFormCreate();
+    CreateWindow();
     InstallNestMouse();
-  }
-  void TearDown() override {
-    ClearAllNestUndo();
-    KillPanelList(NestList);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
-    NestView = ViewRec{};
-    NestDrawingArea = EmptyRect;
-    NestDirtyRect = EmptyRect;
-    NestFitMode = false;
-    NestSquashFactor = 1;
-    ClearDocStatus(NestDocStatus);
-    NestBackupPending = false;
-    InitKorvidLayout();
-    KorvidEventHandlers = savedEvents_;
-    SetKorvidHost(savedHost_);
   }
 
   static Panel2D* Rect(double x, double y, double w, double h, int32_t group = 0) {
@@ -100,17 +75,7 @@ protected:
   }
 
   // The nest shown as a load shows it, painted, its first state in the undo ring.
-  static void Show() {
-    NestFitMode = true;
-    NestSquashFactor = 1;
-    LayoutDrawingArea();
-    CalcNestViewScale();
-    FitNestView();
-    CalcAllPanel2DPolyPoints();
-    KorvidFormPaint({0, 0, Korvid.ClientWidth - 1, Korvid.ClientHeight - 1});
-    ClearNestUndo();
-    PushNestUndo();
-  }
+  static void Show() { ShowAsLoaded(true); }
 
   static IntPoint At(const Point2D& world) {
     IntPoint s;
@@ -149,10 +114,6 @@ protected:
     return s;
   }
 
-  KorvidHost* savedHost_ = nullptr;
-  KorvidEvents savedEvents_;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 TEST_F(NestMouse, AClickSelectsAPanelWithItsGroupAndShiftTogglesIt) {

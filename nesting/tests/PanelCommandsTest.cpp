@@ -15,6 +15,7 @@
 #include "nesting/NestUndo.h"
 #include "nesting/PanelCommands.h"
 #include "nesting/korvidScreen.h"
+#include "nesting/tests/NestWindowFixture.h"
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
@@ -64,29 +65,18 @@ template <class F> std::function<void(Form&)> On(std::function<void(F&)> act) {
 
 // The nesting window's logic with a fabric 1000 mm wide, in fit mode, with its data files
 // in a folder of the test's own.
-class PanelCommands : public ::testing::Test {
+class PanelCommands : public NestWindowFixture {
 protected:
   void SetUp() override {
-    savedHost_ = GetKorvidHost();
-    SetKorvidHost(nullptr);
-    savedEvents_ = KorvidEventHandlers;
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
+    NestWindowFixture::SetUp();
     savedOnlyForNesting_ = RotateOnlyForNesting;
-    folder_ = fs::path(uitest::TestOutputDir()) / "PanelCommands";
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    SetDataFolderForTest(folder_.string(), folder_.string());
+    UseFolder(fs::path(uitest::TestOutputDir()) / "PanelCommands");
     FabricFileName.set((folder_ / "CLOTH.PST").string());
-    NestList = nullptr;
-    FabricWidth.set(1000);
-    PanelGap.set(0);
     Fabric1078.set(0);
     DisplayFlag.set(0);
     LengthUnit.set(0);
     Decimals.set(1);
     PercentDisplay.set(0);
-    FabricStartMode.set(0);
     FabricStartAcross.set(0);
     FabricStartUp.set(0);
     FlawCount.set(0);
@@ -94,33 +84,16 @@ protected:
     TableWidth.set(3000);
     PanelsInPanels.set(0);
     NestZoomNumber.set(2);
-    ClearDocStatus(NestDocStatus);
-    NestBackupPending = false;
     SetDebugOn(false);
-    InitKorvidLayout();
-    KorvidFormCreate();
+    CreateWindow();
     InstallPanelCommands();
   }
   void TearDown() override {
-    ClearAllNestUndo();
-    KillPanelList(NestList);
     KillPanelList(PanelClipboard);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
     RotateOnlyForNesting = savedOnlyForNesting_;
     SetDebugOn(false);
-    NestView = ViewRec{};
-    NestDrawingArea = EmptyRect;
-    NestDirtyRect = EmptyRect;
-    NestFitMode = false;
-    NestSquashFactor = 1;
-    ClearDocStatus(NestDocStatus);
     NestChanged = false;
-    NestBackupPending = false;
-    InitKorvidLayout();
-    KorvidEventHandlers = savedEvents_;
-    SetKorvidHost(savedHost_);
-    SetDataFolderForTest("", "");
+    NestWindowFixture::TearDown();
     EXPECT_EQ(0u, uitest::PendingAnswers());
   }
 
@@ -148,15 +121,7 @@ protected:
 
   // The nest as a load shows it, its first state in the undo ring.
   static void Show() {
-    NestFitMode = true;
-    NestSquashFactor = 1;
-    LayoutDrawingArea();
-    CalcNestViewScale();
-    FitNestView();
-    CalcAllPanel2DPolyPoints();
-    KorvidFormPaint({0, 0, Korvid.ClientWidth - 1, Korvid.ClientHeight - 1});
-    ClearNestUndo();
-    PushNestUndo();
+    ShowAsLoaded(true);
     ClearDocStatus(NestDocStatus);
   }
 
@@ -171,11 +136,6 @@ protected:
     return {(p->box.xMin + p->box.xMax) / 2, (p->box.yMin + p->box.yMax) / 2};
   }
 
-  fs::path folder_;
-  KorvidHost* savedHost_ = nullptr;
-  KorvidEvents savedEvents_;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
   bool savedOnlyForNesting_ = false;
 };
 

@@ -1,0 +1,104 @@
+#pragma once
+// The nesting window's logic without its form, as the window tests share it: the window's
+// host and event handlers, the preference and fabric records and the view are put back after
+// each test; a fabric 1000 mm wide without gap; on request the data files in a folder of the
+// test's own. A test sets its own settings in SetUp and then calls CreateWindow().
+// Include it before any Qt header: the undo ring has a field named like one of Qt's keywords.
+#include "nesting/NestUndo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/CurveConvert.h"
+#include "core/FabricData.h"
+#include "core/Globals.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "nesting/NestDocuments.h"
+#include "nesting/korvidScreen.h"
+#include "panels/Envelopes.h"
+#include "panels/NestDraw.h"
+#include "panels/RWPanel.h"
+#include "platform/testing/ModalDriver.h"
+
+class NestWindowFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    savedHost_ = GetKorvidHost();
+    SetKorvidHost(nullptr);
+    savedEvents_ = KorvidEventHandlers;
+    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
+    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
+    NestList = nullptr;
+    FabricWidth.set(1000);
+    PanelGap.set(0);
+    FabricStartMode.set(0);
+    ClearDocStatus(NestDocStatus);
+    NestBackupPending = false;
+  }
+  void TearDown() override {
+    ClearAllNestUndo();
+    KillPanelList(NestList);
+    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
+    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
+    NestView = ViewRec{};
+    NestDrawingArea = EmptyRect;
+    NestDirtyRect = EmptyRect;
+    NestFitMode = false;
+    NestSquashFactor = 1;
+    ClearDocStatus(NestDocStatus);
+    NestBackupPending = false;
+    InitKorvidLayout();
+    KorvidEventHandlers = savedEvents_;
+    SetKorvidHost(savedHost_);
+    if (!folder_.empty()) SetDataFolderForTest("", "");
+  }
+
+  static void CreateWindow() {
+    InitKorvidLayout();
+    KorvidFormCreate();
+  }
+  // The data folder (and the fixed data folder) become `folder`, emptied.
+  void UseFolder(const std::filesystem::path& folder) {
+    folder_ = folder;
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    SetDataFolderForTest(folder_.string(), folder_.string());
+  }
+  // A folder named by `prefix` and the test's name in the test output folder.
+  static std::filesystem::path OwnFolder(const std::string& prefix) {
+    return std::filesystem::absolute(uitest::TestOutputDir()) /
+           (prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  static Panel2D* Square(double x, double y, double side) {
+    Panel2D* panel = NewPanel2D();
+    MakeShapeCurves(panel, 0, side, side);
+    panel->origin = {x, y};
+    AddPanelToList(panel, false);
+    UpdatePanelEnvelopes(panel, 0);
+    return panel;
+  }
+  // The nest as a load shows it (fit mode, squash 1, the view fitted), painted when asked,
+  // its first state in the undo ring.
+  static void ShowAsLoaded(bool paint) {
+    NestFitMode = true;
+    NestSquashFactor = 1;
+    LayoutDrawingArea();
+    CalcNestViewScale();
+    FitNestView();
+    CalcAllPanel2DPolyPoints();
+    if (paint) KorvidFormPaint({0, 0, Korvid.ClientWidth - 1, Korvid.ClientHeight - 1});
+    ClearNestUndo();
+    PushNestUndo();
+  }
+
+  std::filesystem::path folder_;
+  KorvidHost* savedHost_ = nullptr;
+  KorvidEvents savedEvents_;
+  uint8_t savedPrefs_[PrefRecSize];
+  uint8_t savedFabric_[FabricRecSize];
+};
