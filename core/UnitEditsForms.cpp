@@ -1,5 +1,6 @@
 #include "core/UnitEditsForms.h"
 
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -19,6 +20,25 @@
 #include "platform/ui/Text.h"
 
 namespace {
+
+class EditExitFilter : public QObject {
+public:
+  EditExitFilter(QObject* parent, std::function<void()> onExit)
+      : QObject(parent), onExit_(std::move(onExit)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) {
+      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      auto* edit = qobject_cast<QLineEdit*>(watched);
+      if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
+          reason != Qt::PopupFocusReason)
+        onExit_();
+    }
+    return false;
+  }
+
+private:
+  std::function<void()> onExit_;
+};
 
 bool IsActiveControl(platform::Form* form, QWidget* control) {
   return form && form->focusWidget() == control;
@@ -234,4 +254,8 @@ void ArrowKeyToEdit(platform::Form* form, QWidget* container, int& key) {
   }
   chosen->edit->setFocus();
   chosen->edit->selectAll();
+}
+
+QObject* NewEditExitFilter(QObject* parent, std::function<void()> onExit) {
+  return new EditExitFilter(parent, std::move(onExit));
 }

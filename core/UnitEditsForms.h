@@ -4,8 +4,10 @@
 // when the user modified it. `untouched` is cleared whenever a modified field was read back,
 // `valid` when an entry was refused.
 #include <cstdint>
+#include <functional>
 
 class QLineEdit;
+class QObject;
 class QWidget;
 namespace platform {
 class Form;
@@ -29,3 +31,7 @@ void FocusEdit(platform::Form* form, QWidget* control);
 // Up and Down move between the visible enabled text edits of the form (or of `container`);
 // the key is consumed (set to 0).
 void ArrowKeyToEdit(platform::Form* form, QWidget* container, int& key);
+// An event filter for a dialog's text edits: `onExit` runs when the focus leaves one of them
+// for another control of the shown dialog, not when the window itself loses the focus or a
+// popup opens (the edits' exit events).
+QObject* NewEditExitFilter(QObject* parent, std::function<void()> onExit);

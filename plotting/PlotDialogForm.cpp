@@ -1,7 +1,6 @@
 // The plot dialog.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,7 +10,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <functional>
 
 #include "core/FabricData.h"
 #include "core/Messages.h"
@@ -31,25 +29,6 @@ using platform::mrNone;
 using platform::mrOk;
 
 namespace {
-
-class PlotExitFilter : public QObject {
-public:
-  PlotExitFilter(QObject* parent, std::function<void()> onExit)
-      : QObject(parent), onExit_(std::move(onExit)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) {
-      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      auto* edit = qobject_cast<QLineEdit*>(watched);
-      if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
-          reason != Qt::PopupFocusReason)
-        onExit_();
-    }
-    return false;
-  }
-
-private:
-  std::function<void()> onExit_;
-};
 
 std::string LengthText(double mm) {
   std::string s;
@@ -156,7 +135,7 @@ public:
     QObject::connect(PlotButton, &QPushButton::clicked, this, [this] { PlotClick(false); });
     QObject::connect(PlotSelected, &QPushButton::clicked, this, [this] { PlotClick(true); });
     QObject::connect(PlotOptions, &QPushButton::clicked, this, [this] { PlotOptionsClick(); });
-    auto* exits = new PlotExitFilter(this, [this] { UpdateFrameRange(false); });
+    auto* exits = NewEditExitFilter(this, [this] { UpdateFrameRange(false); });
     EditFrom->installEventFilter(exits);
     EditTo->installEventFilter(exits);
   }

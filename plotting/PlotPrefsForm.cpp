@@ -1,6 +1,5 @@
 // The plotting preferences dialog.
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,7 +9,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <functional>
 #include <vector>
 
 #include "core/Messages.h"
@@ -29,26 +27,6 @@ namespace {
 
 constexpr double MaxOutwardDistance = 500;
 constexpr double MaxCheckLength = 1000000;
-
-// Reads an edit back when the focus leaves it for another control of the dialog.
-class EditExitFilter : public QObject {
-public:
-  EditExitFilter(QObject* parent, std::function<void()> onExit)
-      : QObject(parent), onExit_(std::move(onExit)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) {
-      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      auto* edit = qobject_cast<QLineEdit*>(watched);
-      if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
-          reason != Qt::PopupFocusReason)
-        onExit_();
-    }
-    return false;
-  }
-
-private:
-  std::function<void()> onExit_;
-};
 
 class Tplotpref : public platform::Form {
 public:
@@ -129,7 +107,7 @@ public:
     QObject::connect(CutInternalFirst, &QCheckBox::clicked, this,
                      [this] { CutInternalFirstClick(); });
     QObject::connect(individual, &QCheckBox::clicked, this, [this] { individualClick(); });
-    auto* exits = new EditExitFilter(this, [this] { Sync(false); });
+    auto* exits = NewEditExitFilter(this, [this] { Sync(false); });
     for (QLineEdit* e : Edits())
       e->installEventFilter(exits);
 

@@ -1,6 +1,5 @@
 // The plotter info dialog.
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,7 +7,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include <functional>
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
@@ -26,25 +24,6 @@ constexpr int PlainNumber = 8;
 constexpr double MinValue = 0.00001;
 constexpr double MaxScale = 1000;
 constexpr double MaxTableLength = 64000;
-
-class InfoExitFilter : public QObject {
-public:
-  InfoExitFilter(QObject* parent, std::function<void()> onExit)
-      : QObject(parent), onExit_(std::move(onExit)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) {
-      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      auto* edit = qobject_cast<QLineEdit*>(watched);
-      if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
-          reason != Qt::PopupFocusReason)
-        onExit_();
-    }
-    return false;
-  }
-
-private:
-  std::function<void()> onExit_;
-};
 
 class TDXFDia : public platform::Form {
 public:
@@ -65,7 +44,7 @@ public:
     PlotSelected = new QCheckBox("Plot Selected", this);
     PlotSelected->setObjectName("PlotSelected");
     all->addWidget(PlotSelected);
-    auto* exits = new InfoExitFilter(this, [this] { Sync(false); });
+    auto* exits = NewEditExitFilter(this, [this] { Sync(false); });
     for (QLineEdit* e : {XScaleEdit, YScaleEdit, TableLengthEdit})
       e->installEventFilter(exits);
 

@@ -1,5 +1,4 @@
 // The redo-plotting dialog.
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -9,7 +8,6 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include <functional>
 #include <vector>
 
 #include "core/FabricData.h"
@@ -26,25 +24,6 @@ using platform::mrNone;
 using platform::mrOk;
 
 namespace {
-
-class RedoExitFilter : public QObject {
-public:
-  RedoExitFilter(QObject* parent, std::function<void()> onExit)
-      : QObject(parent), onExit_(std::move(onExit)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) {
-      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      auto* edit = qobject_cast<QLineEdit*>(watched);
-      if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
-          reason != Qt::PopupFocusReason)
-        onExit_();
-    }
-    return false;
-  }
-
-private:
-  std::function<void()> onExit_;
-};
 
 class TScrollPlot : public platform::Form {
 public:
@@ -90,7 +69,7 @@ public:
       SetModalResult(mrCancel);
     });
     QObject::connect(Zoom, &QPushButton::clicked, this, [this] { ZoomClick(); });
-    auto* exits = new RedoExitFilter(this, [this] { Sync(false); });
+    auto* exits = NewEditExitFilter(this, [this] { Sync(false); });
     PenSpeed->installEventFilter(exits);
     KnifeSpeed->installEventFilter(exits);
   }

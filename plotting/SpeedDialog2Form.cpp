@@ -1,7 +1,6 @@
 // The nesting window's plot options dialog, with a page per tool.
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,25 +36,6 @@ namespace {
 
 constexpr int DegreeUnit = 7;
 enum Page { General = 0, Speed, Pen, Rotary, Straight };
-
-class OptionsExitFilter : public QObject {
-public:
-  OptionsExitFilter(QObject* parent, std::function<void()> onExit)
-      : QObject(parent), onExit_(std::move(onExit)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) {
-      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      auto* edit = qobject_cast<QLineEdit*>(watched);
-      if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
-          reason != Qt::PopupFocusReason)
-        onExit_();
-    }
-    return false;
-  }
-
-private:
-  std::function<void()> onExit_;
-};
 
 // Remembers the number field that last took the focus, so that the option boxes and the
 // file buttons can give it back.
@@ -160,7 +140,7 @@ public:
       if (PageControl->currentIndex() == General)
         FocusEdit(this, PlotLength->isVisible() ? PlotLength : EnvelopeGap);
     });
-    auto* exits = new OptionsExitFilter(this, [this] { Sync(false); });
+    auto* exits = NewEditExitFilter(this, [this] { Sync(false); });
     auto* enters = new OptionsEnterFilter(this, [this](QLineEdit* e) { focused = e; });
     for (const NumberField& f : fields) {
       f.edit->installEventFilter(exits);

@@ -1,7 +1,6 @@
 // The plot options dialog of one fabric.
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "core/FabricData.h"
@@ -36,25 +34,6 @@ constexpr int DegreeUnit = 7;
 constexpr int GeneralPage = 0;
 constexpr int SpeedPage = 1;
 constexpr int CutterPage = 2;
-
-class SpeedExitFilter : public QObject {
-public:
-  SpeedExitFilter(QObject* parent, std::function<void()> onExit)
-      : QObject(parent), onExit_(std::move(onExit)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) {
-      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      auto* edit = qobject_cast<QLineEdit*>(watched);
-      if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
-          reason != Qt::PopupFocusReason)
-        onExit_();
-    }
-    return false;
-  }
-
-private:
-  std::function<void()> onExit_;
-};
 
 // The numbers of the working copy as the edits show them.
 struct SpeedValues {
@@ -116,7 +95,7 @@ public:
     QObject::connect(bounceDown, &QCheckBox::clicked, this, [this] { BounceClick(bounceDown); });
     QObject::connect(bounceUp, &QCheckBox::clicked, this, [this] { BounceClick(bounceUp); });
     QObject::connect(PartialCutting, &QCheckBox::clicked, this, [this] { ShowPartial(); });
-    auto* exits = new SpeedExitFilter(this, [this] { Sync(false); });
+    auto* exits = NewEditExitFilter(this, [this] { Sync(false); });
     for (QLineEdit* e : Edits())
       e->installEventFilter(exits);
 
