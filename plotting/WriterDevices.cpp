@@ -11,6 +11,21 @@
 
 namespace {
 
+// The writers report the pen position into a point, take no speed for a straight move and
+// their pauses in fractional milliseconds; the device table's hooks are the same routines in
+// the table's form.
+template <void (*Get)(Point2D&)> Point2D PenLoc() {
+  Point2D p;
+  Get(p);
+  return p;
+}
+template <void (*Send)(const Point2D&)> void PointAnySpeed(const Point2D& p, double) {
+  Send(p);
+}
+template <void (*Pause)(double)> void DelayMs(int ms) {
+  Pause(ms);
+}
+
 bool DialectWithOutputs() {
   int t = MachineType.get();
   return t == 4 || t == 5;
@@ -31,13 +46,9 @@ const KorvidDevice Anc = [] {
   d.sendCircle = [](const Point2D& centre, double, double speed) { MccSendCircle(centre, speed); };
   d.beginBlock = MccBeginBlock;
   d.endBlock = MccEndBlock;
-  d.getPenLoc = [] {
-    Point2D p;
-    MccGetPenLoc(p);
-    return p;
-  };
+  d.getPenLoc = PenLoc<MccGetPenLoc>;
   d.setSpeed = MccSetSpeed;
-  d.delay = [](int ms) { MccPause(ms); };
+  d.delay = DelayMs<MccPause>;
   d.stop = MccStop;
   d.label = MccLabel;
   d.vacuumOn = MccVacuumOn;
@@ -57,16 +68,12 @@ const KorvidDevice StandardHp = [] {
   d.penUp = HpPenUp;
   d.laserOn = HpKnifeOn;
   d.laserOff = HpKnifeOff;
-  d.sendPoint = [](const Point2D& p, double) { HpSendPoint(p); };
+  d.sendPoint = PointAnySpeed<HpSendPoint>;
   d.sendArc = [](const Point2D& end, const Point2D& centre, uint8_t dir, double, double) {
     HpSendArc(end, centre, dir);
   };
   d.sendCircle = [](const Point2D&, double radius, double) { HpSendCircle(radius); };
-  d.getPenLoc = [] {
-    Point2D p;
-    HpGetPenLoc(p);
-    return p;
-  };
+  d.getPenLoc = PenLoc<HpGetPenLoc>;
   d.label = HpComment;
   d.selectPen = HpSelectPen;
   d.reHomeCheck = HpFormFeed;
@@ -87,12 +94,8 @@ const KorvidDevice HpDialect = [] {
   d.sendCircle = HpxSendCircle;
   d.beginBlock = HpxBeginBlock;
   d.endBlock = HpxEndBlock;
-  d.getPenLoc = [] {
-    Point2D p;
-    HpxGetPenLoc(p);
-    return p;
-  };
-  d.delay = [](int ms) { HpxDelay(ms); };
+  d.getPenLoc = PenLoc<HpxGetPenLoc>;
+  d.delay = DelayMs<HpxDelay>;
   d.vacuumOn = [] {
     if (DialectWithOutputs()) HpxVacuumOn();
   };
@@ -117,13 +120,9 @@ const KorvidDevice Verarov = [] {
   d.penUp = VerarovPenUp;
   d.laserOn = VerarovKnifeOn;
   d.laserOff = VerarovKnifeOff;
-  d.sendPoint = [](const Point2D& p, double) { VerarovSendPoint(p); };
-  d.getPenLoc = [] {
-    Point2D p;
-    VerarovGetPenLoc(p);
-    return p;
-  };
-  d.delay = [](int ms) { VerarovDelay(ms); };
+  d.sendPoint = PointAnySpeed<VerarovSendPoint>;
+  d.getPenLoc = PenLoc<VerarovGetPenLoc>;
+  d.delay = DelayMs<VerarovDelay>;
   d.label = VerarovLabel;
   d.startFrameFile = VerarovStartPlot;
   d.endFrameFile = VerarovEndPlot;
@@ -137,14 +136,10 @@ const KorvidDevice Zkt = [] {
   d.penUp = ZktPenUp;
   d.laserOn = ZktKnifeOn;
   d.laserOff = ZktKnifeOff;
-  d.sendPoint = [](const Point2D& p, double) { ZktSendPoint(p); };
+  d.sendPoint = PointAnySpeed<ZktSendPoint>;
   d.beginBlock = ZktBeginBlock;
   d.endBlock = ZktEndBlock;
-  d.getPenLoc = [] {
-    Point2D p;
-    ZktGetPenLoc(p);
-    return p;
-  };
+  d.getPenLoc = PenLoc<ZktGetPenLoc>;
   d.startFrameFile = ZktHeader;
   d.endFrameFile = ZktFooter;
   return d;
@@ -157,14 +152,10 @@ const KorvidDevice DxfCutter = [] {
   d.penUp = DxfCutterPenUp;
   d.laserOn = DxfCutterKnifeOn;
   d.laserOff = DxfCutterKnifeOff;
-  d.sendPoint = [](const Point2D& p, double) { DxfCutterSendPoint(p); };
+  d.sendPoint = PointAnySpeed<DxfCutterSendPoint>;
   d.beginBlock = DxfCutterBeginBlock;
   d.endBlock = DxfCutterEndBlock;
-  d.getPenLoc = [] {
-    Point2D p;
-    DxfCutterGetPenLoc(p);
-    return p;
-  };
+  d.getPenLoc = PenLoc<DxfCutterGetPenLoc>;
   d.startFrameFile = DxfCutterHeader;
   d.endFrameFile = DxfCutterFooter;
   return d;
