@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -175,35 +173,9 @@ TEST_F(EastmanTest, DispatchEntry) {
 TEST_F(EastmanTest, BadInputImportsWithoutHarm) {
   const std::string fixture = "<PANO>12\n" + Square(0, 100) +
                               "<PNC X50 Y50\n<SEGP X10 Y0\n X14 Y0\n<PANO>x\n" + Square(300, 100);
-  std::mt19937 rng(5);
-  std::vector<std::string> inputs;
-  for (size_t cut = 0; cut < fixture.size(); cut += 7)
-    inputs.push_back(fixture.substr(0, cut));
-  for (int k = 0; k < 30; ++k) {
-    std::string bad = fixture;
-    for (int n = 0; n < 5; ++n)
-      bad[rng() % bad.size()] = static_cast<char>(rng() % 256);
-    inputs.push_back(bad);
-  }
-  for (int k = 0; k < 10; ++k) {
-    std::string noise(1 + rng() % 3000, ' ');
-    for (char& ch : noise)
-      ch = static_cast<char>(k % 2 ? rng() % 256 : "<PANOSEGPANC>XY-.0123456789 \n"[rng() % 29]);
-    inputs.push_back(noise);
-  }
-  auto old = platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
-  for (bool separate : {true, false}) {
-    EastmanSettings.separateShapes = separate;
-    for (const auto& in : inputs) {
-      ReadEastmanText(in);
-      EXPECT_EQ(ImportCurves, nullptr);
-      for (Panel2D* p = NestList; p; p = p->next)
-        for (Curve* c = p->firstCurve; c; c = c->next)
-          ASSERT_TRUE(std::isfinite(c->startPoint.x) && std::isfinite(c->endPoint.y));
-      KillPanelList(NestList);
-    }
-  }
-  platform::SetModalHook(old);
+  const std::string letters = "<PANOSEGPANC>XY-.0123456789 \n";
+  ExpectHarmlessReads(DamagedCopies(fixture, 7, letters, 5), EastmanSettings.separateShapes,
+                      [](const std::string& in) { ReadEastmanText(in); });
 }
 
 } // namespace

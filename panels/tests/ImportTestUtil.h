@@ -1,14 +1,21 @@
 #pragma once
-// Shared by the importers' tests: the nest's panels and a panel's curves as lists, and the
-// fixtures beside the tests.
+// Shared by the importers' tests: the nest's panels and a panel's curves as lists, the
+// fixtures beside the tests, and damaged input for the text readers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/Curves.h"
 #include "core/Panel2D.h"
+#include "panels/Separate.h"
+#include "platform/ui/Form.h"
 
 inline std::vector<Panel2D*> Panels() {
   std::vector<Panel2D*> out;
@@ -33,4 +40,49 @@ inline std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A fixture's prefixes (one every `step` characters), 30 copies with 5 bytes overwritten at
+// random, and 10 runs of noise, every other one drawn from the format's own `letters`.
+inline std::vector<std::string> DamagedCopies(const std::string& fixture, size_t step,
+                                              const std::string& letters, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::string> inputs;
+  for (size_t cut = 0; cut < fixture.size(); cut += step)
+    inputs.push_back(fixture.substr(0, cut));
+  for (int k = 0; k < 30; ++k) {
+    std::string bad = fixture;
+    for (int n = 0; n < 5; ++n)
+      bad[rng() % bad.size()] = static_cast<char>(rng() % 256);
+    inputs.push_back(bad);
+  }
+  for (int k = 0; k < 10; ++k) {
+    std::string noise(1 + rng() % 3000, ' ');
+    for (char& ch : noise)
+      ch = static_cast<char>(k % 2 ? rng() % 256 : letters[rng() % letters.size()]);
+    inputs.push_back(noise);
+  }
+  return inputs;
+}
+
+// Reads every input with shape separation on and off (`separate` is the reader's setting),
+// every dialog answered OK: nothing is left in the import list and every curve ends at finite
+// coordinates.
+template <class Read>
+void ExpectHarmlessReads(const std::vector<std::string>& inputs, bool& separate, Read read) {
+  auto old = platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
+  for (bool on : {true, false}) {
+    separate = on;
+    for (const auto& in : inputs) {
+      read(in);
+      EXPECT_EQ(ImportCurves, nullptr);
+      bool finite = true;
+      for (Panel2D* p = NestList; p; p = p->next)
+        for (Curve* c = p->firstCurve; c; c = c->next)
+          finite = finite && std::isfinite(c->startPoint.x) && std::isfinite(c->endPoint.y);
+      EXPECT_TRUE(finite);
+      KillPanelList(NestList);
+    }
+  }
+  platform::SetModalHook(old);
 }

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -174,36 +172,9 @@ TEST_F(VerarovTest, DispatchEntry) {
 TEST_F(VerarovTest, BadInputImportsWithoutHarm) {
   const std::string fixture = "/* XSCALE: 2 YSCALE: 3 */\n" + Square(0, 100) +
                               "/* ENDOFOBJECT#1 */\n" + Square(300, 100) + "/* ENDOFOBJECT# */\n";
-  std::mt19937 rng(3);
-  std::vector<std::string> inputs;
-  for (size_t cut = 0; cut < fixture.size(); cut += 9)
-    inputs.push_back(fixture.substr(0, cut));
-  for (int k = 0; k < 30; ++k) {
-    std::string bad = fixture;
-    for (int n = 0; n < 5; ++n)
-      bad[rng() % bad.size()] = static_cast<char>(rng() % 256);
-    inputs.push_back(bad);
-  }
-  for (int k = 0; k < 10; ++k) {
-    std::string noise(1 + rng() % 3000, ' ');
-    for (char& ch : noise)
-      ch = static_cast<char>(k % 2 ? rng() % 256
-                                   : "/*acutpendownupXSCALE:#0123456789 \n-."[rng() % 37]);
-    inputs.push_back(noise);
-  }
-  auto old = platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
-  for (bool separate : {true, false}) {
-    VerarovSettings.separateShapes = separate;
-    for (const auto& in : inputs) {
-      ReadVerarovText(in);
-      EXPECT_EQ(ImportCurves, nullptr);
-      for (Panel2D* p = NestList; p; p = p->next)
-        for (Curve* c = p->firstCurve; c; c = c->next)
-          ASSERT_TRUE(std::isfinite(c->startPoint.x) && std::isfinite(c->endPoint.y));
-      KillPanelList(NestList);
-    }
-  }
-  platform::SetModalHook(old);
+  const std::string letters = "/*acutpendownupXSCALE:#0123456789 \n-.";
+  ExpectHarmlessReads(DamagedCopies(fixture, 9, letters, 3), VerarovSettings.separateShapes,
+                      [](const std::string& in) { ReadVerarovText(in); });
 }
 
 } // namespace
