@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -258,4 +259,20 @@ void ArrowKeyToEdit(platform::Form* form, QWidget* container, int& key) {
 
 QObject* NewEditExitFilter(QObject* parent, std::function<void()> onExit) {
   return new EditExitFilter(parent, std::move(onExit));
+}
+
+bool MoveFocusByArrowKey(platform::Form* form, QWidget* container, QKeyEvent* event) {
+  int key = event->key();
+  if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+  ArrowKeyToEdit(form, container, key);
+  event->accept();
+  return true;
+}
+
+DecimalsFor::DecimalsFor(int decimals) : old_(Decimals.get()) {
+  Decimals.set(static_cast<int16_t>(decimals));
+}
+
+DecimalsFor::~DecimalsFor() {
+  Decimals.set(old_);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+class QKeyEvent;
 class QLineEdit;
 class QObject;
 class QWidget;
@@ -31,6 +32,22 @@ void FocusEdit(platform::Form* form, QWidget* control);
 // Up and Down move between the visible enabled text edits of the form (or of `container`);
 // the key is consumed (set to 0).
 void ArrowKeyToEdit(platform::Form* form, QWidget* container, int& key);
+// A form's key handler: Up and Down move as above and the event is taken (true); any other
+// key is left to the form (false).
+bool MoveFocusByArrowKey(platform::Form* form, QWidget* container, QKeyEvent* event);
+
+// The unit display shows `decimals` decimals while this lives (the fields that ask for more
+// than the user's setting are written and read inside it); the setting is put back after.
+class DecimalsFor {
+public:
+  explicit DecimalsFor(int decimals);
+  ~DecimalsFor();
+  DecimalsFor(const DecimalsFor&) = delete;
+  DecimalsFor& operator=(const DecimalsFor&) = delete;
+
+private:
+  int16_t old_;
+};
 // An event filter for a dialog's text edits: `onExit` runs when the focus leaves one of them
 // for another control of the shown dialog, not when the window itself loses the focus or a
 // popup opens (the edits' exit events).

@@ -43,18 +43,6 @@ QCheckBox* NewCheck(QWidget* parent, const char* name, const char* caption) {
   return c;
 }
 
-// Sets the display decimals for the scale and skew fields and puts them back afterwards.
-class DecimalsFor {
-public:
-  explicit DecimalsFor(int16_t decimals) : old_(Decimals.get()) { Decimals.set(decimals); }
-  ~DecimalsFor() { Decimals.set(old_); }
-  DecimalsFor(const DecimalsFor&) = delete;
-  DecimalsFor& operator=(const DecimalsFor&) = delete;
-
-private:
-  int16_t old_;
-};
-
 } // namespace
 
 THardwareDia::THardwareDia() {
@@ -329,13 +317,7 @@ bool THardwareDia::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void THardwareDia::keyPressEvent(QKeyEvent* event) {
-  int key = event->key();
-  if (key == Qt::Key_Up || key == Qt::Key_Down) {
-    ArrowKeyToEdit(this, nullptr, key);
-    event->accept();
-    return;
-  }
-  platform::Form::keyPressEvent(event);
+  if (!MoveFocusByArrowKey(this, nullptr, event)) platform::Form::keyPressEvent(event);
 }
 
 THardwareDia& HardwareDia() {

@@ -56,21 +56,6 @@ QComboBox* NewList(std::initializer_list<const char*> items, QWidget* parent, in
   return list;
 }
 
-// The unit display shows this many decimals only while a field that asks for them is
-// written or read.
-class DecimalsFor {
-public:
-  explicit DecimalsFor(int decimals) : old_(Decimals.get()) {
-    Decimals.set(static_cast<int16_t>(decimals));
-  }
-  ~DecimalsFor() { Decimals.set(old_); }
-  DecimalsFor(const DecimalsFor&) = delete;
-  DecimalsFor& operator=(const DecimalsFor&) = delete;
-
-private:
-  int16_t old_;
-};
-
 QColor WindowsColour(int32_t colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
@@ -426,13 +411,7 @@ void THPPrefDialog::FormClose() {
 }
 
 void THPPrefDialog::keyPressEvent(QKeyEvent* event) {
-  int key = event->key();
-  if (key == Qt::Key_Up || key == Qt::Key_Down) {
-    ArrowKeyToEdit(this, nullptr, key);
-    event->accept();
-    return;
-  }
-  platform::Form::keyPressEvent(event);
+  if (!MoveFocusByArrowKey(this, nullptr, event)) platform::Form::keyPressEvent(event);
 }
 
 THPPrefDialog& HPPrefDialogForm() {

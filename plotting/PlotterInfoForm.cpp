@@ -112,13 +112,7 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override {
-    int key = event->key();
-    if (key == Qt::Key_Up || key == Qt::Key_Down) {
-      ArrowKeyToEdit(this, nullptr, key);
-      event->accept();
-      return;
-    }
-    platform::Form::keyPressEvent(event);
+    if (!MoveFocusByArrowKey(this, nullptr, event)) platform::Form::keyPressEvent(event);
   }
 
 private:

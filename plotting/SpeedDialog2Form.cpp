@@ -369,13 +369,7 @@ protected:
     platform::Form::hideEvent(event);
   }
   void keyPressEvent(QKeyEvent* event) override {
-    int key = event->key();
-    if (key == Qt::Key_Up || key == Qt::Key_Down) {
-      ArrowKeyToEdit(this, PageControl->currentWidget(), key);
-      event->accept();
-      return;
-    }
-    platform::Form::keyPressEvent(event);
+    if (!MoveFocusByArrowKey(this, PageControl->currentWidget(), event)) platform::Form::keyPressEvent(event);
   }
 
 private:
