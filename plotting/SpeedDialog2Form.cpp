@@ -1,8 +1,6 @@
 // The nesting window's plot options dialog, with a page per tool.
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +24,7 @@
 #include "machine/Hardware.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Ui.h"
+#include "plotting/OptionPagesForm.h"
 #include "plotting/SpeedDialog.h"
 
 using platform::mrCancel;
@@ -74,23 +73,23 @@ public:
     PageControl->setObjectName("PageControl");
     all->addWidget(PageControl);
 
-    auto* g = NewPage("General");
-    frameLength = NewEdit(g, "frameLength", "table size");
+    auto* g = AddOptionPage(PageControl, "General");
+    frameLength = AddLabelledEdit(g, "frameLength", "table size");
     edgeshift = Len(g, "edgeshift", "fabric edge shift", EdgeShift.offset, 1000, 0);
-    TableY = NewEdit(g, "TableY", "table width");
+    TableY = AddLabelledEdit(g, "TableY", "table width");
     TableY->setReadOnly(true);
     EnvelopeGap = Len(g, "EnvelopeGap", "gap between panels", PanelGap.offset, 1000, 0);
-    warnCutting = NewBox(g, "warnCutting", "warn before cutting");
-    PartialCutting = NewBox(g, "PartialCutting", "partial cutting");
+    warnCutting = AddOptionBox(g, "warnCutting", "warn before cutting");
+    PartialCutting = AddOptionBox(g, "PartialCutting", "partial cutting");
     PlotLength = Len(g, "PlotLength", "plot", PlotSectionLength.offset, 100000, 0);
     CutLength = Len(g, "CutLength", "cut", CutSectionLength.offset, 100000, 0);
     ZHome = Ang(g, "ZHome", "z-home Angle", ZHomeAngle.offset, 1000, 1000000, 45);
-    bounceDown = NewBox(g, "bounceDown", "down");
+    bounceDown = AddOptionBox(g, "bounceDown", "down");
     cutBounceDown = Word(g, "cutBounceDown", "", BounceDownValue.offset, 200, 0);
-    bounceUp = NewBox(g, "bounceUp", "up");
+    bounceUp = AddOptionBox(g, "bounceUp", "up");
     cutBounceUp = Word(g, "cutBounceUp", "", BounceUpValue.offset, 200, 0);
 
-    auto* s = NewPage("Speed");
+    auto* s = AddOptionPage(PageControl, "Speed");
     MoveSpeed = Speedf(s, "MoveSpeed", "move speed", ::MoveSpeed.offset);
     PenSpeed = Speedf(s, "PenSpeed", "pen speed", ::PenSpeed.offset);
     RotarySpeed = Speedf(s, "RotarySpeed", "rotary speed", ::RotarySpeed.offset);
@@ -98,22 +97,22 @@ public:
     PenDelay = Word(s, "PenDelay", "pen delay", ::PenDelay.offset, 4000, 0);
     rotaryDelay = Word(s, "rotaryDelay", "rotary delay", RotaryDelay.offset, 4000, 0);
     straightDelay = Word(s, "straightDelay", "straight delay", StraightDelay.offset, 4000, 0);
-    accel = Radios(s, "accel", "acceleration", {"1.0", "1.5", "2.0", "2.5", "3.0"});
-    stoprate = Radios(s, "stoprate", "stop rate", {"1", "2", "3"});
+    accel = AddOptionRadios(s, "accel", "acceleration", {"1.0", "1.5", "2.0", "2.5", "3.0"});
+    stoprate = AddOptionRadios(s, "stoprate", "stop rate", {"1", "2", "3"});
 
-    auto* p = NewPage("Pen");
+    auto* p = AddOptionPage(PageControl, "Pen");
     PenLift = Len(p, "PenLift", "fabric edge pen lift", ::PenLift.offset, 1000, -10);
     penCuspAngle = Cusp(p, "penCuspAngle", PenCuspAngle.offset, 60);
     penSmoothControl = Smooth(p, "penSmoothControl");
 
-    auto* r = NewPage("Rotary blade");
+    auto* r = AddOptionPage(PageControl, "Rotary blade");
     knifeLift = Len(r, "knifeLift", "knife lift", RotaryKnifeLift.offset, 1000, -10);
     StartUnder = Len(r, "StartUnder", "start", RotaryStartUnder.offset, 100, -20);
     EndUnder = Len(r, "EndUnder", "end", RotaryEndUnder.offset, 100, -20);
     ExtraUnder = Len(r, "ExtraUnder", "concave extra", RotaryExtraUnder.offset, 100, 0);
-    radiusCompensate = NewBox(r, "radiusCompensate", "radius compensation");
+    radiusCompensate = AddOptionBox(r, "radiusCompensate", "radius compensation");
     rotaryCuspAngle = Cusp(r, "rotaryCuspAngle", RotaryCuspAngle.offset, 75);
-    rotaryMinRadius = NewEdit(r, "rotaryMinRadius", "minimum radius");
+    rotaryMinRadius = AddLabelledEdit(r, "rotaryMinRadius", "minimum radius");
     fields.push_back({rotaryMinRadius, NumberField::Length, RotaryMinRadius.offset, 0,
                       [](double& max, double& min) {
                         max = 200;
@@ -121,7 +120,7 @@ public:
                       }});
     rotarySmoothControl = Smooth(r, "rotarySmoothControl");
 
-    auto* t = NewPage("Straight blade");
+    auto* t = AddOptionPage(PageControl, "Straight blade");
     StraightKnifeLift =
         Len(t, "StraightKnifeLift", "knife lift", ::StraightKnifeLift.offset, 1000, -10);
     straightStartUnder = Len(t, "straightStartUnder", "start", StraightStartUnder.offset, 100, -20);
@@ -217,14 +216,14 @@ public:
     PageControl->setTabVisible(Pen, machine);
     PageControl->setTabVisible(Rotary, cutter);
     PageControl->setTabVisible(Straight, straight);
-    ShowWithLabel(RotarySpeed, cutter);
-    ShowWithLabel(rotaryDelay, cutter);
-    ShowWithLabel(StraightSpeed, straight);
-    ShowWithLabel(straightDelay, straight);
+    ShowWithLabel(this, RotarySpeed, cutter);
+    ShowWithLabel(this, rotaryDelay, cutter);
+    ShowWithLabel(this, StraightSpeed, straight);
+    ShowWithLabel(this, straightDelay, straight);
     for (QWidget* w : {static_cast<QWidget*>(warnCutting), static_cast<QWidget*>(PartialCutting),
                        static_cast<QWidget*>(bounceDown), static_cast<QWidget*>(bounceUp)})
       w->setVisible(cutter);
-    ShowWithLabel(ZHome, cutter);
+    ShowWithLabel(this, ZHome, cutter);
     accel[ShownAccelIndex(copy)]->setChecked(true);
     stoprate[ShownStopRate(copy)]->setChecked(true);
     bounceDown->setChecked(BounceDown.get(copy) != 0);
@@ -332,8 +331,8 @@ public:
   }
   void ShowPartial() {
     bool on = PartialCutting->isChecked() && !PartialCutting->isHidden();
-    ShowWithLabel(PlotLength, on);
-    ShowWithLabel(CutLength, on);
+    ShowWithLabel(this, PlotLength, on);
+    ShowWithLabel(this, CutLength, on);
   }
 
   void FocusFirst() {
@@ -387,26 +386,9 @@ private:
   bool untouched = true;
   bool valid = true;
 
-  QGridLayout* NewPage(const char* caption) {
-    auto* page = new QWidget;
-    page->setObjectName(caption);
-    auto* grid = new QGridLayout(page);
-    PageControl->addTab(page, caption);
-    return grid;
-  }
-  QLineEdit* NewEdit(QGridLayout* grid, const char* name, const char* caption) {
-    int row = grid->rowCount();
-    auto* label = new QLabel(caption, grid->parentWidget());
-    auto* e = new QLineEdit(grid->parentWidget());
-    e->setObjectName(name);
-    label->setBuddy(e);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(e, row, 1);
-    return e;
-  }
   QLineEdit* Len(QGridLayout* g, const char* name, const char* caption, int offset, double max,
                  double min) {
-    QLineEdit* e = NewEdit(g, name, caption);
+    QLineEdit* e = AddLabelledEdit(g, name, caption);
     fields.push_back({e, NumberField::Length, offset, 0, [max, min](double& a, double& b) {
                         a = max;
                         b = min;
@@ -415,7 +397,7 @@ private:
   }
   QLineEdit* Word(QGridLayout* g, const char* name, const char* caption, int offset, double max,
                   double min) {
-    QLineEdit* e = NewEdit(g, name, caption);
+    QLineEdit* e = AddLabelledEdit(g, name, caption);
     fields.push_back({e, NumberField::Word, offset, 0, [max, min](double& a, double& b) {
                         a = max;
                         b = min;
@@ -423,7 +405,7 @@ private:
     return e;
   }
   QLineEdit* Speedf(QGridLayout* g, const char* name, const char* caption, int offset) {
-    QLineEdit* e = NewEdit(g, name, caption);
+    QLineEdit* e = AddLabelledEdit(g, name, caption);
     fields.push_back({e, NumberField::Word, offset, 0, [](double& a, double& b) {
                         uint16_t lo = 0, hi = 0;
                         GetSpeedLimits(lo, hi);
@@ -434,7 +416,7 @@ private:
   }
   QLineEdit* Ang(QGridLayout* g, const char* name, const char* caption, int offset, double shift,
                  double max, double min) {
-    QLineEdit* e = NewEdit(g, name, caption);
+    QLineEdit* e = AddLabelledEdit(g, name, caption);
     fields.push_back({e, NumberField::Angle, offset, shift, [max, min](double& a, double& b) {
                         a = max;
                         b = min;
@@ -442,18 +424,12 @@ private:
     return e;
   }
   QLineEdit* Cusp(QGridLayout* g, const char* name, int offset, double debugMax) {
-    QLineEdit* e = NewEdit(g, name, "cusp angle");
+    QLineEdit* e = AddLabelledEdit(g, name, "cusp angle");
     fields.push_back({e, NumberField::Angle, offset, 0, [debugMax](double& a, double& b) {
                         a = DebugOn() ? debugMax : 20;
                         b = 0;
                       }});
     return e;
-  }
-  QCheckBox* NewBox(QGridLayout* grid, const char* name, const char* caption) {
-    auto* b = new QCheckBox(caption, grid->parentWidget());
-    b->setObjectName(name);
-    grid->addWidget(b, grid->rowCount(), 0, 1, 2);
-    return b;
   }
   QScrollBar* Smooth(QGridLayout* grid, const char* name) {
     auto* s = new QScrollBar(Qt::Horizontal, grid->parentWidget());
@@ -462,29 +438,6 @@ private:
     grid->addWidget(new QLabel("smoothing", grid->parentWidget()), grid->rowCount(), 0);
     grid->addWidget(s, grid->rowCount() - 1, 1);
     return s;
-  }
-  std::vector<QRadioButton*> Radios(QGridLayout* grid, const char* name, const char* caption,
-                                    std::initializer_list<const char*> items) {
-    auto* group = new QGroupBox(caption, grid->parentWidget());
-    group->setObjectName(name);
-    auto* l = new QHBoxLayout(group);
-    auto* exclusive = new QButtonGroup(group);
-    std::vector<QRadioButton*> buttons;
-    int i = 0;
-    for (const char* item : items) {
-      auto* r = new QRadioButton(item, group);
-      r->setObjectName(QString("%1%2").arg(name).arg(i++));
-      exclusive->addButton(r);
-      l->addWidget(r);
-      buttons.push_back(r);
-    }
-    grid->addWidget(group, grid->rowCount(), 0, 1, 2);
-    return buttons;
-  }
-  void ShowWithLabel(QWidget* edit, bool visible) {
-    edit->setVisible(visible);
-    for (QLabel* l : findChildren<QLabel*>())
-      if (l->buddy() == edit) l->setVisible(visible);
   }
 };
 

@@ -1,11 +1,8 @@
 // The plot options dialog of one fabric.
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -22,6 +19,7 @@
 #include "core/UnitEditsForms.h"
 #include "machine/Hardware.h"
 #include "platform/ui/Form.h"
+#include "plotting/OptionPagesForm.h"
 #include "plotting/SpeedDialog.h"
 
 using platform::mrCancel;
@@ -57,40 +55,40 @@ public:
     PageControl->setObjectName("PageControl");
     all->addWidget(PageControl);
 
-    auto* general = Page("General");
-    frameLength = Field(general, "frameLength", "Table size");
-    TableY = Field(general, "TableY", "table width");
+    auto* general = AddOptionPage(PageControl, "General");
+    frameLength = AddLabelledEdit(general, "frameLength", "Table size");
+    TableY = AddLabelledEdit(general, "TableY", "table width");
     TableY->setReadOnly(true);
-    horizGap = Field(general, "horizGap", "Horizontal");
-    EnvelopeGap = Field(general, "EnvelopeGap", "Envelope");
-    PenLift = Field(general, "PenLift", "pen lift");
-    edgeshift = Field(general, "edgeshift", "Fabric edge shift");
+    horizGap = AddLabelledEdit(general, "horizGap", "Horizontal");
+    EnvelopeGap = AddLabelledEdit(general, "EnvelopeGap", "Envelope");
+    PenLift = AddLabelledEdit(general, "PenLift", "pen lift");
+    edgeshift = AddLabelledEdit(general, "edgeshift", "Fabric edge shift");
 
-    auto* speed = Page("Speed");
-    MoveSpeed = Field(speed, "MoveSpeed", "move speed");
-    PenSpeed = Field(speed, "PenSpeed", "pen speed");
-    KnifeSpeed = Field(speed, "KnifeSpeed", "knife speed");
-    PenDelay = Field(speed, "PenDelay", "pen delay");
-    KnifeDelay = Field(speed, "KnifeDelay", "knife delay");
-    knifeUpDelay = Field(speed, "knifeUpDelay", "knife up delay");
-    accel = Radios(speed, "accel", "acceleration", {"1.0", "1.5", "2.0", "2.5", "3.0"});
-    stoprate = Radios(speed, "stoprate", "stop rate", {"1", "2", "3"});
+    auto* speed = AddOptionPage(PageControl, "Speed");
+    MoveSpeed = AddLabelledEdit(speed, "MoveSpeed", "move speed");
+    PenSpeed = AddLabelledEdit(speed, "PenSpeed", "pen speed");
+    KnifeSpeed = AddLabelledEdit(speed, "KnifeSpeed", "knife speed");
+    PenDelay = AddLabelledEdit(speed, "PenDelay", "pen delay");
+    KnifeDelay = AddLabelledEdit(speed, "KnifeDelay", "knife delay");
+    knifeUpDelay = AddLabelledEdit(speed, "knifeUpDelay", "knife up delay");
+    accel = AddOptionRadios(speed, "accel", "acceleration", {"1.0", "1.5", "2.0", "2.5", "3.0"});
+    stoprate = AddOptionRadios(speed, "stoprate", "stop rate", {"1", "2", "3"});
 
-    auto* cutter = Page("Cutter");
-    CuspAngle = Field(cutter, "CuspAngle", "Cusp Angle");
-    ZHome = Field(cutter, "ZHome", "z-home Angle");
-    knifeLift = Field(cutter, "knifeLift", "knife lift");
-    StartUnder = Field(cutter, "StartUnder", "start");
-    EndUnder = Field(cutter, "EndUnder", "end");
-    bounceDown = Box(cutter, "bounceDown", "Down");
-    cutbounceDown = Field(cutter, "cutbounceDown", "");
-    bounceUp = Box(cutter, "bounceUp", "Up");
-    cutBounceUp = Field(cutter, "cutBounceUp", "");
-    warnCutting = Box(cutter, "warnCutting", "warn before cutting");
-    PartialCutting = Box(cutter, "PartialCutting", "partial cutting");
-    PlotLength = Field(cutter, "PlotLength", "plot");
-    CutLength = Field(cutter, "CutLength", "cut");
-    radiusCompensate = Box(cutter, "radiusCompensate", "radius compensation");
+    auto* cutter = AddOptionPage(PageControl, "Cutter");
+    CuspAngle = AddLabelledEdit(cutter, "CuspAngle", "Cusp Angle");
+    ZHome = AddLabelledEdit(cutter, "ZHome", "z-home Angle");
+    knifeLift = AddLabelledEdit(cutter, "knifeLift", "knife lift");
+    StartUnder = AddLabelledEdit(cutter, "StartUnder", "start");
+    EndUnder = AddLabelledEdit(cutter, "EndUnder", "end");
+    bounceDown = AddOptionBox(cutter, "bounceDown", "Down");
+    cutbounceDown = AddLabelledEdit(cutter, "cutbounceDown", "");
+    bounceUp = AddOptionBox(cutter, "bounceUp", "Up");
+    cutBounceUp = AddLabelledEdit(cutter, "cutBounceUp", "");
+    warnCutting = AddOptionBox(cutter, "warnCutting", "warn before cutting");
+    PartialCutting = AddOptionBox(cutter, "PartialCutting", "partial cutting");
+    PlotLength = AddLabelledEdit(cutter, "PlotLength", "plot");
+    CutLength = AddLabelledEdit(cutter, "CutLength", "cut");
+    radiusCompensate = AddOptionBox(cutter, "radiusCompensate", "radius compensation");
 
     QObject::connect(bounceDown, &QCheckBox::clicked, this, [this] { BounceClick(bounceDown); });
     QObject::connect(bounceUp, &QCheckBox::clicked, this, [this] { BounceClick(bounceUp); });
@@ -124,8 +122,8 @@ public:
     bool cutter = IsCutter();
     PageControl->setTabVisible(CutterPage, cutter);
     for (QWidget* w : {knifeLift, KnifeSpeed, KnifeDelay})
-      ShowWithLabel(w, cutter);
-    ShowWithLabel(knifeUpDelay, DebugOn());
+      ShowWithLabel(this, w, cutter);
+    ShowWithLabel(this, knifeUpDelay, DebugOn());
     accel[ShownAccelIndex(copy)]->setChecked(true);
     stoprate[ShownStopRate(copy)]->setChecked(true);
     bounceDown->setChecked(BounceDown.get(copy) != 0);
@@ -279,7 +277,7 @@ public:
   }
   void ShowPartial() {
     for (QWidget* w : {PlotLength, CutLength})
-      ShowWithLabel(w, PartialCutting->isChecked());
+      ShowWithLabel(this, w, PartialCutting->isChecked());
   }
 
   std::vector<QLineEdit*> Edits() const {
@@ -317,58 +315,10 @@ protected:
   }
 
 private:
-  QGridLayout* Page(const char* caption) {
-    auto* page = new QWidget;
-    page->setObjectName(caption);
-    auto* grid = new QGridLayout(page);
-    PageControl->addTab(page, caption);
-    return grid;
-  }
-  QWidget* PageOf(QGridLayout* grid) { return grid->parentWidget(); }
-  QLineEdit* Field(QGridLayout* grid, const char* name, const char* caption) {
-    int row = grid->rowCount();
-    auto* label = new QLabel(caption, PageOf(grid));
-    auto* e = new QLineEdit(PageOf(grid));
-    e->setObjectName(name);
-    label->setBuddy(e);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(e, row, 1);
-    return e;
-  }
-  QCheckBox* Box(QGridLayout* grid, const char* name, const char* caption) {
-    auto* b = new QCheckBox(caption, PageOf(grid));
-    b->setObjectName(name);
-    grid->addWidget(b, grid->rowCount(), 0, 1, 2);
-    return b;
-  }
-  std::vector<QRadioButton*> Radios(QGridLayout* grid, const char* name, const char* caption,
-                                    std::initializer_list<const char*> items) {
-    auto* group = new QGroupBox(caption, PageOf(grid));
-    group->setObjectName(name);
-    auto* l = new QHBoxLayout(group);
-    auto* exclusive = new QButtonGroup(group);
-    std::vector<QRadioButton*> buttons;
-    int i = 0;
-    for (const char* item : items) {
-      auto* r = new QRadioButton(item, group);
-      r->setObjectName(QString("%1%2").arg(name).arg(i++));
-      exclusive->addButton(r);
-      l->addWidget(r);
-      buttons.push_back(r);
-    }
-    grid->addWidget(group, grid->rowCount(), 0, 1, 2);
-    return buttons;
-  }
   static int Checked(const std::vector<QRadioButton*>& buttons) {
     for (size_t i = 0; i < buttons.size(); ++i)
       if (buttons[i]->isChecked()) return static_cast<int>(i);
     return 0;
-  }
-  // An edit and the label that names it.
-  void ShowWithLabel(QWidget* edit, bool visible) {
-    edit->setVisible(visible);
-    for (QLabel* l : findChildren<QLabel*>())
-      if (l->buddy() == edit) l->setVisible(visible);
   }
 };
 
