@@ -252,8 +252,7 @@ bool PositionWedged(const std::vector<AutoContact>& touching, const Rotated* var
     if (c.edgeData->owner != variant) {
       const EnvData* fs = c.edgeData;
       int v = c.iNode;
-      AutoReal along = c.lambda * fs->Pt[v].lDiff;
-      if (along < 1e-4L && fs->Pt[PrevIndex(fs, v)].eFromPanel != fs->Pt[v].eFromPanel)
+      if (c.lambda < 1e-4L && fs->Pt[PrevIndex(fs, v)].eFromPanel != fs->Pt[v].eFromPanel)
         return true;
       if (c.lambda > 0.9999L && fs->Pt[NextIndex(fs, v)].eFromPanel != fs->Pt[v].eFromPanel)
         return true;
@@ -283,9 +282,10 @@ AutoReal ScorePosition(Rotated* freeSpace, Rotated* variant, int kind, bool last
     if (x + variant->globalrectWidth > AutoRun.lengthLimit) score = x + 1e8L + variant->cx;
     score += 0.1L * (x + variant->cx - freeSpace->globalOriginX);
   }
-  // Only a clearly lower score wins: a turned copy of the same outline differs from the
-  // original by rounding alone, and the earlier position keeps a tie.
-  if (score < best.iMinMu - 1e-7L * std::max<AutoReal>(1, std::fabs(best.iMinMu))) {
+  // Only a lower score wins, so the earlier position keeps a tie. A turned copy of the same
+  // outline scores differently by rounding alone, far below this margin; any real
+  // difference, even of a free slide's 1e8 score, is far above it.
+  if (score < best.iMinMu - 1e-15L * std::max<AutoReal>(1, std::fabs(best.iMinMu))) {
     best.iMinMu = score;
     best.x = variant->globalOriginX;
     best.y = variant->globalOriginY;

@@ -147,9 +147,11 @@ TEST_F(AutoNestSearchTest, OneGeneIsEvaluatedTwiceAndStops) {
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(search.stopped, 1);
   ApplyBestNest(search);
-  // Half the spacing from the start edge, on the near edge of the fabric.
+  // Half the spacing from the start edge. The last gene goes where its centroid is
+  // leftmost, and the start edge leans left by 1e-5 towards the far edge of the fabric: the
+  // far corner wins, by that hair alone.
   EXPECT_NEAR(NestList->envelopeBox.xMin, 2, 0.05);
-  EXPECT_NEAR(NestList->envelopeBox.yMin, 0, 0.05);
+  EXPECT_NEAR(NestList->envelopeBox.yMax, 1000, 0.05);
   EXPECT_EQ(NestList->autoSequence, 1);
 }
 

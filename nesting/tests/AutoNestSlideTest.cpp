@@ -224,6 +224,56 @@ TEST_F(AutoNestSlide, ScoreFormulas) {
   KillRotatedList(fs);
 }
 
+TEST_F(AutoNestSlide, OnlyALowerScoreWinsAndEdgeEndsNearAnotherSourceWedge) {
+  Rotated* fs = NewFreeSpace(1000);
+  Rotated* a = RectVariant(100, 100);
+  Rotated* b = RectVariant(100, 100);
+  FixedSide fixed = OuterFixedSide(fs);
+  std::vector<AutoContact> touching;
+  AutoRun.lengthLimit = 1e30L;
+  // Free slides on the lower edge score 1e8 plus the pull: 5 mm further left is 0.5 lower,
+  // and that must win; the same score again keeps the earlier variant.
+  AutoMinLeft best;
+  MoveRotatedTo(a, 500, 0);
+  FindTouching(fixed, a, touching);
+  AutoReal first = ScorePosition(fs, a, 1, false, touching, best);
+  MoveRotatedTo(b, 495, 0);
+  FindTouching(fixed, b, touching);
+  AutoReal second = ScorePosition(fs, b, 1, false, touching, best);
+  EXPECT_NEAR(static_cast<double>(first - second), 0.5, 1e-6);
+  EXPECT_EQ(best.chosen, b);
+  EXPECT_EQ(best.x, 495);
+  MoveRotatedTo(a, 495, 0);
+  FindTouching(fixed, a, touching);
+  ScorePosition(fs, a, 1, false, touching, best);
+  EXPECT_EQ(best.chosen, b);
+
+  // One contact on the start edge (vertex 2 up to vertex 3, about 1004 long; the vertices
+  // before and after it come from the strip's other edges): near either end by the edge's
+  // parameter the position is wedged, even where that is farther than 1e-4 mm along it.
+  EnvData* L = fs->firstGroupedData;
+  ASSERT_NEAR(static_cast<double>(L->AbsX(2)), 0, 1e-4);
+  ASSERT_GT(L->Pt[2].lDiff, 1000);
+  ASSERT_NE(L->Pt[1].eFromPanel, L->Pt[2].eFromPanel);
+  ASSERT_NE(L->Pt[3].eFromPanel, L->Pt[2].eFromPanel);
+  struct Case {
+    AutoReal lambda;
+    bool wedged;
+  } cases[] = {{5e-5L, true}, {0.5L, false}, {0.99995L, true}, {2e-4L, false}};
+  for (const Case& c : cases) {
+    AutoContact contact;
+    contact.lambda = c.lambda;
+    contact.iNode = 2;
+    contact.iLine = 1;
+    contact.edgeData = L;
+    contact.vertexData = a->firstGroupedData;
+    EXPECT_EQ(PositionWedged({contact}, a), c.wedged) << static_cast<double>(c.lambda);
+  }
+  KillRotatedList(a);
+  KillRotatedList(b);
+  KillRotatedList(fs);
+}
+
 TEST_F(AutoNestSlide, OnePlacedRectangleGivesTheOuterPolygon) {
   Rotated* fs = NewFreeSpace(1000);
   Rotated* a = RectVariant(600, 300, 55);
