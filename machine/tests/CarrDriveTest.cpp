@@ -92,12 +92,12 @@ struct CarrSession : CarrSettings {
   void TearDown() override {
     CloseCarrDrive();
     board.Stop();
-    EXPECT_EQ("", board.error);
+    EXPECT_EQ("", board.Records().error);
     CarrSettings::TearDown();
   }
   std::vector<int> Codes() const {
     std::vector<int> codes;
-    for (const auto& c : board.commands) codes.push_back(c.code);
+    for (const auto& c : board.Records().commands) codes.push_back(c.code);
     return codes;
   }
 };
@@ -180,20 +180,22 @@ TEST_F(CarrSession, ConfigurationFramesAfterConnecting) {
   // Axis 1 only by default; the acceleration divisor 1 twice.
   std::vector<std::vector<uint8_t>> want = {
       {31, 0, 1, 12, 12, 10, 20}, {31, 1, 1, 0x07, 0xD0, 0, 240}, {31, 5, 1, 1, 1, 0, 0}};
-  ASSERT_LE(want.size(), board.directFrames.size());
-  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], board.directFrames[i]) << i;
-  EXPECT_EQ(1, board.connections);
+  const sim::CarrRecords r = board.Records();
+  ASSERT_LE(want.size(), r.directFrames.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], r.directFrames[i]) << i;
+  EXPECT_EQ(1, r.connections);
 }
 
 TEST_F(CarrSession, HomingFramesAndTheErrorsTheyReturn) {
   // The drive stands 30 steps from where the driver thinks it is.
   Carr.ySteps = 0;
-  board.y = -30;
+  board.Change([](sim::CarrRecords& r) { r.y = -30; });
   int32_t ex = 0, ey = 0, ez = 0;
   ASSERT_TRUE(CarrHomeAxes(ex, ey, ez, 120100, 80100));
-  ASSERT_EQ(1u, board.homings.size());
+  const auto homings = board.Records().homings;
+  ASSERT_EQ(1u, homings.size());
   // Axis 1 with the Y travel as a 24-bit value, its three parameters and a back-off of -1000.
-  EXPECT_EQ((std::vector<uint8_t>{1, 0x01, 0x38, 0xE4, 2, 10, 100, 0x83, 0xE8}), board.homings[0]);
+  EXPECT_EQ((std::vector<uint8_t>{1, 0x01, 0x38, 0xE4, 2, 10, 100, 0x83, 0xE8}), homings[0]);
   EXPECT_EQ(30, ey);
   EXPECT_EQ(-160, Carr.ySteps);
   EXPECT_NEAR(-4, Carr.current.y, 1e-9);
@@ -217,8 +219,9 @@ TEST_F(CarrSession, AHomingTravelBeyondTwentyFourBitsIsRefused) {
   SetJobStateWord(0);
   int32_t ex, ey, ez;
   EXPECT_TRUE(CarrHomeAxes(ex, ey, ez, 1000, CarrMaxHomingTravel));
-  ASSERT_EQ(1u, board.homings.size());
-  EXPECT_EQ(0xFF, board.homings[0][1]);
+  const auto homings = board.Records().homings;
+  ASSERT_EQ(1u, homings.size());
+  EXPECT_EQ(0xFF, homings[0][1]);
 }
 
 TEST_F(CarrSession, AFailedHomingNotContinuedStopsTheJob) {
@@ -250,7 +253,7 @@ TEST_F(CarrSession, ACuspTurnLiftsTurnsAndLowersTheKnifeASmallerOneKeepsItDown) 
   } cases[] = {{25, true}, {15, false}};
   for (auto c : cases) {
     SCOPED_TRACE(c.turn);
-    board.commands.clear();
+    board.Change([](sim::CarrRecords& r) { r.commands.clear(); });
     SetJobStateWord(0);
     CarrSendPoint({50, 50}, 300);
     CarrWantToolDown();
@@ -270,12 +273,12 @@ TEST_F(CarrSession, ACuspTurnLiftsTurnsAndLowersTheKnifeASmallerOneKeepsItDown) 
     if (c.lifted) {
       ASSERT_LE(up + 3, codes.end());
       EXPECT_EQ((std::vector<int>{9, 18, 3, 8}), std::vector<int>(up, up + 4));
-      EXPECT_EQ(turn, board.z);
+      EXPECT_EQ(turn, board.Records().z);
     } else {
       // The head turns during the first line of the cut, which leads to the second: only
       // lines and block ends lie between knife down and up.
       for (auto it = down + 1; it != up; ++it) EXPECT_TRUE(*it == 0 || *it == 1 || *it == 3) << *it;
-      EXPECT_EQ(turn, board.z);
+      EXPECT_EQ(turn, board.Records().z);
     }
   }
 }
@@ -287,7 +290,7 @@ TEST_F(CarrSession, ArcsAsPolylinesOrDriveArcsByRadius) {
   } cases[] = {{1000, 90, 0}, {500, 90, 16}, {20, 180, 4}, {20, 60, 1}};
   for (auto c : cases) {
     SCOPED_TRACE(c.radius);
-    board.commands.clear();
+    board.Change([](sim::CarrRecords& r) { r.commands.clear(); });
     const Point2D centre{1200, 1100};
     const Point2D start{centre.x + c.radius, centre.y};
     const double a = c.sweep * 3.14159265358979323846 / 180;
@@ -302,8 +305,9 @@ TEST_F(CarrSession, ArcsAsPolylinesOrDriveArcsByRadius) {
     if (c.arcs == 0) {
       EXPECT_GE(CountOf(codes, 0) + CountOf(codes, 1), int(c.sweep * 4) - 1);
     }
-    EXPECT_NEAR(end.x * 40, board.x, 1);
-    EXPECT_NEAR(end.y * 40, board.y, 1);
+    const sim::CarrRecords r = board.Records();
+    EXPECT_NEAR(end.x * 40, r.x, 1);
+    EXPECT_NEAR(end.y * 40, r.y, 1);
   }
 }
 
@@ -332,7 +336,7 @@ TEST_F(CarrSettings, TheZHomeOffsetIsTakenUntilCancel) {
     EXPECT_EQ(1, BackupPlot.get());
     // Each value: knife up, then down again to show where the blade points.
     int downs = 0;
-    for (const auto& c : board.commands) downs += c.code == 8 && c.operands[0] == 1;
+    for (const auto& c : board.Records().commands) downs += c.code == 8 && c.operands[0] == 1;
     EXPECT_EQ(2, downs);
   }
   MachineType.set(11);

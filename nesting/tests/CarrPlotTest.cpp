@@ -205,7 +205,7 @@ struct CarrPlot : ::testing::Test {
   }
   // Every cut of the drives lies on the drawing within one step, and together they cover
   // it once.
-  void CheckCuts(const sim::CarrSim& board) {
+  void CheckCuts(const sim::CarrRecords& board) {
     double total = 0;
     ASSERT_FALSE(board.cuts.empty());
     for (const auto& c : board.cuts) {
@@ -236,17 +236,18 @@ TEST_F(CarrPlot, TheNestIsCutOnTheDrivesStepForStep) {
     PlotItemClick();
     SetSegmentDrawer(saved);
     board.Stop();
+    const sim::CarrRecords r = board.Records();
     EXPECT_EQ(0u, uitest::PendingAnswers());
-    EXPECT_EQ("", board.error);
-    EXPECT_EQ(1, board.connections);
-    EXPECT_EQ(2u, board.homings.size()); // Y, then X
-    EXPECT_GE(board.jobsEnded, 1);
-    CheckCuts(board);
+    EXPECT_EQ("", r.error);
+    EXPECT_EQ(1, r.connections);
+    EXPECT_EQ(2u, r.homings.size()); // Y, then X
+    EXPECT_GE(r.jobsEnded, 1);
+    CheckCuts(r);
     bool knife = false;
-    for (const auto& c : board.cuts) knife |= c.tool == 1;
+    for (const auto& c : r.cuts) knife |= c.tool == 1;
     EXPECT_EQ(type == 24, knife);
     // Every trace node came back retired, head turns included.
-    EXPECT_EQ(board.blocksReported, LastCommRunStats().segmentsRetired);
+    EXPECT_EQ(r.blocksReported, LastCommRunStats().segmentsRetired);
     EXPECT_EQ(0, DrawnSegmentCount.load());
     EXPECT_TRUE(std::is_sorted(retired.begin(), retired.end()));
   }
@@ -273,11 +274,12 @@ TEST_F(CarrPlot, AStopResumesFromTheFirstUnfinishedBlock) {
     PlotItemClick();
     RunScrollPlotHook = nullptr;
     board.Stop();
+    const sim::CarrRecords r = board.Records();
     EXPECT_EQ(0u, uitest::PendingAnswers());
-    EXPECT_EQ("", board.error);
+    EXPECT_EQ("", r.error);
     // The stop reconnected the link and, with blocks left, homed again before the rest.
-    EXPECT_EQ(2, board.connections);
-    EXPECT_EQ(c.stopAfter < 0 ? 2u : 4u, board.homings.size());
-    CheckCuts(board);
+    EXPECT_EQ(2, r.connections);
+    EXPECT_EQ(c.stopAfter < 0 ? 2u : 4u, r.homings.size());
+    CheckCuts(r);
   }
 }

@@ -66,11 +66,33 @@ bool CarrSim::Handshake() {
   return true;
 }
 
+CarrRecords CarrSim::Records() const {
+  std::lock_guard<std::mutex> hold(recordLock_);
+  return rec_;
+}
+
+void CarrSim::SendAnswers() {
+  std::vector<uint8_t> out;
+  {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    out.swap(out_);
+  }
+  if (!out.empty()) Write(out);
+}
+
 void CarrSim::Command(const CarrStreamCommand& c) {
-  commands.push_back(c);
+  rec_.commands.push_back(c);
+  int64_t& x = rec_.x;
+  int64_t& y = rec_.y;
+  int64_t& z = rec_.z;
   const auto& o = c.operands;
   auto moved = [&](int64_t x0, int64_t y0, bool arc) {
-    if (tool_ && (x0 != x || y0 != y)) cuts.push_back({x0, y0, x, y, tool_, arc});
+    if (tool_ && (x0 != x || y0 != y)) rec_.cuts.push_back({x0, y0, x, y, tool_, arc});
+  };
+  auto stopWordFrame = [&] {
+    Answer({3, 33, static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8)});
+    rec_.stopped = true;
+    tool_ = 0; // a stopped job leaves the tools up
   };
   switch (c.code) {
   case 0: {
@@ -98,7 +120,7 @@ void CarrSim::Command(const CarrStreamCommand& c) {
     bool clockwise = radius >= 32768;
     if (clockwise) radius -= 32768;
     if (radius <= 0) {
-      error = "arc without radius";
+      rec_.error = "arc without radius";
       break;
     }
     double sweep = length / radius * (clockwise ? -1 : 1);
@@ -113,53 +135,52 @@ void CarrSim::Command(const CarrStreamCommand& c) {
     break;
   }
   case 3:
-    blockEnds.push_back({x, y});
-    ++blocksReported;
-    Write({3, 29, 1, 0});
-    if (stopAfterBlocks >= 0 && blocksReported == stopAfterBlocks) {
-      Write({3, 33, static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8)});
-      stopped = true;
-      tool_ = 0; // a stopped job leaves the tools up
+    rec_.blockEnds.push_back({x, y});
+    ++rec_.blocksReported;
+    Answer({3, 29, 1, 0});
+    if (stopAfterBlocks >= 0 && rec_.blocksReported == stopAfterBlocks) {
+      stopWordFrame();
       pending_.clear();
     }
     break;
   case 4:
-    ++jobsEnded;
+    ++rec_.jobsEnded;
     if (stopAtJobEnd) {
-      Write({3, 33, static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8)});
       stopAtJobEnd = false;
-      stopped = true;
-      tool_ = 0;
+      stopWordFrame();
       break;
     }
+    for (const auto& d : diagnosticFrames) Answer(d);
     // Every configured drive reports its status.
     for (int axis = 1; axis <= 8; ++axis)
       if (configured_ & (1 << axis))
-        Write({9, static_cast<uint8_t>(32 + axis), 1, 0, 2, 0, 3, 0,
-               static_cast<uint8_t>(temperatureWord & 0xFF), static_cast<uint8_t>(temperatureWord >> 8)});
+        Answer({9, static_cast<uint8_t>(32 + axis), 1, 0, static_cast<uint8_t>(statusWord2 & 0xFF),
+                static_cast<uint8_t>(statusWord2 >> 8), static_cast<uint8_t>(statusWord3 & 0xFF),
+                static_cast<uint8_t>(statusWord3 >> 8), static_cast<uint8_t>(temperatureWord & 0xFF),
+                static_cast<uint8_t>(temperatureWord >> 8)});
     break;
   case 8:
     tool_ = o[0] == 2 ? 2 : 1;
-    blockEnds.push_back({x, y});
+    rec_.blockEnds.push_back({x, y});
     break;
   case 9:
     tool_ = 0;
-    blockEnds.push_back({x, y});
+    rec_.blockEnds.push_back({x, y});
     break;
   case 7: {
-    homings.push_back(o);
+    rec_.homings.push_back(o);
     int axis = o[0];
     if (homingFails) {
-      Write({3, static_cast<uint8_t>(32 + axis), 8, 0});
+      Answer({3, static_cast<uint8_t>(32 + axis), 8, 0});
       break;
     }
     int64_t* pos = axis == 1 ? &y : axis == 2 ? &x : &z;
     const int64_t home = axis == 1 ? yHome : axis == 2 ? xHome : 0;
     // The travel from where the axis stood to its home, less the home word.
     uint32_t raw = static_cast<uint32_t>(*pos - home + 65536);
-    Write({9, static_cast<uint8_t>(42 + axis), static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8),
-           static_cast<uint8_t>(raw >> 16), static_cast<uint8_t>(raw >> 24),
-           static_cast<uint8_t>(homeWord & 0xFF), static_cast<uint8_t>((homeWord >> 8) & 0xFF), 0, 0});
+    Answer({9, static_cast<uint8_t>(42 + axis), static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8),
+            static_cast<uint8_t>(raw >> 16), static_cast<uint8_t>(raw >> 24),
+            static_cast<uint8_t>(homeWord & 0xFF), static_cast<uint8_t>((homeWord >> 8) & 0xFF), 0, 0});
     *pos = home + homeWord;
     break;
   }
@@ -168,13 +189,45 @@ void CarrSim::Command(const CarrStreamCommand& c) {
   }
 }
 
+void CarrSim::Frame(const std::vector<uint8_t>& f) {
+  const uint8_t id = f[0];
+  if (id == 42) {
+    if (rec_.stopped) return;
+    pending_.insert(pending_.end(), f.begin() + 1, f.end());
+    while (!pending_.empty()) {
+      int len = CommandLength(pending_[0]);
+      if (len < 0) {
+        if (rec_.error.empty()) rec_.error = "unknown code " + std::to_string(pending_[0]);
+        pending_.clear();
+        break;
+      }
+      if (static_cast<int>(pending_.size()) < len) break;
+      CarrStreamCommand c{pending_[0], {pending_.begin() + 1, pending_.begin() + len}};
+      pending_.erase(pending_.begin(), pending_.begin() + len);
+      Command(c);
+      if (rec_.stopped) break;
+    }
+    return;
+  }
+  rec_.directFrames.push_back(f);
+  if (id == 31 && f.size() >= 3 && f[1] == 0 && f[2] < 9) configured_ |= 1 << f[2];
+  if (id == 30 && f.size() >= 3 && f[1] == 13) {
+    bool on = f[2] == 1 ? onYLimit.load() : f[2] == 2 ? onXLimit.load() : false;
+    Answer({2, 30, static_cast<uint8_t>(on ? 1 : 0)});
+  }
+}
+
 void CarrSim::Run() {
   while (!Stopping()) {
     if (!jobOnly) {
       if (!Handshake()) return;
-      ++connections;
+      std::lock_guard<std::mutex> hold(recordLock_);
+      ++rec_.connections;
     }
-    stopped = false;
+    {
+      std::lock_guard<std::mutex> hold(recordLock_);
+      rec_.stopped = false;
+    }
     pending_.clear();
     configured_ = 0;
     bool ended = false;
@@ -185,47 +238,30 @@ void CarrSim::Run() {
         continue;
       }
       if (n >= 10) {
-        adapterBytes.push_back(n);
-        if (n == 16) {
-          ended = !jobOnly;
-        } else if (n == 17) {
-          if (!stopped) Write({3, 33, 0x10, 0});
-          stopped = true;
-          tool_ = 0;
-          pending_.clear();
-        } else if (n == 18) {
-          Write({3, 255, 0, 0});
+        {
+          std::lock_guard<std::mutex> hold(recordLock_);
+          rec_.adapterBytes.push_back(n);
+          if (n == 16) {
+            ended = !jobOnly;
+          } else if (n == 17) {
+            if (!rec_.stopped) Answer({3, 33, 0x10, 0});
+            rec_.stopped = true;
+            tool_ = 0;
+            pending_.clear();
+          } else if (n == 18) {
+            Answer({3, 255, 0, 0});
+          }
         }
+        SendAnswers();
         continue;
       }
       std::vector<uint8_t> f;
       if (n == 0 || !ReadN(f, n)) continue;
-      const uint8_t id = f[0];
-      if (id == 42) {
-        if (stopped) continue;
-        pending_.insert(pending_.end(), f.begin() + 1, f.end());
-        for (;;) {
-          if (pending_.empty()) break;
-          int len = CommandLength(pending_[0]);
-          if (len < 0) {
-            if (error.empty()) error = "unknown code " + std::to_string(pending_[0]);
-            pending_.clear();
-            break;
-          }
-          if (static_cast<int>(pending_.size()) < len) break;
-          CarrStreamCommand c{pending_[0], {pending_.begin() + 1, pending_.begin() + len}};
-          pending_.erase(pending_.begin(), pending_.begin() + len);
-          Command(c);
-          if (stopped) break;
-        }
-      } else {
-        directFrames.push_back(f);
-        if (id == 31 && f.size() >= 3 && f[1] == 0 && f[2] < 9) configured_ |= 1 << f[2];
-        if (id == 30 && f.size() >= 3 && f[1] == 13) {
-          bool on = f[2] == 1 ? onYLimit : f[2] == 2 ? onXLimit : false;
-          Write({2, 30, static_cast<uint8_t>(on ? 1 : 0)});
-        }
+      {
+        std::lock_guard<std::mutex> hold(recordLock_);
+        Frame(f);
       }
+      SendAnswers();
     }
   }
 }

@@ -4,6 +4,9 @@
 // command, move in steps as the lines, arcs and head turns say, report every finished block,
 // answer the configuration, limit queries, homing and the adapter's held-byte question, and
 // stop on a stop request or where the test asks.
+#include <atomic>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "machine/tests/sim/BoardSim.h"
@@ -22,23 +25,8 @@ struct CarrCut {
   bool arc = false;
 };
 
-class CarrSim : public BoardSim {
-public:
-  using BoardSim::BoardSim;
-  bool jobOnly = false; // the link is up already: no handshake
-  uint8_t major = 1, minor = 5;
-  bool onYLimit = false, onXLimit = false;
-  // Where homing leaves each axis (steps), and the word each homing result carries.
-  int64_t xHome = -200, yHome = -160;
-  int32_t homeWord = 0;
-  bool homingFails = false; // answers homing with a failure frame (axis 1, bit 3)
-  // Sends the stop word `stopWord` once this many blocks have been reported finished.
-  int stopAfterBlocks = -1;
-  int stopWord = 0x20;
-  bool stopAtJobEnd = false; // the stop word instead of the status at the first end of job
-  int32_t temperatureWord = 9000;
-
-  // What happened, in order.
+// What the drives did and where they stand, in order.
+struct CarrRecords {
   std::vector<CarrStreamCommand> commands; // every command of identifier 42
   std::vector<std::vector<uint8_t>> directFrames; // identifiers 30 and 31
   std::vector<std::vector<uint8_t>> homings;      // homing commands (code byte first)
@@ -52,13 +40,52 @@ public:
   int jobsEnded = 0;
   bool stopped = false;
   std::string error;
+};
+
+class CarrSim : public BoardSim {
+public:
+  using BoardSim::BoardSim;
+  // Set before Start.
+  bool jobOnly = false; // the link is up already: no handshake
+  uint8_t major = 1, minor = 5;
+  // Where homing leaves each axis (steps), and the word each homing result carries.
+  int64_t xHome = -200, yHome = -160;
+  int32_t homeWord = 0;
+  // Sends the stop word `stopWord` once this many blocks have been reported finished.
+  int stopAfterBlocks = -1;
+  int stopWord = 0x20;
+  bool stopAtJobEnd = false; // the stop word instead of the status at the first end of job
+  int32_t temperatureWord = 9000;
+  // The words w2 and w3 of every drive's status at the job end.
+  uint16_t statusWord2 = 2, statusWord3 = 3;
+  // Frames of identifiers 6 to 10 sent with the status at the job end.
+  std::vector<std::vector<uint8_t>> diagnosticFrames;
+  // May change while the drives run.
+  std::atomic<bool> onYLimit{false}, onXLimit{false};
+  std::atomic<bool> homingFails{false}; // answers homing with a failure frame (axis 1, bit 3)
+
+  // A copy of the records as they stand. The drives' thread changes them under a lock, so a
+  // test reads them here while the drives run, or directly once Stop has joined the thread.
+  CarrRecords Records() const;
+  // Changes the records (the position, say, or clears the commands) under the same lock.
+  template <class F> void Change(F f) {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    f(rec_);
+  }
 
 protected:
   void Run() override;
 
 private:
   bool Handshake();
+  // Runs under the record lock; what the drives answer goes to out_, written after it.
   void Command(const CarrStreamCommand& c);
+  void Frame(const std::vector<uint8_t>& f);
+  void Answer(const std::vector<uint8_t>& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+  void SendAnswers();
+  mutable std::mutex recordLock_;
+  CarrRecords rec_;
+  std::vector<uint8_t> out_;
   std::vector<uint8_t> pending_;
   int tool_ = 0;
   int configured_ = 0; // 2^axis of every drive the PC configured
