@@ -30,17 +30,6 @@ double Cross(const Point2D& a, const Point2D& b) {
   return a.x * b.y - a.y * b.x;
 }
 
-// The signed turn from direction a to direction b in degrees, in (-180, 180].
-double TurnDeg(const Point2D& a, const Point2D& b) {
-  double len = Length2D(a) * Length2D(b);
-  if (len == 0) return 0;
-  double cos = Dot2D(a, b) / len;
-  double sin = Cross(a, b) / len;
-  if (std::fabs(cos) < 1e-6) return sin < 0 ? -90 : 90;
-  double deg = std::atan2(sin, cos) / DegreeFactor;
-  return deg <= -180 ? 180 : deg;
-}
-
 } // namespace
 
 namespace {
@@ -1111,40 +1100,43 @@ private:
   }
 
   // Extends the path by the sharpest turn to the right at its end. The component holds no
-  // curve that closes in itself.
+  // curve that closes in itself. Most ends meet one curve only: a turn is scored once there
+  // is a choice.
   bool Extend() {
     const PathNode& top = path_.back();
     Point2D e = top.end;
     Point2D back = Subtract2D(e, top.start);
     double reach = t_.tol_ + 0.0000001;
+    auto score = [&](int id, bool reversed, bool touchesBoth) {
+      if (touchesBoth) return 0.0;
+      Point2D out = Subtract2D(e, reversed ? FirstOf(id) : LastOf(id));
+      if (!(Length2D(back) >= 0.001 && Length2D(out) >= 0.001)) return 100000.0;
+      double phi = std::atan2(Cross(back, out), Dot2D(back, out)) / DegreeFactor;
+      if (phi < 0) phi += 360;
+      if (phi >= 360) phi -= 360;
+      return Score(phi);
+    };
     int best = -1;
-    bool bestReversed = false;
+    bool bestReversed = false, bestBoth = false;
     double bestScore = 0;
     int candidates = 0;
     for (int id : CurvesNear(EndSlot(top), e, reach)) {
       if (!Available(id)) continue;
-      const Point2D& first = FirstOf(id);
-      const Point2D& last = LastOf(id);
-      bool touchFirst = Manhattan(first, e) < reach;
-      bool touchLast = Manhattan(last, e) < reach;
+      bool touchFirst = Manhattan(FirstOf(id), e) < reach;
+      bool touchLast = Manhattan(LastOf(id), e) < reach;
       if (!touchFirst && !touchLast) continue;
-      ++candidates;
       bool reversed = !touchFirst;
-      double score = 100000;
-      if (touchFirst && touchLast) {
-        score = 0;
-      } else {
-        Point2D out = Subtract2D(e, reversed ? first : last);
-        if (Length2D(back) >= 0.001 && Length2D(out) >= 0.001) {
-          double phi = std::atan2(Cross(back, out), Dot2D(back, out)) / DegreeFactor;
-          if (phi < 0) phi += 360;
-          if (phi >= 360) phi -= 360;
-          score = Score(phi);
-        }
-      }
-      if (best < 0 || score < bestScore) {
+      if (++candidates == 1) {
         best = id;
-        bestScore = score;
+        bestReversed = reversed;
+        bestBoth = touchFirst && touchLast;
+        continue;
+      }
+      if (candidates == 2) bestScore = score(best, bestReversed, bestBoth);
+      double s = score(id, reversed, touchFirst && touchLast);
+      if (s < bestScore) {
+        best = id;
+        bestScore = s;
         bestReversed = reversed;
       }
     }
@@ -1243,11 +1235,7 @@ private:
       dirs.push_back(d);
       from = i;
     }
-    double sum = 0;
-    for (size_t i = 1; i < dirs.size(); ++i)
-      sum += TurnDeg(dirs[i - 1], dirs[i]);
-    if (dirs.size() > 1) sum += TurnDeg(dirs.back(), dirs.front());
-    return sum;
+    return ClosedTurnSum(dirs.data(), dirs.size());
   }
 
   bool AnyBranch() const {

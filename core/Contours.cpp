@@ -53,6 +53,11 @@ double TurnDeg(const Point2D& a, const Point2D& b) {
   return deg <= -180 ? 180 : deg;
 }
 
+// 0 for a direction in the upper half plane (the positive x axis with it), 1 for the lower.
+int HalfPlane(const Point2D& d) {
+  return d.y > 0 || (d.y == 0 && d.x > 0) ? 0 : 1;
+}
+
 // Unlinks a curve of a doubly linked list by its own links.
 void Unlink(Curve*& head, Curve* c) {
   if (c->prev)
@@ -220,6 +225,47 @@ bool FindOuterContour(const Curve* list, int32_t& contour) {
   return best > 0.95 * (all.xMax - all.xMin) * (all.yMax - all.yMin);
 }
 
+double ClosedTurnSum(const Point2D* dirs, size_t count) {
+  // A direction too short (or too far out of range) to have one sure angle would make the
+  // whole turns miss: those runs add up turn by turn.
+  for (size_t i = 0; i < count; ++i)
+    if (double square = Dot2D(dirs[i], dirs[i]); !(square >= 1e-24) || !std::isfinite(square)) {
+      double sum = 0;
+      for (size_t k = 0; k < count; ++k)
+        sum += TurnDeg(dirs[k], dirs[(k + 1) % count]);
+      return sum;
+    }
+  // The turns of a closed run, each in (-180, 180], add up to whole turns: one for every
+  // time a turn carries the direction across the positive x axis, anticlockwise, less one
+  // for every time clockwise. Only where TurnDeg rounds (a turn within a millionth of a
+  // right angle is taken as exactly one; a turn straight back whose arc tangent comes out
+  // as -180 is taken as +180) is the turn worked out as it does.
+  int64_t wholeTurns = 0;
+  double rounding = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Point2D& a = dirs[i];
+    const Point2D& b = dirs[(i + 1) % count];
+    double cross = Cross(a, b);
+    double dot = Dot2D(a, b);
+    double squares = Dot2D(a, a) * Dot2D(b, b);
+    int sign = cross > 0 ? 1 : cross < 0 ? -1 : dot < 0 ? 1 : 0;
+    bool nearRight = dot * dot < 4e-12 * squares;
+    bool nearBack = dot < 0 && cross < 0 && cross * cross < 1e-20 * squares;
+    if (nearRight || nearBack) {
+      double turn = TurnDeg(a, b);
+      sign = turn > 0 ? 1 : turn < 0 ? -1 : 0;
+      if (nearRight) rounding += turn - std::atan2(cross, dot) / DegreeFactor;
+    }
+    // Whether b lies before a, counted anticlockwise from the positive x axis.
+    int ha = HalfPlane(a), hb = HalfPlane(b);
+    bool bBefore = ha != hb ? hb < ha : cross < 0;
+    bool bAfter = ha != hb ? hb > ha : cross > 0;
+    if (sign > 0 && bBefore) ++wholeTurns;
+    if (sign < 0 && bAfter) --wholeTurns;
+  }
+  return 360.0 * static_cast<double>(wholeTurns) + rounding;
+}
+
 bool AntiClockwiseFirstCurve(const Curve* first, const Curve* last, bool useEnds) {
   if (DebugOn()) {
     if (!last) {
@@ -241,9 +287,7 @@ bool AntiClockwiseFirstCurve(const Curve* first, const Curve* last, bool useEnds
     if (Length2D(d) >= 0.001) dirs.push_back(d);
     if (c == last) break;
   }
-  double sum = 0;
-  for (size_t i = 0; i < dirs.size(); ++i)
-    sum += TurnDeg(dirs[i], dirs[(i + 1) % dirs.size()]);
+  double sum = ClosedTurnSum(dirs.data(), dirs.size());
   if (std::fabs(sum) < 1) return true;
   return sum > 300;
 }

@@ -27,6 +27,9 @@ void RenumberContours(Curve* first, int32_t start, double seamWidth);
 bool IsContourClosed(Curve* list, int32_t contour, double tolerance, Curve*& first, Curve*& last);
 bool GetContourBounds(int32_t contour, const Curve* list, Point2D& min, Point2D& max, double& area);
 bool FindOuterContour(const Curve* list, int32_t& contour);
+// The signed turns in degrees, each in (-180, 180], from each direction of a closed run to
+// the next and from the last to the first: whole turns, anticlockwise positive.
+double ClosedTurnSum(const Point2D* dirs, size_t count);
 bool AntiClockwiseFirstCurve(const Curve* first, const Curve* last, bool useEnds);
 void ReverseCurves(Curve*& head, Curve* last, bool useEnds);
 bool FindNearestEnd(Curve* list, const Point2D& point, bool wantStart, double tolerance,

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "core/PrefData.h"
@@ -183,6 +184,81 @@ TEST(ContoursTest, ClosedRunsOuterContourAndTurning) {
   SetDebugOn(false);
   KillCurveList(head);
   EXPECT_EQ(uitest::PendingAnswers(), 0u);
+}
+
+// The turns of a closed run added one by one, each by its arc tangent, as the turning tests
+// used to: the whole-turn count must give the same sum.
+double PlainTurnSum(const std::vector<Point2D>& dirs) {
+  double sum = 0;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    const Point2D& a = dirs[i];
+    const Point2D& b = dirs[(i + 1) % dirs.size()];
+    double len = Length2D(a) * Length2D(b);
+    if (len == 0) continue;
+    double cos = Dot2D(a, b) / len;
+    double sin = (a.x * b.y - a.y * b.x) / len;
+    if (std::fabs(cos) < 1e-6) {
+      sum += sin < 0 ? -90 : 90;
+      continue;
+    }
+    double deg = std::atan2(sin, cos) / DegreeFactor;
+    sum += deg <= -180 ? 180 : deg;
+  }
+  return sum;
+}
+
+TEST(ContoursTest, ClosedTurnSumCountsWholeTurnsAsTheArcTangentsAddUp) {
+  const double tiny = 1e-300;
+  const std::vector<std::vector<Point2D>> runs = {
+      {},
+      {{1, 0}},
+      {{1, 0}, {0, 1}, {-1, 0}, {0, -1}},                    // anticlockwise square
+      {{0, -1}, {-1, 0}, {0, 1}, {1, 0}},                    // clockwise
+      {{1, 0}, {-1, 0}},                                     // there and straight back
+      {{1, 0}, {-1, -tiny}},                                 // back, its arc tangent -180
+      {{1, tiny}, {-1, 0}, {1, -tiny}, {-1, 0}},
+      {{1, 1e-7}, {-1, 1e-7}, {1, 0}},                       // back across the axis
+      {{1, 0}, {1e-7, 1}, {-1, -1}},                         // within a millionth of a right angle
+      {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}, // twice round
+      {{3, 0}, {-1, 2}, {-1, -2}, {3, 0}, {-1, 2}, {-1, -2}},              // a figure eight
+      {{1, 0}, {0, 0}, {0, 1}, {-1, 0}},                     // a direction of no length
+      {{1, 0}, {NAN, 1}, {-1, 0}},                           // not a number
+  };
+  for (size_t k = 0; k < runs.size(); ++k) {
+    double plain = PlainTurnSum(runs[k]);
+    double counted = ClosedTurnSum(runs[k].data(), runs[k].size());
+    if (std::isnan(plain))
+      EXPECT_TRUE(std::isnan(counted)) << "run " << k;
+    else
+      EXPECT_NEAR(counted, plain, 1e-9) << "run " << k;
+  }
+  // Random polygons, stars and scribbles, with straight-back and right-angle turns mixed in.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coord(-100, 100);
+  for (int trial = 0; trial < 2000; ++trial) {
+    size_t n = 2 + rng() % 40;
+    std::vector<Point2D> dirs;
+    for (size_t i = 0; i < n; ++i) {
+      Point2D d{coord(rng), coord(rng)};
+      switch (rng() % 6) {
+      case 0:
+        if (!dirs.empty()) d = {-dirs.back().x, -dirs.back().y};
+        break;
+      case 1:
+        if (!dirs.empty()) d = {-dirs.back().y, dirs.back().x};
+        break;
+      case 2:
+        d.y = 0;
+        break;
+      default:
+        break;
+      }
+      if (Length2D(d) < 0.01) d = {1, 0};
+      dirs.push_back(d);
+    }
+    EXPECT_NEAR(ClosedTurnSum(dirs.data(), dirs.size()), PlainTurnSum(dirs), 1e-6)
+        << "trial " << trial;
+  }
 }
 
 TEST(ContoursTest, ReversingChordLocalCurvesKeepsTheirShape) {
