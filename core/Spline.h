@@ -52,14 +52,16 @@ union SplineSegment {
 };
 
 // The head shared by spline records and the point arrays of line and B-spline curves.
+// The pointer comes first, so that the one-byte fields of the records built on it fill the
+// three bytes after heldInline (a large drawing holds millions of them).
 struct PointArrayHeader {
+  Point2D* points = nullptr;
   int32_t count = 0;      // points in use
   int32_t capacity = 0;   // points allocated
   int32_t pointBytes = 0; // size of the point array
   // 1: the points are the line array's own two (LineArray::held), not a heap block; they
   // are never freed, and growing moves them to the heap.
   uint8_t heldInline = 0;
-  Point2D* points = nullptr;
 };
 
 // Geometry of line (type 2) and B-spline (type 6) curves.
@@ -73,6 +75,9 @@ struct LineArray : PointArrayHeader {
 // The fields are ordered so that the record has no padding: a spline shares its curve's
 // room with a line array.
 struct SplineRec : PointArrayHeader {
+  uint8_t endFlag = 0;      // 1: zero slope at the first fitted point instead of not-a-knot
+  uint8_t straightFlag = 0; // 1: taken as the constant y of its second point
+  uint8_t shelfFlag = 0;    // 1: points 1-2 form a shelf span; the cubic fit starts at 2
   int32_t extraBytes = 0;
   int32_t coefBytes = 0;
   // Either the break flags (one byte per point, only while diagnostics are on: a set flag
@@ -81,10 +86,14 @@ struct SplineRec : PointArrayHeader {
   void* extra = nullptr;
   SplineSegment* coefs = nullptr; // span i joins points i and i + 1
   double shelfSlope = 0;          // start slope of the shelf span
-  uint8_t endFlag = 0;            // 1: zero slope at the first fitted point instead of not-a-knot
-  uint8_t straightFlag = 0;       // 1: taken as the constant y of its second point
-  uint8_t shelfFlag = 0;          // 1: points 1-2 form a shelf span; the cubic fit starts at 2
 };
+
+// The one-byte fields sit in the header's last bytes: a line array is its header and two
+// points, a spline record its header and 32 bytes.
+static_assert(sizeof(LineArray) == sizeof(PointArrayHeader) + LineArray::HeldPoints * sizeof(Point2D),
+              "a line array's flag lies within its header's room");
+static_assert(sizeof(SplineRec) == sizeof(PointArrayHeader) + 32,
+              "a spline's flags lie within its header's room");
 
 inline uint8_t* BreakFlags(const SplineRec& rec) {
   return static_cast<uint8_t*>(rec.extra);

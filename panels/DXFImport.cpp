@@ -84,7 +84,11 @@ DXFImportDialogs SetDXFImportDialogs(DXFImportDialogs d) {
   return old;
 }
 
-bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) {
+namespace {
+
+// `owned`, when given, holds the text: it is given back once the curves are read, before
+// the separation lays out its tables.
+bool ReadDrawing(std::string_view text, const std::string& path, bool batch, DXFFileText* owned) {
   if (ImportCancelToAll) return false;
   // Joined when the import returns; a small drawing is read on this thread alone.
   parallel::Team workers(text.size() >= parallel::MinSharedDXFBytes);
@@ -109,6 +113,10 @@ bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) 
   // of millions costs more than the step itself.
   std::vector<Curve*> order;
   ParseDXF(text, &order);
+  if (owned) {
+    owned->Release();
+    text = {};
+  }
   CheckCurveOrder(ImportCurves, order, "ParseDXF");
   DXFUnits.set(DXFRecommendedUnits == 0 || DXFRecommendedUnits == 1
                    ? static_cast<uint8_t>(DXFRecommendedUnits)
@@ -146,8 +154,20 @@ bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) 
   return true;
 }
 
+} // namespace
+
+bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) {
+  return ReadDrawing(text, path, batch, nullptr);
+}
+
 DXFFileText::~DXFFileText() {
   delete[] data_;
+}
+
+void DXFFileText::Release() {
+  delete[] data_;
+  data_ = nullptr;
+  size_ = room_ = 0;
 }
 
 char* DXFFileText::Reserve(size_t bytes) {
@@ -190,7 +210,7 @@ bool ReadDXFFile(const std::string& path, bool batch) {
     ShowMsg("Error " + std::to_string(code) + " : " + IOErrorText(code));
     return false;
   }
-  return ReadDXFDrawing(text.view(), path, batch);
+  return ReadDrawing(text.view(), path, batch, &text);
 }
 
 bool ImportDXF(const ImportRequest& request) {

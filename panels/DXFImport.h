@@ -43,6 +43,8 @@ public:
   // Room for `bytes`; what was held is dropped.
   char* Reserve(size_t bytes);
   void SetSize(size_t bytes) { size_ = bytes; }
+  // Gives the room back; the text is empty after it.
+  void Release();
 
 private:
   char* data_ = nullptr;
