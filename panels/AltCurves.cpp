@@ -64,6 +64,25 @@ bool HasStandIn(uint8_t type) {
          type == CircleCurveType;
 }
 
+namespace {
+
+// The points of a circle's stand-in of n points, on the unit circle round the origin: they lie
+// at the same angles for every circle of that many points, so each table is worked out once.
+const std::vector<Point2D>& UnitCirclePoints(int32_t n) {
+  static const std::vector<std::vector<Point2D>> tables = [] {
+    std::vector<std::vector<Point2D>> t(99);
+    for (int32_t count = 2; count <= 98; ++count)
+      for (int32_t k = 1; k <= count - 1; ++k) {
+        double angle = 2 * M_PI * (k - 1) / (count - 2);
+        t[count].push_back({std::cos(angle), std::sin(angle)});
+      }
+    return t;
+  }();
+  return tables[n];
+}
+
+} // namespace
+
 // The line curve that stands in for a spline, B-spline, cross or circle, made from the curve
 // alone; the curve itself is left in the list.
 Curve* MakeStandIn(Curve* c) {
@@ -97,10 +116,8 @@ Curve* MakeStandIn(Curve* c) {
     int32_t n = std::clamp(ArcStepBase(c->radius), 2, 98);
     line = newCurvePtr(LineCurveType, 0, c->penStyle, c->isOutline, n, 1, 0, 0, nullptr);
     if (!line) OutOfRam();
-    for (int32_t k = 1; k <= n - 1; ++k) {
-      double angle = 2 * M_PI * (k - 1) / (n - 2);
-      Point2D p{c->startPoint.x + c->radius * std::cos(angle),
-                c->startPoint.y + c->radius * std::sin(angle)};
+    for (const Point2D& u : UnitCirclePoints(n)) {
+      Point2D p{c->startPoint.x + c->radius * u.x, c->startPoint.y + c->radius * u.y};
       AddPtToLineCurve(line->line, p, true);
     }
     line->startPoint = FirstPt(line);

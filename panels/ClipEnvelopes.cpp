@@ -98,23 +98,25 @@ void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at) {
       to = BandOf(e, hi);
     }
   };
+  // Each segment's first and last band, then where each band's entries go next.
+  at.resize(2 * (n - 1) + static_cast<size_t>(bands));
   e.bandStart.assign(static_cast<size_t>(bands) + 1, 0);
   for (size_t k = 1; k < n; ++k) {
     int32_t from, to;
     range(k, from, to);
+    at[2 * (k - 1)] = static_cast<uint32_t>(from);
+    at[2 * (k - 1) + 1] = static_cast<uint32_t>(to);
     for (int32_t b = from; b <= to; ++b)
       ++e.bandStart[b + 1];
   }
   for (int32_t b = 0; b < bands; ++b)
     e.bandStart[b + 1] += e.bandStart[b];
   e.bandSegments.resize(e.bandStart[bands]);
-  at.assign(e.bandStart.begin(), e.bandStart.end() - 1);
-  for (size_t k = 1; k < n; ++k) {
-    int32_t from, to;
-    range(k, from, to);
-    for (int32_t b = from; b <= to; ++b)
-      e.bandSegments[at[b]++] = static_cast<uint32_t>(k);
-  }
+  uint32_t* next = at.data() + 2 * (n - 1);
+  std::copy(e.bandStart.begin(), e.bandStart.end() - 1, next);
+  for (size_t k = 1; k < n; ++k)
+    for (uint32_t b = at[2 * (k - 1)]; b <= at[2 * (k - 1) + 1]; ++b)
+      e.bandSegments[next[b]++] = static_cast<uint32_t>(k);
 }
 
 FlatEnvelope Flatten(const Curve* envelope, const RealRect& box, std::vector<uint32_t>& scratch,
