@@ -162,6 +162,13 @@ public:
       }
     });
   }
+  // Gives the tables back; the grid finds nothing after it.
+  void Release() {
+    Table<Cell>().swap(cells_);
+    Table<int32_t>().swap(spill_);
+    Table<int32_t>().swap(slotCell_);
+    ends_ = nullptr;
+  }
   // Every curve with an end in the cells that the reach around p meets and, in a crowded
   // cell, within twice the reach of p in x; p is the end at `slot` and reach at most the
   // grid's. A curve may come twice.
@@ -566,6 +573,11 @@ public:
       });
     });
     said.Show();
+    // What only the searches needed goes before the orders are laid out.
+    curveGrid_.Release();
+    Table<Point2D>().swap(ends_);
+    Table<int32_t>().swap(local_);
+    Table<int32_t>().swap(ids_);
     Assemble();
   }
 
@@ -595,17 +607,25 @@ private:
   };
   // Components traced by one thread, one after another, and what they did, component by
   // component in the order it happened.
+  // Where the events started from a curve lie in its batch: few curves start any, so they
+  // are kept by curve, sorted once the batch is traced, instead of a table over all curves.
+  struct EventAt {
+    int32_t start;
+    int32_t at; // the first of its shape events, or its chain event
+    bool operator<(const EventAt& o) const { return start < o.start; }
+  };
   struct Batch {
     size_t compBegin = 0, compEnd = 0;
     std::vector<ShapeEvent> shapes;
     std::vector<ChainEvent> chains;
     std::vector<Curve*> runs;
-  };
-  // Where the events started from a curve lie in its batch; read only where the flags say.
-  struct EventAt {
-    int32_t shapes; // the first of them
-    int32_t chain;
-    EventAt() {} // left unwritten: most curves start nothing
+    std::vector<EventAt> shapesAt, chainAt;
+    // The event index of a curve the flags say started some.
+    static int32_t At(const std::vector<EventAt>& index, size_t id) {
+      auto it = std::lower_bound(index.begin(), index.end(), EventAt{static_cast<int32_t>(id), 0});
+      assert(it != index.end() && it->start == static_cast<int32_t>(id));
+      return it->at;
+    }
   };
 
   class Walker;
@@ -726,8 +746,6 @@ private:
     for (size_t b = 0; b < batches_.size(); ++b)
       for (size_t k = batches_[b].compBegin; k < batches_[b].compEnd; ++k)
         compBatch_[k] = static_cast<uint32_t>(b);
-    eventAt_.resize(listSize_);
-    pathIndex_.resize(listSize_);
   }
 
   void TraceBatch(size_t b);
@@ -756,7 +774,7 @@ private:
         if (f & StartsChain) ++c.chains;
         if (!(f & StartsShapes)) continue;
         const Batch& batch = batches_[compBatch_[compOf_[id]]];
-        for (size_t e = static_cast<size_t>(eventAt_[id].shapes);
+        for (size_t e = static_cast<size_t>(Batch::At(batch.shapesAt, id));
              e < batch.shapes.size() && batch.shapes[e].start == static_cast<int>(id); ++e) {
           ++c.shapeEvents;
           if (batch.shapes[e].shape) ++c.shapes;
@@ -783,14 +801,14 @@ private:
         if (!(f & (StartsShapes | StartsChain))) continue;
         Batch& batch = batches_[compBatch_[compOf_[id]]];
         if (f & StartsShapes)
-          for (size_t e = static_cast<size_t>(eventAt_[id].shapes);
+          for (size_t e = static_cast<size_t>(Batch::At(batch.shapesAt, id));
                e < batch.shapes.size() && batch.shapes[e].start == static_cast<int>(id); ++e) {
             ShapeEvent& ev = batch.shapes[e];
             if (ev.shape) ev.number = ++number;
             shapeOrder[at++] = &ev;
           }
         if (f & StartsChain) {
-          ChainEvent& ev = batch.chains[static_cast<size_t>(eventAt_[id].chain)];
+          ChainEvent& ev = batch.chains[static_cast<size_t>(Batch::At(batch.chainAt, id))];
           ev.number = chainsFrom + 1 + static_cast<int32_t>(chainAt);
           chainOrder[chainAt++] = &ev;
         }
@@ -984,8 +1002,6 @@ private:
   std::vector<size_t> compBegin_; // where each component's curves begin in ids_
   std::vector<Batch> batches_;
   std::vector<uint32_t> compBatch_;
-  Table<EventAt> eventAt_;
-  Table<int> pathIndex_; // each curve's node in the path, -1 when it has none
 };
 
 // The tracing of one component after another: all its state but the shared tables, which
@@ -1000,8 +1016,8 @@ public:
     count_ = t_.compBegin_[comp + 1] - t_.compBegin_[comp];
     nearSlot_ = -1;
     near_.clear();
+    pathIndex_.assign(count_, -1);
     for (size_t k = 0; k < count_; ++k) {
-      t_.pathIndex_[ids_[k]] = -1;
       // Its searches go from the ends of its curves: their cells, far apart in the grid,
       // are fetched all at once.
       if (count_ > 1 && !t_.byScan_) {
@@ -1074,14 +1090,14 @@ private:
   void Push(int id, bool reversed, bool branch) {
     PathNode node{id, reversed ? LastOf(id) : FirstOf(id), reversed ? FirstOf(id) : LastOf(id),
                   reversed, branch};
-    t_.pathIndex_[id] = static_cast<int>(path_.size());
+    pathIndex_[t_.local_[id]] = static_cast<int>(path_.size());
     path_.push_back(node);
     SetAvailable(id, false);
     if (tracing2_) visited2_.push_back(id);
   }
 
   void Pop() {
-    t_.pathIndex_[path_.back().curve] = -1;
+    pathIndex_[t_.local_[path_.back().curve]] = -1;
     path_.pop_back();
   }
 
@@ -1163,7 +1179,7 @@ private:
     // among the curves near it.
     int closing = -1;
     for (int id : CurvesNear(EndSlot(path_[top]), e, best)) {
-      int k = t_.pathIndex_[id];
+      int k = pathIndex_[t_.local_[id]];
       if (k < 0 || k > deepest) continue;
       double d = Manhattan(e, path_[k].start);
       if (d < best || (d == best && closing >= 0 && k > closing)) {
@@ -1248,7 +1264,7 @@ private:
     uint8_t& f = t_.flags_[first];
     if (!(f & StartsShapes)) {
       f |= StartsShapes;
-      t_.eventAt_[first].shapes = static_cast<int32_t>(batch_.shapes.size());
+      batch_.shapesAt.push_back({first, static_cast<int32_t>(batch_.shapes.size())});
     }
     batch_.shapes.push_back({first, shape, 0});
   }
@@ -1386,7 +1402,7 @@ private:
     batch_.runs.insert(batch_.runs.end(), before_.rbegin(), before_.rend());
     batch_.runs.insert(batch_.runs.end(), chain_.begin(), chain_.end());
     t_.flags_[first] |= StartsChain;
-    t_.eventAt_[first].chain = static_cast<int32_t>(batch_.chains.size());
+    batch_.chainAt.push_back({first, static_cast<int32_t>(batch_.chains.size())});
     batch_.chains.push_back({first, from, static_cast<uint32_t>(batch_.runs.size() - from), 0});
   }
 
@@ -1399,6 +1415,7 @@ private:
   int nearSlot_ = -1; // the end near_ was found from, and with what reach
   double nearReach_ = 0;
   std::vector<PathNode> path_;
+  std::vector<int> pathIndex_; // by place in the component: its node in the path, -1 for none
   IdSet starts_; // by place in the component: available curves that may start a path
   bool tracing2_ = false;
   std::vector<int> visited2_;
@@ -1407,9 +1424,13 @@ private:
 };
 
 void Tracer::TraceBatch(size_t b) {
-  Walker walker(*this, batches_[b]);
-  for (size_t k = batches_[b].compBegin; k < batches_[b].compEnd; ++k)
+  Batch& batch = batches_[b];
+  Walker walker(*this, batch);
+  for (size_t k = batch.compBegin; k < batch.compEnd; ++k)
     walker.Trace(k);
+  // A curve starts at most one run of shape events and one chain.
+  std::sort(batch.shapesAt.begin(), batch.shapesAt.end());
+  std::sort(batch.chainAt.begin(), batch.chainAt.end());
 }
 
 } // namespace

@@ -181,17 +181,21 @@ void TakeContourFromOrder(Curve*& list, std::vector<Curve*>& order, int32_t cont
     }
   });
   if (std::find(mixed.begin(), mixed.end(), 1) == mixed.end()) {
-    takenOrder.resize(n);
-    parallel::ForPieces(n, OrderBlock, [&](size_t, size_t begin, size_t end) {
+    // Turned round in place: a second array of all the curves would stand beside it.
+    parallel::ForPieces((n + 1) / 2, OrderBlock, [&](size_t, size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
-        Curve* c = order[i];
-        std::swap(c->next, c->prev);
-        takenOrder[n - 1 - i] = c;
+        Curve* a = order[i];
+        Curve* b = order[n - 1 - i];
+        std::swap(a->next, a->prev);
+        if (b != a) std::swap(b->next, b->prev);
+        order[i] = b;
+        order[n - 1 - i] = a;
       }
     });
+    takenOrder.clear();
+    takenOrder.swap(order);
     taken = n ? takenOrder[0] : nullptr;
     list = nullptr;
-    order.clear();
     return;
   }
   std::vector<Curve*> rest;
