@@ -22,6 +22,7 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,9 @@
 #include "core/FabricData.h"
 #include "core/PrefData.h"
 #include "nesting/AutoCompact.h"
+#include "nesting/AutoNestFreeSpace.h"
 #include "nesting/AutoNestSettings.h"
+#include "nesting/AutoNestSlide.h"
 #include "nesting/tests/NestOracle.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
@@ -215,6 +218,94 @@ void BM_Instance(benchmark::State& state, const std::string& name, double refere
   }
 }
 
+// A free space whose profile is a jagged line of n vertices up a 1000 mm strip, as the
+// curved panels of a sail leave it, and a 60 x 90 panel at points right of it.
+struct GridCase {
+  Rotated* freeSpace = nullptr;
+  Rotated* panel = nullptr;
+  std::vector<Point2D> starts;
+};
+
+GridCase MakeGridCase(int n) {
+  GridCase g;
+  ResetAutoNestRun();
+  AutoRun.stripWidth = 1000;
+  SetAutoNestGap(2);
+  double top = 1004;
+  uint32_t r = 12345;
+  auto rnd = [&r] {
+    r = r * 1664525u + 1013904223u;
+    return (r >> 8) / 16777216.0;
+  };
+  std::vector<Point2D> p{{30000, 0}};
+  for (int i = 0; i < n; ++i) {
+    double y = top * i / (n - 1);
+    p.push_back({2000 + 300 * std::sin(y / 90) + 40 * rnd(), y});
+  }
+  p.push_back({30000, top});
+  p.push_back(p.front());
+  std::vector<intptr_t> ids;
+  for (size_t i = 0; i < p.size(); ++i) ids.push_back(static_cast<intptr_t>(i / 7 + 1));
+  g.freeSpace = NewAutoEnvRotated(0, false);
+  g.freeSpace->firstGroupedData = NewFreeSpacePolygon(p, ids);
+  CalcRotatedBounds(g.freeSpace);
+  EnvData* e = NewAutoEnvData(5, 1);
+  e->envCount = 5;
+  const double box[5][2] = {{0, 0}, {60, 0}, {60, 90}, {0, 90}, {0, 0}};
+  for (int i = 1; i <= 5; ++i) {
+    e->Pt[i].x = box[i - 1][0];
+    e->Pt[i].y = box[i - 1][1];
+    e->Pt[i].eFromPanel = 99;
+  }
+  NormaliseEnv(e);
+  g.panel = NewAutoEnvRotated(1, false);
+  g.panel->firstGroupedData = e;
+  CalcRotatedBounds(g.panel);
+  for (int i = 0; i < 200; ++i) g.starts.push_back({2450 + 200 * rnd(), 900 * rnd()});
+  return g;
+}
+
+// One pass of the slide's questions from every start: how far the panel can move left, and
+// what it touches there. Returns a sum of the answers, to compare both ways of asking.
+double GridQueries(GridCase& g) {
+  FixedSide fixed = OuterFixedSide(g.freeSpace);
+  std::vector<AutoContact> touching;
+  double sum = 0;
+  for (const Point2D& s : g.starts) {
+    MoveRotatedTo(g.panel, s.x, s.y);
+    AutoReal t = ContactDistance(fixed, g.panel, -1, 0, 1000);
+    ShiftBy(g.panel, -t, 0);
+    FindTouching(fixed, g.panel, touching);
+    sum += static_cast<double>(t) + 1e-3 * static_cast<double>(touching.size());
+  }
+  return sum;
+}
+
+// The free space's edge grid against the plain scan of its outline, on one polygon: the
+// answers must be the same, the ratio is the gain.
+void BM_EdgeGrid(benchmark::State& state) {
+  GridCase g = MakeGridCase(static_cast<int>(state.range(0)));
+  auto timeOf = [&](bool grid, double& sum) {
+    AutoNestEdgeGrid = grid;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < 5; ++k) sum = GridQueries(g);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 5;
+  };
+  for (auto _ : state) {
+    double withGrid = 0, scanned = 0;
+    double tg = timeOf(true, withGrid);
+    double ts = timeOf(false, scanned);
+    state.counters["ms_grid"] = tg * 1e3;
+    state.counters["ms_scan"] = ts * 1e3;
+    state.counters["scan_over_grid"] = ts / tg;
+    state.counters["same"] = withGrid == scanned ? 1 : 0;
+    state.counters["peak_MB"] = PeakMegabytes();
+  }
+  AutoNestEdgeGrid = true;
+  KillRotatedList(g.panel);
+  KillRotatedList(g.freeSpace);
+}
+
 bool TakeOption(int& argc, char** argv, const char* name, std::string& value) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], name) == 0) {
@@ -260,6 +351,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(r.name, [r](benchmark::State& st) {
       BM_Instance(st, r.name, r.density);
     })->Iterations(1)->Unit(benchmark::kSecond);
+  }
+  for (int n : {40, 150, 600, 2400}) {
+    if (quick && n != 150) continue;
+    benchmark::RegisterBenchmark("EdgeGrid", BM_EdgeGrid)->Arg(n)->Iterations(1)->Unit(
+        benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -47,6 +47,13 @@ bool PointIn(const PtInPolygonStrip& strip, AutoReal x, AutoReal y, bool boundar
   return strip.Inside(boundaryCounts, on, code, y - s->rectOrgY, x - s->rectOrgX);
 }
 
+// A margin beyond the rounding of moving a box between the frames of two shapes.
+AutoReal Margin(const EnvData* f, const EnvData* m) {
+  return 1e-9L + 1e-15L * (std::fabs(f->rectOrgX) + std::fabs(f->rectOrgY) +
+                           std::fabs(m->rectOrgX) + std::fabs(m->rectOrgY) + m->rectWidth +
+                           m->rectHeight);
+}
+
 bool InsideFree(const PtInPolygonStrip& outer, const std::vector<const EnvData*>& others,
                 AutoReal x, AutoReal y) {
   if (!PointIn(outer, x, y, true)) return false;
@@ -85,7 +92,15 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace) {
           f->rectOrgY > m->rectOrgY + m->rectHeight + 0.01L ||
           m->rectOrgY > f->rectOrgY + f->rectHeight + 0.01L)
         continue;
-      for (int j = 1; j < f->envCount; ++j) {
+      thread_local std::vector<int> candidates;
+      bool listed =
+          EnvEdgesNear(f, m->rectOrgX - f->rectOrgX - 0.01L - Margin(f, m),
+                       m->rectOrgX + m->rectWidth - f->rectOrgX + 0.01L + Margin(f, m),
+                       m->rectOrgY - f->rectOrgY - 0.01L - Margin(f, m),
+                       m->rectOrgY + m->rectHeight - f->rectOrgY + 0.01L + Margin(f, m),
+                       candidates);
+      for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
+        int j = NearAt(listed, candidates, k);
         const EnvPoint& q = f->Pt[j];
         AutoReal qx = q.x + f->rectOrgX, qy = q.y + f->rectOrgY;
         AutoReal lx = std::min(qx, qx + q.xDiff), hx = std::max(qx, qx + q.xDiff);
@@ -109,11 +124,20 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace) {
       if (!InsideFree(strip, others, x + p.xDiff / 2, y + p.yDiff / 2)) return false;
     }
     // No vertex of the free space's boundary strictly inside the variant.
-    for (const EnvData* f = outer; f; f = f->next)
-      for (int j = 1; j < f->envCount; ++j) {
+    for (const EnvData* f = outer; f; f = f->next) {
+      thread_local std::vector<int> candidates;
+      bool listed =
+          EnvVerticesNear(f, m->rectOrgX - f->rectOrgX - 1e-5L - Margin(f, m),
+                          m->rectOrgX + m->rectWidth - f->rectOrgX + 1e-5L + Margin(f, m),
+                          m->rectOrgY - f->rectOrgY - 1e-5L - Margin(f, m),
+                          m->rectOrgY + m->rectHeight - f->rectOrgY + 1e-5L + Margin(f, m),
+                          candidates);
+      for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
+        int j = NearAt(listed, candidates, k);
         AutoReal x = f->AbsX(j), y = f->AbsY(j);
         if (PointIn(m, x, y, false)) return false;
       }
+    }
   }
   AutoTraceStop("found NewAutoPolygonInPolygon", {}, {variant, freeSpace});
   return true;

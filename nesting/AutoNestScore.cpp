@@ -201,7 +201,16 @@ AutoReal autoCalcProximity(Rotated* freeSpace, Rotated* variant) {
       continue;
     size_t from = edges.size();
     int last = f->isFreeSpace ? f->envCount - 2 : f->envCount - 1;
-    for (int j = 1; j <= last; ++j) {
+    // Asked in the shape's own frame with a margin beyond rounding; the test below decides.
+    AutoReal pad = 1e-9L + 1e-15L * (std::fabs(bx0) + std::fabs(bx1) + std::fabs(by0) +
+                                    std::fabs(by1) + std::fabs(f->rectOrgX) +
+                                    std::fabs(f->rectOrgY));
+    thread_local std::vector<int> candidates;
+    bool listed = EnvEdgesNear(f, bx0 - f->rectOrgX - pad, bx1 - f->rectOrgX + pad,
+                               by0 - f->rectOrgY - pad, by1 - f->rectOrgY + pad, candidates);
+    for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
+      int j = NearAt(listed, candidates, k);
+      if (j > last) break;
       const EnvPoint& p = f->Pt[j];
       AutoReal px = p.x + f->rectOrgX, py = p.y + f->rectOrgY;
       AutoReal qx = px + p.xDiff, qy = py + p.yDiff;

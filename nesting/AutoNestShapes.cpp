@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/FabricData.h"
 #include "core/Messages.h"
@@ -294,7 +297,227 @@ void MoveRotatedTo(Rotated* variant, AutoReal x, AutoReal y) {
   ShiftBy(variant, x - variant->globalOriginX, y - variant->globalOriginY);
 }
 
+bool AutoNestEdgeGrid = true;
+
+// Edges and vertices of one polygon filed by grid cell, in the polygon's own frame. An edge
+// that would fill many cells (the strip's long edges) is kept apart and always listed. A
+// point's cell only ever grows with its coordinate (floor of a correctly rounded quotient,
+// clamped to the grid), so an edge box that meets a query box shares a cell with it: the
+// answers are a superset of the full scan's.
+struct EnvGrid {
+  const EnvPoint* points = nullptr; // what the grid was built over
+  int envCount = 0;
+  uint64_t digest = 0; // checked on every question in builds with assertions
+  AutoReal x0 = 0, y0 = 0, cell = 1;
+  int nx = 1, ny = 1;
+  std::vector<int> edgeFirst, edges; // per cell, a run of edge numbers
+  std::vector<int> vertexFirst, vertices;
+  std::vector<int> wide;
+  std::vector<AutoReal> walkDx; // the point-in-polygon walk's carried dx at each edge
+  mutable std::vector<uint32_t> seen;
+  mutable uint32_t round = 0;
+
+  int Column(AutoReal x) const { return Clamp(std::floor((x - x0) / cell), nx); }
+  int Row(AutoReal y) const { return Clamp(std::floor((y - y0) / cell), ny); }
+  static int Clamp(AutoReal t, int n) {
+    if (!(t > 0)) return 0;
+    if (t >= n - 1) return n - 1;
+    return static_cast<int>(t);
+  }
+};
+
+EnvGridHolder::EnvGridHolder() = default;
+EnvGridHolder::EnvGridHolder(const EnvGridHolder&) {}
+EnvGridHolder& EnvGridHolder::operator=(const EnvGridHolder&) {
+  grid.reset();
+  return *this;
+}
+EnvGridHolder::~EnvGridHolder() = default;
+
+namespace {
+
+// Below this many vertices a plain scan is as quick as any grid.
+constexpr int GridFrom = 40;
+
+uint64_t PointsDigest(const EnvData* s) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](AutoReal v) {
+    unsigned char b[10] = {};
+    static_assert(sizeof(AutoReal) >= 10, "extended reals");
+    std::memcpy(b, &v, 10);
+    for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+  };
+  for (int i = 1; i <= s->envCount; ++i) {
+    const EnvPoint& p = s->Pt[i];
+    mix(p.x);
+    mix(p.y);
+    mix(p.xDiff);
+    mix(p.yDiff);
+  }
+  return h;
+}
+
+void EdgeBox(const EnvPoint& p, AutoReal& x0, AutoReal& x1, AutoReal& y0, AutoReal& y1) {
+  AutoReal ex = p.x + p.xDiff, ey = p.y + p.yDiff;
+  x0 = std::min(p.x, ex);
+  x1 = std::max(p.x, ex);
+  y0 = std::min(p.y, ey);
+  y1 = std::max(p.y, ey);
+}
+
+std::unique_ptr<EnvGrid> BuildGrid(const EnvData* s) {
+  auto g = std::make_unique<EnvGrid>();
+  int n = s->envCount;
+  g->points = s->Pt.data();
+  g->envCount = n;
+  g->digest = PointsDigest(s);
+  // Cells about twice the usual edge long; edges much longer than that stay out of the grid,
+  // which then spans only the short ones.
+  std::vector<AutoReal> lengths;
+  for (int j = 1; j < n; ++j)
+    if (s->Pt[j].lDiff > 0) lengths.push_back(s->Pt[j].lDiff);
+  AutoReal typical = 1;
+  if (!lengths.empty()) {
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    typical = lengths[lengths.size() / 2];
+  }
+  AutoReal c0 = std::max<AutoReal>(2 * typical, 1e-6L);
+  AutoReal gx0 = 1e300L, gy0 = 1e300L, gx1 = -1e300L, gy1 = -1e300L;
+  for (int j = 1; j < n; ++j) {
+    AutoReal a, b, c, d;
+    EdgeBox(s->Pt[j], a, b, c, d);
+    if (b - a > 16 * c0 || d - c > 16 * c0) continue;
+    gx0 = std::min(gx0, a);
+    gx1 = std::max(gx1, b);
+    gy0 = std::min(gy0, c);
+    gy1 = std::max(gy1, d);
+  }
+  if (gx1 < gx0) gx0 = gx1 = gy0 = gy1 = 0;
+  AutoReal w = gx1 - gx0, h = gy1 - gy0;
+  AutoReal cell = std::max({c0, std::sqrt(w * h / (2 * n)), w / 1024, h / 1024});
+  g->x0 = gx0;
+  g->y0 = gy0;
+  g->cell = cell;
+  g->nx = static_cast<int>(std::min<AutoReal>(1024, std::floor(w / cell) + 1));
+  g->ny = static_cast<int>(std::min<AutoReal>(1024, std::floor(h / cell) + 1));
+  size_t cells = static_cast<size_t>(g->nx) * g->ny;
+  std::vector<int> count(cells + 1, 0);
+  auto span = [&](int j, int& c0x, int& c1x, int& c0y, int& c1y) {
+    AutoReal a, b, c, d;
+    EdgeBox(s->Pt[j], a, b, c, d);
+    c0x = g->Column(a);
+    c1x = g->Column(b);
+    c0y = g->Row(c);
+    c1y = g->Row(d);
+    return (c1x - c0x + 1) * (c1y - c0y + 1) <= 64;
+  };
+  for (int j = 1; j < n; ++j) {
+    int a, b, c, d;
+    if (!span(j, a, b, c, d)) {
+      g->wide.push_back(j);
+      continue;
+    }
+    for (int y = c; y <= d; ++y)
+      for (int x = a; x <= b; ++x) ++count[static_cast<size_t>(y) * g->nx + x + 1];
+  }
+  for (size_t k = 1; k <= cells; ++k) count[k] += count[k - 1];
+  g->edgeFirst = count;
+  g->edges.resize(static_cast<size_t>(count[cells]));
+  for (int j = 1; j < n; ++j) {
+    int a, b, c, d;
+    if (!span(j, a, b, c, d)) continue;
+    for (int y = c; y <= d; ++y)
+      for (int x = a; x <= b; ++x) g->edges[count[static_cast<size_t>(y) * g->nx + x]++] = j;
+  }
+  std::vector<int> vcount(cells + 1, 0);
+  for (int j = 1; j < n; ++j)
+    ++vcount[static_cast<size_t>(g->Row(s->Pt[j].y)) * g->nx + g->Column(s->Pt[j].x) + 1];
+  for (size_t k = 1; k <= cells; ++k) vcount[k] += vcount[k - 1];
+  g->vertexFirst = vcount;
+  g->vertices.resize(static_cast<size_t>(vcount[cells]));
+  for (int j = 1; j < n; ++j)
+    g->vertices[vcount[static_cast<size_t>(g->Row(s->Pt[j].y)) * g->nx +
+                       g->Column(s->Pt[j].x)]++] = j;
+  // The direction the point-in-polygon walk carries into each edge: the last edge before it
+  // that was not vertical, starting from the last stored one.
+  g->walkDx.assign(static_cast<size_t>(n) + 1, 0);
+  AutoReal prev = 0;
+  for (int i = n - 1; i >= 1 && prev == 0; --i) prev = s->Pt[i].xDiff;
+  for (int i = 1; i < n; ++i) {
+    g->walkDx[i] = prev;
+    AutoReal dx = s->Pt[i + 1].x - s->Pt[i].x;
+    if (dx != 0) prev = dx;
+  }
+  g->seen.assign(static_cast<size_t>(n) + 1, 0);
+  return g;
+}
+
+// The shape's grid, built when missing or when the points it was built over have gone.
+const EnvGrid* GridOf(const EnvData* s) {
+  if (!AutoNestEdgeGrid || s->envCount < GridFrom) return nullptr;
+  std::unique_ptr<EnvGrid>& g = s->grid.grid;
+  if (g && (g->points != s->Pt.data() || g->envCount != s->envCount)) g.reset();
+  if (!g) g = BuildGrid(s);
+#ifndef NDEBUG
+  if (g->digest != PointsDigest(s)) {
+    std::fprintf(stderr, "a polygon's points changed under its edge grid\n");
+    std::abort();
+  }
+#endif
+  return g.get();
+}
+
+// Runs of the grid's cells over the box, each number once, ascending; false (nothing
+// listed) when the box covers so much of the grid that the whole outline is as short.
+bool FromCells(const EnvGrid& g, const std::vector<int>& first, const std::vector<int>& items,
+               const std::vector<int>* always, AutoReal x0, AutoReal x1, AutoReal y0,
+               AutoReal y1, std::vector<int>& out) {
+  int cx0 = g.Column(x0), cx1 = g.Column(x1), cy0 = g.Row(y0), cy1 = g.Row(y1);
+  // A box over much of the polygon: the whole list is as short and needs no sorting.
+  if (4 * (cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= g.nx * g.ny) return false;
+  out.clear();
+  if (++g.round == 0) {
+    std::fill(g.seen.begin(), g.seen.end(), 0);
+    g.round = 1;
+  }
+  if (always)
+    for (int j : *always) {
+      g.seen[j] = g.round;
+      out.push_back(j);
+    }
+  for (int y = cy0; y <= cy1; ++y)
+    for (int x = cx0; x <= cx1; ++x) {
+      size_t c = static_cast<size_t>(y) * g.nx + x;
+      for (int k = first[c]; k < first[c + 1]; ++k) {
+        int j = items[k];
+        if (g.seen[j] == g.round) continue;
+        g.seen[j] = g.round;
+        out.push_back(j);
+      }
+    }
+  std::sort(out.begin(), out.end());
+  return true;
+}
+
+} // namespace
+
+bool EnvEdgesNear(const EnvData* s, AutoReal x0, AutoReal x1, AutoReal y0, AutoReal y1,
+                  std::vector<int>& out) {
+  const EnvGrid* g = GridOf(s);
+  // An empty box is left to the caller's own test.
+  if (!g || !(x0 <= x1) || !(y0 <= y1)) return false;
+  return FromCells(*g, g->edgeFirst, g->edges, &g->wide, x0, x1, y0, y1, out);
+}
+
+bool EnvVerticesNear(const EnvData* s, AutoReal x0, AutoReal x1, AutoReal y0, AutoReal y1,
+                     std::vector<int>& out) {
+  const EnvGrid* g = GridOf(s);
+  if (!g || !(x0 <= x1) || !(y0 <= y1)) return false;
+  return FromCells(*g, g->vertexFirst, g->vertices, nullptr, x0, x1, y0, y1, out);
+}
+
 void CalcEdges(EnvData* s) {
+  s->grid.grid.reset();
   int n = s->envCount;
   for (int i = 1; i < n; ++i) {
     EnvPoint& p = s->Pt[i];
@@ -485,6 +708,21 @@ void PtInPolygonStrip::Build(const EnvData* shape, AutoReal x0, AutoReal x1) {
   edges.clear();
   prevDx.clear();
   int n = s->envCount;
+  if (const EnvGrid* g = GridOf(s)) {
+    // The grid's edge ends are the stored point plus its edge vector, a rounding away from
+    // the next point: the margin covers that, the test below decides.
+    thread_local std::vector<int> near;
+    bool listed = EnvEdgesNear(s, x0 - 3e-5L, x1 + 3e-5L, -1e300L, 1e300L, near);
+    for (int k = 0; k < NearCount(listed, near, s); ++k) {
+      int i = NearAt(listed, near, k);
+      AutoReal a = s->Pt[i].x, b = s->Pt[i + 1].x;
+      if (!((a < x0 - 2e-5L && b < x0 - 2e-5L) || (a > x1 + 2e-5L && b > x1 + 2e-5L))) {
+        edges.push_back(i);
+        prevDx.push_back(g->walkDx[i]);
+      }
+    }
+    return;
+  }
   AutoReal prev = 0;
   for (int i = n - 1; i >= 1 && prev == 0; --i) prev = s->Pt[i].xDiff;
   for (int i = 1; i < n; ++i) {

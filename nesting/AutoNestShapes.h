@@ -14,6 +14,7 @@
 // are stored relative to the polygon's box corner `rectOrg`, so moving a shape moves only
 // that corner.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,17 @@ struct InsetPoly {
   std::vector<Point2D> pts; // relative to the shape's rectOrg once normalised
 };
 
+// The grid a long polygon keeps over its stored points (see EnvEdgesNear). A copy of the
+// polygon starts without one and builds its own when first asked.
+struct EnvGrid;
+struct EnvGridHolder {
+  std::unique_ptr<EnvGrid> grid;
+  EnvGridHolder();
+  EnvGridHolder(const EnvGridHolder&);
+  EnvGridHolder& operator=(const EnvGridHolder&);
+  ~EnvGridHolder();
+};
+
 struct EnvData {
   int maxEnvCount = 0;
   int envCount = 0;
@@ -70,6 +82,7 @@ struct EnvData {
   uint8_t merged = 0;
   std::vector<ProxLine> prox;
   std::vector<EnvPoint> Pt; // Pt[1..envCount]; Pt[0] unused
+  mutable EnvGridHolder grid; // dropped whenever the edges are recomputed
 
   AutoReal AbsX(int i) const { return Pt[i].x + rectOrgX; }
   AutoReal AbsY(int i) const { return Pt[i].y + rectOrgY; }
@@ -157,6 +170,27 @@ void CalcAreaCentroid(EnvData* shape);
 // Variant bounds, area, centroid, lowest shape, orgs and internal points.
 void CalcRotatedBounds(Rotated* variant);
 void CalcInternalPoint(EnvData* shape);
+
+// The edges j (1 .. envCount - 1) whose box, from the stored point to that point plus its
+// stored edge vector, may meet the box [x0, x1] x [y0, y1] in the shape's own frame (relative
+// to rectOrg): every edge that meets it is listed, in ascending order, perhaps with some that
+// do not, so the caller keeps its own test. A long polygon (the free space) answers from a
+// grid over its points, built at the first question and kept while its points stay as they
+// are. False for a short one, which leaves `out` alone: every edge is a candidate there.
+bool EnvEdgesNear(const EnvData* shape, AutoReal x0, AutoReal x1, AutoReal y0, AutoReal y1,
+                  std::vector<int>& out);
+// The same for the vertices j (1 .. envCount - 1) lying in the box.
+bool EnvVerticesNear(const EnvData* shape, AutoReal x0, AutoReal x1, AutoReal y0, AutoReal y1,
+                     std::vector<int>& out);
+// The candidates' count and the k-th of them (from 0), whichever way they were given.
+inline int NearCount(bool listed, const std::vector<int>& c, const EnvData* s) {
+  return listed ? static_cast<int>(c.size()) : s->envCount - 1;
+}
+inline int NearAt(bool listed, const std::vector<int>& c, int k) {
+  return listed ? c[k] : k + 1;
+}
+// Off: every question lists the whole outline (the answers must not differ).
+extern bool AutoNestEdgeGrid;
 
 // Point in polygon, (x, y) relative to the shape's rectOrg. A point on the boundary
 // returns `onBoundaryResult` and sets onBoundary. `caseCode` 1..4 boundary cases, 5 else.

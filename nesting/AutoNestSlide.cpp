@@ -113,9 +113,17 @@ void TouchingOneWay(EnvData* vs, EnvData* es, AutoReal tol, std::vector<AutoCont
   // The free space has far more edges than a panel: keep, in order, only the edges whose
   // box reaches the extent of the vertices tested, so each vertex scans a short list.
   AutoReal lox = 0, hix = -1, loy = 0, hiy = -1;
-  thread_local std::vector<int> inBox;
+  thread_local std::vector<int> inBox, candidates;
   inBox.clear();
-  for (int i = 1; i < vs->envCount; ++i) {
+  // Asked in the vertices' own frame with a margin beyond rounding; the test below decides.
+  AutoReal vpad = 1e-9L + 1e-15L * (std::fabs(eb.x0) + std::fabs(eb.x1) + std::fabs(eb.y0) +
+                                   std::fabs(eb.y1) + std::fabs(vs->rectOrgX) +
+                                   std::fabs(vs->rectOrgY));
+  bool listed =
+      EnvVerticesNear(vs, eb.x0 - vs->rectOrgX - vpad, eb.x1 - vs->rectOrgX + vpad,
+                      eb.y0 - vs->rectOrgY - vpad, eb.y1 - vs->rectOrgY + vpad, candidates);
+  for (int k = 0; k < NearCount(listed, candidates, vs); ++k) {
+    int i = NearAt(listed, candidates, k);
     AutoReal vx = vs->AbsX(i), vy = vs->AbsY(i);
     if (vx < eb.x0 || vx > eb.x1 || vy < eb.y0 || vy > eb.y1) continue;
     inBox.push_back(i);
@@ -134,7 +142,9 @@ void TouchingOneWay(EnvData* vs, EnvData* es, AutoReal tol, std::vector<AutoCont
   AutoReal pad = tol + 1e-9L;
   AutoReal rx0 = lox - es->rectOrgX - pad, rx1 = hix - es->rectOrgX + pad;
   AutoReal ry0 = loy - es->rectOrgY - pad, ry1 = hiy - es->rectOrgY + pad;
-  for (int j = 1; j < es->envCount; ++j) {
+  listed = EnvEdgesNear(es, rx0, rx1, ry0, ry1, candidates);
+  for (int k = 0; k < NearCount(listed, candidates, es); ++k) {
+    int j = NearAt(listed, candidates, k);
     const EnvPoint& p = es->Pt[j];
     AutoReal qx = p.x + p.xDiff, qy = p.y + p.yDiff;
     if ((p.x < rx0 && qx < rx0) || (p.x > rx1 && qx > rx1) || (p.y < ry0 && qy < ry0) ||
@@ -251,12 +261,19 @@ AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, 
       // comparing in either frame keeps the same candidates.
       AutoReal rx0 = swept.x0 - f->rectOrgX, rx1 = swept.x1 - f->rectOrgX;
       AutoReal ry0 = swept.y0 - f->rectOrgY, ry1 = swept.y1 - f->rectOrgY;
-      thread_local std::vector<int> near;
+      thread_local std::vector<int> near, candidates;
       near.clear();
-      for (int j = 1; j < f->envCount; ++j) {
+      bool listed = EnvVerticesNear(f, rx0, rx1, ry0, ry1, candidates);
+      for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
+        int j = NearAt(listed, candidates, k);
         const EnvPoint& e = f->Pt[j];
         bool xIn = e.x >= rx0 && e.x <= rx1, yIn = e.y >= ry0 && e.y <= ry1;
         if (xIn && yIn && e.convex) near.push_back(j);
+      }
+      listed = EnvEdgesNear(f, rx0, rx1, ry0, ry1, candidates);
+      for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
+        int j = NearAt(listed, candidates, k);
+        const EnvPoint& e = f->Pt[j];
         AutoReal ex1 = e.x + e.xDiff, ey1 = e.y + e.yDiff;
         if ((e.x < rx0 && ex1 < rx0) || (e.x > rx1 && ex1 > rx1) || (e.y < ry0 && ey1 < ry0) ||
             (e.y > ry1 && ey1 > ry1))

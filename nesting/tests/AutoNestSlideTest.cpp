@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "nesting/AutoNestCavity.h"
@@ -472,3 +473,118 @@ TEST_F(AutoNestSlide, ACornerStartSlidesAlongItsEdgeUntilTheShapeIsInside) {
 }
 
 } // namespace
+
+namespace {
+
+// A free space whose profile zigzags up the strip through n random points.
+Rotated* JaggedFreeSpace(int n, uint32_t& seed) {
+  auto rnd = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  };
+  std::vector<Point2D> p{{9000, 0}};
+  for (int i = 0; i < n; ++i) {
+    double y = 1004.0 * i / (n - 1);
+    p.push_back({800 + 250 * std::sin(y / 70) + 120 * rnd(), y});
+  }
+  p.push_back({9000, 1004});
+  p.push_back(p.front());
+  std::vector<intptr_t> ids;
+  for (size_t i = 0; i < p.size(); ++i) ids.push_back(static_cast<intptr_t>(i / 5 + 1));
+  Rotated* r = NewAutoEnvRotated(0, false);
+  r->firstGroupedData = NewFreeSpacePolygon(p, ids);
+  CalcRotatedBounds(r);
+  return r;
+}
+
+} // namespace
+
+TEST_F(AutoNestSlide, TheEdgeGridAnswersAsTheFullScan) {
+  uint32_t seed = 7;
+  auto rnd = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  };
+  Rotated* probe = Variant({{0, 0}, {70, 10}, {90, 80}, {30, 120}, {-10, 60}});
+  for (int n : {45, 120, 700}) {
+    Rotated* fs = JaggedFreeSpace(n, seed);
+    EnvData* L = fs->firstGroupedData;
+    ASSERT_GT(L->envCount, 40);
+    // Every edge and vertex whose box meets a random box is among the candidates.
+    std::vector<int> edges, vertices;
+    for (int q = 0; q < 300; ++q) {
+      AutoReal x0 = 1200 * rnd() - 100, y0 = 1100 * rnd() - 50;
+      AutoReal x1 = x0 + 400 * rnd() * rnd(), y1 = y0 + 300 * rnd() * rnd();
+      bool e = EnvEdgesNear(L, x0, x1, y0, y1, edges);
+      bool v = EnvVerticesNear(L, x0, x1, y0, y1, vertices);
+      for (int j = 1; j < L->envCount; ++j) {
+        const EnvPoint& p = L->Pt[j];
+        AutoReal qx = p.x + p.xDiff, qy = p.y + p.yDiff;
+        bool meets = std::max(p.x, qx) >= x0 && std::min(p.x, qx) <= x1 &&
+                     std::max(p.y, qy) >= y0 && std::min(p.y, qy) <= y1;
+        if (meets && e) {
+          EXPECT_TRUE(std::binary_search(edges.begin(), edges.end(), j)) << j;
+        }
+        bool in = p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+        if (in && v) {
+          EXPECT_TRUE(std::binary_search(vertices.begin(), vertices.end(), j)) << j;
+        }
+      }
+      if (e) {
+        EXPECT_TRUE(std::is_sorted(edges.begin(), edges.end()));
+      }
+    }
+    // The slide's questions get the same answers, to the last bit, from random positions
+    // right of the profile and in every direction, inside pockets or not.
+    FixedSide fixed = OuterFixedSide(fs);
+    std::vector<AutoContact> withGrid, scanned;
+    for (int q = 0; q < 150; ++q) {
+      MoveRotatedTo(probe, 900 + 500 * rnd(), 880 * rnd());
+      AutoReal a = 2 * 3.14159265358979L * rnd();
+      AutoReal ux = std::cos(a), uy = std::sin(a);
+      bool cavity = q % 3 == 0;
+      AutoNestEdgeGrid = true;
+      AutoReal t1 = ContactDistance(fixed, probe, ux, uy, 1500, cavity);
+      AutoNestEdgeGrid = false;
+      AutoReal t2 = ContactDistance(fixed, probe, ux, uy, 1500, cavity);
+      EXPECT_EQ(t1, t2);
+      ShiftBy(probe, ux * t1, uy * t1);
+      AutoNestEdgeGrid = true;
+      FindTouching(fixed, probe, withGrid);
+      bool in1 = NewAutoPolygonInPolygon(probe, fs);
+      AutoReal snug1 = autoCalcProximity(fs, probe);
+      AutoNestEdgeGrid = false;
+      FindTouching(fixed, probe, scanned);
+      bool in2 = NewAutoPolygonInPolygon(probe, fs);
+      AutoReal snug2 = autoCalcProximity(fs, probe);
+      ASSERT_EQ(withGrid.size(), scanned.size());
+      for (size_t k = 0; k < scanned.size(); ++k) {
+        EXPECT_EQ(withGrid[k].iNode, scanned[k].iNode);
+        EXPECT_EQ(withGrid[k].iLine, scanned[k].iLine);
+        EXPECT_EQ(withGrid[k].lambda, scanned[k].lambda);
+        EXPECT_EQ(withGrid[k].edgeData, scanned[k].edgeData);
+      }
+      EXPECT_EQ(in1, in2);
+      EXPECT_EQ(snug1, snug2);
+    }
+    AutoNestEdgeGrid = true;
+    KillRotatedList(fs);
+  }
+  KillRotatedList(probe);
+}
+
+TEST_F(AutoNestSlide, APolygonWhosePointsMoveAnswersFromThemAfresh) {
+  uint32_t seed = 11;
+  Rotated* fs = JaggedFreeSpace(80, seed);
+  EnvData* L = fs->firstGroupedData;
+  std::vector<int> vertices;
+  // Vertex 30 moves far right; once its edges are recomputed the grid follows it.
+  EnvVerticesNear(L, 0, 2000, 0, 1100, vertices); // builds the grid
+  AutoReal x = 5000 - L->rectOrgX, y = L->Pt[30].y;
+  L->Pt[30].x = x;
+  CalcEdges(L);
+  bool listed = EnvVerticesNear(L, x - 1, x + 1, y - 1, y + 1, vertices);
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(std::find(vertices.begin(), vertices.end(), 30) != vertices.end());
+  KillRotatedList(fs);
+}
