@@ -163,13 +163,24 @@ void For(std::size_t count, std::size_t grain,
   }
   if (!crew) crew = std::make_shared<Crew>();
   Crew* t = crew.get();
-  t->Grow(workers - 1);
+  // No more helpers than there are ranges beside the caller's first: a loop of a few ranges
+  // wakes (and, the first time, starts) only the workers it can keep busy.
+  const std::size_t taken = (count + job.step - 1) / job.step;
+  const int helpers =
+      static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(workers - 1), taken - 1));
+  t->Grow(helpers);
+  std::size_t sleeping = 0;
   {
     std::lock_guard<std::mutex> g(t->lock);
     t->job = &job;
     ++t->generation;
+    sleeping = t->threads.size();
   }
-  t->wake.notify_all();
+  if (static_cast<std::size_t>(helpers) >= sleeping)
+    t->wake.notify_all();
+  else
+    for (int k = 0; k < helpers; ++k)
+      t->wake.notify_one();
   job.Run();
   {
     std::unique_lock<std::mutex> g(t->lock);
