@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/KivTrace.h"
 #include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
@@ -566,7 +567,10 @@ public:
       FindComponents();
     MakeBatches();
     LoopMessages said;
-    parallel::For(batches_.size(), 1, [&](size_t begin, size_t end) {
+    // A traced tracing draws and shows its boxes as it goes, on this thread.
+    for (size_t b = 0; trace_ && b < batches_.size(); ++b)
+      TraceBatch(b);
+    parallel::For(trace_ ? 0 : batches_.size(), 1, [&](size_t begin, size_t end) {
       said.Keep(begin, [&] {
         for (size_t b = begin; b < end; ++b)
           TraceBatch(b);
@@ -1002,6 +1006,8 @@ private:
   std::vector<size_t> compBegin_; // where each component's curves begin in ids_
   std::vector<Batch> batches_;
   std::vector<uint32_t> compBatch_;
+  // The developers' drawing trace; nil when this tracing is not traced.
+  void (*const trace_)(const Curve*, uint32_t) = KivTraceActive() ? KivTraceDrawer : nullptr;
 };
 
 // The tracing of one component after another: all its state but the shared tables, which
@@ -1093,6 +1099,7 @@ private:
     pathIndex_[t_.local_[id]] = static_cast<int>(path_.size());
     path_.push_back(node);
     SetAvailable(id, false);
+    if (t_.trace_) t_.trace_(t_.list_[id], KivTakenColour);
     if (tracing2_) visited2_.push_back(id);
   }
 
@@ -1104,6 +1111,12 @@ private:
   void ClearPath() {
     while (!path_.empty())
       Pop();
+  }
+
+  // A candidate of the traced tracing, with its score.
+  void Tested(int id, double score) {
+    t_.trace_(t_.list_[id], KivTestedColour);
+    DebugWarn1("testAngle ", score);
   }
 
   static double Score(double phi) {
@@ -1142,6 +1155,7 @@ private:
       bool touchLast = Manhattan(LastOf(id), e) < reach;
       if (!touchFirst && !touchLast) continue;
       bool reversed = !touchFirst;
+      if (t_.trace_) Tested(id, score(id, reversed, touchFirst && touchLast));
       if (++candidates == 1) {
         best = id;
         bestReversed = reversed;
@@ -1201,6 +1215,7 @@ private:
         bool resumed = false;
         while (!path_.empty() && !resumed) {
           resumed = path_.back().branch;
+          if (t_.trace_) t_.trace_(t_.list_[path_.back().curve], KivRejectedColour);
           Pop();
         }
         if (path_.empty()) return {};
@@ -1213,6 +1228,7 @@ private:
       } else if (closing >= 0) {
         // The further curve brought no closer closure: take it back.
         SetAvailable(path_.back().curve, true);
+        if (t_.trace_) t_.trace_(t_.list_[path_.back().curve], KivRejectedColour);
         Pop();
         return {true, closing};
       }
@@ -1251,7 +1267,12 @@ private:
       dirs.push_back(d);
       from = i;
     }
-    return ClosedTurnSum(dirs.data(), dirs.size());
+    double sum = ClosedTurnSum(dirs.data(), dirs.size());
+    if (t_.trace_) {
+      KivTraceTurns(pts);
+      DebugWarn1(AnyBranch() ? "branches : " : "no branch : ", sum);
+    }
+    return sum;
   }
 
   bool AnyBranch() const {
@@ -1283,6 +1304,7 @@ private:
       t_.flags_[node.curve] &= static_cast<uint8_t>(~InSource);
       SetAvailable(node.curve, false);
       Curve* c = t_.list_[node.curve];
+      if (t_.trace_) t_.trace_(c, KivAcceptedColour);
       if (node.reversed != againstTravel) ReversePointOrder(c, true);
       c->prev = tail;
       if (tail)
@@ -1347,6 +1369,7 @@ private:
       if (std::binary_search(second.begin(), second.end(), id)) {
         t_.flags_[id] |= Dropped;
         SetAvailable(id, false);
+        if (t_.trace_) t_.trace_(t_.list_[id], KivRejectedColour);
       }
     }
   }

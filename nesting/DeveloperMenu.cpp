@@ -9,6 +9,7 @@
 
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
+#include "core/KivTrace.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
@@ -220,10 +221,30 @@ void groupid1Click() {
     if (p->selected) DebugWarn1("group", p->group);
 }
 
+namespace {
+
+// A curve the tracing of an import tries, drawn in the window where the first panel stood
+// when the trace was chosen, in the colour of what became of it.
+void DrawTracedCurve(const Curve* curve, uint32_t colour) {
+  DxfDrawTrace& trace = DxfDrawGrouping;
+  const PointArrayHeader* a = CurvePoints(curve);
+  if (!trace.on || !trace.view.canvas || !a || a->count < 1) return;
+  platform::Canvas& canvas = *trace.view.canvas;
+  uint32_t pen = canvas.PenColor();
+  canvas.SetPenColor(colour);
+  for (int32_t i = 0; i < a->count; ++i)
+    ForceDrawTo2D(&trace.view, Add2D(a->points[i], trace.origin), i > 0);
+  canvas.SetPenColor(pen);
+  if (KorvidHost* host = GetKorvidHost()) host->CanvasChanged();
+}
+
+} // namespace
+
 void dxfDrawClick() {
   DxfDrawGrouping.on = true;
   DxfDrawGrouping.view = NestView;
   DxfDrawGrouping.origin = NestList ? NestList->origin : Point2D{};
+  KivTraceDrawer = DrawTracedCurve;
 }
 
 // ---- The developer preset

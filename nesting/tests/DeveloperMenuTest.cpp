@@ -13,6 +13,7 @@
 
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
+#include "core/KivTrace.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
@@ -25,6 +26,7 @@
 #include "nesting/NestMouse.h"
 #include "nesting/PanelCommands.h"
 #include "nesting/korvidScreen.h"
+#include "panels/DXFImport.h"
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
@@ -58,6 +60,7 @@ protected:
     FreeRandomTestPath();
     SetDebugOn(false);
     DxfDrawGrouping = {};
+    KivTraceDrawer = nullptr;
     NestWindowFixture::TearDown();
     RandomPathFile = "random.dat";
     EXPECT_EQ(0u, uitest::PendingAnswers());
@@ -286,6 +289,55 @@ TEST_F(DeveloperMenu, AddSquareAndTheGroupDiagnostics) {
   EXPECT_NE(std::string::npos, shown[0].find('4')) << shown[0];
   EXPECT_NE(std::string::npos, shown[0].find('9')) << shown[0];
   EXPECT_NE(std::string::npos, shown[1].find("group")) << shown[1];
+}
+
+// "dxf draw grouping" chosen with diagnostics on: the tracing of the next import draws the
+// curves it tries into the window, where the first panel stood when it was chosen, the
+// accepted ones purple. With diagnostics off the import draws nothing there.
+TEST_F(DeveloperMenu, DxfDrawGroupingDrawsTheImportsTracingIntoTheWindow) {
+  InstallDeveloperMenu();
+  DXFImportDialogs savedDialogs = SetDXFImportDialogs({});
+  std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+  const Point2D corner[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  for (int i = 0; i < 4; ++i) {
+    const Point2D &a = corner[i], &b = corner[(i + 1) % 4];
+    dxf += "0\nLINE\n8\n0\n10\n" + std::to_string(a.x) + "\n20\n" + std::to_string(a.y) +
+           "\n11\n" + std::to_string(b.x) + "\n21\n" + std::to_string(b.y) + "\n";
+  }
+  dxf += "0\nENDSEC\n0\nEOF\n";
+  // The boxes of the trace are skipped by the stop count, as service staff skip them.
+  DebugEventCounter = 1;
+  DebugStopCount = 2;
+  for (bool diagnostics : {false, true}) {
+    SCOPED_TRACE(diagnostics);
+    KillPanelList(NestList);
+    Square(200, 100, 300);
+    Show();
+    KorvidCanvas.SetBrushColor(0xFFFFFF);
+    KorvidCanvas.FillRect({0, 0, KorvidCanvas.Width(), KorvidCanvas.Height()});
+    KorvidMenuClick("dxfDraw");
+    ASSERT_TRUE(DxfDrawGrouping.on);
+    ASSERT_EQ(&KorvidCanvas, DxfDrawGrouping.view.canvas);
+    SetDebugOn(diagnostics);
+    EXPECT_TRUE(ReadDXFDrawing(dxf, "SQUARE.DXF", false));
+    SetDebugOn(false);
+    // The middle of each side, moved by the panel's origin, and where it lay in the drawing.
+    int purple = 0, unmoved = 0;
+    for (const Point2D& mid : {Point2D{50, 0}, Point2D{100, 50}, Point2D{50, 100},
+                               Point2D{0, 50}}) {
+      IntPoint at;
+      WorldToScreen(&DxfDrawGrouping.view, Add2D(mid, {200, 100}), at);
+      if (KorvidCanvas.Pixel(at.x, at.y) == KivAcceptedColour) ++purple;
+      WorldToScreen(&DxfDrawGrouping.view, mid, at);
+      if (KorvidCanvas.Pixel(at.x, at.y) == KivAcceptedColour) ++unmoved;
+    }
+    EXPECT_EQ(diagnostics ? 4 : 0, purple);
+    EXPECT_EQ(0, unmoved);
+    DxfDrawGrouping = {};
+  }
+  DebugEventCounter = 0;
+  DebugStopCount = 0;
+  SetDXFImportDialogs(savedDialogs);
 }
 
 std::string Le16(int v) {
