@@ -14,6 +14,7 @@
 // beside the repository.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -285,11 +286,18 @@ double GridQueries(GridCase& g) {
 // answers must be the same, the ratio is the gain.
 void BM_EdgeGrid(benchmark::State& state) {
   GridCase g = MakeGridCase(static_cast<int>(state.range(0)));
+  // The thread's own processor time: on a shared machine the wall clock mostly measures
+  // the others.
+  auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+  };
   auto timeOf = [&](bool grid, double& sum) {
     AutoNestEdgeGrid = grid;
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = cpu();
     for (int k = 0; k < 5; ++k) sum = GridQueries(g);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 5;
+    return (cpu() - t0) / 5;
   };
   for (auto _ : state) {
     double withGrid = 0, scanned = 0;
