@@ -178,7 +178,16 @@ void CalcArcTime(CarrMove& m) {
     (inY ? m.startX2 : m.startX1) = qx;
     (inY ? m.startY2 : m.startY1) = qy;
   }
-  if (m.direction == 0) m.radius += 32768;
+  // With the x direction inverted the drives' x runs against the table's, as the lines' x
+  // steps are negated: the arc goes to them mirrored (x offsets negated, the turn reversed), or
+  // the drives would end it elsewhere and every later move would be off by as much.
+  bool clockwise = m.direction == 0;
+  if (Carr.xInverted) {
+    m.startX1 = -m.startX1;
+    m.startX2 = -m.startX2;
+    clockwise = !clockwise;
+  }
+  if (clockwise) m.radius += 32768;
   m.plotUnitLength = static_cast<int32_t>(m.arcLength / 65536);
   m.accelXN = ClampIndex(carrSpeedToIndex(m.speed));
   m.entryIndex = m.accelXN;
@@ -304,7 +313,8 @@ void PlanHeadAngles() {
   for (CarrMove* m = Carr.head; m;) {
     CarrMove* next = m->next;
     if (m->kind == 1) {
-      m->zDist = GetDiffZ(HeadAngle() + m->pieceAngle);
+      // The head angles are the drives' (x mirrored when inverted), and so is the arc's turn.
+      m->zDist = GetDiffZ(HeadAngle() + (Carr.xInverted ? -m->pieceAngle : m->pieceAngle));
       Carr.zSteps += m->zDist;
       m = next;
     } else if (next && next->kind == 0) {
@@ -934,13 +944,21 @@ void CarrReHomeAccuracyCheck(int32_t frame, bool noQuestion) {
     CarrFinishJob(count, point);
   }
   if (Stopped()) return;
-  LogAccuracy(ex, ey, ez);
+  AccuracyCheckCount.set(AccuracyCheckCount.get() + 1);
   const double xs = XScale.get(), ys = YScale.get();
   if (DebugOn()) {
+    LogAccuracy(ex, ey, ez);
     std::string text = "accuracy : x=" + RealToStr(2, ex / xs) + "mm , y=" + RealToStr(2, ey / ys) + "mm";
     if (CarrAxes[3].present) text += " , z=" + RealToStr(2, ez / ZPerDegree()) + "degrees ";
+    // The temperatures the drives sent with their status at the end of the park move.
+    text += "\r temperature = " + std::to_string(CarrDriveTemperature[1]) + "C , " +
+            std::to_string(CarrDriveTemperature[2]) + "C";
+    for (int drive = 3; drive <= 9; ++drive)
+      if (drive <= CarrLastAxis && CarrAxes[drive].present)
+        text += " , " + std::to_string(CarrDriveTemperature[drive]) + "C";
     Say(text);
   } else if (std::fabs(ex / xs) > 2 || std::fabs(ey / ys) > 2 || std::fabs(ez / ZPerDegree()) > 3) {
+    LogAccuracy(ex, ey, ez);
     std::string text = "accuracy : x=" + RealToStr(1, ex / xs) + "mm , y=" + RealToStr(1, ey / ys) + "mm";
     if (KnifeActiveFlag.get()) text += " , z=" + RealToStr(1, ez / ZPerDegree()) + "degrees";
     Say(text);

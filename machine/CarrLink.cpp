@@ -14,7 +14,7 @@
 CarrCanBuffer CanBuffer;
 uint8_t CarrPenIsDown = 0;
 uint8_t CarrKnifeIsDown = 0;
-CarrAxisConfig CarrAxes[6];
+CarrAxisConfig CarrAxes[CarrLastAxis + 1];
 
 namespace {
 
@@ -122,7 +122,9 @@ void FlushCanSid() {
   node->length = CanBuffer.count;
   node->identifier = CarrStreamId;
   for (int i = 0; i < CanBuffer.count; ++i) node->data[i] = CanBuffer.data[i];
-  AppendCanFrame(node);
+  // A frame that begins the queue while a run's thread is still about means the queue was
+  // freed under that run.
+  if (!AppendCanFrame(node) && CommThreadExists()) ThreadMessageDlg("FlushCanSid commThread <> NIL");
   CanBuffer.count = 0;
   if (ThreadRunning && QueuedValues > QueueLimit) WaitForQueueRoom();
   if (ThreadRunning) return;

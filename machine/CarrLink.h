@@ -65,7 +65,8 @@ struct CarrAxisConfig {
   uint16_t p5 = 0;
   double p6 = 0;
 };
-extern CarrAxisConfig CarrAxes[6]; // index = axis number, 0 unused
+constexpr int CarrLastAxis = 5;
+extern CarrAxisConfig CarrAxes[CarrLastAxis + 1]; // index = axis number, 0 unused
 // Sum of 2^axis over the present axes.
 int32_t CarrExpectedDriveMask();
 // The configuration frames sent after every connect.

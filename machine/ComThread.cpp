@@ -1,6 +1,8 @@
 #include "machine/ComThread.h"
 
 #include <chrono>
+#include <cmath>
+#include <string>
 
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -19,6 +21,7 @@ std::atomic<int32_t> MinBufferValue{-1};
 std::atomic<int32_t> ExtraResultWord{-1};
 std::atomic<int32_t> DrawnSegmentCount{0};
 std::atomic<int32_t> ExpectedDriveMask{0};
+std::atomic<int32_t> CarrDriveTemperature[10] = {};
 int MainThreadCallTimeoutMs = 60000;
 
 namespace {
@@ -33,6 +36,9 @@ DrawnSegment* segmentHead = nullptr;
 DrawnSegment* segmentTail = nullptr;
 CanFrameNode* canHead = nullptr;
 CanFrameNode* canTail = nullptr;
+// The producer's view of the tail: a frame was queued since the queue was last freed, whether
+// or not the thread has sent it since.
+bool canTailKept = false;
 
 std::mutex threadLock; // guards the thread object itself
 std::thread commThread;
@@ -733,6 +739,13 @@ void PlexoCanLoop() {
 
 // ---- 5. carriage drives --------------------------------------------------------------------
 
+// Word n of a reply frame's data (low byte first, after the identifier); 0 beyond the frame.
+int ReplyWord(const std::vector<uint8_t>& frame, int n) {
+  const size_t at = 1 + 2 * size_t(n);
+  if (at >= frame.size()) return 0;
+  return frame[at] | (at + 1 < frame.size() ? frame[at + 1] << 8 : 0);
+}
+
 void CarrLoop() {
   CommRunStats stats;
   StopWord = 0;
@@ -764,11 +777,21 @@ void CarrLoop() {
       } else if (count == 1 && id == 128) {
         paused = false;
       } else if (id >= 33 && id <= 40 && count == 9) {
-        replied |= 1 << (id - 32);
+        const int drive = id - 32;
+        CarrDriveTemperature[drive] = static_cast<int32_t>(std::lround(ReplyWord(frame, 3) * 0.00322265625 * 100));
+        if (drive <= 2 && ReplyWord(frame, 2) > 40)
+          DiagMessage("shaftAngle, arcError :" + std::to_string(ReplyWord(frame, 1)) + " , " +
+                      std::to_string(ReplyWord(frame, 2)));
+        replied |= 1 << drive;
         if (replied == ExpectedDriveMask) {
           StopWord = 0;
           done = true;
         }
+      } else if (id >= 6 && id <= 10) {
+        std::string text = "count,DRIVE,w1,w2,w3,w4,w5 :" + std::to_string((count - 1) / 2) + "," +
+                           std::to_string(id - 5);
+        for (int w = 0; w < 5; ++w) text += "," + std::to_string(ReplyWord(frame, w));
+        DiagMessage(text);
       } else if (id == 29 && frame.size() >= 3) {
         if (frame[1] || frame[2]) {
           ++owed;
@@ -968,18 +991,22 @@ SegmentDrawer SetSegmentDrawer(SegmentDrawer drawer) {
   return drawer;
 }
 
-void AppendCanFrame(CanFrameNode* frame) {
+bool AppendCanFrame(CanFrameNode* frame) {
   frame->next = nullptr;
+  bool behindTail;
   {
     std::lock_guard<std::mutex> hold(LockXY);
+    behindTail = canTailKept;
     if (canTail)
       canTail->next = frame;
     else
       canHead = frame;
     canTail = frame;
+    canTailKept = true;
     QueuedValues += frame->length;
   }
   Notify();
+  return behindTail;
 }
 
 void FreeCanFrameQueue() {
@@ -990,6 +1017,7 @@ void FreeCanFrameQueue() {
     delete f;
   }
   canTail = nullptr;
+  canTailKept = false;
 }
 
 void StartCommThreadRun() {

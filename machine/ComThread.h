@@ -89,9 +89,14 @@ bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& blad
 using SegmentDrawer = std::function<void(const DrawnSegment& segment, bool pending)>;
 SegmentDrawer SetSegmentDrawer(SegmentDrawer drawer);
 
-// The carriage drives' frame queue.
-void AppendCanFrame(CanFrameNode* frame);
+// The carriage drives' frame queue. The thread unlinks what it has sent, so an empty queue
+// mid-run is normal; the producer's tail stays until the queue is freed (FreeCanFrameQueue, the
+// producer's end of a run or the link reset). AppendCanFrame returns true when the frame went
+// behind that tail, false when it began the queue.
+bool AppendCanFrame(CanFrameNode* frame);
 void FreeCanFrameQueue();
+// Each drive's temperature (degrees C, index = drive 1..8) from its last status frame.
+extern std::atomic<int32_t> CarrDriveTemperature[10];
 
 // The producer side. StartCommThreadRun starts the thread (thread-running flag set first);
 // WaitForQueueRoom waits while more than 1,000,000 values are queued and the thread runs;

@@ -3,10 +3,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "machine/CarrDrive.h"
@@ -346,4 +350,180 @@ TEST_F(CarrSettings, TheZHomeOffsetIsTakenUntilCancel) {
   ZOffset.set(zOffset);
   BackupPlot.set(backup);
   KnifeActiveFlag.set(knifeActive);
+}
+
+namespace {
+
+// The drives of one run, configured before they start (the drives' thread reads its settings
+// as it goes), with both table axes and the head on drive cards.
+struct CarrRun {
+  sim::CarrSim board{SimCom};
+  explicit CarrRun(const std::function<void(sim::CarrSim&)>& configure = {}) {
+    for (int axis : {1, 2, 3}) CarrAxes[axis].present = true;
+    if (configure) configure(board);
+    board.Start();
+  }
+  ~CarrRun() {
+    CloseCarrDrive();
+    board.Stop();
+    EXPECT_EQ("", board.Records().error);
+  }
+};
+
+} // namespace
+
+// The check between frames counts every time; it logs and shows its errors with diagnostics
+// (then with each drive's temperature from the status at the end of the park move) or when
+// they exceed 2 mm.
+TEST_F(CarrSettings, TheReHomeCheckCountsLogsAndShowsTheTemperatures) {
+  const double zOffset = ZOffset.get(), parkX = ParkX.get(), parkY = ParkY.get();
+  const int32_t checks = AccuracyCheckCount.get(), logged = AccuracyLogCount.get();
+  const uint8_t knife = KnifeActiveFlag.get(), offFabric = HomeOffFabric.get();
+  ZOffset.set(0);
+  ParkX.set(0.1);
+  ParkY.set(0.1);
+  KnifeActiveFlag.set(0);
+  HomeOffFabric.set(0);
+  struct Case {
+    bool diagnostics;
+    int yOff; // steps the drives stand off the driver's position in y before the check
+    const char* message; // "" for none
+  } cases[] = {
+      {true, 0, "accuracy : x=0.00mm , y=0.00mm , z=0.00degrees \r temperature = 40C , 41C , 42C"},
+      {false, 0, ""},
+      {false, 80, ""}, // exactly 2 mm
+      {false, 120, "accuracy : x=0.0mm , y=-3.0mm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    InitCarrDrive();
+    uitest::ResetModalDriver();
+    AccuracyCheckCount.set(7);
+    AccuracyLogCount.set(0);
+    {
+      CarrRun run([](sim::CarrSim& b) {
+        b.temperatureWords[1] = 124; // 39.96 degrees
+        b.temperatureWords[2] = 127;
+        b.temperatureWords[3] = 130;
+      });
+      ASSERT_TRUE(CarrOpen(false, false));
+      SetDebugOn(c.diagnostics);
+      run.board.Change([&](sim::CarrRecords& r) { r.y += c.yOff; });
+      if (*c.message) uitest::AnswerMessage(c.message, platform::mrOk);
+      CarrReHomeAccuracyCheck(1, true);
+      EXPECT_EQ(0u, uitest::PendingAnswers());
+      EXPECT_EQ(0, JobStateWord());
+      SetDebugOn(false);
+    }
+    EXPECT_EQ(8, AccuracyCheckCount.get());
+    EXPECT_EQ(*c.message ? 1 : 0, AccuracyLogCount.get());
+  }
+  ZOffset.set(zOffset);
+  ParkX.set(parkX);
+  ParkY.set(parkY);
+  AccuracyCheckCount.set(checks);
+  AccuracyLogCount.set(logged);
+  KnifeActiveFlag.set(knife);
+  HomeOffFabric.set(offFabric);
+}
+
+// With diagnostics on, a drive's status with an arc error above 40 and the drives'
+// diagnostic frames are shown as they come; without, nothing is.
+TEST_F(CarrSettings, TheDrivesStatusAndDiagnosticLinesWithDiagnosticsOnly) {
+  for (bool diagnostics : {true, false}) {
+    SCOPED_TRACE(diagnostics);
+    InitCarrDrive();
+    uitest::ResetModalDriver();
+    CarrRun run([](sim::CarrSim& b) {
+      b.statusWord2 = 1234;
+      b.statusWord3 = 41;
+      b.diagnosticFrames = {{5, 7, 0x10, 0x27, 0xFF, 0xFF}}; // two words: 10,000 and 65,535
+    });
+    ASSERT_TRUE(CarrOpen(false, false));
+    SetDebugOn(diagnostics);
+    if (diagnostics) {
+      uitest::AnswerMessage("count,DRIVE,w1,w2,w3,w4,w5 :2,2,10000,65535,0,0,0", platform::mrOk);
+      // Drives 1 and 2 (the head's drive 3 is not looked at for it).
+      uitest::AnswerMessage("shaftAngle, arcError :1234 , 41", platform::mrOk);
+      uitest::AnswerMessage("shaftAngle, arcError :1234 , 41", platform::mrOk);
+    }
+    int32_t count = 0;
+    Point2D p;
+    EXPECT_FALSE(CarrFinishJob(count, p));
+    SetDebugOn(false);
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+  }
+}
+
+// The producer's tail stays while the thread sends what is queued; a frame that has to begin
+// the queue while a run's thread is still about means the queue was freed under that run.
+TEST_F(CarrSettings, AFrameBeginningTheQueueUnderARunIsReported) {
+  FreeCanQueue();
+  QueuedValues = 0;
+  CanBuffer.count = 0;
+  // A run that ends at once (the job is stopped) but is not yet joined.
+  SetJobStateWord(2);
+  StartCarrCommThread();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ThreadRunning && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(ThreadRunning.load());
+  SetJobStateWord(0);
+  ASSERT_TRUE(CommThreadExists());
+  uitest::AnswerMessage("FlushCanSid commThread <> NIL", platform::mrOk);
+  CanBufferAddByte(1);
+  FlushCanSid();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  // Behind the tail: nothing to report.
+  CanBufferAddByte(2);
+  FlushCanSid();
+  FinishCommThread();
+  // With the run joined and the queue freed, the next frame begins the queue quietly.
+  CanBufferAddByte(3);
+  FlushCanSid();
+  FreeCanQueue();
+  QueuedValues = 0;
+  CanBuffer.count = 0;
+}
+
+// On a machine whose x runs against the table's, lines go out with their x steps negated and
+// so do arcs: each cut is the mirror image of the one on a plain machine, and the drives end
+// where the driver thinks they are.
+TEST_F(CarrSession, AnArcOnAnInvertedXIsTheMirrorImage) {
+  struct Case {
+    double radius, sweep;
+    uint8_t direction;
+  } cases[] = {{500, 90, 1}, {20, 180, 1}, {60, 120, 0}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.radius);
+    std::vector<sim::CarrCut> cuts[2];
+    for (int inverted = 0; inverted < 2; ++inverted) {
+      MachineOptions.set(inverted ? 0x10 : 0);
+      CarrSessionValues();
+      SetJobStateWord(0);
+      board.Change([](sim::CarrRecords& r) { r.cuts.clear(); });
+      const Point2D centre{1200, 1100};
+      const Point2D start{centre.x + c.radius, centre.y};
+      const double a = (c.direction ? 1 : -1) * c.sweep * 3.14159265358979323846 / 180;
+      const Point2D end{centre.x + c.radius * std::cos(a), centre.y + c.radius * std::sin(a)};
+      CarrSendPoint(start, 300);
+      CarrWantPenDown();
+      CarrSendArc(end, centre, c.direction, 300);
+      CarrWantPenUp();
+      CarrSendPoint({0, 0}, 300);
+      Finish();
+      const sim::CarrRecords r = board.Records();
+      cuts[inverted] = r.cuts;
+      EXPECT_EQ(0, r.x);
+      EXPECT_EQ(0, r.y);
+    }
+    ASSERT_FALSE(cuts[0].empty());
+    ASSERT_EQ(cuts[0].size(), cuts[1].size());
+    for (size_t i = 0; i < cuts[0].size(); ++i) {
+      EXPECT_TRUE(cuts[0][i].arc);
+      EXPECT_NEAR(-cuts[0][i].x1, cuts[1][i].x1, 1) << i;
+      EXPECT_NEAR(cuts[0][i].y1, cuts[1][i].y1, 1) << i;
+    }
+  }
+  MachineOptions.set(0);
 }

@@ -156,8 +156,8 @@ void CarrSim::Command(const CarrStreamCommand& c) {
       if (configured_ & (1 << axis))
         Answer({9, static_cast<uint8_t>(32 + axis), 1, 0, static_cast<uint8_t>(statusWord2 & 0xFF),
                 static_cast<uint8_t>(statusWord2 >> 8), static_cast<uint8_t>(statusWord3 & 0xFF),
-                static_cast<uint8_t>(statusWord3 >> 8), static_cast<uint8_t>(temperatureWord & 0xFF),
-                static_cast<uint8_t>(temperatureWord >> 8)});
+                static_cast<uint8_t>(statusWord3 >> 8), static_cast<uint8_t>(temperatureWords[axis] & 0xFF),
+                static_cast<uint8_t>(temperatureWords[axis] >> 8)});
     break;
   case 8:
     tool_ = o[0] == 2 ? 2 : 1;

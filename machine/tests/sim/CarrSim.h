@@ -55,7 +55,9 @@ public:
   int stopAfterBlocks = -1;
   int stopWord = 0x20;
   bool stopAtJobEnd = false; // the stop word instead of the status at the first end of job
-  int32_t temperatureWord = 9000;
+  // The word w4 of each drive's status (index = drive): its temperature in 3.3 V / 1,024 steps
+  // of 0.01 degrees.
+  uint16_t temperatureWords[9] = {9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000};
   // The words w2 and w3 of every drive's status at the job end.
   uint16_t statusWord2 = 2, statusWord3 = 3;
   // Frames of identifiers 6 to 10 sent with the status at the job end.
