@@ -189,6 +189,27 @@ private:
     return r;
   }
 
+  // True when no further step of the axis follows in this block (only waits, or nothing).
+  bool LastStep(int a) {
+    const AxisState saved = axis_[a];
+    for (;;) {
+      AxisTime t = Next(a);
+      if (t.end || t.step) {
+        axis_[a] = saved;
+        return t.end;
+      }
+    }
+  }
+
+  // A further interval for a code of several steps. The axis' last step of the block is kept
+  // out of them: alone in its code it carries the rounding of the codes before it exactly,
+  // where inside one it would leave a rounding of its own that nothing after it takes up.
+  AxisTime NextInCode(int a) {
+    AxisTime t = Next(a);
+    if (t.step && LastStep(a)) t.step = false;
+    return t;
+  }
+
   void Absolute(int a, int n, bool step, bool mark, int64_t sum) {
     AxisState& s = axis_[a];
     int32_t interval = RoundedMean(sum, n);
@@ -249,7 +270,7 @@ private:
     if (t1.fromCarry || sum1 > 3000) return Absolute(a, 1, true, false, sum1);
 
     AxisState after1 = s;
-    AxisTime t2 = Next(a);
+    AxisTime t2 = NextInCode(a);
     if (!t2.step) {
       s = after1;
       return Absolute(a, 1, true, false, sum1);
@@ -258,7 +279,7 @@ private:
     if (!Within(sum2, 2, L, 255)) {
       if (sum2 > 3000) return Absolute(a, 2, true, false, sum2);
       AxisState after2 = s;
-      AxisTime t3 = Next(a);
+      AxisTime t3 = NextInCode(a);
       if (!t3.step) {
         s = after2;
         return Absolute(a, 2, true, false, sum2);
@@ -267,7 +288,7 @@ private:
     }
     if (sum2 > 2000) return Delta(a, 2, sum2);
     AxisState after2 = s;
-    AxisTime t3 = Next(a);
+    AxisTime t3 = NextInCode(a);
     if (!t3.step) {
       s = after2;
       return Delta(a, 2, sum2);
@@ -278,7 +299,7 @@ private:
       int64_t sum11 = sum3;
       bool steps = true;
       for (int i = 0; i < 8 && steps; ++i) {
-        AxisTime t = Next(a);
+        AxisTime t = NextInCode(a);
         steps = t.step;
         sum11 += t.t;
       }
@@ -291,7 +312,7 @@ private:
       int64_t sum = sum3;
       while (n < 6 && sum <= 2000) {
         AxisState before = s;
-        AxisTime t = Next(a);
+        AxisTime t = NextInCode(a);
         if (!t.step || !Within(sum + t.t, n + 1, L, 255)) {
           s = before;
           break;

@@ -111,20 +111,22 @@ struct StepCode : ::testing::TestWithParam<Board> {
 
 // Every decoded step of one axis against the plan: same count, same directions. A code gives
 // its steps one interval, so inside a code a step may sit off its planned time by part of an
-// interval, but the last step of every code lands within one code's rounding of its planned
-// time: the carry never lets the error grow.
+// interval, but the last step of every code lands within that code's rounding of its planned
+// time (at most 5 ticks, half of the 11 steps of the longest code): the carry never lets the
+// error grow. The axis' last step and its end of block land exactly: no carry is lost.
 void CheckAxis(const char* axis, const std::vector<PlannedStep>& want, const sim::DecodedAxis& got, int64_t total) {
   ASSERT_EQ(want.size(), got.steps.size()) << axis;
   for (size_t i = 0; i < want.size(); ++i) {
     ASSERT_EQ(want[i].dir, got.steps[i].dir) << axis << " step " << i;
     const int64_t off = std::llabs(want[i].time - got.steps[i].time);
     if (got.steps[i].codeEnd) {
-      ASSERT_LE(off, 6) << axis << " step " << i;
+      ASSERT_LE(off, 5) << axis << " step " << i;
     }
     const int64_t interval = want[i].time - (i ? want[i - 1].time : 0);
     ASSERT_LT(off, 2 * std::max<int64_t>(interval, 7)) << axis << " step " << i;
   }
-  EXPECT_LE(std::llabs(total - got.clock), 6) << axis;
+  if (!want.empty()) EXPECT_EQ(want.back().time, got.steps.back().time) << axis;
+  EXPECT_EQ(total, got.clock) << axis;
   for (int32_t w : got.waits) EXPECT_LE(w, motion::LongestStepGap) << axis;
 }
 
