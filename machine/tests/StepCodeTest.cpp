@@ -125,7 +125,9 @@ void CheckAxis(const char* axis, const std::vector<PlannedStep>& want, const sim
     const int64_t interval = want[i].time - (i ? want[i - 1].time : 0);
     ASSERT_LT(off, 2 * std::max<int64_t>(interval, 7)) << axis << " step " << i;
   }
-  if (!want.empty()) EXPECT_EQ(want.back().time, got.steps.back().time) << axis;
+  if (!want.empty()) {
+    EXPECT_EQ(want.back().time, got.steps.back().time) << axis;
+  }
   EXPECT_EQ(total, got.clock) << axis;
   for (int32_t w : got.waits) EXPECT_LE(w, motion::LongestStepGap) << axis;
 }
