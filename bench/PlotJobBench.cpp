@@ -263,7 +263,7 @@ void PrepareJob(PlotJob& job) {
   job.rangeEnd = 100000;
   job.backLines = 0;
   job.selectedOnly = 0;
-  FirstError = 0;
+  SetJobStateWord(0);
 }
 
 void BM_WholeJob(benchmark::State& state) {

@@ -30,7 +30,6 @@ double DegreeFactor = std::atan2(1.0, 1.0) / 45;
 const Point2D ZeroPoint{0, 0};
 const IntRect EmptyRect{0, 0, 0, 0};
 float LightDirection[3] = {0, 0, 1};
-uint16_t FirstError = 0;
 std::atomic<uint8_t> OperatorStopRequest{0};
 
 void SetFloatingPointControl() {
@@ -48,7 +47,7 @@ void SetFloatingPointControl() {
 
 void InitGlobals() {
   DegreeFactor = std::atan2(1.0, 1.0) / 45;
-  FirstError = 0;
+  SetJobStateWord(0);
 }
 
 void CalcLightDirection(double a, double b) {
@@ -326,9 +325,32 @@ std::string RealToStr(int decimals, double x) {
   return s;
 }
 
+namespace {
+std::atomic<uint16_t> firstError{0};
+std::atomic<void (*)()> jobStateListener{nullptr};
+
+void JobStateChanged() {
+  if (auto listener = jobStateListener.load()) listener();
+}
+} // namespace
+
+uint16_t JobStateWord() {
+  return firstError.load();
+}
+
+void SetJobStateWord(uint16_t value) {
+  firstError.store(value);
+  JobStateChanged();
+}
+
 int SetFirstError(int code) {
-  if (FirstError == 0) FirstError = static_cast<uint16_t>(code);
+  uint16_t none = 0;
+  if (firstError.compare_exchange_strong(none, static_cast<uint16_t>(code))) JobStateChanged();
   return code;
+}
+
+void SetJobStateListener(void (*listener)()) {
+  jobStateListener.store(listener);
 }
 
 bool AlwaysFalse() {

@@ -94,10 +94,17 @@ bool StrToReal(const std::string& text, double& value);
 // Fixed notation; small values get more decimals so that they do not show as 0.
 std::string RealToStr(int decimals, double x);
 
-// The job state word of plot and machine runs: 0 running or idle, 1 the plot list ran out of
-// memory, 2 stopped.
-extern uint16_t FirstError;
+// The job state word of plot and machine runs (the first error code): 0 running or idle, 1 the
+// plot list ran out of memory, 2 stopped. The plot thread, the communication thread and the
+// main thread all read and write it while a job runs, so it is reached only through these.
+uint16_t JobStateWord();
+void SetJobStateWord(uint16_t value);
+// Stores the code only while the word is 0 (the first one wins, whichever thread it comes
+// from); returns the code.
 int SetFirstError(int code);
+// Called after every change of the word, so that a thread waiting for work notices a stop at
+// once (the communication thread's queue wait).
+void SetJobStateListener(void (*listener)());
 bool AlwaysFalse();
 
 // Set by the plot window's Stop; read by the communication thread and the homing loops.

@@ -312,6 +312,29 @@ bool ReadWord(int32_t& word, int hundredths) {
   return true;
 }
 
+// A reply byte of the board within the time; a board that stays silent while the job runs
+// is lost (its message and the lost link's stop word).
+bool BoardReply(uint8_t& b, int hundredths, const char* silentText) {
+  if (ThreadReadByte(b, hundredths)) return true;
+  if (JobStateWord() != 2) {
+    ThreadMessage(silentText);
+    StopWord = 65536;
+  }
+  return false;
+}
+
+// The stop word of a board's final reply: 128 is a normal end, anything else stops the job.
+bool ReadStopWord() {
+  int32_t word = 0;
+  if (!ReadWord(word, 100)) {
+    ThreadMessage("UNRECOVERABLE COMMUNICATION ERROR");
+    return false;
+  }
+  StopWord = word == 128 ? 0 : word;
+  if (word != 128) SetJobStateWord(2);
+  return true;
+}
+
 // ---- 2. Plexo board ------------------------------------------------------------------------
 
 bool WriteEchoed(const uint8_t* bytes, int n, int& echoErrors) {
@@ -374,11 +397,7 @@ void PlexoLoop() {
     while (!answered && !finished) {
       RetireOwed(owed, stats);
       uint8_t b = 0;
-      if (!ThreadReadByte(b, 12000)) {
-        if (JobStateWord() != 2) {
-          ThreadMessage("Plexo not responding 1");
-          StopWord = 65536;
-        }
+      if (!BoardReply(b, 12000, "Plexo not responding 1")) {
         finished = true;
         break;
       }
@@ -398,17 +417,9 @@ void PlexoLoop() {
       int kind = (payload >> 4) & 3;
       if (kind == 0) continue;
       if (kind == 1) {
-        int32_t word = 0;
-        if (!ReadWord(word, 100)) {
-          ThreadMessage("UNRECOVERABLE COMMUNICATION ERROR");
+        if (!ReadStopWord()) {
           finished = true;
           break;
-        }
-        if (word == 128) {
-          StopWord = 0;
-        } else {
-          StopWord = word;
-          SetJobStateWord(2);
         }
         uint8_t count = 0, resend = 0;
         int32_t minBuffer = 0;
@@ -467,6 +478,17 @@ WriteResult KivWriteFile(const uint8_t* bytes, int n) {
   return WriteResult::ok;
 }
 
+// The cutter's stop reply after its 'G': the stop word (128 a normal end), the segments
+// finished meanwhile, the minimum buffer and the extra word.
+void ReadCutterStop(int& owed) {
+  if (!ReadStopWord()) return;
+  uint8_t count = 0;
+  int32_t minBuffer = 0, extra = 0;
+  if (ThreadReadByte(count, 100, false)) owed += count;
+  if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
+  if (ReadWord(extra, 100)) ExtraResultWord = extra;
+}
+
 void CutterLoop() {
   CommRunStats stats;
   StopWord = 0;
@@ -501,34 +523,14 @@ void CutterLoop() {
     while (!accepted && !resend && !finished) {
       RetireOwed(owed, stats);
       uint8_t b = 0;
-      if (!ThreadReadByte(b, 500)) {
-        if (JobStateWord() != 2) {
-          ThreadMessage("cutter not responding 1");
-          StopWord = 65536;
-        }
+      if (!BoardReply(b, 500, "cutter not responding 1")) {
         finished = true;
         break;
       }
       int top = b >> 6, hi = (b >> 3) & 7, lo = b & 7;
       if (b == 'G') {
         StopWord = 128;
-        int32_t word = 0;
-        if (!ReadWord(word, 100)) {
-          ThreadMessage("UNRECOVERABLE COMMUNICATION ERROR");
-          finished = true;
-          break;
-        }
-        if (word == 128) {
-          StopWord = 0;
-        } else {
-          StopWord = word;
-          SetJobStateWord(2);
-        }
-        uint8_t count = 0;
-        int32_t minBuffer = 0, extra = 0;
-        if (ThreadReadByte(count, 100, false)) owed += count;
-        if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
-        if (ReadWord(extra, 100)) ExtraResultWord = extra;
+        ReadCutterStop(owed);
         finished = true;
       } else if (b == 'x') {
         DiagMessage("resend in ComThread");
@@ -556,30 +558,13 @@ void CutterLoop() {
         while (!finished) {
           RetireOwed(owed, stats);
           uint8_t b = 0;
-          if (!ThreadReadByte(b, 500)) {
-            if (JobStateWord() != 2) {
-              ThreadMessage("cutter not responding 1");
-              StopWord = 65536;
-            }
-            break;
-          }
+          if (!BoardReply(b, 500, "cutter not responding 1")) break;
           if ((b >> 6) == 0 && ((b >> 3) & 7) == (b & 7)) {
             owed += b & 7;
             continue;
           }
           if (b != 'G') continue;
-          int32_t word = 0;
-          if (!ReadWord(word, 100)) {
-            ThreadMessage("UNRECOVERABLE COMMUNICATION ERROR");
-            break;
-          }
-          StopWord = word == 128 ? 0 : word;
-          if (word != 128) SetJobStateWord(2);
-          uint8_t count = 0;
-          int32_t minBuffer = 0, extra = 0;
-          if (ThreadReadByte(count, 100, false)) owed += count;
-          if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
-          if (ReadWord(extra, 100)) ExtraResultWord = extra;
+          ReadCutterStop(owed);
           break;
         }
         finished = true;
@@ -615,6 +600,42 @@ bool ReadCanFrame(int& count, std::vector<uint8_t>& frame, int hundredths) {
     if (!ThreadReadByte(b, 50, false)) return false;
     frame.push_back(b);
   }
+  return true;
+}
+
+// Input waiting from the adapter: true when a frame was taken (or could not be read, with its
+// message), which counts as the board being heard.
+bool AdapterFrameIn(int& count, std::vector<uint8_t>& frame, int64_t& lastHeard) {
+  SerialPort* port = ComHandle();
+  if (!port || port->InputCount() <= 0) return false;
+  lastHeard = platform::ClockHundredths();
+  if (!ReadCanFrame(count, frame, 100)) {
+    ThreadMessage("NOT read CAN ");
+    frame.clear();
+    count = 0;
+  }
+  return true;
+}
+
+// A pass of an adapter loop that sent nothing. While the producer still owes what comes next
+// (`producerOwes`, and `added` tells under the lock when it came) that is a wait for the
+// producer, not for the board, and the board's silence counts only from the end. Otherwise
+// the board has two minutes to say something. False when the loop ends.
+template <class Added>
+bool QuietPass(bool producerOwes, Added added, bool stopPassed, int64_t& lastHeard,
+               const char* silentText) {
+  if (producerOwes && JobStateWord() != 2 && WaitForProducer(added)) {
+    lastHeard = platform::ClockHundredths();
+    return true;
+  }
+  if (platform::ClockHundredths() - lastHeard > 12000) {
+    ThreadMessage(silentText);
+    StopWord = 65536;
+    SetJobStateWord(2);
+    return false;
+  }
+  if (JobStateWord() == 2 && !stopPassed) return false;
+  LineWait(lastHeard + 12001);
   return true;
 }
 
@@ -655,14 +676,10 @@ void PlexoCanLoop() {
       ThreadWrite(&b, 1);
       stopPassed = true;
     }
-    SerialPort* port = ComHandle();
-    if (port && port->InputCount() > 0) {
-      lastHeard = platform::ClockHundredths();
-      if (!ReadCanFrame(count, frame, 100)) {
-        ThreadMessage("NOT read CAN ");
+    if (AdapterFrameIn(count, frame, lastHeard)) {
+      if (frame.empty()) {
         continue;
-      }
-      if (frame.size() == 1 && frame[0] == 127) {
+      } else if (frame.size() == 1 && frame[0] == 127) {
         paused = true;
       } else if (frame.size() == 1 && frame[0] == 128) {
         paused = false;
@@ -716,22 +733,10 @@ void PlexoCanLoop() {
       }
     }
     if (!sent) {
-      // Mid-job the producer may not have queued the next block yet: that is a wait for the
-      // producer, not for the board, and the board's silence counts only from its end.
-      if (!stopPassed && !paused && JobStateWord() != 2 && at.block &&
-          at.pos >= at.block->count && WaitForProducer([&] { return at.block->next != nullptr; })) {
-        lastHeard = platform::ClockHundredths();
-        continue;
-      }
-      // Nothing to send and nothing heard: the board has two minutes to say something.
-      if (platform::ClockHundredths() - lastHeard > 12000) {
-        ThreadMessage("PlexoCAN not responding");
-        StopWord = 65536;
-        SetJobStateWord(2);
+      const bool owed = !stopPassed && !paused && at.block && at.pos >= at.block->count;
+      if (!QuietPass(owed, [&] { return at.block->next != nullptr; }, stopPassed, lastHeard,
+                     "PlexoCAN not responding"))
         break;
-      }
-      if (JobStateWord() == 2 && !stopPassed) break;
-      LineWait(lastHeard + 12001);
     }
   }
   EndOfLoop(owed, stats);
@@ -764,13 +769,7 @@ void CarrLoop() {
         break;
       }
     }
-    SerialPort* port = ComHandle();
-    if (port && port->InputCount() > 0) {
-      lastHeard = platform::ClockHundredths();
-      if (!ReadCanFrame(count, frame, 100)) {
-        ThreadMessage("NOT read CAN ");
-        continue;
-      }
+    if (AdapterFrameIn(count, frame, lastHeard)) {
       int id = frame.empty() ? 0 : frame[0];
       if (count == 1 && id == 127) {
         paused = true;
@@ -831,19 +830,9 @@ void CarrLoop() {
       Notify();
       continue;
     }
-    if (!head && !stopPassed && JobStateWord() != 2 &&
-        WaitForProducer([] { return canHead != nullptr; })) {
-      lastHeard = platform::ClockHundredths();
-      continue;
-    }
-    if (platform::ClockHundredths() - lastHeard > 12000) {
-      ThreadMessage("carriage drives not responding");
-      StopWord = 65536;
-      SetJobStateWord(2);
+    if (!QuietPass(!head && !stopPassed, [] { return canHead != nullptr; }, stopPassed, lastHeard,
+                   "carriage drives not responding"))
       break;
-    }
-    if (JobStateWord() == 2 && !stopPassed) break;
-    LineWait(lastHeard + 12001);
   }
   EndOfLoop(owed, stats);
 }
@@ -884,21 +873,26 @@ template <class Pred> void WaitOnQueue(Pred done) {
   }
 }
 
+// Appends to one of the three queues under the lock; `counted` keeps its count with it.
+template <class Node, class Counted>
+void AppendNode(Node*& head, Node*& tail, Node* node, Counted counted) {
+  node->next = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(LockXY);
+    if (tail) tail->next = node;
+    else head = node;
+    tail = node;
+    counted();
+  }
+  Notify();
+}
+
 void JoinFinishedThread() {
   std::lock_guard<std::mutex> hold(threadLock);
   if (commThread.joinable()) commThread.join();
 }
 
 } // namespace
-
-uint16_t JobStateWord() {
-  return std::atomic_ref<uint16_t>(FirstError).load();
-}
-
-void SetJobStateWord(uint16_t value) {
-  std::atomic_ref<uint16_t>(FirstError).store(value);
-  Notify();
-}
 
 void FreeDrawnSegment(DrawnSegment*& segment) {
   if (!segment) return;
@@ -913,16 +907,7 @@ void FreeDrawnSegment(DrawnSegment*& segment) {
 }
 
 void AppendSendBlock(SendBlock* block) {
-  block->next = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(LockXY);
-    if (sendTail)
-      sendTail->next = block;
-    else
-      sendHead = block;
-    sendTail = block;
-  }
-  Notify();
+  AppendNode(sendHead, sendTail, block, [] {});
 }
 
 bool SendQueueEmpty() {
@@ -948,17 +933,7 @@ void FreeSendQueue() {
 }
 
 void AppendDrawnSegment(DrawnSegment* segment) {
-  segment->next = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(LockXY);
-    if (segmentTail)
-      segmentTail->next = segment;
-    else
-      segmentHead = segment;
-    segmentTail = segment;
-    ++DrawnSegmentCount;
-  }
-  Notify();
+  AppendNode(segmentHead, segmentTail, segment, [] { ++DrawnSegmentCount; });
 }
 
 bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition) {
@@ -1022,6 +997,8 @@ void FreeCanFrameQueue() {
 
 void StartCommThreadRun() {
   JoinFinishedThread();
+  // A stop set by any thread wakes the thread's waits on the queue.
+  SetJobStateListener(&Notify);
   {
     std::lock_guard<std::mutex> hold(LockXY);
     ThreadRunning = 1;

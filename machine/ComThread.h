@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Globals.h" // OperatorStopRequest
+#include "core/Globals.h" // OperatorStopRequest, the job state word
 #include "core/maths.h"
 
 // One block of the job stream: `count` 16-bit entries, high byte a tag that only the PlexoCan
@@ -63,11 +63,6 @@ extern std::atomic<int32_t> MinBufferValue;
 extern std::atomic<int32_t> ExtraResultWord;
 extern std::atomic<int32_t> DrawnSegmentCount;
 extern std::atomic<int32_t> ExpectedDriveMask;
-
-// The job state word (0 running or idle, 2 stopped), read and written atomically because the
-// thread stops a job while the producer runs.
-uint16_t JobStateWord();
-void SetJobStateWord(uint16_t value);
 
 // The send queue. The entries of a block were counted in the queued values as they were
 // staged; the thread subtracts a block's count when it frees it.

@@ -141,21 +141,15 @@ bool OnLimits(const std::string& message) {
     }
     return on;
   }
-  Direct({0, 25});
-  if (!PicReadByte(r)) return true;
-  if (r == 1) {
-    Msg(message);
-    return true;
-  }
-  if (type == 11 || type == 12 || type == 19) {
-    Direct({0, 26});
+  // One switch query: true when its switch is on or the board did not answer.
+  auto on = [&](uint8_t query) {
+    Direct({0, query});
     if (!PicReadByte(r)) return true;
-    if (r == 1) {
-      Msg(message);
-      return true;
-    }
-  }
-  return false;
+    if (r == 1) Msg(message);
+    return r == 1;
+  };
+  if (on(25)) return true;
+  return (type == 11 || type == 12 || type == 19) && on(26);
 }
 
 bool StopButtonPressed(const std::string& message) {
@@ -236,22 +230,33 @@ void homez(int32_t& bladeError) {
   st.bladeTravel = 0;
 }
 
-bool HomeX(int32_t& xError, int32_t& extra, double travel) {
-  xError = 0;
+namespace {
+
+// What differs between the two table axes' homing.
+struct AxisHoming {
+  const char* axis;     // "X" or "Y" in the messages
+  const char* failText; // the reply 129 without a new attempt
+  const char* oddReply; // a non-zero reply other than 129
+  uint8_t direction, code;
+  double scale;
+  uint8_t speed;
+  bool lowByteFirst; // the order of the travel operand's bytes on the larger boards
+};
+
+// Sends one axis' homing and reads the board's report of it: the four position bytes and,
+// from the PlexoCan board's third generation, the extra value. False when homing failed.
+bool HomeAxis(const AxisHoming& a, double travel, uint8_t (&report)[4], int32_t& extra) {
   const auto& s = S();
-  if (s.dontHomeX) return true;
-  const int type = MachineType.get();
   if (CanBoard()) Direct({5, 30});
-  bool positive = s.negX;
-  if (type == 11 || type == 12) positive = !positive;
-  Direct({0, static_cast<uint8_t>(positive ? 37 : 38)});
+  Direct({0, a.direction});
   if (CutterBoard()) Direct({0, 36, 10});
-  Direct({0, 15});
-  const int32_t t = static_cast<int32_t>(s.scaleX * travel / 256) + 5;
-  const uint8_t speed = static_cast<uint8_t>(static_cast<int32_t>(s.scaleX * 130 / 10) & 0xFF);
+  Direct({0, a.code});
+  const int32_t t = static_cast<int32_t>(a.scale * travel / 256) + 5;
+  const uint8_t lo = static_cast<uint8_t>(t & 0xFF), hi = static_cast<uint8_t>((t >> 8) & 0xFF);
   if (CanBoard()) Direct({5, 30});
   if (CutterBoard() || PlexoBoard() || CanBoard()) {
-    Direct({static_cast<uint8_t>(t & 0xFF), static_cast<uint8_t>((t >> 8) & 0xFF), speed});
+    if (a.lowByteFirst) Direct({lo, hi, a.speed});
+    else Direct({hi, lo, a.speed});
   } else {
     int32_t sv = t / 16 + 1;
     Direct({static_cast<uint8_t>((sv % 16) * 16 + sv / 16)});
@@ -261,31 +266,24 @@ bool HomeX(int32_t& xError, int32_t& extra, double travel) {
   const int64_t wait = HomingWaitHundredths(travel);
   const int64_t deadline = platform::ClockHundredths() + wait;
   uint8_t r = 0;
+  bool got = MovementReply(r, deadline, true);
   if (CanBoard()) {
-    do {
-      if (!MovementReply(r, deadline, true)) {
-        Lost("X", wait);
-        return false;
-      }
-    } while (r == 127 || r == 128);
-    for (int i = 0; i < 2; ++i)
-      if (!MovementReply(r, deadline, true)) {
-        Lost("X", wait);
-        return false;
-      }
-  } else if (!MovementReply(r, deadline, true)) {
-    Lost("X", wait);
+    // The flow marks, then the reply is the last of three bytes.
+    while (got && (r == 127 || r == 128)) got = MovementReply(r, deadline, true);
+    for (int i = 0; i < 2 && got; ++i) got = MovementReply(r, deadline, true);
+  }
+  if (!got) {
+    Lost(a.axis, wait);
     return false;
   }
   if (r == 129) {
-    if ((CutterBoard() || PlexoBoard() || CanBoard()) && !StopEvent("X", deadline)) return false;
-    return GiveUpHoming("unable to find home x");
+    if ((CutterBoard() || PlexoBoard() || CanBoard()) && !StopEvent(a.axis, deadline)) return false;
+    return GiveUpHoming(a.failText);
   }
-  if (r != 0) Msg("1 in lowlevelhome " + std::to_string(r));
-  uint8_t b[4] = {};
-  for (auto& x : b)
+  if (r != 0) Msg(a.oddReply + std::to_string(r));
+  for (auto& x : report)
     if (!ReportByte(x, deadline)) {
-      Lost("X", wait);
+      Lost(a.axis, wait);
       return false;
     }
   if (CanBoard() && s.plexoCanGeneration >= 3) {
@@ -293,14 +291,35 @@ bool HomeX(int32_t& xError, int32_t& extra, double travel) {
     for (auto& x : more) ReportByte(x, deadline);
     extra = more[2] | more[3] << 8;
   }
-  const int32_t C = b[2] * 65536 + (b[1] - 4) * 256 + b[0];
+  return true;
+}
+
+// The board's position at the switch, from its report.
+int32_t SwitchPosition(const uint8_t (&b)[4]) {
+  return b[2] * 65536 + (b[1] - 4) * 256 + b[0];
+}
+
+} // namespace
+
+bool HomeX(int32_t& xError, int32_t& extra, double travel) {
+  xError = 0;
+  const auto& s = S();
+  if (s.dontHomeX) return true;
+  const int type = MachineType.get();
+  bool positive = s.negX;
+  if (type == 11 || type == 12) positive = !positive;
+  const AxisHoming axis{"X", "unable to find home x", "1 in lowlevelhome ",
+                        static_cast<uint8_t>(positive ? 37 : 38), 15, s.scaleX,
+                        static_cast<uint8_t>(static_cast<int32_t>(s.scaleX * 130 / 10) & 0xFF), true};
+  uint8_t b[4] = {};
+  if (!HomeAxis(axis, travel, b, extra)) return false;
   int32_t X0, Y0;
   PointToSteps(s, PicPath.curX, PicPath.curY, X0, Y0);
   const double back = (PlexoBoard() || CanBoard()) ? -5 : -20;
   int32_t newX = static_cast<int32_t>(std::lround(back * s.scaleX + b[3]));
   newX -= static_cast<int32_t>(std::lround(s.scaleX * s.xHomeOffset));
   if (s.skewTerm < 0) newX += static_cast<int32_t>(std::lround(s.scaleX * s.tableWidth * s.skewTerm));
-  xError = X0 - C - newX;
+  xError = X0 - SwitchPosition(b) - newX;
   homedX = newX;
   return true;
 }
@@ -308,58 +327,16 @@ bool HomeX(int32_t& xError, int32_t& extra, double travel) {
 bool HomeY(int32_t& yError, double travel) {
   yError = 0;
   const auto& s = S();
-  if (CanBoard()) Direct({5, 30});
-  Direct({0, 40});
-  if (CutterBoard()) Direct({0, 36, 10});
-  Direct({0, 16});
-  const int32_t t = static_cast<int32_t>(s.scaleY * travel / 256) + 5;
-  const uint8_t speed = static_cast<uint8_t>(static_cast<int32_t>(s.scaleY * 50 / 10) & 0xFF);
-  if (CanBoard()) Direct({5, 30});
-  if (CutterBoard() || PlexoBoard() || CanBoard()) {
-    Direct({static_cast<uint8_t>((t >> 8) & 0xFF), static_cast<uint8_t>(t & 0xFF), speed});
-  } else {
-    int32_t sv = t / 16 + 1;
-    Direct({static_cast<uint8_t>((sv % 16) * 16 + sv / 16)});
-  }
-  Direct({static_cast<uint8_t>(s.homingMode ? 1 : 0)});
-
-  const int64_t wait = HomingWaitHundredths(travel);
-  const int64_t deadline = platform::ClockHundredths() + wait;
-  uint8_t r = 0;
-  bool got;
-  if (CanBoard()) {
-    do {
-      got = MovementReply(r, deadline, true);
-    } while (got && (r == 127 || r == 128));
-    for (int i = 0; i < 2 && got; ++i) got = MovementReply(r, deadline, true);
-  } else {
-    got = MovementReply(r, deadline, true);
-  }
-  if (!got) {
-    Lost("Y", wait);
-    return false;
-  }
-  if (r == 129) {
-    if ((CutterBoard() || PlexoBoard() || CanBoard()) && !StopEvent("Y", deadline)) return false;
-    return GiveUpHoming("unable to find home y");
-  }
-  if (r != 0) Msg("3 in lowlevelhome " + std::to_string(r));
+  const AxisHoming axis{"Y", "unable to find home y", "3 in lowlevelhome ", 40, 16, s.scaleY,
+                        static_cast<uint8_t>(static_cast<int32_t>(s.scaleY * 50 / 10) & 0xFF), false};
   uint8_t b[4] = {};
-  for (auto& x : b)
-    if (!ReportByte(x, deadline)) {
-      Lost("Y", wait);
-      return false;
-    }
-  if (CanBoard() && s.plexoCanGeneration >= 3) {
-    uint8_t more[4] = {};
-    for (auto& x : more) ReportByte(x, deadline);
-  }
-  const int32_t C = b[2] * 65536 + (b[1] - 4) * 256 + b[0];
+  int32_t dropped = 0; // the extra value of Y homing is not used
+  if (!HomeAxis(axis, travel, b, dropped)) return false;
   int32_t X0, Y0;
   PointToSteps(s, PicPath.curX, PicPath.curY, X0, Y0);
   const double back = (PlexoBoard() || CanBoard()) ? -5 : -10;
   int32_t newY = static_cast<int32_t>(std::lround(back * s.scaleY + b[3]));
-  yError = Y0 - C - newY;
+  yError = Y0 - SwitchPosition(b) - newY;
   homedY = newY;
   return true;
 }

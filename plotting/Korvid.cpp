@@ -322,8 +322,7 @@ void KorvidNextFrame(int32_t word, bool noQuestion) {
   int t = MachineType.get();
   if ((t == 4 || t == 5) && !noQuestion) {
     if (PlotMessage("Continue next frame?", true) != 6) {
-      FirstError = 0;
-      SetFirstError(2);
+      SetJobStateWord(2);
     }
   }
 }

@@ -288,7 +288,7 @@ bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
     for (Panel2D* p = NestList; p; p = p->next)
       if (!p->envelopeList) PlotMessage("kiv 1 in PUtil");
   std::memcpy(job.snapshot, PrefRec, PrefRecSize);
-  FirstError = 0;
+  SetJobStateWord(0);
   job.firstFrame = 1;
   CountJobFrames(job.lastFrame);
   job.selectedOnly = 0;

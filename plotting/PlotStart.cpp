@@ -129,7 +129,7 @@ void RequestPlotStop() {
   if (OperatorStopRequest) return;
   OperatorStopRequest = 1;
   // The writers and the frame loop end at the next item.
-  FirstError = 2;
+  SetJobStateWord(2);
 }
 
 void StartPlotJob(int32_t jobCode) {

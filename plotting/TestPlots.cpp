@@ -95,7 +95,7 @@ void DrawLMark() {
 }
 
 void PlotTableFrame(uint8_t calibration, uint8_t corners) {
-  FirstError = 0;
+  SetJobStateWord(0);
   TemporarySettings keep;
   CommonSettings(true, false);
   TableSettings(TableWidth.get());
@@ -133,7 +133,7 @@ void PlotTableFrame(uint8_t calibration, uint8_t corners) {
 }
 
 void PlotSkewLine() {
-  FirstError = 0;
+  SetJobStateWord(0);
   TemporarySettings keep;
   CommonSettings(true, false);
   TableSettings(TableWidth.get());
@@ -147,7 +147,7 @@ void PlotSkewLine() {
 }
 
 void PlotTestPath(uint8_t cut) {
-  FirstError = 0;
+  SetJobStateWord(0);
   TemporarySettings keep;
   CommonSettings(!cut, cut);
   TableSettings(TestPathWidth);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Filing.h"
@@ -338,7 +339,7 @@ TEST(Globals, StartUpStateAndSmallHelpers) {
   DegreeFactor = 0;
   InitGlobals();
   EXPECT_DOUBLE_EQ(std::acos(-1.0) / 180, DegreeFactor);
-  EXPECT_EQ(0, FirstError);
+  EXPECT_EQ(0, JobStateWord());
 
   CalcLightDirection(30, 60);
   EXPECT_FLOAT_EQ(0.5f, LightDirection[0]);
@@ -347,8 +348,8 @@ TEST(Globals, StartUpStateAndSmallHelpers) {
 
   EXPECT_EQ(5, SetFirstError(5));
   EXPECT_EQ(7, SetFirstError(7));
-  EXPECT_EQ(5, FirstError);
-  FirstError = 0;
+  EXPECT_EQ(5, JobStateWord());
+  SetJobStateWord(0);
   EXPECT_FALSE(AlwaysFalse());
 
   DocStatus status{1, 1, 1, 9};
@@ -379,4 +380,32 @@ TEST(GlobalsDeathTest, OutOfRamSaysSoAndEnds) {
         OutOfRam();
       },
       ::testing::ExitedWithCode(EXIT_FAILURE), "shown: Sorry - Out of RAM Memory");
+}
+
+// The plot thread, the communication thread and the main thread all set the job state word
+// while a job runs: the first code set stays, whichever thread set it, and no thread ever
+// sees the word change once it was set.
+TEST(JobState, TheFirstCodeStaysAcrossThreads) {
+  for (int round = 0; round < 20; ++round) {
+    SetJobStateWord(0);
+    std::atomic<bool> go{false};
+    std::vector<std::vector<uint16_t>> seen(6);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+      threads.emplace_back([&, t] {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < 200; ++i) {
+          SetFirstError(t + 1);
+          seen[t].push_back(JobStateWord());
+        }
+      });
+    go = true;
+    for (auto& th : threads) th.join();
+    const uint16_t kept = JobStateWord();
+    EXPECT_GE(kept, 1);
+    EXPECT_LE(kept, 6);
+    for (const auto& s : seen)
+      for (uint16_t v : s) ASSERT_EQ(kept, v);
+  }
+  SetJobStateWord(0);
 }

@@ -127,7 +127,7 @@ struct CarrPlot : ::testing::Test {
     std::memcpy(PrefRec, prefs.data(), PrefRecSize);
     std::memcpy(FabricRec, fabric.data(), FabricRecSize);
     uitest::ResetModalDriver();
-    FirstError = 0;
+    SetJobStateWord(0);
     OperatorStopRequest = 0;
     ScreenOnlyFlag = 0;
     MachineType.set(type);
@@ -188,7 +188,7 @@ struct CarrPlot : ::testing::Test {
     CurrentPlotList = nullptr;
     std::memcpy(PrefRec, prefs.data(), PrefRecSize);
     std::memcpy(FabricRec, fabric.data(), FabricRecSize);
-    FirstError = 0;
+    SetJobStateWord(0);
     InitCarrDrive();
   }
   // Answers the plot window once its worker has finished, remembering its text.

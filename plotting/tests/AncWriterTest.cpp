@@ -183,7 +183,7 @@ TEST_F(AncTest, APlotterThatTakesNoByteEndsTheJob) {
   MccSendPoint({100, 200}, 50);
   MccClose();
   EXPECT_EQ(sent, "%");
-  EXPECT_EQ(FirstError, 2);
+  EXPECT_EQ(JobStateWord(), 2);
   EXPECT_TRUE(PlotterGaveUp());
   uitest::AnswerMessage(PlotterNotReadyText); // a new run tries again
   ASSERT_TRUE(MccOpen(3000, 1600));

@@ -197,10 +197,10 @@ TEST_F(HpxTest, APlotterThatNeverTakesAByteEndsTheJob) {
   HpxSendPoint({10, 10}, 50);
   HpxSendPoint({20, 10}, 50);
   EXPECT_EQ(sent, "");
-  EXPECT_EQ(FirstError, 2);
+  EXPECT_EQ(JobStateWord(), 2);
   EXPECT_TRUE(PlotterGaveUp());
 
-  FirstError = 0;
+  SetJobStateWord(0);
   fake->ctsOffReads = 0;
   ASSERT_TRUE(HpxOpen(2000, 1600));
   EXPECT_EQ(sent, "VS 1000;\r");
@@ -208,7 +208,7 @@ TEST_F(HpxTest, APlotterThatNeverTakesAByteEndsTheJob) {
   PlotterReadyTimeout = 1 << 30;
   OperatorStopRequest = 1;
   HpxSendPoint({10, 10}, 50);
-  EXPECT_EQ(FirstError, 2);
+  EXPECT_EQ(JobStateWord(), 2);
   EXPECT_EQ(uitest::ShownMessages().size(), 1u);
 }
 

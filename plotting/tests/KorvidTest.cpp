@@ -21,7 +21,7 @@ protected:
     for (int f = 1; f < KorvidFamilyCount; ++f)
       saved[f] = SetKorvidDevice(static_cast<KorvidFamily>(f), &KorvidRecorderDevice());
     KorvidRecording().clear();
-    FirstError = 0;
+    SetJobStateWord(0);
     uitest::ResetModalDriver();
   }
   void TearDown() override {
@@ -29,7 +29,7 @@ protected:
       SetKorvidDevice(static_cast<KorvidFamily>(f), saved[f]);
     std::memcpy(PrefRec, prefs.data(), PrefRecSize);
     std::memcpy(FabricRec, fabric.data(), FabricRecSize);
-    FirstError = 0;
+    SetJobStateWord(0);
   }
   std::string Take() {
     std::string s = KorvidRecording();
@@ -183,14 +183,14 @@ TEST_F(KorvidTest, DialectAsksToContinueAndNoEndsTheJob) {
   KorvidResetToolState();
   uitest::AnswerMessage("Continue next frame?", platform::mrYes);
   AdvanceToNextFrame(0);
-  EXPECT_EQ(0, FirstError);
+  EXPECT_EQ(0, JobStateWord());
   uitest::AnswerMessage("Continue next frame?", platform::mrNo);
   AdvanceToNextFrame(0);
-  EXPECT_EQ(2, FirstError);
+  EXPECT_EQ(2, JobStateWord());
   // The end of the job homes without asking.
-  FirstError = 0;
+  SetJobStateWord(0);
   ParkAfterPlot();
-  EXPECT_EQ(0, FirstError);
+  EXPECT_EQ(0, JobStateWord());
   EXPECT_EQ(0u, uitest::PendingAnswers());
 }
 

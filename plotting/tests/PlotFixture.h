@@ -23,7 +23,7 @@ protected:
     for (int f = 1; f < KorvidFamilyCount; ++f)
       saved[f] = SetKorvidDevice(static_cast<KorvidFamily>(f), &KorvidRecorderDevice());
     KorvidRecording().clear();
-    FirstError = 0;
+    SetJobStateWord(0);
     uitest::ResetModalDriver();
     XScale.set(1);
     YScale.set(1);
@@ -51,7 +51,7 @@ protected:
       SetKorvidDevice(static_cast<KorvidFamily>(f), saved[f]);
     std::memcpy(PrefRec, prefs.data(), PrefRecSize);
     std::memcpy(FabricRec, fabric.data(), FabricRecSize);
-    FirstError = 0;
+    SetJobStateWord(0);
     TakePlotEcho();
   }
   static std::string Take() {

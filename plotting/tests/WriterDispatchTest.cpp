@@ -47,8 +47,8 @@ TEST_F(WriterDispatchTest, EachWriterGetsItsOwnUnitsAndFrameCommands) {
     if (c.type == 4) uitest::AnswerMessage("Continue next frame?", platform::mrNo);
     KorvidNextFrame(0, false);
     EXPECT_EQ(sent, c.nextFrame) << c.type;
-    EXPECT_EQ(FirstError, c.type == 4 ? 2 : 0) << c.type;
-    FirstError = 0;
+    EXPECT_EQ(JobStateWord(), c.type == 4 ? 2 : 0) << c.type;
+    SetJobStateWord(0);
     KorvidClose();
   }
 }

@@ -35,14 +35,14 @@ protected:
     FabricWidth.set(1000);
     PenDelay.set(0);
     RotaryDelay.set(0);
-    FirstError = 0;
+    SetJobStateWord(0);
     previous = SetUartDevice(std::move(owned));
   }
   void TearDown() override {
     SetUartDevice(std::move(previous));
     PlotterReadyTimeout = 1000;
     OperatorStopRequest = 0;
-    FirstError = 0;
+    SetJobStateWord(0);
   }
 
   // The port and line control of the last set-up, as "base:line control".
