@@ -41,6 +41,10 @@ void Reconnect() {
   ConnectController(1, false);
   PicPath.penDown = PicPath.knifeDown = false;
   PicPath.penPending = false;
+  // What was planned but not sent before the stop belongs to the stopped pass: the job resumes
+  // from the first unfinished block, and these segments would go out first, from where the
+  // machine no longer stands, as one cut across the table.
+  PicPath.path.clear();
   OperatorStopRequest = 0;
 }
 

@@ -56,9 +56,27 @@ void Lost(const char* axis, int64_t wait) {
   SetJobStateWord(2);
 }
 
+// Set by the stop-button and limit queries when the board did not answer one.
+bool queryUnanswered = false;
+
+// The queries are repeated while the operator clears the condition; a board that does not
+// answer them at all would repeat them for ever without a box to answer, so that stops the job.
 void WaitForStopAndLimits() {
-  while (!Stopped() && StopButtonPressed("Please release Stop button and then click OK")) {}
-  while (!Stopped() && OnLimits("On Limits.  Please push off and then click OK. (NOTE: there are 2 limits, 1 for each axis)")) {}
+  auto clear = [](auto query) {
+    for (;;) {
+      queryUnanswered = false;
+      if (Stopped() || !query()) return;
+      if (queryUnanswered) {
+        Msg("no reply from the controller to the stop button and limit queries");
+        SetJobStateWord(2);
+        return;
+      }
+    }
+  };
+  clear([] { return StopButtonPressed("Please release Stop button and then click OK"); });
+  clear([] {
+    return OnLimits("On Limits.  Please push off and then click OK. (NOTE: there are 2 limits, 1 for each axis)");
+  });
 }
 
 // A board that gave up homing: with the user's Yes the link is made again and homing starts
@@ -133,7 +151,7 @@ bool OnLimits(const std::string& message) {
     bool on = false;
     for (uint8_t q : {uint8_t(25), uint8_t(26)}) {
       Direct({3, 30, 0, q});
-      if (!CanRead(r)) return true;
+      if (!CanRead(r)) return queryUnanswered = true;
       if (r != 0) {
         Msg(message);
         on = true;
@@ -144,7 +162,7 @@ bool OnLimits(const std::string& message) {
   // One switch query: true when its switch is on or the board did not answer.
   auto on = [&](uint8_t query) {
     Direct({0, query});
-    if (!PicReadByte(r)) return true;
+    if (!PicReadByte(r)) return queryUnanswered = true;
     if (r == 1) Msg(message);
     return r == 1;
   };
@@ -157,7 +175,7 @@ bool StopButtonPressed(const std::string& message) {
   if (CutterBoard() || type == 11 || type == 12 || type == 22) return false;
   Direct({0, 28});
   uint8_t r = 0;
-  if (!PicReadByte(r)) return true;
+  if (!PicReadByte(r)) return queryUnanswered = true;
   bool pressed = StopReplyInverted() ? r == 1 : r == 0;
   if (pressed) Msg(message);
   return pressed;

@@ -221,8 +221,11 @@ bool AskYesNo(const std::string& text) {
 
 void FinishJobStream() {
   if (ScreenOnlyFlag) return;
-  if (JobStateWord() != 2) NextBuff(true);
-  if (!ThreadRunning && !SendQueueEmpty()) StartCommThread();
+  const bool stopped = JobStateWord() == 2;
+  if (!stopped) NextBuff(true);
+  // A stopped board takes nothing more: what was queued after the stop is dropped, never sent
+  // by a new run that would read the board's stop report as its replies.
+  if (!stopped && !ThreadRunning && !SendQueueEmpty()) StartCommThread();
   if (ThreadRunning || CommThreadExists()) FinishCommThread();
   FreeSendQueue();
   Staging.count = 0;

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"
+#include "plotting/PlotList.h"
 #include "plotting/PlotStart.h"
 
 // A nest plotted from the nesting window's Plot command to each family of the own controller
@@ -142,11 +144,22 @@ struct Board {
   }
 };
 
+// Where an axis stands anew: from the decoded block with this index on, at this step.
+struct AxisReset {
+  size_t block;
+  char axis;
+  int64_t at;
+};
+
 // Every point the board passed, merging each block's X and Y steps by their times.
-std::vector<std::pair<int64_t, int64_t>> Trajectory(const sim::MotionDecoder& d) {
+std::vector<std::pair<int64_t, int64_t>> Trajectory(const sim::MotionDecoder& d,
+                                                    const std::vector<AxisReset>& resets = {}) {
   std::vector<std::pair<int64_t, int64_t>> out;
   int64_t x = 0, y = 0;
-  for (const auto& b : d.blocks) {
+  for (size_t k = 0; k < d.blocks.size(); ++k) {
+    const auto& b = d.blocks[k];
+    for (const AxisReset& r : resets)
+      if (r.block == k) (r.axis == 'x' ? x : y) = r.at;
     size_t i = 0, j = 0;
     while (i < b.x.steps.size() || j < b.y.steps.size()) {
       bool takeX = j >= b.y.steps.size() ||
@@ -159,6 +172,37 @@ std::vector<std::pair<int64_t, int64_t>> Trajectory(const sim::MotionDecoder& d)
   return out;
 }
 
+// What a board did, decoded: its homings put the axis at the driver's home position.
+std::vector<std::pair<int64_t, int64_t>> DoneTrajectory(const std::vector<sim::DoneRun>& done, bool cutter,
+                                                        std::pair<int64_t, int64_t> home) {
+  sim::MotionDecoder d(cutter);
+  std::vector<AxisReset> resets;
+  for (const sim::DoneRun& r : done) {
+    if (r.homed) {
+      // A homing's own direction command may open a block that the next motion fills.
+      size_t at = d.blocks.size();
+      if (at && d.blocks.back().codes == 0) --at;
+      resets.push_back({at, r.homed, r.homed == 'x' ? home.first : home.second});
+    }
+    d.Feed(r.bytes);
+  }
+  EXPECT_EQ("", d.error);
+  return Trajectory(d, resets);
+}
+
+double TraceLength(const DrawnSegment& s) {
+  double length = 0;
+  for (const TracePoint* p = s.points; p && p->next; p = p->next)
+    length += std::hypot(p->next->x - p->x, p->next->y - p->y);
+  return length;
+}
+
+// The redo-plotting choice: the operator goes on from where the board stopped.
+std::atomic<int32_t> resumedFrom{-1};
+void GoOnWhereStopped(int32_t& id) {
+  resumedFrom = id;
+}
+
 class OwnBoardJob : public PlotFixture {
 protected:
   void SetUp() override {
@@ -169,7 +213,9 @@ protected:
     NestList = nullptr;
     savedDate = SetBoardDateSource([] { return 45292.4; });
     savedDrawer = SetSegmentDrawer([this](const DrawnSegment& s, bool pending) {
-      if (!pending) retired.push_back(s.resumeCount);
+      if (pending) return;
+      retired.push_back(s.resumeCount);
+      cuts.push_back({resumedFrom >= 0, s.resumeCount, TraceLength(s)});
     });
     ComPortIndex.set(SimCom - 1);
     QuintarUSB.set(0);
@@ -230,13 +276,16 @@ protected:
     NestList = keptNest;
     NestView = keptView;
     RunPlotWindowHook = nullptr;
+    RunScrollPlotHook = nullptr;
     SetJobStateWord(0);
     OperatorStopRequest = 0;
     PlotFixture::TearDown();
   }
   // Plot, as the nesting window's command starts it; the plot window is answered once its
   // worker has finished.
-  void Plot(sim::BoardSim& board) {
+  // The messages the job shows meanwhile are answered in order: Yes where the box asks, else
+  // OK.
+  void Plot(sim::BoardSim& board, const std::vector<std::string>& messages = {}) {
     finishText.clear();
     uitest::Answer([this](platform::Form& form) {
       auto* button = form.findChild<QPushButton*>();
@@ -247,6 +296,8 @@ protected:
       finishText = label->text().toStdString();
       button->click();
     });
+    for (const std::string& m : messages)
+      uitest::AnswerMessage(m, m.back() == '?' ? platform::mrYes : platform::mrOk);
     board.Start();
     {
       sim::VirtualClock clock(board);
@@ -280,6 +331,13 @@ protected:
   platform::Canvas canvas;
   std::string finishText;
   std::vector<int32_t> retired;
+  // Every drawn trace the board reported done: after the resume or before, its count, length.
+  struct Cut {
+    bool resumed;
+    int32_t count;
+    double length;
+  };
+  std::vector<Cut> cuts;
   SegmentDrawer savedDrawer;
   BoardDateSource savedDate;
   Panel2D* keptNest = nullptr;
@@ -371,5 +429,107 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
     uitest::ResetModalDriver(); // the answers the link's end did not need
     EXPECT_FALSE(ThreadRunning.load());
     EXPECT_FALSE(CommThreadExists());
+  }
+}
+
+// The board stops in the middle of the job: the driver decodes its stop and shows why, in the
+// order the board reports it, connects again, homes and sends the rest from the first block
+// the board had not finished: the serial board's stop codes with their further bytes. The
+// board homes as the job begins and again after the stop.
+TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
+  struct Case {
+    int type;
+    int stopAt; // serial board: the block it stops in; cutter: its frames before the stop
+    std::vector<uint8_t> report; // serial board: the stop code, its further bytes, the blade
+    int stopWord;                // cutter
+    std::vector<std::string> messages; // in this order
+  };
+  const Case cases[] = {
+      {13, 3, {4, 9, 0x10, 0}, 0,
+       {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)"}},
+      {13, 5, {81, 1, 2, 3, 4, 5, 6, 0, 0}, 0,
+       {"overrun error ", "buff size 1", "H 2", "axis 3", "L 4", "yl 5", "yh 6"}},
+      {13, 3, {56, 7, 8, 9, 0, 0}, 0, {"xOn error ", "a 7", "b 8", "c 9"}},
+      {13, 4, {84, 0x0C, 0, 0}, 0, {"following error : both X & Y-axes"}},
+      {13, 6, {17, 9, 0, 0}, 0, {"buffer overflow", "plus 9", "plus 0", "plus 0"}},
+      {13, 3, {99, 5, 0, 0}, 0, {"other stop 99", "plus 5", "plus 0", "plus 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + c.messages.front());
+    retired.clear();
+    cuts.clear();
+    resumedFrom = -1;
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(c.type));
+    PenOffsetX.set(PenDx);
+    PenOffsetY.set(PenDy);
+    DontHome.set(0);
+    Board board(c.type);
+    std::vector<sim::DoneRun>* done = nullptr;
+    int* connections = nullptr;
+    if (board.serial) {
+      std::vector<uint8_t> statuses(c.stopAt + 1, 7);
+      statuses.back() = static_cast<uint8_t>(126 + c.report.size());
+      board.serial->statuses = statuses;
+      board.serial->stopReport = c.report;
+      done = &board.serial->done;
+      connections = &board.serial->connections;
+    } else {
+      board.cutter->stopAfterFrames = c.stopAt;
+      board.cutter->stopWord = c.stopWord;
+      board.cutter->countBlocks = true;
+      done = &board.cutter->done;
+      connections = &board.cutter->connections;
+    }
+    RunScrollPlotHook = GoOnWhereStopped;
+    Plot(*board.sim, c.messages);
+    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, board.sim->Errors());
+    EXPECT_EQ(2, *connections);
+    // The stop's messages in the board's order.
+    const std::vector<std::string> shown = uitest::ShownMessages();
+    size_t next = 0;
+    for (const std::string& m : shown)
+      if (next < c.messages.size() && m.find(c.messages[next]) != std::string::npos) ++next;
+    EXPECT_EQ(c.messages.size(), next) << ::testing::PrintToString(shown);
+    // Homed at the start and again before the rest: X then Y, on the cutter Y then X.
+    std::string homings;
+    for (const sim::DoneRun& r : *done)
+      if (r.homed) homings += r.homed;
+    EXPECT_EQ(c.type == 17 ? "yxyx" : "xyxy", homings);
+    // The board's path passes the nest's corners and ends within one step.
+    const std::pair<int64_t, int64_t> home{std::llround(-20 * Scale - Scale * PenDx),
+                                           std::llround(-10 * Scale)};
+    const auto path = DoneTrajectory(*done, c.type == 17, home);
+    auto passes = [&](std::pair<int64_t, int64_t> want) {
+      for (auto [x, y] : path)
+        if (std::llabs(x - want.first) <= 1 && std::llabs(y - want.second) <= 1) return true;
+      return false;
+    };
+    for (Point2D p : {Point2D{100, 100}, {1100, 100}, {1100, 550}, {1050, 600}, {100, 600}})
+      EXPECT_TRUE(passes(Steps(p, true))) << p.x << " " << p.y;
+    for (Point2D p : {Point2D{200, 350}, {1000, 350}})
+      EXPECT_TRUE(passes(Steps(p, false))) << p.x << " " << p.y;
+    // The job went on from the start of the run the board had not finished: what it had done
+    // of that run is done again, everything else once, nothing left out.
+    ASSERT_GE(resumedFrom.load(), 0);
+    double before = 0, again = 0, after = 0;
+    std::vector<int32_t> first, second;
+    for (const Cut& k : cuts) {
+      (k.resumed ? second : first).push_back(k.count);
+      if (k.resumed) after += k.length;
+      else if (k.count >= resumedFrom) again += k.length;
+      else before += k.length;
+    }
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(second.empty());
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
+    EXPECT_TRUE(std::is_sorted(second.begin(), second.end()));
+    // The round corner is cut as two chords.
+    const double nest = 1000 + 450 + 950 + 500 + 4 * 50 * std::sin(3.14159265358979 / 8) + 800;
+    EXPECT_NEAR(nest, before + after, 0.5) << before << " + " << after << " (again " << again << ")";
+    EXPECT_EQ(0, DrawnSegmentCount.load());
+    EXPECT_FALSE(ThreadRunning.load());
   }
 }

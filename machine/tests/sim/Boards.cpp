@@ -23,63 +23,109 @@ struct ChecksumCheck {
   }
 };
 
+namespace {
+
+// A board's answer to the direct command that ends `bytes`, when the PC waits on one: the
+// limit and stop-button queries, the blade's homing and the axes' homing, reported as found
+// at the switch where the driver expects it (no error). `homed` names the axis homed.
+std::vector<uint8_t> DirectAnswer(const std::vector<uint8_t>& bytes, bool cutter, uint8_t stopButtonIdle,
+                                  char& homed) {
+  homed = 0;
+  MotionDecoder d(cutter);
+  d.Feed(bytes);
+  if (!d.error.empty() || d.commands.empty()) return {};
+  const DecodedCommand& last = d.commands.back();
+  if (last.at + 2 + last.operands.size() != bytes.size()) return {};
+  switch (last.code) {
+  case 25:
+  case 26: return {0};
+  case 28: return {stopButtonIdle};
+  case 17: return cutter ? std::vector<uint8_t>{0, 0xE8, 0x03, 0} : std::vector<uint8_t>{0, 0, 1, 0};
+  case 15:
+  case 16:
+    homed = last.code == 15 ? 'x' : 'y';
+    return {0, 0, 4, 0, 0};
+  default: return {};
+  }
+}
+
+} // namespace
+
 void SerialBoardSim::ExpectBlock(int entries) {
   std::lock_guard<std::mutex> hold(sizesLock_);
   blockSizes_.push_back(entries);
 }
 
 void SerialBoardSim::Run() {
-  uint8_t b = 0;
+  // In parsed mode a board that stopped is connected again, as after a stop the PC does.
   ChecksumCheck check;
+  for (;;) {
+    // The PC's checksum groups start over with every connection.
+    check.group = 0;
+    check.sum = 0;
+    if (connectScript) {
+      if (!Connect(check)) return;
+      ++connections;
+    }
+    if (!parseBlocks) {
+      RunSized(check);
+      return;
+    }
+    if (!RunParsed(check) || !connectScript) return;
+  }
+}
+
+bool SerialBoardSim::Connect(ChecksumCheck& check) {
+  uint8_t b = 0;
   auto expect = [&](uint8_t want) {
     if (!Read(b) ) return false;
     if (b != want) Error();
     return true;
   };
-  if (connectScript) {
+  {
     // The probe: everything until the 10 is discarded by the PC anyway.
     do {
-      if (!Read(b, 5000)) return;
+      if (!Read(b, 5000)) return false;
     } while (b != 10);
     Write(11);
-    if (!expect(12)) return;
+    if (!expect(12)) return false;
     Write(1);
-    if (!expect(45)) return;
+    if (!expect(45)) return false;
     Write(13);
-    if (!expect(46)) return;
+    if (!expect(46)) return false;
     if (answerTo46) Write(answerTo46);
-    if (!Read(b)) return; // 47, or the PC gave up
-    if (b != 47) return;
-    if (!expect(48)) return;
-    if (!Read(b)) return;
+    if (!Read(b)) return false; // 47, or the PC gave up
+    if (b != 47) return false;
+    if (!expect(48)) return false;
+    if (!Read(b)) return false;
     Write(static_cast<uint8_t>(major));
-    if (!Read(b)) return;
+    if (!Read(b)) return false;
     Write(static_cast<uint8_t>(minor));
-    if (!expect(0)) return;
+    if (!expect(0)) return false;
     Write(0);
-    if (!Read(b)) return;
+    if (!Read(b)) return false;
     if (b == 2) {
       Write(23);
-      return;
+      return false;
     }
     Write(b == 0 ? 15 : 14);
     Write(99);
     // The configuration, then the part-II question of flash2.
     std::vector<uint8_t> config;
-    if (!ReadN(config, 3)) return;
-    stream = config;
+    if (!ReadN(config, 3)) return false;
+    stream.insert(stream.end(), config.begin(), config.end());
     std::vector<uint8_t> ask;
-    if (!ReadN(ask, 2)) return;
+    if (!ReadN(ask, 2)) return false;
     check.Take(ask[0]);
     check.Take(ask[1]);
     Write(1);
-    if (!Read(b)) return;
+    if (!Read(b)) return false;
     check.Take(b);
   }
-  if (parseBlocks) {
-    RunParsed(check);
-    return;
-  }
+  return true;
+}
+
+void SerialBoardSim::RunSized(ChecksumCheck& check) {
   while (!Stopping()) {
     std::vector<uint8_t> block;
     uint8_t first = 0;
@@ -109,15 +155,30 @@ void SerialBoardSim::Run() {
   }
 }
 
-void SerialBoardSim::RunParsed(ChecksumCheck& check) {
+bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
   std::vector<uint8_t> block; // this block's bytes without checksums
   size_t raw = 0;             // and with them
   uint8_t b = 0;
+  bool fresh = false;         // bytes came since the board last looked for a direct command
   while (!Stopping()) {
-    if (!Read(b, 100)) {
-      if (CablePulled()) return;
+    // A PC that waits on a direct command falls quiet: a short look, during which the board is
+    // busy (a virtual clock waits for it), and then the board waits idle.
+    if (!Read(b, fresh ? 10 : 100, !fresh)) {
+      if (CablePulled()) return false;
+      if (fresh) {
+        fresh = false;
+        char homed = 0;
+        std::vector<uint8_t> answer = DirectAnswer(block, false, stopButtonIdle, homed);
+        if (!answer.empty()) {
+          if (homed) done.push_back({homed, block});
+          block.clear();
+          raw = 0;
+          Write(answer);
+        }
+      }
       continue;
     }
+    fresh = true;
     const bool isChecksum = check.group == 15;
     check.Take(b);
     checksumErrors = check.errors;
@@ -143,9 +204,17 @@ void SerialBoardSim::RunParsed(ChecksumCheck& check) {
     uint8_t status = blocks < static_cast<int>(statuses.size()) ? statuses[blocks] : 7;
     ++blocks;
     Write(status);
+    fresh = false;
+    if (status >= 129) {
+      // Stopped in this block: what it did of it is not counted, and its report follows.
+      Write(stopReport);
+      return true;
+    }
+    done.push_back({0, block});
     block.clear();
     raw = 0;
   }
+  return false;
 }
 
 void PlexoSim::Run() {
@@ -207,21 +276,45 @@ void PlexoSim::Run() {
 }
 
 void CutterSim::Run() {
-  uint8_t b = 0;
-  auto in = [&](uint8_t& x, int ms) {
-    if (!Read(x, ms)) return false;
-    if (echo) Write(x);
-    return true;
-  };
-  if (connectFirst) {
-    plexo = false;
-    if (!Connect() || !SkipToJobStart(echo)) return;
-  } else if (!in(b, 10000) || !in(b, 2000)) {
-    return;
+  for (;;) {
+    uint8_t b = 0;
+    if (connectFirst) {
+      plexo = false;
+      if (!Connect() || !SkipToJobStart(echo)) return;
+    } else {
+      auto in = [&](int ms) {
+        if (!Read(b, ms)) return false;
+        if (echo) Write(b);
+        return true;
+      };
+      if (!in(10000) || !in(2000)) return;
+    }
+    // A board stopped mid-job is connected again when it ran its connection first.
+    if (!RunJob() || !connectFirst) return;
   }
+}
+
+bool CutterSim::RunJob() {
+  uint8_t b = 0;
   Write(0);
   int frameNo = 0;
   std::vector<uint8_t> tail;
+  // The job's data, and how far it holds whole motion blocks (those the board has done).
+  std::vector<uint8_t> data;
+  size_t doneTo = 0;
+  int closed = 0, reported = 0;
+  auto closeBlocks = [&] {
+    MotionDecoder d(true);
+    d.Feed(std::vector<uint8_t>(data.begin() + long(doneTo), data.end()));
+    size_t to = doneTo;
+    for (const auto& c : d.commands)
+      if (c.code == 14) {
+        ++closed;
+        to = doneTo + c.at + 2;
+      }
+    doneTo = to;
+  };
+  const int jobFrames = static_cast<int>(frames.size());
   while (!Stopping()) {
     std::vector<uint8_t> frame;
     bool ok = true;
@@ -232,7 +325,7 @@ void CutterSim::Run() {
       if (ok && echo) Write(i == 0 && frameNo == faults.resendAt ? uint8_t('x') : b);
       if (ok && echo && i == 0 && frameNo == faults.resendAt) break;
     }
-    if (!ok) return;
+    if (!ok) return false;
     if (echo && frameNo == faults.resendAt) {
       // The PC stops at the 'x' and sends the frame again.
       ++frameNo;
@@ -255,10 +348,17 @@ void CutterSim::Run() {
     ++frameNo;
     frames.emplace_back(frame.begin(), frame.begin() + 127);
     sums.push_back(word);
-    Write(0x80 | 1 << 3 | 1); // accepted, one segment finished
-    bool end = false;
+    int finished = 1; // one segment a frame, unless the board counts its blocks
+    if (countBlocks) {
+      data.insert(data.end(), frame.begin(), frame.begin() + 127);
+      closeBlocks();
+      finished = std::min(7, closed - reported);
+      reported += finished;
+    }
+    Write(static_cast<uint8_t>(0x80 | finished << 3 | finished)); // accepted, segments finished
+    bool end = false, stopped = false;
     if (stopAfterFrames >= 0) {
-      end = static_cast<int>(frames.size()) >= stopAfterFrames;
+      end = stopped = static_cast<int>(frames.size()) - jobFrames >= stopAfterFrames;
     } else {
       // The end of the final fillers: the last serial filler and the end-of-data code, which
       // may straddle two frames.
@@ -269,11 +369,19 @@ void CutterSim::Run() {
       tail.assign(frame.begin() + 124, frame.begin() + 127);
     }
     if (end || (word & 0x8000)) {
-      Write({'G', static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8), 0,
-             0x20, 0x00, 0x34, 0x12});
-      return;
+      const int rest = countBlocks ? std::min(255, closed - reported) : 0;
+      Write({'G', static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8),
+             static_cast<uint8_t>(rest), 0x20, 0x00, 0x34, 0x12});
+      // What the board did: every whole block when it stopped, else the whole job.
+      done.push_back({0, stopped ? std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo)) : data});
+      if (!stopped) return false;
+      // The stop comes once; the resumed job runs to its end.
+      stopAfterFrames = -1;
+      ++stops;
+      return true;
     }
   }
+  return false;
 }
 
 void AdapterSim::Run() {
@@ -534,11 +642,29 @@ void UsbConnectSim::Run() {
 bool UsbConnectSim::SkipToJobStart(bool echoAll) {
   uint8_t b = 0, previous = 1;
   // The PC sends the connection's closing 0 raw, without reading an echo.
-  bool first = true;
+  bool first = true, fresh = false;
+  std::vector<uint8_t> pending; // the direct commands since the last one answered
   for (;;) {
-    if (!Read(b, 10000)) return false;
+    // The cutter board answers the direct command the PC waits on once the line falls quiet:
+    // a short look while busy, then the board waits idle.
+    const bool look = fresh && !plexo;
+    if (!Read(b, look ? 10 : 10000, !look)) {
+      if (!look) return false;
+      fresh = false;
+      char homed = 0;
+      std::vector<uint8_t> answer = DirectAnswer(pending, true, 1, homed);
+      if (!answer.empty()) {
+        if (homed) done.push_back({homed, pending});
+        pending.clear();
+        Write(answer);
+      }
+      continue;
+    }
+    fresh = true;
     after.push_back(b);
     if (echoAll && !first) Write(b);
+    // A closing 0 in front of the first command would not decode.
+    if (!(first && b == 0)) pending.push_back(b);
     first = false;
     if (previous == 0 && b == 67) return true;
     previous = b;

@@ -11,6 +11,13 @@ namespace sim {
 
 struct ChecksumCheck;
 
+// What a board carried out, in order: the job bytes it ran (not those of a block it stopped
+// in), and each axis it homed, after which the board stands at its home on that axis.
+struct DoneRun {
+  char homed = 0; // 'x', 'y' or 0 for job bytes
+  std::vector<uint8_t> bytes;
+};
+
 // The old serial controller boards (types 11 to 16 and the other types without a board of
 // their own): the connection script, then one status byte per block of the job stream, with
 // the checksum after every 15 bytes checked.
@@ -38,12 +45,22 @@ public:
   // and the board answers nothing else.
   std::vector<uint8_t> bladeHomeReply;
   bool statusReplies = true;
+  // Parsed mode: a status of 129 or more stops the board in its block; the report that
+  // follows (status - 126 bytes: the stop code, further bytes, the blade position), and then
+  // the board is connected again. The direct queries and homing are answered meanwhile.
+  std::vector<uint8_t> stopReport;
+  uint8_t stopButtonIdle = 1; // the stop-button reply while it is not pressed
+  int connections = 0;
+  std::vector<DoneRun> done;
 
 protected:
   void Run() override;
 
 private:
-  void RunParsed(ChecksumCheck& check);
+  bool Connect(ChecksumCheck& check);
+  void RunSized(ChecksumCheck& check);
+  // True when the board stopped and waits for the next connection.
+  bool RunParsed(ChecksumCheck& check);
   std::mutex sizesLock_;
   std::deque<int> blockSizes_;
 };
@@ -76,6 +93,8 @@ public:
   std::vector<uint8_t> after;          // everything after the ready byte
   // Set: the cutter board's answer to each blade homing (0, 17 and its three operands).
   std::vector<uint8_t> bladeHomeReply;
+  // What the board did (the cutter board's jobs and homings).
+  std::vector<DoneRun> done;
 
 protected:
   void Run() override;
@@ -118,11 +137,19 @@ public:
   std::vector<int> sums;
   int badSums = 0;
   int stopWord = 128;
-  // Frames after which the stop reply comes (-1: after the frame holding the final fillers).
+  // Frames of the job after which the stop reply comes (-1: after the frame holding the final
+  // fillers). With the connection run first, the stop comes once: the board is connected
+  // again and the next job runs to its end.
   int stopAfterFrames = -1;
+  int stops = 0;
+  // Each accepted frame reports the motion blocks completed meanwhile (at most 7; the rest
+  // with the stop reply) instead of one segment.
+  bool countBlocks = false;
 
 protected:
   void Run() override;
+  // One job from its opening on; true when the board stopped and waits to be connected again.
+  bool RunJob();
 };
 
 // The USB-CAN adapter: the 'U','U',LF handshake, its type and version, the firmware update
