@@ -24,7 +24,7 @@ namespace {
 
 class EditExitFilter : public QObject {
 public:
-  EditExitFilter(QObject* parent, std::function<void()> onExit)
+  EditExitFilter(QObject* parent, std::function<void(QLineEdit*)> onExit)
       : QObject(parent), onExit_(std::move(onExit)) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::FocusOut) {
@@ -32,13 +32,13 @@ public:
       auto* edit = qobject_cast<QLineEdit*>(watched);
       if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
           reason != Qt::PopupFocusReason)
-        onExit_();
+        onExit_(edit);
     }
     return false;
   }
 
 private:
-  std::function<void()> onExit_;
+  std::function<void(QLineEdit*)> onExit_;
 };
 
 bool IsActiveControl(platform::Form* form, QWidget* control) {
@@ -258,6 +258,10 @@ void ArrowKeyToEdit(platform::Form* form, QWidget* container, int& key) {
 }
 
 QObject* NewEditExitFilter(QObject* parent, std::function<void()> onExit) {
+  return new EditExitFilter(parent, [onExit = std::move(onExit)](QLineEdit*) { onExit(); });
+}
+
+QObject* NewEditExitFilter(QObject* parent, std::function<void(QLineEdit*)> onExit) {
   return new EditExitFilter(parent, std::move(onExit));
 }
 

@@ -52,3 +52,5 @@ private:
 // for another control of the shown dialog, not when the window itself loses the focus or a
 // popup opens (the edits' exit events).
 QObject* NewEditExitFilter(QObject* parent, std::function<void()> onExit);
+// The same, telling which edit was left.
+QObject* NewEditExitFilter(QObject* parent, std::function<void(QLineEdit*)> onExit);

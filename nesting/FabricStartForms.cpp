@@ -1,6 +1,5 @@
 // The fabric start dialog and the fabric dialog with its start and flaws tabs.
 #include <QButtonGroup>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -113,34 +112,13 @@ struct StartControls {
   }
 };
 
-// Reads an edit back when the focus leaves it for another control of the dialog (not when a
-// message box takes it).
-class ExitFilter : public QObject {
-public:
-  ExitFilter(QObject* parent, std::function<void(QLineEdit*)> onExit)
-      : QObject(parent), onExit_(std::move(onExit)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) {
-      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      auto* edit = qobject_cast<QLineEdit*>(watched);
-      if (edit && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
-          reason != Qt::PopupFocusReason)
-        onExit_(edit);
-    }
-    return false;
-  }
-
-private:
-  std::function<void(QLineEdit*)> onExit_;
-};
-
 class TFabricStart : public platform::Form {
 public:
   TFabricStart() {
     setWindowTitle("Fabric Start");
     auto* all = new QVBoxLayout(this);
     start.Build(this, all, "EditAcross", "EditUp", "ImageAcross", "ImageUp");
-    auto* exits = new ExitFilter(this, [this](QLineEdit*) { EditExit(); });
+    auto* exits = NewEditExitFilter(this, [this] { EditExit(); });
     start.across->installEventFilter(exits);
     start.up->installEventFilter(exits);
     for (int i = 0; i < 3; ++i)
@@ -223,7 +201,7 @@ public:
     BuildFlawSheet();
     PageControl->addTab(FlawSheet, "Flaws");
 
-    auto* exits = new ExitFilter(this, [this](QLineEdit* e) { EditExit(e); });
+    auto* exits = NewEditExitFilter(this, [this](QLineEdit* e) { EditExit(e); });
     for (QLineEdit* e : {start.across, start.up, EditAcross, EditUp, EditXTol, EditYTol})
       e->installEventFilter(exits);
     for (int i = 0; i < 3; ++i)
