@@ -31,6 +31,14 @@ bool BoxesMeet(const Box& a, const Box& b) {
   return !(a.x1 < b.x0 || b.x1 < a.x0 || a.y1 < b.y0 || b.y1 < a.y0);
 }
 
+// True when the edge from e lies wholly beyond one side of the box [x0, x1] x [y0, y1] (in
+// the edge's own frame).
+bool EdgeMissesBox(const EnvPoint& e, AutoReal x0, AutoReal x1, AutoReal y0, AutoReal y1) {
+  AutoReal ex1 = e.x + e.xDiff, ey1 = e.y + e.yDiff;
+  return (e.x < x0 && ex1 < x0) || (e.x > x1 && ex1 > x1) || (e.y < y0 && ey1 < y0) ||
+         (e.y > y1 && ey1 > y1);
+}
+
 // The angular range of the material at a point of a polygon's boundary: at a vertex the
 // range from the leaving edge counter-clockwise to the arriving edge turned back, on an
 // edge the half plane on its left.
@@ -145,11 +153,7 @@ void TouchingOneWay(EnvData* vs, EnvData* es, AutoReal tol, std::vector<AutoCont
   listed = EnvEdgesNear(es, rx0, rx1, ry0, ry1, candidates);
   for (int k = 0; k < NearCount(listed, candidates, es); ++k) {
     int j = NearAt(listed, candidates, k);
-    const EnvPoint& p = es->Pt[j];
-    AutoReal qx = p.x + p.xDiff, qy = p.y + p.yDiff;
-    if ((p.x < rx0 && qx < rx0) || (p.x > rx1 && qx > rx1) || (p.y < ry0 && qy < ry0) ||
-        (p.y > ry1 && qy > ry1))
-      continue;
+    if (EdgeMissesBox(es->Pt[j], rx0, rx1, ry0, ry1)) continue;
     near.push_back(j);
   }
   if (near.empty()) return;
@@ -274,10 +278,7 @@ AutoReal ContactDistance(const FixedSide& fixed, Rotated* variant, AutoReal ux, 
       for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
         int j = NearAt(listed, candidates, k);
         const EnvPoint& e = f->Pt[j];
-        AutoReal ex1 = e.x + e.xDiff, ey1 = e.y + e.yDiff;
-        if ((e.x < rx0 && ex1 < rx0) || (e.x > rx1 && ex1 > rx1) || (e.y < ry0 && ey1 < ry0) ||
-            (e.y > ry1 && ey1 > ry1))
-          continue;
+        if (EdgeMissesBox(e, rx0, rx1, ry0, ry1)) continue;
         // Vertices of the moving shape against the fixed edges they approach.
         AutoReal o = Cross(ux, uy, e.xDiff, e.yDiff);
         if (o >= -1e-7L * e.lDiff) continue; // parallel, or moving away from it
