@@ -150,9 +150,8 @@ void Send(PicPathState& st, std::vector<MotionSegment>& path) {
   else sendlines(st, path);
 }
 
-} // namespace
-
-void SendLoneMove(PicPathState& st, double x0, double y0, double x1, double y1, double speed) {
+void SendLoneMoveFor(PicPathState& st, double x0, double y0, double x1, double y1, double speed,
+                     int32_t resumeCount, double resumeX, double resumeY) {
   int32_t X0, Y0, X1, Y1;
   PointToSteps(st.settings, x0, y0, X0, Y0);
   PointToSteps(st.settings, x1, y1, X1, Y1);
@@ -164,9 +163,9 @@ void SendLoneMove(PicPathState& st, double x0, double y0, double x1, double y1, 
   seg.dX = X1 - X0;
   seg.dY = Y1 - Y0;
   seg.length = static_cast<float>(SegLength(x1 - x0, y1 - y0));
-  seg.resumeCount = st.resumeCount;
-  seg.resumeX = st.resumeX;
-  seg.resumeY = st.resumeY;
+  seg.resumeCount = resumeCount;
+  seg.resumeX = resumeX;
+  seg.resumeY = resumeY;
   CalcTimes(st, seg, speed, speed);
   seg.S = 1;
   seg.E = 1;
@@ -182,8 +181,23 @@ void SendLoneMove(PicPathState& st, double x0, double y0, double x1, double y1, 
   Send(st, lead);
 }
 
+} // namespace
+
+void SendLoneMove(PicPathState& st, double x0, double y0, double x1, double y1, double speed) {
+  SendLoneMoveFor(st, x0, y0, x1, y1, speed, st.resumeCount, st.resumeX, st.resumeY);
+}
+
 void MoveToPathStart(PicPathState& st) {
-  SendLoneMove(st, st.curX, st.curY, st.startX, st.startY, st.settings.moveSpeed);
+  // A path goes out only once a later item has begun, so the resume information current now is
+  // that item's. The lead-in belongs to the path it leads into: a stop during it must resume
+  // from the path's own item, or the path is never cut.
+  if (st.path.empty()) {
+    SendLoneMove(st, st.curX, st.curY, st.startX, st.startY, st.settings.moveSpeed);
+  } else {
+    const MotionSegment& first = st.path.front();
+    SendLoneMoveFor(st, st.curX, st.curY, st.startX, st.startY, st.settings.moveSpeed,
+                    first.resumeCount, first.resumeX, first.resumeY);
+  }
   st.curX = st.startX;
   st.curY = st.startY;
 }

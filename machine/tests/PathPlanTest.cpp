@@ -135,10 +135,15 @@ TEST(PathPlan, TravelBeforeAPathBecomesItsLeadIn) {
   Planner p;
   p.st.lastX = p.st.startX = 100;
   p.st.lastY = p.st.startY = 50;
+  p.st.resumeCount = 4;
   p.Line({{150, 50}});
+  // The path is flushed once the next item has set its resume information; a stop during the
+  // lead-in must still resume from the path's own item.
+  p.st.resumeCount = 6;
   FlushPath(p.st);
   ASSERT_EQ(2u, p.sent.size());
   const auto& lead = p.sent[0][0];
+  EXPECT_EQ(4, lead.resumeCount);
   EXPECT_EQ(4000, lead.dX);
   EXPECT_EQ(2000, lead.dY);
   EXPECT_EQ(1, lead.S);

@@ -439,13 +439,15 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
 TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
   struct Case {
     int type;
-    int stopAt; // serial board: the block it stops in; cutter: its frames before the stop
+    // serial board: the block it stops in (2 and 0 are lead-in moves, the rest cuts); cutter:
+    // its frames before the stop
+    int stopAt;
     std::vector<uint8_t> report; // serial board: the stop code, its further bytes, the blade
     int stopWord;                // cutter
     std::vector<std::string> messages; // in this order
   };
   const Case cases[] = {
-      {13, 3, {4, 9, 0x10, 0}, 0,
+      {13, 2, {4, 9, 0x10, 0}, 0,
        {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)"}},
       {13, 5, {81, 1, 2, 3, 4, 5, 6, 0, 0}, 0,
        {"overrun error ", "buff size 1", "H 2", "axis 3", "L 4", "yl 5", "yh 6"}},
