@@ -5,7 +5,7 @@
 // this program that runs the phase once and nothing else; the drawing is written to a
 // temporary folder of the run's own, removed at the end. Also the import's growth from a
 // sixteenth of the drawing to all of it, and the many small parts of Debian's librecad-data
-// imported one by one on one thread and on all.
+// imported one by one on one thread and on all, the two in turn.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -429,53 +430,124 @@ std::vector<std::string> LibraryParts() {
   return parts;
 }
 
-// Each part imported on its own, its time in milliseconds. With LOFT_BENCH_PARTS set, each
-// part's size, curves and time go to that file as a line "bytes curves ms", so that the size
-// below which an import is best left on the calling thread can be read off.
-std::vector<double> ImportParts(const std::vector<std::string>& parts) {
-  std::vector<double> ms;
-  const char* table = std::getenv("LOFT_BENCH_PARTS");
-  std::ofstream out;
-  if (table) out.open(table);
-  for (const std::string& path : parts) {
-    auto start = std::chrono::steady_clock::now();
-    ReadDXFFile(path, false);
-    auto stop = std::chrono::steady_clock::now();
-    ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-    if (table) {
-      size_t curves = 0;
-      for (const Panel2D* p = NestList; p; p = p->next)
-        for (const Curve* c = p->firstCurve; c; c = c->next)
-          ++curves;
-      out << std::filesystem::file_size(path) << ' ' << curves << ' ' << ms.back() << '\n';
-    }
-    ClearNest();
-  }
-  return ms;
+// The processor time of the whole process (its workers' too) in milliseconds.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Every part of librecad-data imported once per iteration, on one thread (argument 1) or on
-// all (0): the total, each file's median and 99th percentile, in milliseconds.
+// One part's import: its wall time and the processor time of all threads, in milliseconds.
+struct PartTime {
+  double wall = 0, cpu = 0;
+};
+
+PartTime ImportPart(const std::string& path) {
+  double cpu = ProcessCpuMs();
+  auto start = std::chrono::steady_clock::now();
+  ReadDXFFile(path, false);
+  auto stop = std::chrono::steady_clock::now();
+  PartTime t{std::chrono::duration<double, std::milli>(stop - start).count(), ProcessCpuMs() - cpu};
+  ClearNest();
+  return t;
+}
+
+void ImportParts(const std::vector<std::string>& parts) {
+  for (const std::string& path : parts)
+    ImportPart(path);
+}
+
+size_t NestCurves() {
+  size_t curves = 0;
+  for (const Panel2D* p = NestList; p; p = p->next)
+    for (const Curve* c = p->firstCurve; c; c = c->next)
+      ++curves;
+  return curves;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Every part of librecad-data imported on one thread and on all. Each file is imported both
+// ways one right after the other (which goes first alternates), round after round, so that
+// the machine's load and the state of the heap fall on both settings alike; a file's time is
+// its median over the rounds, which one preempted import does not move. For each setting:
+// the total of the files' times, wall and processor (of all threads), that of the files
+// large enough to be shared out (the others run the same code either way), each file's
+// median and 99th percentile, in milliseconds, and the ratios all threads / one thread. With
+// LOFT_BENCH_PARTS set, a line per file goes to that file: "bytes curves" and the medians
+// "wall cpu" on one thread, then on all, so that the size below which an import is best left
+// on the calling thread can be read off.
 void BM_DXFLibraryParts(benchmark::State& state) {
   std::vector<std::string> parts = LibraryParts();
   if (parts.empty()) {
     state.SkipWithError("librecad-data is not installed (scripts/setup)");
     return;
   }
-  parallel::SetWorkers(static_cast<int>(state.range(0)));
-  std::vector<double> ms;
+  const int rounds = std::getenv("LOFT_BENCH_QUICK") ? 1 : 7;
+  const int settings[2] = {1, 0}; // one thread, all threads
+  // [setting][file][round]
+  std::vector<std::vector<std::vector<PartTime>>> times(
+      2, std::vector<std::vector<PartTime>>(parts.size()));
   for (auto _ : state)
-    ms = ImportParts(parts);
+    for (int r = 0; r < rounds; ++r)
+      for (size_t f = 0; f < parts.size(); ++f)
+        for (int k = 0; k < 2; ++k) {
+          int which = (static_cast<size_t>(r) + f) % 2 == 0 ? k : 1 - k;
+          parallel::SetWorkers(settings[which]);
+          times[which][f].push_back(ImportPart(parts[f]));
+        }
   parallel::SetWorkers(0);
-  double total = 0;
-  for (double t : ms)
-    total += t;
-  std::sort(ms.begin(), ms.end());
-  state.counters["files"] = static_cast<double>(ms.size());
-  state.counters["total_ms"] = total;
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-  state.counters["peak_MB"] = PeakMegabytes("library-" + std::to_string(state.range(0)));
+  // [setting][file]
+  std::vector<std::vector<PartTime>> median(2, std::vector<PartTime>(parts.size()));
+  for (int k = 0; k < 2; ++k)
+    for (size_t f = 0; f < parts.size(); ++f) {
+      std::vector<double> w, c;
+      for (const PartTime& t : times[k][f]) {
+        w.push_back(t.wall);
+        c.push_back(t.cpu);
+      }
+      median[k][f] = {Median(w), Median(c)};
+    }
+  if (const char* tableName = std::getenv("LOFT_BENCH_PARTS")) {
+    std::ofstream table(tableName);
+    for (size_t f = 0; f < parts.size(); ++f) {
+      ReadDXFFile(parts[f], false);
+      table << std::filesystem::file_size(parts[f]) << ' ' << NestCurves();
+      ClearNest();
+      for (int k = 0; k < 2; ++k)
+        table << ' ' << median[k][f].wall << ' ' << median[k][f].cpu;
+      table << '\n';
+    }
+  }
+  const char* names[2] = {"one_", "all_"};
+  double total[2] = {0, 0}, cpu[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<double> wallOfFile;
+    double shared = 0;
+    for (size_t f = 0; f < parts.size(); ++f) {
+      wallOfFile.push_back(median[k][f].wall);
+      total[k] += median[k][f].wall;
+      cpu[k] += median[k][f].cpu;
+      if (std::filesystem::file_size(parts[f]) >= parallel::MinSharedDXFBytes)
+        shared += median[k][f].wall;
+    }
+    std::sort(wallOfFile.begin(), wallOfFile.end());
+    std::string n = names[k];
+    state.counters[n + "total_ms"] = total[k];
+    state.counters[n + "cpu_ms"] = cpu[k];
+    state.counters[n + "large_ms"] = shared;
+    state.counters[n + "median_ms"] = wallOfFile[wallOfFile.size() / 2];
+    state.counters[n + "p99_ms"] =
+        wallOfFile[std::min(wallOfFile.size() - 1, wallOfFile.size() * 99 / 100)];
+    state.counters[n + "peak_MB"] = PeakMegabytes("library-" + std::to_string(settings[k]));
+  }
+  state.counters["files"] = static_cast<double>(parts.size());
+  state.counters["rounds"] = rounds;
+  state.counters["all_over_one"] = total[1] / total[0];
+  state.counters["all_over_one_cpu"] = cpu[1] / cpu[0];
 }
 
 
@@ -525,7 +597,7 @@ BENCHMARK(BM_DXFRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFSeparate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFImportGivenBack)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DXFLibraryParts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DXFLibraryParts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
