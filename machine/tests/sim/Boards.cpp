@@ -29,9 +29,9 @@ namespace {
 // limit and stop-button queries, the blade's homing and the axes' homing, reported as found
 // at the switch where the driver expects it (no error). `homed` names the axis homed.
 std::vector<uint8_t> DirectAnswer(const std::vector<uint8_t>& bytes, bool cutter, uint8_t stopButtonIdle,
-                                  char& homed) {
+                                  char& homed, bool plexo = false) {
   homed = 0;
-  MotionDecoder d(cutter);
+  MotionDecoder d(cutter, plexo);
   d.Feed(bytes);
   if (!d.error.empty() || d.commands.empty()) return {};
   const DecodedCommand& last = d.commands.back();
@@ -218,25 +218,62 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
 }
 
 void PlexoSim::Run() {
+  for (;;) {
+    uint8_t b = 0;
+    // Start: 0, 'C' answered by 0.
+    if (connectFirst) {
+      plexo = true;
+      if (!Connect() || !SkipToJobStart(true)) return;
+    } else {
+      for (int i = 0; i < 2; ++i) {
+        if (!Read(b, i == 0 ? 10000 : 2000)) return;
+        Write(b);
+      }
+    }
+    // A board stopped mid-job is connected again when it ran its connection first.
+    if (!RunJob() || !connectFirst) return;
+  }
+}
+
+bool PlexoSim::RunJob() {
   uint8_t b = 0;
   auto echoed = [&](uint8_t& x, int ms) {
     if (!Read(x, ms)) return false;
     Write(x);
     return true;
   };
-  // Start: 0, 'C' answered by 0.
-  if (connectFirst) {
-    plexo = true;
-    if (!Connect() || !SkipToJobStart(true)) return;
-  } else if (!echoed(b, 10000) || !echoed(b, 2000)) {
-    return;
-  }
   Write(0);
   int toggle = 1, finished = 0, frameNo = 0;
-  bool stopPending = false;
+  bool stopPending = false, stopNext = false;
   auto group = [&](int payload) {
     for (int pos = 0; pos < 4; ++pos) Write(static_cast<uint8_t>(pos << 6 | payload));
   };
+  // The job's data, how far it holds whole motion blocks (those the board has done) and how
+  // many those are.
+  std::vector<uint8_t> data;
+  size_t doneTo = 0;
+  int closed = 0;
+  auto closeBlocks = [&] {
+    MotionDecoder d(false, true);
+    d.Feed(std::vector<uint8_t>(data.begin() + long(doneTo), data.end()));
+    size_t to = doneTo;
+    for (const auto& c : d.commands)
+      if (c.code == 14) {
+        ++closed;
+        to = doneTo + c.at + 2;
+      }
+    doneTo = to;
+  };
+  // The job without the fillers of its end and the repeated bytes that complete its last
+  // frame: up to the first end-of-data filler.
+  auto jobData = [&] {
+    MotionDecoder d(false, true);
+    d.Feed(data);
+    for (const auto& c : d.commands)
+      if (c.code == 30) return std::vector<uint8_t>(data.begin(), data.begin() + long(c.at));
+    return data;
+  };
+  const int jobFrames = static_cast<int>(frames.size());
   while (!Stopping()) {
     std::vector<uint8_t> frame;
     bool ok = true;
@@ -244,7 +281,7 @@ void PlexoSim::Run() {
       ok = echoed(b, i == 0 ? 10000 : 2000);
       frame.push_back(b);
     }
-    if (!ok) return;
+    if (!ok) return false;
     int sum = 0;
     for (int i = 0; i < 128; ++i) sum += frame[i];
     bool good = (sum & 0xFFFF) == (frame[128] | frame[129] << 8);
@@ -256,23 +293,43 @@ void PlexoSim::Run() {
       continue;
     }
     ++frameNo;
+    if (stopNext) {
+      // Stopped: this frame is answered by the stop reply, not taken.
+      group(1 << 4 | (finished & 15));
+      Write({static_cast<uint8_t>(midJobStopWord & 0xFF), static_cast<uint8_t>(midJobStopWord >> 8),
+             static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, 0});
+      if (countBlocks) done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
+      // The stop comes once; the resumed job runs to its end.
+      stopAfterFrames = -1;
+      ++stops;
+      return true;
+    }
     frames.emplace_back(frame.begin(), frame.begin() + 128);
     ++framesTaken;
-    finished += finishedSegmentsPerFrame;
+    if (countBlocks) {
+      data.insert(data.end(), frame.begin(), frame.begin() + 127);
+      closeBlocks();
+      finished = closed;
+    } else {
+      finished += finishedSegmentsPerFrame;
+    }
     uint8_t flag = frame[127];
     if (frames.size() == 1 && !beforeFirstReply.empty()) Write(beforeFirstReply);
     if (!stopPending) group(2 << 4 | toggle << 4 | (finished & 15));
     toggle ^= 1;
     // After the last frame the board reports its stop at once; after a stop request it
-    // answers the next frame with the stop.
+    // answers the next frame with the stop, and so it does when it stops on its own.
     if ((flag & 2) || stopPending) {
       group(1 << 4 | (finished & 15));
       Write({static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8),
              static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, 0});
-      return;
+      if (countBlocks) done.push_back({0, jobData()});
+      return false;
     }
     if (flag & 1) stopPending = true;
+    stopNext = stopAfterFrames >= 0 && static_cast<int>(frames.size()) - jobFrames >= stopAfterFrames;
   }
+  return false;
 }
 
 void CutterSim::Run() {
@@ -385,34 +442,45 @@ bool CutterSim::RunJob() {
 }
 
 void AdapterSim::Run() {
-  uint8_t b = 0;
   if (jobOnly) {
     RunJob();
     return;
   }
+  // Nothing of the board is touched once its run has ended: the test may be taking it down.
+  if (!plexoCanBoard) {
+    Connect();
+    return;
+  }
+  // A PlexoCan board stopped mid-job is connected again.
+  while (Connect() && RunPlexoCan()) {
+  }
+}
+
+bool AdapterSim::Connect() {
+  uint8_t b = 0;
   // 'U', 'U', LF answered by 'c'.
   int seen = 0;
   while (seen < 3) {
-    if (!Read(b, 10000)) return;
+    if (!Read(b, 10000)) return false;
     seen = (b == 'U' && seen < 2) ? seen + 1 : (b == 10 && seen == 2) ? 3 : 0;
   }
   Write('c');
   Write({0x01, 0x02}); // two status bytes
   std::vector<uint8_t> test;
-  if (!ReadN(test, 30)) return;
+  if (!ReadN(test, 30)) return false;
   for (int i = 0; i < 30; ++i)
     if (test[i] != 11 + i) Error();
   Write({type, major, minor, third});
-  if (!Read(b)) return;
-  if (b == 2) return;
+  if (!Read(b)) return false;
+  if (b == 2) return false;
   if (b == 1) {
     Write(0);
     std::vector<uint8_t> groups;
-    if (!ReadN(groups, 2)) return;
+    if (!ReadN(groups, 2)) return false;
     int n = (groups[0] << 8 | groups[1]) * 16;
     for (int line = 1; line <= n; ++line) {
       std::vector<uint8_t> bytes;
-      if (!ReadN(bytes, 12)) return;
+      if (!ReadN(bytes, 12)) return false;
       lines.push_back(bytes);
       if (line % 16 == 0) Write({0x55, 0xAA});
     }
@@ -423,51 +491,57 @@ void AdapterSim::Run() {
         Write(v);
       }
     std::vector<uint8_t> closing;
-    if (!ReadN(closing, 28)) return;
-    if (closing[0] == 1 && closing[1] == 1) return; // the update failed
+    if (!ReadN(closing, 28)) return false;
+    if (closing[0] == 1 && closing[1] == 1) return false; // the update failed
     updated = true;
     Write(1);
-    if (!Read(b)) return;
+    if (!Read(b)) return false;
     modeBytes.push_back(b);
   } else {
-    if (!Read(b)) return;
+    if (!Read(b)) return false;
     modeBytes.push_back(b);
   }
-  if (plexoCanBoard)
-    RunPlexoCan();
-  else
-    RunJob();
+  if (plexoCanBoard) return true;
+  RunJob();
+  return false;
 }
 
-void AdapterSim::RunPlexoCan() {
+bool AdapterSim::RunPlexoCan() {
   std::vector<uint8_t> got;
   auto reply = [&](uint8_t v) { Write({2, 30, v}); };
   auto word = [&](uint16_t w) {
     Write({3, 30, static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8)});
   };
-  if (!ReadN(got, 3) || got != std::vector<uint8_t>{2, 30, 10}) return Error();
+  if (!ReadN(got, 3) || got != std::vector<uint8_t>{2, 30, 10}) {
+    Error();
+    return false;
+  }
+  ++connections;
   reply(boardKind);
   if (digitiser && boardKind == 99) {
     reply(0);
     reply(1);
     for (int v : {1, 2, 3, 4, 5, 6, int('2')}) reply(static_cast<uint8_t>(v));
     for (uint16_t w : boardVersion) word(w);
-    if (!ReadN(got, 3)) return;
+    if (!ReadN(got, 3)) return false;
     commands.push_back(got[2]);
     if (got[2] == 1) {
       reply(0);
-      if (!RunCanUpdate(50, false)) return;
+      if (!RunCanUpdate(50, false)) return false;
     }
     // The settings frame 3, 3, 11, 12.
-    if (!ReadN(got, 4) || got != std::vector<uint8_t>{3, 3, 11, 12}) return Error();
+    if (!ReadN(got, 4) || got != std::vector<uint8_t>{3, 3, 11, 12}) {
+      Error();
+      return false;
+    }
     for (uint16_t w : digitiserWords) word(w);
     RunDigitiser();
-    return;
+    return false;
   }
-  if (boardKind != 98) return;
+  if (boardKind != 98) return false;
   reply(generation);
   reply(0);
-  if (!ReadN(got, 3)) return;
+  if (!ReadN(got, 3)) return false;
   if (got[2] == 4)
     for (int i = 0; i < 4; ++i) word(0);
   for (uint16_t w : signature) word(w);
@@ -479,40 +553,66 @@ void AdapterSim::RunPlexoCan() {
   for (uint16_t w : dataWords) word(w);
   // Command frames and word frames until the session ends (16); 18 asks what is held.
   bool updateRun = false;
+  std::vector<uint8_t> homing; // the first frame of an axis' homing, while its second comes
   for (;;) {
     uint8_t n = 0;
-    if (!Read(n, 5000)) return;
-    if (n == 16) return;
+    if (!Read(n, 5000)) return false;
+    if (n == 16) return false;
     if (n == 18) {
       Write({3, 255, 0, 0});
       continue;
     }
-    if (!ReadN(got, n)) return;
+    if (!ReadN(got, n)) return false;
     // A job on the connected board opens with 3, 3, 0, 'C'.
     if (n == 3 && got == std::vector<uint8_t>{3, 0, 67}) {
       Write({2, 3, 67});
-      RunJobFrames();
-      return;
+      return RunJobFrames();
     }
+    if (answerHoming && AnswerHoming(got, homing)) continue;
     if (n == 2) {
       commands.push_back(got[1]);
       if (got[1] == 1 && !updateRun) {
         updateRun = true;
         reply(0);
-        if (!RunCanUpdate(49, true)) return;
+        if (!RunCanUpdate(49, true)) return false;
         continue;
       }
       if (got[1] == 21) {
         // The write: 42 word frames, answered by 2.
         for (int i = 0; i < 42; ++i) {
           std::vector<uint8_t> f;
-          if (!ReadN(f, 4)) return;
+          if (!ReadN(f, 4)) return false;
           written.push_back(static_cast<uint16_t>(f[2] | f[3] << 8));
         }
         reply(2);
       }
     }
   }
+}
+
+// The limit queries are answered clear, and an axis' homing (its two frames: the direction and
+// the code, then the travel, speed and mode) as found at the switch where the driver expects
+// it: the reply, the four position bytes and, from the third generation, four more frames.
+bool AdapterSim::AnswerHoming(const std::vector<uint8_t>& got, std::vector<uint8_t>& homing) {
+  auto reply = [&](uint8_t v) { Write({2, 30, v}); };
+  if (got.size() == 3 && got[0] == 30 && got[1] == 0 && (got[2] == 25 || got[2] == 26)) {
+    reply(0);
+    return true;
+  }
+  if (got.size() == 5 && got[0] == 30 && got[1] == 0 && got[3] == 0 && (got[4] == 15 || got[4] == 16)) {
+    homing = got;
+    return true;
+  }
+  if (homing.empty() || got.size() != 5 || got[0] != 30) return false;
+  std::vector<uint8_t> bytes(homing.begin() + 1, homing.end());
+  bytes.insert(bytes.end(), got.begin() + 1, got.end());
+  done.push_back({homing[4] == 15 ? 'x' : 'y', bytes});
+  homing.clear();
+  reply(0);
+  for (uint8_t v : {0, 4, 0, 0}) reply(v);
+  if (generation >= 3)
+    for (int i = 0; i < 4; ++i) reply(0);
+  return true;
 }
 
 void AdapterSim::RunDigitiser() {
@@ -530,15 +630,34 @@ void AdapterSim::RunJob() {
   RunJobFrames();
 }
 
-void AdapterSim::RunJobFrames() {
+bool AdapterSim::RunJobFrames() {
   int got = 0;
   bool paused = false;
+  // This job's data, how far it holds whole motion blocks (those the board has done), how
+  // many those are and how many of them it has reported.
+  std::vector<uint8_t> data;
+  size_t doneTo = 0;
+  int closed = 0, reported = 0;
+  auto closeBlocks = [&] {
+    MotionDecoder d(false, true);
+    d.Feed(std::vector<uint8_t>(data.begin() + long(doneTo), data.end()));
+    size_t to = doneTo;
+    for (const auto& c : d.commands)
+      if (c.code == 14) {
+        ++closed;
+        to = doneTo + c.at + 2;
+      }
+    doneTo = to;
+  };
+  auto countFrame = [&](int count) {
+    Write({3, 10, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)});
+  };
   while (!Stopping()) {
     uint8_t n = 0;
-    if (!Read(n, 10000)) return;
-    if (n == 17 || n == 16) return;
+    if (!Read(n, 10000)) return false;
+    if (n == 17 || n == 16) return false;
     std::vector<uint8_t> frame;
-    if (!ReadN(frame, n)) return;
+    if (!ReadN(frame, n)) return false;
     canStream.push_back(n);
     canStream.insert(canStream.end(), frame.begin(), frame.end());
     got += 1 + n;
@@ -550,23 +669,43 @@ void AdapterSim::RunJobFrames() {
     }
     if (countAfterBytes >= 0 && got >= countAfterBytes) {
       countAfterBytes = -1;
-      Write({3, 10, static_cast<uint8_t>(midCount & 0xFF), static_cast<uint8_t>(midCount >> 8)});
+      countFrame(midCount);
+    }
+    if (countBlocks && frame[0] == 30) {
+      data.insert(data.end(), frame.begin() + 1, frame.end());
+      // Only a frame that may end a block's end code can close one.
+      if (std::find(frame.begin() + 1, frame.end(), 14) != frame.end()) closeBlocks();
+      if (closed > reported) countFrame(closed - reported);
+      reported = closed;
+      if (stopAfterBlocks >= 0 && closed >= stopAfterBlocks) {
+        // Stopped here: what it did is the whole blocks; the stop comes once.
+        Write({7, 11, static_cast<uint8_t>(midJobStopWord & 0xFF), static_cast<uint8_t>(midJobStopWord >> 8), 0,
+               0, 0x10, 0});
+        done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
+        stopAfterBlocks = -1;
+        ++stops;
+        return true;
+      }
     }
     if (n == 1 && frame[0] == 21) {
       int count = finalCount;
-      if (count < 0) {
+      if (countBlocks) {
+        count = closed - reported;
+        done.push_back({0, data});
+      } else if (count < 0) {
         // Each motion block ends with 0, 14; an operand 0 before a motion code 14 may count
         // once more, which retires nothing that was not sent.
         std::vector<uint8_t> data = CanPayload(canStream);
         count = 0;
         for (size_t i = 0; i + 1 < data.size(); ++i) count += data[i] == 0 && data[i + 1] == 14;
       }
-      Write({3, 10, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)});
+      countFrame(count);
       Write({7, 11, 128, 0, static_cast<uint8_t>(finalOwed & 0xFF),
              static_cast<uint8_t>(finalOwed >> 8), 0x10, 0});
-      return;
+      return false;
     }
   }
+  return false;
 }
 
 // The update of a board behind the adapter: the group count as two command frames, two data
@@ -647,12 +786,12 @@ bool UsbConnectSim::SkipToJobStart(bool echoAll) {
   for (;;) {
     // The cutter board answers the direct command the PC waits on once the line falls quiet:
     // a short look while busy, then the board waits idle.
-    const bool look = fresh && !plexo;
+    const bool look = fresh && (!plexo || answerDirect);
     if (!Read(b, look ? 10 : 10000, !look)) {
       if (!look) return false;
       fresh = false;
       char homed = 0;
-      std::vector<uint8_t> answer = DirectAnswer(pending, true, 1, homed);
+      std::vector<uint8_t> answer = DirectAnswer(pending, !plexo, 1, homed, plexo);
       if (!answer.empty()) {
         if (homed) done.push_back({homed, pending});
         pending.clear();

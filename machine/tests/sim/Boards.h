@@ -93,6 +93,9 @@ public:
   std::vector<uint8_t> after;          // everything after the ready byte
   // Set: the cutter board's answer to each blade homing (0, 17 and its three operands).
   std::vector<uint8_t> bladeHomeReply;
+  // The Plexo board answers the direct queries and homings before a job (the cutter board
+  // always does).
+  bool answerDirect = false;
   // What the board did (the cutter board's jobs and homings).
   std::vector<DoneRun> done;
 
@@ -121,9 +124,20 @@ public:
   int resendsRequested = 0;
   // Bytes put on the line in front of the reply to the first good frame.
   std::vector<uint8_t> beforeFirstReply;
+  // Frames of the job the board takes before it stops (-1: never): it answers the next frame
+  // with its stop reply and `midJobStopWord`. The stop comes once: with the connection run
+  // first the board is connected again and the next job runs to its end.
+  int stopAfterFrames = -1;
+  int midJobStopWord = 0x300;
+  int stops = 0;
+  // Each accepted frame reports the motion blocks received whole so far instead of a number
+  // of segments a frame; `done` then holds what the board did.
+  bool countBlocks = false;
 
 protected:
   void Run() override;
+  // One job from its opening on; true when the board stopped and waits to be connected again.
+  bool RunJob();
 };
 
 // The cutter board (type 17): with or without echo; frames of 127 data bytes and a 15-bit
@@ -173,6 +187,19 @@ public:
   uint16_t midCount = 0;
   int finalCount = 1; // -1: as many as the job's motion blocks
   uint16_t finalOwed = 0; // the stop frame's own count of finished segments
+  // Set: each motion block received whole is reported finished at once (instead of the counts
+  // above), and `done` holds what the board did.
+  bool countBlocks = false;
+  std::vector<DoneRun> done;
+  // The motion blocks of the job after which the board stops with `midJobStopWord` (-1:
+  // never). The stop comes once: the board is connected again and the next job runs to its
+  // end.
+  int stopAfterBlocks = -1;
+  int midJobStopWord = 0x820;
+  int stops = 0;
+  // The PlexoCan board answers the limit queries and the axes' homing.
+  bool answerHoming = false;
+  int connections = 0;
 
   // A PlexoCan board behind the adapter that is connected (instead of running a job): what it
   // reports, and the word frames the PC wrote back in write mode.
@@ -197,9 +224,14 @@ public:
 
 protected:
   void Run() override;
+  // The adapter's handshake and update; true when the PlexoCan board behind it is to be served
+  // next. Without that board the adapter's own job runs in it.
+  bool Connect();
   void RunJob();
-  void RunJobFrames();
-  void RunPlexoCan();
+  // True when the board stopped mid-job and waits to be connected again.
+  bool RunJobFrames();
+  bool RunPlexoCan();
+  bool AnswerHoming(const std::vector<uint8_t>& got, std::vector<uint8_t>& homing);
   bool RunCanUpdate(uint8_t dataId, bool closingWords);
   // The connected digitiser's session after its settings words; by default it waits for the
   // end of the session.

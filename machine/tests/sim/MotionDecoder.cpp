@@ -5,7 +5,7 @@ namespace sim {
 namespace {
 
 // Operand bytes of the commands a board takes after the 0 prefix; -1 for no such command.
-int OperandCount(uint8_t code, bool cutter) {
+int OperandCount(uint8_t code, bool cutter, bool wideHoming) {
   switch (code) {
   case 5: case 11: case 14: case 25: case 26: case 27: case 28: case 30: case 37: case 38:
   case 39: case 40: case 50: case 57: case 58: case 63: case 73: case 75: case 78: case 79:
@@ -16,7 +16,7 @@ int OperandCount(uint8_t code, bool cutter) {
   case 32: case 64:
     return 2;
   case 15: case 16:
-    return cutter ? 4 : 2;
+    return wideHoming ? 4 : 2;
   case 17: case 48:
     return cutter ? 3 : 1;
   default:
@@ -68,7 +68,7 @@ void MotionDecoder::Feed(const std::vector<uint8_t>& s) {
     if (b == 0) {
       if (!need(1)) break;
       uint8_t code = s[i++];
-      int n = OperandCount(code, cutter_);
+      int n = OperandCount(code, cutter_, wideHoming_);
       if (n < 0) {
         error = "unknown command " + std::to_string(code) + " at " + std::to_string(at);
         break;

@@ -46,8 +46,12 @@ struct DecodedBlock {
 
 class MotionDecoder {
 public:
-  // The cutter board reads the long blade word and longer homing operands.
-  explicit MotionDecoder(bool cutter = false) : cutter_(cutter) {}
+  // The cutter board reads the long blade word; it, the Plexo and the PlexoCan boards take an
+  // axis' homing travel as two bytes, so four homing operands instead of two.
+  explicit MotionDecoder(bool cutter = false, bool wideHoming = false)
+      : cutter_(cutter), wideHoming_(cutter || wideHoming) {}
+  // The reading of the board of this machine type.
+  static MotionDecoder ForType(int type) { return MotionDecoder(type == 17, type == 19 || type == 22); }
   // Job bytes as the board's interpreter sees them: no checksums, no CAN framing.
   void Feed(const std::vector<uint8_t>& bytes);
 
@@ -65,6 +69,7 @@ private:
   void Steps(DecodedAxis& a, int n, int32_t interval);
   DecodedBlock& Current();
   bool cutter_;
+  bool wideHoming_;
   DecodedAxis x_, y_;
   int bladeDir_ = 1;
   bool open_ = false;
