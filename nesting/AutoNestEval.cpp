@@ -43,14 +43,14 @@ void SlideVariant(Rotated* fs, Rotated* v, bool lastPanel, AutoMinLeft& best, Ac
   AutoStart(fs, v, st);
   FixedSide fixed = OuterFixedSide(fs);
   for (int step = 0; step <= 1000; ++step) {
-    bool stop = NextAutoCompact(fixed, v, st);
+    // A step that cannot move leaves the variant where it was, already scored.
+    if (NextAutoCompact(fixed, v, st)) break;
     if (LeavesStrip(fs, v)) break;
     if (accept(v)) {
       AutoMinLeft saved = best;
       ScorePosition(fs, v, 1, lastPanel, st.touching, best);
       if (best.chosen == v && !accept(v)) best = saved;
     }
-    if (stop) break;
   }
 }
 

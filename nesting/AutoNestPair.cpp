@@ -138,6 +138,10 @@ bool RotatePanelAroundPanel(Panel2D* fp, Panel2D* mp) {
   st.dirX = F->Pt[lo].xDiff;
   st.dirY = F->Pt[lo].yDiff;
   st.compactDirLength = F->Pt[lo].lDiff;
+  st.lineSide = F;
+  st.rememberiNode = lo;
+  st.otherSide = M;
+  st.iLine = hi;
   // The first slide runs along f's edge from the contact, or, where m's edge from it leans
   // over that edge, along m's edge (f's vertex then travels along it).
   FindTouching(fixed, &rm, st.touching);
@@ -149,6 +153,10 @@ bool RotatePanelAroundPanel(Panel2D* fp, Panel2D* mp) {
     st.dirX = -M->Pt[hi].xDiff;
     st.dirY = -M->Pt[hi].yDiff;
     st.compactDirLength = M->Pt[hi].lDiff;
+    st.lineSide = M;
+    st.rememberiNode = hi;
+    st.otherSide = F;
+    st.iLine = lo;
   }
   st.remaining = st.compactDirLength;
   AutoReal bestArea = (F->rectWidth + M->rectWidth + 2) * (F->rectHeight + M->rectHeight + 2);

@@ -144,7 +144,8 @@ AutoReal CalcProxLeft(Rotated* freeSpace, AutoReal x1, AutoReal y1, AutoReal x2,
     if (f->rectOrgX > hx || f->rectOrgX + f->rectWidth < lx || f->rectOrgY > hy ||
         f->rectOrgY + f->rectHeight < ly)
       continue;
-    int last = f->isFreeSpace ? f->envCount - 2 : f->envCount - 1;
+    // The closing edge of every shape of the free space, obstacles too, is left out.
+    int last = f->envCount - 2;
     for (int j = 1; j <= last; ++j) {
       const EnvPoint& p = f->Pt[j];
       AutoReal px = p.x + f->rectOrgX, py = p.y + f->rectOrgY;
@@ -200,7 +201,7 @@ AutoReal autoCalcProximity(Rotated* freeSpace, Rotated* variant) {
         f->rectOrgY + f->rectHeight < by0)
       continue;
     size_t from = edges.size();
-    int last = f->isFreeSpace ? f->envCount - 2 : f->envCount - 1;
+    int last = f->envCount - 2; // as in CalcProxLeft: no shape's closing edge
     // Asked in the shape's own frame with a margin beyond rounding; the test below decides.
     AutoReal pad = 1e-9L + 1e-15L * (std::fabs(bx0) + std::fabs(bx1) + std::fabs(by0) +
                                     std::fabs(by1) + std::fabs(f->rectOrgX) +

@@ -361,7 +361,9 @@ void AutoStart(Rotated* freeSpace, Rotated* variant, CompactState& state) {
   state.otherSide = variant->lowestData;
   state.rememberiNode = 1;
   state.iLine = variant->lowestData ? variant->lowestData->envCount : 0;
-  state.compactDirLength = variant->globalOriginX - outer->AbsX(2);
+  // Until the lowest shape's closing vertex would reach the start of the lower edge.
+  EnvData* low = variant->lowestData;
+  state.compactDirLength = (low ? low->AbsX(low->envCount) : variant->globalOriginX) - outer->AbsX(2);
   if (state.compactDirLength < 0) {
     AutoNestMessage("-ve compactDirLength, AutoStart", true);
     state.compactDirLength = 0;
@@ -374,21 +376,307 @@ void AutoStart(Rotated* freeSpace, Rotated* variant, CompactState& state) {
     for (int i = 1; i <= s->envCount; ++i) s->Pt[i].cavityMark = 0;
 }
 
+namespace {
+
+constexpr int maxInterCount = 998;
+
+void AppendContact(std::vector<AutoContact>& inter, AutoReal mu, AutoReal lambda, int iNode,
+                   int iLine, EnvData* edge, EnvData* vertex) {
+  if (static_cast<int>(inter.size()) >= maxInterCount) {
+    while (!inter.empty() && inter.back().mu > mu + 0.1L) inter.pop_back();
+    if (static_cast<int>(inter.size()) >= maxInterCount) {
+      AutoNestMessage("interArray.interCount < maxInterCount");
+      inter.pop_back();
+    }
+  }
+  AddContact(inter, mu, lambda, iNode, iLine, edge, vertex);
+}
+
+// Whether edge i of a shape faces a move along (dx, dy): a fixed edge when the move runs
+// into its material side, a moving edge when it leads the move.
+bool FacesMove(const EnvData* s, int i, AutoReal dx, AutoReal dy, bool fixedSide) {
+  AutoReal c = Cross(s->Pt[i].xDiff, s->Pt[i].yDiff, dx, dy);
+  return fixedSide ? c > 0 : c < 0;
+}
+
+// A vertex that can touch first: convex, at an end of an edge facing the move.
+bool VertexCanTouch(const EnvData* s, int i, AutoReal dx, AutoReal dy, bool fixedSide) {
+  return s->Pt[i].convex &&
+         (FacesMove(s, i, dx, dy, fixedSide) || FacesMove(s, PrevIndex(s, i), dx, dy, fixedSide));
+}
+
+// Vertex i of vs moving by (dx, dy) per length L relative to edge j of es: appends the
+// contact when it happens within the remaining distance, which it shortens.
+void TryContact(EnvData* vs, int i, EnvData* es, int j, AutoReal dx, AutoReal dy, AutoReal L,
+                bool cavityRules, AutoReal& remaining, std::vector<AutoContact>& inter) {
+  const EnvPoint& e = es->Pt[j];
+  AutoReal o = dx * e.yDiff - e.xDiff * dy;
+  // Parallel within 1e-7 of a radian: sliding along it, never a contact.
+  if (std::fabs(o) <= 1e-7L * L * e.lDiff) return;
+  AutoReal u = vs->AbsX(i) - es->AbsX(j), v = vs->AbsY(i) - es->AbsY(j);
+  AutoReal w = (v * e.xDiff - u * e.yDiff) / o * L;
+  if (!(w > 1e-7L && w <= remaining + 1e-4L)) return;
+  AutoReal lambda = (v * dx - u * dy) / o;
+  AutoReal along = lambda * e.lDiff;
+  if (along < -1e-6L || along > e.lDiff + 1e-6L) return;
+  if (cavityRules && !CavityContactKept(vs, i, es, j, lambda)) return;
+  int node = j;
+  if (along > e.lDiff - 1e-6L) { // at the edge's very end: the next vertex
+    node = NextIndex(es, j);
+    lambda = 0;
+  }
+  if (w < remaining) remaining = w;
+  if (vs->Pt[i].eFromPanel == -1) AutoNestMessage("eFromPanel = -1");
+  AppendContact(inter, w, lambda, node, i, es, vs);
+  // Vertex on vertex: either vertex's edge may be the one to follow.
+  if (lambda < 1e-6L) AppendContact(inter, w, 0, i, node, vs, es);
+}
+
+struct SweptBox {
+  AutoReal x0, y0, x1, y1;
+};
+
+// The variant's box grown by 1e-5 and extended by the move (mx, my).
+SweptBox SweepOf(const Rotated* variant, AutoReal mx, AutoReal my) {
+  SweptBox b{variant->globalOriginX - 1e-5L, variant->globalOriginY - 1e-5L,
+             variant->globalOriginX + variant->globalrectWidth + 1e-5L,
+             variant->globalOriginY + variant->globalrectHeight + 1e-5L};
+  if (mx < 0) b.x0 += mx;
+  else b.x1 += mx;
+  if (my < 0) b.y0 += my;
+  else b.y1 += my;
+  return b;
+}
+
+// The edge and vertex marks a trace stop shows: the edges a move along (dx, dy) can hit and
+// the vertices that can touch first, the fixed ones within the swept box.
+void MarkForTrace(const FixedSide& fixed, Rotated* variant, AutoReal dx, AutoReal dy,
+                  const SweptBox& b) {
+  for (EnvData* m = variant->firstGroupedData; m; m = m->next) validate(m, dx, dy, false);
+  for (EnvData* f : fixed.shapes) {
+    validate(f, dx, dy, true);
+    AutoReal x0 = b.x0 - f->rectOrgX, x1 = b.x1 - f->rectOrgX;
+    AutoReal y0 = b.y0 - f->rectOrgY, y1 = b.y1 - f->rectOrgY;
+    for (int i = 1; i < f->envCount; ++i) {
+      EnvPoint& p = f->Pt[i];
+      if (p.edgeValid && EdgeMissesBox(p, x0, x1, y0, y1)) p.edgeValid = 0;
+      if (p.nodeValid && !(p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1)) p.nodeValid = 0;
+    }
+  }
+}
+
+// Every contact a move of the variant along (dx, dy) (length L) meets within `remaining`:
+// first the followed side's edges against the other side's vertices, then the other way.
+void SearchContacts(const FixedSide& fixed, Rotated* variant, const CompactState& st,
+                    AutoReal dx, AutoReal dy, AutoReal L, AutoReal& remaining,
+                    std::vector<AutoContact>& inter) {
+  SweptBox b = SweepOf(variant, dx * remaining / L, dy * remaining / L);
+  if (AutoTraceOn()) MarkForTrace(fixed, variant, dx, dy, b);
+  bool lineOnVariant = st.lineSide && st.lineSide->owner == variant;
+  thread_local std::vector<int> edges, vertices, candidates, moving;
+  for (int pass = 0; pass < 2; ++pass) {
+    bool fixedEdges = (pass == 0) != lineOnVariant;
+    for (EnvData* m = variant->firstGroupedData; m; m = m->next) {
+      moving.clear();
+      for (int i = 1; i < m->envCount; ++i)
+        if (fixedEdges ? VertexCanTouch(m, i, dx, dy, false) : FacesMove(m, i, dx, dy, false))
+          moving.push_back(i);
+      if (moving.empty()) continue;
+      for (EnvData* f : fixed.shapes) {
+        if (f->rectOrgX > b.x1 || f->rectOrgX + f->rectWidth < b.x0 || f->rectOrgY > b.y1 ||
+            f->rectOrgY + f->rectHeight < b.y0)
+          continue;
+        AutoReal x0 = b.x0 - f->rectOrgX, x1 = b.x1 - f->rectOrgX;
+        AutoReal y0 = b.y0 - f->rectOrgY, y1 = b.y1 - f->rectOrgY;
+        if (fixedEdges) {
+          edges.clear();
+          bool listed = EnvEdgesNear(f, x0, x1, y0, y1, candidates);
+          for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
+            int j = NearAt(listed, candidates, k);
+            if (FacesMove(f, j, dx, dy, true) && !EdgeMissesBox(f->Pt[j], x0, x1, y0, y1))
+              edges.push_back(j);
+          }
+          for (int j : edges)
+            for (int i : moving)
+              TryContact(m, i, f, j, dx, dy, L, st.inCavity, remaining, inter);
+        } else {
+          vertices.clear();
+          bool listed = EnvVerticesNear(f, x0, x1, y0, y1, candidates);
+          for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
+            int i = NearAt(listed, candidates, k);
+            const EnvPoint& p = f->Pt[i];
+            if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1 &&
+                VertexCanTouch(f, i, dx, dy, true))
+              vertices.push_back(i);
+          }
+          for (int j : moving)
+            for (int i : vertices)
+              TryContact(f, i, m, j, -dx, -dy, L, st.inCavity, remaining, inter);
+        }
+      }
+    }
+  }
+}
+
+bool ValidIndex(const EnvData* s, int i) {
+  return s && i >= 1 && i <= s->envCount && s->envCount > 1;
+}
+
+// The edge of a contact as the variant's move along it: a fixed edge as it runs, a
+// moving one turned round.
+void MoveAlong(const AutoContact& c, const Rotated* variant, AutoReal& ex, AutoReal& ey) {
+  const EnvPoint& p = c.edgeData->Pt[c.iNode];
+  bool moving = c.edgeData->owner == variant;
+  ex = moving ? -p.xDiff : p.xDiff;
+  ey = moving ? -p.yDiff : p.yDiff;
+}
+
+// How far the edge (ex, ey) turns from the move (dx, dy): 0 straight on, rising to 2 turning
+// right round to straight back, falling to -2 turning left round to it.
+AutoReal TurnOf(AutoReal ex, AutoReal ey, AutoReal len, AutoReal dx, AutoReal dy, AutoReal L) {
+  AutoReal cosine = (ex * dx + ey * dy) / (len * L);
+  AutoReal sine = (ex * dy - ey * dx) / (len * L);
+  if (cosine >= 0) return sine;
+  return (sine > 0 ? 2 : -2) - sine;
+}
+
+// Moves the variant so that the contact's vertex lies on its edge at lambda.
+void ShiftToContact(Rotated* variant, CompactState& st, const AutoContact& c) {
+  const EnvData* es = c.edgeData;
+  const EnvPoint& e = es->Pt[c.iNode];
+  AutoReal tx = es->AbsX(c.iNode) + c.lambda * e.xDiff;
+  AutoReal ty = es->AbsY(c.iNode) + c.lambda * e.yDiff;
+  AutoReal mx = tx - c.vertexData->AbsX(c.iLine), my = ty - c.vertexData->AbsY(c.iLine);
+  if (es->owner == variant) { // the edge moves, not the vertex
+    mx = -mx;
+    my = -my;
+  }
+  autoShift(variant, st, mx, my);
+}
+
+} // namespace
+
 bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& state) {
   if (!variant) {
     AutoNestMessage("NextAutoCompact10");
     return true;
   }
-  if (state.compactDirLength < 1e-11L || state.remaining <= 0) return true;
-  AutoReal ux = state.dirX / state.compactDirLength, uy = state.dirY / state.compactDirLength;
-  AutoReal t = ContactDistance(fixed, variant, ux, uy, state.remaining, state.inCavity);
-  if (t >= state.remaining)
-    AutoTraceStop("didnt find any", {static_cast<double>(t)}, {variant, state.lineSide ? state.lineSide->owner : nullptr});
-  autoShift(variant, state, ux * t, uy * t);
-  if (state.lineSide && state.lineSide->isFreeSpace && state.rememberiNode > 0 &&
-      state.rememberiNode <= state.lineSide->envCount)
-    state.lineSide->Pt[state.rememberiNode].cavityMark = 0;
-  return !ChooseNextSlide(fixed, variant, state, std::atan2(uy, ux));
+  AutoReal L = state.compactDirLength;
+  if (L < 1e-11L) {
+    AutoNestMessage("1 in considerSinCos", true);
+    return true;
+  }
+  AutoReal dx = state.dirX, dy = state.dirY;
+  AutoReal remaining = std::max<AutoReal>(state.remaining, 0);
+  std::vector<AutoContact>& inter = state.inter;
+  inter.clear();
+  // The end of the current slide: the touching vertex reaches the followed edge's end.
+  EnvData* line = state.lineSide;
+  EnvData* other = state.otherSide;
+  bool seeded = ValidIndex(line, state.rememberiNode) && ValidIndex(other, state.iLine);
+  int endNode = 0, touchNode = 0;
+  if (seeded) {
+    endNode = NextIndex(line, state.rememberiNode);
+    touchNode = state.iLine < other->envCount ? state.iLine : 1;
+    AppendContact(inter, remaining, 0, endNode, touchNode, line, other);
+    AppendContact(inter, remaining, 0, touchNode, endNode, other, line);
+  }
+  size_t seeds = inter.size();
+  SearchContacts(fixed, variant, state, dx, dy, L, remaining, inter);
+  if (inter.size() > seeds && seeded) {
+    // Going on along the followed edge, as far as the nearest contact.
+    int from = state.rememberiNode < line->envCount ? state.rememberiNode : 1;
+    const EnvPoint& e = line->Pt[from];
+    AutoReal sign = line->owner == variant ? -1 : 1;
+    AutoReal vx = other->AbsX(touchNode) + sign * dx * remaining / L;
+    AutoReal vy = other->AbsY(touchNode) + sign * dy * remaining / L;
+    AutoReal l2 = e.lDiff * e.lDiff;
+    AutoReal lambda =
+        l2 > 0 ? ((vx - line->AbsX(from)) * e.xDiff + (vy - line->AbsY(from)) * e.yDiff) / l2 : 0;
+    AppendContact(inter, remaining, lambda, from, touchNode, line, other);
+  } else if (inter.size() == seeds) {
+    AutoTraceStop("didnt find any", {static_cast<double>(remaining)},
+                  {variant, line ? line->owner : nullptr});
+  }
+  if (inter.empty()) {
+    AutoNestMessage("error : maxI = 0", true);
+    return true;
+  }
+  // The contacts at the nearest distance (within 1e-4, from the last one back): the one
+  // whose edge turns the move furthest right is followed; one leading straight back is a
+  // dead end, and the slide stops where it is.
+  AutoReal minMu = 1e8L;
+  for (const AutoContact& c : inter) minMu = std::min(minMu, c.mu);
+  int chosen = -1;
+  AutoReal bestTurn = -1e9L;
+  int first = static_cast<int>(inter.size());
+  for (int k = first - 1; k >= 0 && inter[k].mu - minMu <= 1e-4L; --k) {
+    first = k;
+    const AutoContact& c = inter[k];
+    AutoReal ex, ey;
+    MoveAlong(c, variant, ex, ey);
+    AutoReal len = c.edgeData->Pt[c.iNode].lDiff;
+    if (len < 1e-11L) {
+      AutoNestMessage("2 in considerSinCos but ok if multiple LeftData", true);
+      continue;
+    }
+    AutoReal turn = TurnOf(ex, ey, len, dx, dy, L);
+    if (std::fabs(turn) > 1.999999L) {
+      AutoTraceStop("consider greens",
+                    {static_cast<double>(inter.size()), static_cast<double>(turn)}, {variant});
+      return true;
+    }
+    if (turn > bestTurn || (turn == bestTurn && c.mu < inter[chosen].mu)) {
+      bestTurn = turn;
+      chosen = k;
+    }
+  }
+  if (chosen < 0) {
+    AutoNestMessage("error : maxI = 0", true);
+    return true;
+  }
+  // Of the contacts whose edges run the same way as the chosen one, the one with the most
+  // edge left ahead.
+  {
+    AutoReal cx, cy;
+    MoveAlong(inter[chosen], variant, cx, cy);
+    AutoReal clen = inter[chosen].edgeData->Pt[inter[chosen].iNode].lDiff;
+    AutoReal ahead = (1 - inter[chosen].lambda) * clen;
+    int pick = chosen;
+    for (int k = static_cast<int>(inter.size()) - 1; k >= first; --k) {
+      if (k == chosen) continue;
+      const AutoContact& c = inter[k];
+      AutoReal ex, ey;
+      MoveAlong(c, variant, ex, ey);
+      AutoReal len = c.edgeData->Pt[c.iNode].lDiff;
+      if (len < 1e-11L) continue;
+      if (std::fabs(Cross(cx, cy, ex, ey)) > 1e-7L * clen * len || cx * ex + cy * ey <= 0) continue;
+      AutoReal left = (1 - c.lambda) * len;
+      if (left > ahead) {
+        ahead = left;
+        pick = k;
+      }
+    }
+    chosen = pick;
+  }
+  const AutoContact c = inter[chosen];
+  AutoTraceStop("consider greens",
+                {static_cast<double>(inter.size()), static_cast<double>(bestTurn)}, {variant});
+  ShiftToContact(variant, state, c);
+  if (ValidIndex(line, state.rememberiNode)) line->Pt[state.rememberiNode].cavityMark = 0;
+  AutoReal ex, ey;
+  MoveAlong(c, variant, ex, ey);
+  AutoReal len = c.edgeData->Pt[c.iNode].lDiff;
+  state.dirX = ex;
+  state.dirY = ey;
+  state.compactDirLength = len;
+  state.remaining = (1 - c.lambda) * len;
+  state.rememberiNode = c.iNode;
+  state.iLine = c.iLine;
+  state.lineSide = c.edgeData;
+  state.otherSide = c.vertexData;
+  FindTouching(fixed, variant, state.touching);
+  return false;
 }
 
 bool ChooseNextSlide(const FixedSide& fixed, Rotated* variant, CompactState& state,
@@ -400,6 +688,7 @@ bool ChooseNextSlide(const FixedSide& fixed, Rotated* variant, CompactState& sta
   int bestNode = 0;
   EnvData* bestSide = nullptr;
   EnvData* bestOther = nullptr;
+  int bestVertex = 0;
   for (const AutoContact& c : state.touching) {
     EnvData* e = c.edgeData;
     int j = c.iNode;
@@ -428,6 +717,7 @@ bool ChooseNextSlide(const FixedSide& fixed, Rotated* variant, CompactState& sta
     bestNode = j;
     bestSide = e;
     bestOther = c.vertexData;
+    bestVertex = c.iLine;
   }
   AutoTraceStop("consider greens",
                 {static_cast<double>(state.touching.size()), static_cast<double>(heading),
@@ -439,6 +729,7 @@ bool ChooseNextSlide(const FixedSide& fixed, Rotated* variant, CompactState& sta
   state.compactDirLength = bestLen;
   state.remaining = bestLen;
   state.rememberiNode = bestNode;
+  state.iLine = bestVertex;
   state.lineSide = bestSide;
   state.otherSide = bestOther;
   return true;

@@ -31,6 +31,7 @@ struct CompactState {
   int ringPos = 0;
   AutoReal ringSum = 0;
   bool inCavity = false;
+  std::vector<AutoContact> inter;    // the contacts one step met, in the order found
   std::vector<AutoContact> touching; // contacts at the current position
   void ResetRing();
   void RecordMove(AutoReal length);
@@ -66,8 +67,9 @@ bool DirectionFeasible(const std::vector<AutoContact>& touching, Rotated* varian
 // Puts the variant at the far right of the free space on its lower edge and sets the state
 // to follow the lower edge leftwards; marks the outer polygon's vertices as cavity corners.
 void AutoStart(Rotated* freeSpace, Rotated* variant, CompactState& state);
-// One step: moves to the first contact along the current direction and sets up the next
-// slide. True when no further move is possible.
+// One step: of the contacts nearest along the current direction, follows the edge that
+// turns the move furthest right, moving to it and setting up the next slide. True, without
+// moving, when no further move is possible: one of those contacts leads straight back.
 bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& state);
 // From the contacts where the variant now stands, sets the state to follow the edge that
 // keeps the boundary closest on the left of `heading`; false when every way is blocked.

@@ -78,11 +78,12 @@ TEST_F(AutoNestSearchTest, LargestFirstAndTheArrayEndsInPlacementOrder) {
   ASSERT_EQ(g.size(), 3u);
   EXPECT_GT(g[0].rotatedList->area, g[1].rotatedList->area);
   EXPECT_GT(g[1].rotatedList->area, g[2].rotatedList->area);
-  // The largest goes into the corner.
+  // The largest goes into a corner of the start edge: the upper one, where the start edge
+  // (leaning by 1e-5 over the strip) lies furthest left.
   EXPECT_NEAR(static_cast<double>(g[0].originX), 0, 1e-3);
-  EXPECT_NEAR(static_cast<double>(g[0].originY), 0, 1e-3);
+  EXPECT_NEAR(static_cast<double>(g[0].originY + g[0].rotatedList->globalrectHeight), 1004, 1e-3);
   EXPECT_FALSE(TestOverlaps(g.data(), 3));
-  // The last gene goes where its centroid is leftmost: above the largest, at the start edge.
+  // The last gene goes where its centroid is leftmost: beside the largest, at the start edge.
   EXPECT_NEAR(static_cast<double>(g[2].originX), 0, 1e-3);
 }
 

@@ -136,19 +136,28 @@ TEST_F(AutoNestSlide, ContactsAndParallelEdges) {
   KillRotatedList(fs);
 }
 
-TEST_F(AutoNestSlide, ADeadEndEndsTheSlide) {
-  // A slot exactly as wide as the variant, open to the right: sliding in along its floor the
-  // variant reaches the slot's end and can go nowhere but back.
-  Rotated* fs = FreeSpaceThrough(
-      {{3000, 0}, {0, 0}, {0, 100}, {3000, 100}});
-  Rotated* a = RectVariant(100, 100);
-  CompactState st;
-  AutoStart(fs, a, st);
-  FixedSide fixed = OuterFixedSide(fs);
-  EXPECT_TRUE(NextAutoCompact(fixed, a, st));
-  EXPECT_NEAR(static_cast<double>(a->globalOriginX), 0, 1e-9);
-  KillRotatedList(a);
-  KillRotatedList(fs);
+TEST_F(AutoNestSlide, ADeadEndEndsTheSlideWhereItIs) {
+  // A slot open to the right, sliding in along its floor. Exactly as high as the variant,
+  // the upper corner meets the slot's end where the roof leads straight back: among the
+  // nearest contacts that is a dead end, so the step fails and the variant stays where the
+  // step began. A higher slot lets it reach the end and turn up.
+  struct Case {
+    double height;
+    bool stops;
+    double x;
+  } cases[] = {{100, true, 3000 - 5 - 100}, {150, false, 0}};
+  for (const Case& c : cases) {
+    Rotated* fs = FreeSpaceThrough({{3000, 0}, {0, 0}, {0, c.height}, {3000, c.height}});
+    Rotated* a = RectVariant(100, 100);
+    CompactState st;
+    AutoStart(fs, a, st);
+    FixedSide fixed = OuterFixedSide(fs);
+    EXPECT_EQ(NextAutoCompact(fixed, a, st), c.stops) << c.height;
+    EXPECT_NEAR(static_cast<double>(a->globalOriginX), c.x, 1e-9) << c.height;
+    EXPECT_NEAR(static_cast<double>(a->globalOriginY), 0, 1e-9) << c.height;
+    KillRotatedList(a);
+    KillRotatedList(fs);
+  }
 }
 
 TEST_F(AutoNestSlide, ProbesOfALongRectangle) {
@@ -272,6 +281,46 @@ TEST_F(AutoNestSlide, OnlyALowerScoreWinsAndEdgeEndsNearAnotherSourceWedge) {
   }
   KillRotatedList(a);
   KillRotatedList(b);
+  KillRotatedList(fs);
+}
+
+TEST_F(AutoNestSlide, NoProbeMeetsTheClosingEdgeOfAnyFreeSpaceShape) {
+  // An obstacle (a shape left in the free space) as well as the outer polygon: a probe
+  // across the middle of its closing edge runs free, one across its first edge is stopped
+  // half way. Both the single probe and the sum over a variant's probes.
+  Rotated* fs = FreeSpaceThrough({{3000, 0}, {0, 0}, {0, 1000}, {3000, 1000}});
+  Rotated* box = RectVariant(100, 100, 60);
+  EnvData* obstacle = box->firstGroupedData;
+  box->firstGroupedData = nullptr;
+  KillRotatedList(box);
+  obstacle->rectOrgX = 1000;
+  obstacle->rectOrgY = 400;
+  fs->firstGroupedData->next = obstacle;
+  CalcRotatedBounds(fs);
+  Rotated* a = RectVariant(10, 10);
+  MoveRotatedTo(a, 2000, 100);
+  struct Case {
+    const char* what;
+    int edge;
+    double c;
+  } cases[] = {{"closing edge", obstacle->envCount - 1, 1}, {"first edge", 1, 0.5}};
+  for (const Case& c : cases) {
+    const EnvPoint& e = obstacle->Pt[c.edge];
+    AutoReal mx = obstacle->AbsX(c.edge) + e.xDiff / 2, my = obstacle->AbsY(c.edge) + e.yDiff / 2;
+    AutoReal nx = e.yDiff / e.lDiff * 10, ny = -e.xDiff / e.lDiff * 10; // outward, 10 long
+    AutoReal x1 = mx + nx, y1 = my + ny, x2 = mx - nx, y2 = my - ny;
+    EXPECT_NEAR(static_cast<double>(CalcProxLeft(fs, x1, y1, x2, y2)), c.c, 1e-12) << c.what;
+    EnvData* s = a->firstGroupedData;
+    ProxLine l;
+    l.x1 = x1 - s->rectOrgX, l.y1 = y1 - s->rectOrgY, l.x2 = x2 - s->rectOrgX, l.y2 = y2 - s->rectOrgY;
+    l.kind = 1;
+    l.weight = 3;
+    s->prox = {l};
+    EXPECT_NEAR(static_cast<double>(autoCalcProximity(fs, a)),
+                static_cast<double>(ProbeTerm(1, 3, c.c)), 1e-12)
+        << c.what;
+  }
+  KillRotatedList(a);
   KillRotatedList(fs);
 }
 
