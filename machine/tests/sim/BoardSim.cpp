@@ -99,13 +99,21 @@ bool BoardSim::Idle(int pcWaiting) const {
   // while the counts were being compared.
   uint64_t before = moves_.load();
   if (!waiting_) return false;
+  // A board held up by a full line can do nothing only while the line stays full. Once the PC
+  // has read it empty, the board writes on as soon as its thread runs again, which under load
+  // can be long after everything it wrote so far has arrived.
+  const bool blocked = writeBlocked_;
   LineTraffic pc = TermiosLineTraffic();
-  bool settled = in_ == pc.written - baseWritten_ && arrived(pc);
-  return settled && moves_.load() == before && waiting_;
+  bool settled = in_ == pc.written - baseWritten_ && (blocked ? pcWaiting >= 4095 : arrived(pc));
+  return settled && moves_.load() == before && waiting_ && writeBlocked_ == blocked;
 }
 
 uint64_t BoardSim::Moves() const {
   return moves_.load();
+}
+
+void BoardSim::NotePcWait() const {
+  pcWaitedAt_ = TermiosLineTraffic().written;
 }
 
 void BoardSim::Note(char dir, uint8_t b) {
@@ -171,7 +179,11 @@ bool BoardSim::ReadUntilQuiet(std::vector<uint8_t>& out, int quietMs) {
       out.push_back(b);
       continue;
     }
-    return !stop_ && !pulled_;
+    if (stop_ || pulled_) return false;
+    // A quiet line alone may be a PC that lost the processor in the middle of what it writes.
+    if (watchers_ == 0) return true;
+    LineTraffic pc = TermiosLineTraffic();
+    if (pcWaitedAt_ == pc.written && in_ == pc.written - baseWritten_) return true;
   }
 }
 
@@ -183,23 +195,31 @@ void BoardSim::Write(const std::vector<uint8_t>& bytes) {
     ++moves_;
     struct Leaving {
       std::atomic<bool>& waiting;
-      ~Leaving() { waiting = false; }
-    } leaving{waiting_};
+      std::atomic<bool>& blocked;
+      // Waiting goes first: a board seen waiting is seen blocked as long as it is.
+      ~Leaving() {
+        waiting = false;
+        blocked = false;
+      }
+    } leaving{waiting_, writeBlocked_};
     while (!stop_ && !pulled_) {
       if (::write(pty_.master(), &b, 1) == 1) {
         ++out_;
         break;
       }
       // A full line waits for the PC to read.
+      writeBlocked_ = true;
       waiting_ = true;
       std::this_thread::yield();
     }
   }
 }
 
-VirtualClock::VirtualClock(const BoardSim& board) {
+VirtualClock::VirtualClock(const BoardSim& board) : board_(board) {
   platform::FreezeClockForTest(true);
+  ++board.watchers_;
   saved_ = SetLineWaitHook([this, &board](int64_t deadline) {
+    board.NotePcWait();
     SerialPort* port = ComHandle();
     int waiting = port ? port->InputCount() : 0;
     bool idle = board.Idle(waiting);
@@ -230,6 +250,7 @@ VirtualClock::VirtualClock(const BoardSim& board) {
 
 VirtualClock::~VirtualClock() {
   SetLineWaitHook(saved_);
+  --board_.watchers_;
   platform::FreezeClockForTest(false);
 }
 

@@ -44,6 +44,8 @@ struct Faults {
 };
 
 class BoardSim {
+  friend class VirtualClock;
+
 public:
   explicit BoardSim(int comNumber);
   virtual ~BoardSim();
@@ -81,12 +83,16 @@ protected:
   // Reads exactly n bytes.
   bool ReadN(std::vector<uint8_t>& out, int n, int ms = 2000);
   // Waits until the line has been quiet for `quietMs`, gathering what comes; false on stop.
+  // Under a virtual clock the PC must also have waited after writing what the board took.
   bool ReadUntilQuiet(std::vector<uint8_t>& out, int quietMs);
   void Write(const std::vector<uint8_t>& bytes);
   void Write(uint8_t b) { Write(std::vector<uint8_t>{b}); }
   void Error() { ++errors_; }
 
 private:
+  // A virtual clock tells the board each time the PC waits on the line, so that the board can
+  // tell a PC that has finished what it had to say from one that is only slow to say it.
+  void NotePcWait() const;
   void Note(char dir, uint8_t b);
   void PullCable();
   Pty pty_;
@@ -105,6 +111,12 @@ private:
   int64_t baseWritten_ = 0;
   std::atomic<bool> running_{false};
   std::atomic<bool> waiting_{false};
+  // Waiting in a write: the PC's end of the line is (or was a moment ago) full.
+  std::atomic<bool> writeBlocked_{false};
+  // Kept by the virtual clocks watching the board: how many there are, and the PC's written
+  // count when it last waited on the line.
+  mutable std::atomic<int> watchers_{0};
+  mutable std::atomic<int64_t> pcWaitedAt_{-1};
   std::atomic<uint64_t> moves_{0};
   mutable std::mutex lock_;
   std::string transcript_;
@@ -122,6 +134,7 @@ public:
   ~VirtualClock();
 
 private:
+  const BoardSim& board_;
   std::function<void(int64_t)> saved_;
   std::mutex lock_;
   uint64_t progressMark_ = 0;
