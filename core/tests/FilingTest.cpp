@@ -17,6 +17,7 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "platform/Errors.h"
+#include "platform/clock/Clock.h"
 #include "platform/files/RtlFile.h"
 #include "platform/testing/ModalDriver.h"
 
@@ -408,14 +409,16 @@ TEST_F(FilingTest, SharingViolationIsRetriedOnceAfterAQuarterSecond) {
   {
     int other = open(Path("LOCKED.PLT").c_str(), O_RDONLY);
     ASSERT_EQ(0, flock(other, LOCK_EX));
-    std::thread release([other] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(80));
-      close(other);
+    // The other holder lets go while the open waits, however slowly the machine runs.
+    LineWaitHook saved = SetLineWaitHook([&other](int64_t) {
+      if (other >= 0) close(other);
+      other = -1;
     });
     auto start = Clock::now();
     bool opened = ResetFileChecked(Path("LOCKED.PLT"), false);
     auto waited = Clock::now() - start;
-    release.join();
+    SetLineWaitHook(saved);
+    EXPECT_EQ(-1, other);
     EXPECT_TRUE(opened);
     EXPECT_GE(waited, std::chrono::milliseconds(250));
     EXPECT_TRUE(uitest::Shown().empty());

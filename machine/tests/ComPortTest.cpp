@@ -90,9 +90,12 @@ TEST(BytePrimitives, ScreenOnlyFlagKeepsEverythingOffThePort) {
   ports.last->input = {1, 2, 3};
   ScreenOnlyFlag = 1;
   uint8_t b = 0;
-  auto t0 = std::chrono::steady_clock::now();
+  // Every wait on the line goes through the line-wait hook; the read must not wait at all.
+  int waits = 0;
+  LineWaitHook saved = SetLineWaitHook([&waits](int64_t) { ++waits; });
   EXPECT_FALSE(USBRead(b));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+  SetLineWaitHook(saved);
+  EXPECT_EQ(0, waits);
   USBWrite(7);
   const uint8_t two[] = {8, 9};
   EXPECT_TRUE(WriteBytes(two, 2));
@@ -175,10 +178,10 @@ TEST_F(PtyPort, ReadWithinOnASilentLineWaitsItsTime) {
   uint8_t b = 0;
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(USBReadWithin(b, 10));
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - t0)
-                .count();
-  EXPECT_GT(ms, 100);
+  // Unrounded: the wait may end a fraction of a millisecond after 100 ms, which whole
+  // milliseconds would show as exactly 100.
+  std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - t0;
+  EXPECT_GT(ms.count(), 100.0);
   // How soon after its time the wait gives up depends on the machine's load in real time; on a
   // clock that moves one hundredth per poll it is exact.
   platform::FreezeClockForTest(true);

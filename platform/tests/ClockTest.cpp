@@ -17,7 +17,16 @@ TEST(DelayHundredths, WaitsMoreThanTheGivenHundredths) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
             .count();
     EXPECT_GE(ms, c.minMs) << "n = " << c.n;
-    EXPECT_LT(ms, c.minMs + 500) << "n = " << c.n;
+    // How soon after its time the delay ends depends on the machine's load in real time; on a
+    // clock that moves one hundredth per poll it ends exactly when more than n have passed.
+    platform::FreezeClockForTest(true);
+    LineWaitHook saved = SetLineWaitHook([](int64_t) { platform::AdvanceClockForTest(1); });
+    const int64_t start = platform::ClockHundredths();
+    DelayHundredths(c.n);
+    const int64_t waited = platform::ClockHundredths() - start;
+    SetLineWaitHook(saved);
+    platform::FreezeClockForTest(false);
+    EXPECT_EQ(c.n + 1, waited) << "n = " << c.n;
   }
 }
 
