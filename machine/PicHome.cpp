@@ -183,8 +183,13 @@ bool StopButtonPressed(const std::string& message) {
 
 bool LimitsClear() {
   if (S().dontHome) return true;
-  if (OnLimits("On limits.  Please push the machine off and try again")) return false;
-  return !StopButtonPressed("Please release the Stop button and try again");
+  queryUnanswered = false;
+  const bool clear = !OnLimits("On limits.  Please push the machine off and try again") &&
+                     !StopButtonPressed("Please release the Stop button and try again");
+  // A missing reply counts as a problem but shows no box of its own: without this the job
+  // would end with no word of why.
+  if (!clear && queryUnanswered) Msg("no reply from the controller to the stop button and limit queries");
+  return clear;
 }
 
 void homez(int32_t& bladeError) {

@@ -213,6 +213,8 @@ TEST_F(Homing, LimitAndStopQueries) {
   // No reply counts as a problem; with "don't home" nothing is asked.
   board.replies.clear();
   EXPECT_TRUE(OnLimits("x"));
+  uitest::AnswerMessage("no reply from the controller to the stop button and limit queries", platform::mrOk);
+  EXPECT_FALSE(LimitsClear());
   PicPath.settings.dontHome = true;
   board.codes.clear();
   EXPECT_TRUE(LimitsClear());

@@ -434,8 +434,8 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
 
 // The board stops in the middle of the job: the driver decodes its stop and shows why, in the
 // order the board reports it, connects again, homes and sends the rest from the first block
-// the board had not finished: the serial board's stop codes with their further bytes. The
-// board homes as the job begins and again after the stop.
+// the board had not finished: the serial board's stop codes with their further bytes, and the
+// cutter's stop words. The board homes as the job begins and again after the stop.
 TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
   struct Case {
     int type;
@@ -455,6 +455,10 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
       {13, 4, {84, 0x0C, 0, 0}, 0, {"following error : both X & Y-axes"}},
       {13, 6, {17, 9, 0, 0}, 0, {"buffer overflow", "plus 9", "plus 0", "plus 0"}},
       {13, 3, {99, 5, 0, 0}, 0, {"other stop 99", "plus 5", "plus 0", "plus 0"}},
+      {17, 80, {}, 0x300, {"PC stop", "Stop button pressed, please release", "Continue plotting?"}},
+      {17, 120, {}, 0x1800,
+       {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)", "knife not coming up",
+        "Continue plotting?"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + c.messages.front());

@@ -429,11 +429,13 @@ bool CutterSim::RunJob() {
       const int rest = countBlocks ? std::min(255, closed - reported) : 0;
       Write({'G', static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8),
              static_cast<uint8_t>(rest), 0x20, 0x00, 0x34, 0x12});
-      // What the board did: every whole block when it stopped, else the whole job.
-      done.push_back({0, stopped ? std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo)) : data});
+      // What the board did: every whole motion block (at the job's end the last frame is
+      // completed with repeated bytes, which it does not run).
+      done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
       if (!stopped) return false;
-      // The stop comes once; the resumed job runs to its end.
+      // The stop comes once; the resumed job runs to its normal end.
       stopAfterFrames = -1;
+      stopWord = 128;
       ++stops;
       return true;
     }
@@ -783,6 +785,14 @@ bool UsbConnectSim::SkipToJobStart(bool echoAll) {
   // The PC sends the connection's closing 0 raw, without reading an echo.
   bool first = true, fresh = false;
   std::vector<uint8_t> pending; // the direct commands since the last one answered
+  if (!plexo) {
+    // The cutter's connection ends with its settings, not commands: the mode byte, the two
+    // speed bytes and the homing byte, sent raw like the closing 0.
+    std::vector<uint8_t> settings;
+    if (!ReadN(settings, 4)) return false;
+    after.insert(after.end(), settings.begin(), settings.end());
+    first = false;
+  }
   for (;;) {
     // The cutter board answers the direct command the PC waits on once the line falls quiet:
     // a short look while busy, then the board waits idle.
@@ -823,8 +833,15 @@ bool UsbConnectSim::Connect() {
         seen = (b == 'U' && seen < 2) ? seen + 1 : (b == 10 && seen == 2) ? 3 : 0;
       }
       Write({1, 2, 3, 4});
-    } else if (!ReadN(got, 6, 10000)) {
-      return false;
+    } else {
+      // The opening 0, 77 three times. A board that stopped mid-job passes over the rest of
+      // the frame the PC had in flight.
+      const std::vector<uint8_t> opening{0, 77, 0, 77, 0, 77};
+      got.clear();
+      while (got.size() < 6 || !std::equal(opening.begin(), opening.end(), got.end() - 6)) {
+        if (!Read(b, 10000)) return false;
+        got.push_back(b);
+      }
     }
     if (!ReadN(got, plexo ? 30 : 31)) return false;
     for (size_t i = 0; i < got.size(); ++i)

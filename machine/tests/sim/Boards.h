@@ -150,7 +150,7 @@ public:
   std::vector<std::vector<uint8_t>> frames;
   std::vector<int> sums;
   int badSums = 0;
-  int stopWord = 128;
+  int stopWord = 128; // of the stop reply; a job resumed after a one-time stop ends with 128
   // Frames of the job after which the stop reply comes (-1: after the frame holding the final
   // fillers). With the connection run first, the stop comes once: the board is connected
   // again and the next job runs to its end.
