@@ -196,6 +196,8 @@ void EndOfLoop(int owed, CommRunStats& stats) {
     canTail = nullptr;
   }
   RetireOwed(owed, stats);
+  // Both service counters of resends take the run's.
+  Pref10594.set(static_cast<uint16_t>(Pref10594.get() + stats.resends));
   ResendCount.set(static_cast<uint16_t>(ResendCount.get() + stats.resends));
   ResendSuccessfulCount.set(
       static_cast<uint16_t>(ResendSuccessfulCount.get() + stats.successfulResends));
@@ -429,7 +431,8 @@ void PlexoLoop() {
           owed += d;
         }
         if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
-        ThreadReadByte(resend, 100, false);
+        // The board's own count of the frames it asked for again, kept over all jobs.
+        if (ThreadReadByte(resend, 100, false)) Pref15054.set(Pref15054.get() + resend);
         finished = true;
         break;
       }

@@ -297,7 +297,7 @@ bool PlexoSim::RunJob() {
       // Stopped: this frame is answered by the stop reply, not taken.
       group(1 << 4 | (finished & 15));
       Write({static_cast<uint8_t>(midJobStopWord & 0xFF), static_cast<uint8_t>(midJobStopWord >> 8),
-             static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, 0});
+             static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, resendByte});
       if (countBlocks) done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
       // The stop comes once; the resumed job runs to its end.
       stopAfterFrames = -1;
@@ -322,7 +322,7 @@ bool PlexoSim::RunJob() {
     if ((flag & 2) || stopPending) {
       group(1 << 4 | (finished & 15));
       Write({static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8),
-             static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, 0});
+             static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, resendByte});
       if (countBlocks) done.push_back({0, jobData()});
       return false;
     }

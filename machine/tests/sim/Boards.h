@@ -122,6 +122,7 @@ public:
   int finishedSegmentsPerFrame = 1;
   int stopWord = 128; // sent once a frame flagged last (or stop) has been accepted
   int resendsRequested = 0;
+  uint8_t resendByte = 0; // the count of resends the stop reply gives
   // Bytes put on the line in front of the reply to the first good frame.
   std::vector<uint8_t> beforeFirstReply;
   // Frames of the job the board takes before it stops (-1: never): it answers the next frame
