@@ -230,7 +230,8 @@ bool AutoCompactCavity(Rotated* freeSpace, const FixedSide& fixed, Rotated* vari
                   {variant, freeSpace});
     if (step >= 3) {
       if (state.rememberiNode == rememberedNode && state.lineSide == rememberedSide) return true;
-      ScorePosition(freeSpace, variant, kind, lastPanel, state.touching, best);
+      ScorePosition(freeSpace, variant, kind, lastPanel, state.atPosition, best,
+                    &state.followedSource);
     }
   }
   return true;

@@ -48,7 +48,7 @@ void SlideVariant(Rotated* fs, Rotated* v, bool lastPanel, AutoMinLeft& best, Ac
     if (LeavesStrip(fs, v)) break;
     if (accept(v)) {
       AutoMinLeft saved = best;
-      ScorePosition(fs, v, 1, lastPanel, st.touching, best);
+      ScorePosition(fs, v, 1, lastPanel, st.atPosition, best, &st.followedSource);
       if (best.chosen == v && !accept(v)) best = saved;
     }
   }

@@ -247,9 +247,10 @@ AutoReal autoCalcProximity(Rotated* freeSpace, Rotated* variant) {
   return sum;
 }
 
-bool PositionWedged(const std::vector<AutoContact>& touching, const Rotated* variant) {
-  intptr_t reference = 0;
-  bool haveReference = false;
+bool PositionWedged(const std::vector<AutoContact>& touching, const Rotated* variant,
+                    const intptr_t* given) {
+  intptr_t reference = given ? *given : 0;
+  bool haveReference = given != nullptr;
   auto differs = [&](intptr_t source) {
     if (!haveReference) {
       reference = source;
@@ -275,13 +276,14 @@ bool PositionWedged(const std::vector<AutoContact>& touching, const Rotated* var
 }
 
 AutoReal ScorePosition(Rotated* freeSpace, Rotated* variant, int kind, bool lastPanel,
-                       const std::vector<AutoContact>& touching, AutoMinLeft& best) {
+                       const std::vector<AutoContact>& touching, AutoMinLeft& best,
+                       const intptr_t* reference) {
   AutoReal x = variant->globalOriginX;
   AutoReal score;
   if (lastPanel) {
     score = x + variant->cx;
   } else {
-    if (PositionWedged(touching, variant)) {
+    if (PositionWedged(touching, variant, reference)) {
       score = autoCalcProximity(freeSpace, variant);
     } else {
       score = 1e8L;

@@ -28,8 +28,12 @@ AutoReal autoCalcProximity(Rotated* freeSpace, Rotated* variant);
 AutoReal CalcProxLeft(Rotated* freeSpace, AutoReal x1, AutoReal y1, AutoReal x2, AutoReal y2);
 // What one probe adds for its free share c.
 AutoReal ProbeTerm(int kind, AutoReal weight, AutoReal c);
-// Whether the position touches two different sources (panels or strip edges).
-bool PositionWedged(const std::vector<AutoContact>& touching, const Rotated* variant);
+// Whether the position touches two different sources (panels or strip edges): a contact
+// near the end of a free-space edge whose neighbour has another source, or a contact whose
+// source differs from the reference (given: the followed contact's; else the first one's).
+bool PositionWedged(const std::vector<AutoContact>& touching, const Rotated* variant,
+                    const intptr_t* reference = nullptr);
 // Scores the variant where it is and keeps it when it beats the best.
 AutoReal ScorePosition(Rotated* freeSpace, Rotated* variant, int kind, bool lastPanel,
-                       const std::vector<AutoContact>& touching, AutoMinLeft& best);
+                       const std::vector<AutoContact>& touching, AutoMinLeft& best,
+                       const intptr_t* reference = nullptr);

@@ -578,8 +578,10 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
   if (seeded) {
     endNode = NextIndex(line, state.rememberiNode);
     touchNode = state.iLine < other->envCount ? state.iLine : 1;
-    AppendContact(inter, remaining, 0, endNode, touchNode, line, other);
+    // The end vertex on the touching vertex's edge, then the touching vertex on the edge
+    // that follows the followed one (the first is not read back as touching).
     AppendContact(inter, remaining, 0, touchNode, endNode, other, line);
+    AppendContact(inter, remaining, 0, endNode, touchNode, line, other);
   }
   size_t seeds = inter.size();
   SearchContacts(fixed, variant, state, dx, dy, L, remaining, inter);
@@ -675,6 +677,12 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
   state.iLine = c.iLine;
   state.lineSide = c.edgeData;
   state.otherSide = c.vertexData;
+  state.followedSource = c.edgeData->owner != variant ? c.edgeData->Pt[c.iNode].eFromPanel
+                                                      : c.vertexData->Pt[c.iLine].eFromPanel;
+  state.atPosition.clear();
+  AutoReal lastMu = inter.back().mu;
+  for (size_t k = inter.size() - 1; k >= 1 && std::fabs(inter[k].mu - lastMu) <= 1e-5L; --k)
+    state.atPosition.push_back(inter[k]);
   FindTouching(fixed, variant, state.touching);
   return false;
 }

@@ -33,6 +33,11 @@ struct CompactState {
   bool inCavity = false;
   std::vector<AutoContact> inter;    // the contacts one step met, in the order found
   std::vector<AutoContact> touching; // contacts at the current position
+  // What a step that moved leaves for scoring its position: the step's contacts there
+  // (within 1e-5 of the last one's distance, from the last back, the first seed left out)
+  // and the source of the free-space vertex of the contact now followed.
+  std::vector<AutoContact> atPosition;
+  intptr_t followedSource = 0;
   void ResetRing();
   void RecordMove(AutoReal length);
 };

@@ -99,6 +99,7 @@ TEST_F(AutoNestSlide, ARectangleSlidesIntoTheCornerThenUpTheStartEdge) {
   EXPECT_NEAR(static_cast<double>(a->globalOriginX), 1e-5, 1e-6);
   EXPECT_NEAR(static_cast<double>(a->globalOriginY), 0, 1e-9);
   EXPECT_TRUE(PositionWedged(st.touching, a));
+  EXPECT_TRUE(PositionWedged(st.atPosition, a, &st.followedSource));
   EXPECT_FALSE(NextAutoCompact(fixed, a, st));
   EXPECT_NEAR(static_cast<double>(a->globalOriginY), 704, 1e-6);
   KillRotatedList(a);
@@ -158,6 +159,34 @@ TEST_F(AutoNestSlide, ADeadEndEndsTheSlideWhereItIs) {
     KillRotatedList(a);
     KillRotatedList(fs);
   }
+}
+
+TEST_F(AutoNestSlide, AStepsOwnContactsDecideWhetherItsPositionIsWedged) {
+  // A channel exactly as high as the variant; where its floor ends the floor steps down
+  // (floor and step from one source, the ceiling from another). Sliding in, the variant's
+  // corner reaches the floor's end and its top lies along the ceiling. Everything it
+  // touches there counts two sources, but the step met only the floor's end, which it now
+  // slides past: a free slide, not a wedged position.
+  Rotated* fs = NewAutoEnvRotated(0, false);
+  fs->firstGroupedData = NewFreeSpacePolygon(
+      {{3000, 0}, {500, 0}, {500, -100}, {0, -100}, {0, 100}, {3000, 100}, {3000, 0}},
+      {1, 1, 1, 4, 5, 6, 1});
+  CalcRotatedBounds(fs);
+  Rotated* a = RectVariant(100, 100);
+  CompactState st;
+  AutoStart(fs, a, st);
+  FixedSide fixed = OuterFixedSide(fs);
+  ASSERT_FALSE(NextAutoCompact(fixed, a, st));
+  EXPECT_NEAR(static_cast<double>(a->globalOriginX), 500, 1e-9);
+  EXPECT_TRUE(PositionWedged(st.touching, a));
+  EXPECT_FALSE(PositionWedged(st.atPosition, a, &st.followedSource));
+  AutoMinLeft best;
+  AutoRun.lengthLimit = 1e30L;
+  EXPECT_GE(static_cast<double>(
+                ScorePosition(fs, a, 1, false, st.atPosition, best, &st.followedSource)),
+            1e8);
+  KillRotatedList(a);
+  KillRotatedList(fs);
 }
 
 TEST_F(AutoNestSlide, ProbesOfALongRectangle) {
