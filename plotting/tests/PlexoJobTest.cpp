@@ -258,15 +258,18 @@ TEST_F(PlexoJob, AStopResumesFromTheFirstUnfinishedBlock) {
     int stopWord;
     std::vector<std::string> messages; // in this order
   };
+  // Each board stops once in its first drawn block (the internal line) and once further on.
   const Case cases[] = {
+      {19, 8, 0x200, {"Stop button pressed, please release", "Continue plotting?"}},
       {19, 100, 0x320,
        {"blade angle inaccuracy", "PC stop", "Stop button pressed, please release", "Continue plotting?"}},
+      {22, 1, 0x1000, {"knife not coming up", "Continue plotting?"}},
       {22, 4, 0x820,
        {"encoder detected inaccuracy",
         "on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)", "Continue plotting?"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.stopAt));
     cuts.clear();
     resumedFrom = -1;
     uitest::ResetModalDriver();
@@ -350,7 +353,6 @@ TEST_F(PlexoJob, AStopResumesFromTheFirstUnfinishedBlock) {
       else if (k.count >= resumedFrom) again += k.length;
       else before += k.length;
     }
-    EXPECT_FALSE(first.empty());
     EXPECT_FALSE(second.empty());
     EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
     EXPECT_TRUE(std::is_sorted(second.begin(), second.end()));
