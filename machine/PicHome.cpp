@@ -197,6 +197,9 @@ void homez(int32_t& bladeError) {
   auto& st = PicPath;
   const auto& s = S();
   if (!s.knifeActive || s.noBladeRotation || Stopped() || ScreenOnlyFlag) return;
+  // The PlexoCan board has no blade: no knife command reaches it, and a blade homing would
+  // go to its adapter as bytes outside any frame and wait in vain for the reply.
+  if (CanBoard()) return;
   const double spd = s.bladeStepsPerDegree;
   if (s.hotKnife && st.pendingUnwind != 0) {
     if (std::abs(st.pendingUnwind) <= 4000) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -149,6 +150,31 @@ TEST_F(Homing, TheCutterHomesYBeforeXAndTheOthersXBeforeY) {
     CloseCommPort();
     SetPortOpener(savedOpener);
   }
+}
+
+// The Test Hardware and calibration runs home with the knife active; the PlexoCan board gets
+// its axes' homing frames and no blade homing.
+TEST_F(Homing, ThePlexoCanBoardIsHomedWithoutItsBlade) {
+  const uint8_t echo = QuintarUSB.get();
+  QuintarUSB.set(0); // as the PlexoCan board's connection leaves it
+  Open(22, PicBoard::PlexoCan);
+  board.replies[17] = BladeReply(0, PicPath.settings.bladeStepsPerDegree, 256);
+  // The reply frame, the four position bytes one frame each, and the third generation's four
+  // frames of its extra value.
+  PicPath.settings.plexoCanGeneration = 3;
+  std::vector<uint8_t> frames{2, 30, 0, 2, 30, 0, 2, 30, 4, 2, 30, 0, 2, 30, 0};
+  for (int i = 0; i < 4; ++i) frames.insert(frames.end(), {2, 30, 0});
+  board.replies[15] = frames;
+  board.replies[16] = frames;
+  int32_t x = 1, y = 1, z = 1;
+  Home(x, y, z);
+  EXPECT_EQ(board.codes.end(), std::find(board.codes.begin(), board.codes.end(), 17));
+  EXPECT_NE(board.codes.end(), std::find(board.codes.begin(), board.codes.end(), 16));
+  EXPECT_EQ(0, JobStateWord());
+  EXPECT_EQ(0, z);
+  EXPECT_NEAR(-5, PicPath.curX, 0.05);
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  QuintarUSB.set(echo);
 }
 
 TEST_F(Homing, ABladeThreeHundredFiftyDegreesOffIsReportedAsTen) {
