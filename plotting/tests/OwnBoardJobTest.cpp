@@ -233,6 +233,8 @@ protected:
     FrameFactor.set(1);
     DontHome.set(1);
     NoEndOfJobHoming.set(1);
+    // The simulators report the blade at its switch (no count of the turn made after homing).
+    ZOffset.set(0);
     KnifeUpSensorOption.set(0);
     VacuumOption.set(0);
     FramingOption.set(0);
@@ -535,6 +537,45 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
     // The round corner is cut as two chords.
     const double nest = 1000 + 450 + 950 + 500 + 4 * 50 * std::sin(3.14159265358979 / 8) + 800;
     EXPECT_NEAR(nest, before + after, 0.5) << before << " + " << after << " (again " << again << ")";
+    EXPECT_EQ(0, DrawnSegmentCount.load());
+    EXPECT_FALSE(ThreadRunning.load());
+  }
+}
+
+// With the end-of-job homing on, the board homes once more after the last panel, the driver
+// finds it where it expected (no accuracy message, nothing logged) and parks it.
+TEST_F(OwnBoardJob, TheJobEndsByHomingAndParking) {
+  for (int type : {13, 17}) {
+    SCOPED_TRACE(type);
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(type));
+    PenOffsetX.set(PenDx);
+    PenOffsetY.set(PenDy);
+    DontHome.set(0);
+    NoEndOfJobHoming.set(0);
+    ParkX.set(0.5);
+    ParkY.set(0.25);
+    const int32_t checks = AccuracyCheckCount.get(), logged = AccuracyLogCount.get();
+    Board board(type);
+    if (board.cutter) board.cutter->countBlocks = true; // so it keeps what it ran
+    Plot(*board.sim);
+    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, board.sim->Errors());
+    const auto& done = board.serial ? board.serial->done : board.cutter->done;
+    EXPECT_EQ(1, board.serial ? board.serial->connections : board.cutter->connections);
+    std::string homings;
+    for (const sim::DoneRun& r : done)
+      if (r.homed) homings += r.homed;
+    EXPECT_EQ(type == 17 ? "yxyx" : "xyxy", homings);
+    EXPECT_EQ(checks + 1, AccuracyCheckCount.get());
+    EXPECT_EQ(logged, AccuracyLogCount.get());
+    const std::pair<int64_t, int64_t> home{std::llround(-20 * Scale - Scale * PenDx),
+                                           std::llround(-10 * Scale)};
+    const auto path = DoneTrajectory(done, type == 17, home);
+    ASSERT_FALSE(path.empty());
+    EXPECT_NEAR(0.5 * 3000 * Scale, path.back().first, 1);
+    EXPECT_NEAR(0.25 * Width * Scale, path.back().second, 1);
     EXPECT_EQ(0, DrawnSegmentCount.load());
     EXPECT_FALSE(ThreadRunning.load());
   }

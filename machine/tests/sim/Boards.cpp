@@ -49,6 +49,28 @@ std::vector<uint8_t> DirectAnswer(const std::vector<uint8_t>& bytes, bool cutter
   }
 }
 
+// A homing answer carries the board's position at the switch: the steps it counted on that
+// axis since it last homed there, so a machine that lost no steps reports no error.
+void PutSwitchPosition(std::vector<uint8_t>& answer, const std::vector<DoneRun>& done, char axis,
+                       bool cutter) {
+  int64_t c = 0;
+  for (const DoneRun& r : done) {
+    if (r.homed == axis) {
+      c = 0;
+    } else if (!r.homed) {
+      MotionDecoder d(cutter);
+      d.Feed(r.bytes);
+      c += axis == 'x' ? d.xPosition() : d.yPosition();
+    }
+  }
+  // Reported as b2 x 65,536 + (b1 - 4) x 256 + b0.
+  const int64_t v = (c >> 8) + 4;
+  if (answer.size() < 4 || v < 0 || v > 0xFFFF) return;
+  answer[1] = static_cast<uint8_t>(c & 0xFF);
+  answer[2] = static_cast<uint8_t>(v & 0xFF);
+  answer[3] = static_cast<uint8_t>(v >> 8);
+}
+
 } // namespace
 
 void SerialBoardSim::ExpectBlock(int entries) {
@@ -170,6 +192,7 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
         char homed = 0;
         std::vector<uint8_t> answer = DirectAnswer(block, false, stopButtonIdle, homed);
         if (!answer.empty()) {
+          if (homed) PutSwitchPosition(answer, done, homed, false);
           if (homed) done.push_back({homed, block});
           block.clear();
           raw = 0;
@@ -333,11 +356,16 @@ bool PlexoSim::RunJob() {
 }
 
 void CutterSim::Run() {
+  bool connected = false;
   for (;;) {
     uint8_t b = 0;
     if (connectFirst) {
       plexo = false;
-      if (!Connect() || !SkipToJobStart(echo)) return;
+      // After a job's end the connection goes on (the homing at the end of a job, its moves);
+      // a board that stopped is connected again.
+      if (!connected && !Connect()) return;
+      if (!SkipToJobStart(echo, !connected)) return;
+      connected = true;
     } else {
       auto in = [&](int ms) {
         if (!Read(b, ms)) return false;
@@ -346,8 +374,9 @@ void CutterSim::Run() {
       };
       if (!in(10000) || !in(2000)) return;
     }
-    // A board stopped mid-job is connected again when it ran its connection first.
-    if (!RunJob() || !connectFirst) return;
+    const bool stopped = RunJob();
+    if (!connectFirst) return;
+    if (stopped) connected = false;
   }
 }
 
@@ -780,12 +809,12 @@ void UsbConnectSim::Run() {
   }
 }
 
-bool UsbConnectSim::SkipToJobStart(bool echoAll) {
+bool UsbConnectSim::SkipToJobStart(bool echoAll, bool afterConnect) {
   uint8_t b = 0, previous = 1;
   // The PC sends the connection's closing 0 raw, without reading an echo.
-  bool first = true, fresh = false;
+  bool first = afterConnect, fresh = false;
   std::vector<uint8_t> pending; // the direct commands since the last one answered
-  if (!plexo) {
+  if (!plexo && afterConnect) {
     // The cutter's connection ends with its settings, not commands: the mode byte, the two
     // speed bytes and the homing byte, sent raw like the closing 0.
     std::vector<uint8_t> settings;
@@ -803,6 +832,7 @@ bool UsbConnectSim::SkipToJobStart(bool echoAll) {
       char homed = 0;
       std::vector<uint8_t> answer = DirectAnswer(pending, !plexo, 1, homed, plexo);
       if (!answer.empty()) {
+        if (homed && !plexo) PutSwitchPosition(answer, done, homed, true);
         if (homed) done.push_back({homed, pending});
         pending.clear();
         Write(answer);

@@ -104,9 +104,9 @@ protected:
   bool RunUpdate();
   // The connection up to the ready byte 'c'; false when it ended before.
   bool Connect();
-  // After a connection: the start-up bytes, passed over (echoed when `echoAll`) until the job's
-  // opening 0, 'C'.
-  bool SkipToJobStart(bool echoAll);
+  // After a connection (or a job's end): the start-up bytes and direct commands, passed over
+  // (echoed when `echoAll`) or answered, until the job's opening 0, 'C'.
+  bool SkipToJobStart(bool echoAll, bool afterConnect = true);
 };
 
 // The Plexo board (type 19): echoes every byte; frames of 127 data bytes, a flag and a
