@@ -176,6 +176,7 @@ void TakeContourFromOrder(Curve*& list, std::vector<Curve*>& order, int32_t cont
   std::vector<uint8_t> mixed((n + OrderBlock - 1) / OrderBlock, 0);
   parallel::ForPieces(n, OrderBlock, [&](size_t b, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
+      FetchAheadOf(order.data(), i, end);
       mark[i] = order[i]->contour == contour;
       if (!mark[i]) mixed[b] = 1;
     }
@@ -235,6 +236,7 @@ void LinkCurves(Curve*& list, const std::vector<Curve*>& order) {
   list = n ? order[0] : nullptr;
   parallel::ForPieces(n, OrderBlock, [&](size_t, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
+      if (i + FetchAhead < end) __builtin_prefetch(order[i + FetchAhead], 1);
       order[i]->prev = i ? order[i - 1] : nullptr;
       order[i]->next = i + 1 < n ? order[i + 1] : nullptr;
     }
@@ -275,6 +277,7 @@ void createAltCurveList(Curve*& list, std::vector<Curve*>* order) {
     std::vector<uint8_t> made(n, 0);
     parallel::For(n, 1024, [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
+        FetchAheadOf(a.data(), i, end);
         Curve* c = a[i];
         if (!HasStandIn(c->curveType)) continue;
         Curve* line = MakeStandIn(c);

@@ -538,6 +538,7 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
       said.Keep(begin, [&] {
         std::vector<int32_t> found;
         for (size_t i = begin; i < end; ++i) {
+          FetchAheadOf(table.data(), i, end);
           Curve* c = table[i];
           if (!markedOnly) {
             c->box = GlobalCurveBox(c);

@@ -394,8 +394,16 @@ void BoxShapes(Separation& s) {
   parallel::For(s.walked.size(), 64, [&](size_t begin, size_t end) {
     std::vector<Point2D> gatherPoints;
     std::vector<int32_t> gatherEnds;
-    for (size_t i = begin; i < end; ++i)
+    for (size_t i = begin; i < end; ++i) {
+      if ((i - begin) % FetchedTogether == 0) {
+        Curve* heads[FetchedTogether];
+        size_t n = std::min(FetchedTogether, end - i);
+        for (size_t k = 0; k < n; ++k)
+          heads[k] = s.walked[i + k]->curves;
+        FetchLists(heads, n);
+      }
       WalkShape(s.walked[i], s.walks[i], s.flat[i], gatherPoints, gatherEnds);
+    }
   });
 }
 
@@ -419,26 +427,38 @@ void DissolveShapesInShapes(Separation& s) {
   dissolvedUpTo(nullptr);
 }
 
-// Every remaining shape becomes a panel, red when it overlaps itself.
+// Every remaining shape becomes a panel, red when it overlaps itself. Each shape's panel is
+// its own: the panels are made on all threads and linked in shape order afterwards.
 void MakeShapePanels(Separation& s, bool& selfOverlapFound) {
-  size_t index = 0;
-  for (ClosedShape* shape = s.shapes; shape; shape = shape->next, ++index) {
-    Panel2D* panel = MakeImportPanel(s.nameFromFile, *s.fileName);
-    s.Append(panel);
-    panel->panelKind = OrdinaryPanel;
-    if (shape->selfOverlap) {
-      panel->colour = RedPanelColour;
-      selfOverlapFound = true;
+  std::vector<ClosedShape*> shapes;
+  for (ClosedShape* shape = s.shapes; shape; shape = shape->next)
+    shapes.push_back(shape);
+  std::vector<Panel2D*> made(shapes.size(), nullptr);
+  std::vector<uint8_t> red(shapes.size(), 0);
+  parallel::For(shapes.size(), 256, [&](size_t begin, size_t end) {
+    for (size_t index = begin; index < end; ++index) {
+      ClosedShape* shape = shapes[index];
+      Panel2D* panel = MakeImportPanel(s.nameFromFile, *s.fileName);
+      made[index] = panel;
+      panel->panelKind = OrdinaryPanel;
+      if (shape->selfOverlap) panel->colour = RedPanelColour;
+      panel->firstCurve = shape->curves;
+      shape->curves = nullptr;
+      if (s.walks[s.shapeOf[index]].deferred)
+        for (Curve* c = panel->firstCurve; c; c = c->next)
+          c->isOutline = 1;
+      panel->box = shape->box;
+      red[index] = shape->selfOverlap;
+      delete shape;
     }
-    panel->firstCurve = shape->curves;
-    shape->curves = nullptr;
-    if (s.walks[s.shapeOf[index]].deferred)
-      for (Curve* c = panel->firstCurve; c; c = c->next)
-        c->isOutline = 1;
+  });
+  s.shapes = s.lastShape = nullptr;
+  s.tails.reserve(shapes.size());
+  for (size_t index = 0; index < shapes.size(); ++index) {
+    s.Append(made[index]);
+    if (red[index]) selfOverlapFound = true;
     s.tails.push_back(s.walks[s.shapeOf[index]].last);
-    panel->box = shape->box;
   }
-  KillClosedShapeList(s.shapes);
   s.walks.clear();
   s.walks.shrink_to_fit();
 }
@@ -509,6 +529,13 @@ void FinishPanels(const std::vector<Panel2D*>& panels, bool combineLines, double
   parallel::For(panels.size(), 16, [&](size_t begin, size_t end) {
     said.Keep(begin, [&] {
       for (size_t i = begin; i < end; ++i) {
+        if ((i - begin) % FetchedTogether == 0) {
+          Curve* heads[FetchedTogether];
+          size_t n = std::min(FetchedTogether, end - i);
+          for (size_t k = 0; k < n; ++k)
+            heads[k] = panels[i + k]->firstCurve;
+          FetchLists(heads, n);
+        }
         Panel2D* p = panels[i];
         RestoreAltCurves(p->firstCurve);
         OrientOutlineAntiClockwise(p);

@@ -2,6 +2,7 @@
 // What the units of the separation of imported curves into panels share: small list and box
 // helpers, the flat envelopes and their arena, the grid of boxes, and the curve arrays in list
 // order handed from step to step.
+#include <cstddef>
 #include <cstdint>
 #include <memory_resource>
 #include <mutex>
@@ -26,6 +27,42 @@ inline Point2D FirstPt(const Curve* c) {
 inline Point2D LastPt(const Curve* c) {
   const PointArrayHeader* a = CurvePoints(c);
   return a->points[a->count - 1];
+}
+
+// Asks for every cache line of a curve's record, ahead of the steps that read it.
+inline void FetchCurve(const Curve* c) {
+  const char* bytes = reinterpret_cast<const char*>(c);
+  for (size_t at = 0; at < sizeof(Curve); at += 64)
+    __builtin_prefetch(bytes + at);
+}
+
+// How far ahead a walk over an array of curves asks for the records it is coming to.
+inline constexpr size_t FetchAhead = 16;
+
+inline void FetchAheadOf(Curve* const* curves, size_t i, size_t end) {
+  if (i + FetchAhead < end) FetchCurve(curves[i + FetchAhead]);
+}
+
+// How many lists FetchLists walks side by side: the curves of that many panels stay in the
+// cache until they are worked on.
+inline constexpr size_t FetchedTogether = 8;
+
+// Brings the records of a few lists (FetchedTogether at most) into the cache. Walking one
+// list waits on memory at every record, so the lists are walked side by side and their waits
+// overlap; the steps after the walk then find their curves at hand.
+inline void FetchLists(Curve* const* heads, size_t count) {
+  Curve* at[FetchedTogether];
+  size_t live = 0;
+  for (size_t k = 0; k < count && k < FetchedTogether; ++k)
+    if (heads[k]) at[live++] = heads[k];
+  while (live > 0)
+    for (size_t k = 0; k < live;) {
+      FetchCurve(at[k]);
+      if (Curve* next = at[k]->next)
+        at[k++] = next;
+      else
+        at[k] = at[--live];
+    }
 }
 
 // Unlinks by the curve's own links: the lists here are long, and every one of them keeps
