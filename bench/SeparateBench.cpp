@@ -44,7 +44,7 @@ Curve* Arc(const Point2D& a, const Point2D& m, const Point2D& b) {
 
 Curve* Circle(const Point2D& centre, double r) {
   Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1.0, 0, nullptr);
-  c->radius = r;
+  c->setRadius(r);
   c->startPoint = c->endPoint = centre;
   return c;
 }

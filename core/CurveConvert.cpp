@@ -24,14 +24,13 @@ Curve* NewRecordFrom(const Curve* src, uint8_t curveType) {
   if (!c) OutOfRam();
   c->spline = SplineRec{};
   c->line = LineArray{};
-  c->radius = 0;
   c->curveType = curveType;
-  c->blockSize = sizeOfCurveID(curveType);
-  c->text = CopyOf(src->text);
   c->rare = nullptr;
   if (const CurveRare* rare = src->rare) {
     CurveRare& own = c->Rare();
     own = *rare;
+    own.text = CopyOf(rare->text);
+    own.radius = 0;
     own.textStyle = CopyOf(rare->textStyle);
     own.nicks = CopyOf(rare->nicks);
     own.altCurve = nullptr;

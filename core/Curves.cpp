@@ -53,10 +53,9 @@ Curve* newCurvePtr(uint8_t curveType, uint8_t markCode, uint8_t penStyle, uint8_
   if (size == 0) return nullptr;
   Curve* c = new (std::nothrow) Curve();
   if (!c) return nullptr;
-  c->blockSize = size;
   c->prev = previous;
   c->curveType = curveType;
-  c->markCode = markCode;
+  c->setMarkCode(markCode);
   c->isOutline = isOutline;
   c->penStyle = penStyle;
   c->outerSeam = outerSeam;
@@ -71,7 +70,7 @@ Curve* newCurvePtr(uint8_t curveType, uint8_t markCode, uint8_t penStyle, uint8_
     c->line.isCurved = isCurved;
     break;
   case CircleCurveType:
-    c->radius = 100;
+    c->setRadius(100);
     break;
   default:
     break;
@@ -103,11 +102,11 @@ Curve* CopyOwnParts(const Curve* curve) {
   default:
     break;
   }
-  copy->text = CopyOf(curve->text);
   copy->rare = nullptr;
   if (const CurveRare* rare = curve->rare) {
     CurveRare& own = copy->Rare();
     own = *rare;
+    own.text = CopyOf(rare->text);
     own.textStyle = CopyOf(rare->textStyle);
     own.nicks = CopyOf(rare->nicks);
     own.importName = nullptr;
@@ -248,8 +247,8 @@ void KillCurvePtr(Curve*& curve) {
     ShowMsg("1 in KillCurvePtr");
     break;
   }
-  DisposePtr(curve->text);
   if (CurveRare* rare = curve->rare) {
+    DisposePtr(rare->text);
     DisposePtr(rare->textStyle);
     DisposePtr(rare->nicks);
     if (rare->altCurve && rare->altCurve->altCurve()) ShowMsg("2 in KillCurvePtr");
@@ -272,12 +271,16 @@ void KillCurveList(Curve*& head) {
 void SetCurveText(Curve* curve, const std::string& text) {
   if (!curve) return;
   curve->hasText = 1;
-  DisposePtr(curve->text);
   CurveRare& rare = curve->Rare();
+  DisposePtr(rare.text);
   DisposePtr(rare.textStyle);
   // The text is kept as a short string: a length byte and its characters.
-  curve->text = new std::string(text.substr(0, 255));
+  rare.text = new std::string(text.substr(0, 255));
   rare.textStyle = new TextStyle();
+}
+
+int32_t Curve::blockSize() const {
+  return sizeOfCurveID(curveType);
 }
 
 CurveRare& Curve::Rare() {

@@ -71,6 +71,12 @@ struct CurveRare {
   Curve* altCurve = nullptr;
   double altRadius = 0;
   double profileOffset = 0; // vertical place (0..1) of the curve's profile graph
+  std::string* text = nullptr; // at most 255 characters
+  double radius = 0;           // of a circle
+  int32_t groupWork = 0;       // scratch of the shape editor's grouping
+  // 1 on a cross: plotted as a 6 mm square; 3: the outline curve the cross-cut fitting of
+  // the design programs looks for.
+  uint8_t markCode = 0;
 };
 
 struct Curve {
@@ -82,22 +88,15 @@ struct Curve {
   // so the record carries no padding between them: a large drawing holds millions.
   Curve* next = nullptr;
   Curve* prev = nullptr;
-  std::string* text = nullptr; // at most 255 characters
-  CurveRare* rare = nullptr;   // nil until one of its fields is set
+  CurveRare* rare = nullptr; // nil until one of its fields is set
   LayerIndexNode* firstDxfLayer = nullptr;
   double outerSeam = 0;
   double innerSeam = 0;
   Point2D startPoint; // panel coordinates; centre of a cross or circle
   Point2D endPoint;
   RealRect box;
-  int32_t blockSize = 0;
   int32_t contour = 0;
-  int32_t groupWork = 0;  // scratch of the shape editor's grouping
-  int32_t visitIndex = 0; // scratch of the shape editor's walks
   uint8_t curveType = 0;
-  // 1 on a cross: plotted as a 6 mm square; 3: the outline curve the cross-cut fitting of
-  // the design programs looks for.
-  uint8_t markCode = 0;
   uint8_t isOutline = 0;
   uint8_t penStyle = 0;
   uint8_t hasText = 0;
@@ -109,7 +108,6 @@ struct Curve {
   uint8_t extraFlags = 0; // bit 0: nicks present
   uint8_t available = 0;  // scratch of contour building: not yet taken into a contour
   uint8_t selected = 0;
-  double radius = 0; // of a circle
   // Geometry by type: 0 spline, 2 and 6 point array; only the one of the curve's type is
   // there (the record holds one or the other), the other types have neither.
   union {
@@ -124,6 +122,12 @@ struct Curve {
   Curve* altCurve() const { return rare ? rare->altCurve : nullptr; }
   double altRadius() const { return rare ? rare->altRadius : 0; }
   double profileOffset() const { return rare ? rare->profileOffset : 0; }
+  std::string* text() const { return rare ? rare->text : nullptr; }
+  double radius() const { return rare ? rare->radius : 0; }
+  int32_t groupWork() const { return rare ? rare->groupWork : 0; }
+  uint8_t markCode() const { return rare ? rare->markCode : 0; }
+  // The size of a record of the curve's type, as sizeOfCurveID gives it.
+  int32_t blockSize() const;
   // Setting nil or zero on a curve without them makes no record.
   void setTextStyle(TextStyle* style) {
     if (style || rare) Rare().textStyle = style;
@@ -143,15 +147,30 @@ struct Curve {
   void setProfileOffset(double v) {
     if (v != 0 || rare) Rare().profileOffset = v;
   }
+  // The curve takes the string; the one it had is left to the caller.
+  void setText(std::string* t) {
+    if (t || rare) Rare().text = t;
+  }
+  void setRadius(double r) {
+    if (r != 0 || rare) Rare().radius = r;
+  }
+  void setGroupWork(int32_t v) {
+    if (v != 0 || rare) Rare().groupWork = v;
+  }
+  void setMarkCode(uint8_t v) {
+    if (v != 0 || rare) Rare().markCode = v;
+  }
   CurveRare& Rare();
 };
 
 static_assert(sizeof(SplineRec) == sizeof(LineArray), "a spline and a line array share their room");
 constexpr int32_t CurveGeometrySize = static_cast<int32_t>(
     sizeof(SplineRec) > sizeof(LineArray) ? sizeof(SplineRec) : sizeof(LineArray));
-// The record's size without its geometry; the radius of a circle belongs to the geometry.
-constexpr int32_t CurveHeaderSize =
-    static_cast<int32_t>(sizeof(Curve) - CurveGeometrySize - sizeof(double));
+// The record's size without its geometry; a circle's geometry is its radius.
+constexpr int32_t CurveHeaderSize = static_cast<int32_t>(sizeof(Curve) - CurveGeometrySize);
+// With malloc's 8-byte header a record takes 192 bytes of the heap: the fields above are
+// laid out with no padding, and whatever joins them has to pay for its room.
+static_assert(sizeof(Curve) == 184, "the curve record keeps its size");
 
 // Point array of a spline, line or B-spline curve; nil for other types.
 PointArrayHeader* CurvePoints(Curve* curve);

@@ -391,7 +391,7 @@ Panel2D* DigitisedToNestPanel(const DigitisedPanel& d, double xs, double ys) {
                            0, nullptr);
     if (!c) OutOfRam();
     c->startPoint = c->endPoint = {k.x / xs, k.y / ys};
-    c->radius = k.radius;
+    c->setRadius(k.radius);
     c->contour = contour++;
     Link(panel, tail, c, c);
   }

@@ -140,7 +140,7 @@ RealRect GetPanelFrame(const Curve* list, const Curve* leaveOut) {
       any = any || g->line.count > 0;
       KillCurvePtr(g);
     } else {
-      const double r = c->curveType == CircleCurveType ? c->radius : 0;
+      const double r = c->curveType == CircleCurveType ? c->radius() : 0;
       ExtendRealRect({c->startPoint.x - r, c->startPoint.y - r}, box);
       ExtendRealRect({c->startPoint.x + r, c->startPoint.y + r}, box);
       any = true;

@@ -161,8 +161,8 @@ void AddCutLinesV2(Panel2D* panel, bool symmetry, double seam, double clothWidth
   auto takeCurves = [&](const Curve* list) {
     for (const Curve* c = list; c; c = c->next) {
       if (c->curveType == CircleCurveType) {
-        take({c->startPoint.x - c->radius * d.x, c->startPoint.y - c->radius * d.y});
-        take({c->startPoint.x + c->radius * d.x, c->startPoint.y + c->radius * d.y});
+        take({c->startPoint.x - c->radius() * d.x, c->startPoint.y - c->radius() * d.y});
+        take({c->startPoint.x + c->radius() * d.x, c->startPoint.y + c->radius() * d.y});
         continue;
       }
       if (!IsPointCurve(c)) continue;

@@ -113,16 +113,16 @@ Curve* MakeStandIn(Curve* c) {
     AddPtToLineCurve(line->line, c->startPoint, true);
     line->startPoint = line->endPoint = c->startPoint;
   } else {
-    int32_t n = std::clamp(ArcStepBase(c->radius), 2, 98);
+    int32_t n = std::clamp(ArcStepBase(c->radius()), 2, 98);
     line = newCurvePtr(LineCurveType, 0, c->penStyle, c->isOutline, n, 1, 0, 0, nullptr);
     if (!line) OutOfRam();
     for (const Point2D& u : UnitCirclePoints(n)) {
-      Point2D p{c->startPoint.x + c->radius * u.x, c->startPoint.y + c->radius * u.y};
+      Point2D p{c->startPoint.x + c->radius() * u.x, c->startPoint.y + c->radius() * u.y};
       AddPtToLineCurve(line->line, p, true);
     }
     line->startPoint = FirstPt(line);
     line->endPoint = LastPt(line);
-    r = c->radius;
+    r = c->radius();
   }
   // The stand-in keeps the pen (contour) of what it stands for: separation by colour
   // groups curves by it.
@@ -362,7 +362,7 @@ void ScaleCurveIncludingAlt(Curve* c) {
       break;
     case CircleCurveType:
       ScaleCurveGeometry(alt, f);
-      alt->radius *= f;
+      alt->setRadius(alt->radius() * f);
       break;
     default:
       ShowMsg("1 in ScaleCurveListIncludingAlt");

@@ -457,7 +457,7 @@ void ReadDXFArc(DXFReader& r) {
       OutOfMemory(r);
       return;
     }
-    c->radius = radius;
+    c->setRadius(radius);
     c->startPoint = c->endPoint = {mirror ? -centre.x : centre.x, centre.y};
     FileCurve(r, c);
     return;
@@ -506,7 +506,7 @@ void ReadDXFCircle(DXFReader& r) {
     OutOfMemory(r);
     return;
   }
-  c->radius = radius;
+  c->setRadius(radius);
   c->startPoint = c->endPoint = centre;
   FileCurve(r, c);
 }

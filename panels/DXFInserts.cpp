@@ -66,7 +66,7 @@ Curve* EllipseStandIn(const Curve* c, const InsertMap& map) {
   double r = 0, start = 0, sweep = 2 * M_PI;
   if (c->curveType == CircleCurveType) {
     centre = c->startPoint;
-    r = std::fabs(c->radius);
+    r = std::fabs(c->radius());
   } else {
     const Point2D* p = c->spline.points;
     bool side = false;
@@ -164,7 +164,7 @@ Curve* PlaceCurve(Curve* c, const InsertPlacement& place) {
     c->endPoint = map(c->endPoint);
   } else if (c->curveType == CircleCurveType) {
     c->startPoint = c->endPoint = map(c->startPoint);
-    c->radius *= place.ax;
+    c->setRadius(c->radius() * place.ax);
   } else {
     DebugWarn("other in ProcessBlock");
   }

@@ -317,7 +317,7 @@ void DrawLayerTexts(ViewRec* view) {
   Panel2D* sheet = nullptr;
   for (Curve* c = LayerPreview.curves; c; c = c->next) {
     bool cut, selected;
-    if (!c->hasText || !c->text || !c->textStyle() || !ShownPoints(c)) continue;
+    if (!c->hasText || !c->text() || !c->textStyle() || !ShownPoints(c)) continue;
     if (!LayerVisibility(c, cut, selected)) continue;
     if (!sheet) sheet = NewPanel2D();
     Curve* local = DuplicateCurve(c);
@@ -325,7 +325,7 @@ void DrawLayerTexts(ViewRec* view) {
     local->next = local->prev = nullptr;
     GlobalToLocalArray(local);
     view->canvas->SetPenColor(LayerCurveColour(cut, selected));
-    DrawCurveText(view, sheet, local, *c->text);
+    DrawCurveText(view, sheet, local, *c->text());
     KillCurvePtr(local);
   }
   if (sheet) KillPanelPtr(sheet);

@@ -420,13 +420,13 @@ void HPGLCompactEnv(Panel2D* panel) {
   for (Curve* c = panel->firstCurve; c; c = c->next) {
     Curve* line = nullptr;
     if (c->curveType == CircleCurveType) {
-      int k = CircleSegments(c->radius);
+      int k = CircleSegments(c->radius());
       line = NewSheetLine(k + 1);
       for (int i = 0; i <= k; ++i) {
         double a = 2 * std::numbers::pi * i / k;
         AddPtToLineCurve(
             line->line,
-            {c->startPoint.x + c->radius * std::cos(a), c->startPoint.y + c->radius * std::sin(a)},
+            {c->startPoint.x + c->radius() * std::cos(a), c->startPoint.y + c->radius() * std::sin(a)},
             true);
       }
     } else {

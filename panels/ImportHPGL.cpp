@@ -215,7 +215,7 @@ Curve* NewCircleCurve(const Point2D& centre, double radius) {
     return nullptr;
   }
   c->startPoint = c->endPoint = centre;
-  c->radius = radius;
+  c->setRadius(radius);
   c->contour = CurveContour();
   return c;
 }

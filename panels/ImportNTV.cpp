@@ -475,7 +475,7 @@ void NTVCircleRecord(bool cutPen) {
   Curve* c = NTVNewCurve(CircleCurveType, 0);
   c->startPoint = centre;
   c->endPoint = centre;
-  c->radius = r;
+  c->setRadius(r);
   if (cutPen) c->penStyle = PenCut;
 }
 
@@ -619,7 +619,7 @@ void BuildNTVPanel(bool useOrigin) {
     Curve* rest = first->next;
     if (rest) rest->prev = nullptr;
     panel->firstCurve = nullptr;
-    MakeShapeCurves(panel, 1, first->radius, 0);
+    MakeShapeCurves(panel, 1, first->radius(), 0);
     panel->panelNumber = 1;
     panel->drawingOrder = 1;
     if (rest) {

@@ -72,8 +72,8 @@ Curve* NewHalfCircle(const Curve* circle, int32_t k, bool upper) {
     double a = 180.0 * j / (k - 2) * DegreeFactor;
     if (!upper) a = -a;
     AddPtToLineCurve(half->line,
-                     {circle->startPoint.x + circle->radius * std::cos(a),
-                      circle->startPoint.y + circle->radius * std::sin(a)},
+                     {circle->startPoint.x + circle->radius() * std::cos(a),
+                      circle->startPoint.y + circle->radius() * std::sin(a)},
                      true);
   }
   half->startPoint = half->line.points[0];
@@ -273,7 +273,7 @@ void convertArcsToArrays(Curve*& list) {
       ReplaceInList(list, c, line, line);
       KillCurvePtr(c);
     } else if (c->curveType == CircleCurveType) {
-      double r = c->radius;
+      double r = c->radius();
       int32_t m = r > 800 ? 360 : r > 400 ? 180 : r > 100 ? 90 : 60;
       int32_t k = std::clamp(m / 2, 2, 98);
       Curve* upper = NewHalfCircle(c, k, true);

@@ -456,16 +456,16 @@ void DrawPanelCurve(ViewRec* view, const Panel2D* panel, Curve* curve, platform:
     if (marks && canvas) {
       IntPoint c;
       WorldToScreen(view, start, c);
-      int rx = static_cast<int>(std::lround(curve->radius * std::fabs(view->a11)));
-      int ry = static_cast<int>(std::lround(curve->radius * std::fabs(view->a22)));
+      int rx = static_cast<int>(std::lround(curve->radius() * std::fabs(view->a11)));
+      int ry = static_cast<int>(std::lround(curve->radius() * std::fabs(view->a22)));
       canvas->SetBrushStyle(platform::BrushStyle::Clear);
       canvas->Ellipse(c.x - rx, c.y - ry, c.x + rx + 1, c.y + ry + 1);
       break;
     }
     for (int i = 0; i <= 12; ++i) {
       double a = i * 30 * DegreeFactor;
-      Point2D p{curve->startPoint.x + curve->radius * std::cos(a),
-                curve->startPoint.y + curve->radius * std::sin(a)};
+      Point2D p{curve->startPoint.x + curve->radius() * std::cos(a),
+                curve->startPoint.y + curve->radius() * std::sin(a)};
       DrawTo2D(view, ToSheet(panel, p), i > 0);
     }
     break;
@@ -509,8 +509,8 @@ void DrawPanelCurves(Panel2D* panel) {
   canvas->SetPenColor(InkColourOf(panel));
   for (Curve* c = panel->firstCurve; c; c = c->next) {
     if (c->isOutline && c->outerSeam == 0) continue;
-    if (c->textStyle() && c->textStyle()->kind != 0 && c->text && !c->text->empty())
-      DrawCurveText(&NestView, panel, c, *c->text);
+    if (c->textStyle() && c->textStyle()->kind != 0 && c->text() && !c->text()->empty())
+      DrawCurveText(&NestView, panel, c, *c->text());
     else
       DrawPanelCurve(&NestView, panel, c, platform::PenStyle::Solid, NestFastDrawing,
                      NestShowMarks);

@@ -369,7 +369,9 @@ template <class F> void CurveRecord(F& f, Curve*& c) {
     }
   }
   uint8_t zero = 0;
-  f.Byte(c->markCode);
+  uint8_t markCode = c->markCode();
+  f.Byte(markCode);
+  c->setMarkCode(markCode);
   f.Byte(c->isOutline);
   f.Byte(c->penStyle);
   f.Byte(zero);
@@ -402,9 +404,12 @@ template <class F> void CurveRecord(F& f, Curve*& c) {
     break;
   case CrossCurveType:
     break;
-  case CircleCurveType:
-    f.Real(c->radius);
+  case CircleCurveType: {
+    double radius = c->radius();
+    f.Real(radius);
+    c->setRadius(radius);
     break;
+  }
   default:
     ShowMsg("2 in readWriteCurve");
     break;
@@ -427,9 +432,9 @@ template <class F> void CurveTexts(F& f, Curve* first) {
     if (!c->hasText) continue;
     uint16_t n = 0;
     char chars[MaxShortString];
-    if (!reading && c->text) {
-      n = static_cast<uint16_t>(std::min<size_t>(c->text->size(), MaxShortString));
-      std::memcpy(chars, c->text->data(), n);
+    if (!reading && c->text()) {
+      n = static_cast<uint16_t>(std::min<size_t>(c->text()->size(), MaxShortString));
+      std::memcpy(chars, c->text()->data(), n);
     }
     f.Word(n);
     if (reading) {
@@ -438,9 +443,9 @@ template <class F> void CurveTexts(F& f, Curve* first) {
       f.Block(chars, kept);
       f.Skip(n - kept);
       if (FileError != 0) return;
-      DisposePtr(c->text);
+      delete c->text();
       delete c->textStyle();
-      c->text = new std::string(chars, static_cast<size_t>(kept));
+      c->setText(new std::string(chars, static_cast<size_t>(kept)));
       c->setTextStyle(new TextStyle());
     } else {
       f.Block(chars, n);

@@ -117,7 +117,7 @@ inline RealRect BoxOfPoints(const PointArrayHeader* a) {
 inline RealRect GlobalCurveBox(const Curve* c) {
   if (const PointArrayHeader* a = CurvePoints(c)) return BoxOfPoints(a);
   RealRect r = RealRectOfPoints(c->startPoint, c->startPoint);
-  if (c->curveType == CircleCurveType) InsetRealRect(r, -std::fabs(c->radius));
+  if (c->curveType == CircleCurveType) InsetRealRect(r, -std::fabs(c->radius()));
   return r;
 }
 

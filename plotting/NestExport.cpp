@@ -72,7 +72,7 @@ ExportShape ShapeOf(const Panel2D* panel, const Curve* c, bool sheet, bool keep)
   case PlotCurveCircle:
     s.kind = ExportShape::Circle;
     s.centre = s.start;
-    s.radius = c->radius;
+    s.radius = c->radius();
     break;
   case PlotCurveCross:
     s.kind = ExportShape::Cross;

@@ -149,11 +149,11 @@ void GetPlotCurve(const Panel2D* panel, Curve* curve, Curve*& plotCurve, uint8_t
       kind = PlotCurveCircle;
       return;
     }
-    int n = CircleSegments(curve->radius);
+    int n = CircleSegments(curve->radius());
     std::vector<Point2D> pts;
     for (int k = 0; k <= n; ++k) {
       double a = 2 * M_PI * k / n;
-      pts.push_back({start.x + curve->radius * std::cos(a), start.y + curve->radius * std::sin(a)});
+      pts.push_back({start.x + curve->radius() * std::cos(a), start.y + curve->radius() * std::sin(a)});
     }
     plotCurve = NewPlotLineCurve(pts, curve);
     kind = PlotCurvePolyline;
@@ -287,7 +287,7 @@ void kivplotCurve(const Panel2D* panel, Curve* curve, uint8_t knife) {
   bool useKnife = knife && BladeTool();
   if (useKnife) KnifeZoneOn();
   if (curve->curveType == CrossCurveType) {
-    if (curve->markCode == 1) {
+    if (curve->markCode() == 1) {
       PlotTo({p.x - 3, p.y - 3}, 0);
       PlotTo({p.x + 3, p.y - 3}, 1);
       PlotTo({p.x + 3, p.y + 3}, 1);
@@ -300,7 +300,7 @@ void kivplotCurve(const Panel2D* panel, Curve* curve, uint8_t knife) {
       PlotTo({p.x, p.y + 3}, 1);
     }
   } else if (curve->curveType == CircleCurveType) {
-    PlotCircleItem(p, curve->radius);
+    PlotCircleItem(p, curve->radius());
   } else {
     PlotMessage("1 in kivplotCurve");
   }

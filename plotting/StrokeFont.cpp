@@ -369,8 +369,8 @@ bool PlotPanelLabel(ViewRec* view, const Panel2D* panel, uint8_t screen) {
 
 void PlotPanelTexts(const Panel2D* panel) {
   for (Curve* c = panel->firstCurve; c; c = c->next) {
-    if (!c->hasText || !c->text || !c->textStyle()) continue;
-    for (const GlyphPlace& g : LayoutCurveText(panel, c, *c->text)) {
+    if (!c->hasText || !c->text() || !c->textStyle()) continue;
+    for (const GlyphPlace& g : LayoutCurveText(panel, c, *c->text())) {
       double h = c->textStyle()->height;
       Point2D size{g.direction.x * h, g.direction.y * h};
       Point2D pos{g.centre.x - size.x / 2, g.centre.y - size.y / 2};

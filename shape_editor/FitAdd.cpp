@@ -205,7 +205,7 @@ Curve* AddMarkCurve(uint8_t curveType, const Point2D& p) {
   uint8_t pen = curveType == CircleCurveType ? NewCurvePen() : PenPlot;
   Curve* c = newCurvePtr(curveType, 0, pen, 0, 0, 0, 10, 0, nullptr);
   c->next = c->prev = nullptr;
-  if (curveType == CircleCurveType) c->radius = st.addRadius;
+  if (curveType == CircleCurveType) c->setRadius(st.addRadius);
   c->contour = NextContourNumber(st.panel);
   c->startPoint = c->endPoint = p;
   DrawSelection(false);

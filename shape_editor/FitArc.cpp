@@ -71,7 +71,7 @@ bool AddArcAboutCentre(double a) {
   const int32_t contour = NextContourNumber(panel);
   std::vector<Curve*> made{Arc(P, Q, ArcV(P, Q, r, a), contour)};
   if (st.curve->curveType == CircleCurveType) {
-    const double c = st.curve->radius;
+    const double c = st.curve->radius();
     const Point2D p = Along(C, P, (r - c) / r), q = Along(C, P, (r + c) / r);
     const Point2D e = Along(C, Q, (r + c) / r), f = Along(C, Q, (r - c) / r);
     const double half = a >= 0 ? -0.5 : 0.5;

@@ -426,7 +426,7 @@ void PartialGroup() {
   int32_t n = NextContourNumber(st.panel);
   for (Curve* c = st.panel->firstCurve; c; c = c->next)
     if (c->selected) {
-      c->groupWork = c->contour;
+      c->setGroupWork(c->contour);
       c->contour = n;
     }
   MarkChangedAndAddUndo();
@@ -436,9 +436,9 @@ void PartialToFullGroup() {
   ShapeEditorState& st = S();
   if (!st.panel) return;
   for (Curve* c = st.panel->firstCurve; c; c = c->next)
-    if (c->groupWork != 0) {
-      c->contour = c->groupWork;
-      c->groupWork = 0;
+    if (c->groupWork() != 0) {
+      c->contour = c->groupWork();
+      c->setGroupWork(0);
     }
   MarkChangedAndAddUndo();
 }
@@ -455,7 +455,7 @@ void ScaleCurves(double factor) {
       e->x = centre.x + factor * (e->x - centre.x);
       e->y = centre.y + factor * (e->y - centre.y);
     }
-    if (c->curveType == CircleCurveType) c->radius *= factor;
+    if (c->curveType == CircleCurveType) c->setRadius(c->radius() * factor);
   }
   Finish();
 }

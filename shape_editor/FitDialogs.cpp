@@ -13,7 +13,7 @@ int32_t CurveTypeNewCount(int32_t opened, int32_t field) {
 TextDialogValues OpenTextValues(const Curve* curve) {
   TextDialogValues v;
   if (!curve) return v;
-  if (curve->text) v.text = curve->text->substr(0, 100);
+  if (curve->text()) v.text = curve->text()->substr(0, 100);
   if (curve->textStyle()) {
     v.style = *curve->textStyle();
     return v;

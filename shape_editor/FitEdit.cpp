@@ -208,10 +208,10 @@ bool SetRadiusValue(double r, bool moveAll) {
   Curve* c = st.curve;
   if (!c) return false;
   if (c->curveType == CircleCurveType) {
-    c->radius = r;
+    c->setRadius(r);
     if (moveAll)
       for (Curve* o = st.panel->firstCurve; o; o = o->next)
-        if (o->selected && o->curveType == CircleCurveType) o->radius = r;
+        if (o->selected && o->curveType == CircleCurveType) o->setRadius(r);
   } else if (c->curveType == CrossCurveType) {
     c->outerSeam = r;
   } else if (CurrentCurveIsArc()) {
@@ -329,7 +329,7 @@ bool FindNearestCurve(const IntPoint& mouse, bool allowInner, CurvePick& pick) {
   auto pointsOf = [&](Curve* c) {
     if (c->curveType == CircleCurveType) {
       double d = std::sqrt(sq(c->startPoint));
-      double rim = std::fabs(d - c->radius);
+      double rim = std::fabs(d - c->radius());
       if (rim < d) consider(c, rim * rim, true, true, false, 0);
       consider(c, d * d, true, false, false, 0);
       return;

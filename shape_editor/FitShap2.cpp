@@ -625,7 +625,7 @@ void DrawEditorCurve(ViewRec* view, Curve* curve, bool net, double exaggeration)
     break;
   }
   case CircleCurveType: {
-    double r = curve->radius;
+    double r = curve->radius();
     DrawTo2D(view, {s.x + r, s.y}, false);
     for (int i = 1; i <= 72; ++i) {
       double a = i * 5 * M_PI / 180;
@@ -664,8 +664,8 @@ void BuildPanelDisplayList(Panel2D* panel) {
     if (c->isOutline || panel->panelKind == BluePanel) {
       DrawEditorCurve(&v, c, net, 1);
     } else if (c->curveType == CircleCurveType) {
-      AddDisplayPoint(&v, {c->startPoint.x - c->radius, c->startPoint.y - c->radius}, false);
-      AddDisplayPoint(&v, {c->startPoint.x + c->radius, c->startPoint.y + c->radius}, false);
+      AddDisplayPoint(&v, {c->startPoint.x - c->radius(), c->startPoint.y - c->radius()}, false);
+      AddDisplayPoint(&v, {c->startPoint.x + c->radius(), c->startPoint.y + c->radius()}, false);
     } else {
       AddDisplayPoint(&v, c->startPoint, false);
     }
@@ -781,7 +781,7 @@ void DrawEndMarker(Curve* curve, bool atStart, bool on) {
   case CircleCurveType: {
     IntPoint centre;
     WorldToScreen(&st.view, curve->startPoint, centre);
-    int r = static_cast<int>(std::lround(curve->radius * std::fabs(st.view.a11)));
+    int r = static_cast<int>(std::lround(curve->radius() * std::fabs(st.view.a11)));
     if (!on) colour = CurveColour(curve, false);
     SetPen(on ? CurveColour(curve, true) : colour);
     c.SetBrushStyle(platform::BrushStyle::Clear);
@@ -798,11 +798,11 @@ void DrawEndMarker(Curve* curve, bool atStart, bool on) {
 
 void DrawCurveTextFiltered(Curve* curve) {
   ShapeEditorState& st = S();
-  if (!curve || !st.canvas || !st.panel || !curve->hasText || !curve->text) return;
+  if (!curve || !st.canvas || !st.panel || !curve->hasText || !curve->text()) return;
   if (!curve->isOutline && !PenShown(curve)) return;
   ViewRec v = st.view;
   v.displayList = nullptr;
-  DrawCurveTextStrokes(&v, st.panel, curve, *curve->text);
+  DrawCurveTextStrokes(&v, st.panel, curve, *curve->text());
 }
 
 void DrawCurveInMode(Curve* curve, bool highlighted) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Contours.h"
@@ -375,19 +376,19 @@ void MoveLinks(Panel2D* panel, Curve* curve, Curve*& run) {
 
 Curve* TestClosed(Panel2D* panel, Curve* start) {
   if (!panel || !start) return nullptr;
-  for (Curve* k = panel->firstCurve; k; k = k->next)
-    k->visitIndex = 0;
+  // The curves the walk has been through.
+  std::unordered_set<const Curve*> visited;
   std::vector<Curve*> order;
   double turn = 0;
   Curve* c = start;
   bool closed = false;
   while (c) {
-    c->visitIndex = static_cast<int32_t>(order.size()) + 1;
+    visited.insert(c);
     order.push_back(c);
     Curve* next = nullptr;
     for (Curve* k = panel->firstCurve; k && !next; k = k->next)
       if (k != c && k->contour == c->contour && Equal2DTol(k->startPoint, c->endPoint, 0.01) &&
-          (k == start || k->visitIndex == 0))
+          (k == start || !visited.count(k)))
         next = k;
     if (!next) {
       for (Curve* k = panel->firstCurve; k && !next; k = k->next)
@@ -404,7 +405,7 @@ Curve* TestClosed(Panel2D* panel, Curve* start) {
       closed = true;
       break;
     }
-    if (next->visitIndex != 0) break;
+    if (visited.count(next)) break;
     c = next;
   }
   if (!closed) return nullptr;

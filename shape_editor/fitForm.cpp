@@ -784,7 +784,7 @@ bool Tfitshap::SyncPanelEdits(bool show) {
   double x = p.x;
   double y = ShapeUpsideDownAxes.get() ? st.panel->heightRef - p.y : p.y;
   double len = Distance2D(c->startPoint, c->endPoint);
-  double r = c->curveType == CircleCurveType  ? c->radius
+  double r = c->curveType == CircleCurveType  ? c->radius()
              : c->curveType == CrossCurveType ? c->outerSeam
                                               : std::fabs(ArcSideRadius(c));
   double rMin = 1, rMax = c->curveType == CircleCurveType ? 20000 : 5000;

@@ -117,8 +117,8 @@ TEST(ConvertTest, LineCopiesOwnTheirPartsAndLeaveTheSourcesAlone) {
   EXPECT_EQ(kept->line.count, 4);
   ExpectPoint(kept->line.points[1], 0.25, 0.1);
   EXPECT_EQ(kept->outerSeam, 12);
-  EXPECT_NE(kept->text, src->text);
-  EXPECT_EQ(*kept->text, "LEECH");
+  EXPECT_NE(kept->text(), src->text());
+  EXPECT_EQ(*kept->text(), "LEECH");
   EXPECT_NE(kept->nicks(), src->nicks());
   EXPECT_EQ(kept->altCurve(), nullptr);
   EXPECT_EQ(kept->firstDxfLayer, nullptr);
@@ -132,7 +132,7 @@ TEST(ConvertTest, LineCopiesOwnTheirPartsAndLeaveTheSourcesAlone) {
     EXPECT_DOUBLE_EQ(even->line.points[i].y, vToCoord(src->spline, i / 4.0));
   }
   KillCurvePtr(even);
-  EXPECT_EQ(*src->text, "LEECH");
+  EXPECT_EQ(*src->text(), "LEECH");
   KillCurvePtr(src);
 }
 
@@ -189,7 +189,7 @@ TEST(ConvertTest, ReplacingACurveKeepsItsPlaceInTheList) {
 
 TEST(ConvertTest, CrossesAndCirclesBecomeTwoShortLines) {
   Curve* circle = newCurvePtr(CircleCurveType, 0, 0, 1, 0, 0, 0, 0, nullptr);
-  circle->radius = 50;
+  circle->setRadius(50);
   circle->startPoint = {100, 100};
   Curve* cross = newCurvePtr(CrossCurveType, 0, 0, 0, 0, 0, 0, 0, nullptr);
   cross->startPoint = {0, 0};

@@ -57,8 +57,8 @@ TEST(CurvesTest, EveryTypeIsCreatedEvaluatedCopiedAndKilled) {
     SCOPED_TRACE(int(k.type));
     Curve* c = newCurvePtr(k.type, 1, PenCut, 1, 5, 1, 0, -5, nullptr);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->blockSize, CurveHeaderSize + k.geometry);
-    EXPECT_EQ(c->blockSize, sizeOfCurveID(k.type));
+    EXPECT_EQ(c->blockSize(), CurveHeaderSize + k.geometry);
+    EXPECT_EQ(c->blockSize(), sizeOfCurveID(k.type));
     EXPECT_EQ(c->outerSeam, 0);
     EXPECT_EQ(c->innerSeam, -5);
     EXPECT_EQ(c->penStyle, PenCut);
@@ -75,7 +75,7 @@ TEST(CurvesTest, EveryTypeIsCreatedEvaluatedCopiedAndKilled) {
       EXPECT_EQ(c->line.isCurved, 1);
     }
     if (k.type == CircleCurveType) {
-      EXPECT_EQ(c->radius, 100);
+      EXPECT_EQ(c->radius(), 100);
     }
 
     Curve* copy = DuplicateCurve(c);
@@ -209,22 +209,22 @@ TEST(CurvesTest, DeepCopyIsIndependentOfTheOriginal) {
   c->extraFlags = 1;
   c->firstDxfLayer = new LayerIndexNode{4, new LayerIndexNode{7, nullptr}};
   c->setAltCurve(newCurvePtr(CircleCurveType, 0, 0, 0, 0, 0, 0, 0, nullptr));
-  c->altCurve()->radius = 42;
+  c->altCurve()->setRadius(42);
   c->setAltRadius(42);
   std::string name = "LAYER1";
   c->setImportName(&name);
 
   Curve* copy = DuplicateCurve(c);
   ASSERT_NE(copy, nullptr);
-  EXPECT_NE(copy->text, c->text);
-  EXPECT_EQ(*copy->text, "LUFF");
+  EXPECT_NE(copy->text(), c->text());
+  EXPECT_EQ(*copy->text(), "LUFF");
   EXPECT_NE(copy->textStyle(), c->textStyle());
   EXPECT_NE(copy->nicks(), c->nicks());
   EXPECT_EQ(copy->nicks()->balance, 0.25);
   EXPECT_EQ(copy->importName(), nullptr);
   ASSERT_NE(copy->altCurve(), nullptr);
   EXPECT_NE(copy->altCurve(), c->altCurve());
-  EXPECT_EQ(copy->altCurve()->radius, 42);
+  EXPECT_EQ(copy->altCurve()->radius(), 42);
   EXPECT_EQ(copy->altRadius(), 42);
   ASSERT_NE(copy->firstDxfLayer, nullptr);
   EXPECT_NE(copy->firstDxfLayer, c->firstDxfLayer);
@@ -239,8 +239,8 @@ TEST(CurvesTest, DeepCopyIsIndependentOfTheOriginal) {
   KillCurvePtr(copy);
   EXPECT_EQ(c->line.points[1].y, 0.2);
   EXPECT_EQ(c->nicks()->size, 3);
-  EXPECT_EQ(*c->text, "LUFF");
-  EXPECT_EQ(c->altCurve()->radius, 42);
+  EXPECT_EQ(*c->text(), "LUFF");
+  EXPECT_EQ(c->altCurve()->radius(), 42);
   EXPECT_EQ(c->firstDxfLayer->next->index, 7);
   EXPECT_EQ(&name, c->importName());
 

@@ -123,12 +123,12 @@ TEST_F(DXFEntitiesTest, CirclesKeepTheirForm) {
   ASSERT_EQ(curves.size(), 3u);
   for (Curve* c : curves)
     EXPECT_EQ(c->curveType, CircleCurveType);
-  EXPECT_DOUBLE_EQ(curves[0]->radius, 7);
+  EXPECT_DOUBLE_EQ(curves[0]->radius(), 7);
   ExpectPoint(curves[0]->startPoint, 5, 6);
   EXPECT_DOUBLE_EQ(curves[0]->outerSeam, 1.0);
   ExpectPoint(curves[1]->startPoint, -5, 6);
   // An arc of a whole turn is its circle.
-  EXPECT_DOUBLE_EQ(curves[2]->radius, 3);
+  EXPECT_DOUBLE_EQ(curves[2]->radius(), 3);
 }
 
 TEST_F(DXFEntitiesTest, EllipsesAreSteppedByTheirSize) {
@@ -337,14 +337,14 @@ TEST_F(DXFEntitiesTest, TextsAreAnchoredAndStrippedOfFormatCodes) {
                             {71, "4"},
                             {1, "{\\fArial;Panel 1}"}}));
   ASSERT_EQ(curves.size(), 2u);
-  ASSERT_NE(curves[0]->text, nullptr);
-  EXPECT_EQ(*curves[0]->text, "DECK");
+  ASSERT_NE(curves[0]->text(), nullptr);
+  EXPECT_EQ(*curves[0]->text(), "DECK");
   ExpectPoint(PointsOf(curves[0])[0], 80, 50);
   ExpectPoint(PointsOf(curves[0])[1], 90, 50);
   EXPECT_DOUBLE_EQ(curves[0]->textStyle()->height, 10);
   EXPECT_EQ(curves[0]->hasText, 1);
-  ASSERT_NE(curves[1]->text, nullptr);
-  EXPECT_EQ(*curves[1]->text, "Panel 1");
+  ASSERT_NE(curves[1]->text(), nullptr);
+  EXPECT_EQ(*curves[1]->text(), "Panel 1");
   ExpectPoint(PointsOf(curves[1])[0], 5, 5);
   EXPECT_DOUBLE_EQ(curves[1]->textStyle()->across, -1);
   EXPECT_EQ(curves[1]->textStyle()->otherEnd, 0);

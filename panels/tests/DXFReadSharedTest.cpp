@@ -50,16 +50,16 @@ CurveWords Describe(const Curve* c) {
     std::memcpy(&w, &v, sizeof w);
     d.words.push_back(w);
   };
-  for (int v : {c->curveType, c->markCode, c->isOutline, c->penStyle, c->hasText, c->extraFlags})
+  for (int v : {c->curveType, c->markCode(), c->isOutline, c->penStyle, c->hasText, c->extraFlags})
     d.words.push_back(static_cast<uint64_t>(v));
-  for (double v : {c->startPoint.x, c->startPoint.y, c->endPoint.x, c->endPoint.y, c->radius})
+  for (double v : {c->startPoint.x, c->startPoint.y, c->endPoint.x, c->endPoint.y, c->radius()})
     add(v);
   if (const PointArrayHeader* a = CurvePoints(c)) {
     d.words.push_back(static_cast<uint64_t>(a->count));
     for (int32_t i = 0; i < a->count; ++i)
       add(a->points[i].x), add(a->points[i].y);
   }
-  if (c->text) d.text = *c->text;
+  if (c->text()) d.text = *c->text();
   if (const TextStyle* t = c->textStyle()) {
     for (double v : {t->height, t->along, t->across})
       add(v);

@@ -127,8 +127,8 @@ RealRect NestExtents() {
   for (Panel2D* p = NestList; p; p = p->next)
     for (Curve* c = p->firstCurve; c; c = c->next) {
       if (c->curveType == CircleCurveType) {
-        pts.push_back({c->startPoint.x - c->radius, c->startPoint.y - c->radius});
-        pts.push_back({c->startPoint.x + c->radius, c->startPoint.y + c->radius});
+        pts.push_back({c->startPoint.x - c->radius(), c->startPoint.y - c->radius()});
+        pts.push_back({c->startPoint.x + c->radius(), c->startPoint.y + c->radius()});
       } else if (c->curveType == SplineCurveType) {
         // An arc may reach beyond its chord's ends: its line copy follows it there.
         Curve* line = createLineCurve(c, 0, false);
@@ -248,7 +248,7 @@ TEST_F(DXFReadTest, CirclesUnderAnInsertScaleWithIt) {
   auto equal = Parse(blocks + Entities(Insert("C", "0", 100, 0, -3, 3)));
   ASSERT_EQ(equal.size(), 2u);
   EXPECT_EQ(equal[1]->curveType, CircleCurveType);
-  EXPECT_DOUBLE_EQ(equal[1]->radius, 30);
+  EXPECT_DOUBLE_EQ(equal[1]->radius(), 30);
   EXPECT_NEAR(equal[1]->startPoint.x, 97, 1e-9);
   KillCurveList(ImportCurves);
 

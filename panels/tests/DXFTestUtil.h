@@ -46,7 +46,7 @@ inline Curve* LineOf(std::initializer_list<Point2D> points) {
 
 inline Curve* CircleOf(const Point2D& centre, double r) {
   Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1.0, 0, nullptr);
-  c->radius = r;
+  c->setRadius(r);
   c->startPoint = c->endPoint = centre;
   return c;
 }

@@ -371,7 +371,7 @@ TEST_F(EnvelopeTest, ABluePanelCircleBecomesAPolygonBySizeAndTheHullKeepsItsArea
   panel->panelKind = BluePanel;
   panel->firstCurve = newCurvePtr(CircleCurveType, 0, 0, 1, 0, 0, 0, 0, nullptr);
   panel->firstCurve->startPoint = {100, 100};
-  panel->firstCurve->radius = 30;
+  panel->firstCurve->setRadius(30);
   UpdatePanelEnvelopes(panel, 0);
   // Without a gap the drawing stays unbanded and there is no drawing list.
   EXPECT_EQ(nullptr, panel->seamList);

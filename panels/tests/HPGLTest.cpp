@@ -112,7 +112,7 @@ void ExpectCurves(const std::vector<Curve*>& curves, const std::vector<Expected>
     if (e.type == CircleCurveType) {
       EXPECT_NEAR(c->startPoint.x, e.points[0].x, 1e-9);
       EXPECT_NEAR(c->startPoint.y, e.points[0].y, 1e-9);
-      EXPECT_NEAR(c->radius, e.radius, 1e-9);
+      EXPECT_NEAR(c->radius(), e.radius, 1e-9);
       EXPECT_EQ(c->outerSeam, 1);
       continue;
     }
@@ -649,8 +649,8 @@ RealRect GlobalExtent(const Panel2D* panel) {
   RealRect r{1e300, 1e300, -1e300, -1e300};
   for (Curve* c = panel->firstCurve; c; c = c->next) {
     if (c->curveType == CircleCurveType) {
-      ExtendRealRect({c->startPoint.x - c->radius, c->startPoint.y - c->radius}, r);
-      ExtendRealRect({c->startPoint.x + c->radius, c->startPoint.y + c->radius}, r);
+      ExtendRealRect({c->startPoint.x - c->radius(), c->startPoint.y - c->radius()}, r);
+      ExtendRealRect({c->startPoint.x + c->radius(), c->startPoint.y + c->radius()}, r);
       continue;
     }
     Point2D s, e, n;

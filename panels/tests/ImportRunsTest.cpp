@@ -161,7 +161,7 @@ TEST_F(ImportRunsTest, CirclesAndArcsBecomePointRuns) {
   for (auto [radius, points] : {std::pair{50.0, 29u}, {1000.0, 97u}, {150.0, 44u}}) {
     Curve* circle = newCurvePtr(CircleCurveType, 0, PenCut, 0, 0, 0, 1, 0, nullptr);
     circle->startPoint = circle->endPoint = {10, 20};
-    circle->radius = radius;
+    circle->setRadius(radius);
     AddImportCurve(circle);
     convertArcsToArrays(ImportCurves);
     auto curves = ImportList();

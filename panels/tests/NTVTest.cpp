@@ -122,14 +122,14 @@ TEST_F(NTVTest, FixtureOfTwoPanels) {
   ExpectPoint(c[0]->endPoint, 254, 0);
   ExpectPoint(c[2]->endPoint, 0, 254);
   EXPECT_EQ(c[4]->hasText, 1);
-  EXPECT_EQ(*c[4]->text, "HELLO");
+  EXPECT_EQ(*c[4]->text(), "HELLO");
   EXPECT_NEAR(c[4]->textStyle()->height, 12.7, Tol);
   EXPECT_EQ(c[4]->textStyle()->textOnly, 1);
   ExpectPoint(c[4]->startPoint, 50.8, 50.8);
   ExpectPoint(c[4]->endPoint, 50.8, 60.8); // 10 mm along 90 degrees
   EXPECT_EQ(c[5]->curveType, CircleCurveType);
   ExpectPoint(c[5]->startPoint, 127, 127);
-  EXPECT_NEAR(c[5]->radius, 25.4, Tol);
+  EXPECT_NEAR(c[5]->radius(), 25.4, Tol);
   EXPECT_EQ(c[5]->penStyle, PenCut);
   EXPECT_EQ(c[5]->isOutline, 0);
   EXPECT_EQ(c[6]->curveType, LineCurveType);
@@ -137,7 +137,7 @@ TEST_F(NTVTest, FixtureOfTwoPanels) {
   ExpectPoint(c[6]->endPoint, 76.2, 25.4);
   EXPECT_EQ(c[7]->curveType, SplineCurveType);
   EXPECT_EQ(c[7]->penStyle, PenCut);
-  EXPECT_EQ(*c[8]->text, "AB");
+  EXPECT_EQ(*c[8]->text(), "AB");
   EXPECT_NEAR(c[8]->textStyle()->height, 6.35, Tol);
   for (int i = 4; i < 9; ++i) {
     EXPECT_EQ(c[i]->isOutline, 0);
@@ -480,7 +480,7 @@ TEST_F(NTVTest, BadNumbersAreReportedAndReadingGoesOn) {
   ASSERT_EQ(c.size(), 3u);
   EXPECT_EQ(c[1]->curveType, CircleCurveType);
   ExpectPoint(c[1]->startPoint, 0, 25.4);
-  EXPECT_EQ(c[1]->radius, 0);
+  EXPECT_EQ(c[1]->radius(), 0);
 }
 
 TEST_F(NTVTest, SingleCurvePanelIsReported) {

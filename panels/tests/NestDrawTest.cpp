@@ -352,7 +352,7 @@ TEST_F(NestDrawTest, InnerCurvesAndMarksAreDrawnWhenCurvesAreShown) {
   InsertCurveAfter(cross, line);
   Curve* circle = newCurvePtr(CircleCurveType, 0, 0, 0, 0, 0, 0, 0, cross);
   circle->startPoint = circle->endPoint = {600, 200};
-  circle->radius = 80;
+  circle->setRadius(80);
   InsertCurveAfter(circle, cross);
   const uint32_t ink = ContrastColor(Red, false);
   IntPoint mid = Screen({500, 500});

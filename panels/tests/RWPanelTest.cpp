@@ -229,7 +229,7 @@ TEST_F(RWPanelTest, HandWrittenNestReadsFieldByFieldAndWritesBackByteIdentical) 
   ASSERT_EQ(4u, curves.size());
   const Curve* line = curves[0];
   EXPECT_EQ(LineCurveType, line->curveType);
-  EXPECT_EQ(3, line->markCode);
+  EXPECT_EQ(3, line->markCode());
   EXPECT_EQ(1, line->isOutline);
   EXPECT_EQ(PenCut, line->penStyle);
   EXPECT_EQ(1, line->rightAngleAtStart);
@@ -243,8 +243,8 @@ TEST_F(RWPanelTest, HandWrittenNestReadsFieldByFieldAndWritesBackByteIdentical) 
   EXPECT_NEAR(0.01, line->line.points[1].y, 1e-12);
   EXPECT_DOUBLE_EQ(10, line->box.yMax);
   EXPECT_EQ(1, line->line.isCurved);
-  ASSERT_NE(nullptr, line->text);
-  EXPECT_EQ("SAIL1", *line->text);
+  ASSERT_NE(nullptr, line->text());
+  EXPECT_EQ("SAIL1", *line->text());
   ASSERT_NE(nullptr, line->textStyle());
   EXPECT_DOUBLE_EQ(12, line->textStyle()->height);
   EXPECT_DOUBLE_EQ(100, line->textStyle()->along);
@@ -266,7 +266,7 @@ TEST_F(RWPanelTest, HandWrittenNestReadsFieldByFieldAndWritesBackByteIdentical) 
   EXPECT_EQ(CrossCurveType, curves[2]->curveType);
   EXPECT_DOUBLE_EQ(250, curves[2]->startPoint.y);
   EXPECT_EQ(CircleCurveType, curves[3]->curveType);
-  EXPECT_DOUBLE_EQ(25, curves[3]->radius);
+  EXPECT_DOUBLE_EQ(25, curves[3]->radius());
   EXPECT_EQ(PenPlotBack, curves[3]->penStyle);
   EXPECT_EQ(curves[2], curves[3]->prev);
 
@@ -437,8 +437,8 @@ TEST_F(RWPanelTest, SubVersionsHoldTheirOptionalParts) {
     EXPECT_EQ(c.sub >= 2 ? "sub" : "", NestComment);
     ASSERT_NE(nullptr, p->firstCurve);
     if (c.withText) {
-      ASSERT_NE(nullptr, p->firstCurve->text);
-      EXPECT_EQ("T", *p->firstCurve->text);
+      ASSERT_NE(nullptr, p->firstCurve->text());
+      EXPECT_EQ("T", *p->firstCurve->text());
     }
     NestComment.clear();
   }
@@ -611,8 +611,8 @@ TEST_F(RWPanelTest, LongNamesAndTextsAreCutAndTheRestSkipped) {
   ASSERT_NE(nullptr, NestList->name);
   EXPECT_EQ(std::string(250, 'n'), *NestList->name);
   EXPECT_DOUBLE_EQ(777, NestList->fabricWidth);
-  ASSERT_NE(nullptr, NestList->firstCurve->text);
-  EXPECT_EQ(std::string(255, 't'), *NestList->firstCurve->text);
+  ASSERT_NE(nullptr, NestList->firstCurve->text());
+  EXPECT_EQ(std::string(255, 't'), *NestList->firstCurve->text());
   EXPECT_DOUBLE_EQ(42, NestList->firstCurve->textStyle()->height);
   EXPECT_EQ(0x00FF00, NestList->colour);
   EXPECT_EQ(6, NestList->fillStyle);
@@ -652,8 +652,8 @@ TEST_F(RWPanelTest, EmptyTextAndUnknownCurveTypes) {
   ASSERT_TRUE(Open(w.b));
   std::vector<Curve*> curves = CurvesOf(NestList);
   ASSERT_EQ(2u, curves.size());
-  ASSERT_NE(nullptr, curves[0]->text);
-  EXPECT_EQ("", *curves[0]->text);
+  ASSERT_NE(nullptr, curves[0]->text());
+  EXPECT_EQ("", *curves[0]->text());
   ASSERT_NE(nullptr, curves[0]->textStyle());
   EXPECT_DOUBLE_EQ(7, curves[0]->textStyle()->height);
   ASSERT_NE(nullptr, curves[1]->nicks());
@@ -956,7 +956,7 @@ TEST_F(RWPanelTest, SampleNestIsWhatTheGeneratorWrites) {
   KillPanelList(NestList);
   ASSERT_TRUE(OpenNestingFile(sample, false));
   EXPECT_EQ(7, CountPanels());
-  EXPECT_EQ("MAIN FOOT", *NestList->firstCurve->text);
+  EXPECT_EQ("MAIN FOOT", *NestList->firstCurve->text());
   // A nest as the nesting window would leave it: on its cloth and free of overlaps.
   FabricWidth.set(NestList->fabricWidth);
   UpdateAllPanelEnvelopes();

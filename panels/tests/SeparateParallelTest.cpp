@@ -144,7 +144,7 @@ std::vector<std::string> Panels() {
                     int{c->tangentAtStart}, int{c->tangentAtEnd}, int{c->hasText},
                     static_cast<int>(c->contour), c->altCurve() ? 1 : 0})
         t += std::to_string(v) + " ";
-      t += Text(c->startPoint) + Text(c->endPoint) + Text(c->box) + Hex(c->radius) + " " +
+      t += Text(c->startPoint) + Text(c->endPoint) + Text(c->box) + Hex(c->radius()) + " " +
            Hex(c->altRadius()) + " |";
       if (const PointArrayHeader* a = CurvePoints(c))
         for (int32_t i = 0; i < a->count; ++i)

@@ -72,7 +72,7 @@ TEST_F(SeparateTest, ClosedShapesBecomePanelsAndTheCircleInsideComesBackAsACircl
         withCircle = p;
         EXPECT_EQ(c->curveType, CircleCurveType);
         EXPECT_EQ(c->contour, 1);
-        EXPECT_DOUBLE_EQ(c->radius, 10);
+        EXPECT_DOUBLE_EQ(c->radius(), 10);
         EXPECT_EQ(c->altCurve(), nullptr);
       }
     }
@@ -249,7 +249,7 @@ TEST_F(SeparateTest, InchScalingCarriesTheArcRadiusOfCutPieces) {
         EXPECT_NEAR(ArcRadius(c), 20, 1e-6);
       }
       if (c->curveType == CircleCurveType) {
-        EXPECT_NEAR(c->radius, 12.7, 1e-9);
+        EXPECT_NEAR(c->radius(), 12.7, 1e-9);
       }
     }
   EXPECT_EQ(arcs, 2);

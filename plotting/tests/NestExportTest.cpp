@@ -233,7 +233,7 @@ TEST_F(NestExportTest, CirclesOfUnequalScalesArePolylines) {
   Curve* circle = newCurvePtr(CircleCurveType, 0, 0, 0, 0, 0, 10, 0, nullptr);
   InsertCurveAfter(circle, last);
   circle->startPoint = {127, 127};
-  circle->radius = 25.4;
+  circle->setRadius(25.4);
   for (double yScale : {1.0, 2.0}) {
     OutputYScale.set(yScale);
     std::filesystem::path file = Folder() / "NEST.DXF";

@@ -68,7 +68,7 @@ TEST_F(PlotCurvesTest, CircleSegmentCounts) {
   const std::pair<double, int> cases[] = {{20, 90}, {20.5, 100}, {50, 100}, {60, 101}, {150, 101}};
   for (auto [radius, segments] : cases) {
     Curve* circle = newCurvePtr(CircleCurveType, 0, PenCut, 0, 0, 0, 0, 0, nullptr);
-    circle->radius = radius;
+    circle->setRadius(radius);
     circle->startPoint = {500, 500};
     Curve* pc = nullptr;
     double f;

@@ -39,7 +39,7 @@ protected:
   static Curve* Mark(uint8_t type, Point2D at) {
     Curve* c = newCurvePtr(type, 0, 0, 0, 0, 0, 0, 0, nullptr);
     c->startPoint = c->endPoint = at;
-    c->radius = 5;
+    c->setRadius(5);
     c->contour = 1;
     return c;
   }

@@ -190,7 +190,7 @@ TEST_F(CommandTest, ScaleByTwoDoublesACircle) {
   ShapeEditor.curve = centreMark;
   c->selected = centreMark->selected = 1;
   ScaleCurves(2);
-  EXPECT_EQ(c->radius, 20);
+  EXPECT_EQ(c->radius(), 20);
   EXPECT_NEAR(c->startPoint.x, 80, 1e-9);
   EXPECT_NEAR(c->startPoint.y, 60, 1e-9);
 }
@@ -352,6 +352,32 @@ TEST_F(CommandTest, TestClosedReversesAClockwiseContour) {
   // An open run gives nothing.
   Curve* open = AddInternal(p, {200, 10}, {250, 10}, PenPlot, 8);
   EXPECT_EQ(TestClosed(p, open), nullptr);
+}
+
+// The selected curves leave their contours for a new one and go back to them, a copy made in
+// between carrying its way back too; the others keep theirs throughout.
+TEST_F(CommandTest, PartialGroupAndBackKeepEachCurvesContour) {
+  Panel2D* p = Rect(0, 0, 300, 200);
+  Curve* a = AddInternal(p, {10, 10}, {50, 10}, PenPlot, 4);
+  Curve* b = AddInternal(p, {60, 10}, {90, 10}, PenPlot, 7);
+  Curve* kept = AddInternal(p, {10, 50}, {50, 50}, PenPlot, 5);
+  OpenShapeEditor(p);
+  a->selected = b->selected = 1;
+  PartialGroup();
+  EXPECT_EQ(a->contour, b->contour);
+  EXPECT_NE(a->contour, 4);
+  EXPECT_EQ(kept->contour, 5);
+  Curve* copy = DuplicateCurve(b);
+  PartialToFullGroup();
+  EXPECT_EQ(a->contour, 4);
+  EXPECT_EQ(b->contour, 7);
+  EXPECT_EQ(kept->contour, 5);
+  EXPECT_EQ(copy->groupWork(), 7);
+  KillCurvePtr(copy);
+  // Once back, a second return leaves them where they are.
+  PartialToFullGroup();
+  EXPECT_EQ(a->contour, 4);
+  EXPECT_EQ(b->contour, 7);
 }
 
 TEST_F(CommandTest, TheDeveloperJoinsTurnAndJoinTwoClosedContours) {
@@ -571,7 +597,7 @@ TEST_F(CommandTest, DialogValues) {
   v.text = "JIB";
   ApplyTextValues(rtl, v);
   ASSERT_TRUE(rtl->hasText && rtl->textStyle());
-  EXPECT_EQ(*rtl->text, "JIB");
+  EXPECT_EQ(*rtl->text(), "JIB");
   v.text.clear();
   ApplyTextValues(rtl, v);
   EXPECT_FALSE(rtl->hasText);
