@@ -360,7 +360,7 @@ int main(int argc, char** argv) {
       BM_Instance(st, r.name, r.density);
     })->Iterations(1)->Unit(benchmark::kSecond);
   }
-  for (int n : {40, 150, 600, 2400}) {
+  for (int n : {AutoNestGridFrom, 150, 600, 2400}) {
     if (quick && n != 150) continue;
     benchmark::RegisterBenchmark("EdgeGrid", BM_EdgeGrid)->Arg(n)->Iterations(1)->Unit(
         benchmark::kMillisecond);

@@ -181,6 +181,7 @@ bool RotatePanelAroundPanel(Panel2D* fp, Panel2D* mp) {
   for (int step = 1; step <= maxSteps; ++step) {
     AutoReal fromX = M->rectOrgX, fromY = M->rectOrgY;
     if (NextAutoCompact(fixed, &rm, st)) break;
+    FindTouching(fixed, &rm, st.touching);
     if (!st.touching.empty()) measure(M->rectOrgX, M->rectOrgY);
     // On the way there m slid along one contact: where its box lines up with f's box on a
     // side, the combined box is often smallest.

@@ -336,8 +336,7 @@ EnvGridHolder::~EnvGridHolder() = default;
 
 namespace {
 
-// Below this many vertices a plain scan is as quick as any grid.
-constexpr int GridFrom = 40;
+
 
 uint64_t PointsDigest(const EnvData* s) {
   uint64_t h = 1469598103934665603ull;
@@ -454,7 +453,7 @@ std::unique_ptr<EnvGrid> BuildGrid(const EnvData* s) {
 
 // The shape's grid, built when missing or when the points it was built over have gone.
 const EnvGrid* GridOf(const EnvData* s) {
-  if (!AutoNestEdgeGrid || s->envCount < GridFrom) return nullptr;
+  if (!AutoNestEdgeGrid || s->envCount < AutoNestGridFrom) return nullptr;
   std::unique_ptr<EnvGrid>& g = s->grid.grid;
   if (g && (g->points != s->Pt.data() || g->envCount != s->envCount)) g.reset();
   if (!g) g = BuildGrid(s);

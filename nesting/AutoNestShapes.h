@@ -191,6 +191,9 @@ inline int NearAt(bool listed, const std::vector<int>& c, int k) {
 }
 // Off: every question lists the whole outline (the answers must not differ).
 extern bool AutoNestEdgeGrid;
+// The fewest vertices a polygon keeps a grid for: below, reading the cells and sorting what
+// they list costs more than the plain scan of the outline.
+constexpr int AutoNestGridFrom = 128;
 
 // Point in polygon, (x, y) relative to the shape's rectOrg. A point on the boundary
 // returns `onBoundaryResult` and sets onBoundary. `caseCode` 1..4 boundary cases, 5 else.

@@ -683,7 +683,6 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
   AutoReal lastMu = inter.back().mu;
   for (size_t k = inter.size() - 1; k >= 1 && std::fabs(inter[k].mu - lastMu) <= 1e-5L; --k)
     state.atPosition.push_back(inter[k]);
-  FindTouching(fixed, variant, state.touching);
   return false;
 }
 

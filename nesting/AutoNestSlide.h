@@ -32,7 +32,7 @@ struct CompactState {
   AutoReal ringSum = 0;
   bool inCavity = false;
   std::vector<AutoContact> inter;    // the contacts one step met, in the order found
-  std::vector<AutoContact> touching; // contacts at the current position
+  std::vector<AutoContact> touching; // contacts at the position, where a caller asks for them
   // What a step that moved leaves for scoring its position: the step's contacts there
   // (within 1e-5 of the last one's distance, from the last back, the first seed left out)
   // and the source of the free-space vertex of the contact now followed.

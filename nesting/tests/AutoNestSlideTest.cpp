@@ -98,6 +98,7 @@ TEST_F(AutoNestSlide, ARectangleSlidesIntoTheCornerThenUpTheStartEdge) {
   EXPECT_FALSE(NextAutoCompact(fixed, a, st));
   EXPECT_NEAR(static_cast<double>(a->globalOriginX), 1e-5, 1e-6);
   EXPECT_NEAR(static_cast<double>(a->globalOriginY), 0, 1e-9);
+  FindTouching(fixed, a, st.touching);
   EXPECT_TRUE(PositionWedged(st.touching, a));
   EXPECT_TRUE(PositionWedged(st.atPosition, a, &st.followedSource));
   EXPECT_FALSE(NextAutoCompact(fixed, a, st));
@@ -178,6 +179,7 @@ TEST_F(AutoNestSlide, AStepsOwnContactsDecideWhetherItsPositionIsWedged) {
   FixedSide fixed = OuterFixedSide(fs);
   ASSERT_FALSE(NextAutoCompact(fixed, a, st));
   EXPECT_NEAR(static_cast<double>(a->globalOriginX), 500, 1e-9);
+  FindTouching(fixed, a, st.touching);
   EXPECT_TRUE(PositionWedged(st.touching, a));
   EXPECT_FALSE(PositionWedged(st.atPosition, a, &st.followedSource));
   AutoMinLeft best;
@@ -584,10 +586,10 @@ TEST_F(AutoNestSlide, TheEdgeGridAnswersAsTheFullScan) {
     return (seed >> 8) / 16777216.0;
   };
   Rotated* probe = Variant({{0, 0}, {70, 10}, {90, 80}, {30, 120}, {-10, 60}});
-  for (int n : {45, 120, 700}) {
+  for (int n : {AutoNestGridFrom, 300, 700}) {
     Rotated* fs = JaggedFreeSpace(n, seed);
     EnvData* L = fs->firstGroupedData;
-    ASSERT_GT(L->envCount, 40);
+    ASSERT_GE(L->envCount, AutoNestGridFrom);
     // Every edge and vertex whose box meets a random box is among the candidates.
     std::vector<int> edges, vertices;
     for (int q = 0; q < 300; ++q) {
@@ -653,7 +655,7 @@ TEST_F(AutoNestSlide, TheEdgeGridAnswersAsTheFullScan) {
 
 TEST_F(AutoNestSlide, APolygonWhosePointsMoveAnswersFromThemAfresh) {
   uint32_t seed = 11;
-  Rotated* fs = JaggedFreeSpace(80, seed);
+  Rotated* fs = JaggedFreeSpace(AutoNestGridFrom, seed);
   EnvData* L = fs->firstGroupedData;
   std::vector<int> vertices;
   // Vertex 30 moves far right; once its edges are recomputed the grid follows it.
