@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,6 +39,46 @@ namespace {
 
 // The tracer's tables, one import's temporaries, on the ordinary heap.
 template <class T> using Table = std::vector<T>;
+
+// A large table of which a loop on all threads writes every entry before any is read. It is
+// laid out without being cleared, so that its pages are first touched, and cleared by the
+// system, on the threads that fill it: clearing hundreds of megabytes beforehand would hold
+// up the calling thread while the workers wait.
+template <class T> class FilledTable {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "the entries come to life as they are written");
+
+public:
+  // Room for n entries, none written yet.
+  void Allocate(size_t n) {
+    data_.reset(n ? static_cast<T*>(::operator new[](n * sizeof(T))) : nullptr);
+    size_ = n;
+#ifndef NDEBUG
+    // An entry read before it is written reads as all ones: no index, a not-a-number.
+    if (n) std::memset(static_cast<void*>(data_.get()), 0xff, n * sizeof(T));
+#endif
+  }
+  void Release() {
+    data_.reset();
+    size_ = 0;
+  }
+  T& operator[](size_t i) { return data_.get()[i]; }
+  const T& operator[](size_t i) const { return data_.get()[i]; }
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+  T* begin() { return data_.get(); }
+  T* end() { return data_.get() + size_; }
+  const T* begin() const { return data_.get(); }
+  const T* end() const { return data_.get() + size_; }
+  size_t size() const { return size_; }
+
+private:
+  struct Free {
+    void operator()(T* p) const { ::operator delete[](p); }
+  };
+  std::unique_ptr<T, Free> data_;
+  size_t size_ = 0;
+};
 
 using parallel::ForPieces;
 
@@ -71,7 +113,7 @@ public:
   void Build(const Point2D* ends, uint32_t count, int32_t lowX, int32_t highX) {
     ends_ = ends;
     Columns columns = SortedByCell(count, lowX, highX);
-    Table<RowEntry>& rows = columns.rows;
+    FilledTable<RowEntry>& rows = columns.rows;
     const size_t columnCount = columns.bounds.size() - 1;
     // Runs of one row within a column: the cells.
     auto eachCell = [&](size_t c, auto f) {
@@ -107,9 +149,9 @@ public:
       at[k + 1].cells += at[k].cells;
       at[k + 1].spilled += at[k].spilled;
     }
-    cells_.resize(at[pieces].cells);
-    spill_.resize(at[pieces].spilled);
-    slotCell_.resize(count);
+    cells_.Allocate(at[pieces].cells);
+    spill_.Allocate(at[pieces].spilled);
+    slotCell_.Allocate(count);
     ForPieces(columnCount, ColumnPiece, [&](size_t piece, size_t begin, size_t end) {
       size_t cell = at[piece].cells, spill = at[piece].spilled;
       for (size_t c = begin; c < end; ++c) {
@@ -165,9 +207,9 @@ public:
   }
   // Gives the tables back; the grid finds nothing after it.
   void Release() {
-    Table<Cell>().swap(cells_);
-    Table<int32_t>().swap(spill_);
-    Table<int32_t>().swap(slotCell_);
+    cells_.Release();
+    spill_.Release();
+    slotCell_.Release();
     ends_ = nullptr;
   }
   // Every curve with an end in the cells that the reach around p meets and, in a crowded
@@ -282,7 +324,7 @@ private:
   // The ends by column, then row, then slot; column c ends where bounds[c + 1] says, and
   // lies at lowX + c or, when they are given, at xs[c].
   struct Columns {
-    Table<RowEntry> rows;
+    FilledTable<RowEntry> rows;
     Table<uint32_t> bounds;
     std::vector<int32_t> xs;
     int32_t lowX = 0;
@@ -294,7 +336,7 @@ private:
     Columns out;
     out.lowX = lowX;
     uint64_t span = count ? static_cast<uint64_t>(int64_t{highX} - out.lowX) + 1 : 0;
-    out.rows.resize(count);
+    out.rows.Allocate(count);
     if (span > uint64_t{count} + 1024) {
       struct Entry {
         int32_t x, y, slot;
@@ -322,8 +364,8 @@ private:
     // threads. The order within a column is set by sorting it where its cells are counted.
     const size_t runs = std::clamp<size_t>(count / std::max<uint64_t>(span, 1), 1, Threads());
     const size_t width = static_cast<size_t>(span);
-    Table<uint32_t> at; // by run, then column: how many, then where the next goes
-    at.resize(runs * width);
+    FilledTable<uint32_t> at; // by run, then column: how many, then where the next goes
+    at.Allocate(runs * width);
     ForPieces(at.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
       std::fill(at.begin() + static_cast<long>(begin), at.begin() + static_cast<long>(end), 0);
     });
@@ -389,9 +431,9 @@ private:
   }
   double cell_;
   const Point2D* ends_ = nullptr;
-  Table<Cell> cells_;
-  Table<int32_t> spill_;    // the ends of the cells of more than two, cell by cell
-  Table<int32_t> slotCell_; // the cell of each slot
+  FilledTable<Cell> cells_;
+  FilledTable<int32_t> spill_;    // the ends of the cells of more than two, cell by cell
+  FilledTable<int32_t> slotCell_; // the cell of each slot
 };
 
 // A set of curve ids with the smallest of them at hand: one bit per id, and one bit per
@@ -521,8 +563,8 @@ public:
       listSize_ = gathered_.size();
     }
     const size_t count = listSize_;
-    flags_.resize(count);
-    ends_.resize(2 * count);
+    flags_.Allocate(count);
+    ends_.Allocate(2 * count);
     const size_t pieces = (count + PieceSize - 1) / PieceSize;
     std::vector<std::pair<int32_t, int32_t>> columns(pieces);
     ForPieces(count, PieceSize, [&](size_t piece, size_t begin, size_t end) {
@@ -579,7 +621,7 @@ public:
     said.Show();
     // What only the searches needed goes before the orders are laid out.
     curveGrid_.Release();
-    Table<Point2D>().swap(ends_);
+    ends_.Release();
     Table<int32_t>().swap(local_);
     Table<int32_t>().swap(ids_);
     Assemble();
@@ -996,8 +1038,8 @@ private:
   Table<Curve*> gathered_;       // the list as walked, when no array of it came
   Curve* const* list_ = nullptr; // the curves by id, in list order
   size_t listSize_ = 0;
-  Table<uint8_t> flags_;
-  Table<Point2D> ends_; // by slot: the first and last point of each curve as it came
+  FilledTable<uint8_t> flags_;
+  FilledTable<Point2D> ends_; // by slot: the first and last point of each curve as it came
   EndGrid curveGrid_;
   int32_t lowX_ = INT32_MAX, highX_ = INT32_MIN; // the grid columns the ends lie in
   Table<int32_t> compOf_; // each curve's component, -1 for those no tracing can take
