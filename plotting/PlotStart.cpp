@@ -13,6 +13,8 @@
 #include "core/PrefData.h"
 #include "core/View.h"
 #include "machine/CalibrateDialogs.h"
+#include "machine/ComPort.h"
+#include "machine/ComThread.h"
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
 #include "nesting/NestDocuments.h"
@@ -128,6 +130,11 @@ void RunPlotWindow() {
 void RequestPlotStop() {
   if (OperatorStopRequest) return;
   OperatorStopRequest = 1;
+  // The serial boards stop on RTS; the cutter, the boards behind the adapter and the
+  // carriage drives are told through their link.
+  const int t = MachineType.get();
+  if (ThreadRunning && t != 17 && t != 22 && t != 23 && t != 24)
+    if (SerialPort* port = ComHandle()) port->SetRTS(false);
   // The writers and the frame loop end at the next item.
   SetJobStateWord(2);
 }

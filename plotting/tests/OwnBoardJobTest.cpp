@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "PlotFixture.h"
@@ -284,17 +285,24 @@ protected:
     PlotFixture::TearDown();
   }
   // Plot, as the nesting window's command starts it; the plot window is answered once its
-  // worker has finished.
+  // worker has finished, and its Stop pressed once `stopWhen` holds.
   // The messages the job shows meanwhile are answered in order: Yes where the box asks, else
   // OK.
-  void Plot(sim::BoardSim& board, const std::vector<std::string>& messages = {}) {
+  void Plot(sim::BoardSim& board, const std::vector<std::string>& messages = {},
+            std::function<bool()> stopWhen = {}) {
     finishText.clear();
-    uitest::Answer([this](platform::Form& form) {
+    uitest::Answer([this, stopWhen](platform::Form& form) {
       auto* button = form.findChild<QPushButton*>();
       auto* label = form.findChild<QLabel*>();
       auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-      while (button->text() != "Ok" && std::chrono::steady_clock::now() < until)
+      bool stopped = false;
+      while (button->text() != "Ok" && std::chrono::steady_clock::now() < until) {
+        if (stopWhen && !stopped && stopWhen()) {
+          stopped = true;
+          button->click();
+        }
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+      }
       finishText = label->text().toStdString();
       button->click();
     });
@@ -447,6 +455,7 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
     std::vector<uint8_t> report; // serial board: the stop code, its further bytes, the blade
     int stopWord;                // cutter
     std::vector<std::string> messages; // in this order
+    bool byOperator = false; // serial board: the plot window's Stop pressed in that block
   };
   const Case cases[] = {
       {13, 2, {4, 9, 0x10, 0}, 0,
@@ -457,6 +466,7 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
       {13, 4, {84, 0x0C, 0, 0}, 0, {"following error : both X & Y-axes"}},
       {13, 6, {17, 9, 0, 0}, 0, {"buffer overflow", "plus 9", "plus 0", "plus 0"}},
       {13, 3, {99, 5, 0, 0}, 0, {"other stop 99", "plus 5", "plus 0", "plus 0"}},
+      {13, 4, {2, 0, 0}, 0, {"stop button pressed, please release"}, true},
       {17, 80, {}, 0x300, {"PC stop", "Stop button pressed, please release", "Continue plotting?"}},
       {17, 120, {}, 0x1800,
        {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)", "knife not coming up",
@@ -478,7 +488,8 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
     if (board.serial) {
       std::vector<uint8_t> statuses(c.stopAt + 1, 7);
       statuses.back() = static_cast<uint8_t>(126 + c.report.size());
-      board.serial->statuses = statuses;
+      if (c.byOperator) board.serial->operatorStopBlock = c.stopAt;
+      else board.serial->statuses = statuses;
       board.serial->stopReport = c.report;
       done = &board.serial->done;
       connections = &board.serial->connections;
@@ -490,7 +501,8 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
       connections = &board.cutter->connections;
     }
     RunScrollPlotHook = GoOnWhereStopped;
-    Plot(*board.sim, c.messages);
+    sim::SerialBoardSim* serial = board.serial;
+    Plot(*board.sim, c.messages, [serial] { return serial && serial->awaitingStop.load(); });
     EXPECT_EQ("finished plotting", finishText.substr(0, 17));
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ(0, board.sim->Errors());
@@ -540,6 +552,41 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
     EXPECT_EQ(0, DrawnSegmentCount.load());
     EXPECT_FALSE(ThreadRunning.load());
   }
+}
+
+// The operator stops the serial board while it runs the job's closing fillers: its run ends as
+// if nothing had happened, and the board's stop comes after it, read within 2 s. The driver
+// shows it, connects again and offers to go on; with nothing left unfinished the operator
+// ends the job there, and every panel was cut once.
+TEST_F(OwnBoardJob, AnOperatorStopAfterTheLastBlockIsReadAfterTheRun) {
+  MachineType.set(13);
+  PenOffsetX.set(PenDx);
+  PenOffsetY.set(PenDy);
+  DontHome.set(0);
+  Board board(13);
+  board.serial->operatorStopAtEnd = true;
+  board.serial->stopReport = {2, 0, 0};
+  static std::atomic<int32_t> offered{-2};
+  offered = -2;
+  RunScrollPlotHook = [](int32_t& id) {
+    offered = id;
+    id = -1;
+  };
+  sim::SerialBoardSim* serial = board.serial;
+  Plot(*board.sim, {"stop button pressed, please release"}, [serial] { return serial->awaitingStop.load(); });
+  EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(0, board.sim->Errors());
+  EXPECT_EQ(2, board.serial->connections);
+  EXPECT_EQ(0, offered.load());
+  double cut = 0;
+  for (const Cut& k : cuts) cut += k.length;
+  const double nest = 1000 + 450 + 950 + 500 + 4 * 50 * std::sin(3.14159265358979 / 8) + 800;
+  EXPECT_NEAR(nest, cut, 0.5);
+  EXPECT_TRUE(std::is_sorted(retired.begin(), retired.end()));
+  EXPECT_EQ(0, DrawnSegmentCount.load());
+  EXPECT_FALSE(ThreadRunning.load());
+  EXPECT_FALSE(CommThreadExists());
 }
 
 // With the end-of-job homing on, the board homes once more after the last panel, the driver

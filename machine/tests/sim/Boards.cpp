@@ -225,6 +225,29 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
                      (raw >= 300 && (last.code == 14 || (last.code == 11 && motion)));
     if (!end) continue;
     uint8_t status = blocks < static_cast<int>(statuses.size()) ? statuses[blocks] : 7;
+    if (blocks == operatorStopBlock || (operatorStopAtEnd && last.code == 30)) {
+      operatorStopBlock = -1;
+      operatorStopAtEnd = false;
+      awaitingStop = true;
+      // Busy meanwhile: the PC waits on this block's status.
+      for (int waited = 0; rts && waited < 10000 && !Stopping(); waited += 20) {
+        uint8_t ignored = 0;
+        Read(ignored, 20, false);
+      }
+      awaitingStop = false;
+      if (rts) {
+        Error(); // the stop never reached the board
+      } else {
+        if (!motion) {
+          Write(status);
+          done.push_back({0, block});
+        }
+        Write(static_cast<uint8_t>(126 + stopReport.size()));
+        Write(stopReport);
+        ++blocks;
+        return true;
+      }
+    }
     ++blocks;
     Write(status);
     fresh = false;

@@ -50,6 +50,12 @@ public:
   // the board is connected again. The direct queries and homing are answered meanwhile.
   std::vector<uint8_t> stopReport;
   uint8_t stopButtonIdle = 1; // the stop-button reply while it is not pressed
+  // The operator stops the job (the PC drops RTS) while the board runs this block, or the
+  // job's closing fillers: the board waits for it there (`awaitingStop` meanwhile) and then
+  // stops with `stopReport`; a block of fillers it answers as done first.
+  int operatorStopBlock = -1;
+  bool operatorStopAtEnd = false;
+  std::atomic<bool> awaitingStop{false};
   int connections = 0;
   std::vector<DoneRun> done;
 
