@@ -47,7 +47,8 @@ void AddJobPanel() {
     last = s;
   };
   for (int i = 0; i < 5; ++i) {
-    Curve* s = i == 2 ? NewBulgeCurve(c[2], c[3], 0.2071) : NewStraightLineCurve(c[i], c[(i + 1) % 5]);
+    Curve* s = i == 2 ? NewBulgeCurve(c[2], c[3], 0.2071)
+                      : NewStraightLineCurve(c[i], c[(i + 1) % 5]);
     s->isOutline = 1;
     s->penStyle = PenCut;
     add(s);
@@ -69,7 +70,8 @@ std::vector<uint16_t> CanLongWords(double v) {
 
 // Every point the board passed after each homing put an axis at the driver's home position,
 // merging each block's X and Y steps by their times.
-std::vector<std::pair<int64_t, int64_t>> DoneTrajectory(const std::vector<sim::DoneRun>& done, int type,
+std::vector<std::pair<int64_t, int64_t>> DoneTrajectory(const std::vector<sim::DoneRun>& done,
+                                                        int type,
                                                         std::pair<int64_t, int64_t> home) {
   sim::MotionDecoder d = sim::MotionDecoder::ForType(type);
   struct Reset {
@@ -262,11 +264,13 @@ TEST_F(PlexoJob, AStopResumesFromTheFirstUnfinishedBlock) {
   const Case cases[] = {
       {19, 8, 0x200, {"Stop button pressed, please release", "Continue plotting?"}},
       {19, 100, 0x320,
-       {"blade angle inaccuracy", "PC stop", "Stop button pressed, please release", "Continue plotting?"}},
+       {"blade angle inaccuracy", "PC stop", "Stop button pressed, please release",
+        "Continue plotting?"}},
       {22, 1, 0x1000, {"knife not coming up", "Continue plotting?"}},
       {22, 4, 0x820,
        {"encoder detected inaccuracy",
-        "on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)", "Continue plotting?"}},
+        "on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)",
+        "Continue plotting?"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.stopAt));
@@ -332,8 +336,8 @@ TEST_F(PlexoJob, AStopResumesFromTheFirstUnfinishedBlock) {
         if (std::llabs(x - want.first) <= 1 && std::llabs(y - want.second) <= 1) return true;
       return false;
     };
-    for (Point2D p : {Point2D{100, 100}, {1100, 100}, {1100, 550}, {1050, 600}, {100, 600}, {200, 350},
-                      {1000, 350}})
+    for (Point2D p : {Point2D{100, 100}, {1100, 100}, {1100, 550}, {1050, 600}, {100, 600},
+                      {200, 350}, {1000, 350}})
       EXPECT_TRUE(passes(Steps(p))) << p.x << " " << p.y;
     if (jobBytes) {
       // No knife command reaches the PlexoCan board.
@@ -358,7 +362,8 @@ TEST_F(PlexoJob, AStopResumesFromTheFirstUnfinishedBlock) {
     EXPECT_TRUE(std::is_sorted(second.begin(), second.end()));
     // The round corner is cut as two chords.
     const double nest = 1000 + 450 + 950 + 500 + 4 * 50 * std::sin(3.14159265358979 / 8) + 800;
-    EXPECT_NEAR(nest, before + after, 0.5) << before << " + " << after << " (again " << again << ")";
+    EXPECT_NEAR(nest, before + after, 0.5)
+        << before << " + " << after << " (again " << again << ")";
     EXPECT_EQ(0, DrawnSegmentCount.load());
     EXPECT_FALSE(ThreadRunning.load());
     EXPECT_FALSE(CommThreadExists());

@@ -28,8 +28,8 @@ namespace {
 // A board's answer to the direct command that ends `bytes`, when the PC waits on one: the
 // limit and stop-button queries, the blade's homing and the axes' homing, reported as found
 // at the switch where the driver expects it (no error). `homed` names the axis homed.
-std::vector<uint8_t> DirectAnswer(const std::vector<uint8_t>& bytes, bool cutter, uint8_t stopButtonIdle,
-                                  char& homed, bool plexo = false) {
+std::vector<uint8_t> DirectAnswer(const std::vector<uint8_t>& bytes, bool cutter,
+                                  uint8_t stopButtonIdle, char& homed, bool plexo = false) {
   homed = 0;
   MotionDecoder d(cutter, plexo);
   d.Feed(bytes);
@@ -69,6 +69,22 @@ void PutSwitchPosition(std::vector<uint8_t>& answer, const std::vector<DoneRun>&
   answer[1] = static_cast<uint8_t>(c & 0xFF);
   answer[2] = static_cast<uint8_t>(v & 0xFF);
   answer[3] = static_cast<uint8_t>(v >> 8);
+}
+
+// The motion blocks the Plexo or PlexoCan board has received whole: those of `data` from
+// `doneTo` on, which moves behind the last one's end code.
+int CloseBlocks(const std::vector<uint8_t>& data, size_t& doneTo) {
+  MotionDecoder d(false, true);
+  d.Feed(std::vector<uint8_t>(data.begin() + long(doneTo), data.end()));
+  int closed = 0;
+  size_t to = doneTo;
+  for (const auto& c : d.commands)
+    if (c.code == 14) {
+      ++closed;
+      to = doneTo + c.at + 2;
+    }
+  doneTo = to;
+  return closed;
 }
 
 } // namespace
@@ -299,17 +315,6 @@ bool PlexoSim::RunJob() {
   std::vector<uint8_t> data;
   size_t doneTo = 0;
   int closed = 0;
-  auto closeBlocks = [&] {
-    MotionDecoder d(false, true);
-    d.Feed(std::vector<uint8_t>(data.begin() + long(doneTo), data.end()));
-    size_t to = doneTo;
-    for (const auto& c : d.commands)
-      if (c.code == 14) {
-        ++closed;
-        to = doneTo + c.at + 2;
-      }
-    doneTo = to;
-  };
   // The job without the fillers of its end and the repeated bytes that complete its last
   // frame: up to the first end-of-data filler.
   auto jobData = [&] {
@@ -344,7 +349,8 @@ bool PlexoSim::RunJob() {
       group(1 << 4 | (finished & 15));
       Write({static_cast<uint8_t>(midJobStopWord & 0xFF), static_cast<uint8_t>(midJobStopWord >> 8),
              static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, resendByte});
-      if (countBlocks) done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
+      if (countBlocks)
+        done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
       // The stop comes once; the resumed job runs to its end.
       stopAfterFrames = -1;
       ++stops;
@@ -354,7 +360,7 @@ bool PlexoSim::RunJob() {
     ++framesTaken;
     if (countBlocks) {
       data.insert(data.end(), frame.begin(), frame.begin() + 127);
-      closeBlocks();
+      closed += CloseBlocks(data, doneTo);
       finished = closed;
     } else {
       finished += finishedSegmentsPerFrame;
@@ -373,7 +379,8 @@ bool PlexoSim::RunJob() {
       return false;
     }
     if (flag & 1) stopPending = true;
-    stopNext = stopAfterFrames >= 0 && static_cast<int>(frames.size()) - jobFrames >= stopAfterFrames;
+    stopNext =
+        stopAfterFrames >= 0 && static_cast<int>(frames.size()) - jobFrames >= stopAfterFrames;
   }
   return false;
 }
@@ -653,7 +660,8 @@ bool AdapterSim::AnswerHoming(const std::vector<uint8_t>& got, std::vector<uint8
     reply(0);
     return true;
   }
-  if (got.size() == 5 && got[0] == 30 && got[1] == 0 && got[3] == 0 && (got[4] == 15 || got[4] == 16)) {
+  if (got.size() == 5 && got[0] == 30 && got[1] == 0 && got[3] == 0 &&
+      (got[4] == 15 || got[4] == 16)) {
     homing = got;
     return true;
   }
@@ -692,17 +700,6 @@ bool AdapterSim::RunJobFrames() {
   std::vector<uint8_t> data;
   size_t doneTo = 0;
   int closed = 0, reported = 0;
-  auto closeBlocks = [&] {
-    MotionDecoder d(false, true);
-    d.Feed(std::vector<uint8_t>(data.begin() + long(doneTo), data.end()));
-    size_t to = doneTo;
-    for (const auto& c : d.commands)
-      if (c.code == 14) {
-        ++closed;
-        to = doneTo + c.at + 2;
-      }
-    doneTo = to;
-  };
   auto countFrame = [&](int count) {
     Write({3, 10, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)});
   };
@@ -728,13 +725,14 @@ bool AdapterSim::RunJobFrames() {
     if (countBlocks && frame[0] == 30) {
       data.insert(data.end(), frame.begin() + 1, frame.end());
       // Only a frame that may end a block's end code can close one.
-      if (std::find(frame.begin() + 1, frame.end(), 14) != frame.end()) closeBlocks();
+      if (std::find(frame.begin() + 1, frame.end(), 14) != frame.end())
+        closed += CloseBlocks(data, doneTo);
       if (closed > reported) countFrame(closed - reported);
       reported = closed;
       if (stopAfterBlocks >= 0 && closed >= stopAfterBlocks) {
         // Stopped here: what it did is the whole blocks; the stop comes once.
-        Write({7, 11, static_cast<uint8_t>(midJobStopWord & 0xFF), static_cast<uint8_t>(midJobStopWord >> 8), 0,
-               0, 0x10, 0});
+        Write({7, 11, static_cast<uint8_t>(midJobStopWord & 0xFF),
+               static_cast<uint8_t>(midJobStopWord >> 8), 0, 0, 0x10, 0});
         done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
         stopAfterBlocks = -1;
         ++stops;

@@ -51,7 +51,9 @@ public:
   explicit MotionDecoder(bool cutter = false, bool wideHoming = false)
       : cutter_(cutter), wideHoming_(cutter || wideHoming) {}
   // The reading of the board of this machine type.
-  static MotionDecoder ForType(int type) { return MotionDecoder(type == 17, type == 19 || type == 22); }
+  static MotionDecoder ForType(int type) {
+    return MotionDecoder(type == 17, type == 19 || type == 22);
+  }
   // Job bytes as the board's interpreter sees them: no checksums, no CAN framing.
   void Feed(const std::vector<uint8_t>& bytes);
 
