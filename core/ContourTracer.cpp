@@ -497,7 +497,7 @@ struct Loop {
 // depend on the threads.
 class SharedGroups {
 public:
-  explicit SharedGroups(Table<int32_t>& parent) : parent_(parent) {}
+  explicit SharedGroups(FilledTable<int32_t>& parent) : parent_(parent) {}
   int32_t Find(int32_t x) const {
     for (;;) {
       int32_t p = Ref(x).load(std::memory_order_acquire);
@@ -522,7 +522,7 @@ public:
 
 private:
   std::atomic_ref<int32_t> Ref(int32_t x) const { return std::atomic_ref<int32_t>(parent_[x]); }
-  Table<int32_t>& parent_;
+  FilledTable<int32_t>& parent_;
 };
 
 // Traces closed shapes, then open chains, out of the curves of a list.
@@ -681,7 +681,7 @@ private:
   }
 
   void OneComponent() {
-    compOf_.resize(listSize_);
+    compOf_.Allocate(listSize_);
     local_.resize(listSize_);
     compBegin_.assign(1, 0);
     for (size_t id = 0; id < listSize_; ++id) {
@@ -699,9 +699,9 @@ private:
   // link, and for some more, which only makes components larger.
   void FindComponents() {
     const size_t n = listSize_;
-    Table<int32_t> parent;
-    parent.resize(n);
-    compOf_.resize(n);
+    FilledTable<int32_t> parent;
+    parent.Allocate(n);
+    compOf_.Allocate(n);
     local_.resize(n);
     ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
       for (size_t id = begin; id < end; ++id)
@@ -889,8 +889,8 @@ private:
     size_t held = 0;
     for (const Curve* c = target_; c; c = c->next)
       ++held;
-    Table<Curve*> order;
-    order.resize(runAt.back() + held + all.rest);
+    FilledTable<Curve*> order;
+    order.Allocate(runAt.back() + held + all.rest);
     parallel::For(chainOrder.size(), 1024, [&](size_t begin, size_t end) {
       for (size_t k = begin; k < end; ++k) {
         const ChainEvent& ev = *chainOrder[chainOrder.size() - 1 - k];
@@ -917,7 +917,7 @@ private:
   // Links the target in the order given, leaving out the curves that close in themselves:
   // they shape nothing here. Those go to the front of the dropped list one by one, or are
   // freed. With orders asked for, the lists' arrays come from the same order.
-  void LinkTarget(const Table<Curve*>& order) {
+  void LinkTarget(const FilledTable<Curve*>& order) {
     const size_t n = order.size();
     const size_t pieces = (n + PieceSize - 1) / PieceSize;
     // Each piece's first and last kept and dropped curve, linked within it, and how many.
@@ -926,8 +926,8 @@ private:
       size_t kept = 0, drops = 0;
     };
     std::vector<Ends> ends(pieces + 1);
-    Table<uint8_t> closing;
-    if (orders_) closing.resize(n);
+    FilledTable<uint8_t> closing;
+    if (orders_) closing.Allocate(n);
     ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
       Ends& e = ends[piece + 1];
       for (size_t i = begin; i < end; ++i) {
@@ -1001,7 +1001,7 @@ private:
   // The target's array, then the dropped list's: the newly dropped against their order,
   // then what it held. The source's array is used up by now: its room takes the target.
   template <class Ends>
-  void MakeOrders(const Table<Curve*>& order, const Table<uint8_t>& closing,
+  void MakeOrders(const FilledTable<Curve*>& order, const FilledTable<uint8_t>& closing,
                   const std::vector<Ends>& ends, Curve* heldDropped) {
     const size_t kept = ends.back().kept, drops = ends.back().drops;
     std::vector<Curve*>& target = orders_->target;
@@ -1042,7 +1042,7 @@ private:
   FilledTable<Point2D> ends_; // by slot: the first and last point of each curve as it came
   EndGrid curveGrid_;
   int32_t lowX_ = INT32_MAX, highX_ = INT32_MIN; // the grid columns the ends lie in
-  Table<int32_t> compOf_; // each curve's component, -1 for those no tracing can take
+  FilledTable<int32_t> compOf_; // each curve's component, -1 for those no tracing can take
   Table<int32_t> local_;  // each curve's place among its component's
   Table<int32_t> ids_;    // the curves of each component, in list order, component by component
   std::vector<size_t> compBegin_; // where each component's curves begin in ids_
