@@ -16,26 +16,19 @@
 
 #include "core/Filing.h"
 #include "core/Messages.h"
+#include "core/tests/CoreTestFiles.h"
 #include "platform/Errors.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/RtlFile.h"
 #include "platform/testing/ModalDriver.h"
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
+using coretest::Bytes;
+using coretest::Slurp;
+using coretest::Spit;
 
 void Spit(const std::string& path, const std::string& text) {
   Spit(path, Bytes(text.begin(), text.end()));

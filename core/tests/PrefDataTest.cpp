@@ -11,24 +11,16 @@
 #include "core/FabricData.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/tests/CoreTestFiles.h"
 #include "platform/files/RtlFile.h"
 #include "platform/testing/ModalDriver.h"
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using coretest::Bytes;
+using coretest::Slurp;
+using coretest::Spit;
 
 namespace {
-
-Bytes Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
 
 uint16_t Word(const Bytes& b, int offset) {
   return static_cast<uint16_t>(b[offset] | b[offset + 1] << 8);
@@ -59,23 +51,9 @@ protected:
     defaults.assign(PrefRec, PrefRec + PrefRecSize);
   }
   void TearDown() override {
-    BinFile.Discard();
-    KillCutList();
     SkewCorrection = 0;
     DialogFont = platform::FontSpec{};
-    SetDebugOn(false);
-    FileReading = true;
-    FileError = 0;
-    platform::IOResult();
-    // Back to the state of a program that has not started yet.
-    std::memset(PrefRec, 0, PrefRecSize);
-    std::memset(FabricRec, 0, FabricRecSize);
-    PrefSize = PrefDefaultSize;
-    FabricSize = FabricOldSize;
-    AngleLimit = 5.0;
-    AngleLimitTan = 0;
-    AllJoins = 0;
-    SetDataFolderForTest("", "");
+    coretest::ForgetSettings();
     fs::remove_all(dir);
   }
   std::string MainFile() const { return dir + "/UNTITLED.QVR"; }

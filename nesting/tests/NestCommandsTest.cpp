@@ -1,4 +1,4 @@
-#include "nesting/NestUndo.h"
+#include "nesting/tests/NestWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,73 +57,32 @@ TSaveMemo* VisibleSaveMemo() {
   return nullptr;
 }
 
-class NestCommandsTest : public ::testing::Test {
+class NestCommandsTest : public NestWindowFixture {
 protected:
   void SetUp() override {
-    savedHost_ = GetKorvidHost();
-    SetKorvidHost(nullptr);
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
-    dir_ = fs::absolute(uitest::TestOutputDir()).string() + "/commands-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ + "/home");
-    SetDataFolderForTest(dir_, dir_ + "/home");
-    FabricWidth.set(1000);
-    PanelGap.set(0);
+    NestWindowFixture::SetUp();
+    dir_ = UseFolderWithHome(OwnFolder("commands-"));
     Fabric1078.set(0);
-    FabricStartMode.set(0);
     NewShapeX.set(400);
     NewShapeY.set(300);
     NewShapeXCount.set(1);
     NewShapeYCount.set(1);
     NewShapeSeam.set(0);
     NewShapeTab = RectangleTab;
-    NestList = nullptr;
     NestComment.clear();
-    ClearDocStatus(NestDocStatus);
-    NestBackupPending = false;
-    InitKorvidLayout();
-    KorvidFormCreate();
+    CreateWindow();
     LayoutDrawingArea();
   }
   void TearDown() override {
-    ClearAllNestUndo();
-    KillPanelList(NestList);
     NestComment.clear();
-    ClearDocStatus(NestDocStatus);
-    NestBackupPending = false;
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
-    SetDataFolderForTest("", "");
-    NestView = ViewRec{};
-    NestDrawingArea = EmptyRect;
-    NestDirtyRect = EmptyRect;
-    NestFitMode = false;
-    NestSquashFactor = 1;
-    InitKorvidLayout();
     for (const char* item : {"New2", "CopyTo", "SelectAll1", "subStyle0", "subStyle1", "subStyle2",
                              "subStyle3", "resetCompact1", "rotate1801", "swap1"})
       SetKorvidMenuHandler(item, nullptr);
-    KorvidEventHandlers = {};
-    SetKorvidHost(savedHost_);
+    NestWindowFixture::TearDown();
     EXPECT_EQ(uitest::PendingAnswers(), 0u);
   }
 
-  static Panel2D* Rect(double x, double y, double w, double h) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    p->origin = {x, y};
-    p->fabricWidth = FabricWidth.get();
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
-  }
-
   std::string dir_;
-  KorvidHost* savedHost_ = nullptr;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 TEST_F(NestCommandsTest, NewAddsOrReplacesAfterTheSaveQuestion) {

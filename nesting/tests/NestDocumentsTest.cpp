@@ -1,4 +1,4 @@
-#include "nesting/NestUndo.h"
+#include "nesting/tests/NestWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -66,58 +66,31 @@ void AnswerFiles(const std::vector<std::string>& paths, int filter = 0,
 
 // The window's documents alone (no form), a fabric 1000 mm wide, files in a folder of the
 // test's own.
-class NestDocumentsTest : public ::testing::Test {
+class NestDocumentsTest : public NestWindowFixture {
 protected:
   void SetUp() override {
-    savedHost_ = GetKorvidHost();
-    SetKorvidHost(nullptr);
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
-    dir_ = fs::absolute(uitest::TestOutputDir()).string() + "/docs-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ + "/home");
-    SetDataFolderForTest(dir_, dir_ + "/home");
-    FabricWidth.set(1000);
-    PanelGap.set(0);
+    NestWindowFixture::SetUp();
+    dir_ = UseFolderWithHome(OwnFolder("docs-"));
     Fabric1078.set(0);
-    FabricStartMode.set(0);
     LengthUnit.set(0);
     NestZoomNumber.set(2);
-    NestList = nullptr;
     NestComment.clear();
-    ClearDocStatus(NestDocStatus);
     LastNestName.clear();
-    NestBackupPending = false;
     NestFileName.set(dir_ + "/none.PLT");
-    InitKorvidLayout();
-    KorvidFormCreate();
+    CreateWindow();
     LayoutDrawingArea();
   }
   void TearDown() override {
     ClearAllNestUndo();
     CurrentNestUndo = &NestUndoFile1;
-    KillPanelList(NestList);
     for (NestDocumentSlot* s : {&NestFile1Slot, &NestFile2Slot})
       KillPanelList(s->list);
     NestFile1Slot = NestDocumentSlot{};
     NestFile2Slot = NestDocumentSlot{nullptr, {}, "untitled", &NestUndoFile2};
     NestComment.clear();
-    ClearDocStatus(NestDocStatus);
     LastNestName.clear();
-    NestBackupPending = false;
     KorvidDocuments = {};
-    KorvidEventHandlers = {};
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
-    SetDataFolderForTest("", "");
-    NestView = ViewRec{};
-    NestDrawingArea = EmptyRect;
-    NestDirtyRect = EmptyRect;
-    NestFitMode = false;
-    NestSquashFactor = 1;
-    InitKorvidLayout();
-    SetKorvidHost(savedHost_);
+    NestWindowFixture::TearDown();
     EXPECT_EQ(uitest::PendingAnswers(), 0u);
   }
 
@@ -180,9 +153,6 @@ protected:
   }
 
   std::string dir_;
-  KorvidHost* savedHost_ = nullptr;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 TEST_F(NestDocumentsTest, OpenedNestIsSavedBackByteIdenticalAndTheCaptionFollowsTheFile) {

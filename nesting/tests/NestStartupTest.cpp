@@ -1,4 +1,4 @@
-#include "nesting/NestUndo.h"
+#include "nesting/tests/NestWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,56 +50,25 @@ int CountPanels() {
   return n;
 }
 
-class NestStartupTest : public ::testing::Test {
+class NestStartupTest : public NestWindowFixture {
 protected:
   void SetUp() override {
-    savedHost_ = GetKorvidHost();
-    SetKorvidHost(nullptr);
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
-    dir_ = fs::absolute(uitest::TestOutputDir()).string() + "/startup-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ + "/home");
-    SetDataFolderForTest(dir_, dir_ + "/home");
+    NestWindowFixture::SetUp();
+    dir_ = UseFolderWithHome(OwnFolder("startup-"));
     DefaultPrefs();
     FabricWidth.set(1000);
     PanelGap.set(0);
-    NestList = nullptr;
-    ClearDocStatus(NestDocStatus);
     NestComment.clear();
     LastNestName.clear();
-    InitKorvidLayout();
-    KorvidFormCreate();
+    CreateWindow();
     LayoutDrawingArea();
   }
   void TearDown() override {
-    ClearAllNestUndo();
-    KillPanelList(NestList);
     KillCutList();
-    ClearDocStatus(NestDocStatus);
     NestComment.clear();
     LastNestName.clear();
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
-    SetDataFolderForTest("", "");
-    NestView = ViewRec{};
-    NestDrawingArea = EmptyRect;
-    NestFitMode = false;
-    NestSquashFactor = 1;
-    InitKorvidLayout();
-    SetKorvidHost(savedHost_);
+    NestWindowFixture::TearDown();
     EXPECT_EQ(uitest::PendingAnswers(), 0u);
-  }
-
-  static Panel2D* Rect(double x, double y, double w, double h) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    p->origin = {x, y};
-    p->fabricWidth = FabricWidth.get();
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
   }
 
   static void AddJoin(double at) {
@@ -122,9 +91,6 @@ protected:
   }
 
   std::string dir_;
-  KorvidHost* savedHost_ = nullptr;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 TEST_F(NestStartupTest, AReportOfNoNestHoldsThePreferencesTheFabricAndTheEnd) {

@@ -68,6 +68,14 @@ protected:
     std::filesystem::create_directories(folder_);
     SetDataFolderForTest(folder_.string(), folder_.string());
   }
+  // The data folder becomes `folder`, emptied, with the fixed data folder "home" inside it.
+  std::string UseFolderWithHome(const std::filesystem::path& folder) {
+    folder_ = folder;
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "home");
+    SetDataFolderForTest(folder_.string(), (folder_ / "home").string());
+    return folder_.string();
+  }
   // A folder named by `prefix` and the test's name in the test output folder.
   static std::filesystem::path OwnFolder(const std::string& prefix) {
     return std::filesystem::absolute(uitest::TestOutputDir()) /
@@ -81,6 +89,16 @@ protected:
     AddPanelToList(panel, false);
     UpdatePanelEnvelopes(panel, 0);
     return panel;
+  }
+  // A rectangle cut from the fabric as it is set now.
+  static Panel2D* Rect(double x, double y, double w, double h) {
+    Panel2D* p = NewPanel2D();
+    MakeShapeCurves(p, 0, w, h);
+    p->origin = {x, y};
+    p->fabricWidth = FabricWidth.get();
+    AddPanelToList(p, false);
+    UpdatePanelEnvelopes(p, 0);
+    return p;
   }
   // The nest as a load shows it (fit mode, squash 1, the view fitted), painted when asked,
   // its first state in the undo ring.
