@@ -62,24 +62,9 @@ void ExpectSegments(std::vector<Segment> drawn, const std::vector<Segment>& expe
                   << ") pen " << int(d.pen);
 }
 
-class ASCIITest : public ::testing::Test {
+class ASCIITest : public TextImportTest {
 protected:
-  void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    DefaultPrefs();
-    KillPanelList(NestList);
-    uitest::ResetModalDriver();
-  }
-  void TearDown() override {
-    KillPanelList(NestList);
-    SetDebugOn(false);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-  }
-  std::string Write(const std::string& text) {
-    std::string path = uitest::TestOutputDir() + "/ASCIITEST.DAT";
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
+  static std::string Write(const std::string& text) { return WriteInput("ASCIITEST.DAT", text); }
   // Confirms the ASCII dialog with "separate closed shapes" as given.
   static void ConfirmDialog(bool separate) {
     uitest::Answer(
@@ -112,8 +97,6 @@ protected:
     EXPECT_EQ(Panels().size(), 1u);
     return NestList;
   }
-
-  uint8_t savedPrefs_[PrefRecSize];
 };
 
 TEST_F(ASCIITest, FixtureSeparatesEachPanel) {

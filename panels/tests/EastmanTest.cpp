@@ -15,22 +15,8 @@
 
 namespace {
 
-class EastmanTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    saved_ = EastmanSettings;
-    EastmanSettings = EastmanImportSettings{};
-    savedDialog_ = EastmanDialog;
-    EastmanDialog = nullptr;
-  }
-  void TearDown() override {
-    KillPanelList(NestList);
-    EastmanSettings = saved_;
-    EastmanDialog = savedDialog_;
-  }
-  EastmanImportSettings saved_;
-  EastmanDialogRoutine savedDialog_ = nullptr;
-};
+class EastmanTest
+    : public ReaderSettingsTest<EastmanImportSettings, EastmanSettings, EastmanDialogRoutine, EastmanDialog> {};
 
 bool SameEnds(const Curve* c, const Point2D& a, const Point2D& b) {
   return Equal2DTol(c->startPoint, a, 1e-9) && Equal2DTol(c->endPoint, b, 1e-9);
@@ -149,7 +135,8 @@ TEST_F(EastmanTest, NotchesSegmentsAndUnits) {
 }
 
 TEST_F(EastmanTest, DispatchEntry) {
-  auto dir = std::filesystem::temp_directory_path() / "eastman_test";
+  // In the test's own output folder: runs of other checkouts side by side must not share it.
+  auto dir = std::filesystem::path(uitest::TestOutputDir()) / "eastman_test";
   std::filesystem::create_directories(dir);
   std::string path = (dir / "CUT.TXT").string();
   std::ofstream(path) << "<PANO>4\r\n" << Square(0, 50);

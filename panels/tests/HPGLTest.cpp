@@ -39,11 +39,10 @@ std::vector<Curve*> Curves(Curve* head) {
 }
 
 // The preference record, the HP-GL settings and the nest are put back after each test.
-class HPGLTest : public ::testing::Test {
+class HPGLTest : public TextImportTest {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    DefaultPrefs();
+    TextImportTest::SetUp();
     savedSettings_ = HPSettings;
     HPSettings = HPImportSettings{};
     savedDialog_ = HPPrefDialog;
@@ -58,7 +57,7 @@ protected:
     HPSettings = savedSettings_;
     HPPrefDialog = savedDialog_;
     HPReadingWindow = savedWindow_;
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
+    TextImportTest::TearDown();
   }
   // Parses one section and returns what it drew.
   std::vector<Curve*> Parse(const std::string& text) {
@@ -71,17 +70,12 @@ protected:
     ReadHPGLCurves(section_);
     return Curves(ImportCurves);
   }
-  std::string WriteFile(const std::string& name, const std::string& text) {
-    auto dir = std::filesystem::temp_directory_path() / "hpgl_test";
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+  static std::string WriteFile(const std::string& name, const std::string& text) {
+    return WriteInput(name, text);
   }
 
   std::string text_;
   int section_ = 0;
-  uint8_t savedPrefs_[PrefRecSize];
   HPImportSettings savedSettings_;
   HPPrefDialogRoutine savedDialog_ = nullptr;
   HPReadingRoutine savedWindow_ = nullptr;

@@ -21,6 +21,7 @@
 #include "panels/ImportVerarov.h"
 #include "panels/RWPanel.h"
 #include "panels/Separate.h"
+#include "panels/tests/ImportTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"
 
@@ -40,29 +41,24 @@ bool Shows(const QWidget* w, const platform::Form& f) {
   return w->isVisibleTo(&f);
 }
 
-class ImportPrefsTest : public ::testing::Test {
+class ImportPrefsTest : public TextImportTest {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    DefaultPrefs();
+    TextImportTest::SetUp();
     savedSettings_ = HPSettings;
     savedDialog_ = HPPrefDialog;
     savedPick_ = PickFromList;
     ImportOkToAll = ImportCancelToAll = false;
-    uitest::ResetModalDriver();
   }
   void TearDown() override {
     ImportOkToAll = ImportCancelToAll = false;
     PickFromList = savedPick_;
     HPPrefDialog = savedDialog_;
     HPSettings = savedSettings_;
-    KillPanelList(NestList);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
+    TextImportTest::TearDown();
   }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::string path = uitest::TestOutputDir() + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+  static std::string Write(const std::string& name, const std::string& text) {
+    return WriteInput(name, text);
   }
   // Answers the next HP-GL dialog with `act`.
   void OnHPDialog(std::function<void(THPPrefDialog&)> act) {
@@ -70,7 +66,6 @@ protected:
                    "THPPrefDialog");
   }
 
-  uint8_t savedPrefs_[PrefRecSize];
   HPImportSettings savedSettings_;
   HPPrefDialogRoutine savedDialog_ = nullptr;
   PickListRoutine savedPick_ = nullptr;

@@ -92,13 +92,10 @@ std::string NTV(const Outline& o) {
   return s + " 0 0\n0\n";
 }
 
-class ImportRoutesTest : public ::testing::Test {
+class ImportRoutesTest : public TextImportTest {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    DefaultPrefs();
-    KillPanelList(NestList);
-    uitest::ResetModalDriver();
+    TextImportTest::SetUp();
     savedHP_ = HPSettings;
     savedEastman_ = EastmanSettings;
     savedVerarov_ = VerarovSettings;
@@ -119,16 +116,13 @@ protected:
     HPSettings = savedHP_;
     EastmanSettings = savedEastman_;
     VerarovSettings = savedVerarov_;
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
+    TextImportTest::TearDown();
   }
 public:
-  std::string Write(const std::string& name, const std::string& text) {
-    std::string path = uitest::TestOutputDir() + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+  static std::string Write(const std::string& name, const std::string& text) {
+    return WriteInput(name, text);
   }
 
-  uint8_t savedPrefs_[PrefRecSize];
   HPImportSettings savedHP_;
   EastmanImportSettings savedEastman_;
   VerarovImportSettings savedVerarov_;

@@ -1,10 +1,11 @@
 #pragma once
 // Shared by the importers' tests: the nest's panels and a panel's curves as lists, the
-// fixtures beside the tests, and damaged input for the text readers.
+// fixtures beside the tests, damaged input for the text readers, and the tests' fixtures.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,8 +14,12 @@
 #include <vector>
 
 #include "core/Curves.h"
+#include "core/Messages.h"
 #include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "panels/RWPanel.h"
 #include "panels/Separate.h"
+#include "platform/testing/ModalDriver.h"
 #include "platform/ui/Form.h"
 
 inline std::vector<Panel2D*> Panels() {
@@ -86,3 +91,47 @@ void ExpectHarmlessReads(const std::vector<std::string>& inputs, bool& separate,
   }
   platform::SetModalHook(old);
 }
+
+// The preferences at their defaults and the nest empty for each test, both put back after it;
+// the file under test is written to the test output folder.
+class TextImportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
+    DefaultPrefs();
+    KillPanelList(NestList);
+    uitest::ResetModalDriver();
+  }
+  void TearDown() override {
+    KillPanelList(NestList);
+    SetDebugOn(false);
+    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
+  }
+  static std::string WriteInput(const std::string& name, const std::string& text) {
+    std::string path = uitest::TestOutputDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  uint8_t savedPrefs_[PrefRecSize];
+};
+
+// A reader's settings at their defaults and its dialog routine unset for each test; both are
+// put back, and the nest emptied, after it.
+template <class Settings, Settings& Current, class Dialog, Dialog& Routine>
+class ReaderSettingsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = Current;
+    Current = Settings{};
+    savedDialog_ = Routine;
+    Routine = nullptr;
+  }
+  void TearDown() override {
+    KillPanelList(NestList);
+    Current = saved_;
+    Routine = savedDialog_;
+  }
+  Settings saved_;
+  Dialog savedDialog_ = nullptr;
+};

@@ -52,25 +52,9 @@ void ExpectPoint(const Point2D& p, double x, double y) {
   EXPECT_NEAR(p.y, y, 1e-6);
 }
 
-class NTVTest : public ::testing::Test {
+class NTVTest : public TextImportTest {
 protected:
-  void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    DefaultPrefs();
-    KillPanelList(NestList);
-    uitest::ResetModalDriver();
-  }
-  void TearDown() override {
-    KillPanelList(NestList);
-    SetDebugOn(false);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-  }
-
-  std::string Write(const std::string& text) {
-    std::string path = uitest::TestOutputDir() + "/NTVTEST.NTV";
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
+  static std::string Write(const std::string& text) { return WriteInput("NTVTEST.NTV", text); }
   // Reads a text as an NTV file; `origin` answers the question about origins, and the
   // messages expected after it are answered in order.
   void Read(const std::string& text, bool origin = false,
@@ -89,8 +73,6 @@ protected:
     Read("1A P 1 R\nP 5 (0,0) (10,0) (10,10) (0,10) (0,0) 0 0\n" + header + "\n" + data + "\n0\n");
     return NestList;
   }
-
-  uint8_t savedPrefs_[PrefRecSize];
 };
 
 TEST_F(NTVTest, FixtureOfTwoPanels) {

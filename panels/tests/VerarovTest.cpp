@@ -15,22 +15,8 @@
 
 namespace {
 
-class VerarovTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    saved_ = VerarovSettings;
-    VerarovSettings = VerarovImportSettings{};
-    savedDialog_ = VerarovDialog;
-    VerarovDialog = nullptr;
-  }
-  void TearDown() override {
-    KillPanelList(NestList);
-    VerarovSettings = saved_;
-    VerarovDialog = savedDialog_;
-  }
-  VerarovImportSettings saved_;
-  VerarovDialogRoutine savedDialog_ = nullptr;
-};
+class VerarovTest
+    : public ReaderSettingsTest<VerarovImportSettings, VerarovSettings, VerarovDialogRoutine, VerarovDialog> {};
 
 // A closed square cut with tool 3, between pen-up lines.
 std::string Square(double x, double side) {
@@ -149,7 +135,8 @@ TEST_F(VerarovTest, ObjectsEndByCommentAndWithTheFile) {
 }
 
 TEST_F(VerarovTest, DispatchEntry) {
-  auto dir = std::filesystem::temp_directory_path() / "verarov_test";
+  // In the test's own output folder: runs of other checkouts side by side must not share it.
+  auto dir = std::filesystem::path(uitest::TestOutputDir()) / "verarov_test";
   std::filesystem::create_directories(dir);
   std::string path = (dir / "CUT.UC").string();
   std::ofstream(path) << Square(0, 50);
