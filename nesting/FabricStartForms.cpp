@@ -124,17 +124,8 @@ public:
     for (int i = 0; i < 3; ++i)
       QObject::connect(start.speedButtons[i], &QToolButton::clicked, this,
                        [this, i] { SpeedButtonClick(i); });
-    OK = AddButton("OK", mrNone);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
+    AddOkCancelRow(all, OK, Cancel, mrNone);
     QObject::connect(OK, &QPushButton::clicked, this, [this] { OkClick(); });
-    Cancel = AddButton("Cancel", mrCancel);
-    Cancel->setObjectName("Cancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
-    all->addLayout(buttons);
   }
 
   void Open() {
@@ -208,17 +199,8 @@ public:
       QObject::connect(start.speedButtons[i], &QToolButton::clicked, this,
                        [this, i] { SpeedButtonClick(i); });
 
-    OK = AddButton("OK", mrNone);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
+    AddOkCancelRow(all, OK, Cancel, mrNone);
     QObject::connect(OK, &QPushButton::clicked, this, [this] { OkClick(); });
-    Cancel = AddButton("Cancel", mrCancel);
-    Cancel->setObjectName("Cancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
-    all->addLayout(buttons);
   }
 
   void Open() {

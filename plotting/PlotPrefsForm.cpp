@@ -111,17 +111,8 @@ public:
     for (QLineEdit* e : Edits())
       e->installEventFilter(exits);
 
-    OK = AddButton("OK", mrNone);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
+    AddOkCancelRow(all, OK, Cancel, mrNone);
     QObject::connect(OK, &QPushButton::clicked, this, [this] { OkClick(); });
-    Cancel = AddButton("Cancel", mrCancel);
-    Cancel->setObjectName("Cancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
-    all->addLayout(buttons);
   }
 
   void Open() {

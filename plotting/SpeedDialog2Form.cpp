@@ -481,16 +481,7 @@ public:
     Rename = new QCheckBox("Rename after Duplicate", this);
     Rename->setObjectName("Rename");
     all->addWidget(Rename);
-    OK = AddButton("OK", mrOk);
-    OK->setObjectName("OK");
-    OK->setDefault(true);
-    Cancel = AddButton("Cancel", mrCancel);
-    Cancel->setObjectName("Cancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OK);
-    buttons->addWidget(Cancel);
-    all->addLayout(buttons);
+    AddOkCancelRow(all, OK, Cancel);
   }
   QCheckBox *internal, *Rename;
   QPushButton *OK, *Cancel;

@@ -54,6 +54,20 @@ QPushButton* Form::AddButton(const QString& caption, int result) {
   return button;
 }
 
+void Form::AddOkCancelRow(QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel,
+                          int okResult) {
+  ok = AddButton("OK", okResult);
+  ok->setObjectName("OK");
+  ok->setDefault(true);
+  cancel = AddButton("Cancel", mrCancel);
+  cancel->setObjectName("Cancel");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+}
+
 void Form::SetButtonResult(QPushButton* button, int result) {
   button->setProperty(kResultProperty, result);
   QObject::connect(button, &QPushButton::clicked, button, [button] {

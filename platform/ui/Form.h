@@ -1,6 +1,7 @@
 #pragma once
 // Base of every dialog of the system: a placement mark, a modal result and one place through
 // which every modal show goes, so that tests can answer forms instead of waiting on them.
+#include <QBoxLayout>
 #include <QDialog>
 #include <QPushButton>
 
@@ -27,6 +28,10 @@ public:
 
   // A push button whose click ends the modal show with `result` (mrNone: no effect).
   QPushButton* AddButton(const QString& caption, int result);
+  // OK, the default button, and Cancel, each named by its caption, at the right of a row added
+  // to `layout`. With `okResult` mrNone OK closes only through what its click does.
+  void AddOkCancelRow(QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel,
+                      int okResult = mrOk);
   static void SetButtonResult(QPushButton* button, int result);
   static int ButtonResult(const QPushButton* button);
   // Clicks the first visible, enabled button with this modal result; false when none.
