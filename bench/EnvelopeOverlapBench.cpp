@@ -32,7 +32,7 @@ void BuildNest(int n) {
     FitSpline(sides[2]->spline);
     p->firstCurve = sides[0];
     for (int k = 0; k < 4; ++k) {
-      sides[k]->outerSeam = 10;
+      sides[k]->setOuterSeam(10);
       if (k > 0) InsertCurveAfter(sides[k], sides[k - 1]);
     }
     AddPanelToList(p, false);

@@ -127,10 +127,10 @@ void RenumberContours(Curve* first, int32_t start, double seamWidth) {
     c->contour = number;
     if (number == 0) {
       c->isOutline = 1;
-      c->outerSeam = std::max(c->outerSeam, seamWidth);
+      c->setOuterSeam(std::max(c->outerSeam(), seamWidth));
     } else {
       c->isOutline = 0;
-      c->outerSeam = 0;
+      c->setOuterSeam(0);
     }
   }
 }
@@ -531,7 +531,7 @@ bool MergeLines(Curve*& head, Curve* a, Curve* b, double cosLimit) {
   ReservePoints(a->line, na + nb - 1);
   for (int32_t i = 1; i < nb; ++i)
     AddPtToLineCurve(a->line, q[i], true);
-  a->outerSeam = std::max(a->outerSeam, b->outerSeam);
+  a->setOuterSeam(std::max(a->outerSeam(), b->outerSeam()));
   a->endPoint = b->endPoint;
   Unlink(head, b);
   KillCurvePtr(b);

@@ -415,7 +415,7 @@ void MakeShapeCurves(Panel2D* panel, int kind, double size, double height) {
     const Point2D corners[4] = {{0, 0}, {size, 0}, {size, height}, {0, height}};
     for (int i = 0; i < 4; ++i) {
       Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % 4]);
-      if (kind == 2) side->outerSeam = 10;
+      if (kind == 2) side->setOuterSeam(10);
       append(side);
     }
     return;

@@ -58,8 +58,8 @@ Curve* newCurvePtr(uint8_t curveType, uint8_t markCode, uint8_t penStyle, uint8_
   c->setMarkCode(markCode);
   c->isOutline = isOutline;
   c->penStyle = penStyle;
-  c->outerSeam = outerSeam;
-  c->innerSeam = innerSeam;
+  c->setOuterSeam(outerSeam);
+  c->setInnerSeam(innerSeam);
   switch (curveType) {
   case SplineCurveType:
     NewSpline(0, capacity, c->spline, 0);

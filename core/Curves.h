@@ -73,6 +73,9 @@ struct CurveRare {
   double profileOffset = 0; // vertical place (0..1) of the curve's profile graph
   std::string* text = nullptr; // at most 255 characters
   double radius = 0;           // of a circle
+  // Seam allowances: set on the outlines of designed panels, none on a drawing's curves.
+  double outerSeam = 0;
+  double innerSeam = 0;
   int32_t groupWork = 0;       // scratch of the shape editor's grouping
   // 1 on a cross: plotted as a 6 mm square; 3: the outline curve the cross-cut fitting of
   // the design programs looks for.
@@ -90,8 +93,6 @@ struct Curve {
   Curve* prev = nullptr;
   CurveRare* rare = nullptr; // nil until one of its fields is set
   LayerIndexNode* firstDxfLayer = nullptr;
-  double outerSeam = 0;
-  double innerSeam = 0;
   Point2D startPoint; // panel coordinates; centre of a cross or circle
   Point2D endPoint;
   RealRect box;
@@ -126,6 +127,8 @@ struct Curve {
   double radius() const { return rare ? rare->radius : 0; }
   int32_t groupWork() const { return rare ? rare->groupWork : 0; }
   uint8_t markCode() const { return rare ? rare->markCode : 0; }
+  double outerSeam() const { return rare ? rare->outerSeam : 0; }
+  double innerSeam() const { return rare ? rare->innerSeam : 0; }
   // The size of a record of the curve's type, as sizeOfCurveID gives it.
   int32_t blockSize() const;
   // Setting nil or zero on a curve without them makes no record.
@@ -160,6 +163,12 @@ struct Curve {
   void setMarkCode(uint8_t v) {
     if (v != 0 || rare) Rare().markCode = v;
   }
+  void setOuterSeam(double v) {
+    if (v != 0 || rare) Rare().outerSeam = v;
+  }
+  void setInnerSeam(double v) {
+    if (v != 0 || rare) Rare().innerSeam = v;
+  }
   CurveRare& Rare();
 };
 
@@ -168,9 +177,9 @@ constexpr int32_t CurveGeometrySize = static_cast<int32_t>(
     sizeof(SplineRec) > sizeof(LineArray) ? sizeof(SplineRec) : sizeof(LineArray));
 // The record's size without its geometry; a circle's geometry is its radius.
 constexpr int32_t CurveHeaderSize = static_cast<int32_t>(sizeof(Curve) - CurveGeometrySize);
-// With malloc's 8-byte header a record takes 192 bytes of the heap: the fields above are
+// With malloc's 8-byte header a record takes 176 bytes of the heap: the fields above are
 // laid out with no padding, and whatever joins them has to pay for its room.
-static_assert(sizeof(Curve) == 184, "the curve record keeps its size");
+static_assert(sizeof(Curve) == 168, "the curve record keeps its size");
 
 // Point array of a spline, line or B-spline curve; nil for other types.
 PointArrayHeader* CurvePoints(Curve* curve);

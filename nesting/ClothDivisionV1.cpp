@@ -79,30 +79,33 @@ bool IsPointCurve(const Curve* c) {
 // The edges' seams of a cut (5.6 of the rules): `first` runs from the right-hand crossing
 // to the left-hand one along the kept piece.
 void GiveSeams(Curve* first, Curve* second, const CutRecord& cut) {
-  first->outerSeam = second->outerSeam = 0;
-  first->innerSeam = second->innerSeam = 0;
+  first->setOuterSeam(0);
+  second->setOuterSeam(0);
+  first->setInnerSeam(0);
+  second->setInnerSeam(0);
   if (cut.seam != -1) {
     if (DivideOnCutLinesPage() && divideMoveSeam.get()) {
-      second->outerSeam = cut.seam;
-      if (cut.seamBothSides) first->outerSeam = cut.seam;
+      second->setOuterSeam(cut.seam);
+      if (cut.seamBothSides) first->setOuterSeam(cut.seam);
     } else {
-      first->outerSeam = cut.seam;
-      if (cut.seamBothSides) second->outerSeam = cut.seam;
+      first->setOuterSeam(cut.seam);
+      if (cut.seamBothSides) second->setOuterSeam(cut.seam);
     }
     return;
   }
   // The line's own widths: a negative width belongs to the other side of the line.
-  double outer = cut.line ? cut.line->outerSeam : 0;
-  double inner = cut.line ? cut.line->innerSeam : 0;
-  first->outerSeam = outer;
-  first->innerSeam = inner;
+  double outer = cut.line ? cut.line->outerSeam() : 0;
+  double inner = cut.line ? cut.line->innerSeam() : 0;
+  first->setOuterSeam(outer);
+  first->setInnerSeam(inner);
   if (outer < 0) {
-    second->outerSeam = -outer;
-    first->outerSeam = 0;
+    second->setOuterSeam(-outer);
+    first->setOuterSeam(0);
   }
   if (inner < 0) {
-    second->innerSeam = -inner;
-    first->outerSeam = first->innerSeam = 0;
+    second->setInnerSeam(-inner);
+    first->setOuterSeam(0);
+    first->setInnerSeam(0);
   }
 }
 

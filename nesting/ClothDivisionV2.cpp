@@ -103,8 +103,8 @@ void SplitOutline(Curve*& list, Curve*& internals) {
 
 void SetSeam(Curve* list, double seam) {
   for (Curve* c = list; c; c = c->next) {
-    c->outerSeam = seam;
-    if (c->altCurve()) c->altCurve()->outerSeam = seam;
+    c->setOuterSeam(seam);
+    if (c->altCurve()) c->altCurve()->setOuterSeam(seam);
   }
 }
 
@@ -235,8 +235,8 @@ void ShapeCutSeam(Curve*& list, Curve* curve) {
   ConvertToLineCurve(head, bulge, std::max<int>(dividePoints.get(), 1) + 2, false);
   LineCurveToSplineCurve(head, bulge, std::max<int>(dividePoints.get(), 1) + 2);
   FitSpline(bulge->spline);
-  bulge->outerSeam = source->outerSeam;
-  bulge->innerSeam = source->innerSeam;
+  bulge->setOuterSeam(source->outerSeam());
+  bulge->setInnerSeam(source->innerSeam());
   bulge->penStyle = source->penStyle;
   bulge->isOutline = source->isOutline;
   bulge->next = bulge->prev = nullptr;

@@ -124,13 +124,13 @@ void CalcInnerSeams(Panel2D* panel, int mode) {
   std::vector<bool> hasSeam(env.size());
   Curve* last = nullptr;
   for (size_t i = 0; i < env.size(); ++i) {
-    hasSeam[i] = std::fabs(env[i]->innerSeam) > 0.001 || mode != 0;
+    hasSeam[i] = std::fabs(env[i]->innerSeam()) > 0.001 || mode != 0;
     partner[i] = env[i];
     if (!hasSeam[i]) continue;
     Curve* copy = DuplicateCurve(env[i]);
     if (!copy) OutOfRam();
     copy->isOutline = 0;
-    OffsetLineCurve(copy, -env[i]->innerSeam);
+    OffsetLineCurve(copy, -env[i]->innerSeam());
     Append(panel->partnerList, last, copy);
     partner[i] = copy;
   }
@@ -344,7 +344,7 @@ void calcEnvelope(Panel2D* panel, int mode, bool toSheet) {
   }
   CalcInnerSeams(panel, mode);
   for (Curve* c = panel->envelopeList; c; c = c->next) {
-    if (c->outerSeam > 0.001) OffsetLineCurve(c, c->outerSeam);
+    if (c->outerSeam() > 0.001) OffsetLineCurve(c, c->outerSeam());
     if (toSheet) PanelCurveToSheet(panel, c);
   }
   std::vector<Curve*> env = ListToVector(panel->envelopeList);
@@ -376,8 +376,8 @@ void CalcCompactEnv(Panel2D* panel) {
       continue;
     }
     copy->curveType = LineCurveType;
-    copy->outerSeam = flip ? -halfGap : halfGap;
-    OffsetLineCurve(copy, copy->outerSeam);
+    copy->setOuterSeam(flip ? -halfGap : halfGap);
+    OffsetLineCurve(copy, copy->outerSeam());
     copy->isOutline = 1;
     Append(panel->compactList, last, copy);
     from.push_back(e);
@@ -436,8 +436,8 @@ void HPGLCompactEnv(Panel2D* panel) {
         continue;
       }
     }
-    line->outerSeam = 0;
-    line->innerSeam = 0;
+    line->setOuterSeam(0);
+    line->setInnerSeam(0);
     line->isOutline = 1;
     PanelCurveToSheet(panel, line);
     EndsFromPoints(line);

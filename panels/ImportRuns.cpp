@@ -464,7 +464,7 @@ void ApplyImportSeamWidth(Panel2D* lastBefore, double seamWidth) {
   for (Panel2D* p = lastBefore ? lastBefore->next : NestList; p; p = p->next) {
     if (p->colour == BluePanelColour || p->colour == RedPanelColour) continue;
     for (Curve* c = p->firstCurve; c && c->isOutline == 1; c = c->next)
-      c->outerSeam = std::max(c->outerSeam, seamWidth);
+      c->setOuterSeam(std::max(c->outerSeam(), seamWidth));
   }
 }
 

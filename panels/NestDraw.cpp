@@ -508,7 +508,7 @@ void DrawPanelCurves(Panel2D* panel) {
   canvas->SetPenWidth(1);
   canvas->SetPenColor(InkColourOf(panel));
   for (Curve* c = panel->firstCurve; c; c = c->next) {
-    if (c->isOutline && c->outerSeam == 0) continue;
+    if (c->isOutline && c->outerSeam() == 0) continue;
     if (c->textStyle() && c->textStyle()->kind != 0 && c->text() && !c->text()->empty())
       DrawCurveText(&NestView, panel, c, *c->text());
     else
@@ -516,7 +516,7 @@ void DrawPanelCurves(Panel2D* panel) {
                      NestShowMarks);
   }
   for (Curve* c = panel->partnerList; c; c = c->next) {
-    if (c->isOutline && c->outerSeam == 0) continue;
+    if (c->isOutline && c->outerSeam() == 0) continue;
     DrawPanelCurve(&NestView, panel, c, platform::PenStyle::Solid, NestFastDrawing, NestShowMarks);
   }
   canvas->SetPenStyle(platform::PenStyle::Solid);

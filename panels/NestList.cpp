@@ -492,7 +492,7 @@ bool PrefersFarEdge(const Panel2D* panel) {
   };
   // A straight edge without seam along the fabric tells at once.
   for (const Curve* c = panel->firstCurve; c; c = c->next) {
-    if (!c->isOutline || c->outerSeam > 0.001) continue;
+    if (!c->isOutline || c->outerSeam() > 0.001) continue;
     Point2D s, e;
     ends(c, s, e);
     if (std::fabs(s.y - e.y) >= 1 || std::fabs(s.x - e.x) <= 0.05 * h) continue;

@@ -68,7 +68,7 @@ Panel2D* AddNewShapePanels(Panel2D*& panel) {
   }
   const double seam = NewShapeSeam.get();
   for (Curve* c = panel->firstCurve; c && c->isOutline == 1; c = c->next)
-    c->outerSeam = seam;
+    c->setOuterSeam(seam);
   panel->origin.x = x0 + 10;
   panel->selected = 1;
   return panel;

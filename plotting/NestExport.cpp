@@ -117,7 +117,7 @@ void WriteNtvCurve(const Panel2D* panel, const Curve* c, bool cut, const Point2D
 // lines, the inner seams, the internal cut lines and the internal pen lines.
 template <class Visit> void PanelLines(const Panel2D* panel, Visit visit) {
   for (const Curve* c = panel->firstCurve; c; c = c->next)
-    if (c->isOutline == 1 && c->penStyle == 0 && c->outerSeam > 0.001) visit(c, false, true);
+    if (c->isOutline == 1 && c->penStyle == 0 && c->outerSeam() > 0.001) visit(c, false, true);
   for (const Curve* c = panel->partnerList; c; c = c->next)
     visit(c, false, false);
   for (const Curve* c = panel->firstCurve; c; c = c->next)
@@ -367,7 +367,7 @@ void WriteDxfArc(const Point2D& centre, const Point2D& start, const Point2D& end
 void WriteDxfPanel(const Panel2D* panel) {
   bool seamed = false;
   for (const Curve* c = panel->firstCurve; c && c->isOutline == 1; c = c->next)
-    if (std::fabs(c->outerSeam) > 0.0001) seamed = true;
+    if (std::fabs(c->outerSeam()) > 0.0001) seamed = true;
   if (seamed) {
     for (const Curve* c = panel->envelopeList; c; c = c->next)
       WriteDxfCurve(panel, c, "CUT", true, "1", false);

@@ -92,7 +92,7 @@ std::vector<Point2D> StoredPointsOfCurve(const Curve* curve) {
 Curve* NewPlotLineCurve(const std::vector<Point2D>& points, const Curve* like) {
   Curve* c = newCurvePtr(LineCurveType, 0, like ? like->penStyle : 0, like ? like->isOutline : 0,
                          static_cast<int32_t>(points.size()) + 2, 0,
-                         like ? like->outerSeam : 0, like ? like->innerSeam : 0, nullptr);
+                         like ? like->outerSeam() : 0, like ? like->innerSeam() : 0, nullptr);
   c->line.count = 0;
   for (const Point2D& p : points) AddPtToLineCurve(c->line, p, true);
   if (!points.empty()) {
@@ -483,7 +483,7 @@ void PlotCheckMarks(const Panel2D* panel) {
     std::vector<Point2D> pts = CurvePointsOf(pc);
     KillCurvePtr(pc);
     if (pts.size() < 2) continue;
-    bool seam = c->outerSeam > 0.001;
+    bool seam = c->outerSeam() > 0.001;
     double L = PolylineLength(pts);
     if (!PlotInternalLines.get()) CheckMark(pts, true, seam, mirrored);
     int n = CheckMarkCount.get();
@@ -512,7 +512,7 @@ void PlotEdgeMarks(const Panel2D* panel) {
   bool mirrored = panel->mirrorX != panel->mirrorY;
   for (Curve* c = panel->firstCurve; c; c = c->next) {
     if (!c->isOutline || !c->nicks()) continue;
-    double seam = c->outerSeam, perMark = c->nicks()->anglePerNick;
+    double seam = c->outerSeam(), perMark = c->nicks()->anglePerNick;
     if (std::fabs(seam) < 1e-4 || std::fabs(perMark) < 1e-4) continue;
     std::vector<Point2D> sheet = SheetPointsOfCurve(panel, c);
     if (sheet.size() < 2) continue;

@@ -111,7 +111,7 @@ bool TakesCurve(const Curve* c, int kind, uint8_t back) {
   case 1:
     return (c->penStyle == PenPlot || c->penStyle == PenPlotBack) && !c->isOutline;
   case 2:
-    return c->penStyle == PenPlot && c->isOutline && c->outerSeam > 0.001;
+    return c->penStyle == PenPlot && c->isOutline && c->outerSeam() > 0.001;
   default:
     return true;
   }

@@ -235,7 +235,7 @@ bool SidePlacement(const Panel2D* panel, Curve* c, double height, Point2D& pos, 
   bool mirrored = panel->mirrorX != panel->mirrorY;
   Point2D u{chord.x / len, chord.y / len};
   if (!mirrored) u = {-u.x, -u.y};
-  double off = c->outerSeam > 0.001 ? c->outerSeam / 2 : height / 2;
+  double off = c->outerSeam() > 0.001 ? c->outerSeam() / 2 : height / 2;
   pos = {p.x + u.y * off, p.y - u.x * off};
   dir = u;
   return true;
@@ -274,7 +274,7 @@ bool CornerPlacement(const Panel2D* panel, Curve* chosen, double height, size_t 
       earlier.push_back({q[i - 1], q[i]});
   }
   const bool mirrored = panel->mirrorX != panel->mirrorY;
-  const double seam = chosen->outerSeam;
+  const double seam = chosen->outerSeam();
   const double d = seam >= height && seam > 0.001 ? 0.5 * seam : 0.6 * height;
   const double labelLength = static_cast<double>(characters) * height;
   const Point2D start = pts.front();
@@ -326,7 +326,7 @@ bool PlotPanelLabel(ViewRec* view, const Panel2D* panel, uint8_t screen) {
     double best = 0;
     for (Curve* c = panel->envelopeList; c; c = c->next) {
       if (!HasPointArray(c) || CurvePoints(c)->count < 2) continue;
-      double v = Distance2D(c->startPoint, c->endPoint) * c->outerSeam;
+      double v = Distance2D(c->startPoint, c->endPoint) * c->outerSeam();
       if (v > best) {
         best = v;
         chosen = c;
@@ -336,7 +336,7 @@ bool PlotPanelLabel(ViewRec* view, const Panel2D* panel, uint8_t screen) {
   if (!chosen && NumberUnseamedPanels.get()) {
     double best = 0;
     for (Curve* c = panel->envelopeList; c; c = c->next) {
-      if (!HasPointArray(c) || CurvePoints(c)->count < 2 || c->outerSeam > 1e-5) continue;
+      if (!HasPointArray(c) || CurvePoints(c)->count < 2 || c->outerSeam() > 1e-5) continue;
       double v = Distance2D(c->startPoint, c->endPoint);
       if (v > best) {
         best = v;

@@ -341,8 +341,8 @@ void PasteCurves(int x, int y) {
 void CopySeamWidths() {
   Curve* c = S().curve;
   if (!c) return;
-  SeamClipboard.outer = c->outerSeam;
-  SeamClipboard.inner = c->innerSeam;
+  SeamClipboard.outer = c->outerSeam();
+  SeamClipboard.inner = c->innerSeam();
   SeamClipboard.hasEndStyle = false;
   SeamClipboard.valid = true;
 }
@@ -350,8 +350,8 @@ void CopySeamWidths() {
 void PasteSeamWidths() {
   ShapeEditorState& st = S();
   if (!SeamClipboard.valid || !st.curve || st.mode != SeamEditMode) return;
-  st.curve->outerSeam = SeamClipboard.outer;
-  st.curve->innerSeam = SeamClipboard.inner;
+  st.curve->setOuterSeam(SeamClipboard.outer);
+  st.curve->setInnerSeam(SeamClipboard.inner);
   KillDisplayList(&st.view);
   MarkChangedAndAddUndo();
   RedrawShapeWindow();
@@ -497,8 +497,8 @@ void CopySeamWidthsToAllSides() {
   if (!st.panel || !st.curve) return;
   for (Curve* c = st.panel->firstCurve; c; c = c->next)
     if (c->isOutline) {
-      c->outerSeam = st.curve->outerSeam;
-      c->innerSeam = st.curve->innerSeam;
+      c->setOuterSeam(st.curve->outerSeam());
+      c->setInnerSeam(st.curve->innerSeam());
     }
 }
 
@@ -526,9 +526,9 @@ void MoveSidesToSeamLine(bool outward) {
     c->startPoint = toPanel(a->points[0]);
     c->endPoint = toPanel(a->points[a->count - 1]);
     if (outward)
-      c->outerSeam = 0;
+      c->setOuterSeam(0);
     else
-      c->innerSeam = 0;
+      c->setInnerSeam(0);
   }
 }
 

@@ -213,7 +213,7 @@ bool SetRadiusValue(double r, bool moveAll) {
       for (Curve* o = st.panel->firstCurve; o; o = o->next)
         if (o->selected && o->curveType == CircleCurveType) o->setRadius(r);
   } else if (c->curveType == CrossCurveType) {
-    c->outerSeam = r;
+    c->setOuterSeam(r);
   } else if (CurrentCurveIsArc()) {
     double chord = Distance2D(c->startPoint, c->endPoint);
     if (chord <= 0) return false;
@@ -239,9 +239,9 @@ bool SetSeamWidth(bool outer, double value) {
     return true;
   }
   if (outer)
-    st.curve->outerSeam = value;
+    st.curve->setOuterSeam(value);
   else
-    st.curve->innerSeam = value;
+    st.curve->setInnerSeam(value);
   InvalidateCurveDisplay(st.curve);
   MarkChangedAndAddUndo();
   RedrawShapeWindow();
@@ -260,8 +260,8 @@ bool TriangleToLocal(double a, double b, double c, bool originAtEnd, double oldV
 }
 
 void KeepNarrowerSeams(Curve* target, const Curve* a, const Curve* b) {
-  target->outerSeam = std::min(a->outerSeam, b->outerSeam);
-  target->innerSeam = std::min(a->innerSeam, b->innerSeam);
+  target->setOuterSeam(std::min(a->outerSeam(), b->outerSeam()));
+  target->setInnerSeam(std::min(a->innerSeam(), b->innerSeam()));
 }
 
 void PenStyleChange(int index) {

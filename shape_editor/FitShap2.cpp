@@ -145,11 +145,11 @@ void FreeUndoList(Panel2D* panel) {
 void NormaliseOutlineWidths(Panel2D* panel) {
   for (Curve* c = panel->firstCurve; c; c = c->next) {
     if (!c->isOutline) continue;
-    if (-c->innerSeam > c->outerSeam) {
-      double outer = -c->innerSeam;
-      double inner = -c->outerSeam;
-      c->outerSeam = outer;
-      c->innerSeam = inner;
+    if (-c->innerSeam() > c->outerSeam()) {
+      double outer = -c->innerSeam();
+      double inner = -c->outerSeam();
+      c->setOuterSeam(outer);
+      c->setInnerSeam(inner);
     }
   }
 }
@@ -617,7 +617,7 @@ void DrawEditorCurve(ViewRec* view, Curve* curve, bool net, double exaggeration)
     break;
   }
   case CrossCurveType: {
-    double h = curve->outerSeam / 2;
+    double h = curve->outerSeam() / 2;
     DrawTo2D(view, {s.x - h, s.y}, false);
     DrawTo2D(view, {s.x + h, s.y}, true);
     DrawTo2D(view, {s.x, s.y - h}, false);
@@ -708,9 +708,9 @@ void BuildSeamDisplayList(Panel2D* panel, uint32_t colour, double exaggeration) 
     SetPen(colour);
     DrawEditorCurve(&v, c, false, 1);
     if (!HasPointArray(c) || Distance2D(c->startPoint, c->endPoint) <= 0.1) continue;
-    DrawSeamOffset(&v, c, c->outerSeam > 1e-4, c->outerSeam, colour, exaggeration);
-    if (std::fabs(c->innerSeam) > 1e-4)
-      DrawSeamOffset(&v, c, false, -c->innerSeam, colour, exaggeration);
+    DrawSeamOffset(&v, c, c->outerSeam() > 1e-4, c->outerSeam(), colour, exaggeration);
+    if (std::fabs(c->innerSeam()) > 1e-4)
+      DrawSeamOffset(&v, c, false, -c->innerSeam(), colour, exaggeration);
   }
 }
 

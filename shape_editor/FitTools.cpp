@@ -119,8 +119,8 @@ std::string OneDecimal(double v) {
 
 Curve* NewGlobalLine(const std::vector<Point2D>& pts, const Curve* like) {
   Curve* c = newCurvePtr(LineCurveType, 0, like->penStyle, like->isOutline,
-                         static_cast<int32_t>(std::max<size_t>(pts.size(), 2)), 1, like->outerSeam,
-                         like->innerSeam, nullptr);
+                         static_cast<int32_t>(std::max<size_t>(pts.size(), 2)), 1, like->outerSeam(),
+                         like->innerSeam(), nullptr);
   c->next = c->prev = nullptr;
   c->line.count = static_cast<int32_t>(pts.size());
   std::copy(pts.begin(), pts.end(), c->line.points);
@@ -133,8 +133,8 @@ Curve* NewGlobalLine(const std::vector<Point2D>& pts, const Curve* like) {
 
 // A three-point spline through a, its middle point m and b.
 Curve* NewSpline3(const Point2D& a, const Point2D& m, const Point2D& b, const Curve* like) {
-  Curve* c = newCurvePtr(SplineCurveType, 0, like->penStyle, like->isOutline, 3, 1, like->outerSeam,
-                         like->innerSeam, nullptr);
+  Curve* c = newCurvePtr(SplineCurveType, 0, like->penStyle, like->isOutline, 3, 1, like->outerSeam(),
+                         like->innerSeam(), nullptr);
   c->next = c->prev = nullptr;
   c->startPoint = a;
   c->endPoint = b;
@@ -452,7 +452,7 @@ void ChangeRound() {
   if (!side1 || !side2 || Distance2D(side1->startPoint, side1->endPoint) <= 0.1 ||
       Distance2D(side2->startPoint, side2->endPoint) <= 0.1)
     return;
-  double outer = cur->outerSeam, inner = cur->innerSeam;
+  double outer = cur->outerSeam(), inner = cur->innerSeam();
   addUndo(p, cur, st.atStart, st.pointIndex);
   double r1 = PrepareSideForRound(p->firstCurve, side1);
   double r2 = PrepareSideForRound(p->firstCurve, side2);
@@ -477,8 +477,8 @@ void ChangeRound() {
     return;
   }
   if (st.curve) {
-    st.curve->outerSeam = outer;
-    st.curve->innerSeam = inner;
+    st.curve->setOuterSeam(outer);
+    st.curve->setInnerSeam(inner);
   }
   InvalidateCurveDisplay(st.curve);
   MarkChangedAndAddUndo();

@@ -464,7 +464,7 @@ void nickClick() {
   Point2D s, e, n;
   GetCurveEnds(copy, s, e, n);
   LocalToGlobalArray(copy, s, e, n);
-  bool ok = EditNicks(c, copy, st.exaggeration, c->outerSeam);
+  bool ok = EditNicks(c, copy, st.exaggeration, c->outerSeam());
   KillCurvePtr(copy);
   if (ok) {
     KillDisplayList(&st.view);

@@ -785,7 +785,7 @@ bool Tfitshap::SyncPanelEdits(bool show) {
   double y = ShapeUpsideDownAxes.get() ? st.panel->heightRef - p.y : p.y;
   double len = Distance2D(c->startPoint, c->endPoint);
   double r = c->curveType == CircleCurveType  ? c->radius()
-             : c->curveType == CrossCurveType ? c->outerSeam
+             : c->curveType == CrossCurveType ? c->outerSeam()
                                               : std::fabs(ArcSideRadius(c));
   double rMin = 1, rMax = c->curveType == CircleCurveType ? 20000 : 5000;
   if (c->curveType == SplineCurveType) {
@@ -842,7 +842,7 @@ bool Tfitshap::SyncSeamEdits(bool show) {
   ShapeEditorState& st = ShapeEditor;
   if (st.mode != SeamEditMode || !st.curve) return true;
   if (syncing_ && !show) return true;
-  double out = st.curve->outerSeam, in = st.curve->innerSeam;
+  double out = st.curve->outerSeam(), in = st.curve->innerSeam();
   bool untouched = true, valid = true;
   if (show) {
     SyncLengthEdit(this, EditOut, true, untouched, valid, out, 0, 1000, 0);

@@ -94,9 +94,9 @@ TEST(ContoursTest, NumberingAndRenumbering) {
                            Line({{5, 5}, {6, 5}}, 7), Line({{6, 5}, {6, 6}}, 7),
                            Line({{9, 9}, {8, 8}}, 5)};
   Curve* head = Chain(c);
-  c[0]->outerSeam = 2;
-  c[1]->outerSeam = 20;
-  c[2]->outerSeam = 4;
+  c[0]->setOuterSeam(2);
+  c[1]->setOuterSeam(20);
+  c[2]->setOuterSeam(4);
   c[2]->isOutline = 1;
   RenumberContours(head, 0, 10);
   const int32_t numbers[] = {0, 0, 1, 1, 2};
@@ -104,7 +104,7 @@ TEST(ContoursTest, NumberingAndRenumbering) {
     SCOPED_TRACE(i);
     EXPECT_EQ(c[i]->contour, numbers[i]);
     EXPECT_EQ(c[i]->isOutline, i < 2 ? 1 : 0);
-    EXPECT_EQ(c[i]->outerSeam, i == 0 ? 10 : i == 1 ? 20 : 0);
+    EXPECT_EQ(c[i]->outerSeam(), i == 0 ? 10 : i == 1 ? 20 : 0);
   }
   RenumberContours(head, 3, 10);
   EXPECT_EQ(c[0]->contour, 3);
@@ -458,13 +458,13 @@ TEST(ContoursTest, CombiningSmoothRunsOfLines) {
     std::vector<Point2D> b = run(k.nb, a.back(), k.bStep);
     Curve* ca = Line(a, 0);
     Curve* cb = Line(b, k.bContour);
-    cb->outerSeam = 7;
+    cb->setOuterSeam(7);
     Curve* head = Chain({ca, cb});
     CombineLineCurves(head, 10);
     ASSERT_EQ(Items(head).size(), k.curvesLeft);
     if (k.curvesLeft == 1) {
       EXPECT_EQ(head->line.count, k.na + k.nb - 1);
-      EXPECT_EQ(head->outerSeam, 7);
+      EXPECT_EQ(head->outerSeam(), 7);
       EXPECT_TRUE(Equal2D(Last(head), b.back()));
     }
     KillCurveList(head);
@@ -539,7 +539,7 @@ TEST(ContoursTest, HpglCurvesBecomeAPanel) {
     SCOPED_TRACE(i);
     EXPECT_EQ(got[i]->contour, 0);
     EXPECT_EQ(got[i]->isOutline, 1);
-    EXPECT_EQ(got[i]->outerSeam, 6);
+    EXPECT_EQ(got[i]->outerSeam(), 6);
     EXPECT_TRUE(Equal2D(got[i]->line.points[0], {0, 0}));
     EXPECT_TRUE(Equal2D(got[i]->endPoint, got[(i + 1) % 4]->startPoint));
   }

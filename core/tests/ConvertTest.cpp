@@ -111,12 +111,12 @@ TEST(ConvertTest, LineCopiesOwnTheirPartsAndLeaveTheSourcesAlone) {
   src->setNicks(new NickBlock{2, 5, 0.5});
   src->setAltCurve(newCurvePtr(CircleCurveType, 0, 0, 0, 0, 0, 0, 0, nullptr));
   src->firstDxfLayer = new LayerIndexNode{3, nullptr};
-  src->outerSeam = 12;
+  src->setOuterSeam(12);
 
   Curve* kept = createLineCurve(src, 7, true);
   EXPECT_EQ(kept->line.count, 4);
   ExpectPoint(kept->line.points[1], 0.25, 0.1);
-  EXPECT_EQ(kept->outerSeam, 12);
+  EXPECT_EQ(kept->outerSeam(), 12);
   EXPECT_NE(kept->text(), src->text());
   EXPECT_EQ(*kept->text(), "LEECH");
   EXPECT_NE(kept->nicks(), src->nicks());
@@ -323,7 +323,7 @@ TEST(ConvertTest, ShapeCurvesOfNewPanels) {
   int i = 0;
   for (Curve* c = panel.firstCurve; c; c = c->next, ++i) {
     ASSERT_LT(i, 4);
-    EXPECT_EQ(c->outerSeam, 10);
+    EXPECT_EQ(c->outerSeam(), 10);
     EXPECT_EQ(c->isOutline, 1);
     ExpectPoint(c->startPoint, corners[i].x, corners[i].y);
     ExpectPoint(c->endPoint, corners[(i + 1) % 4].x, corners[(i + 1) % 4].y);

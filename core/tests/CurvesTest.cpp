@@ -59,8 +59,8 @@ TEST(CurvesTest, EveryTypeIsCreatedEvaluatedCopiedAndKilled) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->blockSize(), CurveHeaderSize + k.geometry);
     EXPECT_EQ(c->blockSize(), sizeOfCurveID(k.type));
-    EXPECT_EQ(c->outerSeam, 0);
-    EXPECT_EQ(c->innerSeam, -5);
+    EXPECT_EQ(c->outerSeam(), 0);
+    EXPECT_EQ(c->innerSeam(), -5);
     EXPECT_EQ(c->penStyle, PenCut);
     if (PointArrayHeader* a = CurvePoints(c)) {
       EXPECT_EQ(a->count, 0);

@@ -125,7 +125,7 @@ TEST_F(DXFEntitiesTest, CirclesKeepTheirForm) {
     EXPECT_EQ(c->curveType, CircleCurveType);
   EXPECT_DOUBLE_EQ(curves[0]->radius(), 7);
   ExpectPoint(curves[0]->startPoint, 5, 6);
-  EXPECT_DOUBLE_EQ(curves[0]->outerSeam, 1.0);
+  EXPECT_DOUBLE_EQ(curves[0]->outerSeam(), 1.0);
   ExpectPoint(curves[1]->startPoint, -5, 6);
   // An arc of a whole turn is its circle.
   EXPECT_DOUBLE_EQ(curves[2]->radius(), 3);

@@ -38,8 +38,8 @@ protected:
     Curve* last = nullptr;
     for (size_t i = 0; i < corners.size(); ++i) {
       Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % corners.size()]);
-      side->outerSeam = outer;
-      side->innerSeam = inner;
+      side->setOuterSeam(outer);
+      side->setInnerSeam(inner);
       if (last)
         InsertCurveAfter(side, last);
       else
@@ -226,7 +226,7 @@ TEST_F(EnvelopeTest, OffsetEnvelopesStayAtTheSeamDistance) {
     Panel2D* p = Keep(NewPanel2D());
     MakeShapeCurves(p, 1, 300, 0);
     for (Curve* c = p->firstCurve; c; c = c->next)
-      c->outerSeam = seam;
+      c->setOuterSeam(seam);
     return p;
   };
   auto bulged = [&] {
@@ -239,7 +239,7 @@ TEST_F(EnvelopeTest, OffsetEnvelopesStayAtTheSeamDistance) {
     FitSpline(sides[2]->spline);
     p->firstCurve = sides[0];
     for (int i = 0; i < 4; ++i) {
-      sides[i]->outerSeam = seam;
+      sides[i]->setOuterSeam(seam);
       if (i > 0) InsertCurveAfter(sides[i], sides[i - 1]);
     }
     return p;
@@ -309,7 +309,7 @@ TEST_F(EnvelopeTest, InnerSeamLinesAreTrimmedAtTheirPartners) {
 
   // Only the bottom has one: it runs to the slanted outline side, not past it.
   Panel2D* one = PolygonPanel({{0, 0}, {1000, 0}, {800, 500}, {0, 500}}, 0);
-  one->firstCurve->innerSeam = 20;
+  one->firstCurve->setInnerSeam(20);
   UpdatePanelEnvelopes(one, 0);
   ASSERT_NE(nullptr, one->partnerList);
   EXPECT_EQ(nullptr, one->partnerList->next);
@@ -577,7 +577,7 @@ TEST_F(EnvelopeTest, TheEnvelopeArrayDropsRepeatsAndCanBeReversed) {
   Panel2D* panel = Keep(NewPanel2D());
   MakeShapeCurves(panel, 1, 200, 0);
   for (Curve* c = panel->firstCurve; c; c = c->next)
-    c->outerSeam = 10;
+    c->setOuterSeam(10);
   UpdatePanelEnvelopes(panel, 0);
   int32_t capacity = 0, count = 0;
   double yMax, yMin;

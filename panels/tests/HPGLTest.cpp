@@ -107,10 +107,10 @@ void ExpectCurves(const std::vector<Curve*>& curves, const std::vector<Expected>
       EXPECT_NEAR(c->startPoint.x, e.points[0].x, 1e-9);
       EXPECT_NEAR(c->startPoint.y, e.points[0].y, 1e-9);
       EXPECT_NEAR(c->radius(), e.radius, 1e-9);
-      EXPECT_EQ(c->outerSeam, 1);
+      EXPECT_EQ(c->outerSeam(), 1);
       continue;
     }
-    EXPECT_EQ(c->outerSeam, e.outerSeam);
+    EXPECT_EQ(c->outerSeam(), e.outerSeam);
     auto pts = Points(c);
     ASSERT_EQ(pts.size(), e.points.size());
     for (size_t k = 0; k < pts.size(); ++k) {
@@ -270,7 +270,7 @@ TEST_F(HPGLTest, LabelFlavoursEndSectionsAndSetSeams) {
   auto curves = Parse("SW5;PD10,0;LB12;PD20,0;");
   EXPECT_EQ(section_, 12);
   ASSERT_EQ(curves.size(), 1u);
-  EXPECT_EQ(curves[0]->outerSeam, 5);
+  EXPECT_EQ(curves[0]->outerSeam(), 5);
   ASSERT_EQ(Points(curves[0]).size(), 2u);
 
   for (const char* bad : {"SW;", "LB40000;", "LBx;"}) {
@@ -431,7 +431,7 @@ TEST_F(HPGLTest, StandardImportMakesPanelsBySectionAndPen) {
     EXPECT_EQ(curves.size(), 3u);
     for (Curve* c : curves) {
       EXPECT_EQ(c->isOutline, 1);
-      EXPECT_EQ(c->outerSeam, 5);
+      EXPECT_EQ(c->outerSeam(), 5);
     }
   }
   KillPanelList(NestList);
@@ -511,7 +511,7 @@ TEST_F(HPGLTest, ExtendedImportSeparatesClosedShapes) {
   ASSERT_EQ(panels.size(), 3u);
   EXPECT_EQ(panels[2]->colour, BluePanelColour);
   for (Curve* c = panels[0]->firstCurve; c && c->isOutline; c = c->next)
-    EXPECT_EQ(c->outerSeam, 5);
+    EXPECT_EQ(c->outerSeam(), 5);
   KillPanelList(NestList);
 
   HPSettings.readerVersion = 1;

@@ -147,7 +147,7 @@ Seen Look(Panel2D* p) {
     last = last->next;
   s.antiClockwise = AntiClockwiseFirstCurve(p->firstCurve, last, true);
   for (Curve* c = p->firstCurve; c && c->isOutline; c = c->next)
-    c->outerSeam = 10;
+    c->setOuterSeam(10);
   UpdatePanelEnvelopes(p, 0);
   s.area = p->area;
   s.envelope = p->envelopeBox;

@@ -170,7 +170,7 @@ TEST_F(ImportRunsTest, CirclesAndArcsBecomePointRuns) {
       auto pts = Points(curves[half]);
       ASSERT_EQ(pts.size(), points);
       EXPECT_EQ(curves[half]->penStyle, PenCut);
-      EXPECT_EQ(curves[half]->outerSeam, 0);
+      EXPECT_EQ(curves[half]->outerSeam(), 0);
       EXPECT_NEAR(pts.front().x, 10 + radius, 1e-9);
       EXPECT_NEAR(pts.back().x, 10 - radius, 1e-9);
       for (const auto& p : pts) {
@@ -270,7 +270,7 @@ TEST_F(ImportRunsTest, FirstWayWithoutSeparationMakesOneDrawingPanel) {
   EXPECT_NE(panels[0]->colour, BluePanelColour);
   for (Curve* c = panels[0]->firstCurve; c; c = c->next) {
     EXPECT_EQ(c->isOutline, 0);
-    EXPECT_EQ(c->outerSeam, 0);
+    EXPECT_EQ(c->outerSeam(), 0);
   }
 }
 
@@ -298,9 +298,9 @@ TEST_F(ImportRunsTest, SeamWidthIsRaisedOnTheOutlinesOfNewPanelsOnly) {
     Curve* b = Line({{1, 0}, {0, 0}});
     Curve* inner = Line({{0, 0}, {0, 1}});
     a->isOutline = b->isOutline = 1;
-    a->outerSeam = 2;
-    b->outerSeam = 8;
-    inner->outerSeam = 1;
+    a->setOuterSeam(2);
+    b->setOuterSeam(8);
+    inner->setOuterSeam(1);
     a->next = b;
     b->prev = a;
     b->next = inner;
@@ -314,14 +314,14 @@ TEST_F(ImportRunsTest, SeamWidthIsRaisedOnTheOutlinesOfNewPanelsOnly) {
   Panel2D* blue = makePanel(BluePanelColour);
   Panel2D* red = makePanel(RedPanelColour);
   ApplyImportSeamWidth(old, 0);
-  EXPECT_EQ(fresh->firstCurve->outerSeam, 2);
+  EXPECT_EQ(fresh->firstCurve->outerSeam(), 2);
   ApplyImportSeamWidth(old, 5);
-  EXPECT_EQ(old->firstCurve->outerSeam, 2);
-  EXPECT_EQ(fresh->firstCurve->outerSeam, 5);
-  EXPECT_EQ(fresh->firstCurve->next->outerSeam, 8);
-  EXPECT_EQ(fresh->firstCurve->next->next->outerSeam, 1);
-  EXPECT_EQ(blue->firstCurve->outerSeam, 2);
-  EXPECT_EQ(red->firstCurve->outerSeam, 2);
+  EXPECT_EQ(old->firstCurve->outerSeam(), 2);
+  EXPECT_EQ(fresh->firstCurve->outerSeam(), 5);
+  EXPECT_EQ(fresh->firstCurve->next->outerSeam(), 8);
+  EXPECT_EQ(fresh->firstCurve->next->next->outerSeam(), 1);
+  EXPECT_EQ(blue->firstCurve->outerSeam(), 2);
+  EXPECT_EQ(red->firstCurve->outerSeam(), 2);
 }
 
 TEST_F(ImportRunsTest, NewPanelsTakeTheirLabel) {

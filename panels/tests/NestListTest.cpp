@@ -454,7 +454,7 @@ TEST_F(NestListTest, KeepPanelOnFabricMovesTheEnvelopeBackOnTheFabric) {
   for (const Case& k : cases) {
     KillPanelList(NestList);
     Panel2D* p = Rect(k.origin.x, k.origin.y, 100, k.height);
-    p->firstCurve->outerSeam = k.bottomSeam;
+    p->firstCurve->setOuterSeam(k.bottomSeam);
     UpdatePanelEnvelopes(p, 0);
     KeepPanelOnFabric(p);
     const RealRect& b = p->envelopeBox;
@@ -492,7 +492,7 @@ TEST_F(NestListTest, PrefersFarEdgeByAStraightEdgeOrElseByTheEdgesWeights) {
     Curve* last = nullptr;
     for (int i = 0; i < 3; ++i) {
       Curve* side = NewStraightLineCurve(pts[i], pts[(i + 1) % 3]);
-      side->outerSeam = seam;
+      side->setOuterSeam(seam);
       if (last)
         InsertCurveAfter(side, last);
       else
@@ -511,7 +511,7 @@ TEST_F(NestListTest, PrefersFarEdgeByAStraightEdgeOrElseByTheEdgesWeights) {
   EXPECT_TRUE(PrefersFarEdge(triangle({0, 0}, {100, 100}, {0, 100}, 1)));
   // A seamed bottom edge is passed over for the unseamed top one.
   Panel2D* r = Rect(0, 0, 100, 50);
-  r->firstCurve->outerSeam = 5;
+  r->firstCurve->setOuterSeam(5);
   UpdatePanelEnvelopes(r, 0);
   EXPECT_TRUE(PrefersFarEdge(r));
 }
@@ -543,7 +543,7 @@ TEST_F(NestListTest, SpreadAndFlipAlternatePrepareANestForCompaction) {
 TEST_F(NestListTest, PanelsMoveToTheEdgeTheyPrefer) {
   Panel2D* nearPanel = Rect(0, 300, 100, 50);
   Panel2D* farPanel = Rect(200, 300, 100, 50);
-  farPanel->firstCurve->outerSeam = 5;
+  farPanel->firstCurve->setOuterSeam(5);
   UpdatePanelEnvelopes(farPanel, 0);
   MovePanelsToFabricEdges();
   EXPECT_NEAR(0, nearPanel->envelopeBox.yMin, 1e-9);

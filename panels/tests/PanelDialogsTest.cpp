@@ -104,7 +104,7 @@ TEST_F(PanelDialogsTest, RectanglesRepeatOrDivideTheirSizeWithCutLines) {
     for (int i = 0; i < 4; ++i, side = side->next) {
       ASSERT_NE(nullptr, side);
       EXPECT_EQ(1, side->isOutline);
-      EXPECT_DOUBLE_EQ(15, side->outerSeam);
+      EXPECT_DOUBLE_EQ(15, side->outerSeam());
       EXPECT_DOUBLE_EQ(corners[i].x, side->startPoint.x);
       EXPECT_DOUBLE_EQ(corners[i].y, side->startPoint.y);
     }
@@ -143,7 +143,7 @@ TEST_F(PanelDialogsTest, CirclesAndPanelsAfterTheNest) {
   for (const Curve* c = panel->firstCurve; c; c = c->next, ++n) {
     ASSERT_LT(n, 4);
     EXPECT_EQ(SplineCurveType, c->curveType);
-    EXPECT_DOUBLE_EQ(5, c->outerSeam);
+    EXPECT_DOUBLE_EQ(5, c->outerSeam());
     EXPECT_NEAR(starts[n].x, c->startPoint.x, 1e-9);
     EXPECT_NEAR(starts[n].y, c->startPoint.y, 1e-9);
   }

@@ -235,8 +235,8 @@ TEST_F(RWPanelTest, HandWrittenNestReadsFieldByFieldAndWritesBackByteIdentical) 
   EXPECT_EQ(1, line->rightAngleAtStart);
   EXPECT_EQ(1, line->tangentAtEnd);
   EXPECT_EQ(1, line->contour);
-  EXPECT_DOUBLE_EQ(10, line->outerSeam);
-  EXPECT_DOUBLE_EQ(5, line->innerSeam);
+  EXPECT_DOUBLE_EQ(10, line->outerSeam());
+  EXPECT_DOUBLE_EQ(5, line->innerSeam());
   EXPECT_DOUBLE_EQ(0.25, line->profileOffset());
   EXPECT_DOUBLE_EQ(1000, line->endPoint.x);
   ASSERT_EQ(3, line->line.count);

@@ -58,7 +58,7 @@ protected:
     for (size_t i = 0; i < c.size(); ++i) {
       Curve* side = NewStraightLineCurve(c[i], c[(i + 1) % c.size()]);
       side->isOutline = 1;
-      side->outerSeam = seam;
+      side->setOuterSeam(seam);
       if (last)
         InsertCurveAfter(side, last);
       else

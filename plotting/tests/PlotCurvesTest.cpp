@@ -255,7 +255,7 @@ Panel2D* SidePanel(double seam, bool mirrored) {
   p->origin = {500, 500};
   Curve* side = NewStraightLineCurve({0, 0}, {100, 0});
   side->isOutline = 1;
-  side->outerSeam = seam;
+  side->setOuterSeam(seam);
   p->firstCurve = side;
   p->mirrorX = mirrored ? 1 : 0;
   return p;
@@ -330,7 +330,7 @@ TEST_F(PlotCurvesTest, EdgeMarksFollowTheTurningOfTheCurve) {
     }
     Curve* line = NewPlotLineCurve(pts, nullptr);
     line->isOutline = 1;
-    line->outerSeam = 20;
+    line->setOuterSeam(20);
     GlobalToLocalArray(line); // a panel's curves keep their points along the chord
     line->setNicks(new NickBlock);
     line->nicks()->anglePerNick = c.perMark;

@@ -132,7 +132,7 @@ Panel2D* SquareEnvelope(double side = 200) {
   for (int i = 0; i < 4; ++i) {
     Curve* s = NewStraightLineCurve(c[i], c[i + 1]);
     s->isOutline = 1;
-    s->outerSeam = i == 1 ? 30 : 20;
+    s->setOuterSeam(i == 1 ? 30 : 20);
     s->line.points[0] = c[i];
     s->line.points[1] = c[i + 1];
     if (prev) {

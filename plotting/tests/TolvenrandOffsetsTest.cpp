@@ -69,7 +69,7 @@ protected:
                   : NewStraightLineCurve({200, 100}, {0, 100}),
            last);
     Curve* left = NewStraightLineCurve({0, 100}, {0, 0});
-    if (curved) left->outerSeam = 15;
+    if (curved) left->setOuterSeam(15);
     Append(panel, left, last);
     for (Curve* c = panel->firstCurve; c; c = c->next)
       c->isOutline = 1;

@@ -165,7 +165,7 @@ TEST_F(AddTest, CrossAndCircleAreMarksOfTheirOwnContour) {
   ShapeEditor.addRadius = 7;
   Curve* cross = AddMarkCurve(CrossCurveType, {10, 10});
   Curve* circle = AddMarkCurve(CircleCurveType, {30, 10});
-  EXPECT_EQ(cross->outerSeam, 10);
+  EXPECT_EQ(cross->outerSeam(), 10);
   EXPECT_EQ(circle->radius(), 7);
   EXPECT_NE(cross->contour, circle->contour);
   EXPECT_EQ(ShapeEditor.curve, circle);

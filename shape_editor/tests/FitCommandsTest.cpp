@@ -650,7 +650,7 @@ TEST_F(CommandTest, CurveTypeDialogKeepsAnUnchangedCount) {
 
 TEST_F(CommandTest, NickScrollBarAtTheBottomGivesEqualWidth) {
   Panel2D* p = Rect(0, 0, 100, 50);
-  p->firstCurve->outerSeam = 10;
+  p->firstCurve->setOuterSeam(10);
   OpenShapeEditor(p);
   uitest::Answer([](platform::Form& f) {
     auto& d = static_cast<TNickDia&>(f);

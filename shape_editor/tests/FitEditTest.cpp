@@ -245,11 +245,11 @@ TEST_F(EditTest, BlueSeamWidthsAreRefused) {
   uitest::AnswerMessage("cannot change seam widths on this panels");
   EXPECT_TRUE(SetSeamWidth(true, 10));
   EXPECT_TRUE(SetSeamWidth(false, 10));
-  EXPECT_EQ(p->firstCurve->outerSeam, 0);
-  EXPECT_EQ(p->firstCurve->innerSeam, 0);
+  EXPECT_EQ(p->firstCurve->outerSeam(), 0);
+  EXPECT_EQ(p->firstCurve->innerSeam(), 0);
   p->panelKind = OrdinaryPanel;
   EXPECT_TRUE(SetSeamWidth(true, 10));
-  EXPECT_EQ(p->firstCurve->outerSeam, 10);
+  EXPECT_EQ(p->firstCurve->outerSeam(), 10);
 }
 
 } // namespace

@@ -98,8 +98,8 @@ TEST_F(StateTest, OkKeepsTheBoxCornerOnTheFabricAndNormalisesSeams) {
   Panel2D* b = Rect(600, 100, 100, 50, 2);
   const RealRect boxB = b->box;
   Curve* bottom = a->firstCurve;
-  bottom->outerSeam = 5;
-  bottom->innerSeam = -8;
+  bottom->setOuterSeam(5);
+  bottom->setInnerSeam(-8);
   const Point2D corner{a->box.xMin, a->box.yMin};
   OpenShapeEditor(a);
   // The first corner goes 40 mm left and 30 mm down: the panel grows there.
@@ -109,8 +109,8 @@ TEST_F(StateTest, OkKeepsTheBoxCornerOnTheFabricAndNormalisesSeams) {
   CloseShapeEditor(true);
   EXPECT_NEAR(a->box.xMin, corner.x, 1e-9);
   EXPECT_NEAR(a->box.yMin, corner.y, 1e-9);
-  EXPECT_EQ(bottom->outerSeam, 8);
-  EXPECT_EQ(bottom->innerSeam, -5);
+  EXPECT_EQ(bottom->outerSeam(), 8);
+  EXPECT_EQ(bottom->innerSeam(), -5);
   EXPECT_EQ(NestDocStatus.modified, 1);
   // The panel that was only viewed is untouched.
   EXPECT_EQ(b->box.xMin, boxB.xMin);
@@ -300,7 +300,7 @@ namespace {
 
 TEST_F(StateTest, SeamModeDrawsTheSeamOutsideTheSide) {
   Panel2D* p = Rect(0, 0, 200, 100);
-  p->firstCurve->outerSeam = 10;
+  p->firstCurve->setOuterSeam(10);
   OpenShapeEditor(p);
   ShapeEditor.curve = Side(p, 2);
   fit::seamIconClick();
