@@ -17,6 +17,7 @@
 #include "plotting/PlotDialog.h"
 #include "plotting/PlotJob.h"
 #include "plotting/SpeedDialog.h"
+#include "plotting/tests/FormControls.h"
 
 using platform::Form;
 
@@ -58,19 +59,9 @@ protected:
   uint8_t back = 0, selectedOnly = 0;
 };
 
-template <class T> T* Child(Form& f, const char* name) {
-  T* w = f.findChild<T*>(name);
-  EXPECT_NE(nullptr, w) << name;
-  return w;
-}
-void Type(Form& f, const char* name, const char* text) {
-  QLineEdit* e = Child<QLineEdit>(f, name);
-  e->setText(text);
-  e->setModified(true);
-}
-void Click(Form& f, const char* name) {
-  Child<QAbstractButton>(f, name)->click();
-}
+using plottest::Child;
+using plottest::Click;
+using plottest::Type;
 
 TEST_F(PlotDialogTest, FramesFromAndToGiveTheirBoundaries) {
   uitest::Answer([](Form& f) {

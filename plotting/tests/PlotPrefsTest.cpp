@@ -10,6 +10,7 @@
 #include "core/PrefData.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/PlotPrefs.h"
+#include "plotting/tests/FormControls.h"
 
 using platform::Form;
 
@@ -32,19 +33,9 @@ protected:
   std::vector<uint8_t> Record() const { return std::vector<uint8_t>(PrefRec, PrefRec + PrefRecSize); }
 };
 
-template <class T> T* Child(Form& f, const char* name) {
-  T* w = f.findChild<T*>(name);
-  EXPECT_NE(nullptr, w) << name;
-  return w;
-}
-void Type(Form& f, const char* name, const char* text) {
-  QLineEdit* e = Child<QLineEdit>(f, name);
-  e->setText(text);
-  e->setModified(true);
-}
-void Click(Form& f, const char* name) {
-  Child<QAbstractButton>(f, name)->click();
-}
+using plottest::Child;
+using plottest::Click;
+using plottest::Type;
 
 TEST_F(PlotPrefsTest, CurrentReduceIsOfferedOnlyOnItsMachine) {
   for (int type : {12, 13}) {

@@ -24,6 +24,7 @@
 #include "panels/Envelopes.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/SpeedDialog.h"
+#include "plotting/tests/FormControls.h"
 
 using platform::Form;
 
@@ -66,19 +67,9 @@ protected:
   std::filesystem::path dir;
 };
 
-template <class T> T* Child(Form& f, const char* name) {
-  T* w = f.findChild<T*>(name);
-  EXPECT_NE(nullptr, w) << name;
-  return w;
-}
-void Type(Form& f, const char* name, const char* text) {
-  QLineEdit* e = Child<QLineEdit>(f, name);
-  e->setText(text);
-  e->setModified(true);
-}
-void Click(Form& f, const char* name) {
-  Child<QAbstractButton>(f, name)->click();
-}
+using plottest::Child;
+using plottest::Click;
+using plottest::Type;
 // The focus leaves the field, as a click on a button takes it: the entry is read.
 void LeaveField(Form& f, const char* name) {
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
