@@ -261,11 +261,14 @@ void KillCurvePtr(Curve*& curve) {
 }
 
 void KillCurveList(Curve*& head) {
+  size_t freed = 0;
   while (head) {
     Curve* next = head->next;
     KillCurvePtr(head);
     head = next;
+    ++freed;
   }
+  if (freed >= 100000) GiveBackFreedMemory();
 }
 
 void SetCurveText(Curve* curve, const std::string& text) {

@@ -10,6 +10,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>
+#include <malloc.h>
 #include <new>
 #endif
 
@@ -142,6 +143,8 @@ void FreeBlock(void*& block) {
 void MoveBytes(const void* source, void* destination, size_t count) {
   if (count > 0) std::memmove(destination, source, count);
 }
+
+void GiveBackFreedMemory() { malloc_trim(0); }
 
 void OutOfRam() {
   // A worker shows nothing: the loop that runs it hands the failure to its caller, and the

@@ -66,6 +66,11 @@ void* CopyToNewPtr(const void* block, size_t size); // frees with FreeBlock
 void FreeBlock(void*& block);
 void MoveBytes(const void* source, void* destination, size_t count);
 [[noreturn]] void OutOfRam();
+
+// Hands the pages of freed memory back to the system. The heap keeps what a large
+// operation freed in the arenas of the threads that allocated it; called when a large
+// import or list has been released, so its memory leaves the process with it.
+void GiveBackFreedMemory();
 [[noreturn]] void NoMemory();
 
 // Region colours: one colour per region (panel group) of a layout or pattern.

@@ -126,11 +126,15 @@ void KillPanelPtr(Panel2D*& panel) {
 }
 
 void KillPanelList(Panel2D*& head) {
+  size_t freed = 0;
   while (head) {
     Panel2D* next = head->next;
     KillPanelPtr(head);
     head = next;
+    ++freed;
   }
+  // A whole large nest: its pages go back to the system, not only to the heap.
+  if (freed >= 1000) GiveBackFreedMemory();
 }
 
 void KillAllPanelPolygons() {

@@ -210,7 +210,11 @@ bool ReadDXFFile(const std::string& path, bool batch) {
     ShowMsg("Error " + std::to_string(code) + " : " + IOErrorText(code));
     return false;
   }
-  return ReadDrawing(text.view(), path, batch, &text);
+  bool read = ReadDrawing(text.view(), path, batch, &text);
+  text.Release();
+  // The import's tables were freed on the threads that made them: give their pages back.
+  GiveBackFreedMemory();
+  return read;
 }
 
 bool ImportDXF(const ImportRequest& request) {
