@@ -71,10 +71,10 @@ void PutSwitchPosition(std::vector<uint8_t>& answer, const std::vector<DoneRun>&
   answer[3] = static_cast<uint8_t>(v >> 8);
 }
 
-// The motion blocks the Plexo or PlexoCan board has received whole: those of `data` from
-// `doneTo` on, which moves behind the last one's end code.
-int CloseBlocks(const std::vector<uint8_t>& data, size_t& doneTo) {
-  MotionDecoder d(false, true);
+// The motion blocks a board has received whole: those of `data` from `doneTo` on, read by
+// `d` (the board's decoder); `doneTo` moves behind the last one's end code.
+int CloseBlocks(const std::vector<uint8_t>& data, size_t& doneTo,
+                MotionDecoder d = MotionDecoder(false, true)) {
   d.Feed(std::vector<uint8_t>(data.begin() + long(doneTo), data.end()));
   int closed = 0;
   size_t to = doneTo;
@@ -419,17 +419,6 @@ bool CutterSim::RunJob() {
   std::vector<uint8_t> data;
   size_t doneTo = 0;
   int closed = 0, reported = 0;
-  auto closeBlocks = [&] {
-    MotionDecoder d(true);
-    d.Feed(std::vector<uint8_t>(data.begin() + long(doneTo), data.end()));
-    size_t to = doneTo;
-    for (const auto& c : d.commands)
-      if (c.code == 14) {
-        ++closed;
-        to = doneTo + c.at + 2;
-      }
-    doneTo = to;
-  };
   const int jobFrames = static_cast<int>(frames.size());
   while (!Stopping()) {
     std::vector<uint8_t> frame;
@@ -467,7 +456,7 @@ bool CutterSim::RunJob() {
     int finished = 1; // one segment a frame, unless the board counts its blocks
     if (countBlocks) {
       data.insert(data.end(), frame.begin(), frame.begin() + 127);
-      closeBlocks();
+      closed += CloseBlocks(data, doneTo, MotionDecoder(true));
       finished = std::min(7, closed - reported);
       reported += finished;
     }
