@@ -131,12 +131,12 @@ void RequestPlotStop() {
   if (OperatorStopRequest) return;
   OperatorStopRequest = 1;
   // The serial boards stop on RTS; the cutter, the boards behind the adapter and the
-  // carriage drives are told through their link.
+  // carriage drives are told through their link. The job is not marked stopped here: the
+  // link must still carry the request to the board and read the board's stop reply, which
+  // is what stops the job (with the board's stop word, and the resume from it).
   const int t = MachineType.get();
   if (ThreadRunning && t != 17 && t != 22 && t != 23 && t != 24)
     if (SerialPort* port = ComHandle()) port->SetRTS(false);
-  // The writers and the frame loop end at the next item.
-  SetJobStateWord(2);
 }
 
 void StartPlotJob(int32_t jobCode) {
