@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,18 +25,22 @@ protected:
 
 } // namespace
 
-// The board stops in the middle of the job with its stop word: the driver shows each reason in
-// the board's order, connects again, homes and, once the operator goes on, sends the rest from
-// the first block the board had not finished. The board homes as the job begins and again
-// after the stop.
+// The board stops in the middle of the job with its stop word, on its own or at the plot
+// window's Stop: the driver shows each reason in the board's order, connects again, homes and,
+// once the operator goes on, sends the rest from the first block the board had not finished.
+// The board homes as the job begins and again after the stop.
 TEST_F(PlexoJob, AStopResumesFromTheFirstUnfinishedBlock) {
   struct Case {
     int type;
     int stopAt; // Plexo: the frames of the job before the stop; PlexoCan: its whole blocks
     int stopWord;
     std::vector<std::string> messages; // in this order
+    // The operator presses Stop there: the Plexo board must then get a frame flagged stop,
+    // the PlexoCan board the stop byte, and each answers with its stop word.
+    bool byOperator = false;
   };
-  // Each board stops once in its first drawn block (the internal line) and once further on.
+  // Each board stops once in its first drawn block (the internal line), once further on and
+  // once at the operator's Stop.
   const Case cases[] = {
       {19, 8, 0x200, {"Stop button pressed, please release", "Continue plotting?"}},
       {19, 100, 0x320,
@@ -46,6 +51,8 @@ TEST_F(PlexoJob, AStopResumesFromTheFirstUnfinishedBlock) {
        {"encoder detected inaccuracy",
         "on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)",
         "Continue plotting?"}},
+      {19, 40, 0x100, {"PC stop", "Continue plotting?"}, true},
+      {22, 2, 0x100, {"PC stop", "Continue plotting?"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.stopAt));
@@ -54,18 +61,26 @@ TEST_F(PlexoJob, AStopResumesFromTheFirstUnfinishedBlock) {
     uitest::ResetModalDriver();
     MachineType.set(static_cast<uint8_t>(c.type));
     Board board(c.type);
+    auto pressed = [] { return OperatorStopRequest != 0; };
+    std::function<bool()> stopWhen;
     if (board.plexo) {
-      board.plexo->answerDirect = true;
-      board.plexo->countBlocks = true;
-      board.plexo->stopAfterFrames = c.stopAt;
-      board.plexo->midJobStopWord = c.stopWord;
+      sim::PlexoSim* b = board.plexo;
+      b->answerDirect = true;
+      b->countBlocks = true;
+      (c.byOperator ? b->operatorStopAfterFrames : b->stopAfterFrames) = c.stopAt;
+      (c.byOperator ? b->operatorStopWord : b->midJobStopWord) = c.stopWord;
+      b->stopPressed = pressed;
+      if (c.byOperator) stopWhen = [b] { return b->awaitingStop.load(); };
     } else {
-      board.adapter->answerHoming = true;
-      board.adapter->countBlocks = true;
-      board.adapter->stopAfterBlocks = c.stopAt;
-      board.adapter->midJobStopWord = c.stopWord;
+      sim::AdapterSim* b = board.adapter;
+      b->answerHoming = true;
+      b->countBlocks = true;
+      (c.byOperator ? b->operatorStopAfterBlocks : b->stopAfterBlocks) = c.stopAt;
+      (c.byOperator ? b->operatorStopWord : b->midJobStopWord) = c.stopWord;
+      b->stopPressed = pressed;
+      if (c.byOperator) stopWhen = [b] { return b->awaitingStop.load(); };
     }
-    Plot(*board.sim, c.messages);
+    Plot(*board.sim, c.messages, stopWhen);
     EXPECT_EQ("finished plotting", finishText.substr(0, 17));
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ(0, board.sim->Errors());

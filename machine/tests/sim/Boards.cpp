@@ -306,7 +306,7 @@ bool PlexoSim::RunJob() {
   };
   Write(0);
   int toggle = 1, finished = 0, frameNo = 0;
-  bool stopPending = false, stopNext = false;
+  bool stopPending = false, stopNext = false, operatorStopNext = false;
   auto group = [&](int payload) {
     for (int pos = 0; pos < 4; ++pos) Write(static_cast<uint8_t>(pos << 6 | payload));
   };
@@ -344,10 +344,15 @@ bool PlexoSim::RunJob() {
       continue;
     }
     ++frameNo;
-    if (stopNext) {
+    if (operatorStopNext && !(frame[127] & 1)) {
+      Error(); // the operator's stop did not reach the board
+      operatorStopNext = false;
+    }
+    if (stopNext || operatorStopNext) {
       // Stopped: this frame is answered by the stop reply, not taken.
+      const int word = operatorStopNext ? operatorStopWord : midJobStopWord;
       group(1 << 4 | (finished & 15));
-      Write({static_cast<uint8_t>(midJobStopWord & 0xFF), static_cast<uint8_t>(midJobStopWord >> 8),
+      Write({static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8),
              static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, resendByte});
       if (countBlocks)
         done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
@@ -366,6 +371,18 @@ bool PlexoSim::RunJob() {
       finished += finishedSegmentsPerFrame;
     }
     uint8_t flag = frame[127];
+    if (operatorStopAfterFrames >= 0 &&
+        static_cast<int>(frames.size()) - jobFrames >= operatorStopAfterFrames) {
+      // Busy meanwhile: the PC waits for this frame's answer and sends nothing.
+      operatorStopAfterFrames = -1;
+      awaitingStop = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!(stopPressed && stopPressed()) && std::chrono::steady_clock::now() < until &&
+             !Stopping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      awaitingStop = false;
+      operatorStopNext = true;
+    }
     if (frames.size() == 1 && !beforeFirstReply.empty()) Write(beforeFirstReply);
     if (!stopPending) group(2 << 4 | toggle << 4 | (finished & 15));
     toggle ^= 1;
@@ -718,6 +735,10 @@ bool AdapterSim::RunJobFrames() {
         closed += CloseBlocks(data, doneTo);
       if (closed > reported) countFrame(closed - reported);
       reported = closed;
+      if (operatorStopAfterBlocks >= 0 && closed >= operatorStopAfterBlocks) {
+        operatorStopAfterBlocks = -1;
+        return AwaitOperatorStop(data, doneTo);
+      }
       if (stopAfterBlocks >= 0 && closed >= stopAfterBlocks) {
         // Stopped here: what it did is the whole blocks; the stop comes once.
         Write({7, 11, static_cast<uint8_t>(midJobStopWord & 0xFF),
@@ -747,6 +768,53 @@ bool AdapterSim::RunJobFrames() {
     }
   }
   return false;
+}
+
+bool AdapterSim::AwaitOperatorStop(const std::vector<uint8_t>& data, size_t doneTo) {
+  // The PC goes on sending while the operator is still to press Stop: that is taken (a full
+  // line would fail the PC's write) and kept for after. The board stays busy throughout, so
+  // the PC's waits do not run out meanwhile.
+  std::vector<uint8_t> held;
+  awaitingStop = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(stopPressed && stopPressed()) && std::chrono::steady_clock::now() < until &&
+         !Stopping()) {
+    uint8_t b = 0;
+    if (Read(b, 2, false)) held.push_back(b);
+  }
+  awaitingStop = false;
+  size_t at = 0;
+  auto next = [&](uint8_t& b) {
+    if (at < held.size()) {
+      b = held[at++];
+      return true;
+    }
+    return Read(b, 10000, false);
+  };
+  // Frames that reach the board after the stop are not run; the stop byte comes between two.
+  for (;;) {
+    uint8_t n = 0;
+    const bool got = next(n);
+    if (got && n == 17) break;
+    if (!got || n == 16 || n >= 10) {
+      Error(); // the operator's stop did not reach the board
+      return false;
+    }
+    canStream.push_back(n);
+    for (int i = 0; i < n; ++i) {
+      uint8_t b = 0;
+      if (!next(b)) {
+        Error();
+        return false;
+      }
+      canStream.push_back(b);
+    }
+  }
+  Write({7, 11, static_cast<uint8_t>(operatorStopWord & 0xFF),
+         static_cast<uint8_t>(operatorStopWord >> 8), 0, 0, 0x10, 0});
+  done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
+  ++stops;
+  return true;
 }
 
 // The update of a board behind the adapter: the group count as two command frames, two data

@@ -137,6 +137,15 @@ public:
   int stopAfterFrames = -1;
   int midJobStopWord = 0x300;
   int stops = 0;
+  // The operator's stop: the board holds its answer to the job's frame with this number (as
+  // `stopAfterFrames` counts) until `stopPressed` says the plot window's Stop was pressed
+  // (`awaitingStop` meanwhile, at most 10 s). The next frame must carry the stop flag; the
+  // board answers it with its stop reply and `operatorStopWord` and waits to be connected
+  // again. A stop that never comes is an error of the board.
+  int operatorStopAfterFrames = -1;
+  int operatorStopWord = 0x100;
+  std::function<bool()> stopPressed;
+  std::atomic<bool> awaitingStop{false};
   // Each accepted frame reports the motion blocks received whole so far instead of a number
   // of segments a frame; `done` then holds what the board did.
   bool countBlocks = false;
@@ -204,6 +213,15 @@ public:
   int stopAfterBlocks = -1;
   int midJobStopWord = 0x820;
   int stops = 0;
+  // The operator's stop: once this many motion blocks are done the board waits until
+  // `stopPressed` says the plot window's Stop was pressed (`awaitingStop` meanwhile, at most
+  // 10 s), takes what the PC still sends without running it until the stop byte 17, and
+  // answers that with its stop frame and `operatorStopWord`; then it waits to be connected
+  // again. A stop byte that never comes is an error of the board.
+  int operatorStopAfterBlocks = -1;
+  int operatorStopWord = 0x100;
+  std::function<bool()> stopPressed;
+  std::atomic<bool> awaitingStop{false};
   // The PlexoCan board answers the limit queries and the axes' homing.
   bool answerHoming = false;
   int connections = 0;
@@ -237,6 +255,9 @@ protected:
   void RunJob();
   // True when the board stopped mid-job and waits to be connected again.
   bool RunJobFrames();
+  // The operator's stop after the motion blocks of `data` up to `doneTo`; true when the board
+  // stopped and waits to be connected again.
+  bool AwaitOperatorStop(const std::vector<uint8_t>& data, size_t doneTo);
   bool RunPlexoCan();
   bool AnswerHoming(const std::vector<uint8_t>& got, std::vector<uint8_t>& homing);
   bool RunCanUpdate(uint8_t dataId, bool closingWords);
