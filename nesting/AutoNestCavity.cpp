@@ -169,31 +169,41 @@ bool TestStartRightIsNode(Rotated* freeSpace, const FixedSide& fixed, EnvData* f
   state.otherSide = m;
   state.iLine = j;
   if (state.compactDirLength < 1e-11L) return false;
-  AutoReal ux = state.dirX / state.compactDirLength, uy = state.dirY / state.compactDirLength;
-  AutoReal heading = std::atan2(uy, ux);
   for (int watchDog = 1; watchDog <= 1000; ++watchDog) {
-    AutoReal t = ContactDistance(fixed, variant, ux, uy, state.remaining, true);
+    int seeds = StepContacts(fixed, variant, state);
     if (state.ringSum < 1) return false;
-    if (t >= state.remaining) { // nothing met along the edge
-      AutoTraceStop("end of line1", {static_cast<double>(t)}, {variant, freeSpace});
+    if (static_cast<int>(state.inter.size()) <= seeds) { // nothing met along the edge
+      AutoTraceStop("end of line1", {static_cast<double>(state.remaining)}, {variant, freeSpace});
       return false;
     }
-    state.remaining -= t;
+    int chosen = ChooseContact(variant, state);
+    if (chosen < 0) {
+      // Hemmed in: as far as the nearest contact along the edge, and no further.
+      ShiftToContact(variant, state, state.inter.back());
+      bool inside = NewAutoPolygonInPolygon(variant, freeSpace);
+      if (inside) {
+        NoteContactsAtPosition(variant, state);
+        ScorePosition(freeSpace, variant, kind, lastPanel, state.atPosition, best,
+                      &state.followedSource);
+      }
+      AutoTraceStop("hemmed in", {static_cast<double>(variant->globalOriginX),
+                                  static_cast<double>(variant->globalOriginY)},
+                    {variant, freeSpace});
+      return inside;
+    }
+    const AutoContact c = state.inter[chosen];
+    state.remaining -= c.mu;
     if (state.remaining < 0.001L) { // met only at the edge's end
       AutoTraceStop("end of line2", {static_cast<double>(state.remaining)}, {variant, freeSpace});
       return false;
     }
-    autoShift(variant, state, ux * t, uy * t);
-    if (!NewAutoPolygonInPolygon(variant, freeSpace)) continue;
-    bool way = ChooseNextSlide(fixed, variant, state, heading);
-    ScorePosition(freeSpace, variant, kind, lastPanel, state.touching, best);
-    if (!way) { // hemmed in: the walk from here cannot move
-      state.remaining = 0;
-      AutoTraceStop("hemmed in", {static_cast<double>(variant->globalOriginX),
-                                  static_cast<double>(variant->globalOriginY)},
-                    {variant, freeSpace});
+    ShiftToContact(variant, state, c);
+    if (NewAutoPolygonInPolygon(variant, freeSpace)) {
+      FollowContact(variant, state, chosen);
+      ScorePosition(freeSpace, variant, kind, lastPanel, state.atPosition, best,
+                    &state.followedSource);
+      return true;
     }
-    return true;
   }
   AutoNestMessage("watchDog > 1000 in TestStartRightIsNode", true);
   return false;
@@ -277,6 +287,8 @@ bool AutoLeftMostUnclosedCavitys(Rotated* freeSpace, Rotated* variant, bool firs
             if (++watchDog > 100000) AutoNestMessage("watchDog > 100000 subLeftMostInCavitys");
             AutoReal startX = variant->globalOriginX, startY = variant->globalOriginY;
             AutoMinLeft atStart = best;
+            std::vector<AutoContact> startContacts = st.atPosition;
+            intptr_t startSource = st.followedSource;
             f->Pt[v].cavityMark = 0;
             bool walked = AutoCompactCavity(freeSpace, fixed, variant, st, lastPanel, best, kind);
             if (walked && !SameBest(best, atStart) && NewAutoPolygonInPolygon(variant, freeSpace)) {
@@ -286,9 +298,8 @@ bool AutoLeftMostUnclosedCavitys(Rotated* freeSpace, Rotated* variant, bool firs
             MoveRotatedTo(variant, startX, startY);
             best = atStart;
             if (NewAutoPolygonInPolygon(variant, freeSpace)) {
-              std::vector<AutoContact> touching;
-              FindTouching(fixed, variant, touching);
-              ScorePosition(freeSpace, variant, kind, lastPanel, touching, best);
+              ScorePosition(freeSpace, variant, kind, lastPanel, startContacts, best,
+                            &startSource);
               cornerDone = true;
             } else {
               AutoNestMessage("NOT NewAutoPolygonInPolygon 2nd", true);

@@ -16,7 +16,9 @@ bool AutoLeftMostUnclosedCavitys(Rotated* freeSpace, Rotated* variant, bool firs
                                  bool lastPanel, AutoMinLeft& best, int kind);
 // Puts vertex j of the variant's shape m on vertex v of the free-space shape f and slides
 // along v's edge until the variant lies inside the free space; that position is scored and
-// the state set to walk on from it. False when no such position exists along the edge.
+// the state set to walk on from it. Where one of the nearest contacts leads straight back
+// the variant is hemmed in: it stops at them, scored when inside. False when no position
+// inside was found along the edge.
 bool TestStartRightIsNode(Rotated* freeSpace, const FixedSide& fixed, EnvData* f, int v,
                           Rotated* variant, EnvData* m, int j, bool lastPanel,
                           CompactState& state, AutoMinLeft& best, int kind);

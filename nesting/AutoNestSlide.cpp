@@ -540,36 +540,14 @@ AutoReal TurnOf(AutoReal ex, AutoReal ey, AutoReal len, AutoReal dx, AutoReal dy
   return (sine > 0 ? 2 : -2) - sine;
 }
 
-// Moves the variant so that the contact's vertex lies on its edge at lambda.
-void ShiftToContact(Rotated* variant, CompactState& st, const AutoContact& c) {
-  const EnvData* es = c.edgeData;
-  const EnvPoint& e = es->Pt[c.iNode];
-  AutoReal tx = es->AbsX(c.iNode) + c.lambda * e.xDiff;
-  AutoReal ty = es->AbsY(c.iNode) + c.lambda * e.yDiff;
-  AutoReal mx = tx - c.vertexData->AbsX(c.iLine), my = ty - c.vertexData->AbsY(c.iLine);
-  if (es->owner == variant) { // the edge moves, not the vertex
-    mx = -mx;
-    my = -my;
-  }
-  autoShift(variant, st, mx, my);
-}
-
 } // namespace
 
-bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& state) {
-  if (!variant) {
-    AutoNestMessage("NextAutoCompact10");
-    return true;
-  }
-  AutoReal L = state.compactDirLength;
-  if (L < 1e-11L) {
-    AutoNestMessage("1 in considerSinCos", true);
-    return true;
-  }
-  AutoReal dx = state.dirX, dy = state.dirY;
-  AutoReal remaining = std::max<AutoReal>(state.remaining, 0);
+int StepContacts(const FixedSide& fixed, Rotated* variant, CompactState& state) {
   std::vector<AutoContact>& inter = state.inter;
   inter.clear();
+  AutoReal L = state.compactDirLength;
+  AutoReal dx = state.dirX, dy = state.dirY;
+  AutoReal remaining = std::max<AutoReal>(state.remaining, 0);
   // The end of the current slide: the touching vertex reaches the followed edge's end.
   EnvData* line = state.lineSide;
   EnvData* other = state.otherSide;
@@ -600,13 +578,24 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
     AutoTraceStop("didnt find any", {static_cast<double>(remaining)},
                   {variant, line ? line->owner : nullptr});
   }
+  return static_cast<int>(seeds);
+}
+
+int ChooseContact(Rotated* variant, const CompactState& state) {
+  const std::vector<AutoContact>& inter = state.inter;
+  AutoReal L = state.compactDirLength;
+  if (L < 1e-11L) {
+    AutoNestMessage("1 in considerSinCos", true);
+    return -1;
+  }
   if (inter.empty()) {
     AutoNestMessage("error : maxI = 0", true);
-    return true;
+    return -1;
   }
+  AutoReal dx = state.dirX, dy = state.dirY;
   // The contacts at the nearest distance (within 1e-4, from the last one back): the one
   // whose edge turns the move furthest right is followed; one leading straight back is a
-  // dead end, and the slide stops where it is.
+  // dead end, and the move stops where it is.
   AutoReal minMu = 1e8L;
   for (const AutoContact& c : inter) minMu = std::min(minMu, c.mu);
   int chosen = -1;
@@ -626,7 +615,7 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
     if (std::fabs(turn) > 1.999999L) {
       AutoTraceStop("consider greens",
                     {static_cast<double>(inter.size()), static_cast<double>(turn)}, {variant});
-      return true;
+      return -1;
     }
     if (turn > bestTurn || (turn == bestTurn && c.mu < inter[chosen].mu)) {
       bestTurn = turn;
@@ -635,37 +624,63 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
   }
   if (chosen < 0) {
     AutoNestMessage("error : maxI = 0", true);
-    return true;
+    return -1;
   }
   // Of the contacts whose edges run the same way as the chosen one, the one with the most
   // edge left ahead.
-  {
-    AutoReal cx, cy;
-    MoveAlong(inter[chosen], variant, cx, cy);
-    AutoReal clen = inter[chosen].edgeData->Pt[inter[chosen].iNode].lDiff;
-    AutoReal ahead = (1 - inter[chosen].lambda) * clen;
-    int pick = chosen;
-    for (int k = static_cast<int>(inter.size()) - 1; k >= first; --k) {
-      if (k == chosen) continue;
-      const AutoContact& c = inter[k];
-      AutoReal ex, ey;
-      MoveAlong(c, variant, ex, ey);
-      AutoReal len = c.edgeData->Pt[c.iNode].lDiff;
-      if (len < 1e-11L) continue;
-      if (std::fabs(Cross(cx, cy, ex, ey)) > 1e-7L * clen * len || cx * ex + cy * ey <= 0) continue;
-      AutoReal left = (1 - c.lambda) * len;
-      if (left > ahead) {
-        ahead = left;
-        pick = k;
-      }
+  AutoReal cx, cy;
+  MoveAlong(inter[chosen], variant, cx, cy);
+  AutoReal clen = inter[chosen].edgeData->Pt[inter[chosen].iNode].lDiff;
+  AutoReal ahead = (1 - inter[chosen].lambda) * clen;
+  int pick = chosen;
+  for (int k = static_cast<int>(inter.size()) - 1; k >= first; --k) {
+    if (k == chosen) continue;
+    const AutoContact& c = inter[k];
+    AutoReal ex, ey;
+    MoveAlong(c, variant, ex, ey);
+    AutoReal len = c.edgeData->Pt[c.iNode].lDiff;
+    if (len < 1e-11L) continue;
+    if (std::fabs(Cross(cx, cy, ex, ey)) > 1e-7L * clen * len || cx * ex + cy * ey <= 0) continue;
+    AutoReal left = (1 - c.lambda) * len;
+    if (left > ahead) {
+      ahead = left;
+      pick = k;
     }
-    chosen = pick;
   }
-  const AutoContact c = inter[chosen];
   AutoTraceStop("consider greens",
                 {static_cast<double>(inter.size()), static_cast<double>(bestTurn)}, {variant});
-  ShiftToContact(variant, state, c);
-  if (ValidIndex(line, state.rememberiNode)) line->Pt[state.rememberiNode].cavityMark = 0;
+  return pick;
+}
+
+void ShiftToContact(Rotated* variant, CompactState& st, const AutoContact& c) {
+  const EnvData* es = c.edgeData;
+  const EnvPoint& e = es->Pt[c.iNode];
+  AutoReal tx = es->AbsX(c.iNode) + c.lambda * e.xDiff;
+  AutoReal ty = es->AbsY(c.iNode) + c.lambda * e.yDiff;
+  AutoReal mx = tx - c.vertexData->AbsX(c.iLine), my = ty - c.vertexData->AbsY(c.iLine);
+  if (es->owner == variant) { // the edge moves, not the vertex
+    mx = -mx;
+    my = -my;
+  }
+  autoShift(variant, st, mx, my);
+}
+
+void NoteContactsAtPosition(Rotated* variant, CompactState& state) {
+  const EnvData* line = state.lineSide;
+  const EnvData* other = state.otherSide;
+  state.followedSource = 0;
+  if (line && line->owner != variant) state.followedSource = line->Pt[state.rememberiNode].eFromPanel;
+  else if (other) state.followedSource = other->Pt[state.iLine].eFromPanel;
+  state.atPosition.clear();
+  const std::vector<AutoContact>& inter = state.inter;
+  if (inter.empty()) return;
+  AutoReal lastMu = inter.back().mu;
+  for (size_t k = inter.size() - 1; k >= 1 && std::fabs(inter[k].mu - lastMu) <= 1e-5L; --k)
+    state.atPosition.push_back(inter[k]);
+}
+
+void FollowContact(Rotated* variant, CompactState& state, int chosen) {
+  const AutoContact c = state.inter[chosen];
   AutoReal ex, ey;
   MoveAlong(c, variant, ex, ey);
   AutoReal len = c.edgeData->Pt[c.iNode].lDiff;
@@ -677,12 +692,26 @@ bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& sta
   state.iLine = c.iLine;
   state.lineSide = c.edgeData;
   state.otherSide = c.vertexData;
-  state.followedSource = c.edgeData->owner != variant ? c.edgeData->Pt[c.iNode].eFromPanel
-                                                      : c.vertexData->Pt[c.iLine].eFromPanel;
-  state.atPosition.clear();
-  AutoReal lastMu = inter.back().mu;
-  for (size_t k = inter.size() - 1; k >= 1 && std::fabs(inter[k].mu - lastMu) <= 1e-5L; --k)
-    state.atPosition.push_back(inter[k]);
+  NoteContactsAtPosition(variant, state);
+}
+
+bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& state) {
+  if (!variant) {
+    AutoNestMessage("NextAutoCompact10");
+    return true;
+  }
+  if (state.compactDirLength < 1e-11L) {
+    AutoNestMessage("1 in considerSinCos", true);
+    return true;
+  }
+  StepContacts(fixed, variant, state);
+  int chosen = ChooseContact(variant, state);
+  if (chosen < 0) return true;
+  EnvData* line = state.lineSide;
+  int followed = state.rememberiNode;
+  ShiftToContact(variant, state, state.inter[chosen]);
+  if (ValidIndex(line, followed)) line->Pt[followed].cavityMark = 0;
+  FollowContact(variant, state, chosen);
   return false;
 }
 

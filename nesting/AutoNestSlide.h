@@ -76,6 +76,22 @@ void AutoStart(Rotated* freeSpace, Rotated* variant, CompactState& state);
 // turns the move furthest right, moving to it and setting up the next slide. True, without
 // moving, when no further move is possible: one of those contacts leads straight back.
 bool NextAutoCompact(const FixedSide& fixed, Rotated* variant, CompactState& state);
+// The pieces of one step, shared with the pocket search's corner start.
+// Fills state.inter for the move the state describes: two seeds at the end of the followed
+// edge, every contact met on the way (the pocket rules when state.inCavity), and, when any
+// was met, the followed edge at the nearest one's distance. Returns the number of seeds.
+int StepContacts(const FixedSide& fixed, Rotated* variant, CompactState& state);
+// The contact of state.inter the move follows, or -1 when there is none or one of the
+// nearest leads straight back.
+int ChooseContact(Rotated* variant, const CompactState& state);
+// Moves the variant so that the contact's vertex lies on its edge at lambda.
+void ShiftToContact(Rotated* variant, CompactState& state, const AutoContact& c);
+// Sets the state to follow the edge of contact `chosen` of state.inter, and notes what
+// scoring the position there reads.
+void FollowContact(Rotated* variant, CompactState& state, int chosen);
+// Notes for scoring the position: the contacts of state.inter there and the source of the
+// free-space vertex of the contact followed.
+void NoteContactsAtPosition(Rotated* variant, CompactState& state);
 // From the contacts where the variant now stands, sets the state to follow the edge that
 // keeps the boundary closest on the left of `heading`; false when every way is blocked.
 bool ChooseNextSlide(const FixedSide& fixed, Rotated* variant, CompactState& state,

@@ -552,6 +552,72 @@ TEST_F(AutoNestSlide, ACornerStartSlidesAlongItsEdgeUntilTheShapeIsInside) {
   KillRotatedList(fs);
 }
 
+TEST_F(AutoNestSlide, ACornerStartChoosesAndStopsAsAStepDoes) {
+  // Corner starts moving along the corner's edge, decided by the contacts they meet there.
+  // A channel as high as the variant with a low ridge on its floor (floor and ridge one
+  // source, the ceiling another): the start slides in along the floor to the ridge, whose
+  // slope turns the move furthest right and is followed; it met only the floor's source, so
+  // the position scores as a free slide though the top lies along the ceiling. A column exactly as wide as the variant: at its top one of the nearest
+  // contacts leads straight back down, so the start is hemmed in there and stays on the
+  // corner's edge.
+  struct Case {
+    const char* what;
+    std::vector<Point2D> pts;
+    std::vector<intptr_t> ids;
+    Point2D corner, variantCorner;
+    double x, y;
+    bool freeSlide, followsCorner;
+  } cases[] = {
+      {"channel",
+       {{3000, 0}, {600, 0}, {550, 20}, {500, 0}, {0, 0}, {0, 100}, {3000, 100}, {3000, 0}},
+       {1, 1, 1, 1, 1, 5, 6, 1},
+       {3000, 0},
+       {100, 0},
+       600,
+       0,
+       true,
+       false},
+      {"column",
+       {{3000, 0}, {0, 0}, {0, 300}, {100, 300}, {100, 100}, {3000, 100}, {3000, 0}},
+       {1, 2, 3, 4, 5, 6, 1},
+       {0, 0},
+       {0, 0},
+       0,
+       200,
+       false,
+       true},
+  };
+  AutoRun.lengthLimit = 1e30L;
+  for (const Case& c : cases) {
+    Rotated* fs = NewAutoEnvRotated(0, false);
+    fs->firstGroupedData = NewFreeSpacePolygon(c.pts, c.ids);
+    CalcRotatedBounds(fs);
+    EnvData* f = fs->firstGroupedData;
+    Rotated* a = RectVariant(100, 100);
+    EnvData* m = a->firstGroupedData;
+    int v = 0, j = 0;
+    for (int i = 1; i < f->envCount; ++i)
+      if (std::fabs(f->AbsX(i) - c.corner.x) < 1e-9L && std::fabs(f->AbsY(i) - c.corner.y) < 1e-9L)
+        v = i;
+    for (int i = 1; i < m->envCount; ++i)
+      if (std::fabs(m->Pt[i].x - c.variantCorner.x) < 1e-9L &&
+          std::fabs(m->Pt[i].y - c.variantCorner.y) < 1e-9L)
+        j = i;
+    ASSERT_TRUE(v > 0 && j > 0) << c.what;
+    AutoMinLeft best;
+    CompactState st;
+    EXPECT_TRUE(TestStartRightIsNode(fs, WholeFixedSide(fs), f, v, a, m, j, false, st, best, 2))
+        << c.what;
+    EXPECT_NEAR(static_cast<double>(a->globalOriginX), c.x, 1e-9) << c.what;
+    EXPECT_NEAR(static_cast<double>(a->globalOriginY), c.y, 1e-9) << c.what;
+    EXPECT_EQ(best.chosen, a) << c.what;
+    EXPECT_EQ(best.iMinMu >= 1e8L, c.freeSlide) << c.what << " " << static_cast<double>(best.iMinMu);
+    EXPECT_EQ(st.lineSide == f && st.rememberiNode == v, c.followsCorner) << c.what;
+    KillRotatedList(a);
+    KillRotatedList(fs);
+  }
+}
+
 } // namespace
 
 namespace {
