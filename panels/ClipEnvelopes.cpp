@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory_resource>
 #include <mutex>
 #include <new>
@@ -69,6 +70,16 @@ bool InsideEnvelope(const Curve* envelope, const Point2D& p) {
   return winding != 0;
 }
 
+namespace {
+
+// A joint is held once only where both runs hold the same bits: 0 and -0 compare equal but
+// need not give the same boxes.
+bool SameBits(const Point2D& a, const Point2D& b) {
+  return std::memcmp(&a, &b, sizeof(Point2D)) == 0;
+}
+
+} // namespace
+
 int32_t BandOf(const FlatEnvelope& e, double y) {
   double k = std::floor((y - e.bandLo) / e.bandStep);
   if (!(k > 0)) return 0;
@@ -76,12 +87,21 @@ int32_t BandOf(const FlatEnvelope& e, double y) {
   return static_cast<int32_t>(k);
 }
 
+// A segment that reaches over more bands than this goes to the envelope's tall segments,
+// while there are fewer than TallSegments of them, so that a test looks at only a few more
+// segments than its band's.
+constexpr int32_t TallBands = 8;
+constexpr size_t TallSegments = 8;
+// Points per band: which segments a test looks at depends on the band count, its answer not.
+constexpr size_t PointsPerBand = 4;
+
 // The band index of an envelope whose points and box are in place.
 void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at) {
+  e.tall.clear();
   size_t n = e.points.size();
   e.closed = n > 0 && Distance2D(e.points.front(), e.points.back()) <= 1e-9;
   if (n < 2) return;
-  int32_t bands = static_cast<int32_t>(std::min<size_t>(n, 1024));
+  int32_t bands = static_cast<int32_t>(std::clamp<size_t>(n / PointsPerBand, 1, 1024));
   e.bandLo = e.box.yMin;
   e.bandStep = (e.box.yMax - e.box.yMin) / bands;
   if (!(e.bandStep > 0) || !std::isfinite(e.bandStep) || !std::isfinite(e.bandLo)) return;
@@ -104,6 +124,12 @@ void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at) {
   for (size_t k = 1; k < n; ++k) {
     int32_t from, to;
     range(k, from, to);
+    if (to - from >= TallBands && e.tall.size() < TallSegments) {
+      e.tall.push_back(static_cast<uint32_t>(k));
+      // In no band.
+      from = 1;
+      to = 0;
+    }
     at[2 * (k - 1)] = static_cast<uint32_t>(from);
     at[2 * (k - 1) + 1] = static_cast<uint32_t>(to);
     for (int32_t b = from; b <= to; ++b)
@@ -127,6 +153,24 @@ FlatEnvelope Flatten(const Curve* envelope, const RealRect& box, std::vector<uin
   e.box = box;
   const PointArrayHeader* h = CurvePoints(envelope);
   e.head = h && h->count > 0 ? h->points[0] : envelope->startPoint;
+  // An envelope of straight pieces, each starting where the one before ends, has its
+  // joints held once.
+  size_t runs = 0;
+  const Point2D* last = nullptr;
+  e.sharedJoints = true;
+  for (const Curve* c = envelope; c && e.sharedJoints; c = c->next, ++runs) {
+    const PointArrayHeader* a = CurvePoints(c);
+    e.sharedJoints = a && a->count == 2 && (!last || SameBits(*last, a->points[0]));
+    if (e.sharedJoints) last = &a->points[1];
+  }
+  if (e.sharedJoints) {
+    e.points.reserve(runs + 1);
+    e.points.push_back(h->points[0]);
+    for (const Curve* c = envelope; c; c = c->next)
+      e.points.push_back(CurvePoints(c)->points[1]);
+    IndexBands(e, scratch);
+    return e;
+  }
   for (const Curve* c = envelope; c; c = c->next) {
     if (const PointArrayHeader* a = CurvePoints(c))
       e.points.insert(e.points.end(), a->points, a->points + std::max(a->count, 0));
@@ -169,45 +213,115 @@ void TrimRuns(Point2D* pa, int32_t na, Point2D* pb, int32_t nb, double s) {
   }
 }
 
-// The joints of CalcDXFClipEnvelope on envelope runs laid out one after another, every run
-// of two points or more: each run trimmed against its successor (the first follows the last),
-// or, when it ends where it starts, made a bridge from the run before to the one after.
-void JoinRuns(Point2D* base, const int32_t* ends, size_t runs) {
-  if (runs < 2) return;
+namespace {
+
+// Where each run of an envelope's points lies: one after another up to its `ends` entry, or,
+// with shared joints, run i as points i and i + 1.
+struct RunLayout {
+  Point2D* base;
+  const int32_t* ends;
+  size_t count;
+  bool shared;
+  Point2D* Start(size_t i) const { return shared ? base + i : base + (i ? ends[i - 1] : 0); }
+  int32_t Size(size_t i) const { return shared ? 2 : ends[i] - (i ? ends[i - 1] : 0); }
+};
+
+RunLayout LayoutOf(FlatEnvelope& e) {
+  return {e.points.data(), e.runEnds.data(), e.Runs(), e.sharedJoints};
+}
+
+// The joints of CalcDXFClipEnvelope on envelope runs, every run of two points or more: each
+// run trimmed against its successor (the first follows the last), or, when it ends where it
+// starts, made a bridge from the run before to the one after. A shared joint is written once
+// with what both its copies would get: a trim sets a's last point and b's first together,
+// and a bridge leaves both as they are.
+void JoinRuns(const RunLayout& runs) {
+  if (runs.count < 2) return;
   const double s = DebugOn() ? 0.1 : 1.0;
-  for (size_t i = 0; i < runs; ++i) {
-    int32_t from = i ? ends[i - 1] : 0;
-    Point2D* a = base + from;
-    int32_t na = ends[i] - from;
-    size_t j = i + 1 < runs ? i + 1 : 0;
-    int32_t fromB = j ? ends[j - 1] : 0;
-    Point2D* b = base + fromB;
+  for (size_t i = 0; i < runs.count; ++i) {
+    Point2D* a = runs.Start(i);
+    int32_t na = runs.Size(i);
+    size_t j = i + 1 < runs.count ? i + 1 : 0;
+    Point2D* b = runs.Start(j);
     if (Distance2D(a[0], a[na - 1]) > 0.1) {
-      TrimRuns(a, na, b, ends[j] - fromB, s);
+      TrimRuns(a, na, b, runs.Size(j), s);
     } else {
-      if (i > 0)
+      if (i > 0) {
+        const Point2D before = runs.Start(i - 1)[runs.Size(i - 1) - 1];
         for (int32_t k = 0; k < na - 1; ++k)
-          a[k] = base[from - 1];
+          a[k] = before;
+      }
       a[na - 1] = b[0];
     }
   }
 }
 
 // The box of each run, joined in order as the box of the envelope's curves is.
-RealRect RunsBox(const Point2D* points, const int32_t* ends, size_t runs) {
+RealRect BoxOfRuns(const RunLayout& runs) {
   RealRect box;
-  int32_t from = 0;
-  for (size_t i = 0; i < runs; ++i) {
-    RealRect r{points[from].x, points[from].y, points[from].x, points[from].y};
-    for (int32_t k = from + 1; k < ends[i]; ++k)
-      ExtendRealRect(points[k], r);
+  for (size_t i = 0; i < runs.count; ++i) {
+    const Point2D* p = runs.Start(i);
+    RealRect r{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (int32_t k = 1; k < runs.Size(i); ++k)
+      ExtendRealRect(p[k], r);
     if (i == 0)
       box = r;
     else
       UnionRealRect(r, box);
-    from = ends[i];
   }
   return box;
+}
+
+// Shared joints laid out run after run again, for work that moves a run's ends apart.
+void SeparateJoints(FlatEnvelope& e) {
+  if (!e.sharedJoints) return;
+  size_t runs = e.Runs();
+  ArenaVector<Point2D> points(e.points.get_allocator());
+  points.reserve(2 * runs);
+  e.runEnds.reserve(runs);
+  for (size_t i = 0; i < runs; ++i) {
+    points.push_back(e.points[i]);
+    points.push_back(e.points[i + 1]);
+    e.runEnds.push_back(static_cast<int32_t>(points.size()));
+  }
+  e.points.swap(points);
+  e.sharedJoints = false;
+}
+
+} // namespace
+
+RealRect RunsBox(const Point2D* points, const int32_t* ends, size_t runs) {
+  return BoxOfRuns({const_cast<Point2D*>(points), ends, runs, false});
+}
+
+void LayOutRuns(FlatEnvelope& e, const std::vector<Point2D>& points,
+                const std::vector<int32_t>& ends) {
+  bool shared = !ends.empty();
+  for (size_t i = 0; shared && i < ends.size(); ++i)
+    shared = ends[i] == static_cast<int32_t>(2 * (i + 1)) &&
+             (i == 0 || SameBits(points[2 * i - 1], points[2 * i]));
+  e.sharedJoints = shared;
+  e.runEnds.clear();
+  e.points.clear();
+  if (!shared) {
+    e.points.assign(points.begin(), points.end());
+    e.runEnds.assign(ends.begin(), ends.end());
+    return;
+  }
+  e.points.reserve(ends.size() + 1);
+  e.points.push_back(points[0]);
+  for (size_t i = 0; i < ends.size(); ++i)
+    e.points.push_back(points[2 * i + 1]);
+}
+
+RealRect FinishEnvelopeRuns(FlatEnvelope& e, double offset, std::vector<Point2D>& scratch) {
+  if (std::fabs(offset) > 1e-6) {
+    SeparateJoints(e);
+    FinishRuns(e.points.data(), e.runEnds.data(), e.runEnds.size(), offset, scratch);
+  } else {
+    JoinRuns(LayoutOf(e));
+  }
+  return BoxOfRuns(LayoutOf(e));
 }
 
 // An outline's points gathered run by run finished as CalcDXFClipEnvelope finishes its
@@ -221,21 +335,43 @@ void FinishRuns(Point2D* points, const int32_t* ends, size_t runs, double offset
       from = ends[i];
     }
   }
-  JoinRuns(points, ends, runs);
+  JoinRuns({points, ends, runs, false});
 }
 
 bool NewInsideFlat(const FlatEnvelope& e, const Point2D& p) {
   Point2D d = Subtract2D(e.head, p);
   if (Dot2D(d, d) < 1e-6) return true;
-  return PointsWindRound(e.points.data(), e.points.size(), p);
+  if (!e.sharedJoints) return PointsWindRound(e.points.data(), e.points.size(), p);
+  // The angle sums see each joint twice, as the runs' curves hold it: a point right at a
+  // joint counts as on the outline so.
+  std::vector<Point2D> runPoints;
+  runPoints.reserve(e.RunPoints());
+  for (size_t i = 0; i < e.Runs(); ++i) {
+    runPoints.push_back(e.points[i]);
+    runPoints.push_back(e.points[i + 1]);
+  }
+  return PointsWindRound(runPoints.data(), runPoints.size(), p);
 }
 
 bool InsideFlat(const FlatEnvelope& e, const Point2D& p) {
   if (e.points.empty()) return NewInsideFlat(e, p);
   int winding = 0;
   bool near = false;
-  auto segment = [&](uint32_t k) { WindingStep(e.points[k - 1], e.points[k], p, winding, near); };
+  auto segment = [&](uint32_t k) {
+    // A shared joint stands for the step of no length between two runs, which adds nothing
+    // to the winding number but finds a point near the joint. Any band that step is filed
+    // in holds the segment after it too.
+    if (e.sharedJoints && k >= 2) {
+      WindingStep(e.points[k - 1], e.points[k - 1], p, winding, near);
+      if (near) return;
+    }
+    WindingStep(e.points[k - 1], e.points[k], p, winding, near);
+  };
   if (e.bands > 0 && !std::isnan(p.y)) {
+    // A segment away from p's band neither crosses its row nor passes near it, so the
+    // winding number and the near test come out as over all the segments.
+    for (size_t i = 0; i < e.tall.size() && !near; ++i)
+      segment(e.tall[i]);
     int32_t b = BandOf(e, p.y);
     for (uint32_t i = e.bandStart[b]; i < e.bandStart[b + 1] && !near; ++i)
       segment(e.bandSegments[i]);
@@ -289,6 +425,11 @@ bool SegmentCrossing(const Point2D& a, const Point2D& b, const Point2D& r, const
 bool FlatCrossing(const FlatEnvelope& e, const Point2D& a, const Point2D& b,
                   EnvelopeCrossing& crossing) {
   Point2D r = Subtract2D(a, b);
+  if (e.sharedJoints) {
+    for (size_t j = 1; j < e.points.size(); ++j)
+      if (SegmentCrossing(a, b, r, e.points[j - 1], e.points[j], crossing)) return true;
+    return false;
+  }
   int32_t from = 0;
   for (int32_t end : e.runEnds) {
     for (int32_t j = from + 1; j < end; ++j)
@@ -321,7 +462,7 @@ bool CutAtEnvelope(Curve*& list, Curve*& c, const FlatEnvelope& envelope, Curve*
   // Each segment can meet each envelope segment once; rounding on huge coordinates must not
   // make the walk find one crossing for ever.
   int32_t cutsLeft =
-      2 * (CurvePoints(c)->count + static_cast<int32_t>(envelope.points.size())) + 16;
+      2 * (CurvePoints(c)->count + static_cast<int32_t>(envelope.RunPoints())) + 16;
   int32_t i = 1;
   while (c && i < CurvePoints(c)->count) {
     const PointArrayHeader* a = CurvePoints(c);
@@ -359,8 +500,18 @@ bool OutlineEnvelopePoints(const Curve* curves, double offset, std::vector<Point
     runEnds.push_back(static_cast<int32_t>(points.size()));
   }
   if (runEnds.empty()) return false;
+  // Finished as the separation finishes them, then handed back run by run.
+  FlatEnvelope e;
+  LayOutRuns(e, points, runEnds);
   std::vector<Point2D> scratch;
-  FinishRuns(points.data(), runEnds.data(), runEnds.size(), offset, scratch);
+  FinishEnvelopeRuns(e, offset, scratch);
+  RunLayout runs = LayoutOf(e);
+  points.clear();
+  runEnds.clear();
+  for (size_t i = 0; i < runs.count; ++i) {
+    points.insert(points.end(), runs.Start(i), runs.Start(i) + runs.Size(i));
+    runEnds.push_back(static_cast<int32_t>(points.size()));
+  }
   return true;
 }
 

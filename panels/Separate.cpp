@@ -168,10 +168,7 @@ void WalkShape(ClosedShape* s, ShapeWalk& w, FlatEnvelope& e, std::vector<Point2
     w.last = c;
   }
   s->box = box;
-  if (gather && !ends.empty()) {
-    e.points.assign(points.begin(), points.end());
-    e.runEnds.assign(ends.begin(), ends.end());
-  }
+  if (gather && !ends.empty()) LayOutRuns(e, points, ends);
 }
 
 // The tracer hands its shapes over clockwise, but seams and the nest's gap are offset to the
@@ -485,11 +482,10 @@ void ClipEnvelopesAndInternalLines(Separation& s) {
         Panel2D* p = s.panels[i];
         double offset = p->colour == RedPanelColour ? 0 : s.clipSeam;
         FlatEnvelope& e = s.flat[s.shapeOf[i]];
-        if (!e.runEnds.empty()) {
-          FinishRuns(e.points.data(), e.runEnds.data(), e.runEnds.size(), offset, offsetScratch);
+        if (e.Runs() > 0) {
+          e.box = p->envelopeBox = FinishEnvelopeRuns(e, offset, offsetScratch);
           e.present = true;
           e.head = e.points[0];
-          e.box = p->envelopeBox = RunsBox(e.points.data(), e.runEnds.data(), e.runEnds.size());
           IndexBands(e, bandScratch);
           envelopes[i] = std::move(e);
           continue;

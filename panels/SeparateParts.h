@@ -184,7 +184,7 @@ template <class T> using ArenaVector = std::pmr::vector<T>;
 struct FlatEnvelope {
   explicit FlatEnvelope(Arena* arena = nullptr)
       : points(ResourceOf(arena)), runEnds(ResourceOf(arena)), bandStart(ResourceOf(arena)),
-        bandSegments(ResourceOf(arena)) {}
+        bandSegments(ResourceOf(arena)), tall(ResourceOf(arena)) {}
   bool present = false;
   RealRect box;
   ArenaVector<Point2D> points;  // of all its curves, in order
@@ -195,6 +195,19 @@ struct FlatEnvelope {
   int32_t bands = 0; // 0: every test looks at every segment
   ArenaVector<uint32_t> bandStart;
   ArenaVector<uint32_t> bandSegments; // segment k joins points k - 1 and k
+  // The few segments that reach over many bands (a panel's long straight sides), looked at
+  // by every test instead of being filed in each band they cross.
+  ArenaVector<uint32_t> tall;
+  // Every run is two points and starts where the one before ends, so each joint is held
+  // once: run i is points i and i + 1, and runEnds stays empty. An outline of straight
+  // pieces, the bulk of a large drawing, takes half the room so.
+  bool sharedJoints = false;
+
+  size_t Runs() const {
+    return sharedJoints ? (points.empty() ? 0 : points.size() - 1) : runEnds.size();
+  }
+  // Its points counted run by run, each joint twice as the runs' own curves hold them.
+  size_t RunPoints() const { return sharedJoints ? 2 * Runs() : points.size(); }
 };
 
 // Boxes filed in the cells of a grid over them, so that the boxes meeting a box are found
@@ -258,6 +271,12 @@ FlatEnvelope Flatten(const Curve* envelope, const RealRect& box, std::vector<uin
 RealRect RunsBox(const Point2D* points, const int32_t* ends, size_t runs);
 void FinishRuns(Point2D* points, const int32_t* ends, size_t runs, double offset,
                 std::vector<Point2D>& scratch);
+// An outline's points gathered run by run (each run two points or more) laid out as the
+// envelope's: its joints held once where every run allows it.
+void LayOutRuns(FlatEnvelope& e, const std::vector<Point2D>& points,
+                const std::vector<int32_t>& ends);
+// The gathered runs finished (offset and joined) and their box.
+RealRect FinishEnvelopeRuns(FlatEnvelope& e, double offset, std::vector<Point2D>& scratch);
 void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panels,
                            const std::vector<FlatEnvelope>& envelopes, std::vector<Curve*> tails,
                            std::vector<Curve*> table);

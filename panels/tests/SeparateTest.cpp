@@ -427,8 +427,9 @@ bool SamePoints(const std::vector<std::vector<Point2D>>& a,
   return true;
 }
 
-// Overlapping star-shaped envelopes, some left open, and loose polylines over them - inside,
-// outside, across edges and touching them: the distribution through the flat envelopes and
+// Overlapping star-shaped envelopes, some left open, now and then a triangle with one long
+// side, and loose polylines over them - inside, outside, across edges, touching them and
+// ending at their joints: the distribution through the flat envelopes and
 // their bands puts every piece where the plain walks put it, cut at the same points.
 TEST_F(SeparateTest, DistributionMatchesThePlainWalksOverTheEnvelopes) {
   std::mt19937 rng(91);
@@ -444,6 +445,17 @@ TEST_F(SeparateTest, DistributionMatchesThePlainWalksOverTheEnvelopes) {
         double a = 2 * M_PI * i / n, r = 30 + 30 * unit(rng);
         ring.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
       }
+      // A right triangle whose legs are many short pieces and whose long side is one, which
+      // reaches over all the envelope's bands with the box's corner outside it.
+      if (round % 3 == 0 && k == 0) {
+        ring.clear();
+        for (int i = 0; i < 30; ++i)
+          ring.push_back({centre.x - 40 + 80.0 * i / 30, centre.y - 40});
+        for (int i = 0; i < 30; ++i)
+          ring.push_back({centre.x + 40, centre.y - 40 + 80.0 * i / 30});
+        ring.push_back({centre.x + 40, centre.y + 40});
+        n = static_cast<int>(ring.size());
+      }
       bool open = rng() % 6 == 0;
       for (std::vector<Panel2D*>* side : {&fast, &plain}) {
         Panel2D* p = NewPanel2D();
@@ -451,7 +463,8 @@ TEST_F(SeparateTest, DistributionMatchesThePlainWalksOverTheEnvelopes) {
         RealRect box = RealRectOfPoints(ring[0], ring[0]);
         for (int i = 0; i < n; ++i) {
           Point2D b = ring[(i + 1) % n];
-          if (open && i == n - 1) b = Interpolate2D(ring[i], b, 0.8);
+          // An open ring has a gap at its end and one halfway round.
+          if (open && (i == n - 1 || i == n / 2)) b = Interpolate2D(ring[i], b, 0.8);
           Curve* c = LineOf({ring[i], b});
           ExtendRealRect(b, box);
           c->prev = tail;
@@ -471,6 +484,19 @@ TEST_F(SeparateTest, DistributionMatchesThePlainWalksOverTheEnvelopes) {
         pts.push_back(
             {pts.back().x + 40 * (unit(rng) - 0.5), pts.back().y + 40 * (unit(rng) - 0.5)});
       if (i % 7 == 0) pts.back() = fast[i % 4]->envelopeList->line.points[0];
+      // From a ring's centre to one of its joints, and to just outside one: the inside test
+      // finds such a point on the envelope, however the envelope's points are laid out.
+      if (i % 7 == 3 || i % 7 == 5) {
+        int k = i % 4;
+        Point2D centre{60.0 + 70 * (k % 2), 60.0 + 70 * (k / 2)};
+        const Curve* piece = fast[k]->envelopeList;
+        for (int step = 0; step < i % 3 && piece->next; ++step)
+          piece = piece->next;
+        Point2D joint = piece->line.points[1];
+        Point2D out = Subtract2D(centre, joint);
+        double off = i % 7 == 5 ? 5e-4 / Distance2D(joint, centre) : 0;
+        pts = {centre, {joint.x + out.x * off, joint.y + out.y * off}};
+      }
       Curve* c = LineOf({pts[0]});
       for (size_t k = 1; k < pts.size(); ++k)
         AddPtToLineCurve(c->line, pts[k], true);
@@ -523,6 +549,8 @@ TEST_F(SeparateTest, EnvelopeFromOutlinePointsMatchesTheOneBuiltThroughCurves) {
       }
       for (int i = 0; i < n; ++i)
         pieces.push_back({bulge[i], bulge[i + 1]});
+      // Now and then a piece that stops short of the next one's start.
+      if (round % 8 == 4) pieces[n / 2][1] = Interpolate2D(bulge[n / 2], bulge[n / 2 + 1], 0.9);
       pieces.push_back({{100, 0}, {100, 100}});
       pieces.push_back({{100, 100}, {100, 100}});
       pieces.push_back({{100, 100}, {0, 100}});
