@@ -72,6 +72,10 @@ struct EntityRange {
   size_t entities = 0;
   DXFBlock block;        // the range's groups, newest first
   std::string lastLayer; // the current layer after the range
+  // The groups as an array, newest first, and the places in it of those whose layer is the
+  // one before the range.
+  std::vector<DXFEntGroup*> groups;
+  std::vector<size_t> unset;
 };
 
 // Reads one range with a reader of its own (its pairs, entity state, current layer and
@@ -89,6 +93,10 @@ void ReadRange(EntityRange& range, std::string_view text, std::atomic<bool>& giv
     // The readers took the pairs as the scan did, or the scan was wrong.
     if (met != range.entities) givenUp = true;
     range.lastLayer = r.currentLayer;
+    for (DXFEntGroup* g = range.block.groups; g; g = g->next) {
+      if (g->layerName == UnsetLayer) range.unset.push_back(range.groups.size());
+      range.groups.push_back(g);
+    }
   } catch (...) {
     givenUp = true;
   }
@@ -96,16 +104,14 @@ void ReadRange(EntityRange& range, std::string_view text, std::atomic<bool>& giv
 
 // Puts a range's groups (newest first) on the block as the reading as one would have made
 // them: its first group joins the block's newest when the curves of both would have gone to
-// one group.
-void JoinRange(DXFBlock* block, DXFEntGroup* groups, const std::string& layerBefore) {
-  if (!groups) return;
-  DXFEntGroup* newer = nullptr;
-  DXFEntGroup* first = groups;
-  for (DXFEntGroup* g = groups; g; g = g->next) {
-    if (g->layerName == UnsetLayer) g->layerName = layerBefore;
-    if (g->next) newer = g;
-    first = g;
-  }
+// one group (and leaves the range's array).
+void JoinRange(DXFBlock* block, EntityRange& range, const std::string& layerBefore) {
+  std::vector<DXFEntGroup*>& groups = range.groups;
+  if (groups.empty()) return;
+  for (size_t k : range.unset)
+    groups[k]->layerName = layerBefore;
+  DXFEntGroup* first = groups.back();
+  DXFEntGroup* newer = groups.size() > 1 ? groups[groups.size() - 2] : nullptr;
   DXFEntGroup* head = block->groups;
   if (head && !head->insert && head->curves && !first->insert && first->curves &&
       head->layerName == first->layerName) {
@@ -116,12 +122,13 @@ void JoinRange(DXFBlock* block, DXFEntGroup* groups, const std::string& layerBef
     first->curves = first->oldest = nullptr;
     first->count = 0;
     delete first;
+    groups.pop_back();
     if (!newer) return;
     newer->next = head;
   } else {
     first->next = head;
   }
-  block->groups = groups;
+  block->groups = groups.front();
 }
 
 } // namespace
@@ -164,10 +171,20 @@ bool ReadEntitiesShared(DXFReader& whole, DXFBlock* block) {
     return false;
   }
   std::string layer = whole.currentLayer;
+  bool arrayed = !block->groups;
   for (EntityRange& r : ranges) {
-    JoinRange(block, r.block.groups, layer);
+    JoinRange(block, r, layer);
     r.block.groups = nullptr;
     if (r.lastLayer != UnsetLayer) layer = r.lastLayer;
+  }
+  if (arrayed) {
+    size_t total = 0;
+    for (const EntityRange& r : ranges)
+      total += r.groups.size();
+    block->groupArray.reserve(total);
+    for (size_t k = ranges.size(); k-- > 0;)
+      block->groupArray.insert(block->groupArray.end(), ranges[k].groups.begin(),
+                               ranges[k].groups.end());
   }
   whole.currentLayer = layer;
   whole.SkipTo(scan.end, scan.lines);

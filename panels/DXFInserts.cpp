@@ -319,8 +319,8 @@ void ProcessEntList(DXFBlock* block) {
   std::vector<PendingInsert> pending;
   bool together = parallel::SharesOut();
   bool settled = true;
-  for (DXFEntGroup* g = block->groups; g; g = g->next) {
-    if (g->curves || !g->insert) continue;
+  ForEachGroup(block, [&](DXFEntGroup* g) {
+    if (g->curves || !g->insert) return;
     const std::string* name = g->insert->blockName;
     if (!name || !blockIndex.count(*name)) ExpandInserts(pending);
     DXFBlock* target = findBlock(name);
@@ -330,7 +330,7 @@ void ProcessEntList(DXFBlock* block) {
     }
     if (!target) {
       DebugWarn("1 in ProcessEntList");
-      continue;
+      return;
     }
     // A block reached again while it is being expanded inserts itself: expanding it would
     // never end.
@@ -339,7 +339,7 @@ void ProcessEntList(DXFBlock* block) {
         ShowMsg("Block \"" + *g->insert->blockName + "\" inserts itself : that insert is left out");
       recursionShown = true;
       DXFReadProblem = true;
-      continue;
+      return;
     }
     if (depth > MaxInsertDepth) {
       if (!depthShown)
@@ -347,7 +347,7 @@ void ProcessEntList(DXFBlock* block) {
                 "\" is left out");
       depthShown = true;
       DXFReadProblem = true;
-      continue;
+      return;
     }
     int32_t index = -1;
     if (g->insert->layerName) {
@@ -362,7 +362,7 @@ void ProcessEntList(DXFBlock* block) {
     int64_t count = target->settled ? target->curveCount : BlockCurves(target);
     if (count == 0) {
       settled = false;
-      continue;
+      return;
     }
     if (expandedCurves + count > MaxExpandedCurves) {
       ExpandInserts(pending);
@@ -372,17 +372,17 @@ void ProcessEntList(DXFBlock* block) {
                 "out");
       expansionShown = true;
       DXFReadProblem = true;
-      continue;
+      return;
     }
     expandedCurves += count;
     if (together && target->settled) {
       pending.push_back({g, target, index});
-      continue;
+      return;
     }
     bool layers = LayersWithCopies();
     CopyInsert(g, target, layers ? index : -1);
     if (!layers && index >= 0) AddInsertLayerIndexToCurveList(g, index);
-  }
+  });
   ExpandInserts(pending);
   --depth;
   block->expanding = 0;
@@ -409,10 +409,10 @@ void BlocksToHPCurve(std::vector<Curve*>* order) {
   size_t total = 0;
   Curve* tail = nullptr;
   bool first = true;
-  for (DXFEntGroup* g = result->groups; g; g = g->next) {
+  ForEachGroup(result, [&](DXFEntGroup* g) {
     Curve* c = g->curves;
     g->curves = nullptr;
-    if (!c) continue;
+    if (!c) return;
     if (order) runs.emplace_back(c, total);
     total += static_cast<size_t>(g->count);
     g->count = 0;
@@ -428,7 +428,7 @@ void BlocksToHPCurve(std::vector<Curve*>* order) {
     if (!DebugOn() && g->oldest) {
       tail = g->oldest;
       first = false;
-      continue;
+      return;
     }
     for (; c; c = c->next) {
       if (DebugOn() && !c->firstDxfLayer)
@@ -436,7 +436,7 @@ void BlocksToHPCurve(std::vector<Curve*>* order) {
       first = false;
       tail = c;
     }
-  }
+  });
   if (!order) return;
   // The groups' runs of the joined list are walked side by side, each by its count.
   order->reserve(total);

@@ -1,8 +1,11 @@
 #include "panels/DXFRead.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/Globals.h"
@@ -86,13 +89,47 @@ DXFReader::~DXFReader() {
   delete entity_;
 }
 
-bool DXFReader::ReadLine(std::string_view& line) {
+namespace {
+
+// Where the line from `at` ends: the first CR or LF, or `n`. A drawing's lines are a few
+// characters long, so they are looked through eight bytes at a time instead of byte by byte,
+// whose loop misses its exit on nearly every line.
+size_t LineEnd(const char* text, size_t at, size_t n) {
+  constexpr uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+  for (; at + 8 <= n; at += 8) {
+    uint64_t w;
+    std::memcpy(&w, text + at, 8);
+    uint64_t lf = w ^ (Ones * '\n'), cr = w ^ (Ones * '\r');
+    // The lowest byte flagged is the first that is zero (above it a borrow may flag more).
+    uint64_t found = ((lf - Ones) & ~lf & Highs) | ((cr - Ones) & ~cr & Highs);
+    if (found) return at + static_cast<size_t>(std::countr_zero(found) >> 3);
+  }
+  while (at < n && text[at] != '\n' && text[at] != '\r')
+    ++at;
+  return at;
+}
+
+[[gnu::always_inline]] inline std::string_view BlankTrimmed(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t'))
+    ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t'))
+    --b;
+  return s.substr(a, b - a);
+}
+
+inline bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+// Called for both lines of every pair: kept in the pair reading's own loop.
+[[gnu::always_inline]] inline bool DXFReader::ReadLine(std::string_view& line) {
   size_t n = text_.size();
   if (pos_ >= n) return false;
   const char* text = text_.data();
-  size_t end = pos_;
-  while (end < n && text[end] != '\n' && text[end] != '\r')
-    ++end;
+  size_t end = LineEnd(text, pos_, n);
   line = std::string_view(text + pos_, end - pos_);
   if (end == n) {
     pos_ = n;
@@ -101,7 +138,8 @@ bool DXFReader::ReadLine(std::string_view& line) {
     if (text[end] == '\r' && pos_ < n && text[pos_] == '\n') ++pos_;
   }
   ++linesRead_;
-  if (totalLines_ > 0 && linesRead_ % 100 == 0) ShowProgress();
+  if (totalLines_ > 0 && linesRead_ % 100 == 0) [[unlikely]]
+    ShowProgress();
   return true;
 }
 
@@ -147,10 +185,20 @@ bool DXFReader::ReadPair() {
   if (!ReadLine(line)) return false;
   pairStart_ = at;
   linesBeforePair_ = before;
-  code_ = ParseGroupCode(Trim(line));
+  std::string_view code = BlankTrimmed(line);
+  // Nearly every code is one to three digits: taken here, the rest by the full rule.
+  if (code.size() - 1 < 3 && IsDigit(code[0]) && (code.size() < 2 || IsDigit(code[1])) &&
+      (code.size() < 3 || IsDigit(code[2]))) [[likely]] {
+    int32_t v = code[0] - '0';
+    for (size_t k = 1; k < code.size(); ++k)
+      v = v * 10 + (code[k] - '0');
+    code_ = v;
+  } else {
+    code_ = ParseGroupCode(code);
+  }
   if (!ReadLine(line)) line = {};
   rawLine_ = line;
-  trimmed_ = Trim(line);
+  trimmed_ = BlankTrimmed(line);
   valueMade_ = rawMade_ = upperMade_ = false;
   return true;
 }

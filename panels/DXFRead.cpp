@@ -208,7 +208,11 @@ void KillDXFBlocks() {
   while (DXFBlocks) {
     DXFBlock* b = DXFBlocks;
     DXFBlocks = b->next;
-    KillGroups(b->groups);
+    ForEachGroup(b, [](DXFEntGroup* g) {
+      g->next = nullptr;
+      KillGroups(g);
+    });
+    b->groups = nullptr;
     delete b->name;
     delete b;
   }
@@ -292,14 +296,14 @@ void ParseDXF(std::string_view text, std::vector<Curve*>* order) {
   // node on all threads, the others one by one.
   std::vector<std::pair<DXFEntGroup*, LayerIndexNode*>> owners;
   for (DXFBlock* b = DXFBlocks; b; b = b->next)
-    for (DXFEntGroup* g = b->groups; g; g = g->next) {
+    ForEachGroup(b, [&](DXFEntGroup* g) {
       // An insert group holds no curves of its own; its layer is the insert's.
-      if (g->insert) continue;
+      if (g->insert) return;
       int32_t index = FindDXFLayer(g->layerName);
       if (index < 0) index = AddDXFLayer(g->layerName);
       g->layerIndex = index;
       if (index >= 0) owners.emplace_back(g, SharedLayerIndexNode(index, nullptr));
-    }
+    });
   std::vector<uint8_t> listed(owners.size(), 0);
   parallel::For(owners.size(), 64, [&](size_t begin, size_t end) {
     for (size_t k = begin; k < end; ++k) {

@@ -68,6 +68,11 @@ struct DXFBlock {
   // Expanded with every insert of it taken in: expanding it again changes nothing.
   uint8_t settled = 0;
   int64_t curveCount = 0; // once settled
+  // The groups newest first, as the reading of an ENTITIES section on all threads leaves
+  // them: the walks over a large drawing's hundreds of thousands of groups then ask for the
+  // groups ahead of them instead of waiting on each. It stands for the list only while its
+  // first is the list's first (groups only ever come in front).
+  std::vector<DXFEntGroup*> groupArray;
 };
 extern DXFBlock* DXFBlocks;
 

@@ -39,6 +39,27 @@ void ReadEntity(DXFReader& r, const std::string& keyword);
 void PushLayerIndex(Curve* c, int32_t index);
 // Returns the chain's last curve, and adds the chain's curves to `length`.
 Curve* LinkChainAtHead(Curve*& head, Curve* chain, int64_t* length = nullptr);
+// Calls each(group) for the block's groups, newest first; `each` may give the group back.
+template <class F> void ForEachGroup(const DXFBlock* block, F each) {
+  const std::vector<DXFEntGroup*>& array = block->groupArray;
+  if (array.empty() || array.front() != block->groups) {
+    for (DXFEntGroup* g = block->groups; g;) {
+      DXFEntGroup* next = g->next;
+      each(g);
+      g = next;
+    }
+    return;
+  }
+  constexpr size_t Ahead = 16;
+  for (size_t k = 0; k < array.size(); ++k) {
+    if (k + Ahead < array.size()) {
+      const char* g = reinterpret_cast<const char*>(array[k + Ahead]);
+      __builtin_prefetch(g);
+      __builtin_prefetch(g + sizeof(DXFEntGroup) - 1);
+    }
+    each(array[k]);
+  }
+}
 // The entities of the section from the reader's place, read in ranges side by side into
 // `block`; false, with nothing read, when the section is to be read as one.
 bool ReadEntitiesShared(DXFReader& whole, DXFBlock* block);

@@ -201,6 +201,45 @@ TEST_F(DXFReadTest, LinesEndAtCrLfOrCrLf) {
   }
 }
 
+TEST_F(DXFReadTest, PairsReadTheSameWhereverTheirLinesFallInTheText) {
+  // Lines are looked through several bytes at a time: each line end at every place of such a
+  // stretch, values shorter and longer than one, codes with blanks and signs.
+  const std::vector<std::pair<std::string, std::pair<int32_t, std::string>>> lines = {
+      {"  0", {0, "LINE"}},           {" 10", {10, "12345.678900001"}},
+      {"20", {20, "1"}},              {"\t8 ", {8, " A long layer name, longer than two stretches "}},
+      {"1071", {1071, ""}},           {"-1", {-1, "x"}},
+      {"+5", {5, "ABCDEFG"}},         {"0010", {10, "ABCDEFGH"}},
+      {"999", {999, "ABCDEFGHI"}},    {"  1", {1, "\t tabbed \t"}},
+  };
+  for (const char* eol : {"\n", "\r\n", "\r"})
+    for (size_t shift = 0; shift < 9; ++shift) {
+      std::string text = "999\n" + std::string(shift, 'z') + "\n";
+      for (const auto& [code, pair] : lines)
+        text += code + eol + pair.second + eol;
+      // The last value without its line end.
+      text += "1";
+      text += eol;
+      text += "end";
+      SCOPED_TRACE("eol " + std::to_string(eol[0]) + " shift " + std::to_string(shift));
+      DXFReader r(text);
+      ASSERT_TRUE(r.ReadPair());
+      EXPECT_EQ(r.Value(), std::string(shift, 'z'));
+      for (const auto& [code, pair] : lines) {
+        ASSERT_TRUE(r.ReadPair());
+        EXPECT_EQ(r.Code(), pair.first) << code;
+        std::string raw = pair.second;
+        EXPECT_EQ(r.RawValue(), raw);
+        size_t a = raw.find_first_not_of(" \t"), b = raw.find_last_not_of(" \t");
+        EXPECT_EQ(r.Value(), a == std::string::npos ? "" : raw.substr(a, b - a + 1));
+      }
+      ASSERT_TRUE(r.ReadPair());
+      EXPECT_EQ(r.Code(), 1);
+      EXPECT_EQ(r.Value(), "end");
+      EXPECT_FALSE(r.ReadPair());
+      EXPECT_EQ(r.LinesRead(), static_cast<int32_t>(2 * lines.size() + 4));
+    }
+}
+
 TEST_F(DXFReadTest, TheResultRunsFromTheLastEntityToTheFirst) {
   auto curves = Parse(Entities(Line("A", 0, 0, 1, 0) + Line("A", 0, 0, 2, 0) +
                                Line("B", 0, 0, 3, 0) + Line("A", 0, 0, 4, 0)));
