@@ -90,316 +90,106 @@ size_t Threads() {
 
 constexpr size_t PieceSize = 256;
 
-// Curve ends are found through a grid of cells twice as wide as the largest distance
-// searched, so that the ends within reach of an end lie in the cells next to its own. The
-// curves never move while they are traced: the cells are kept sorted column by column, and
-// each occupied cell knows where its neighbouring columns' cells begin, so a search goes
-// from the end's own cell to its neighbours without a lookup in a big table. A cell holds
-// up to two ends itself (most cells of a drawing hold the one point where two pieces
-// meet), so a search reads no further table for them. Far out, where the cell numbers
-// stop, all ends share the outermost cells; within a crowded cell the ends are sorted by
-// x, so that it is searched by halving.
-// Searches are made from curve ends only, named by slot: 2 * id for the first, 2 * id + 1
-// for the last.
-class EndGrid {
-public:
-  explicit EndGrid(double reach) : cell_(2 * reach) {}
-  // Asks for the cell of the end at `slot` to be fetched.
-  void Prefetch(int slot) const { __builtin_prefetch(&cells_[slotCell_[slot]]); }
-  // The column of an x, as the cells are laid out.
-  int32_t Column(double x) const { return Coord(x); }
-  // The ends by slot; they must stay in place while the grid is used. The lowest and
-  // highest column of the ends come with them, from the walk that put them in place.
-  void Build(const Point2D* ends, uint32_t count, int32_t lowX, int32_t highX) {
-    ends_ = ends;
-    Columns columns = SortedByCell(count, lowX, highX);
-    FilledTable<RowEntry>& rows = columns.rows;
-    const size_t columnCount = columns.bounds.size() - 1;
-    // Runs of one row within a column: the cells.
-    auto eachCell = [&](size_t c, auto f) {
-      uint32_t end = columns.bounds[c + 1];
-      for (uint32_t i = columns.bounds[c]; i < end;) {
-        uint32_t j = i + 1;
-        while (j < end && rows[j].y == rows[i].y)
-          ++j;
-        f(i, j);
-        i = j;
-      }
-    };
-    // Pieces of columns put their rows in order and count their cells, then fill them in
-    // from where the ones before end.
-    struct Sizes {
-      size_t cells = 0, spilled = 0;
-    };
-    const size_t pieces = (columnCount + ColumnPiece - 1) / ColumnPiece;
-    std::vector<Sizes> at(pieces + 1);
-    ForPieces(columnCount, ColumnPiece, [&](size_t piece, size_t begin, size_t end) {
-      Sizes& s = at[piece + 1];
-      for (size_t c = begin; c < end; ++c) {
-        if (!columns.sorted && columns.bounds[c + 1] - columns.bounds[c] > 1)
-          std::sort(columns.rows.begin() + columns.bounds[c],
-                    columns.rows.begin() + columns.bounds[c + 1]);
-        eachCell(c, [&](uint32_t i, uint32_t j) {
-          ++s.cells;
-          if (j - i > 2) s.spilled += j - i;
-        });
-      }
-    });
-    for (size_t k = 0; k < pieces; ++k) {
-      at[k + 1].cells += at[k].cells;
-      at[k + 1].spilled += at[k].spilled;
-    }
-    cells_.Allocate(at[pieces].cells);
-    spill_.Allocate(at[pieces].spilled);
-    slotCell_.Allocate(count);
-    ForPieces(columnCount, ColumnPiece, [&](size_t piece, size_t begin, size_t end) {
-      size_t cell = at[piece].cells, spill = at[piece].spilled;
-      for (size_t c = begin; c < end; ++c) {
-        int32_t x = columns.xs.empty() ? columns.lowX + static_cast<int32_t>(c) : columns.xs[c];
-        eachCell(c, [&](uint32_t i, uint32_t j) {
-          Cell cl{x, rows[i].y, -1, -1, rows[i].slot, j - i > 1 ? rows[i + 1].slot : -1};
-          if (j - i > 2) {
-            cl.first = static_cast<int32_t>(spill);
-            cl.second = -static_cast<int32_t>(j - i);
-            for (uint32_t k = i; k < j; ++k)
-              spill_[spill++] = rows[k].slot;
-            // Crowded cells are searched by halving on x.
-            if (j - i > Crowded)
-              std::sort(spill_.begin() + cl.first, spill_.begin() + static_cast<long>(spill),
-                        [&](int32_t a, int32_t b) { return XBefore(a, b); });
-          }
-          for (uint32_t k = i; k < j; ++k)
-            slotCell_[rows[k].slot] = static_cast<int32_t>(cell);
-          cells_[cell++] = cl;
-        });
-      }
-    });
-    columns = Columns();
-    // The first cell of the columns either side at or above the row below: the cells are
-    // in column order, so each side's target only moves on from where a piece finds it.
-    ForPieces(cells_.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
-      auto below = [](const Cell& a, int64_t tx, int64_t ty) {
-        return a.x < tx || (a.x == tx && a.y < ty);
-      };
-      auto firstAt = [&](int64_t tx, int64_t ty) {
-        return static_cast<size_t>(
-            std::partition_point(cells_.begin(), cells_.end(),
-                                 [&](const Cell& a) { return below(a, tx, ty); }) -
-            cells_.begin());
-      };
-      const int64_t x0 = cells_[begin].x, y0 = int64_t{cells_[begin].y} - 1;
-      size_t left = firstAt(x0 - 1, y0), right = firstAt(x0 + 1, y0);
-      for (size_t k = begin; k < end; ++k) {
-        Cell& c = cells_[k];
-        const int64_t ty = int64_t{c.y} - 1;
-        while (left < cells_.size() && below(cells_[left], int64_t{c.x} - 1, ty))
-          ++left;
-        while (right < cells_.size() && below(cells_[right], int64_t{c.x} + 1, ty))
-          ++right;
-        if (left < cells_.size() && cells_[left].x == int64_t{c.x} - 1 &&
-            cells_[left].y <= int64_t{c.y} + 1)
-          c.left = static_cast<int32_t>(left);
-        if (right < cells_.size() && cells_[right].x == int64_t{c.x} + 1 &&
-            cells_[right].y <= int64_t{c.y} + 1)
-          c.right = static_cast<int32_t>(right);
-      }
-    });
-  }
-  // Gives the tables back; the grid finds nothing after it.
-  void Release() {
-    cells_.Release();
-    spill_.Release();
-    slotCell_.Release();
-    ends_ = nullptr;
-  }
-  // Every curve with an end in the cells that the reach around p meets and, in a crowded
-  // cell, within twice the reach of p in x; p is the end at `slot` and reach at most the
-  // grid's. A curve may come twice.
-  template <class F> void Near(int slot, const Point2D& p, double reach, F each) const {
-    const Cell& own = cells_[slotCell_[slot]];
-    // The neighbouring columns' cells lie far from it in the table.
-    if (own.left >= 0) __builtin_prefetch(&cells_[own.left]);
-    if (own.right >= 0) __builtin_prefetch(&cells_[own.right]);
-    int64_t x0 = std::max<int64_t>(Coord(p.x - reach), int64_t{own.x} - 1);
-    int64_t x1 = std::min<int64_t>(Coord(p.x + reach), int64_t{own.x} + 1);
-    int64_t y0 = std::max<int64_t>(Coord(p.y - reach), int64_t{own.y} - 1);
-    int64_t y1 = std::min<int64_t>(Coord(p.y + reach), int64_t{own.y} + 1);
-    // Twice the reach: rounding cannot put an end within reach outside it.
-    double lo = p.x - 2 * reach, hi = p.x + 2 * reach;
-    for (int64_t x = x0; x <= x1; ++x) {
-      int32_t from = x < own.x ? own.left : x > own.x ? own.right : slotCell_[slot];
-      if (from < 0) continue;
-      if (x == own.x && from > 0 && cells_[from - 1].x == own.x && cells_[from - 1].y >= y0) --from;
-      for (size_t k = static_cast<size_t>(from); k < cells_.size() && cells_[k].x == x; ++k) {
-        const Cell& c = cells_[k];
-        if (c.y > y1) break;
-        if (c.y < y0) continue;
-        if (c.second >= -1) {
-          each(c.first / 2);
-          if (c.second >= 0) each(c.second / 2);
-          continue;
-        }
-        auto begin = spill_.begin() + c.first, end = begin - c.second;
-        if (-c.second <= static_cast<int32_t>(Crowded)) {
-          for (auto it = begin; it != end; ++it)
-            each(*it / 2);
-          continue;
-        }
-        // Not a number is never within reach, and sorts last.
-        if (std::isnan(lo) || std::isnan(hi)) continue;
-        auto first = std::partition_point(begin, end, [&](int32_t s) { return ends_[s].x < lo; });
-        for (auto it = first; it != end && ends_[*it].x <= hi; ++it)
-          each(*it / 2);
-      }
-    }
-  }
+// A curve's first or last point as it came: the ends of its point array, else its start and
+// end points.
+Point2D EndAsCame(const Curve* c, bool last) {
+  const PointArrayHeader* a = CurvePoints(c);
+  if (a && a->count > 0) return a->points[last ? a->count - 1 : 0];
+  return last ? c->endPoint : c->startPoint;
+}
 
-  // Calls link(a, b) for enough pairs of the curves that `takes` lets in, with ends in one
-  // cell or in cells next to each other, that all such curves are linked through them: the
-  // cells are gone through in their order, each linked to those after it around it, instead
-  // of a search from every end far apart in the table. A crowded cell links nothing here:
-  // `crowded` gets each of its ends instead, to be searched from as Near does.
-  template <class T, class L, class C> void LinkNeighbours(T takes, L link, C crowded) const {
-    // The first curve of a cell that counts, -1 for none or when it is crowded.
-    auto firstOf = [&](const Cell& c) {
-      if (c.second >= -1) {
-        if (takes(c.first / 2)) return c.first / 2;
-        return c.second >= 0 && takes(c.second / 2) ? c.second / 2 : -1;
-      }
-      if (-c.second > static_cast<int32_t>(Crowded)) return -1;
-      for (int32_t k = c.first; k < c.first - c.second; ++k)
-        if (takes(spill_[k] / 2)) return spill_[k] / 2;
-      return -1;
-    };
-    ForPieces(cells_.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
-      for (size_t k = begin; k < end; ++k) {
-        const Cell& c = cells_[k];
-        if (c.second < -static_cast<int32_t>(Crowded)) {
-          for (int32_t i = c.first; i < c.first - c.second; ++i)
-            crowded(spill_[i]);
-          continue;
-        }
-        int first = firstOf(c);
-        if (first < 0) continue;
-        if (c.second >= 0) {
-          if (takes(c.second / 2)) link(first, c.second / 2);
-        } else if (c.second < -1) {
-          for (int32_t i = c.first; i < c.first - c.second; ++i)
-            if (takes(spill_[i] / 2)) link(first, spill_[i] / 2);
-        }
-        // The cells after it around it: the next one up in its column, and up to three in
-        // the column to the right.
-        if (k + 1 < cells_.size() && cells_[k + 1].x == c.x &&
-            int64_t{cells_[k + 1].y} == int64_t{c.y} + 1) {
-          int other = firstOf(cells_[k + 1]);
-          if (other >= 0) link(first, other);
-        }
-        if (c.right < 0) continue;
-        for (size_t m = static_cast<size_t>(c.right);
-             m < cells_.size() && int64_t{cells_[m].x} == int64_t{c.x} + 1 &&
-             int64_t{cells_[m].y} <= int64_t{c.y} + 1;
-             ++m) {
-          int other = firstOf(cells_[m]);
-          if (other >= 0) link(first, other);
-        }
-      }
-    });
+// Asks for the part of a curve's record that holds its type and points (a line of one
+// piece holds them in the record) to be fetched: walks over the curves in list order read
+// records far apart.
+void FetchEnds(const Curve* c) {
+  const char* at = reinterpret_cast<const char*>(c);
+  __builtin_prefetch(&c->curveType);
+  __builtin_prefetch(at + sizeof(Curve) - 1);
+}
+
+// How far ahead in list order a walk over the records asks for them.
+constexpr size_t FetchAhead = 16;
+
+// Curve ends are found through a grid of cells twice as wide as the largest distance
+// searched, so that the ends within reach of an end lie in its own cell or the ones next to
+// it. Far out, where the cell numbers stop, all ends share the outermost cells. Ends are
+// named by slot: 2 * id for a curve's first, 2 * id + 1 for its last.
+class CellGrid {
+public:
+  explicit CellGrid(double reach) : size_(2 * reach) {}
+  int32_t Coord(double v) const {
+    double c = std::floor(v / size_);
+    if (!(c > -2e9)) return -2000000000;
+    if (c > 2e9) return 2000000000;
+    return static_cast<int32_t>(c);
   }
 
 private:
-  static constexpr uint32_t Crowded = 16;
-  static constexpr size_t ColumnPiece = 256;
-  struct Cell {
-    int32_t x, y;
-    int32_t left, right; // see Build; -1: none there
-    // Its ends when it holds one or two (the second -1 when one); when it holds more,
-    // where they begin in the spill table and, negated, how many.
-    int32_t first, second;
-  };
-  struct RowEntry {
-    int32_t y; // the cell's row
-    int32_t slot;
-    bool operator<(const RowEntry& o) const { return y != o.y ? y < o.y : slot < o.slot; }
-  };
-  // The ends by column, then row, then slot; column c ends where bounds[c + 1] says, and
-  // lies at lowX + c or, when they are given, at xs[c].
-  struct Columns {
-    FilledTable<RowEntry> rows;
-    Table<uint32_t> bounds;
-    std::vector<int32_t> xs;
-    int32_t lowX = 0;
-    bool sorted = false; // else each column's rows are still to be put in order
-  };
-  // Columns are counted out when they span no more than the ends (as they do unless some
-  // lie far out); the rows of a column are few.
-  Columns SortedByCell(uint32_t count, int32_t lowX, int32_t highX) const {
-    Columns out;
-    out.lowX = lowX;
-    uint64_t span = count ? static_cast<uint64_t>(int64_t{highX} - out.lowX) + 1 : 0;
-    out.rows.Allocate(count);
-    if (span > uint64_t{count} + 1024) {
-      struct Entry {
-        int32_t x, y, slot;
-      };
-      Table<Entry> sorted(count);
-      for (uint32_t i = 0; i < count; ++i)
-        sorted[i] = {Coord(ends_[i].x), Coord(ends_[i].y), static_cast<int32_t>(i)};
-      std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
-        if (a.x != b.x) return a.x < b.x;
-        return a.y != b.y ? a.y < b.y : a.slot < b.slot;
-      });
-      out.bounds.push_back(0);
-      for (uint32_t i = 0; i < count; ++i) {
-        out.rows[i] = {sorted[i].y, sorted[i].slot};
-        if (i + 1 == count || sorted[i + 1].x != sorted[i].x) {
-          out.bounds.push_back(i + 1);
-          out.xs.push_back(sorted[i].x);
-        }
-      }
-      out.sorted = true;
-      return out;
+  double size_;
+};
+
+// The ends of the curves that take part in the tracing, by cell, laid out once to find the
+// components and released then: column by column, within a column by row, then by slot.
+class EndCells {
+public:
+  explicit EndCells(const CellGrid& grid) : grid_(grid) {}
+
+  // The ends at the slots below `slots` of the curves `takes` lets in, `end(slot)` giving
+  // each and `fetch(curve)` asking for a curve's ends ahead of time; the lowest and highest
+  // column of them all come with them, from the walk that looked at them first.
+  template <class E, class T, class F>
+  void Build(uint32_t slots, int32_t lowX, int32_t highX, E end, T takes, F fetch) {
+    // Columns are counted out when they span no more than the ends (as they do unless some
+    // lie far out); the rows of a column are few.
+    lowX_ = lowX;
+    const uint64_t span = slots ? static_cast<uint64_t>(int64_t{highX} - lowX) + 1 : 0;
+    if (span > uint64_t{slots} + 1024) {
+      SortSparse(slots, end, takes);
+      return;
     }
-    // A counting sort by column: the ends fall into a few runs of slots, each counted and
+    // A counting sort by column: the ends fall into a few runs of curves, each counted and
     // scattered by one thread into places of its own, so that no count is shared between
-    // threads. The order within a column is set by sorting it where its cells are counted.
-    const size_t runs = std::clamp<size_t>(count / std::max<uint64_t>(span, 1), 1, Threads());
-    const size_t width = static_cast<size_t>(span);
-    FilledTable<uint32_t> at; // by run, then column: how many, then where the next goes
-    at.Allocate(runs * width);
-    ForPieces(at.size(), PieceSize, [&](size_t, size_t begin, size_t end) {
-      std::fill(at.begin() + static_cast<long>(begin), at.begin() + static_cast<long>(end), 0);
-    });
-    auto column = [&](size_t i) {
-      return static_cast<size_t>(int64_t{Coord(ends_[i].x)} - out.lowX);
-    };
+    // threads.
+    const size_t curves = slots / 2;
+    const size_t runs = std::clamp<size_t>(slots / std::max<uint64_t>(span, 1), 1, Threads());
     auto eachRun = [&](auto f) {
       parallel::For(runs, 1, [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k)
-          f(k, count * k / runs, count * (k + 1) / runs);
+          f(k, 2 * (curves * k / runs), 2 * (curves * (k + 1) / runs));
       });
     };
-    eachRun([&](size_t r, size_t begin, size_t end) {
+    const size_t width = static_cast<size_t>(span);
+    FilledTable<uint32_t> at; // by run, then column: how many, then where the next goes
+    at.Allocate(runs * width);
+    ForPieces(at.size(), PieceSize, [&](size_t, size_t begin, size_t last) {
+      std::fill(at.begin() + static_cast<long>(begin), at.begin() + static_cast<long>(last), 0);
+    });
+    eachRun([&](size_t r, size_t begin, size_t last) {
       uint32_t* counts = at.data() + r * width;
-      for (size_t i = begin; i < end; ++i)
-        ++counts[column(i)];
+      for (size_t i = begin; i < last; i += 2) {
+        if (i + 2 * FetchAhead < last) fetch(i / 2 + FetchAhead);
+        if (!takes(i / 2)) continue;
+        ++counts[Column(end(i).x)];
+        ++counts[Column(end(i + 1).x)];
+      }
     });
     const size_t sumPieces = (width + PieceSize - 1) / PieceSize;
     std::vector<uint32_t> sums(sumPieces + 1, 0);
-    ForPieces(width, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+    ForPieces(width, PieceSize, [&](size_t piece, size_t begin, size_t last) {
       uint32_t sum = 0;
       for (size_t r = 0; r < runs; ++r)
-        for (size_t c = begin; c < end; ++c)
+        for (size_t c = begin; c < last; ++c)
           sum += at[r * width + c];
       sums[piece + 1] = sum;
     });
     for (size_t k = 0; k < sumPieces; ++k)
       sums[k + 1] += sums[k];
-    Table<uint32_t>& bounds = out.bounds;
-    bounds.resize(width + 1);
-    ForPieces(width, PieceSize, [&](size_t piece, size_t begin, size_t end) {
+    const uint32_t count = sums[sumPieces];
+    bounds_.resize(width + 1);
+    ForPieces(width, PieceSize, [&](size_t piece, size_t begin, size_t last) {
       uint32_t next = sums[piece];
-      for (size_t c = begin; c < end; ++c) {
-        bounds[c] = next;
+      for (size_t c = begin; c < last; ++c) {
+        bounds_[c] = next;
         for (size_t r = 0; r < runs; ++r) {
           uint32_t n = at[r * width + c];
           at[r * width + c] = next;
@@ -407,33 +197,140 @@ private:
         }
       }
     });
-    bounds[width] = count;
-    eachRun([&](size_t r, size_t begin, size_t end) {
+    bounds_[width] = count;
+    rows_.Allocate(count);
+    eachRun([&](size_t r, size_t begin, size_t last) {
       uint32_t* next = at.data() + r * width;
-      for (size_t i = begin; i < end; ++i)
-        out.rows[next[column(i)]++] = {Coord(ends_[i].y), static_cast<int32_t>(i)};
+      for (size_t i = begin; i < last; ++i) {
+        if (i % 2 == 0 && i + 2 * FetchAhead < last) fetch(i / 2 + FetchAhead);
+        if (!takes(i / 2)) continue;
+        Point2D p = end(i);
+        rows_[next[Column(p.x)]++] = {grid_.Coord(p.y), static_cast<int32_t>(i)};
+      }
     });
-    return out;
+    at.Release();
+    // Within a column by row, then slot.
+    ForPieces(width, ColumnPiece, [&](size_t, size_t begin, size_t last) {
+      for (size_t c = begin; c < last; ++c)
+        if (bounds_[c + 1] - bounds_[c] > 1)
+          std::sort(rows_.begin() + bounds_[c], rows_.begin() + bounds_[c + 1]);
+    });
   }
-  // By x, not-a-number last, then by slot.
-  bool XBefore(int32_t a, int32_t b) const {
-    double xa = ends_[a].x, xb = ends_[b].x;
-    bool na = std::isnan(xa), nb = std::isnan(xb);
-    if (na != nb) return nb;
-    if (!na && xa != xb) return xa < xb;
-    return a < b;
+
+  void Release() {
+    rows_.Release();
+    Table<uint32_t>().swap(bounds_);
+    std::vector<int32_t>().swap(xs_);
   }
-  int32_t Coord(double v) const {
-    double c = std::floor(v / cell_);
-    if (!(c > -2e9)) return -2000000000;
-    if (c > 2e9) return 2000000000;
-    return static_cast<int32_t>(c);
+
+  // Calls link(a, b) for enough pairs of curves with ends in one cell or in cells next to
+  // each other that all such curves are linked through them: the curves of a cell in a
+  // row, and its first with the first of the cell above it and of the up to three cells in
+  // the column to its right.
+  template <class L> void LinkNeighbours(L link) const {
+    const size_t columns = bounds_.size() - 1;
+    ForPieces(columns, ColumnPiece, [&](size_t, size_t begin, size_t last) {
+      for (size_t c = begin; c < last; ++c) {
+        const uint32_t end = bounds_[c + 1];
+        const bool right = c + 1 < columns && int64_t{ColumnX(c + 1)} == int64_t{ColumnX(c)} + 1;
+        uint32_t q = right ? bounds_[c + 1] : 0;
+        const uint32_t qEnd = right ? bounds_[c + 2] : 0;
+        for (uint32_t i = bounds_[c]; i < end;) {
+          const int64_t y = rows_[i].y;
+          const int32_t first = rows_[i].slot / 2;
+          uint32_t j = i + 1;
+          for (; j < end && rows_[j].y == y; ++j)
+            link(rows_[j - 1].slot / 2, rows_[j].slot / 2);
+          if (j < end && rows_[j].y == y + 1) link(first, rows_[j].slot / 2);
+          if (right) {
+            while (q < qEnd && rows_[q].y < y - 1)
+              ++q;
+            for (uint32_t r = q; r < qEnd && rows_[r].y <= y + 1;) {
+              link(first, rows_[r].slot / 2);
+              const int32_t ry = rows_[r].y;
+              while (r < qEnd && rows_[r].y == ry)
+                ++r;
+            }
+          }
+          i = j;
+        }
+      }
+    });
   }
-  double cell_;
-  const Point2D* ends_ = nullptr;
-  FilledTable<Cell> cells_;
-  FilledTable<int32_t> spill_;    // the ends of the cells of more than two, cell by cell
-  FilledTable<int32_t> slotCell_; // the cell of each slot
+
+private:
+  static constexpr size_t ColumnPiece = 256;
+  struct RowEntry {
+    int32_t y; // the cell's row
+    int32_t slot;
+    bool operator<(const RowEntry& o) const { return y != o.y ? y < o.y : slot < o.slot; }
+  };
+
+  int32_t ColumnX(size_t c) const {
+    return xs_.empty() ? lowX_ + static_cast<int32_t>(c) : xs_[c];
+  }
+  size_t Column(double x) const {
+    return static_cast<size_t>(int64_t{grid_.Coord(x)} - lowX_);
+  }
+
+  // Ends spread far wider than they are many: sorted by cell, and only the columns that
+  // hold any are kept, each with its x.
+  template <class E, class T> void SortSparse(uint32_t slots, E end, T takes) {
+    struct Entry {
+      int32_t x, y, slot;
+      bool operator<(const Entry& o) const {
+        if (x != o.x) return x < o.x;
+        return y != o.y ? y < o.y : slot < o.slot;
+      }
+    };
+    // Pieces of slots put their ends in order, which are then merged pairwise.
+    const size_t pieceSlots = std::max<size_t>(PieceSize, 2 * ((slots / 2 + 63) / 64));
+    const size_t pieces = (slots + pieceSlots - 1) / pieceSlots;
+    std::vector<size_t> from(pieces + 1, 0);
+    ForPieces(slots, pieceSlots, [&](size_t piece, size_t begin, size_t last) {
+      size_t n = 0;
+      for (size_t i = begin; i < last; i += 2)
+        if (takes(i / 2)) n += 2;
+      from[piece + 1] = n;
+    });
+    for (size_t k = 0; k < pieces; ++k)
+      from[k + 1] += from[k];
+    const size_t count = from[pieces];
+    FilledTable<Entry> sorted;
+    sorted.Allocate(count);
+    ForPieces(slots, pieceSlots, [&](size_t piece, size_t begin, size_t last) {
+      size_t at = from[piece];
+      for (size_t i = begin; i < last; ++i) {
+        if (!takes(i / 2)) continue;
+        Point2D p = end(i);
+        sorted[at++] = {grid_.Coord(p.x), grid_.Coord(p.y), static_cast<int32_t>(i)};
+      }
+      std::sort(sorted.begin() + from[piece], sorted.begin() + at);
+    });
+    for (size_t width = 1; width < pieces; width *= 2)
+      parallel::For((pieces + 2 * width - 1) / (2 * width), 1, [&](size_t b, size_t e) {
+        for (size_t k = b; k < e; ++k) {
+          size_t lo = from[2 * width * k], mid = from[std::min(pieces, 2 * width * k + width)];
+          size_t hi = from[std::min(pieces, 2 * width * (k + 1))];
+          std::inplace_merge(sorted.begin() + lo, sorted.begin() + mid, sorted.begin() + hi);
+        }
+      });
+    rows_.Allocate(count);
+    bounds_.push_back(0);
+    for (size_t i = 0; i < count; ++i) {
+      rows_[i] = {sorted[i].y, sorted[i].slot};
+      if (i + 1 == count || sorted[i + 1].x != sorted[i].x) {
+        bounds_.push_back(static_cast<uint32_t>(i + 1));
+        xs_.push_back(sorted[i].x);
+      }
+    }
+  }
+
+  const CellGrid& grid_;
+  int32_t lowX_ = 0;
+  FilledTable<RowEntry> rows_;
+  Table<uint32_t> bounds_;  // column c's rows are [bounds_[c], bounds_[c + 1])
+  std::vector<int32_t> xs_; // each column's x, when not counted out from lowX_
 };
 
 // A set of curve ids with the smallest of them at hand: one bit per id, and one bit per
@@ -539,7 +436,7 @@ public:
          int32_t& counter, Curve** dropped, KivOrders* orders, bool byScan)
       : source_(source), shapes_(shapes), target_(target), dropped_(dropped), orders_(orders),
         counter_(counter), tol_(tolerance), byScan_(byScan), searchReach_(tolerance + 0.000001),
-        reach_(std::max(tolerance + 0.000001, 0.1)), curveGrid_(reach_) {
+        reach_(std::max(tolerance + 0.000001, 0.1)), grid_(reach_) {
     if (orders) {
       list_ = orders->source.data();
       listSize_ = orders->source.size();
@@ -564,12 +461,12 @@ public:
     }
     const size_t count = listSize_;
     flags_.Allocate(count);
-    ends_.Allocate(2 * count);
     const size_t pieces = (count + PieceSize - 1) / PieceSize;
     std::vector<std::pair<int32_t, int32_t>> columns(pieces);
     ForPieces(count, PieceSize, [&](size_t piece, size_t begin, size_t end) {
       int32_t low = INT32_MAX, high = INT32_MIN;
       for (size_t id = begin; id < end; ++id) {
+        if (id + FetchAhead < end) FetchEnds(list_[id + FetchAhead]);
         Curve* c = list_[id];
         const PointArrayHeader* a = CurvePoints(c);
         bool points = a && a->count > 0;
@@ -585,9 +482,7 @@ public:
         flags_[id] = static_cast<uint8_t>(InSource | (closedSelf ? ClosedSelf : 0) |
                                           (eligible ? Eligible : 0) |
                                           (points && a->count == 2 ? TwoPoints : 0));
-        ends_[2 * id] = first;
-        ends_[2 * id + 1] = last;
-        int32_t from = curveGrid_.Column(first.x), to = curveGrid_.Column(last.x);
+        int32_t from = grid_.Coord(first.x), to = grid_.Coord(last.x);
         low = std::min({low, from, to});
         high = std::max({high, from, to});
       }
@@ -600,8 +495,6 @@ public:
   }
 
   void Run() {
-    if (!byScan_)
-      curveGrid_.Build(ends_.data(), static_cast<uint32_t>(ends_.size()), lowX_, highX_);
     // Without a reach to split by, all the curves are one component.
     if (byScan_ || std::isnan(tol_))
       OneComponent();
@@ -620,10 +513,8 @@ public:
     });
     said.Show();
     // What only the searches needed goes before the orders are laid out.
-    curveGrid_.Release();
-    ends_.Release();
-    Table<int32_t>().swap(local_);
-    Table<int32_t>().swap(ids_);
+    local_.Release();
+    ids_.Release();
     Assemble();
   }
 
@@ -682,16 +573,22 @@ private:
 
   void OneComponent() {
     compOf_.Allocate(listSize_);
-    local_.resize(listSize_);
-    compBegin_.assign(1, 0);
+    local_.Allocate(listSize_);
+    size_t taking = 0;
+    for (size_t id = 0; id < listSize_; ++id)
+      taking += TakesPart(id) ? 1 : 0;
+    ids_.Allocate(taking);
+    compBegin_.Allocate(2);
+    compBegin_[0] = 0;
+    compBegin_[1] = static_cast<uint32_t>(taking);
+    size_t k = 0;
     for (size_t id = 0; id < listSize_; ++id) {
       compOf_[id] = -1;
       if (!TakesPart(id)) continue;
       compOf_[id] = 0;
-      local_[id] = static_cast<int32_t>(ids_.size());
-      ids_.push_back(static_cast<int32_t>(id));
+      local_[id] = static_cast<int32_t>(k);
+      ids_[k++] = static_cast<int32_t>(id);
     }
-    compBegin_.push_back(ids_.size());
   }
 
   // Curves join when an end of one lies in the cell of an end of the other or next to it:
@@ -701,23 +598,22 @@ private:
     const size_t n = listSize_;
     FilledTable<int32_t> parent;
     parent.Allocate(n);
-    compOf_.Allocate(n);
-    local_.resize(n);
     ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
       for (size_t id = begin; id < end; ++id)
         parent[id] = TakesPart(id) ? static_cast<int32_t>(id) : -1;
     });
     SharedGroups groups(parent);
-    auto takes = [&](int id) { return TakesPart(static_cast<size_t>(id)); };
-    curveGrid_.LinkNeighbours(
-        takes, [&](int a, int b) { groups.Join(a, b); },
-        [&](int slot) {
-          int32_t me = slot / 2;
-          if (!TakesPart(static_cast<size_t>(me))) return;
-          curveGrid_.Near(slot, ends_[slot], reach_, [&](int other) {
-            if (other != me && TakesPart(static_cast<size_t>(other))) groups.Join(me, other);
-          });
-        });
+    {
+      // The ends are all as they came: nothing is traced yet.
+      EndCells cells(grid_);
+      cells.Build(
+          static_cast<uint32_t>(2 * n), lowX_, highX_,
+          [&](size_t slot) { return EndAsCame(list_[slot / 2], slot & 1); },
+          [&](size_t id) { return TakesPart(id); }, [&](size_t id) { FetchEnds(list_[id]); });
+      cells.LinkNeighbours([&](int a, int b) { groups.Join(a, b); });
+    }
+    compOf_.Allocate(n);
+    local_.Allocate(n);
     // Roots numbered in list order; a component's number is its root's.
     size_t pieces = (n + PieceSize - 1) / PieceSize;
     std::vector<size_t> roots(pieces + 1, 0);
@@ -750,12 +646,13 @@ private:
           sizes[compOf_[id]].fetch_add(1, std::memory_order_relaxed);
         }
     });
-    compBegin_.assign(components + 1, 0);
+    compBegin_.Allocate(components + 1);
+    compBegin_[0] = 0;
     for (size_t k = 0; k < components; ++k)
       compBegin_[k + 1] = compBegin_[k] + sizes[k].load(std::memory_order_relaxed);
     for (size_t k = 0; k < components; ++k)
-      sizes[k].store(static_cast<uint32_t>(compBegin_[k]), std::memory_order_relaxed);
-    ids_.resize(compBegin_[components]);
+      sizes[k].store(compBegin_[k], std::memory_order_relaxed);
+    ids_.Allocate(compBegin_[components]);
     ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
       for (size_t id = begin; id < end; ++id)
         if (compOf_[id] >= 0)
@@ -1039,13 +936,12 @@ private:
   Curve* const* list_ = nullptr; // the curves by id, in list order
   size_t listSize_ = 0;
   FilledTable<uint8_t> flags_;
-  FilledTable<Point2D> ends_; // by slot: the first and last point of each curve as it came
-  EndGrid curveGrid_;
+  CellGrid grid_;
   int32_t lowX_ = INT32_MAX, highX_ = INT32_MIN; // the grid columns the ends lie in
   FilledTable<int32_t> compOf_; // each curve's component, -1 for those no tracing can take
-  Table<int32_t> local_;  // each curve's place among its component's
-  Table<int32_t> ids_;    // the curves of each component, in list order, component by component
-  std::vector<size_t> compBegin_; // where each component's curves begin in ids_
+  FilledTable<int32_t> local_;       // each taking curve's place among its component's
+  FilledTable<int32_t> ids_;         // the curves of each component, in list order, one by one
+  FilledTable<uint32_t> compBegin_;  // where each component's curves begin in ids_
   std::vector<Batch> batches_;
   std::vector<uint32_t> compBatch_;
   // The developers' drawing trace; nil when this tracing is not traced.
@@ -1065,14 +961,15 @@ public:
     nearSlot_ = -1;
     near_.clear();
     pathIndex_.assign(count_, -1);
+    // The tracing turns some of the curves round: their ends as they came are kept here.
+    ends_.resize(2 * count_);
     for (size_t k = 0; k < count_; ++k) {
-      // Its searches go from the ends of its curves: their cells, far apart in the grid,
-      // are fetched all at once.
-      if (count_ > 1 && !t_.byScan_) {
-        t_.curveGrid_.Prefetch(2 * ids_[k]);
-        t_.curveGrid_.Prefetch(2 * ids_[k] + 1);
-      }
+      if (k + FetchAhead < count_) FetchEnds(t_.list_[ids_[k + FetchAhead]]);
+      const Curve* c = t_.list_[ids_[k]];
+      ends_[2 * k] = EndAsCame(c, false);
+      ends_[2 * k + 1] = EndAsCame(c, true);
     }
+    if (count_ > ScannedComponent && !t_.byScan_) IndexEnds();
     ResetAvailability();
     while (!starts_.Empty())
       TraceShapeFrom(ids_[starts_.First()]);
@@ -1082,8 +979,74 @@ public:
   }
 
 private:
-  const Point2D& FirstOf(int id) const { return t_.ends_[2 * static_cast<size_t>(id)]; }
-  const Point2D& LastOf(int id) const { return t_.ends_[2 * static_cast<size_t>(id) + 1]; }
+  // The ends of a curve as it came.
+  const Point2D& FirstOf(int id) const { return ends_[2 * static_cast<size_t>(t_.local_[id])]; }
+  const Point2D& LastOf(int id) const { return ends_[2 * static_cast<size_t>(t_.local_[id]) + 1]; }
+
+  // Up to this many curves, a search looks at the ends of all the curves of the component;
+  // beyond, at those in its cells.
+  static constexpr size_t ScannedComponent = 16;
+  // An end of a curve of the component, in the grid's cells.
+  struct CellEnd {
+    uint64_t cell; // its column, then its row, in their order
+    double x;      // not a number as infinity, to sort
+    int32_t slot;
+    bool operator<(const CellEnd& o) const { return cell != o.cell ? cell < o.cell : x < o.x; }
+  };
+  static uint64_t CellKey(int64_t x, int64_t y) {
+    return uint64_t{static_cast<uint32_t>(x) ^ 0x80000000u} << 32 |
+           (static_cast<uint32_t>(y) ^ 0x80000000u);
+  }
+
+  // The ends of the component's curves by cell, within a cell by x.
+  void IndexEnds() {
+    cellEnds_.clear();
+    for (size_t k = 0; k < count_; ++k)
+      for (int last = 0; last < 2; ++last) {
+        const Point2D& p = ends_[2 * k + static_cast<size_t>(last)];
+        cellEnds_.push_back({CellKey(t_.grid_.Coord(p.x), t_.grid_.Coord(p.y)),
+                             std::isnan(p.x) ? HUGE_VAL : p.x, 2 * ids_[k] + last});
+      }
+    std::sort(cellEnds_.begin(), cellEnds_.end());
+  }
+
+  // The curves of the component with an end that may lie within reach of p, in list order,
+  // once each: those with an end within twice the reach of it in x and y (rounding cannot
+  // put an end within reach outside that), or in a large component those with an end in the
+  // cells that the reach around p meets and within twice the reach of it in x. The reach is
+  // at most the grid's.
+  void Near(const Point2D& p, double reach, std::vector<int>& out) const {
+    const double twice = 2 * reach;
+    if (count_ <= ScannedComponent) {
+      for (size_t k = 0; k < count_; ++k) {
+        const Point2D& a = ends_[2 * k];
+        const Point2D& b = ends_[2 * k + 1];
+        if ((std::fabs(a.x - p.x) <= twice && std::fabs(a.y - p.y) <= twice) ||
+            (std::fabs(b.x - p.x) <= twice && std::fabs(b.y - p.y) <= twice))
+          out.push_back(ids_[k]);
+      }
+      return;
+    }
+    // Not a number is never within reach.
+    const double lo = p.x - twice, hi = p.x + twice;
+    if (std::isnan(lo) || std::isnan(hi)) return;
+    const int64_t ox = t_.grid_.Coord(p.x), oy = t_.grid_.Coord(p.y);
+    const int64_t x0 = std::max<int64_t>(t_.grid_.Coord(p.x - reach), ox - 1);
+    const int64_t x1 = std::min<int64_t>(t_.grid_.Coord(p.x + reach), ox + 1);
+    const int64_t y0 = std::max<int64_t>(t_.grid_.Coord(p.y - reach), oy - 1);
+    const int64_t y1 = std::min<int64_t>(t_.grid_.Coord(p.y + reach), oy + 1);
+    for (int64_t x = x0; x <= x1; ++x)
+      for (int64_t y = y0; y <= y1; ++y) {
+        const uint64_t cell = CellKey(x, y);
+        auto it = std::lower_bound(cellEnds_.begin(), cellEnds_.end(), CellEnd{cell, lo, 0});
+        for (; it != cellEnds_.end() && it->cell == cell && it->x <= hi; ++it)
+          out.push_back(it->slot / 2);
+      }
+    if (out.size() > 1) {
+      std::sort(out.begin(), out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+  }
   bool Available(int id) const { return t_.flags_[id] & IsAvailable; }
 
   void SetAvailable(int id, bool on) {
@@ -1106,8 +1069,8 @@ private:
     }
   }
 
-  // Ids of the curves of the component with an end in the cells within reach of p, in list
-  // order, once each; valid until the next search. The ends never move, so the curves found
+  // Ids of the curves of the component that may have an end within reach of p (see Near),
+  // in list order, once each; valid until the next search. The ends never move, so the curves found
   // from one end serve every later search from it with no larger reach: the tracing looks
   // from the same end for a closure and then for the next curve.
   const std::vector<int>& CurvesNear(int slot, const Point2D& p, double reach) {
@@ -1120,13 +1083,7 @@ private:
     if (slot == nearSlot_ && reach <= nearReach_) return near_;
     reach = std::max(reach, t_.searchReach_);
     near_.clear();
-    t_.curveGrid_.Near(slot, p, reach, [&](int id) {
-      if (t_.compOf_[id] == comp_) near_.push_back(id);
-    });
-    if (near_.size() > 1) {
-      std::sort(near_.begin(), near_.end());
-      near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
-    }
+    Near(p, reach, near_);
     nearSlot_ = slot;
     nearReach_ = reach;
     return near_;
@@ -1347,7 +1304,9 @@ private:
       SetAvailable(node.curve, false);
       Curve* c = t_.list_[node.curve];
       if (t_.trace_) t_.trace_(c, KivAcceptedColour);
-      if (node.reversed != againstTravel) ReversePointOrder(c, true);
+      if (node.reversed != againstTravel) {
+        ReversePointOrder(c, true);
+      }
       c->prev = tail;
       if (tail)
         tail->next = c;
@@ -1438,7 +1397,9 @@ private:
     SetAvailable(id, false);
     t_.flags_[id] &= static_cast<uint8_t>(~InSource);
     Curve* c = t_.list_[id];
-    if (reverse) ReversePointOrder(c, true);
+    if (reverse) {
+      ReversePointOrder(c, true);
+    }
     return c;
   }
 
@@ -1476,6 +1437,8 @@ private:
   int32_t comp_ = 0;
   const int32_t* ids_ = nullptr; // the component's curves, in list order
   size_t count_ = 0;
+  std::vector<Point2D> ends_;      // by place in the component: its first and last as they came
+  std::vector<CellEnd> cellEnds_; // the component's, when it is not small
   std::vector<int> near_;
   int nearSlot_ = -1; // the end near_ was found from, and with what reach
   double nearReach_ = 0;

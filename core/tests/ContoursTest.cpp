@@ -967,9 +967,11 @@ FullRecord FullRecordOf(const std::vector<Curve*>& order, const Traced& t) {
 // figures of eight, curves closing in themselves - some apart, some run into one another,
 // their curves shuffled together so that the groups that meet interleave in the list: traced
 // on one thread, on several and by plain walks over every curve, the same in every respect.
+// In the last round a few pieces lie far off, so that the ends span far more cells than
+// there are ends.
 TEST(KivClosedTest, SharedOutTracingMatchesOneThreadAndThePlainScan) {
   std::mt19937 rng(8128);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 7; ++round) {
     SCOPED_TRACE(round);
     const double tolerance = round % 3 == 1 ? 0.3 : 0.1;
     std::uniform_real_distribution<double> jitter(-0.6 * tolerance, 0.6 * tolerance);
@@ -1021,6 +1023,12 @@ TEST(KivClosedTest, SharedOutTracingMatchesOneThreadAndThePlainScan) {
         }
       }
     }
+    if (round == 6)
+      for (int k = 0; k < 4; ++k) {
+        Point2D p{4e6 * (k - 2), 1e6 * (k % 2)};
+        curves.push_back(Line({p, {p.x + 0.2, p.y + 0.05}}));
+        curves.push_back(Line({{p.x + 0.2, p.y + 0.05}, {p.x, p.y + 0.3}}));
+      }
     std::shuffle(curves.begin(), curves.end(), rng);
     bool cutOnly = round == 4;
     if (cutOnly)
