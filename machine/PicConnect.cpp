@@ -534,7 +534,12 @@ void PicClosePlotter() {
   FreeDrawnSegmentQueue();
   if (!ScreenOnlyFlag) {
     int t = MachineType.get();
-    if (t == 20 || t == 21) {
+    // A connection that failed has closed the port already: there is no board to say goodbye
+    // to, and each closing byte would only report the closed port.
+    const bool open = ComHandle() != nullptr;
+    if (!open) {
+      // nothing to send
+    } else if (t == 20 || t == 21) {
       for (uint8_t v : {uint8_t(2), uint8_t(4), uint8_t(0)}) USBWrite(v);
       DrainUntilIdleFrame();
       USBWrite(16);

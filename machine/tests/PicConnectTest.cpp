@@ -112,6 +112,19 @@ TEST_F(Connect, SilentPortIsReportedWithThePortNumber) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
 }
 
+// A job whose connection failed is still closed: with the port already shut, nothing is
+// written and nothing reported.
+TEST_F(Connect, ClosingAfterAFailedConnectionWritesNothing) {
+  for (int type : {13, 17, 19, 20, 22}) {
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(type));
+    CloseCommPort();
+    PicClosePlotter();
+    EXPECT_TRUE(uitest::ShownMessages().empty()) << type;
+    EXPECT_EQ(nullptr, ComHandle()) << type;
+  }
+}
+
 TEST_F(Connect, ScreenOnlyConnectsWithoutThePort) {
   MachineType.set(13);
   ComPortIndex.set(250); // nothing there
