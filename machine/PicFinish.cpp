@@ -196,10 +196,14 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
   resumePoint = Point2D{0, 0};
   if (ScreenOnlyFlag) return false;
   auto& st = PicPath;
-  if (!Stopped()) {
+  // Not stopped yet: everything of the list has been sent. A stop after the board finished all
+  // of it leaves nothing to resume; resuming from the first item would cut the job again.
+  const bool allSent = !Stopped();
+  if (allSent) {
     FlushPath(st);
     if (NothingQueued()) return false;
   }
+  auto nothingLeft = [&] { return allSent && DrawnSegmentCount == 0; };
   bool answer = false;
   if (!SerialFamily()) {
     SendRemainder();
@@ -212,7 +216,7 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
       DelayHundredths(10);
       Reconnect();
       if (DrawnSegmentCount > 0) ResumeFromFirstBlock(resumeCount, resumePoint);
-      answer = S().askToContinue && AskYesNo("Continue plotting?");
+      answer = !nothingLeft() && S().askToContinue && AskYesNo("Continue plotting?");
     }
     FreeMotionBlocks();
     return answer;
@@ -243,7 +247,7 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     Reconnect();
     if (DrawnSegmentCount > 0) ResumeFromFirstBlock(resumeCount, resumePoint);
     if (S().hotKnife && S().knifeActive) st.pendingUnwind = stopBlade / 2 + 400;
-    answer = true;
+    answer = !nothingLeft();
   }
   FreeMotionBlocks();
   return answer;

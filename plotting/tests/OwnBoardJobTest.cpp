@@ -189,8 +189,8 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
 
 // The operator stops the serial board while it runs the job's closing fillers: its run ends as
 // if nothing had happened, and the board's stop comes after it, read within 2 s. The driver
-// shows it, connects again and offers to go on; with nothing left unfinished the operator
-// ends the job there, and every panel was cut once.
+// shows it and connects again; with nothing left unfinished the job ends there without
+// offering to go on (which could only cut it all again), and every panel was cut once.
 TEST_F(OwnBoardJob, AnOperatorStopAfterTheLastBlockIsReadAfterTheRun) {
   MachineType.set(13);
   PenOffsetX.set(PenDx);
@@ -211,7 +211,7 @@ TEST_F(OwnBoardJob, AnOperatorStopAfterTheLastBlockIsReadAfterTheRun) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(0, board.sim->Errors());
   EXPECT_EQ(2, board.serial->connections);
-  EXPECT_EQ(0, offered.load());
+  EXPECT_EQ(-2, offered.load());
   double cut = 0;
   for (const Cut& k : cuts) cut += k.length;
   EXPECT_NEAR(NestLength(), cut, 0.5);

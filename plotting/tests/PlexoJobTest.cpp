@@ -102,3 +102,37 @@ TEST_F(PlexoJob, AStopResumesFromTheFirstUnfinishedBlock) {
     ExpectNothingLeft();
   }
 }
+
+// The board stops only once it has done the whole job: the driver shows why and connects
+// again, and with nothing left unfinished the job ends there without offering to go on, which
+// could only cut it all again.
+TEST_F(PlexoJob, AStopAfterTheLastBlockEndsTheJob) {
+  for (int type : {19, 22}) {
+    SCOPED_TRACE(type);
+    cuts.clear();
+    resumedFrom = -1;
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(type));
+    Board board(type);
+    if (board.plexo) {
+      board.plexo->answerDirect = true;
+      board.plexo->countBlocks = true;
+      board.plexo->stopWord = 0x200;
+    } else {
+      board.adapter->answerHoming = true;
+      board.adapter->countBlocks = true;
+      board.adapter->endStopWord = 0x200;
+    }
+    Plot(*board.sim, {"Stop button pressed, please release"});
+    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, board.sim->Errors());
+    EXPECT_EQ(2, board.Connections());
+    EXPECT_EQ(-1, resumedFrom.load());
+    EXPECT_EQ("xy", Homings(board.Done()));
+    double cut = 0;
+    for (const Cut& k : cuts) cut += k.length;
+    EXPECT_NEAR(NestLength(), cut, 0.5);
+    ExpectNothingLeft();
+  }
+}

@@ -393,7 +393,8 @@ bool PlexoSim::RunJob() {
       Write({static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8),
              static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, resendByte});
       if (countBlocks) done.push_back({0, jobData()});
-      return false;
+      // A board that ends on a stop of its own waits to be connected again.
+      return stopWord != 128;
     }
     if (flag & 1) stopPending = true;
     stopNext =
@@ -762,9 +763,10 @@ bool AdapterSim::RunJobFrames() {
         for (size_t i = 0; i + 1 < data.size(); ++i) count += data[i] == 0 && data[i + 1] == 14;
       }
       countFrame(count);
-      Write({7, 11, 128, 0, static_cast<uint8_t>(finalOwed & 0xFF),
-             static_cast<uint8_t>(finalOwed >> 8), 0x10, 0});
-      return false;
+      Write({7, 11, static_cast<uint8_t>(endStopWord & 0xFF), static_cast<uint8_t>(endStopWord >> 8),
+             static_cast<uint8_t>(finalOwed & 0xFF), static_cast<uint8_t>(finalOwed >> 8), 0x10, 0});
+      // A board that ends on a stop of its own waits to be connected again.
+      return endStopWord != 128;
     }
   }
   return false;

@@ -203,6 +203,7 @@ public:
   uint16_t midCount = 0;
   int finalCount = 1; // -1: as many as the job's motion blocks
   uint16_t finalOwed = 0; // the stop frame's own count of finished segments
+  int endStopWord = 128;  // the stop frame's word at the job's end
   // Set: each motion block received whole is reported finished at once (instead of the counts
   // above), and `done` holds what the board did.
   bool countBlocks = false;
