@@ -81,7 +81,7 @@ bool SameBits(const Point2D& a, const Point2D& b) {
 } // namespace
 
 int32_t BandOf(const FlatEnvelope& e, double y) {
-  double k = std::floor((y - e.bandLo) / e.bandStep);
+  double k = std::floor((y - e.bandLo) * e.bandsPerUnit);
   if (!(k > 0)) return 0;
   if (k >= e.bands - 1) return e.bands - 1;
   return static_cast<int32_t>(k);
@@ -103,8 +103,11 @@ void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at) {
   if (n < 2) return;
   int32_t bands = static_cast<int32_t>(std::clamp<size_t>(n / PointsPerBand, 1, 1024));
   e.bandLo = e.box.yMin;
-  e.bandStep = (e.box.yMax - e.box.yMin) / bands;
-  if (!(e.bandStep > 0) || !std::isfinite(e.bandStep) || !std::isfinite(e.bandLo)) return;
+  double step = (e.box.yMax - e.box.yMin) / bands;
+  e.bandsPerUnit = 1 / step;
+  if (!(step > 0) || !std::isfinite(step) || !std::isfinite(e.bandsPerUnit) ||
+      !std::isfinite(e.bandLo))
+    return;
   e.bands = bands;
   // The reach of a segment as InsideEnvelope takes it; one that is not a number meets all.
   auto range = [&](size_t k, int32_t& from, int32_t& to) {

@@ -191,7 +191,9 @@ struct FlatEnvelope {
   ArenaVector<int32_t> runEnds; // where each curve's points end
   Point2D head;                 // the first curve's first point as NewInsidePanel takes it
   bool closed = false;          // it has points and ends where it starts
-  double bandLo = 0, bandStep = 0;
+  // A multiplication rather than a division per look-up; the index and the tests take a
+  // point's band the same way, which is all the answers need.
+  double bandLo = 0, bandsPerUnit = 0;
   int32_t bands = 0; // 0: every test looks at every segment
   ArenaVector<uint32_t> bandStart;
   ArenaVector<uint32_t> bandSegments; // segment k joins points k - 1 and k
