@@ -136,3 +136,39 @@ TEST_F(PlexoJob, AStopAfterTheLastBlockEndsTheJob) {
     ExpectNothingLeft();
   }
 }
+
+// A nest longer than the table goes in two frames. Between them the board is homed again and
+// found where the driver expects it (no accuracy message, nothing logged), parked, and once the
+// operator goes on to the next frame, homed once more; every panel is done once.
+TEST_F(PlexoJob, BetweenFramesTheBoardIsHomedAndChecked) {
+  TableLength.set(600);
+  for (int type : {19, 22}) {
+    SCOPED_TRACE(type);
+    cuts.clear();
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(type));
+    const int32_t checks = AccuracyCheckCount.get(), logged = AccuracyLogCount.get();
+    Board board(type);
+    if (board.plexo) {
+      board.plexo->answerDirect = true;
+      board.plexo->countBlocks = true;
+    } else {
+      board.adapter->answerHoming = true;
+      board.adapter->countBlocks = true;
+    }
+    AnswerPlotWindow();
+    uitest::AnswerMessage("Continue next frame (frame 2)", platform::mrYes);
+    RunPlot(*board.sim);
+    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, board.sim->Errors());
+    EXPECT_EQ(1, board.Connections());
+    EXPECT_EQ("xyxyxy", Homings(board.Done()));
+    EXPECT_EQ(checks + 1, AccuracyCheckCount.get());
+    EXPECT_EQ(logged, AccuracyLogCount.get());
+    double cut = 0;
+    for (const Cut& k : cuts) cut += k.length;
+    EXPECT_NEAR(NestLength(), cut, 0.5);
+    ExpectNothingLeft();
+  }
+}

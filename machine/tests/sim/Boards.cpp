@@ -280,20 +280,26 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
 }
 
 void PlexoSim::Run() {
+  bool connected = false;
   for (;;) {
     uint8_t b = 0;
     // Start: 0, 'C' answered by 0.
     if (connectFirst) {
       plexo = true;
-      if (!Connect() || !SkipToJobStart(true)) return;
+      // After a job's end the connection goes on (the moves and homings between frames, the
+      // next frame); a board that stopped is connected again.
+      if (!connected && !Connect()) return;
+      if (!SkipToJobStart(true, !connected)) return;
+      connected = true;
     } else {
       for (int i = 0; i < 2; ++i) {
         if (!Read(b, i == 0 ? 10000 : 2000)) return;
         Write(b);
       }
     }
-    // A board stopped mid-job is connected again when it ran its connection first.
-    if (!RunJob() || !connectFirst) return;
+    const bool stopped = RunJob();
+    if (!connectFirst) return;
+    if (stopped) connected = false;
   }
 }
 
@@ -634,7 +640,10 @@ bool AdapterSim::RunPlexoCan() {
     // A job on the connected board opens with 3, 3, 0, 'C'.
     if (n == 3 && got == std::vector<uint8_t>{3, 0, 67}) {
       Write({2, 3, 67});
-      return RunJobFrames();
+      // After a job's end the connection goes on; a board that stopped is connected again.
+      if (RunJobFrames()) return true;
+      if (Stopping()) return false;
+      continue;
     }
     if (answerHoming && AnswerHoming(got, homing)) continue;
     if (n == 2) {
@@ -675,10 +684,13 @@ bool AdapterSim::AnswerHoming(const std::vector<uint8_t>& got, std::vector<uint8
   if (homing.empty() || got.size() != 5 || got[0] != 30) return false;
   std::vector<uint8_t> bytes(homing.begin() + 1, homing.end());
   bytes.insert(bytes.end(), got.begin() + 1, got.end());
-  done.push_back({homing[4] == 15 ? 'x' : 'y', bytes});
+  // The reply and the position at the switch, the steps counted there since the last homing.
+  std::vector<uint8_t> answer{0, 0, 4, 0, 0};
+  const char axis = homing[4] == 15 ? 'x' : 'y';
+  PutSwitchPosition(answer, done, axis, false);
+  done.push_back({axis, bytes});
   homing.clear();
-  reply(0);
-  for (uint8_t v : {0, 4, 0, 0}) reply(v);
+  for (uint8_t v : answer) reply(v);
   if (generation >= 3)
     for (int i = 0; i < 4; ++i) reply(0);
   return true;
@@ -912,7 +924,7 @@ bool UsbConnectSim::SkipToJobStart(bool echoAll, bool afterConnect) {
       char homed = 0;
       std::vector<uint8_t> answer = DirectAnswer(pending, !plexo, 1, homed, plexo);
       if (!answer.empty()) {
-        if (homed && !plexo) PutSwitchPosition(answer, done, homed, true);
+        if (homed) PutSwitchPosition(answer, done, homed, !plexo);
         if (homed) done.push_back({homed, pending});
         pending.clear();
         Write(answer);
