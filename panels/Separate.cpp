@@ -467,12 +467,14 @@ void MakeShapePanels(Separation& s, bool& selfOverlapFound) {
 void ClipEnvelopesAndInternalLines(Separation& s) {
   for (Panel2D* p = NestList; p; p = p->next)
     s.panels.push_back(p);
-  // On the walks' arena too: a flat envelope moved between two resources is copied, and
-  // the walk's copy would stay behind in the arena besides.
-  std::vector<FlatEnvelope> envelopes;
-  envelopes.reserve(s.panels.size());
+  // The panels' envelopes take the places of their shapes' walks, in panel order: the
+  // shapes still standing are in the order they were walked in, so each walk moves to the
+  // front over walks already moved or dissolved. They share one arena, so a move takes the
+  // points along instead of copying them.
+  std::vector<FlatEnvelope>& envelopes = s.flat;
   for (size_t i = 0; i < s.panels.size(); ++i)
-    envelopes.emplace_back(&s.arena);
+    if (s.shapeOf[i] != i) envelopes[i] = std::move(envelopes[s.shapeOf[i]]);
+  envelopes.resize(s.panels.size(), FlatEnvelope(&s.arena));
   LoopMessages said;
   parallel::For(s.panels.size(), 64, [&](size_t begin, size_t end) {
     said.Keep(begin, [&] {
@@ -481,13 +483,12 @@ void ClipEnvelopesAndInternalLines(Separation& s) {
       for (size_t i = begin; i < end; ++i) {
         Panel2D* p = s.panels[i];
         double offset = p->colour == RedPanelColour ? 0 : s.clipSeam;
-        FlatEnvelope& e = s.flat[s.shapeOf[i]];
+        FlatEnvelope& e = envelopes[i];
         if (e.Runs() > 0) {
           e.box = p->envelopeBox = FinishEnvelopeRuns(e, offset, offsetScratch);
           e.present = true;
           e.head = e.points[0];
           IndexBands(e, bandScratch);
-          envelopes[i] = std::move(e);
           continue;
         }
         CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, offset);
@@ -498,10 +499,10 @@ void ClipEnvelopesAndInternalLines(Separation& s) {
     });
   });
   said.Show();
-  s.flat.clear();
-  s.flat.shrink_to_fit();
   DistributeToEnvelopes(s.leftovers, s.panels, envelopes, std::move(s.tails),
                         std::move(s.leftoverOrder));
+  envelopes.clear();
+  envelopes.shrink_to_fit();
 }
 
 // What no panel took goes to one blue panel.
