@@ -505,11 +505,11 @@ public:
     // A traced tracing draws and shows its boxes as it goes, on this thread.
     for (size_t b = 0; trace_ && b < batches_.size(); ++b)
       TraceBatch(b);
-    parallel::For(trace_ ? 0 : batches_.size(), 1, [&](size_t begin, size_t end) {
-      said.Keep(begin, [&] {
-        for (size_t b = begin; b < end; ++b)
-          TraceBatch(b);
-      });
+    // The batches cost unevenly: each thread takes the next one as it is done with one.
+    std::atomic<size_t> next{0};
+    parallel::For(trace_ ? 0 : std::min(Threads(), batches_.size()), 1, [&](size_t, size_t) {
+      for (size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < batches_.size();)
+        said.Keep(b, [&] { TraceBatch(b); });
     });
     said.Show();
     // What only the searches needed goes before the orders are laid out.
@@ -671,11 +671,11 @@ private:
     });
   }
 
-  // Runs of whole components of about equal numbers of curves, a few per thread.
+  // Runs of whole components of about equal numbers of curves, many per thread.
   void MakeBatches() {
     size_t components = compBegin_.size() - 1;
     size_t total = ids_.size();
-    size_t want = std::max<size_t>(512, total / (Threads() * 8));
+    size_t want = std::max<size_t>(512, total / (Threads() * 32));
     for (size_t k = 0; k < components;) {
       Batch b;
       b.compBegin = k;
@@ -998,7 +998,16 @@ private:
            (static_cast<uint32_t>(y) ^ 0x80000000u);
   }
 
-  // The ends of the component's curves by cell, within a cell by x.
+  // Where a cell's ends lie in cellEnds_; an empty place has no cell (no cell lies at
+  // the lowest column and row, beyond the outermost ones).
+  struct CellRun {
+    uint64_t cell = 0;
+    uint32_t begin = 0, end = 0;
+  };
+  static constexpr size_t Crowded = 16;
+
+  // The ends of the component's curves by cell, within a cell by x, and the cells by a
+  // table of their keys.
   void IndexEnds() {
     cellEnds_.clear();
     for (size_t k = 0; k < count_; ++k)
@@ -1008,6 +1017,31 @@ private:
                              std::isnan(p.x) ? HUGE_VAL : p.x, 2 * ids_[k] + last});
       }
     std::sort(cellEnds_.begin(), cellEnds_.end());
+    size_t places = 16;
+    while (places < 2 * cellEnds_.size()) // at most half of them taken
+      places *= 2;
+    cellShift_ = 64 - std::countr_zero(places);
+    cellRuns_.assign(places, CellRun());
+    for (size_t i = 0; i < cellEnds_.size();) {
+      size_t j = i + 1;
+      while (j < cellEnds_.size() && cellEnds_[j].cell == cellEnds_[i].cell)
+        ++j;
+      size_t at = Place(cellEnds_[i].cell);
+      while (cellRuns_[at].cell != 0)
+        at = (at + 1) & (places - 1);
+      cellRuns_[at] = {cellEnds_[i].cell, static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
+      i = j;
+    }
+  }
+  size_t Place(uint64_t cell) const {
+    return static_cast<size_t>((cell * 0x9e3779b97f4a7c15ull) >> cellShift_);
+  }
+  const CellRun* FindCell(uint64_t cell) const {
+    for (size_t at = Place(cell);; at = (at + 1) & (cellRuns_.size() - 1)) {
+      const CellRun& run = cellRuns_[at];
+      if (run.cell == cell) return &run;
+      if (run.cell == 0) return nullptr;
+    }
   }
 
   // The curves of the component with an end that may lie within reach of p, in list order,
@@ -1037,10 +1071,18 @@ private:
     const int64_t y1 = std::min<int64_t>(t_.grid_.Coord(p.y + reach), oy + 1);
     for (int64_t x = x0; x <= x1; ++x)
       for (int64_t y = y0; y <= y1; ++y) {
-        const uint64_t cell = CellKey(x, y);
-        auto it = std::lower_bound(cellEnds_.begin(), cellEnds_.end(), CellEnd{cell, lo, 0});
-        for (; it != cellEnds_.end() && it->cell == cell && it->x <= hi; ++it)
-          out.push_back(it->slot / 2);
+        const CellRun* run = FindCell(CellKey(x, y));
+        if (!run) continue;
+        auto it = cellEnds_.begin() + run->begin, end = cellEnds_.begin() + run->end;
+        // A crowded cell is searched by halving.
+        if (run->end - run->begin > Crowded) {
+          it = std::partition_point(it, end, [&](const CellEnd& e) { return e.x < lo; });
+          for (; it != end && it->x <= hi; ++it)
+            out.push_back(it->slot / 2);
+          continue;
+        }
+        for (; it != end; ++it)
+          if (it->x >= lo && it->x <= hi) out.push_back(it->slot / 2);
       }
     if (out.size() > 1) {
       std::sort(out.begin(), out.end());
@@ -1439,6 +1481,8 @@ private:
   size_t count_ = 0;
   std::vector<Point2D> ends_;      // by place in the component: its first and last as they came
   std::vector<CellEnd> cellEnds_; // the component's, when it is not small
+  std::vector<CellRun> cellRuns_; // by a hash of their cells
+  int cellShift_ = 0;
   std::vector<int> near_;
   int nearSlot_ = -1; // the end near_ was found from, and with what reach
   double nearReach_ = 0;
