@@ -304,20 +304,20 @@ void ParseDXF(std::string_view text, std::vector<Curve*>* order) {
       g->layerIndex = index;
       if (index >= 0) owners.emplace_back(g, SharedLayerIndexNode(index, nullptr));
     });
-  std::vector<uint8_t> listed(owners.size(), 0);
+  // In one walk over each group: the curves up to its first with a list take the node; from
+  // that one on (`listed`), the group is finished one by one.
+  std::vector<Curve*> listed(owners.size(), nullptr);
   parallel::For(owners.size(), 64, [&](size_t begin, size_t end) {
     for (size_t k = begin; k < end; ++k) {
-      Curve* head = owners[k].first->curves;
-      for (const Curve* c = head; c && !listed[k]; c = c->next)
-        listed[k] = c->firstDxfLayer != nullptr;
-      if (!listed[k])
-        for (Curve* c = head; c; c = c->next)
-          c->firstDxfLayer = owners[k].second;
+      Curve* c = owners[k].first->curves;
+      for (; c && !c->firstDxfLayer; c = c->next)
+        c->firstDxfLayer = owners[k].second;
+      listed[k] = c;
     }
   });
   for (size_t k = 0; k < owners.size(); ++k)
     if (listed[k])
-      for (Curve* c = owners[k].first->curves; c; c = c->next) {
+      for (Curve* c = listed[k]; c; c = c->next) {
         if (!c->firstDxfLayer)
           c->firstDxfLayer = owners[k].second;
         else
