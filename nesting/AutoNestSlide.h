@@ -92,9 +92,5 @@ void FollowContact(Rotated* variant, CompactState& state, int chosen);
 // Notes for scoring the position: the contacts of state.inter there and the source of the
 // free-space vertex of the contact followed.
 void NoteContactsAtPosition(Rotated* variant, CompactState& state);
-// From the contacts where the variant now stands, sets the state to follow the edge that
-// keeps the boundary closest on the left of `heading`; false when every way is blocked.
-bool ChooseNextSlide(const FixedSide& fixed, Rotated* variant, CompactState& state,
-                     AutoReal heading);
 // Moves the variant by (dx, dy) and records the move.
 void autoShift(Rotated* variant, CompactState& state, AutoReal dx, AutoReal dy);
