@@ -128,23 +128,29 @@ private:
   double size_;
 };
 
-// The ends of the curves that take part in the tracing, by cell, laid out once to find the
-// components and released then: column by column, within a column by row, then by slot.
+// The ends of the curves that take part in the tracing, by cell, laid out to find the
+// components: column by column, within a column by row, then by slot.
 class EndCells {
 public:
   explicit EndCells(const CellGrid& grid) : grid_(grid) {}
 
-  // The ends at the slots below `slots` of the curves `takes` lets in, `end(slot)` giving
-  // each and `fetch(curve)` asking for a curve's ends ahead of time; the lowest and highest
-  // column of them all come with them, from the walk that looked at them first.
-  template <class E, class T, class F>
-  void Build(uint32_t slots, int32_t lowX, int32_t highX, E end, T takes, F fetch) {
+  // Calls link(a, b) for enough pairs of the curves `takes` lets in with ends in one cell
+  // or in cells next to each other that all such curves are linked through them: the
+  // curves of a cell in a row, and its first with the first of the cell above it and of the
+  // up to three cells in the column to its right. `slots` is twice the number of curves,
+  // `end(slot)` gives each end and `fetch(curve)` asks for a curve's ends ahead of time; the
+  // lowest and highest column of them all come with them, from the walk that looked at them
+  // first. A large drawing's columns are laid out a band at a time.
+  template <class E, class T, class F, class L>
+  void Link(uint32_t slots, int32_t lowX, int32_t highX, E end, T takes, F fetch, L link) {
     // Columns are counted out when they span no more than the ends (as they do unless some
     // lie far out); the rows of a column are few.
     lowX_ = lowX;
     const uint64_t span = slots ? static_cast<uint64_t>(int64_t{highX} - lowX) + 1 : 0;
     if (span > uint64_t{slots} + 1024) {
       SortSparse(slots, end, takes);
+      LinkColumns(0, bounds_.size() - 1, link);
+      Release();
       return;
     }
     // A counting sort by column: the ends fall into a few runs of curves, each counted and
@@ -159,6 +165,16 @@ public:
       });
     };
     const size_t width = static_cast<size_t>(span);
+    // Band b holds the columns from bandBegin(b) on; each band is laid out with the first
+    // column of the next, which its last column links to.
+    const size_t bands = std::min(std::clamp<size_t>(slots / 1024, 1, 8), std::max<size_t>(width, 1));
+    auto bandBegin = [&](size_t b) { return (width * b + bands - 1) / bands; };
+    FilledTable<uint8_t> in; // by curve: the bands whose columns (with the next band's first) it has an end in
+    in.Allocate(curves);
+    auto inBands = [&](size_t c) {
+      size_t b = c * bands / width;
+      return static_cast<uint8_t>(1u << b | (b > 0 && c == bandBegin(b) ? 1u << (b - 1) : 0u));
+    };
     FilledTable<uint32_t> at; // by run, then column: how many, then where the next goes
     at.Allocate(runs * width);
     ForPieces(at.size(), PieceSize, [&](size_t, size_t begin, size_t last) {
@@ -168,9 +184,12 @@ public:
       uint32_t* counts = at.data() + r * width;
       for (size_t i = begin; i < last; i += 2) {
         if (i + 2 * FetchAhead < last) fetch(i / 2 + FetchAhead);
+        in[i / 2] = 0;
         if (!takes(i / 2)) continue;
-        ++counts[Column(end(i).x)];
-        ++counts[Column(end(i + 1).x)];
+        size_t first = Column(end(i).x), second = Column(end(i + 1).x);
+        ++counts[first];
+        ++counts[second];
+        in[i / 2] = inBands(first) | inBands(second);
       }
     });
     const size_t sumPieces = (width + PieceSize - 1) / PieceSize;
@@ -184,7 +203,6 @@ public:
     });
     for (size_t k = 0; k < sumPieces; ++k)
       sums[k + 1] += sums[k];
-    const uint32_t count = sums[sumPieces];
     bounds_.resize(width + 1);
     ForPieces(width, PieceSize, [&](size_t piece, size_t begin, size_t last) {
       uint32_t next = sums[piece];
@@ -197,24 +215,46 @@ public:
         }
       }
     });
-    bounds_[width] = count;
-    rows_.Allocate(count);
-    eachRun([&](size_t r, size_t begin, size_t last) {
-      uint32_t* next = at.data() + r * width;
-      for (size_t i = begin; i < last; ++i) {
-        if (i % 2 == 0 && i + 2 * FetchAhead < last) fetch(i / 2 + FetchAhead);
-        if (!takes(i / 2)) continue;
-        Point2D p = end(i);
-        rows_[next[Column(p.x)]++] = {grid_.Coord(p.y), static_cast<int32_t>(i)};
-      }
-    });
-    at.Release();
-    // Within a column by row, then slot.
-    ForPieces(width, ColumnPiece, [&](size_t, size_t begin, size_t last) {
-      for (size_t c = begin; c < last; ++c)
-        if (bounds_[c + 1] - bounds_[c] > 1)
-          std::sort(rows_.begin() + bounds_[c], rows_.begin() + bounds_[c + 1]);
-    });
+    bounds_[width] = sums[sumPieces];
+    std::vector<uint32_t> shared(runs); // where each run's ends go in the next band's first column
+    for (size_t b = 0; b < bands; ++b) {
+      const size_t from = bandBegin(b), to = bandBegin(b + 1), laid = std::min(to + 1, width);
+      if (from >= to) continue;
+      for (size_t r = 0; to < width && r < runs; ++r)
+        shared[r] = at[r * width + to];
+      base_ = bounds_[from];
+      rows_.Allocate(bounds_[laid] - base_);
+      const uint8_t mine = static_cast<uint8_t>(1u << b);
+      eachRun([&](size_t r, size_t begin, size_t last) {
+        uint32_t* next = at.data() + r * width;
+        for (size_t i = begin; i < last; i += 2) {
+          if (i + 2 * FetchAhead < last && (in[i / 2 + FetchAhead] & mine))
+            fetch(i / 2 + FetchAhead);
+          if (!(in[i / 2] & mine)) continue;
+          for (size_t e = i; e < i + 2; ++e) {
+            Point2D p = end(e);
+            size_t c = Column(p.x);
+            if (c >= from && c < laid)
+              rows_[next[c]++ - base_] = {grid_.Coord(p.y), static_cast<int32_t>(e)};
+          }
+        }
+      });
+#ifndef NDEBUG
+      for (size_t c = from; c < laid; ++c)
+        assert(at[(runs - 1) * width + c] == bounds_[c + 1] && "kivClosed: an end left out of its band");
+#endif
+      for (size_t r = 0; to < width && r < runs; ++r)
+        at[r * width + to] = shared[r];
+      // Within a column by row, then slot.
+      ForPieces(laid - from, ColumnPiece, [&](size_t, size_t begin, size_t last) {
+        for (size_t c = from + begin; c < from + last; ++c)
+          if (bounds_[c + 1] - bounds_[c] > 1)
+            std::sort(rows_.begin() + (bounds_[c] - base_), rows_.begin() + (bounds_[c + 1] - base_));
+      });
+      LinkColumns(from, to, link);
+      rows_.Release();
+    }
+    Release();
   }
 
   void Release() {
@@ -223,32 +263,32 @@ public:
     std::vector<int32_t>().swap(xs_);
   }
 
-  // Calls link(a, b) for enough pairs of curves with ends in one cell or in cells next to
-  // each other that all such curves are linked through them: the curves of a cell in a
-  // row, and its first with the first of the cell above it and of the up to three cells in
-  // the column to its right.
-  template <class L> void LinkNeighbours(L link) const {
+private:
+  // Links the cells of the columns [from, to), whose rows are laid out with those of the
+  // column after them.
+  template <class L> void LinkColumns(size_t from, size_t to, L link) const {
     const size_t columns = bounds_.size() - 1;
-    ForPieces(columns, ColumnPiece, [&](size_t, size_t begin, size_t last) {
-      for (size_t c = begin; c < last; ++c) {
+    auto row = [&](uint32_t i) -> const RowEntry& { return rows_[i - base_]; };
+    ForPieces(to - from, ColumnPiece, [&](size_t, size_t begin, size_t last) {
+      for (size_t c = from + begin; c < from + last; ++c) {
         const uint32_t end = bounds_[c + 1];
         const bool right = c + 1 < columns && int64_t{ColumnX(c + 1)} == int64_t{ColumnX(c)} + 1;
         uint32_t q = right ? bounds_[c + 1] : 0;
         const uint32_t qEnd = right ? bounds_[c + 2] : 0;
         for (uint32_t i = bounds_[c]; i < end;) {
-          const int64_t y = rows_[i].y;
-          const int32_t first = rows_[i].slot / 2;
+          const int64_t y = row(i).y;
+          const int32_t first = row(i).slot / 2;
           uint32_t j = i + 1;
-          for (; j < end && rows_[j].y == y; ++j)
-            link(rows_[j - 1].slot / 2, rows_[j].slot / 2);
-          if (j < end && rows_[j].y == y + 1) link(first, rows_[j].slot / 2);
+          for (; j < end && row(j).y == y; ++j)
+            link(row(j - 1).slot / 2, row(j).slot / 2);
+          if (j < end && row(j).y == y + 1) link(first, row(j).slot / 2);
           if (right) {
-            while (q < qEnd && rows_[q].y < y - 1)
+            while (q < qEnd && row(q).y < y - 1)
               ++q;
-            for (uint32_t r = q; r < qEnd && rows_[r].y <= y + 1;) {
-              link(first, rows_[r].slot / 2);
-              const int32_t ry = rows_[r].y;
-              while (r < qEnd && rows_[r].y == ry)
+            for (uint32_t r = q; r < qEnd && row(r).y <= y + 1;) {
+              link(first, row(r).slot / 2);
+              const int32_t ry = row(r).y;
+              while (r < qEnd && row(r).y == ry)
                 ++r;
             }
           }
@@ -258,7 +298,6 @@ public:
     });
   }
 
-private:
   static constexpr size_t ColumnPiece = 256;
   struct RowEntry {
     int32_t y; // the cell's row
@@ -328,7 +367,8 @@ private:
 
   const CellGrid& grid_;
   int32_t lowX_ = 0;
-  FilledTable<RowEntry> rows_;
+  FilledTable<RowEntry> rows_; // of the columns laid out, from the row at base_ on
+  uint32_t base_ = 0;
   Table<uint32_t> bounds_;  // column c's rows are [bounds_[c], bounds_[c + 1])
   std::vector<int32_t> xs_; // each column's x, when not counted out from lowX_
 };
@@ -513,9 +553,9 @@ public:
     });
     said.Show();
     // What only the searches needed goes before the orders are laid out.
-    local_.Release();
     ids_.Release();
     Assemble();
+    local_.Release();
   }
 
 private:
@@ -572,7 +612,6 @@ private:
   }
 
   void OneComponent() {
-    compOf_.Allocate(listSize_);
     local_.Allocate(listSize_);
     size_t taking = 0;
     for (size_t id = 0; id < listSize_; ++id)
@@ -583,9 +622,7 @@ private:
     compBegin_[1] = static_cast<uint32_t>(taking);
     size_t k = 0;
     for (size_t id = 0; id < listSize_; ++id) {
-      compOf_[id] = -1;
       if (!TakesPart(id)) continue;
-      compOf_[id] = 0;
       local_[id] = static_cast<int32_t>(k);
       ids_[k++] = static_cast<int32_t>(id);
     }
@@ -606,14 +643,15 @@ private:
     {
       // The ends are all as they came: nothing is traced yet.
       EndCells cells(grid_);
-      cells.Build(
+      cells.Link(
           static_cast<uint32_t>(2 * n), lowX_, highX_,
           [&](size_t slot) { return EndAsCame(list_[slot / 2], slot & 1); },
-          [&](size_t id) { return TakesPart(id); }, [&](size_t id) { FetchEnds(list_[id]); });
-      cells.LinkNeighbours([&](int a, int b) { groups.Join(a, b); });
+          [&](size_t id) { return TakesPart(id); }, [&](size_t id) { FetchEnds(list_[id]); },
+          [&](int a, int b) { groups.Join(a, b); });
     }
-    compOf_.Allocate(n);
-    local_.Allocate(n);
+    // Each curve's component, -1 for those no tracing can take.
+    FilledTable<int32_t> compOf;
+    compOf.Allocate(n);
     // Roots numbered in list order; a component's number is its root's.
     size_t pieces = (n + PieceSize - 1) / PieceSize;
     std::vector<size_t> roots(pieces + 1, 0);
@@ -621,11 +659,11 @@ private:
       size_t found = 0;
       for (size_t id = begin; id < end; ++id) {
         if (!TakesPart(id)) {
-          compOf_[id] = -1;
+          compOf[id] = -1;
           continue;
         }
-        compOf_[id] = groups.Find(static_cast<int32_t>(id));
-        if (compOf_[id] == static_cast<int32_t>(id)) ++found;
+        compOf[id] = groups.Find(static_cast<int32_t>(id));
+        if (compOf[id] == static_cast<int32_t>(id)) ++found;
       }
       roots[piece + 1] = found;
     });
@@ -636,16 +674,17 @@ private:
     ForPieces(n, PieceSize, [&](size_t piece, size_t begin, size_t end) {
       int32_t next = static_cast<int32_t>(roots[piece]);
       for (size_t id = begin; id < end; ++id)
-        if (compOf_[id] == static_cast<int32_t>(id)) parent[id] = next++;
+        if (compOf[id] == static_cast<int32_t>(id)) parent[id] = next++;
     });
     std::vector<std::atomic<uint32_t>> sizes(components);
     ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
       for (size_t id = begin; id < end; ++id)
-        if (compOf_[id] >= 0) {
-          compOf_[id] = parent[compOf_[id]];
-          sizes[compOf_[id]].fetch_add(1, std::memory_order_relaxed);
+        if (compOf[id] >= 0) {
+          compOf[id] = parent[compOf[id]];
+          sizes[compOf[id]].fetch_add(1, std::memory_order_relaxed);
         }
     });
+    parent.Release();
     compBegin_.Allocate(components + 1);
     compBegin_[0] = 0;
     for (size_t k = 0; k < components; ++k)
@@ -653,10 +692,11 @@ private:
     for (size_t k = 0; k < components; ++k)
       sizes[k].store(compBegin_[k], std::memory_order_relaxed);
     ids_.Allocate(compBegin_[components]);
+    local_.Allocate(n);
     ForPieces(n, PieceSize, [&](size_t, size_t begin, size_t end) {
       for (size_t id = begin; id < end; ++id)
-        if (compOf_[id] >= 0)
-          ids_[sizes[compOf_[id]].fetch_add(1, std::memory_order_relaxed)] =
+        if (compOf[id] >= 0)
+          ids_[sizes[compOf[id]].fetch_add(1, std::memory_order_relaxed)] =
               static_cast<int32_t>(id);
     });
     // Each component's curves in list order, and each curve's place among them.
@@ -685,10 +725,6 @@ private:
       b.compEnd = k;
       batches_.push_back(std::move(b));
     }
-    compBatch_.resize(components);
-    for (size_t b = 0; b < batches_.size(); ++b)
-      for (size_t k = batches_[b].compBegin; k < batches_[b].compEnd; ++k)
-        compBatch_[k] = static_cast<uint32_t>(b);
   }
 
   void TraceBatch(size_t b);
@@ -716,7 +752,7 @@ private:
         if (f & InSource) ++c.rest;
         if (f & StartsChain) ++c.chains;
         if (!(f & StartsShapes)) continue;
-        const Batch& batch = batches_[compBatch_[compOf_[id]]];
+        const Batch& batch = batches_[static_cast<size_t>(local_[id])];
         for (size_t e = static_cast<size_t>(Batch::At(batch.shapesAt, id));
              e < batch.shapes.size() && batch.shapes[e].start == static_cast<int>(id); ++e) {
           ++c.shapeEvents;
@@ -742,7 +778,7 @@ private:
       for (size_t id = begin; id < end; ++id) {
         uint8_t f = flags_[id];
         if (!(f & (StartsShapes | StartsChain))) continue;
-        Batch& batch = batches_[compBatch_[compOf_[id]]];
+        Batch& batch = batches_[static_cast<size_t>(local_[id])];
         if (f & StartsShapes)
           for (size_t e = static_cast<size_t>(Batch::At(batch.shapesAt, id));
                e < batch.shapes.size() && batch.shapes[e].start == static_cast<int>(id); ++e) {
@@ -791,7 +827,7 @@ private:
     parallel::For(chainOrder.size(), 1024, [&](size_t begin, size_t end) {
       for (size_t k = begin; k < end; ++k) {
         const ChainEvent& ev = *chainOrder[chainOrder.size() - 1 - k];
-        const Batch& batch = batches_[compBatch_[compOf_[ev.start]]];
+        const Batch& batch = batches_[static_cast<size_t>(local_[ev.start])];
         std::copy_n(batch.runs.begin() + ev.from, ev.count, order.begin() + runAt[k]);
       }
     });
@@ -938,12 +974,12 @@ private:
   FilledTable<uint8_t> flags_;
   CellGrid grid_;
   int32_t lowX_ = INT32_MAX, highX_ = INT32_MIN; // the grid columns the ends lie in
-  FilledTable<int32_t> compOf_; // each curve's component, -1 for those no tracing can take
-  FilledTable<int32_t> local_;       // each taking curve's place among its component's
+  // Each taking curve's place among its component's; once its component is traced, the
+  // batch of a curve that started events.
+  FilledTable<int32_t> local_;
   FilledTable<int32_t> ids_;         // the curves of each component, in list order, one by one
   FilledTable<uint32_t> compBegin_;  // where each component's curves begin in ids_
   std::vector<Batch> batches_;
-  std::vector<uint32_t> compBatch_;
   // The developers' drawing trace; nil when this tracing is not traced.
   void (*const trace_)(const Curve*, uint32_t) = KivTraceActive() ? KivTraceDrawer : nullptr;
 };
@@ -1503,6 +1539,11 @@ void Tracer::TraceBatch(size_t b) {
   // A curve starts at most one run of shape events and one chain.
   std::sort(batch.shapesAt.begin(), batch.shapesAt.end());
   std::sort(batch.chainAt.begin(), batch.chainAt.end());
+  // The walks are done with the places of the batch's curves.
+  for (const EventAt& e : batch.shapesAt)
+    local_[e.start] = static_cast<int32_t>(b);
+  for (const EventAt& e : batch.chainAt)
+    local_[e.start] = static_cast<int32_t>(b);
 }
 
 } // namespace
