@@ -82,16 +82,25 @@ TEST_F(OwnBoardJob, TheNestReachesEachBoardStepForStep) {
 }
 
 // The cable pulled in the middle of the job: the job ends with the link's message, the plot
-// window finishes and nothing waits on.
+// window finishes and nothing waits on. The boards that answer each block or frame lose it
+// while the PC waits for that answer, so the PC's read is what fails; the PlexoCan board's
+// stream meets it in the PC's next write, or, pulled while the PC waits, in the board's
+// silence.
 TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
-  const std::pair<int, const char*> cases[] = {
-      {13, "unable to read serial port"},
-      {17, "cutter not responding"},
-      {19, "cutter not responding"}, // the lost link's stop word
-      {22, "NOT write it in serialPlexoCAN"},
+  struct Case {
+    int type;
+    bool onceThePcWaits;
+    const char* message;
   };
-  for (const auto& [type, message] : cases) {
-    SCOPED_TRACE(type);
+  const Case cases[] = {
+      {13, true, "unable to read serial port"},
+      {17, true, "cutter not responding"},
+      {19, true, "cutter not responding"}, // the lost link's stop word
+      {22, false, "NOT write it in serialPlexoCAN"},
+      {22, true, "PlexoCAN not responding"},
+  };
+  for (const auto& [type, onceThePcWaits, message] : cases) {
+    SCOPED_TRACE(std::to_string(type) + " " + message);
     retired.clear();
     uitest::ResetModalDriver();
     MachineType.set(static_cast<uint8_t>(type));
@@ -99,6 +108,7 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
     PenOffsetY.set(0);
     Board board(type);
     board.sim->faults.pullCableAfter = 3000;
+    board.sim->faults.pullOncePcWaits = onceThePcWaits;
     auto real0 = std::chrono::steady_clock::now();
     AnswerPlotWindow();
     AnswerAnyMessages(12);

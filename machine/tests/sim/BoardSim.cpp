@@ -148,11 +148,16 @@ bool BoardSim::Read(uint8_t& b, int ms, bool idleWhileWaiting) {
       ++in_;
       ++moves_;
       Note('<', b);
-      if (faults.pullCableAfter >= 0 && ++receivedCount_ >= faults.pullCableAfter) PullCable();
+      if (faults.pullCableAfter >= 0 && ++receivedCount_ == faults.pullCableAfter) {
+        if (faults.pullOncePcWaits && watchers_ > 0) pullPending_ = true;
+        else PullCable();
+      }
       return true;
     }
+    if (PullOnceThePcWaits()) return false;
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (idleWhileWaiting) waiting_ = true;
+    // A board about to be unplugged is not idle: the PC's wait must not end by its time-out.
+    if (idleWhileWaiting && !pullPending_) waiting_ = true;
     pollfd p{pty_.master(), POLLIN, 0};
     // With no slave open the master reports a hang-up at once: sleep instead of spinning.
     if (::poll(&p, 1, 2) > 0 && (p.revents & POLLHUP))
@@ -187,7 +192,17 @@ bool BoardSim::ReadUntilQuiet(std::vector<uint8_t>& out, int quietMs) {
   }
 }
 
+bool BoardSim::PullOnceThePcWaits() {
+  if (!pullPending_ || pcWaitedAt_ != TermiosLineTraffic().written) return false;
+  pullPending_ = false;
+  PullCable();
+  return true;
+}
+
 void BoardSim::Write(const std::vector<uint8_t>& bytes) {
+  // The answer of a board about to be unplugged never comes.
+  while (pullPending_ && !stop_ && !PullOnceThePcWaits())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (faults.silent || pulled_) return;
   for (uint8_t b : bytes) {
     if (sentCount_++ == faults.dropByteAt) continue;

@@ -40,7 +40,12 @@ struct Faults {
   int wrongChecksumAt = -1;    // the reply (counted from 0) whose sum is wrong
   int resendAt = -1;           // the frame (counted from 0) answered with a resend request
   int dropByteAt = -1;         // the byte of the board's output (counted from 0) never sent
-  int pullCableAfter = -1;     // bytes received after which the device vanishes
+  int pullCableAfter = -1; // bytes received after which the device vanishes
+  // Set, under a virtual clock: the device vanishes only once the PC, after those bytes, waits
+  // on the line with nothing more written, so that what fails next is a read. A cable pulled
+  // while a PC that waits for each answer is still writing fails its write or its read
+  // depending on how the threads run.
+  bool pullOncePcWaits = false;
 };
 
 class BoardSim {
@@ -95,11 +100,14 @@ private:
   void NotePcWait() const;
   void Note(char dir, uint8_t b);
   void PullCable();
+  // A pending pull happens once the PC waits on the line with nothing more written; true then.
+  bool PullOnceThePcWaits();
   Pty pty_;
   int com_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> pulled_{false};
+  std::atomic<bool> pullPending_{false};
   std::atomic<int> errors_{0};
   int receivedCount_ = 0;
   int sentCount_ = 0;
