@@ -129,7 +129,9 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
 // The board stops in the middle of the job: the driver decodes its stop and shows why, in the
 // order the board reports it, connects again, homes and sends the rest from the first block
 // the board had not finished: the serial board's stop codes with their further bytes, and the
-// cutter's stop words. The board homes as the job begins and again after the stop.
+// cutter's stop words. The board homes as the job begins and again after the stop. The
+// operator's Stop reaches the serial board as a dropped RTS and the cutter in the next
+// frame's sum, and the board's stop reply ends the job like its own stops.
 TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
   struct Case {
     int type;
@@ -139,7 +141,7 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
     std::vector<uint8_t> report; // serial board: the stop code, its further bytes, the blade
     int stopWord;                // cutter
     std::vector<std::string> messages; // in this order
-    bool byOperator = false; // serial board: the plot window's Stop pressed in that block
+    bool byOperator = false; // the plot window's Stop pressed in that block or frame
   };
   const Case cases[] = {
       {13, 2, {4, 9, 0x10, 0}, 0,
@@ -155,6 +157,7 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
       {17, 120, {}, 0x1800,
        {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)", "knife not coming up",
         "Continue plotting?"}},
+      {17, 100, {}, 0x100, {"PC stop", "Continue plotting?"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + c.messages.front());
@@ -174,13 +177,19 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
       else board.serial->statuses = statuses;
       board.serial->stopReport = c.report;
     } else {
-      board.cutter->stopAfterFrames = c.stopAt;
+      if (c.byOperator) {
+        board.cutter->operatorStopFrame = c.stopAt;
+        board.cutter->stopPressed = [] { return OperatorStopRequest.load() != 0; };
+      } else {
+        board.cutter->stopAfterFrames = c.stopAt;
+      }
       board.cutter->stopWord = c.stopWord;
       board.cutter->countBlocks = true;
     }
     RunScrollPlotHook = GoOnWhereStopped;
-    sim::SerialBoardSim* serial = board.serial;
-    Plot(*board.sim, c.messages, [serial] { return serial && serial->awaitingStop.load(); });
+    Plot(*board.sim, c.messages, [&board] {
+      return (board.serial ? board.serial->awaitingStop : board.cutter->awaitingStop).load();
+    });
     EXPECT_EQ("finished plotting", finishText.substr(0, 17));
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ(0, board.sim->Errors());

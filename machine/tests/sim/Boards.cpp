@@ -484,9 +484,24 @@ bool CutterSim::RunJob() {
       finished = std::min(7, closed - reported);
       reported += finished;
     }
+    if (operatorStopFrame >= 0 && static_cast<int>(frames.size()) - jobFrames == operatorStopFrame) {
+      operatorStopFrame = -1;
+      heldForStop = true;
+      awaitingStop = true;
+      // Busy meanwhile: the PC waits on this frame's answer.
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!(stopPressed && stopPressed()) && !Stopping() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      awaitingStop = false;
+      if (!(stopPressed && stopPressed())) Error(); // the operator never stopped
+    }
     Write(static_cast<uint8_t>(0x80 | finished << 3 | finished)); // accepted, segments finished
     bool end = false, stopped = false;
-    if (stopAfterFrames >= 0) {
+    if (heldForStop && (word & 0x8000)) {
+      // The stop the operator asked for, after which the board is connected again.
+      stopped = true;
+      heldForStop = false;
+    } else if (stopAfterFrames >= 0) {
       end = stopped = static_cast<int>(frames.size()) - jobFrames >= stopAfterFrames;
     } else {
       // The end of the final fillers: the last serial filler and the end-of-data code, which

@@ -172,6 +172,13 @@ public:
   // again and the next job runs to its end.
   int stopAfterFrames = -1;
   int stops = 0;
+  // The operator stops the job while the board runs this frame of the job: the board holds
+  // its answer (`awaitingStop` meanwhile) until `stopPressed` holds. The frame the PC flags
+  // with the stop request then gets the stop reply with `stopWord`, and the board is
+  // connected again.
+  int operatorStopFrame = -1;
+  std::function<bool()> stopPressed;
+  std::atomic<bool> awaitingStop{false};
   // Each accepted frame reports the motion blocks completed meanwhile (at most 7; the rest
   // with the stop reply) instead of one segment.
   bool countBlocks = false;
@@ -180,6 +187,7 @@ protected:
   void Run() override;
   // One job from its opening on; true when the board stopped and waits to be connected again.
   bool RunJob();
+  bool heldForStop = false; // the answer was held for the operator's stop
 };
 
 // The USB-CAN adapter: the 'U','U',LF handshake, its type and version, the firmware update
