@@ -344,6 +344,9 @@ void Trace(Separation& s, Curve*& list, std::vector<Curve*>& source, bool cut, d
   CheckCurveOrder(dropped, orders.dropped, "kivClosed dropped");
   AppendOrder(s.leftovers, s.leftoversTail, s.leftoverOrder, target, orders.target);
   AppendOrder(s.leftovers, s.leftoversTail, s.leftoverOrder, dropped, orders.dropped);
+  // The tracer hands the leftovers' order back in the room the order of all the curves took
+  // (37 MB on a drawing of 4.4 million curves); it is kept to the separation's end.
+  s.leftoverOrder.shrink_to_fit();
   if (!found) return;
   if (s.lastShape)
     s.lastShape->next = found;
