@@ -137,6 +137,14 @@ AutoReal Evaluate(AutoNestSearch& s, int slot, int mode) {
   return length;
 }
 
+// The run's opening nests are refused like every later one when a panel could not be placed
+// or two overlap: otherwise such a nest is recorded as the best and applied.
+AutoReal EvaluateChecked(AutoNestSearch& s, int slot, int mode) {
+  AutoReal length = Evaluate(s, slot, mode);
+  if (TestOverlaps(s.population[slot].genes.data(), s.geneCount)) length = 1e9L;
+  return length;
+}
+
 } // namespace
 
 bool BuildAutoNestGenes(AutoNestSearch& s) {
@@ -294,14 +302,14 @@ void RunAutoNest(AutoNestSearch& s, const AutoNestHooks& t) {
     if (u > 1) AutoRun.lengthLimit = 1.25L * AutoRun.totalArea / AutoRun.stripWidth;
     u = AutoRun.totalArea / (AutoRun.stripWidth * AutoRun.lengthLimit);
     if (u < 0.7) AutoRun.lengthLimit = 1.1111111111111111L * AutoRun.totalArea / AutoRun.stripWidth;
-    RecordBest(s, 0, Evaluate(s, 0, 0));
+    RecordBest(s, 0, EvaluateChecked(s, 0, 0));
   } else {
     AutoRun.lengthLimit = 1.25L * AutoRun.totalArea / AutoRun.stripWidth;
-    RecordBest(s, 0, Evaluate(s, 0, 1));
+    RecordBest(s, 0, EvaluateChecked(s, 0, 1));
   }
   s.history.assign(1, static_cast<double>(s.bestLength));
     if (!stopping()) t.best();
-  AutoReal second = Evaluate(s, 0, 1);
+  AutoReal second = EvaluateChecked(s, 0, 1);
   if (second < s.bestLength) RecordBest(s, 0, second);
   s.history.assign(1, static_cast<double>(s.bestLength));
   s.population[0].fitness = static_cast<double>(s.bestLength);
