@@ -99,6 +99,10 @@ struct PicPathState {
   int32_t pendingUnwind = 0; // the hot knife's turn owed at the next blade homing
   double blockStartX = 0, blockStartY = 0; // where the path being sent begins
   int32_t blockBladeStart = 0;             // blade position at that point
+  // Of this job's paths: the resume count of the last segment that went to the board, and of
+  // the first one dropped because the job had stopped (-1: none).
+  int32_t lastSentCount = 0;
+  int32_t firstUnsentCount = -1;
 
   // Receives each planned path (the lead-in move is a path of its own); without one the path
   // goes to the step encoder (sendlines).

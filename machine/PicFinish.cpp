@@ -55,6 +55,37 @@ void ResumeFromFirstBlock(int32_t& count, Point2D& p) {
   else GetResumePoint(count, p);
 }
 
+// Where the job goes on after a stop that left no block of the board unfinished: the first
+// item that never reached the board (planned but dropped, or not yet begun). Taken before the
+// reconnection, which forgets the planned path.
+struct FirstUnsent {
+  int32_t count = 0;
+  Point2D point;
+};
+
+FirstUnsent FirstItemNotSent() {
+  const auto& st = PicPath;
+  FirstUnsent u;
+  u.count = st.lastSentCount + 1;
+  auto earlier = [&](int32_t count, double x, double y) {
+    if (count >= u.count) return;
+    u.count = count;
+    u.point = Point2D{x, y};
+  };
+  if (st.firstUnsentCount >= 0) earlier(st.firstUnsentCount, 0, 0);
+  if (!st.path.empty()) earlier(st.path.front().resumeCount, st.path.front().resumeX, st.path.front().resumeY);
+  return u;
+}
+
+void Resume(const FirstUnsent& unsent, int32_t& count, Point2D& p) {
+  if (DrawnSegmentCount > 0) {
+    ResumeFromFirstBlock(count, p);
+  } else {
+    count = unsent.count;
+    p = unsent.point;
+  }
+}
+
 // Further status bytes shown with their label while they come.
 void ShowFurther(const char* label, int32_t& errorCount, int limit) {
   uint8_t b = 0;
@@ -214,8 +245,9 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
       }
       DecodeStopWord(StopWord);
       DelayHundredths(10);
+      const FirstUnsent unsent = FirstItemNotSent();
       Reconnect();
-      if (DrawnSegmentCount > 0) ResumeFromFirstBlock(resumeCount, resumePoint);
+      Resume(unsent, resumeCount, resumePoint);
       answer = !nothingLeft() && S().askToContinue && AskYesNo("Continue plotting?");
     }
     FreeMotionBlocks();
@@ -244,8 +276,9 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     uint8_t lo = 0, hi = 0;
     int32_t stopBlade = 0;
     if (PicReadByte(lo) && PicReadByte(hi)) stopBlade = static_cast<int16_t>(lo | hi << 8);
+    const FirstUnsent unsent = FirstItemNotSent();
     Reconnect();
-    if (DrawnSegmentCount > 0) ResumeFromFirstBlock(resumeCount, resumePoint);
+    Resume(unsent, resumeCount, resumePoint);
     if (S().hotKnife && S().knifeActive) st.pendingUnwind = stopBlade / 2 + 400;
     answer = !nothingLeft();
   }

@@ -349,6 +349,8 @@ void GetResumePoint(int32_t& count, Point2D& p) {
 void FreeMotionBlocks() {
   FreeDrawnSegmentQueue();
   PicPath.blocksSent = 0;
+  PicPath.lastSentCount = 0;
+  PicPath.firstUnsentCount = -1;
 }
 
 void PicBeginBlock() { inBlock = true; }

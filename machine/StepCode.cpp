@@ -513,10 +513,13 @@ void EmitMotionBlock(PicPathState& st, const std::vector<MotionSegment>& path,
 }
 
 void sendlines(PicPathState& st, std::vector<MotionSegment>& path) {
-  if (JobStateWord() == 2 || path.empty()) {
+  if (path.empty()) return;
+  if (JobStateWord() == 2) {
+    if (st.firstUnsentCount < 0) st.firstUnsentCount = path.front().resumeCount;
     path.clear();
     return;
   }
+  st.lastSentCount = path.back().resumeCount;
   // The trace of the block, retired by the thread once the board reports the block done.
   auto* record = new DrawnSegment;
   record->resumeCount = path.front().resumeCount;

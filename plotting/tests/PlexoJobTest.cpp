@@ -1,9 +1,13 @@
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BoardJobFixture.h"
+#include "machine/PathPlan.h"
+#include "machine/StepCode.h"
 
 // The Plexo and PlexoCan boards stop in the middle of a job plotted from the nesting window's
 // Plot: through the plot window's worker, the dispatch layer, the driver and the communication
@@ -132,6 +136,57 @@ TEST_F(PlexoJob, AStopAfterTheLastBlockEndsTheJob) {
     EXPECT_EQ("xy", Homings(board.Done()));
     double cut = 0;
     for (const Cut& k : cuts) cut += k.length;
+    EXPECT_NEAR(NestLength(), cut, 0.5);
+    ExpectNothingLeft();
+  }
+}
+
+// The board stops with every block it was sent done, while the producer still holds the next
+// path and items of the list are not sent yet: the job goes on from the first of them, so what
+// the board did is kept and nothing is left out. (Resuming from the start would cut it all
+// again.)
+TEST_F(PlexoJob, AStopWithEverySentBlockDoneGoesOnFromTheFirstItemNotSent) {
+  struct Restore {
+    ~Restore() { PicPath.send = nullptr; }
+  } restore;
+  for (int held : {2, 5}) {
+    SCOPED_TRACE(held);
+    cuts.clear();
+    resumedFrom = -1;
+    uitest::ResetModalDriver();
+    MachineType.set(22);
+    Board board(22);
+    sim::AdapterSim* b = board.adapter;
+    b->answerHoming = true;
+    b->countBlocks = true;
+    b->stopAfterBlocks = held;
+    b->midJobStopWord = 0x200;
+    // The producer hands its next path over only once the board has stopped (at most 10 s).
+    auto paths = std::make_shared<std::atomic<int>>(0);
+    PicPath.send = [paths, held](PicPathState& st, std::vector<MotionSegment>& path) {
+      if (++*paths == held + 1) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (JobStateWord() != 2 && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      sendlines(st, path);
+    };
+    Plot(*board.sim, {"Stop button pressed, please release", "Continue plotting?"});
+    PicPath.send = nullptr;
+    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, b->Errors());
+    EXPECT_EQ(1, b->stops);
+    EXPECT_EQ(2, board.Connections());
+    EXPECT_EQ("xyxy", Homings(board.Done()));
+    ExpectResumedWithEveryPanelOnce(true);
+    // Nothing the board did before the stop is done again.
+    double cut = 0, again = 0;
+    for (const Cut& k : cuts) {
+      cut += k.length;
+      if (!k.resumed && k.count >= resumedFrom) again += k.length;
+    }
+    EXPECT_NEAR(0, again, 0.5);
     EXPECT_NEAR(NestLength(), cut, 0.5);
     ExpectNothingLeft();
   }
