@@ -115,23 +115,12 @@ EnvData* MergeTwoShapes(const EnvData* f, const EnvData* m, int fj, int mi, bool
   return e;
 }
 
-bool RotatePanelAroundPanel(Panel2D* fp, Panel2D* mp) {
-  EnvData* fs = AutoWorkOf(fp)->shape;
-  EnvData* ms = AutoWorkOf(mp)->shape;
-  if (!fs || !ms) return false;
-  Rotated rf, rm;
-  rf.firstGroupedData = DuplicateEnvInset(fs, true, false);
-  rm.firstGroupedData = DuplicateEnvInset(ms, true, false);
-  CalcRotatedBounds(&rf);
-  CalcRotatedBounds(&rm);
-  EnvData* F = rf.firstGroupedData;
-  EnvData* M = rm.firstGroupedData;
+void StartPairWalk(const FixedSide& fixed, Rotated* rm, CompactState& st) {
+  EnvData* F = fixed.shapes.front();
+  EnvData* M = rm->firstGroupedData;
   // Start with m's highest vertex on f's lowest vertex, then slide round f.
-  ShiftBy(&rm, F->AbsX(F->subLowestiNode) - M->AbsX(M->subHighestiNode),
-          F->AbsY(F->subLowestiNode) - M->AbsY(M->subHighestiNode));
-  FixedSide fixed;
-  fixed.shapes.push_back(F);
-  CompactState st;
+  ShiftBy(rm, F->AbsX(F->subLowestiNode) - M->AbsX(M->subHighestiNode),
+         F->AbsY(F->subLowestiNode) - M->AbsY(M->subHighestiNode));
   st.ResetRing();
   int lo = F->subLowestiNode;
   int hi = M->subHighestiNode;
@@ -144,12 +133,12 @@ bool RotatePanelAroundPanel(Panel2D* fp, Panel2D* mp) {
   st.iLine = hi;
   // The first slide runs along f's edge from the contact, or, where m's edge from it leans
   // over that edge, along m's edge (f's vertex then travels along it).
-  FindTouching(fixed, &rm, st.touching);
+  FindTouching(fixed, rm, st.touching);
   if (st.compactDirLength > 0 && M->Pt[hi].lDiff > 0 &&
-      !DirectionFeasible(st.touching, &rm, st.dirX / st.compactDirLength,
-                         st.dirY / st.compactDirLength) &&
-      DirectionFeasible(st.touching, &rm, -M->Pt[hi].xDiff / M->Pt[hi].lDiff,
-                        -M->Pt[hi].yDiff / M->Pt[hi].lDiff)) {
+      !DirectionFeasible(st.touching, rm, st.dirX / st.compactDirLength,
+                        st.dirY / st.compactDirLength) &&
+      DirectionFeasible(st.touching, rm, -M->Pt[hi].xDiff / M->Pt[hi].lDiff,
+                       -M->Pt[hi].yDiff / M->Pt[hi].lDiff)) {
     st.dirX = -M->Pt[hi].xDiff;
     st.dirY = -M->Pt[hi].yDiff;
     st.compactDirLength = M->Pt[hi].lDiff;
@@ -159,6 +148,23 @@ bool RotatePanelAroundPanel(Panel2D* fp, Panel2D* mp) {
     st.iLine = lo;
   }
   st.remaining = st.compactDirLength;
+}
+
+bool RotatePanelAroundPanel(Panel2D* fp, Panel2D* mp) {
+  EnvData* fs = AutoWorkOf(fp)->shape;
+  EnvData* ms = AutoWorkOf(mp)->shape;
+  if (!fs || !ms) return false;
+  Rotated rf, rm;
+  rf.firstGroupedData = DuplicateEnvInset(fs, true, false);
+  rm.firstGroupedData = DuplicateEnvInset(ms, true, false);
+  CalcRotatedBounds(&rf);
+  CalcRotatedBounds(&rm);
+  EnvData* F = rf.firstGroupedData;
+  EnvData* M = rm.firstGroupedData;
+  FixedSide fixed;
+  fixed.shapes.push_back(F);
+  CompactState st;
+  StartPairWalk(fixed, &rm, st);
   AutoReal bestArea = (F->rectWidth + M->rectWidth + 2) * (F->rectHeight + M->rectHeight + 2);
   AutoReal bestX = 0, bestY = 0;
   bool found = false;

@@ -5,6 +5,7 @@
 
 #include "nesting/AutoNestCavity.h"
 #include "nesting/AutoNestFreeSpace.h"
+#include "nesting/AutoNestPair.h"
 #include "nesting/AutoNestScore.h"
 #include "nesting/AutoNestSlide.h"
 #include "nesting/tests/AutoNestFixture.h"
@@ -623,6 +624,48 @@ TEST_F(AutoNestSlide, ACornerStartChoosesAndStopsAsAStepDoes) {
 namespace {
 
 // A free space whose profile zigzags up the strip through n random points.
+TEST_F(AutoNestSlide, APairWalkStartsAlongTheEdgeTheCrossProductPicks) {
+  // m's top vertex on f's bottom vertex. With e_f f's edge from there and e_m m's edge from
+  // its top, the walk follows e_f when e_f x e_m < 0 and -e_m when it is > 0: the other one
+  // runs into a shape. Parallel edges (x = 0) lie along one line, and both run the same way.
+  const std::vector<Point2D> diamond50{{50, 0}, {100, 50}, {50, 100}, {0, 50}};
+  const std::vector<Point2D> diamond30{{30, 0}, {60, 30}, {30, 60}, {0, 30}};
+  struct Case {
+    const char* name;
+    std::vector<Point2D> f, m;
+    bool alongF;
+  } cases[] = {
+      {"steep m under a diamond (x < 0)", diamond50, {{0, 0}, {40, 0}, {20, 40}}, true},
+      {"diamond under a steep f (x > 0)", {{50, 0}, {70, 40}, {30, 40}}, diamond30, false},
+      {"small diamond under a large one (x = 0)", diamond50, diamond30, true},
+      {"large diamond under a small one (x = 0)", diamond30, diamond50, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rotated* f = Variant(c.f, 1);
+    Rotated* m = Variant(c.m, 2);
+    FixedSide fixed;
+    fixed.shapes.push_back(f->firstGroupedData);
+    CompactState st;
+    StartPairWalk(fixed, m, st);
+    EnvData* F = f->firstGroupedData;
+    EnvData* M = m->firstGroupedData;
+    EXPECT_NEAR(static_cast<double>(M->AbsX(M->subHighestiNode) - F->AbsX(F->subLowestiNode)),
+                0, 1e-9);
+    EXPECT_NEAR(static_cast<double>(M->AbsY(M->subHighestiNode) - F->AbsY(F->subLowestiNode)),
+                0, 1e-9);
+    EXPECT_EQ(st.lineSide == F, c.alongF);
+    // Every case runs up and to the right at 45 degrees.
+    ASSERT_GT(static_cast<double>(st.compactDirLength), 0);
+    AutoReal ux = st.dirX / st.compactDirLength, uy = st.dirY / st.compactDirLength;
+    EXPECT_NEAR(static_cast<double>(ux), std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(static_cast<double>(uy), std::sqrt(0.5), 1e-9);
+    EXPECT_TRUE(DirectionFeasible(st.touching, m, ux, uy));
+    KillRotatedList(f);
+    KillRotatedList(m);
+  }
+}
+
 Rotated* JaggedFreeSpace(int n, uint32_t& seed) {
   auto rnd = [&seed] {
     seed = seed * 1664525u + 1013904223u;
