@@ -42,11 +42,12 @@ private:
 
 // The size below which an operation leaves its loops on the calling thread: its curves
 // (the tracing, the separation), or the bytes of a DXF drawing. Measured with the DXF
-// benchmark's parts of librecad-data (Release, eight cores): drawings of 64 KB and less,
-// and imports of 256 curves and less, took two to six times as long on all threads as on
-// one; those of 512 KB, with a thousand curves or more, took a quarter less.
+// benchmark (Release, eight cores): imports of 256 curves and less took two to six times as
+// long on all threads as on one; the 800 KB sheets of librecad-data took 3 % longer on all
+// threads (97 against 94 ms for the ten), the 3 MB drawing a third of the time (78 against
+// 219 ms).
 inline constexpr std::size_t MinSharedCurves = 512;
-inline constexpr std::size_t MinSharedDXFBytes = 256 << 10;
+inline constexpr std::size_t MinSharedDXFBytes = 1 << 20;
 
 // Runs body(begin, end) over ranges covering [0, count) exactly once each, of `grain`
 // indexes or more, on the workers and the calling thread, and returns when all have run.

@@ -210,10 +210,13 @@ bool ReadDXFFile(const std::string& path, bool batch) {
     ShowMsg("Error " + std::to_string(code) + " : " + IOErrorText(code));
     return false;
   }
+  const bool shared = text.view().size() >= parallel::MinSharedDXFBytes;
   bool read = ReadDrawing(text.view(), path, batch, &text);
   text.Release();
-  // The import's tables were freed on the threads that made them: give their pages back.
-  GiveBackFreedMemory();
+  // The tables of an import shared out were freed on the threads that made them: give their
+  // pages back. A drawing read on the calling thread alone frees little, and trimming after
+  // each of many small files cost more than their import.
+  if (shared) GiveBackFreedMemory();
   return read;
 }
 
