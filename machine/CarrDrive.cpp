@@ -863,7 +863,11 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
     }
     CanBufferAddByte(4);
     FlushCanSid();
-    if (!ThreadRunning) StartCarrCommThread();
+    // A run is started only when none was. One that has ended meanwhile ended on the drives'
+    // stop word (mid-job nothing else ends it without stopping the job): a new run would send
+    // the rest to the stopped drives and replace the stop word with its own, so that the stop
+    // went unreported and unresumed.
+    if (!CommThreadExists()) StartCarrCommThread();
     FinishCommThread();
   } else if (CommThreadExists()) {
     FinishCommThread();
