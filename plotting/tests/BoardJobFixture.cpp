@@ -300,9 +300,23 @@ void BoardJobFixture::AnswerPlotWindow(std::function<bool()> stopWhen) {
   uitest::Answer([this, stopWhen](platform::Form& form) {
     auto* button = form.findChild<QPushButton*>();
     auto* label = form.findChild<QLabel*>();
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // A job on the simulated line takes as long as the machine's load makes it: the wait
+    // gives up only once nothing has crossed the line for two minutes.
+    auto traffic = [] {
+      const LineTraffic t = TermiosLineTraffic();
+      return t.read + t.written;
+    };
+    int64_t seen = traffic();
+    auto quietSince = std::chrono::steady_clock::now();
     bool stopped = false;
-    while (button->text() != "Ok" && std::chrono::steady_clock::now() < until) {
+    while (button->text() != "Ok") {
+      const auto now = std::chrono::steady_clock::now();
+      if (const int64_t t = traffic(); t != seen) {
+        seen = t;
+        quietSince = now;
+      } else if (now - quietSince > std::chrono::seconds(120)) {
+        break;
+      }
       if (stopWhen && !stopped && stopWhen()) {
         stopped = true;
         button->click();
