@@ -550,8 +550,109 @@ void BM_DXFLibraryParts(benchmark::State& state) {
   state.counters["all_over_one_cpu"] = cpu[1] / cpu[0];
 }
 
+// A digest of the finished nest, panel by panel and curve by curve in list order: what a
+// change to how curves are kept must leave as it was.
+class NestDigest {
+public:
+  void Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i)
+      hash_ = (hash_ ^ b[i]) * 1099511628211ull;
+  }
+  template <class T> void Add(T v) { Bytes(&v, sizeof v); }
+  void Add(const Point2D& p) {
+    Add(p.x);
+    Add(p.y);
+  }
+  void AddCurve(const Curve* c) {
+    Add(int(c->curveType));
+    Add(int(c->isOutline));
+    Add(int(c->penStyle));
+    Add(int(c->hasText));
+    Add(int(c->rightAngleAtStart));
+    Add(int(c->rightAngleAtEnd));
+    Add(int(c->tangentAtStart));
+    Add(int(c->tangentAtEnd));
+    Add(int(c->extraFlags));
+    Add(int(c->selected));
+    Add(int(c->workMark));
+    Add(int(c->available));
+    Add(int(c->markCode()));
+    Add(c->contour);
+    Add(c->startPoint);
+    Add(c->endPoint);
+    Add(c->box.xMin);
+    Add(c->box.yMin);
+    Add(c->box.xMax);
+    Add(c->box.yMax);
+    Add(c->radius());
+    Add(c->outerSeam());
+    Add(c->innerSeam());
+    Add(c->altRadius());
+    if (const std::string* t = c->text()) Bytes(t->data(), t->size());
+    Add(-1);
+    for (const LayerIndexNode* n = c->firstDxfLayer; n; n = n->next)
+      Add(n->index);
+    Add(-2);
+    if (const PointArrayHeader* a = CurvePoints(c)) {
+      Add(a->count);
+      for (int32_t i = 0; i < a->count; ++i)
+        Add(a->points[i]);
+    }
+    if (c->curveType == LineCurveType || c->curveType == BSplineCurveType)
+      Add(int(c->line.isCurved));
+    if (c->curveType == SplineCurveType) {
+      Add(int(c->spline.endFlag));
+      Add(int(c->spline.straightFlag));
+      Add(int(c->spline.shelfFlag));
+      Add(c->spline.shelfSlope);
+    }
+    if (const Curve* alt = c->altCurve()) {
+      Add(-3);
+      AddCurve(alt);
+    }
+  }
+  void Nest() {
+    int32_t panel = 0;
+    for (const Panel2D* p = NestList; p; p = p->next, ++panel) {
+      Add(panel);
+      for (const Curve* c = p->firstCurve; c; c = c->next)
+        AddCurve(c);
+    }
+    Add(-4);
+    for (const Curve* c = ImportCurves; c; c = c->next)
+      AddCurve(c);
+  }
+  uint64_t Value() const { return hash_; }
+
+private:
+  uint64_t hash_ = 14695981039346656037ull;
+};
+
+// The digest of the large drawing's import ("digest-drawing-N") or of every librecad part's
+// ("digest-library-N") on N workers (0: all), printed.
+bool PrintDigest(const std::string& name) {
+  NestDigest d;
+  if (name.rfind("digest-drawing-", 0) == 0) {
+    parallel::SetWorkers(std::atoi(name.c_str() + 15));
+    ReadDXFFile(DrawingPath(), false);
+    d.Nest();
+  } else if (name.rfind("digest-library-", 0) == 0) {
+    parallel::SetWorkers(std::atoi(name.c_str() + 15));
+    for (const std::string& path : LibraryParts()) {
+      ReadDXFFile(path, false);
+      d.Nest();
+      ClearNest();
+    }
+  } else {
+    return false;
+  }
+  std::printf("%s %016llx\n", name.c_str(), static_cast<unsigned long long>(d.Value()));
+  return true;
+}
 
 void RunPhase(const std::string& name) {
+  if (PrintDigest(name)) return;
   const std::string& path = DrawingPath();
   if (name == "bytes") {
     benchmark::DoNotOptimize(ReadBytes(path).size());
@@ -617,6 +718,7 @@ int main(int argc, char** argv) {
   if (!phase.empty()) {
     RunPhase(phase);
     std::ofstream(peakFile) << StatusMegabytes("VmHWM:");
+    if (!RunFolder.empty()) std::filesystem::remove_all(RunFolder);
     return 0;
   }
   // The growth from 1x to 16x; a quick run takes the smallest drawing only.
