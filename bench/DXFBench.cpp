@@ -568,11 +568,11 @@ public:
     Add(int(c->curveType));
     Add(int(c->isOutline));
     Add(int(c->penStyle));
-    Add(int(c->hasText));
-    Add(int(c->rightAngleAtStart));
-    Add(int(c->rightAngleAtEnd));
-    Add(int(c->tangentAtStart));
-    Add(int(c->tangentAtEnd));
+    Add(int(c->hasText()));
+    Add(int(c->rightAngleAtStart()));
+    Add(int(c->rightAngleAtEnd()));
+    Add(int(c->tangentAtStart()));
+    Add(int(c->tangentAtEnd()));
     Add(int(c->extraFlags));
     Add(int(c->selected));
     Add(int(c->workMark));
@@ -599,8 +599,7 @@ public:
       for (int32_t i = 0; i < a->count; ++i)
         Add(a->points[i]);
     }
-    if (c->curveType == LineCurveType || c->curveType == BSplineCurveType)
-      Add(int(c->line.isCurved));
+    if (c->curveType == LineCurveType || c->curveType == BSplineCurveType) Add(int(c->isCurved));
     if (c->curveType == SplineCurveType) {
       Add(int(c->spline.endFlag));
       Add(int(c->spline.straightFlag));

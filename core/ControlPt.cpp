@@ -437,7 +437,6 @@ void ScaleControlPts(bool withEnds, double value) {
   PointArrayHeader from;
   from.count = SavedPtCount;
   from.capacity = SavedPtCount;
-  from.pointBytes = static_cast<int32_t>(SavedPtCount * sizeof(Point2D));
   from.points = SavedPts;
   ScaleSplineYValues(from, n, *EditedProfile, withEnds, value / saved);
 }

@@ -24,6 +24,7 @@ Curve* NewRecordFrom(const Curve* src, uint8_t curveType) {
   if (!c) OutOfRam();
   c->spline = SplineRec{};
   c->line = LineArray{};
+  c->isCurved = false;
   c->curveType = curveType;
   c->rare = nullptr;
   if (const CurveRare* rare = src->rare) {
@@ -128,7 +129,7 @@ Curve* AdaptiveLineCurve(Curve* curve) {
     if (!s.Refine(first, 16)) break;
   Curve* line = NewRecordFrom(curve, LineCurveType);
   NewLine(0, s.count + 1, line->line, 0);
-  line->line.isCurved = 1;
+  line->isCurved = 1;
   AddPtToLineCurve(line->line, FirstPoint(curve), true);
   for (int slot = 2; slot < SampleSlots; ++slot)
     if (s.taken[slot]) AddPtToLineCurve(line->line, s.sample[slot], true);
@@ -164,7 +165,7 @@ Curve* createLineCurve(Curve* curve, int32_t n, bool keepPoints) {
   Curve* line = NewRecordFrom(curve, LineCurveType);
   NewLine(0, n + 1, line->line, 0);
   // Points sampled from a spline or B-spline lie on a curved edge.
-  line->line.isCurved = curve->curveType == LineCurveType ? curve->line.isCurved : 1;
+  line->isCurved = curve->curveType == LineCurveType ? curve->isCurved : 1;
   if (n < 1) return line;
   AddPtToLineCurve(line->line, FirstPoint(curve), true);
   for (int32_t i = 2; i <= n - 1; ++i) {
@@ -196,8 +197,10 @@ void LineCurveToSplineCurve(Curve*& head, Curve*& curve, int32_t n) {
   const PointArrayHeader* src = CurvePoints(curve);
   if (!src) return;
   Curve* spline = NewRecordFrom(curve, SplineCurveType);
-  spline->rightAngleAtStart = spline->rightAngleAtEnd = 0;
-  spline->tangentAtStart = spline->tangentAtEnd = 0;
+  spline->setRightAngleAtStart(0);
+  spline->setRightAngleAtEnd(0);
+  spline->setTangentAtStart(0);
+  spline->setTangentAtEnd(0);
   if (n == 0) {
     n = src->count;
     NewSpline(n, n, spline->spline, 0);
@@ -225,7 +228,7 @@ void LineCurveToLineCurve(Panel2D* panel, Curve*& curve, int32_t n) {
   if (n < 2) n = 2;
   Curve* line = NewRecordFrom(curve, curve->curveType);
   NewLine(0, n, line->line, 0);
-  line->line.isCurved = curve->line.isCurved;
+  line->isCurved = curve->isCurved;
   AddPtToLineCurve(line->line, FirstPoint(curve), true);
   for (int32_t i = 2; i <= n - 1; ++i) {
     double t = static_cast<double>(i - 1) / (n - 1);
@@ -307,8 +310,8 @@ bool HasLineEndCondition(const Curve* curve, bool atStart) {
   if (!curve || (curve->curveType != LineCurveType && curve->curveType != BSplineCurveType))
     return false;
   if (curve->line.count <= 2) return false;
-  return atStart ? (curve->tangentAtStart || curve->rightAngleAtStart)
-                 : (curve->tangentAtEnd || curve->rightAngleAtEnd);
+  return atStart ? (curve->tangentAtStart() || curve->rightAngleAtStart())
+                 : (curve->tangentAtEnd() || curve->rightAngleAtEnd());
 }
 
 namespace {
@@ -324,7 +327,7 @@ bool ApplyEnd(Curve* curve, bool atStart) {
   Point2D s, e, n;
   GetCurveEnds(curve, s, e, n);
   Point2D r = Subtract2D(p, joint);
-  if (atStart ? curve->rightAngleAtStart : curve->rightAngleAtEnd) {
+  if (atStart ? curve->rightAngleAtStart() : curve->rightAngleAtEnd()) {
     r = {-r.y, r.x};
     double into = Dot2D(r, Subtract2D(s, e));
     if (!atStart) into = -into;

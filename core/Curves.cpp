@@ -67,7 +67,7 @@ Curve* newCurvePtr(uint8_t curveType, uint8_t markCode, uint8_t penStyle, uint8_
   case LineCurveType:
   case BSplineCurveType:
     NewLine(0, capacity, c->line, 0);
-    c->line.isCurved = isCurved;
+    c->isCurved = isCurved;
     break;
   case CircleCurveType:
     c->setRadius(100);
@@ -273,7 +273,7 @@ void KillCurveList(Curve*& head) {
 
 void SetCurveText(Curve* curve, const std::string& text) {
   if (!curve) return;
-  curve->hasText = 1;
+  curve->setHasText(1);
   CurveRare& rare = curve->Rare();
   DisposePtr(rare.text);
   DisposePtr(rare.textStyle);

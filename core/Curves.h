@@ -80,6 +80,13 @@ struct CurveRare {
   // 1 on a cross: plotted as a 6 mm square; 3: the outline curve the cross-cut fitting of
   // the design programs looks for.
   uint8_t markCode = 0;
+  // The file's flags of a curve with a text and of the shape editor's corners, kept as the
+  // file has them.
+  uint8_t hasText = 0;
+  uint8_t rightAngleAtStart = 0;
+  uint8_t rightAngleAtEnd = 0;
+  uint8_t tangentAtStart = 0;
+  uint8_t tangentAtEnd = 0;
 };
 
 struct Curve {
@@ -98,17 +105,17 @@ struct Curve {
   RealRect box;
   int32_t contour = 0;
   uint8_t curveType = 0;
-  uint8_t isOutline = 0;
+  uint8_t isOutline = 0; // compared with 1 as well as with 0: the file's byte as it is
   uint8_t penStyle = 0;
-  uint8_t hasText = 0;
-  uint8_t rightAngleAtStart = 0;
-  uint8_t rightAngleAtEnd = 0;
-  uint8_t tangentAtStart = 0;
-  uint8_t tangentAtEnd = 0;
-  uint8_t workMark = 0;   // scratch, not stored
-  uint8_t extraFlags = 0; // bit 0: nicks present
-  uint8_t available = 0;  // scratch of contour building: not yet taken into a contour
-  uint8_t selected = 0;
+  // One bit each: a record of millions has no room for a byte each. Any value other than 0
+  // is kept as 1 (a file's curved byte too: a line block saved again holds 0 or 1).
+  bool workMark : 1 = false;  // scratch, not stored
+  bool available : 1 = false; // scratch of contour building: not yet taken into a contour
+  bool selected : 1 = false;
+  bool isCurved : 1 = false; // of a line or B-spline curve: its points sample a curved edge
+  // The file's extra flags keep bit 0 only, nicks present: a save writes it from the curve's
+  // nicks and nothing reads another bit.
+  uint8_t extraFlags : 1 = 0;
   // Geometry by type: 0 spline, 2 and 6 point array; only the one of the curve's type is
   // there (the record holds one or the other), the other types have neither.
   union {
@@ -127,6 +134,11 @@ struct Curve {
   double radius() const { return rare ? rare->radius : 0; }
   int32_t groupWork() const { return rare ? rare->groupWork : 0; }
   uint8_t markCode() const { return rare ? rare->markCode : 0; }
+  uint8_t hasText() const { return rare ? rare->hasText : 0; }
+  uint8_t rightAngleAtStart() const { return rare ? rare->rightAngleAtStart : 0; }
+  uint8_t rightAngleAtEnd() const { return rare ? rare->rightAngleAtEnd : 0; }
+  uint8_t tangentAtStart() const { return rare ? rare->tangentAtStart : 0; }
+  uint8_t tangentAtEnd() const { return rare ? rare->tangentAtEnd : 0; }
   double outerSeam() const { return rare ? rare->outerSeam : 0; }
   double innerSeam() const { return rare ? rare->innerSeam : 0; }
   // The size of a record of the curve's type, as sizeOfCurveID gives it.
@@ -163,6 +175,21 @@ struct Curve {
   void setMarkCode(uint8_t v) {
     if (v != 0 || rare) Rare().markCode = v;
   }
+  void setHasText(uint8_t v) {
+    if (v != 0 || rare) Rare().hasText = v;
+  }
+  void setRightAngleAtStart(uint8_t v) {
+    if (v != 0 || rare) Rare().rightAngleAtStart = v;
+  }
+  void setRightAngleAtEnd(uint8_t v) {
+    if (v != 0 || rare) Rare().rightAngleAtEnd = v;
+  }
+  void setTangentAtStart(uint8_t v) {
+    if (v != 0 || rare) Rare().tangentAtStart = v;
+  }
+  void setTangentAtEnd(uint8_t v) {
+    if (v != 0 || rare) Rare().tangentAtEnd = v;
+  }
   void setOuterSeam(double v) {
     if (v != 0 || rare) Rare().outerSeam = v;
   }
@@ -177,9 +204,11 @@ constexpr int32_t CurveGeometrySize = static_cast<int32_t>(
     sizeof(SplineRec) > sizeof(LineArray) ? sizeof(SplineRec) : sizeof(LineArray));
 // The record's size without its geometry; a circle's geometry is its radius.
 constexpr int32_t CurveHeaderSize = static_cast<int32_t>(sizeof(Curve) - CurveGeometrySize);
-// With malloc's 8-byte header a record takes 176 bytes of the heap: the fields above are
-// laid out with no padding, and whatever joins them has to pay for its room.
-static_assert(sizeof(Curve) == 168, "the curve record keeps its size");
+// malloc serves a request of 137 to 152 bytes from a 160-byte chunk and one of 153 to 168
+// from a 176-byte chunk: at 152 bytes the millions of records of a large drawing take 16
+// bytes less each. The fields above are laid out with no padding, and whatever joins them
+// has to pay for its room.
+static_assert(sizeof(Curve) == 152, "the curve record keeps its size");
 
 // Point array of a spline, line or B-spline curve; nil for other types.
 PointArrayHeader* CurvePoints(Curve* curve);

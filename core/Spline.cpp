@@ -43,6 +43,17 @@ template <class T> void FreeBlock(T*& p) {
   p = nullptr;
 }
 
+// The extra block at `bytes`, holding what it held (the rest zero).
+void RegrowExtra(SplineRec& rec, int32_t bytes) {
+  if (bytes <= 0) {
+    delete rec.extra;
+    rec.extra = nullptr;
+    return;
+  }
+  if (!rec.extra) rec.extra = new std::vector<uint8_t>();
+  rec.extra->resize(static_cast<size_t>(bytes));
+}
+
 constexpr size_t SegBytes = sizeof(SplineSegment);
 
 int32_t SegmentRoom(const SplineRec& rec) {
@@ -78,14 +89,11 @@ void NewPointArray(int32_t n, int32_t capacity, PointArrayHeader& rec, double y,
   }
   rec.count = n;
   rec.capacity = capacity;
-  rec.pointBytes = static_cast<int32_t>(capacity * sizeof(Point2D));
   if (held && capacity > 0 && capacity <= heldRoom) {
     std::fill(held, held + heldRoom, Point2D{});
     rec.points = held;
-    rec.heldInline = 1;
   } else {
-    rec.points = static_cast<Point2D*>(AllocBlock(rec.pointBytes));
-    rec.heldInline = 0;
+    rec.points = static_cast<Point2D*>(AllocBlock(PointBytes(rec)));
   }
   FillEvenPoints(rec, n, y);
 }
@@ -96,7 +104,7 @@ int32_t FirstFitted(const SplineRec& rec) {
 
 bool BreakAt(const SplineRec& rec, int32_t index1) {
   if (!DebugOn() || !rec.extra) return false;
-  return index1 >= 1 && index1 <= rec.extraBytes && BreakFlags(rec)[index1 - 1] != 0;
+  return index1 >= 1 && index1 <= ExtraBytes(rec) && BreakFlags(rec)[index1 - 1] != 0;
 }
 
 // The three-point case that FitSpline turns into one arc.
@@ -323,12 +331,7 @@ void NewSpline(int32_t n, int32_t capacity, SplineRec& rec, double y) {
   NewPointArray(n, capacity, rec, y, "NewSpline");
   rec.coefBytes = static_cast<int32_t>(rec.capacity * SegBytes);
   rec.coefs = static_cast<SplineSegment*>(AllocBlock(rec.coefBytes));
-  rec.extraBytes = 0;
-  rec.extra = nullptr;
-  if (DebugOn()) {
-    rec.extraBytes = rec.capacity;
-    rec.extra = AllocBlock(rec.extraBytes);
-  }
+  NewSplineExtra(rec, DebugOn() ? rec.capacity : 0);
   rec.endFlag = 0;
   rec.straightFlag = 0;
   rec.shelfFlag = 0;
@@ -337,7 +340,10 @@ void NewSpline(int32_t n, int32_t capacity, SplineRec& rec, double y) {
 
 void NewLine(int32_t n, int32_t capacity, LineArray& rec, double y) {
   NewPointArray(n, capacity, rec, y, "NewLine", rec.held, LineArray::HeldPoints);
-  rec.isCurved = 0;
+}
+
+void NewSplineExtra(SplineRec& rec, int32_t bytes) {
+  rec.extra = bytes > 0 ? new std::vector<uint8_t>(static_cast<size_t>(bytes)) : nullptr;
 }
 
 void ExtendArrayPtr(PointArrayHeader& rec) {
@@ -346,21 +352,20 @@ void ExtendArrayPtr(PointArrayHeader& rec) {
 
 void ReservePoints(PointArrayHeader& rec, int32_t count) {
   if (count <= rec.capacity) return;
-  if (rec.points && rec.pointBytes == 0) ShowMsg("1 in Extend ArrayPtr");
+  if (rec.points && rec.capacity <= 0) ShowMsg("1 in Extend ArrayPtr");
   int32_t capacity = rec.capacity + (count - rec.capacity + 9) / 10 * 10;
   int32_t bytes = static_cast<int32_t>(capacity * sizeof(Point2D));
   size_t used = static_cast<size_t>(rec.count > 0 ? rec.count : 0) * sizeof(Point2D);
-  if (used > static_cast<size_t>(rec.pointBytes)) used = rec.pointBytes;
-  if (rec.heldInline) {
+  size_t held = rec.points ? static_cast<size_t>(std::max(PointBytes(rec), 0)) : 0;
+  if (used > held) used = held;
+  if (PointsHeldInline(rec)) {
     auto* grown = static_cast<Point2D*>(AllocBlock(bytes));
     std::memcpy(grown, rec.points, used);
     rec.points = grown;
-    rec.heldInline = 0;
   } else {
     rec.points = static_cast<Point2D*>(RegrowBlock(rec.points, used, bytes));
   }
   rec.capacity = capacity;
-  rec.pointBytes = bytes;
 }
 
 void ExtendSpline(SplineRec& rec) {
@@ -368,54 +373,45 @@ void ExtendSpline(SplineRec& rec) {
   int32_t coefBytes = static_cast<int32_t>(rec.capacity * SegBytes);
   rec.coefs = static_cast<SplineSegment*>(RegrowBlock(rec.coefs, rec.coefBytes, coefBytes));
   rec.coefBytes = coefBytes;
-  if (DebugOn()) {
-    rec.extra = RegrowBlock(rec.extra, rec.extraBytes, rec.capacity);
-    rec.extraBytes = rec.capacity;
-  }
+  if (DebugOn()) RegrowExtra(rec, rec.capacity);
 }
 
 void ExtendArcs(SplineRec& rec) {
   ExtendArrayPtr(rec);
   if (!rec.extra) ShowMsg("1 in ExtendArcs");
-  int32_t bytes = static_cast<int32_t>(rec.capacity * SegBytes);
-  rec.extra = RegrowBlock(rec.extra, rec.extraBytes, bytes);
-  rec.extraBytes = bytes;
+  RegrowExtra(rec, static_cast<int32_t>(rec.capacity * SegBytes));
 }
 
 void CopySpline(const SplineRec& src, SplineRec& dst) {
   dst = src;
-  dst.points = static_cast<Point2D*>(CopyBlock(src.points, src.pointBytes));
+  dst.points = static_cast<Point2D*>(CopyBlock(src.points, PointBytes(src)));
   dst.coefs = static_cast<SplineSegment*>(CopyBlock(src.coefs, src.coefBytes));
   // The extra block is copied whatever it holds (break flags or arc records): a shared
   // block would be freed twice when both splines are killed.
-  dst.extra = CopyBlock(src.extra, src.extraBytes);
-  if (!dst.extra) dst.extraBytes = 0;
+  dst.extra = src.extra && !src.extra->empty() ? new std::vector<uint8_t>(*src.extra) : nullptr;
 }
 
 void CopyPointArray(const LineArray& src, LineArray& dst) {
   dst = src;
-  if (src.heldInline)
+  if (PointsHeldInline(src))
     dst.points = dst.held;
   else
-    dst.points = static_cast<Point2D*>(CopyBlock(src.points, src.pointBytes));
+    dst.points = static_cast<Point2D*>(CopyBlock(src.points, PointBytes(src)));
 }
 
 void FreePointArray(PointArrayHeader& rec) {
-  if (rec.heldInline)
+  if (PointsHeldInline(rec))
     rec.points = nullptr;
   else
     FreeBlock(rec.points);
-  rec.heldInline = 0;
-  rec.pointBytes = 0;
 }
 
 void KillSpline(SplineRec& rec) {
   FreePointArray(rec);
   FreeBlock(rec.coefs);
   rec.coefBytes = 0;
-  std::free(rec.extra);
+  delete rec.extra;
   rec.extra = nullptr;
-  rec.extraBytes = 0;
 }
 
 bool InsertSplinePoint(SplineRec& rec, bool keepFlags, bool refuseNear, int32_t& index,
@@ -451,7 +447,7 @@ bool InsertSplinePoint(SplineRec& rec, bool keepFlags, bool refuseNear, int32_t&
   double y = at > 0 ? p[at - 1].y : p[0].y;
   std::memmove(p + at + 1, p + at, (n - at) * sizeof(Point2D));
   p[at] = Point2D{x, y};
-  if (DebugOn() && !keepFlags && rec.extra && rec.extraBytes > n) {
+  if (DebugOn() && !keepFlags && ExtraBytes(rec) > n) {
     uint8_t* f = BreakFlags(rec);
     std::memmove(f + at + 1, f + at, n - at);
     f[at] = 0;
@@ -466,7 +462,7 @@ void DeleteSplinePoint(SplineRec& rec, bool keepFlags, int32_t index) {
   if (index < 1 || index > n || !rec.points) return;
   int32_t at = index - 1;
   std::memmove(rec.points + at, rec.points + at + 1, (n - at - 1) * sizeof(Point2D));
-  if (DebugOn() && !keepFlags && rec.extra && rec.extraBytes >= n) {
+  if (DebugOn() && !keepFlags && rec.extra && ExtraBytes(rec) >= n) {
     uint8_t* f = BreakFlags(rec);
     std::memmove(f + at, f + at + 1, n - at - 1);
     f[n - 1] = 0;
@@ -534,7 +530,7 @@ bool MovePoint(PointArrayHeader& rec, uint8_t* flags, int32_t flagBytes, uint8_t
 
 bool MoveSplinePoint(SplineRec& rec, uint8_t curveType, int32_t& index, double x) {
   uint8_t* flags = DebugOn() ? BreakFlags(rec) : nullptr;
-  return MovePoint(rec, flags, rec.extraBytes, curveType, index, x);
+  return MovePoint(rec, flags, ExtraBytes(rec), curveType, index, x);
 }
 
 bool MoveSplinePoint(PointArrayHeader& rec, uint8_t curveType, int32_t& index, double x) {
@@ -644,7 +640,7 @@ double ArcProfileXtoY(const SplineRec& rec, double x) {
       break;
     }
   }
-  if (static_cast<size_t>(span) * SegBytes > static_cast<size_t>(rec.extraBytes)) return 0;
+  if (static_cast<size_t>(span) * SegBytes > static_cast<size_t>(ExtraBytes(rec))) return 0;
   const ArcCoefs& arc = ArcSegments(rec)[span - 1].arc;
   double root = arc.radius * arc.radius - (x - arc.cx) * (x - arc.cx);
   if (root <= 0) return arc.cy;
@@ -782,7 +778,7 @@ bool PointCountFits(int32_t count, bool reading, const char* routine) {
 
 } // namespace
 
-void ReadWriteLineCurveData(LineArray& array, RealRect& box, bool reading) {
+void ReadWriteLineCurveData(LineArray& array, RealRect& box, uint8_t& isCurved, bool reading) {
   int32_t count = array.count;
   if (!reading && !PointCountFits(count, false, "ReadWriteLineCurveData")) return;
   ReadWriteInteger(count);
@@ -790,6 +786,7 @@ void ReadWriteLineCurveData(LineArray& array, RealRect& box, bool reading) {
     FreePointArray(array);
     bool fits = FileError == 0 && PointCountFits(count, true, "ReadWriteLineCurveData");
     NewLine(fits ? count : 0, fits ? count : 0, array, 0);
+    isCurved = 0;
     if (!fits) return;
   }
   ReadWritePointArray(array.points, static_cast<uint16_t>(array.count));
@@ -797,7 +794,7 @@ void ReadWriteLineCurveData(LineArray& array, RealRect& box, bool reading) {
   ReadWriteReal(box.yMin);
   ReadWriteReal(box.xMax);
   ReadWriteReal(box.yMax);
-  ReadWriteByte(array.isCurved);
+  ReadWriteByte(isCurved);
   ReadWriteSpareIntegers(2);
   ReadWriteSpareReals(2);
 }

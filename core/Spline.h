@@ -4,6 +4,7 @@
 // circular arc or a leading shelf span. Also the open uniform B-spline basis of the B-spline
 // curves, and the file blocks of spline and line-curve geometry.
 #include <cstdint>
+#include <vector>
 
 #include "core/Filing.h"
 #include "core/maths.h"
@@ -52,23 +53,18 @@ union SplineSegment {
 };
 
 // The head shared by spline records and the point arrays of line and B-spline curves.
-// The pointer comes first, so that the one-byte fields of the records built on it fill the
-// three bytes after heldInline (a large drawing holds millions of them).
+// A point array takes capacity * sizeof(Point2D) bytes (PointBytes); a large drawing holds
+// millions of them, so nothing that follows from the three fields is kept beside them.
 struct PointArrayHeader {
   Point2D* points = nullptr;
-  int32_t count = 0;      // points in use
-  int32_t capacity = 0;   // points allocated
-  int32_t pointBytes = 0; // size of the point array
-  // 1: the points are the line array's own two (LineArray::held), not a heap block; they
-  // are never freed, and growing moves them to the heap.
-  uint8_t heldInline = 0;
+  int32_t count = 0;    // points in use
+  int32_t capacity = 0; // points allocated
 };
 
 // Geometry of line (type 2) and B-spline (type 6) curves.
 struct LineArray : PointArrayHeader {
   // Most line curves are one straight piece: up to this many points live in the record.
   static constexpr int32_t HeldPoints = 2;
-  uint8_t isCurved = 0; // 1: the points sample a curved edge
   Point2D held[HeldPoints];
 };
 
@@ -78,29 +74,44 @@ struct SplineRec : PointArrayHeader {
   uint8_t endFlag = 0;      // 1: zero slope at the first fitted point instead of not-a-knot
   uint8_t straightFlag = 0; // 1: taken as the constant y of its second point
   uint8_t shelfFlag = 0;    // 1: points 1-2 form a shelf span; the cubic fit starts at 2
-  int32_t extraBytes = 0;
   int32_t coefBytes = 0;
   // Either the break flags (one byte per point, only while diagnostics are on: a set flag
   // makes the spline start afresh at that point) or, for arc profiles, one SplineSegment
-  // per point. See BreakFlags and ArcSegments.
-  void* extra = nullptr;
+  // per point; its size is its own, as few splines have it. See BreakFlags and ArcSegments.
+  std::vector<uint8_t>* extra = nullptr;
   SplineSegment* coefs = nullptr; // span i joins points i and i + 1
   double shelfSlope = 0;          // start slope of the shelf span
 };
 
-// The one-byte fields sit in the header's last bytes: a line array is its header and two
-// points, a spline record its header and 32 bytes.
-static_assert(sizeof(LineArray) == sizeof(PointArrayHeader) + LineArray::HeldPoints * sizeof(Point2D),
-              "a line array's flag lies within its header's room");
+// A line array is its header and two points, a spline record its header and 32 bytes: the
+// two share a curve's room.
+static_assert(sizeof(LineArray) ==
+                  sizeof(PointArrayHeader) + LineArray::HeldPoints * sizeof(Point2D),
+              "a line array's points follow its header");
 static_assert(sizeof(SplineRec) == sizeof(PointArrayHeader) + 32,
-              "a spline's flags lie within its header's room");
+              "a spline's flags lie beside its coefficients' size");
 
+inline int32_t PointBytes(const PointArrayHeader& rec) {
+  return static_cast<int32_t>(rec.capacity * sizeof(Point2D));
+}
+// The points are a line array's own (LineArray::held, right after its header), not a heap
+// block: they are never freed, and growing moves them to the heap. A spline's points are
+// always a heap block.
+inline bool PointsHeldInline(const PointArrayHeader& rec) {
+  return rec.points && static_cast<const void*>(rec.points) == static_cast<const void*>(&rec + 1);
+}
+
+inline int32_t ExtraBytes(const SplineRec& rec) {
+  return rec.extra ? static_cast<int32_t>(rec.extra->size()) : 0;
+}
 inline uint8_t* BreakFlags(const SplineRec& rec) {
-  return static_cast<uint8_t*>(rec.extra);
+  return rec.extra ? rec.extra->data() : nullptr;
 }
 inline SplineSegment* ArcSegments(const SplineRec& rec) {
-  return static_cast<SplineSegment*>(rec.extra);
+  return rec.extra ? reinterpret_cast<SplineSegment*>(rec.extra->data()) : nullptr;
 }
+// The extra block of `bytes` zero bytes (none for 0); a former block is not freed.
+void NewSplineExtra(SplineRec& rec, int32_t bytes);
 
 // Creation, growth, copies. Allocation failure ends the program (OutOfRam).
 // n points with x = i/(n-1) and every y = y; any old arrays of rec are not freed.
@@ -162,5 +173,5 @@ Point2D FitBasis(const Point2D* points, int32_t n, double t);
 // Line block: 43 + 12 count bytes; spline block: 24 + 12 count bytes. A count below 0 or
 // above 102 is refused (BadPointCountError, with a message): nothing overruns, and a
 // refused read leaves an empty array.
-void ReadWriteLineCurveData(LineArray& array, RealRect& box, bool reading);
+void ReadWriteLineCurveData(LineArray& array, RealRect& box, uint8_t& isCurved, bool reading);
 void ReadWriteSpline(SplineRec& rec, bool reading);

@@ -101,7 +101,8 @@ Curve* MakeStandIn(Curve* c) {
     GlobalToLocalArray(c);
     if (type == SplineCurveType) FitSpline(c->spline);
     line = createLineCurve(c, 0, false);
-    line->tangentAtStart = line->tangentAtEnd = 0;
+    line->setTangentAtStart(0);
+    line->setTangentAtEnd(0);
     Point2D s, e, n;
     GetCurveEnds(c, s, e, n);
     LocalToGlobalArray(c, s, e, n);

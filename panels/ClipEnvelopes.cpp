@@ -644,7 +644,8 @@ Curve* DivideCurve(Curve*& list, Curve*& curve, int32_t segment, const EnvelopeC
     first = 2;
   }
   SetPointCount(curve, first);
-  curve->tangentAtStart = curve->tangentAtEnd = 0;
+  curve->setTangentAtStart(0);
+  curve->setTangentAtEnd(0);
   // Second part: the cut point after the crossing, then points i+1..n.
   std::vector<Point2D> tail;
   if (crossing.hasAfter) tail.push_back(crossing.after);
@@ -658,6 +659,7 @@ Curve* DivideCurve(Curve*& list, Curve*& curve, int32_t segment, const EnvelopeC
   if (static_cast<int32_t>(tail.size()) > b->capacity) {
     FreePointArray(*b);
     NewLine(0, static_cast<int32_t>(tail.size()), rest->line, 0);
+    rest->isCurved = false;
   }
   for (size_t k = 0; k < tail.size(); ++k)
     b->points[k] = tail[k];

@@ -51,7 +51,7 @@ void EnableCheckBoxes(Curve* curves) {
   LayerPreviewState& s = LayerPreview;
   s.allowTextEnabled = false;
   for (Curve* c = curves; c && !s.allowTextEnabled; c = c->next)
-    s.allowTextEnabled = c->hasText != 0;
+    s.allowTextEnabled = c->hasText() != 0;
   s.allowHiddenEnabled = s.thawFrozenEnabled = false;
   for (const DXFLayer& l : DXFLayers) {
     s.allowHiddenEnabled = s.allowHiddenEnabled || l.hidden;
@@ -172,7 +172,7 @@ bool LayerVisibility(const Curve* curve, bool& cut, bool& selected) {
   const LayerPreviewState& s = LayerPreview;
   cut = selected = false;
   if (!curve) return false;
-  if (curve->hasText && !s.allowText) return false;
+  if (curve->hasText() && !s.allowText) return false;
   const LayerIndexNode* node = curve->firstDxfLayer;
   if (!node) return true;
   for (; node; node = node->next) {
@@ -317,7 +317,7 @@ void DrawLayerTexts(ViewRec* view) {
   Panel2D* sheet = nullptr;
   for (Curve* c = LayerPreview.curves; c; c = c->next) {
     bool cut, selected;
-    if (!c->hasText || !c->text() || !c->textStyle() || !ShownPoints(c)) continue;
+    if (!c->hasText() || !c->text() || !c->textStyle() || !ShownPoints(c)) continue;
     if (!LayerVisibility(c, cut, selected)) continue;
     if (!sheet) sheet = NewPanel2D();
     Curve* local = DuplicateCurve(c);

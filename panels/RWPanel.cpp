@@ -87,7 +87,11 @@ struct FileFields {
   }
   void SpareReals(uint16_t n) { ReadWriteSpareReals(n); }
   void SpareIntegers(uint16_t n) { ReadWriteSpareIntegers(n); }
-  void Line(LineArray& line, RealRect& box) { ReadWriteLineCurveData(line, box, FileReading); }
+  void Line(Curve& c) {
+    uint8_t curved = c.isCurved;
+    ReadWriteLineCurveData(c.line, c.box, curved, FileReading);
+    c.isCurved = curved;
+  }
   void Spline(SplineRec& spline) { ReadWriteSpline(spline, FileReading); }
 };
 
@@ -132,10 +136,13 @@ public:
   void Skip(int32_t) {}
   void SpareReals(uint16_t n) { Zeros(6 * n); }
   void SpareIntegers(uint16_t n) { Zeros(2 * n); }
-  void Line(LineArray& line, RealRect& box) {
+  void Line(Curve& c) {
+    LineArray& line = c.line;
+    RealRect& box = c.box;
+    uint8_t curved = c.isCurved;
     if (line.count < 0 || line.count > MaxPointArray) {
       Flush();
-      ReadWriteLineCurveData(line, box, false);
+      ReadWriteLineCurveData(line, box, curved, false);
       return;
     }
     int32_t count = line.count;
@@ -146,7 +153,7 @@ public:
     Real(box.yMin);
     Real(box.xMax);
     Real(box.yMax);
-    Byte(line.isCurved);
+    Byte(curved);
     SpareIntegers(2);
     SpareReals(2);
   }
@@ -234,14 +241,18 @@ public:
   void Skip(int32_t count) { Take(count); }
   void SpareReals(uint16_t n) { Take(6 * n); }
   void SpareIntegers(uint16_t n) { Take(2 * n); }
-  void Line(LineArray& line, RealRect& box) {
+  void Line(Curve& c) {
+    LineArray& line = c.line;
+    RealRect& box = c.box;
     const int32_t at = cursor_;
     int32_t count = 0;
     Integer(count);
     if (FileError != 0) return;
+    uint8_t curved = c.isCurved;
     if (count < 0 || count > MaxPointArray) {
       AtFilePlace(at);
-      ReadWriteLineCurveData(line, box, true);
+      ReadWriteLineCurveData(line, box, curved, true);
+      c.isCurved = curved;
       return;
     }
     FreePointArray(line);
@@ -252,7 +263,8 @@ public:
     Real(box.yMin);
     Real(box.xMax);
     Real(box.yMax);
-    Byte(line.isCurved);
+    Byte(curved);
+    c.isCurved = curved;
     SpareIntegers(2);
     SpareReals(2);
   }
@@ -375,12 +387,19 @@ template <class F> void CurveRecord(F& f, Curve*& c) {
   f.Byte(c->isOutline);
   f.Byte(c->penStyle);
   f.Byte(zero);
-  f.Byte(c->hasText);
-  f.Byte(c->rightAngleAtStart);
-  f.Byte(c->rightAngleAtEnd);
+  uint8_t flags[5] = {c->hasText(), c->rightAngleAtStart(), c->rightAngleAtEnd(),
+                      c->tangentAtStart(), c->tangentAtEnd()};
+  f.Byte(flags[0]);
+  f.Byte(flags[1]);
+  f.Byte(flags[2]);
   f.Integer(c->contour);
-  f.Byte(c->tangentAtStart);
-  f.Byte(c->tangentAtEnd);
+  f.Byte(flags[3]);
+  f.Byte(flags[4]);
+  c->setHasText(flags[0]);
+  c->setRightAngleAtStart(flags[1]);
+  c->setRightAngleAtEnd(flags[2]);
+  c->setTangentAtStart(flags[3]);
+  c->setTangentAtEnd(flags[4]);
   double outerSeam = c->outerSeam();
   f.Real(outerSeam);
   c->setOuterSeam(outerSeam);
@@ -393,8 +412,10 @@ template <class F> void CurveRecord(F& f, Curve*& c) {
   f.Real(innerSeam);
   c->setInnerSeam(innerSeam);
   f.SpareReals(2);
-  if (!reading) c->extraFlags = c->nicks() ? 1 : 0;
-  f.Byte(c->extraFlags);
+  // Only bit 0 is kept (a save writes the flags from the curve's nicks).
+  uint8_t extraFlags = c->nicks() ? 1 : 0;
+  f.Byte(extraFlags);
+  c->extraFlags = extraFlags & 1;
   zero = 0;
   f.Byte(zero);
   f.SpareIntegers(2);
@@ -404,7 +425,7 @@ template <class F> void CurveRecord(F& f, Curve*& c) {
     break;
   case LineCurveType:
   case BSplineCurveType:
-    f.Line(c->line, c->box);
+    f.Line(*c);
     break;
   case CrossCurveType:
     break;
@@ -433,7 +454,7 @@ template <class F> void WriteCurves(F& f, Curve* first) {
 template <class F> void CurveTexts(F& f, Curve* first) {
   const bool reading = f.Reading();
   for (Curve* c = first; c && FileError == 0; c = c->next) {
-    if (!c->hasText) continue;
+    if (!c->hasText()) continue;
     uint16_t n = 0;
     char chars[MaxShortString];
     if (!reading && c->text()) {

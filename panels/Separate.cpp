@@ -208,7 +208,7 @@ void TextToPanelName(Panel2D* panel) {
   if (!panel) return;
   const std::string* found = nullptr;
   for (const Curve* c = panel->firstCurve; c; c = c->next)
-    if (c->hasText && c->text() && c->text()->size() < 20) found = c->text();
+    if (c->hasText() && c->text() && c->text()->size() < 20) found = c->text();
   if (!found) return;
   std::string name = *found;
   delete panel->name;

@@ -54,7 +54,7 @@ ExportShape ShapeOf(const Panel2D* panel, const Curve* c, bool sheet, bool keep)
   ExportShape s;
   if (!sheet && c->curveType == LineCurveType) {
     Curve* copy = DuplicateCurve(c);
-    if (copy->line.isCurved) InterpolateSmoothArray(copy);
+    if (copy->isCurved) InterpolateSmoothArray(copy);
     s.points = StoredPointsOfCurve(copy);
     KillCurvePtr(copy);
     return s;

@@ -169,10 +169,10 @@ void GetPlotCurve(const Panel2D* panel, Curve* curve, Curve*& plotCurve, uint8_t
   case BSplineCurveType:
   case LineCurveType: {
     std::vector<Point2D> pts = SheetPointsOfCurve(panel, curve);
-    bool smooth = curve->curveType != LineCurveType || curve->line.isCurved;
+    bool smooth = curve->curveType != LineCurveType || curve->isCurved;
     speedFactor = SpeedFactorOf(pts, smooth);
     plotCurve = NewPlotLineCurve(pts, curve);
-    plotCurve->line.isCurved = smooth ? 1 : 0;
+    plotCurve->isCurved = smooth ? 1 : 0;
     // A sampled spline is always rounded; a line only when it samples a curved edge.
     if (smooth) InterpolateSmoothArray(plotCurve);
     kind = PlotCurvePolyline;
@@ -187,7 +187,7 @@ void GetPlotCurve(const Panel2D* panel, Curve* curve, Curve*& plotCurve, uint8_t
 
 void InterpolateSmoothArray(Curve*& curve) {
   if (!SmoothCurves.get() || !curve || curve->curveType != LineCurveType ||
-      curve->line.count <= 2 || !curve->line.isCurved)
+      curve->line.count <= 2 || !curve->isCurved)
     return;
   const std::vector<Point2D> p = CurvePointsOf(curve);
   const int count = static_cast<int>(p.size());

@@ -369,7 +369,7 @@ bool PlotPanelLabel(ViewRec* view, const Panel2D* panel, uint8_t screen) {
 
 void PlotPanelTexts(const Panel2D* panel) {
   for (Curve* c = panel->firstCurve; c; c = c->next) {
-    if (!c->hasText || !c->text() || !c->textStyle()) continue;
+    if (!c->hasText() || !c->text() || !c->textStyle()) continue;
     for (const GlyphPlace& g : LayoutCurveText(panel, c, *c->text())) {
       double h = c->textStyle()->height;
       Point2D size{g.direction.x * h, g.direction.y * h};

@@ -34,7 +34,7 @@ void ApplyTextValues(Curve* curve, const TextDialogValues& values) {
   TextSizePref.set(values.style.height);
   TextAcrossPref.set(values.style.across);
   if (!text.empty()) {
-    curve->hasText = 1;
+    curve->setHasText(1);
     SetCurveText(curve, text);
     if (!curve->textStyle()) curve->setTextStyle(new TextStyle);
     *curve->textStyle() = values.style;
@@ -42,7 +42,7 @@ void ApplyTextValues(Curve* curve, const TextDialogValues& values) {
   } else {
     delete curve->textStyle();
     curve->setTextStyle(nullptr);
-    curve->hasText = 0;
+    curve->setHasText(0);
   }
 }
 

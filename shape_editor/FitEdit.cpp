@@ -284,10 +284,15 @@ void TangentStyleChange(int index) {
   ShapeEditorState& st = S();
   Curve* c = st.curve;
   if (!c) return;
-  uint8_t& tangent = st.atStart ? c->tangentAtStart : c->tangentAtEnd;
-  uint8_t& right = st.atStart ? c->rightAngleAtStart : c->rightAngleAtEnd;
-  tangent = index == 1;
-  right = index == 2;
+  const uint8_t tangent = index == 1 ? 1 : 0;
+  const uint8_t right = index == 2 ? 1 : 0;
+  if (st.atStart) {
+    c->setTangentAtStart(tangent);
+    c->setRightAngleAtStart(right);
+  } else {
+    c->setTangentAtEnd(tangent);
+    c->setRightAngleAtEnd(right);
+  }
   if (ApplyLineEndConditions(c)) {
     InvalidateCurveDisplay(c);
     MarkChangedAndAddUndo();

@@ -569,7 +569,7 @@ void InvalidateCurveDisplay(Curve* curve) {
   KillDisplayList(&S().view);
   if (curve && curve->curveType == LineCurveType && S().mode != SeamEditMode) {
     // The flag is kept with the curve's geometry flag of the line.
-    curve->line.isCurved = LineCurveAnglesWithin(curve, 5) ? 1 : 0;
+    curve->isCurved = LineCurveAnglesWithin(curve, 5) ? 1 : 0;
   }
 }
 
@@ -798,7 +798,7 @@ void DrawEndMarker(Curve* curve, bool atStart, bool on) {
 
 void DrawCurveTextFiltered(Curve* curve) {
   ShapeEditorState& st = S();
-  if (!curve || !st.canvas || !st.panel || !curve->hasText || !curve->text()) return;
+  if (!curve || !st.canvas || !st.panel || !curve->hasText() || !curve->text()) return;
   if (!curve->isOutline && !PenShown(curve)) return;
   ViewRec v = st.view;
   v.displayList = nullptr;
@@ -864,7 +864,7 @@ void DrawPanelModeOverlay() {
   if (st.panel->panelKind != BluePanel) DrawDisplayList(&st.view);
   DrawEditorInternalCurves();
   for (Curve* t = st.panel->firstCurve; t; t = t->next) {
-    if (!t->hasText) continue;
+    if (!t->hasText()) continue;
     SetPen(CurveColour(t, false));
     DrawCurveTextFiltered(t);
   }

@@ -172,8 +172,11 @@ Point2D ArcMiddle(const Point2D& a, const Point2D& b, const Point2D& d) {
 void ReverseCurve(Curve* c) {
   if (!c) return;
   std::swap(c->startPoint, c->endPoint);
-  std::swap(c->tangentAtStart, c->tangentAtEnd);
-  std::swap(c->rightAngleAtStart, c->rightAngleAtEnd);
+  const uint8_t tangentAtStart = c->tangentAtStart(), rightAngleAtStart = c->rightAngleAtStart();
+  c->setTangentAtStart(c->tangentAtEnd());
+  c->setTangentAtEnd(tangentAtStart);
+  c->setRightAngleAtStart(c->rightAngleAtEnd());
+  c->setRightAngleAtEnd(rightAngleAtStart);
   if (PointArrayHeader* a = CurvePoints(c)) {
     for (int32_t i = 0; i < a->count; ++i)
       a->points[i] = {1 - a->points[i].x, -a->points[i].y};

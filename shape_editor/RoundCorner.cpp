@@ -20,6 +20,7 @@ void SetLinePoints(Curve* curve, const std::vector<Point2D>& pts) {
   FreePointArray(curve->line);
   int32_t n = static_cast<int32_t>(pts.size());
   NewLine(n, n, curve->line, 0);
+  curve->isCurved = false;
   for (int32_t i = 0; i < n; ++i)
     curve->line.points[i] = pts[static_cast<size_t>(i)];
   if (n > 0) {
@@ -486,7 +487,8 @@ bool RoundCorner(Curve* current, bool atStart, bool narrowSeams) {
         FitSpline(added->spline);
       } else {
         added->curveType = BSplineCurveType;
-        added->tangentAtStart = added->tangentAtEnd = 1;
+        added->setTangentAtStart(1);
+        added->setTangentAtEnd(1);
       }
     }
   }

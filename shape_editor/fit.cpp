@@ -652,7 +652,7 @@ void PrintPanelOn(platform::Canvas& canvas, const IntRect& page, double pixelsPe
       for (Curve* c = st.panel->firstCurve; c; c = c->next) {
         if (!wanted(c)) continue;
         bool textOnly = false;
-        if (c->hasText && c->text() && c->textStyle()) {
+        if (c->hasText() && c->text() && c->textStyle()) {
           canvas.SetPenColor(0x000000);
           canvas.SetPenWidth(4);
           DrawCurveTextStrokes(&st.view, st.panel, c, *c->text());

@@ -666,8 +666,8 @@ void Tfitshap::ShowControls() {
                         c->line.count > 2;
   tangentStyle->setVisible(panelMode && lineWithPoints && joined);
   if (c) {
-    bool tan = st.atStart ? c->tangentAtStart : c->tangentAtEnd;
-    bool right = st.atStart ? c->rightAngleAtStart : c->rightAngleAtEnd;
+    bool tan = st.atStart ? c->tangentAtStart() : c->tangentAtEnd();
+    bool right = st.atStart ? c->rightAngleAtStart() : c->rightAngleAtEnd();
     tangentStyle->setCurrentIndex(tan ? 1 : right ? 2 : 0);
   }
   bool showR = panelMode && (IsMark(c) || (c && c->curveType == SplineCurveType &&

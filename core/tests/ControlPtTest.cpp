@@ -375,8 +375,7 @@ TEST_F(ControlPtTest, EditingAnArcProfileWithDiagnosticsLeavesItsArcRecordsWhole
   NewSpline(4, 8, spline, 0);
   const Point2D pts[] = {{0, 0}, {0.3, 0.18}, {0.7, 0.18}, {1, 0}};
   std::memcpy(spline.points, pts, sizeof pts);
-  spline.extraBytes = static_cast<int32_t>(8 * sizeof(SplineSegment));
-  spline.extra = std::calloc(8, sizeof(SplineSegment));
+  NewSplineExtra(spline, static_cast<int32_t>(8 * sizeof(SplineSegment)));
   // One circle, above its centre, close to the one through (0,0), (0.5,0.25) and (1,0); its
   // centre is off the round number so that every byte of the records counts.
   const double cx = 0.5 + 1e-3 / 3, cy = -0.375, r = 0.625;
@@ -384,8 +383,7 @@ TEST_F(ControlPtTest, EditingAnArcProfileWithDiagnosticsLeavesItsArcRecordsWhole
   SplineSegment* arcs = ArcSegments(spline);
   for (int i = 0; i < 8; ++i)
     arcs[i].arc = ArcCoefs{cx, cy, r, 0.1 * i, -0.2 * i, 0};
-  std::vector<uint8_t> records(static_cast<uint8_t*>(spline.extra),
-                               static_cast<uint8_t*>(spline.extra) + spline.extraBytes);
+  const std::vector<uint8_t> records = *spline.extra;
   EditedProfile = &spline;
   ProfileKind = ProfileArcs;
   SetDebugOn(true);
@@ -399,7 +397,7 @@ TEST_F(ControlPtTest, EditingAnArcProfileWithDiagnosticsLeavesItsArcRecordsWhole
   EXPECT_NEAR(GetControlPt(4).y, onArc(0.85), 1e-12);
   ASSERT_TRUE(DeleteControlPt());
   EXPECT_EQ(GetControlPtCount(), 4);
-  EXPECT_EQ(std::memcmp(spline.extra, records.data(), records.size()), 0);
+  EXPECT_EQ(std::memcmp(spline.extra->data(), records.data(), records.size()), 0);
 }
 
 TEST_F(ControlPtTest, ScaleFromTheSavedCopyWithOrWithoutTheEnds) {

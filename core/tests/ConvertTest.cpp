@@ -157,11 +157,11 @@ TEST(ConvertTest, ReplacingACurveKeepsItsPlaceInTheList) {
   ConvertToLineCurve(head, a, 0, false);
   EXPECT_EQ(head, a);
 
-  a->tangentAtEnd = 1;
+  a->setTangentAtEnd(1);
   LineCurveToSplineCurve(head, a, 0);
   EXPECT_EQ(head, a);
   EXPECT_EQ(a->curveType, SplineCurveType);
-  EXPECT_EQ(a->tangentAtEnd, 0);
+  EXPECT_EQ(a->tangentAtEnd(), 0);
   EXPECT_EQ(a->spline.count, 2);
   EXPECT_EQ(a->next, b);
 
@@ -240,7 +240,7 @@ TEST(ConvertTest, EndSegmentsFollowTheirNeighbours) {
   {
     EndFixture f({{0, 0}, {10, 10}, {20, 15}, {30, 20}});
     EXPECT_FALSE(ApplyLineEndConditions(f.curve));
-    f.curve->tangentAtStart = 1;
+    f.curve->setTangentAtStart(1);
     EXPECT_TRUE(HasLineEndCondition(f.curve, true));
     EXPECT_FALSE(HasLineEndCondition(f.curve, false));
     EXPECT_TRUE(ApplyLineEndConditions(f.curve));
@@ -250,26 +250,26 @@ TEST(ConvertTest, EndSegmentsFollowTheirNeighbours) {
   }
   {
     EndFixture f({{0, 0}, {10, 10}, {20, 15}, {30, 20}});
-    f.curve->rightAngleAtStart = 1;
+    f.curve->setRightAngleAtStart(1);
     EXPECT_TRUE(ApplyLineEndConditions(f.curve));
     ExpectPoint(GlobalPoint(f.curve, 1), 0, len);
   }
   {
     // Three points: the middle moves along the line from the far end through it.
     EndFixture f({{0, 0}, {10, 10}, {30, 20}});
-    f.curve->rightAngleAtStart = 1;
+    f.curve->setRightAngleAtStart(1);
     EXPECT_TRUE(ApplyLineEndConditions(f.curve));
     ExpectPoint(GlobalPoint(f.curve, 1), 0, 5);
     // The tangent would need the middle point behind the start: nothing changes.
-    f.curve->rightAngleAtStart = 0;
-    f.curve->tangentAtStart = 1;
+    f.curve->setRightAngleAtStart(0);
+    f.curve->setTangentAtStart(1);
     EXPECT_FALSE(ApplyLineEndConditions(f.curve));
     ExpectPoint(GlobalPoint(f.curve, 1), 0, 5);
   }
   {
     // No neighbour of the same contour: nothing to follow.
     EndFixture f({{0, 0}, {10, 10}, {20, 15}, {30, 20}});
-    f.curve->tangentAtStart = 1;
+    f.curve->setTangentAtStart(1);
     f.neighbour->contour = 2;
     EXPECT_FALSE(ApplyLineEndConditions(f.curve));
   }

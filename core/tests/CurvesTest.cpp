@@ -72,7 +72,7 @@ TEST(CurvesTest, EveryTypeIsCreatedEvaluatedCopiedAndKilled) {
     }
     if (k.type == SplineCurveType) FitSpline(c->spline);
     if (k.type == LineCurveType || k.type == BSplineCurveType) {
-      EXPECT_EQ(c->line.isCurved, 1);
+      EXPECT_EQ(c->isCurved, 1);
     }
     if (k.type == CircleCurveType) {
       EXPECT_EQ(c->radius(), 100);
@@ -202,7 +202,7 @@ TEST(CurvesTest, DeepCopyIsIndependentOfTheOriginal) {
   Curve* c = GlobalLine({{0, 0}, {1, 0.2}, {1, 0}});
   SetCurveText(c, "LUFF");
   ASSERT_NE(c->textStyle(), nullptr);
-  EXPECT_EQ(c->hasText, 1);
+  EXPECT_EQ(c->hasText(), 1);
   EXPECT_EQ(c->textStyle()->height, 5.0);
   EXPECT_EQ(c->textStyle()->textOnly, 1);
   c->setNicks(new NickBlock{3, 10, 0.25});
@@ -263,7 +263,7 @@ TEST(CurvesTest, ShortLinesHoldTheirPointsUntilTheyGrow) {
     SCOPED_TRACE(capacity);
     Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, 0, capacity, 0, 0, 0, nullptr);
     const bool held = capacity >= 1 && capacity <= LineArray::HeldPoints;
-    EXPECT_EQ(c->line.heldInline, held ? 1 : 0);
+    EXPECT_EQ(PointsHeldInline(c->line), held);
     EXPECT_EQ(c->line.points == c->line.held, held);
     AddPtToLineCurve(c->line, {0, 0}, true);
     AddPtToLineCurve(c->line, {1, 0.5}, true);
@@ -273,7 +273,7 @@ TEST(CurvesTest, ShortLinesHoldTheirPointsUntilTheyGrow) {
     EXPECT_EQ(c->line.points[1].y, 0.5);
 
     AddPtToLineCurve(c->line, {2, 0}, true);
-    EXPECT_EQ(c->line.heldInline, 0);
+    EXPECT_FALSE(PointsHeldInline(c->line));
     EXPECT_NE(c->line.points, c->line.held);
     ASSERT_EQ(c->line.count, 3);
     ExpectPoint(c->line.points[0], 0, 0);
@@ -409,7 +409,8 @@ TEST(CurvesTest, ALineOfMoreThan102PointsIsNotSavedCut) {
     FileError = 0;
     FileReading = false;
     EXPECT_TRUE(RewriteFileChecked(path, false));
-    ReadWriteLineCurveData(c->line, c->box, false);
+    uint8_t curved = 0;
+    ReadWriteLineCurveData(c->line, c->box, curved, false);
     CloseBinFile();
     FileReading = true;
     return FileError;
@@ -430,7 +431,8 @@ TEST(CurvesTest, ALineOfMoreThan102PointsIsNotSavedCut) {
   FileError = 0;
   FileReading = true;
   ASSERT_TRUE(ResetFileChecked(path, false));
-  ReadWriteLineCurveData(back->line, back->box, true);
+  uint8_t curved = 0;
+  ReadWriteLineCurveData(back->line, back->box, curved, true);
   CloseBinFile();
   EXPECT_EQ(FileError, 0);
   ASSERT_EQ(back->line.count, 102);

@@ -199,8 +199,8 @@ TEST(SplineArc, StepsAndPointsAlongOneArc) {
 TEST(SplineArc, ArcProfileValuesComeFromTheSpanRecords) {
   SplineRec rec;
   NewSpline(3, 3, rec, 0);
-  rec.extraBytes = 3 * sizeof(SplineSegment);
-  rec.extra = std::calloc(3, sizeof(SplineSegment));
+  delete rec.extra;
+  NewSplineExtra(rec, 3 * sizeof(SplineSegment));
   ArcSegments(rec)[0].arc = ArcCoefs{0.25, 0, 0.25, 0, 0, 0}; // above, first span
   ArcSegments(rec)[1].arc = ArcCoefs{0.75, 0, 0.25, 0, 0, 1}; // below, second span
   EXPECT_NEAR(ArcProfileXtoY(rec, 0.25), 0.25, 1e-12);
@@ -334,7 +334,6 @@ TEST(SplineEdit, GrowthAndCopiesKeepThePoints) {
     while (stepwise.capacity < wanted)
       ExtendArrayPtr(stepwise);
     EXPECT_EQ(once.capacity, stepwise.capacity) << wanted;
-    EXPECT_EQ(once.pointBytes, stepwise.pointBytes) << wanted;
     EXPECT_EQ(once.count, 3);
     EXPECT_EQ(once.points[2].x, 1);
     EXPECT_EQ(once.points[1].y, 0.25);
@@ -514,19 +513,20 @@ TEST_F(SplineFileTest, LineBlockMatchesItsLayout) {
   ASSERT_EQ(LineBlock.size(), 43u + 12 * 2);
   LineArray line;
   NewLine(2, 2, line, 0);
-  line.isCurved = 1;
+  uint8_t curved = 1;
   RealRect box{0, -1, 1, 0.5};
-  Write([&] { ReadWriteLineCurveData(line, box, false); });
+  Write([&] { ReadWriteLineCurveData(line, box, curved, false); });
   EXPECT_EQ(Slurp(), LineBlock);
 
   LineArray back;
   RealRect backBox;
-  Read([&] { ReadWriteLineCurveData(back, backBox, true); });
+  uint8_t backCurved = 0;
+  Read([&] { ReadWriteLineCurveData(back, backBox, backCurved, true); });
   EXPECT_EQ(FileError, 0);
   ASSERT_EQ(back.count, 2);
   EXPECT_EQ(back.capacity, 2);
   EXPECT_EQ(back.points[1].x, 1);
-  EXPECT_EQ(back.isCurved, 1);
+  EXPECT_EQ(backCurved, 1);
   EXPECT_EQ(backBox.yMin, -1);
   EXPECT_EQ(backBox.yMax, 0.5);
   FreePointArray(line);
@@ -551,9 +551,10 @@ TEST_F(SplineFileTest, DamagedPointCountsAreRefused) {
 
     LineArray line;
     RealRect box{1, 2, 3, 4};
+    uint8_t curved = 1;
     uitest::AnswerMessage("1 in ReadWriteLineCurveData " + std::to_string(n));
     Read([&] {
-      ReadWriteLineCurveData(line, box, true);
+      ReadWriteLineCurveData(line, box, curved, true);
       uint8_t after = 0;
       ReadWriteByte(after); // skipped: the file is damaged
       EXPECT_EQ(after, 0);
@@ -561,6 +562,7 @@ TEST_F(SplineFileTest, DamagedPointCountsAreRefused) {
     EXPECT_EQ(FileError, BadPointCountError);
     EXPECT_EQ(line.count, 0);
     EXPECT_EQ(box.xMin, 1);
+    EXPECT_EQ(curved, 0);
     FreePointArray(line);
     FileError = 0;
   }
@@ -580,8 +582,9 @@ TEST_F(SplineFileTest, TooManyPointsAreNotSavedInSilence) {
   LineArray line;
   NewLine(103, 103, line, 0);
   RealRect box;
+  uint8_t curved = 0;
   uitest::AnswerMessage("A curve of 103 points cannot be saved");
-  Write([&] { ReadWriteLineCurveData(line, box, false); });
+  Write([&] { ReadWriteLineCurveData(line, box, curved, false); });
   EXPECT_EQ(Slurp(), (Bytes{1, 2, 3}));
   FreePointArray(line);
 }

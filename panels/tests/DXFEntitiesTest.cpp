@@ -342,7 +342,7 @@ TEST_F(DXFEntitiesTest, TextsAreAnchoredAndStrippedOfFormatCodes) {
   ExpectPoint(PointsOf(curves[0])[0], 80, 50);
   ExpectPoint(PointsOf(curves[0])[1], 90, 50);
   EXPECT_DOUBLE_EQ(curves[0]->textStyle()->height, 10);
-  EXPECT_EQ(curves[0]->hasText, 1);
+  EXPECT_EQ(curves[0]->hasText(), 1);
   ASSERT_NE(curves[1]->text(), nullptr);
   EXPECT_EQ(*curves[1]->text(), "Panel 1");
   ExpectPoint(PointsOf(curves[1])[0], 5, 5);

@@ -50,7 +50,8 @@ CurveWords Describe(const Curve* c) {
     std::memcpy(&w, &v, sizeof w);
     d.words.push_back(w);
   };
-  for (int v : {c->curveType, c->markCode(), c->isOutline, c->penStyle, c->hasText, c->extraFlags})
+  for (int v : {c->curveType, c->markCode(), c->isOutline, c->penStyle, c->hasText(),
+                uint8_t{c->extraFlags}})
     d.words.push_back(static_cast<uint64_t>(v));
   for (double v : {c->startPoint.x, c->startPoint.y, c->endPoint.x, c->endPoint.y, c->radius()})
     add(v);

@@ -156,7 +156,7 @@ TEST_F(DXFReadTest, KeywordsCountOnlyWithTheirGroupCodes) {
   ASSERT_EQ(curves.size(), 3u);
   EXPECT_EQ(curves[0]->curveType, CircleCurveType);
   EXPECT_EQ(curves[1]->curveType, LineCurveType);
-  EXPECT_EQ(curves[2]->hasText, 1);
+  EXPECT_EQ(curves[2]->hasText(), 1);
   ASSERT_EQ(DXFLayers.size(), 2u);
   EXPECT_EQ(DXFLayers[0].name, "LINE");
   EXPECT_EQ(LayerList(curves[1]), std::vector<int32_t>{0});

@@ -103,7 +103,7 @@ TEST_F(NTVTest, FixtureOfTwoPanels) {
   ExpectPoint(c[0]->startPoint, 0, 0);
   ExpectPoint(c[0]->endPoint, 254, 0);
   ExpectPoint(c[2]->endPoint, 0, 254);
-  EXPECT_EQ(c[4]->hasText, 1);
+  EXPECT_EQ(c[4]->hasText(), 1);
   EXPECT_EQ(*c[4]->text(), "HELLO");
   EXPECT_NEAR(c[4]->textStyle()->height, 12.7, Tol);
   EXPECT_EQ(c[4]->textStyle()->textOnly, 1);

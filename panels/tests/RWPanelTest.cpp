@@ -232,8 +232,8 @@ TEST_F(RWPanelTest, HandWrittenNestReadsFieldByFieldAndWritesBackByteIdentical) 
   EXPECT_EQ(3, line->markCode());
   EXPECT_EQ(1, line->isOutline);
   EXPECT_EQ(PenCut, line->penStyle);
-  EXPECT_EQ(1, line->rightAngleAtStart);
-  EXPECT_EQ(1, line->tangentAtEnd);
+  EXPECT_EQ(1, line->rightAngleAtStart());
+  EXPECT_EQ(1, line->tangentAtEnd());
   EXPECT_EQ(1, line->contour);
   EXPECT_DOUBLE_EQ(10, line->outerSeam());
   EXPECT_DOUBLE_EQ(5, line->innerSeam());
@@ -242,7 +242,7 @@ TEST_F(RWPanelTest, HandWrittenNestReadsFieldByFieldAndWritesBackByteIdentical) 
   ASSERT_EQ(3, line->line.count);
   EXPECT_NEAR(0.01, line->line.points[1].y, 1e-12);
   EXPECT_DOUBLE_EQ(10, line->box.yMax);
-  EXPECT_EQ(1, line->line.isCurved);
+  EXPECT_EQ(1, line->isCurved);
   ASSERT_NE(nullptr, line->text());
   EXPECT_EQ("SAIL1", *line->text());
   ASSERT_NE(nullptr, line->textStyle());
@@ -659,6 +659,44 @@ TEST_F(RWPanelTest, EmptyTextAndUnknownCurveTypes) {
   ASSERT_NE(nullptr, curves[1]->nicks());
   EXPECT_DOUBLE_EQ(3, curves[1]->nicks()->size);
   EXPECT_EQ(curves[0], curves[1]->prev);
+}
+
+// The text and corner flags of a curve record are bytes of the file: whatever a file holds
+// in them is read, and saved again, as it was, not only 0 and 1.
+TEST_F(RWPanelTest, CurveFlagBytesAreSavedAsRead) {
+  struct Case {
+    int hasText, raStart, raEnd, tanStart, tanEnd;
+  } cases[] = {{0, 0, 0, 0, 0}, {1, 1, 0, 0, 1}, {2, 0, 2, 255, 0}, {0, 7, 1, 0, 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hasText * 1000 + c.raStart * 100 + c.tanEnd);
+    Writer w;
+    plt::PutHeader(w, 4, "");
+    w.u16(1);
+    int32_t start = w.pos();
+    PanelFieldBytes().Put(w);
+    w.u16(0);
+    CurveHeadBytes head;
+    head.hasText = c.hasText, head.raStart = c.raStart, head.raEnd = c.raEnd;
+    head.tanStart = c.tanStart, head.tanEnd = c.tanEnd;
+    w.u16(1);
+    plt::PutStraightLine(w, head, 10, 0);
+    w.u16(0).real(900);
+    if (c.hasText) plt::PutTextRecord(w, "T", 7, 0, 0, 0, 0, 0, 0);
+    w.u32(0x00FF00).u16(0);
+    w.u16(0).zeros(30);
+    plt::PutIndex(w, {start});
+
+    ASSERT_TRUE(Open(w.b));
+    ASSERT_TRUE(Open(WriteNest())); // the nest as saved
+    std::vector<Curve*> curves = CurvesOf(NestList);
+    ASSERT_EQ(1u, curves.size());
+    const Curve* k = curves[0];
+    EXPECT_EQ(c.hasText, k->hasText());
+    EXPECT_EQ(c.raStart, k->rightAngleAtStart());
+    EXPECT_EQ(c.raEnd, k->rightAngleAtEnd());
+    EXPECT_EQ(c.tanStart, k->tangentAtStart());
+    EXPECT_EQ(c.tanEnd, k->tangentAtEnd());
+  }
 }
 
 TEST_F(RWPanelTest, DispatchByExtension) {

@@ -141,7 +141,7 @@ std::vector<std::string> Panels() {
                     (p->name ? *p->name : "-") + " " + Text(p->box) + Text(p->envelopeBox) + "\n";
     for (const Curve* c = p->firstCurve; c; c = c->next) {
       for (int v : {int{c->curveType}, int{c->isOutline}, int{c->penStyle}, int{c->workMark},
-                    int{c->tangentAtStart}, int{c->tangentAtEnd}, int{c->hasText},
+                    int{c->tangentAtStart()}, int{c->tangentAtEnd()}, int{c->hasText()},
                     static_cast<int>(c->contour), c->altCurve() ? 1 : 0})
         t += std::to_string(v) + " ";
       t += Text(c->startPoint) + Text(c->endPoint) + Text(c->box) + Hex(c->radius()) + " " +

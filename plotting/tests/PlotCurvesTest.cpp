@@ -366,7 +366,7 @@ TEST_F(PlotCurvesTest, SmoothingRoundsABendOnItsParabola) {
   for (const Case& c : cases) {
     SmoothCurves.set(c.smooth);
     Curve* curve = NewPlotLineCurve(c.pts, nullptr);
-    curve->line.isCurved = c.curved;
+    curve->isCurved = c.curved;
     InterpolateSmoothArray(curve);
     ASSERT_EQ(c.count, curve->line.count);
     EXPECT_TRUE(Equal2DTol(curve->line.points[0], c.pts.front(), 1e-12));

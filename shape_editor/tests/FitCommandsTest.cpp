@@ -596,11 +596,11 @@ TEST_F(CommandTest, DialogValues) {
   EXPECT_FALSE(OpenTextValues(p->firstCurve).style.otherEnd);
   v.text = "JIB";
   ApplyTextValues(rtl, v);
-  ASSERT_TRUE(rtl->hasText && rtl->textStyle());
+  ASSERT_TRUE(rtl->hasText() && rtl->textStyle());
   EXPECT_EQ(*rtl->text(), "JIB");
   v.text.clear();
   ApplyTextValues(rtl, v);
-  EXPECT_FALSE(rtl->hasText);
+  EXPECT_FALSE(rtl->hasText());
   EXPECT_EQ(rtl->textStyle(), nullptr);
 }
 

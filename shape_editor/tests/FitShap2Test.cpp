@@ -165,7 +165,8 @@ TEST_F(StateTest, CurveTextsDrawnAndFilteredWithTheirCurves) {
     return n;
   };
   auto drawn = [&](bool withText) {
-    plot->hasText = cut->hasText = withText;
+    plot->setHasText(withText);
+    cut->setHasText(withText);
     RedrawShapeWindow();
     return std::pair{count(ShapePlotColour), count(ShapeCutColour)};
   };

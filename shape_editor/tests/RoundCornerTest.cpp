@@ -168,7 +168,7 @@ TEST_F(CornerTest, MeasuresFoundBySearch) {
                                                  : BSplineCurveType;
     EXPECT_EQ(added->curveType, type);
     if (k.kind == CornerBSpline) {
-      EXPECT_TRUE(added->tangentAtStart && added->tangentAtEnd);
+      EXPECT_TRUE(added->tangentAtStart() && added->tangentAtEnd());
     }
     CloseShapeEditor(false);
     KillPanelList(NestList);

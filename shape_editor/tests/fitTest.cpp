@@ -383,9 +383,9 @@ TEST_F(WindowTest, PrintToScaleAndCurveTexts) {
         n += page.Pixel(x, y) == colour;
     return n;
   };
-  back->hasText = 0;
+  back->setHasText(0);
   const int blackBare = printed(0x000000);
-  back->hasText = 1;
+  back->setHasText(1);
   back->textStyle()->textOnly = 0;
   EXPECT_GT(printed(0x000000), blackBare + 50);
   EXPECT_GT(printed(0x909090), 50);
