@@ -89,7 +89,8 @@ bool LoadInstance(const std::string& path, Instance& inst) {
 
 double PieceArea(const Instance& inst) {
   double a = 0;
-  for (const Item& it : inst.items) a += std::abs(oracle::Area(it.pts)) * it.demand;
+  for (const Item& it : inst.items)
+    a += std::abs(oracle::Area(it.pts)) * it.demand;
   return a;
 }
 
@@ -102,7 +103,8 @@ void BuildNest(const Instance& inst) {
   AutoFrameTolerance.set(0);
   FabricStartMode.set(0);
   bool all180 = true;
-  for (const Item& it : inst.items) all180 = all180 && it.allow180;
+  for (const Item& it : inst.items)
+    all180 = all180 && it.allow180;
   AutoAllow180.set(all180 ? 1 : 0);
   double x = 0;
   for (const Item& it : inst.items)
@@ -120,8 +122,10 @@ void BuildNest(const Instance& inst) {
         Point2D a{it.pts[i].x - minX + x, it.pts[i].y - minY};
         Point2D b{it.pts[(i + 1) % n].x - minX + x, it.pts[(i + 1) % n].y - minY};
         Curve* c = NewStraightLineCurve(a, b);
-        if (last) InsertCurveAfter(c, last);
-        else p->firstCurve = c;
+        if (last)
+          InsertCurveAfter(c, last);
+        else
+          p->firstCurve = c;
         last = c;
       }
       x += maxX - minX + 1;
@@ -169,17 +173,20 @@ Result RunInstance(const Instance& inst, int64_t maxEvaluations, double seconds)
   auto outlines = oracle::PanelOutlines(NestList);
   double maxX = 0;
   for (const auto& poly : outlines)
-    for (const auto& q : poly.outer()) maxX = std::max(maxX, q.x());
+    for (const auto& q : poly.outer())
+      maxX = std::max(maxX, q.x());
   r.length = maxX;
   r.density = PieceArea(inst) / (inst.width * maxX);
   r.evaluations = AutoRun.evaluations;
   r.evalsPerSecond = AutoRun.evaluations / std::max(spent, 1e-9);
   auto faults = oracle::OverlappingPairs(outlines, 1e-6);
-  for (const auto& f : oracle::OffFabric(outlines, inst.width, 0, 1e-6)) faults.push_back(f);
+  for (const auto& f : oracle::OffFabric(outlines, inst.width, 0, 1e-6))
+    faults.push_back(f);
   r.faults = faults.size();
   if (!faults.empty()) std::fprintf(stderr, "%s: %s\n", inst.name.c_str(), faults[0].c_str());
   FreeAutoNestSearch(s);
-  for (Panel2D* p = NestList; p; p = p->next) ClearAutoWork(p);
+  for (Panel2D* p = NestList; p; p = p->next)
+    ClearAutoWork(p);
   KillPanelList(NestList);
   return r;
 }
@@ -196,7 +203,7 @@ struct Reference {
   const char* name;
   double density;
 };
-const Reference References[] = {{"shapes0", 0.434}, {"shapes1", 0.504}, {"shirts", 0.851},
+const Reference References[] = {{"shapes0", 0.434},  {"shapes1", 0.504}, {"shirts", 0.851},
                                 {"trousers", 0.735}, {"jakobs1", 0.750}, {"jakobs2", 0.709}};
 
 void BM_Instance(benchmark::State& state, const std::string& name, double reference) {
@@ -246,7 +253,8 @@ GridCase MakeGridCase(int n) {
   p.push_back({30000, top});
   p.push_back(p.front());
   std::vector<intptr_t> ids;
-  for (size_t i = 0; i < p.size(); ++i) ids.push_back(static_cast<intptr_t>(i / 7 + 1));
+  for (size_t i = 0; i < p.size(); ++i)
+    ids.push_back(static_cast<intptr_t>(i / 7 + 1));
   g.freeSpace = NewAutoEnvRotated(0, false);
   g.freeSpace->firstGroupedData = NewFreeSpacePolygon(p, ids);
   CalcRotatedBounds(g.freeSpace);
@@ -262,7 +270,8 @@ GridCase MakeGridCase(int n) {
   g.panel = NewAutoEnvRotated(1, false);
   g.panel->firstGroupedData = e;
   CalcRotatedBounds(g.panel);
-  for (int i = 0; i < 200; ++i) g.starts.push_back({2450 + 200 * rnd(), 900 * rnd()});
+  for (int i = 0; i < 200; ++i)
+    g.starts.push_back({2450 + 200 * rnd(), 900 * rnd()});
   return g;
 }
 
@@ -296,7 +305,8 @@ void BM_EdgeGrid(benchmark::State& state) {
   auto timeOf = [&](bool grid, double& sum) {
     AutoNestEdgeGrid = grid;
     double t0 = cpu();
-    for (int k = 0; k < 5; ++k) sum = GridQueries(g);
+    for (int k = 0; k < 5; ++k)
+      sum = GridQueries(g);
     return (cpu() - t0) / 5;
   };
   for (auto _ : state) {
@@ -318,7 +328,8 @@ bool TakeOption(int& argc, char** argv, const char* name, std::string& value) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], name) == 0) {
       value = argv[i + 1];
-      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      for (int j = i; j + 2 <= argc; ++j)
+        argv[j] = argv[j + 2];
       argc -= 2;
       return true;
     }
@@ -343,8 +354,8 @@ int main(int argc, char** argv) {
     Result timed = RunInstance(inst, 0, Seconds);
     std::printf("%s: length after %lld evaluations %.4f (density %.4f); after %.0f s: density "
                 "%.4f, %.1f evaluations/s, peak %.1f MB, faults %zu\n",
-                inst.name.c_str(), static_cast<long long>(Evaluations), fixed.length,
-                fixed.density, Seconds, timed.density, timed.evalsPerSecond, PeakMegabytes(),
+                inst.name.c_str(), static_cast<long long>(Evaluations), fixed.length, fixed.density,
+                Seconds, timed.density, timed.evalsPerSecond, PeakMegabytes(),
                 fixed.faults + timed.faults);
     return fixed.faults + timed.faults == 0 ? 0 : 2;
   }
@@ -356,14 +367,17 @@ int main(int argc, char** argv) {
   }
   for (const Reference& r : References) {
     if (quick && std::string(r.name) != "jakobs1") continue;
-    benchmark::RegisterBenchmark(r.name, [r](benchmark::State& st) {
-      BM_Instance(st, r.name, r.density);
-    })->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark(r.name,
+                                 [r](benchmark::State& st) { BM_Instance(st, r.name, r.density); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
   }
   for (int n : {AutoNestGridFrom, 150, 600, 2400}) {
     if (quick && n != 150) continue;
-    benchmark::RegisterBenchmark("EdgeGrid", BM_EdgeGrid)->Arg(n)->Iterations(1)->Unit(
-        benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("EdgeGrid", BM_EdgeGrid)
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

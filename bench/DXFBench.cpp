@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,7 +171,8 @@ std::string RunFolder;
 const std::string& DrawingPath() {
   static const std::string path = [] {
     if (!GivenDrawing.empty()) return GivenDrawing;
-    std::string pattern = (std::filesystem::temp_directory_path() / "loft_dxfbench_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "loft_dxfbench_XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
       std::exit(1);
@@ -223,8 +224,7 @@ double PeakMegabytes(const std::string& name, const std::string& drawing) {
   // the process it was started from.
   const std::string peakFile = std::filesystem::path(DrawingPath()).parent_path() / "PEAK";
   std::string peakArg = "--peak=" + peakFile;
-  std::vector<char*> argv{self.data(), phaseArg.data(), drawingArg.data(), peakArg.data(),
-                          nullptr};
+  std::vector<char*> argv{self.data(), phaseArg.data(), drawingArg.data(), peakArg.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
@@ -382,8 +382,9 @@ void BM_DXFImportGivenBack(benchmark::State& state) {
     ReadDXFFile(path, false);
     ClearNest();
     kept = ResidentMegabytes() - before;
-    threads = static_cast<double>(std::distance(
-        std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+    threads =
+        static_cast<double>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                          std::filesystem::directory_iterator()));
   }
   state.counters["kept_MB"] = kept;
   state.counters["threads_after"] = threads;

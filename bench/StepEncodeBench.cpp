@@ -57,21 +57,24 @@ void BM_PlanAndEncodeNestJob(benchmark::State& state) {
     ClearStaging();
     ResetPicMotionState();
     PicSetPenLoc({0, 0});
-    for (int i = 0; i < panels; ++i) Panel(1100.0 * (i % 10), 600.0 * (i / 10));
+    for (int i = 0; i < panels; ++i)
+      Panel(1100.0 * (i % 10), 600.0 * (i / 10));
     total += encodedBytes;
     benchmark::DoNotOptimize(encodedBytes);
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["bytes_per_job"] = static_cast<double>(encodedBytes);
-  state.counters["x_link_rate"] =
-      benchmark::Counter(static_cast<double>(total) / LinkBytesPerSecond, benchmark::Counter::kIsRate);
+  state.counters["x_link_rate"] = benchmark::Counter(
+      static_cast<double>(total) / LinkBytesPerSecond, benchmark::Counter::kIsRate);
   state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;
   ClearStaging();
   PicPath.send = nullptr;
 }
 
-int Panels() { return std::getenv("LOFT_BENCH_QUICK") ? 20 : 500; }
+int Panels() {
+  return std::getenv("LOFT_BENCH_QUICK") ? 20 : 500;
+}
 
 } // namespace
 

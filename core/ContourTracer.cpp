@@ -62,15 +62,33 @@ public:
     data_.reset();
     size_ = 0;
   }
-  T& operator[](size_t i) { return data_.get()[i]; }
-  const T& operator[](size_t i) const { return data_.get()[i]; }
-  T* data() { return data_.get(); }
-  const T* data() const { return data_.get(); }
-  T* begin() { return data_.get(); }
-  T* end() { return data_.get() + size_; }
-  const T* begin() const { return data_.get(); }
-  const T* end() const { return data_.get() + size_; }
-  size_t size() const { return size_; }
+  T& operator[](size_t i) {
+    return data_.get()[i];
+  }
+  const T& operator[](size_t i) const {
+    return data_.get()[i];
+  }
+  T* data() {
+    return data_.get();
+  }
+  const T* data() const {
+    return data_.get();
+  }
+  T* begin() {
+    return data_.get();
+  }
+  T* end() {
+    return data_.get() + size_;
+  }
+  const T* begin() const {
+    return data_.get();
+  }
+  const T* end() const {
+    return data_.get() + size_;
+  }
+  size_t size() const {
+    return size_;
+  }
 
 private:
   struct Free {
@@ -167,9 +185,11 @@ public:
     const size_t width = static_cast<size_t>(span);
     // Band b holds the columns from bandBegin(b) on; each band is laid out with the first
     // column of the next, which its last column links to.
-    const size_t bands = std::min(std::clamp<size_t>(slots / 1024, 1, 8), std::max<size_t>(width, 1));
+    const size_t bands =
+        std::min(std::clamp<size_t>(slots / 1024, 1, 8), std::max<size_t>(width, 1));
     auto bandBegin = [&](size_t b) { return (width * b + bands - 1) / bands; };
-    FilledTable<uint8_t> in; // by curve: the bands whose columns (with the next band's first) it has an end in
+    FilledTable<uint8_t>
+        in; // by curve: the bands whose columns (with the next band's first) it has an end in
     in.Allocate(curves);
     auto inBands = [&](size_t c) {
       size_t b = c * bands / width;
@@ -241,7 +261,8 @@ public:
       });
 #ifndef NDEBUG
       for (size_t c = from; c < laid; ++c)
-        assert(at[(runs - 1) * width + c] == bounds_[c + 1] && "kivClosed: an end left out of its band");
+        assert(at[(runs - 1) * width + c] == bounds_[c + 1] &&
+               "kivClosed: an end left out of its band");
 #endif
       for (size_t r = 0; to < width && r < runs; ++r)
         at[r * width + to] = shared[r];
@@ -249,7 +270,8 @@ public:
       ForPieces(laid - from, ColumnPiece, [&](size_t, size_t begin, size_t last) {
         for (size_t c = from + begin; c < from + last; ++c)
           if (bounds_[c + 1] - bounds_[c] > 1)
-            std::sort(rows_.begin() + (bounds_[c] - base_), rows_.begin() + (bounds_[c + 1] - base_));
+            std::sort(rows_.begin() + (bounds_[c] - base_),
+                      rows_.begin() + (bounds_[c + 1] - base_));
       });
       LinkColumns(from, to, link);
       rows_.Release();
@@ -977,8 +999,8 @@ private:
   // Each taking curve's place among its component's; once its component is traced, the
   // batch of a curve that started events.
   FilledTable<int32_t> local_;
-  FilledTable<int32_t> ids_;         // the curves of each component, in list order, one by one
-  FilledTable<uint32_t> compBegin_;  // where each component's curves begin in ids_
+  FilledTable<int32_t> ids_;        // the curves of each component, in list order, one by one
+  FilledTable<uint32_t> compBegin_; // where each component's curves begin in ids_
   std::vector<Batch> batches_;
   // The developers' drawing trace; nil when this tracing is not traced.
   void (*const trace_)(const Curve*, uint32_t) = KivTraceActive() ? KivTraceDrawer : nullptr;
@@ -1515,7 +1537,7 @@ private:
   int32_t comp_ = 0;
   const int32_t* ids_ = nullptr; // the component's curves, in list order
   size_t count_ = 0;
-  std::vector<Point2D> ends_;      // by place in the component: its first and last as they came
+  std::vector<Point2D> ends_;     // by place in the component: its first and last as they came
   std::vector<CellEnd> cellEnds_; // the component's, when it is not small
   std::vector<CellRun> cellRuns_; // by a hash of their cells
   int cellShift_ = 0;
@@ -1524,7 +1546,7 @@ private:
   double nearReach_ = 0;
   std::vector<PathNode> path_;
   std::vector<int> pathIndex_; // by place in the component: its node in the path, -1 for none
-  IdSet starts_; // by place in the component: available curves that may start a path
+  IdSet starts_;               // by place in the component: available curves that may start a path
   bool tracing2_ = false;
   std::vector<int> visited2_;
   std::vector<Point2D> loopPoints_, loopDirs_;

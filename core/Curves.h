@@ -70,13 +70,13 @@ struct CurveRare {
   // level deep.
   Curve* altCurve = nullptr;
   double altRadius = 0;
-  double profileOffset = 0; // vertical place (0..1) of the curve's profile graph
+  double profileOffset = 0;    // vertical place (0..1) of the curve's profile graph
   std::string* text = nullptr; // at most 255 characters
   double radius = 0;           // of a circle
   // Seam allowances: set on the outlines of designed panels, none on a drawing's curves.
   double outerSeam = 0;
   double innerSeam = 0;
-  int32_t groupWork = 0;       // scratch of the shape editor's grouping
+  int32_t groupWork = 0; // scratch of the shape editor's grouping
   // 1 on a cross: plotted as a 6 mm square; 3: the outline curve the cross-cut fitting of
   // the design programs looks for.
   uint8_t markCode = 0;

@@ -144,7 +144,9 @@ void MoveBytes(const void* source, void* destination, size_t count) {
   if (count > 0) std::memmove(destination, source, count);
 }
 
-void GiveBackFreedMemory() { malloc_trim(0); }
+void GiveBackFreedMemory() {
+  malloc_trim(0);
+}
 
 void OutOfRam() {
   // A worker shows nothing: the loop that runs it hands the failure to its caller, and the

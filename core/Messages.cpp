@@ -1,5 +1,5 @@
-#include "core/LoopMessages.h"
 #include "core/Messages.h"
+#include "core/LoopMessages.h"
 
 #include <algorithm>
 #include <cerrno>

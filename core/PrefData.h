@@ -418,8 +418,8 @@ inline constexpr prefs::ByteField AncXOffset250{10486};
 inline constexpr prefs::ByteField DxfCutColour{10487};
 inline constexpr prefs::ByteField DxfInkColour{10488};
 inline constexpr prefs::BytesField<94> Pref10489{10489}; // reserved
-inline constexpr prefs::SmallIntField Pref10583{10583};   // reserved
-inline constexpr prefs::ByteField Pref10585{10585};       // reserved
+inline constexpr prefs::SmallIntField Pref10583{10583};  // reserved
+inline constexpr prefs::ByteField Pref10585{10585};      // reserved
 inline constexpr prefs::ByteField Pref10586{10586};
 inline constexpr prefs::RealField OscillatorSpeed{10587};
 inline constexpr prefs::ByteField ZHomeAcrossTable{10593};

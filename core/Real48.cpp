@@ -28,14 +28,16 @@ void DoubleToReal48(double x, uint8_t out[6]) {
   if (e <= 0) return;
   if (e >= 256) throw platform::OverflowError();
   out[0] = static_cast<uint8_t>(e);
-  for (int i = 0; i < 4; ++i) out[1 + i] = static_cast<uint8_t>(kept >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    out[1 + i] = static_cast<uint8_t>(kept >> (8 * i));
   out[5] = static_cast<uint8_t>(((kept >> 32) & 0x7F) | (sign << 7));
 }
 
 double Real48ToDouble(const uint8_t in[6]) {
   if (in[0] == 0) return 0.0;
   uint64_t f = 0;
-  for (int i = 0; i < 4; ++i) f |= uint64_t{in[1 + i]} << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    f |= uint64_t{in[1 + i]} << (8 * i);
   f |= uint64_t{in[5] & 0x7Fu} << 32;
   double v = std::ldexp(1.0 + static_cast<double>(f) / 549755813888.0, in[0] - 129);
   return (in[5] & 0x80) ? -v : v;

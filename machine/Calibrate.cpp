@@ -41,9 +41,8 @@ void CalibrateXYScale(const CalibrationIo& io) {
   TableGuard table;
   io.message("This will calibrate the plotter to allow for the tension in the belts.");
   if (io.runJob(CalibrationFrameJob)) return;
-  io.message(
-      "Measure between the plotted marks and enter these measurements into the following "
-      "dialogues.");
+  io.message("Measure between the plotted marks and enter these measurements into the following "
+             "dialogues.");
   const bool board = IsCalibrationBoardGroup(MachineType.get());
   const double f = FrameFactor.get();
   double s = f * table.length - (board ? 200 : 0);
@@ -73,9 +72,8 @@ void CalibrateSkew(const CalibrationIo& io) {
   TableGuard table;
   io.message("This will adjust the skew of the plotter to achieve 90 degrees.");
   if (io.runJob(SkewMarksJob)) return;
-  io.message(
-      "Measure between the 3 marks to obtain the Length, Width and Diagonal.  Enter these "
-      "values into the following three dialogues.");
+  io.message("Measure between the 3 marks to obtain the Length, Width and Diagonal.  Enter these "
+             "values into the following three dialogues.");
   const bool board = IsCalibrationBoardGroup(MachineType.get());
   double e = table.width;
   if (board) e = std::min(e, FrameFactor.get() * table.length);

@@ -11,7 +11,14 @@ inline constexpr int DrawLMarkResult = platform::mrYes;
 inline constexpr int DrawBoundaryResult = platform::mrNo;
 
 // The procedures the chooser starts, in the order of the full list.
-enum class CalibrateStep { XYScale, Skew, ZeroCutterStage1, ZeroCutterStage2, ShiftCutter, CutterBounce };
+enum class CalibrateStep {
+  XYScale,
+  Skew,
+  ZeroCutterStage1,
+  ZeroCutterStage2,
+  ShiftCutter,
+  CutterBounce
+};
 
 // The chooser's items for the configured machine type.
 std::vector<std::string> CalibrateItems();

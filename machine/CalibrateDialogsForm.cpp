@@ -138,8 +138,10 @@ namespace {
 void Arrowhead(QPainter& g, int x, int y, int dx, int dy) {
   for (int i = 1; i <= 3; ++i) {
     const int cx = x + dx * i, cy = y + dy * i;
-    if (dx != 0) g.drawLine(cx, cy - i, cx, cy + i);
-    else g.drawLine(cx - i, cy, cx + i, cy);
+    if (dx != 0)
+      g.drawLine(cx, cy - i, cx, cy + i);
+    else
+      g.drawLine(cx - i, cy, cx + i, cy);
   }
 }
 

@@ -272,14 +272,17 @@ void sendlines(const std::vector<CarrMove*>& block) {
       at = &(*at)->next;
     };
     add(Carr.lastTrace);
-    for (CarrMove* m : block) add(m->end);
+    for (CarrMove* m : block)
+      add(m->end);
     Carr.lastTrace = block.back()->end;
     AppendDrawnSegment(seg);
-    for (CarrMove* m : block) EncodeMove(*m);
+    for (CarrMove* m : block)
+      EncodeMove(*m);
     CanBufferAddByte(3);
     ++Carr.blocksSent;
   }
-  for (CarrMove* m : block) delete m;
+  for (CarrMove* m : block)
+    delete m;
 }
 
 void CarrPlanBlock(const std::vector<CarrMove*>& b) {
@@ -325,7 +328,8 @@ void PlanHeadAngles() {
       m->zDist = 0;
       CarrMove* after = next->next;
       if (after && after->kind == 0) {
-        next->zDist = GetDiffZ(CarrDirectionOf(after->end.x - next->end.x, after->end.y - next->end.y));
+        next->zDist =
+            GetDiffZ(CarrDirectionOf(after->end.x - next->end.x, after->end.y - next->end.y));
         Carr.zSteps += next->zDist;
         m = after;
       } else {
@@ -383,8 +387,9 @@ void SplitArc(const Point2D& c, const Point2D& s, const Point2D& e, double speed
   if (direction != 1) piece = -piece;
   const double a0 = std::atan2(s.y - c.y, s.x - c.x);
   for (long i = 1; i <= n; ++i) {
-    Point2D end = i == n ? e : Point2D{c.x + r * std::cos(a0 + i * piece * Rad),
-                                       c.y + r * std::sin(a0 + i * piece * Rad)};
+    Point2D end = i == n ? e
+                         : Point2D{c.x + r * std::cos(a0 + i * piece * Rad),
+                                   c.y + r * std::sin(a0 + i * piece * Rad)};
     CarrMove* m = newTimes(1, end, r * std::fabs(piece) * Rad, speed);
     m->direction = direction;
     m->radius = std::llround(r * CarrMajorScale);
@@ -402,7 +407,8 @@ void PolylineArc(const Point2D& e, const Point2D& c, uint8_t direction, double s
   for (long k = stride; k < h; k += stride) {
     double radius = r1 + k * (r2 - r1) / h;
     double cs = Carr.cosTable[k], sn = sign * Carr.sinTable[k];
-    CarrSendPoint({c.x + radius * (u.x * cs - u.y * sn), c.y + radius * (u.x * sn + u.y * cs)}, speed);
+    CarrSendPoint({c.x + radius * (u.x * cs - u.y * sn), c.y + radius * (u.x * sn + u.y * cs)},
+                  speed);
   }
   CarrSendPoint(e, speed);
 }
@@ -435,7 +441,8 @@ void ClosePort() {
 // Travel out and back at 25 mm/s, plus 2 s, in hundredths: the longest a homing reply may
 // take on the longer of the two axes.
 int HomingWait(int64_t xTravel, int64_t yTravel) {
-  double mm = std::max(xTravel / std::max(1.0, XScale.get()), yTravel / std::max(1.0, YScale.get()));
+  double mm =
+      std::max(xTravel / std::max(1.0, XScale.get()), yTravel / std::max(1.0, YScale.get()));
   return static_cast<int>(std::min(2.0 * mm / 25 * 100 + 200, 2.0e8));
 }
 
@@ -452,7 +459,8 @@ void HomeAsInCarrHome(int32_t& ex, int32_t& ey, int32_t& ez) {
 } // namespace
 
 void CarrMmToSteps(const Point2D& p, int32_t& xs, int32_t& ys) {
-  xs = static_cast<int32_t>(std::lround(XScale.get() * (p.x + p.x * p.y * Carr.xDiff + p.y * Carr.skew)));
+  xs = static_cast<int32_t>(
+      std::lround(XScale.get() * (p.x + p.x * p.y * Carr.xDiff + p.y * Carr.skew)));
   ys = static_cast<int32_t>(std::lround(p.y * YScale.get()));
 }
 
@@ -481,7 +489,8 @@ void InitCarrDrive() {
                                       {true, 12, 12, 10, 20, 2000, 1.0},
                                       {false, 12, 12, 10, 10, 2000, 2.0},
                                       {false, 12, 12, 10, 5, 2000, 1.5}};
-  for (int a = 0; a < 6; ++a) CarrAxes[a] = a < 4 ? defaults[a] : CarrAxisConfig{};
+  for (int a = 0; a < 6; ++a)
+    CarrAxes[a] = a < 4 ? defaults[a] : CarrAxisConfig{};
   ExpectedDriveMask = CarrExpectedDriveMask();
 }
 
@@ -607,7 +616,8 @@ void DrawFrench() {
     }
     CarrPlanBlock(block);
     if (m && CarrKnifeIsDown && m->kind == 0) {
-      TurnHeadWithKnifeUp(GetDiffZ(CarrDirectionOf(m->xDist, m->yDist)), m->resumeCount, m->resumePoint);
+      TurnHeadWithKnifeUp(GetDiffZ(CarrDirectionOf(m->xDist, m->yDist)), m->resumeCount,
+                          m->resumePoint);
     }
   }
 }
@@ -790,7 +800,8 @@ bool CarrHomeAxes(int32_t& xError, int32_t& yError, int32_t& zError, int64_t xTr
       if (id >= 21 && id <= 28) acks -= id - 20;
     } else {
       std::string text = "Count, CANArray :" + std::to_string(count);
-      for (int i = 0; i < 8; ++i) text += " , " + std::to_string(i < int(f.size()) ? f[i] : 0);
+      for (int i = 0; i < 8; ++i)
+        text += " , " + std::to_string(i < int(f.size()) ? f[i] : 0);
       Say(text);
     }
   }
@@ -952,7 +963,8 @@ void CarrReHomeAccuracyCheck(int32_t frame, bool noQuestion) {
   const double xs = XScale.get(), ys = YScale.get();
   if (DebugOn()) {
     LogAccuracy(ex, ey, ez);
-    std::string text = "accuracy : x=" + RealToStr(2, ex / xs) + "mm , y=" + RealToStr(2, ey / ys) + "mm";
+    std::string text =
+        "accuracy : x=" + RealToStr(2, ex / xs) + "mm , y=" + RealToStr(2, ey / ys) + "mm";
     if (CarrAxes[3].present) text += " , z=" + RealToStr(2, ez / ZPerDegree()) + "degrees ";
     // The temperatures the drives sent with their status at the end of the park move.
     text += "\r temperature = " + std::to_string(CarrDriveTemperature[1]) + "C , " +
@@ -963,7 +975,8 @@ void CarrReHomeAccuracyCheck(int32_t frame, bool noQuestion) {
     Say(text);
   } else if (std::fabs(ex / xs) > 2 || std::fabs(ey / ys) > 2 || std::fabs(ez / ZPerDegree()) > 3) {
     LogAccuracy(ex, ey, ez);
-    std::string text = "accuracy : x=" + RealToStr(1, ex / xs) + "mm , y=" + RealToStr(1, ey / ys) + "mm";
+    std::string text =
+        "accuracy : x=" + RealToStr(1, ex / xs) + "mm , y=" + RealToStr(1, ey / ys) + "mm";
     if (KnifeActiveFlag.get()) text += " , z=" + RealToStr(1, ez / ZPerDegree()) + "degrees";
     Say(text);
   }
@@ -1001,7 +1014,8 @@ void CarrZHomeOffset() {
     Say("sorry - only used on Quintar Carr cutters");
     return;
   }
-  Say("The following \"Z-home offset\" dialogue will repeatedly appear until you press \"Cancel\".  "
+  Say("The following \"Z-home offset\" dialogue will repeatedly appear until you press \"Cancel\". "
+      " "
       "Keep entering a value until the blade is pointing directly down the table.  Each increment "
       "is approximately 0.4 degrees");
   SetJobStateWord(0);

@@ -21,8 +21,8 @@ struct CarrMove {
   int32_t xDist = 0, yDist = 0, zDist = 0;
   int32_t plotUnitLength = 0;
   uint8_t fraction = 0;
-  int64_t radius = 0;    // arc: steps (+32,768 for direction 0 once computed)
-  int64_t arcLength = 0; // arc: steps x 65,536
+  int64_t radius = 0;               // arc: steps (+32,768 for direction 0 once computed)
+  int64_t arcLength = 0;            // arc: steps x 65,536
   int64_t startX1 = 0, startY1 = 0; // arc start from the centre x 32,768, X-step units
   int64_t startX2 = 0, startY2 = 0; // the same in Y-step units
   double pieceAngle = 0;

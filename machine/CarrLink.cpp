@@ -34,7 +34,8 @@ void Diag(const std::string& text) {
 void WriteFrame(uint8_t id, std::initializer_list<uint8_t> data) {
   carrWrite(static_cast<uint8_t>(data.size() + 1));
   carrWrite(id);
-  for (uint8_t b : data) carrWrite(b);
+  for (uint8_t b : data)
+    carrWrite(b);
 }
 
 void ToolCommand(uint8_t code, uint8_t tool, bool toBuffer) {
@@ -121,10 +122,12 @@ void FlushCanSid() {
   auto* node = new CanFrameNode;
   node->length = CanBuffer.count;
   node->identifier = CarrStreamId;
-  for (int i = 0; i < CanBuffer.count; ++i) node->data[i] = CanBuffer.data[i];
+  for (int i = 0; i < CanBuffer.count; ++i)
+    node->data[i] = CanBuffer.data[i];
   // A frame that begins the queue while a run's thread is still about means the queue was
   // freed under that run.
-  if (!AppendCanFrame(node) && CommThreadExists()) ThreadMessageDlg("FlushCanSid commThread <> NIL");
+  if (!AppendCanFrame(node) && CommThreadExists())
+    ThreadMessageDlg("FlushCanSid commThread <> NIL");
   CanBuffer.count = 0;
   if (ThreadRunning && QueuedValues > QueueLimit) WaitForQueueRoom();
   if (ThreadRunning) return;
@@ -189,7 +192,8 @@ int32_t CarrExpectedDriveMask() {
 
 void SendCarrConfiguration() {
   int present = 0;
-  for (int axis = 1; axis <= 5; ++axis) present += CarrAxes[axis].present ? 1 : 0;
+  for (int axis = 1; axis <= 5; ++axis)
+    present += CarrAxes[axis].present ? 1 : 0;
   for (int axis = 1; axis <= 3; ++axis) {
     const CarrAxisConfig& a = CarrAxes[axis];
     if (axis > 1 && !a.present) continue;
@@ -199,7 +203,8 @@ void SendCarrConfiguration() {
     WriteFrame(CarrConfigId, {1, n, static_cast<uint8_t>(a.p5 >> 8), static_cast<uint8_t>(a.p5),
                               static_cast<uint8_t>(p6 >> 8), static_cast<uint8_t>(p6)});
   }
-  WriteFrame(CarrConfigId, {5, static_cast<uint8_t>(present), CarrAccelDivisor, CarrAccelDivisor, 0, 0});
+  WriteFrame(CarrConfigId,
+             {5, static_cast<uint8_t>(present), CarrAccelDivisor, CarrAccelDivisor, 0, 0});
 }
 
 bool SendCarrHomeCommand(int axis, int64_t travel) {

@@ -19,8 +19,8 @@ TComDia::TComDia() {
   row->addWidget(Label9);
   row->addWidget(comport, 1);
   layout->addLayout(row);
-  Label1 = new QLabel("If the LED on the USB data cable is not blinking, click the \"Auto Detect\" button",
-                      this);
+  Label1 = new QLabel(
+      "If the LED on the USB data cable is not blinking, click the \"Auto Detect\" button", this);
   Label1->setWordWrap(true);
   layout->addWidget(Label1);
   auto* buttons = new QHBoxLayout;

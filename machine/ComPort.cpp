@@ -144,7 +144,8 @@ std::string ComPortDevicePath(int n) {
   std::ifstream file(PortTableFile());
   std::string line, key = "COM" + std::to_string(n) + "=";
   while (std::getline(file, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+      line.pop_back();
     if (line.size() > key.size() && strncasecmp(line.c_str(), key.c_str(), key.size()) == 0)
       return line.substr(key.size());
   }

@@ -153,7 +153,8 @@ void FreeBlocksBefore(SendBlock* keep) {
       freed.push_back(b);
     }
   }
-  for (SendBlock* b : freed) delete b;
+  for (SendBlock* b : freed)
+    delete b;
   Notify();
 }
 
@@ -224,7 +225,8 @@ void SerialBoardLoop() {
     segmentPending = 1;
     DrawHead();
     std::vector<uint8_t> bytes(block->count);
-    for (int i = 0; i < block->count; ++i) bytes[i] = static_cast<uint8_t>(block->entries[i]);
+    for (int i = 0; i < block->count; ++i)
+      bytes[i] = static_cast<uint8_t>(block->entries[i]);
     bool written = true;
     for (int at = 0; at < block->count && written; at += 16)
       written = ThreadWrite(bytes.data() + at, std::min(16, block->count - at));
@@ -383,7 +385,8 @@ void PlexoLoop() {
       uint8_t flag = static_cast<uint8_t>((last ? 2 : 0) | (OperatorStopRequest ? 1 : 0));
       frame.push_back(flag);
       int sum = 0;
-      for (uint8_t b : frame) sum += b;
+      for (uint8_t b : frame)
+        sum += b;
       frame.push_back(static_cast<uint8_t>(sum & 0xFF));
       frame.push_back(static_cast<uint8_t>((sum >> 8) & 0xFF));
       framePending = true;
@@ -508,7 +511,8 @@ void CutterLoop() {
     resendPoint = at;
     if (!FillFrame(at, 127, frame, last)) break;
     int sum = 0;
-    for (uint8_t b : frame) sum += b;
+    for (uint8_t b : frame)
+      sum += b;
     sum %= 32768;
     if (OperatorStopRequest && !stopPassed) {
       sum += 32768;
@@ -737,8 +741,9 @@ void PlexoCanLoop() {
     }
     if (!sent) {
       const bool owed = !stopPassed && !paused && at.block && at.pos >= at.block->count;
-      if (!QuietPass(owed, [&] { return at.block->next != nullptr; }, stopPassed, lastHeard,
-                     "PlexoCAN not responding"))
+      if (!QuietPass(
+              owed, [&] { return at.block->next != nullptr; }, stopPassed, lastHeard,
+              "PlexoCAN not responding"))
         break;
     }
   }
@@ -780,7 +785,8 @@ void CarrLoop() {
         paused = false;
       } else if (id >= 33 && id <= 40 && count == 9) {
         const int drive = id - 32;
-        CarrDriveTemperature[drive] = static_cast<int32_t>(std::lround(ReplyWord(frame, 3) * 0.00322265625 * 100));
+        CarrDriveTemperature[drive] =
+            static_cast<int32_t>(std::lround(ReplyWord(frame, 3) * 0.00322265625 * 100));
         if (drive <= 2 && ReplyWord(frame, 2) > 40)
           DiagMessage("shaftAngle, arcError :" + std::to_string(ReplyWord(frame, 1)) + " , " +
                       std::to_string(ReplyWord(frame, 2)));
@@ -792,7 +798,8 @@ void CarrLoop() {
       } else if (id >= 6 && id <= 10) {
         std::string text = "count,DRIVE,w1,w2,w3,w4,w5 :" + std::to_string((count - 1) / 2) + "," +
                            std::to_string(id - 5);
-        for (int w = 0; w < 5; ++w) text += "," + std::to_string(ReplyWord(frame, w));
+        for (int w = 0; w < 5; ++w)
+          text += "," + std::to_string(ReplyWord(frame, w));
         DiagMessage(text);
       } else if (id == 29 && frame.size() >= 3) {
         if (frame[1] || frame[2]) {
@@ -812,7 +819,7 @@ void CarrLoop() {
     }
     if (head && !paused && !stopPassed) {
       uint8_t len = static_cast<uint8_t>(head->length + 1);
-      const char* failed = !ThreadWrite(&len, 1)                  ? "NOT write it in serialCarr1"
+      const char* failed = !ThreadWrite(&len, 1)                ? "NOT write it in serialCarr1"
                            : !ThreadWrite(&head->identifier, 1) ? "NOT write it in serialCarr2"
                            : head->length && !ThreadWrite(head->data, head->length)
                                ? "NOT write it in serialCarr3"
@@ -833,8 +840,9 @@ void CarrLoop() {
       Notify();
       continue;
     }
-    if (!QuietPass(!head && !stopPassed, [] { return canHead != nullptr; }, stopPassed, lastHeard,
-                   "carriage drives not responding"))
+    if (!QuietPass(
+            !head && !stopPassed, [] { return canHead != nullptr; }, stopPassed, lastHeard,
+            "carriage drives not responding"))
       break;
   }
   EndOfLoop(owed, stats);
@@ -882,8 +890,10 @@ void AppendNode(Node*& head, Node*& tail, Node* node, Counted counted) {
   node->next = nullptr;
   {
     std::lock_guard<std::mutex> hold(LockXY);
-    if (tail) tail->next = node;
-    else head = node;
+    if (tail)
+      tail->next = node;
+    else
+      head = node;
     tail = node;
     counted();
   }
@@ -921,13 +931,15 @@ bool SendQueueEmpty() {
 int SendQueueLength() {
   std::lock_guard<std::mutex> hold(LockXY);
   int n = 0;
-  for (SendBlock* b = sendHead; b; b = b->next) ++n;
+  for (SendBlock* b = sendHead; b; b = b->next)
+    ++n;
   return n;
 }
 
 void ForEachQueuedBlock(const std::function<void(const SendBlock&)>& visit) {
   std::lock_guard<std::mutex> hold(LockXY);
-  for (SendBlock* b = sendHead; b; b = b->next) visit(*b);
+  for (SendBlock* b = sendHead; b; b = b->next)
+    visit(*b);
 }
 
 void FreeSendQueue() {
@@ -1098,5 +1110,6 @@ void SyncProgress(int mode, const std::string& caption, double fraction) {
 
 void SpinDelayTimes(int n) {
   volatile int sink = 0;
-  for (int i = 0; i < n * 1000; ++i) sink = sink + 1;
+  for (int i = 0; i < n * 1000; ++i)
+    sink = sink + 1;
 }

@@ -54,10 +54,10 @@ struct CanFrameNode {
 };
 
 // The run state shared by the producers, the thread and the plot window.
-extern std::atomic<uint8_t> ThreadRunning;       // 1 from the start of the thread to its last step
-extern std::atomic<uint8_t> PlotRunning;         // the plot window's worker runs
-extern std::atomic<uint8_t> EndRequest;          // the last block of the job is queued
-extern std::atomic<int32_t> QueuedValues;        // entries (CAN: bytes) queued, not yet freed
+extern std::atomic<uint8_t> ThreadRunning; // 1 from the start of the thread to its last step
+extern std::atomic<uint8_t> PlotRunning;   // the plot window's worker runs
+extern std::atomic<uint8_t> EndRequest;    // the last block of the job is queued
+extern std::atomic<int32_t> QueuedValues;  // entries (CAN: bytes) queued, not yet freed
 extern std::atomic<int32_t> StopWord;
 extern std::atomic<int32_t> MinBufferValue;
 extern std::atomic<int32_t> ExtraResultWord;

@@ -45,7 +45,8 @@ bool CutterBoard() {
 }
 
 void Direct(std::initializer_list<int> bytes) {
-  for (int b : bytes) picNonBufferWrite(static_cast<uint8_t>(std::clamp(b, 0, 255)));
+  for (int b : bytes)
+    picNonBufferWrite(static_cast<uint8_t>(std::clamp(b, 0, 255)));
 }
 
 // What every procedure sets for its duration: a running job of the knife, straight to the
@@ -203,8 +204,10 @@ void ZHomeOffsetCalibration() {
             "\"Cancel\".  Keep entering a value until the blade is pointing directly down the "
             "table.  Each increment is approximately 0.4 degrees");
   if (!Open(false)) return;
-  if (cutter) Direct({0, 9, 20, 0, 71, 50, 0, 78});
-  else PicSendStartupSettings();
+  if (cutter)
+    Direct({0, 9, 20, 0, 71, 50, 0, 78});
+  else
+    PicSendStartupSettings();
   double value = Round(ZOffset.get());
   while (AskReal("Z-home offset", "", 120, value, -20000, 20000, PlainNumber)) {
     if (cutter) Direct({0, 9, 30});
@@ -330,9 +333,12 @@ void ZeroCutterStage2() {
     DelayHundredths(50);
     PicClosePlotter();
     const int judged = RunZeroCutterDialog();
-    if (judged == platform::mrYes) ZOffset.set(ZOffset.get() - 1);
-    else if (judged == platform::mrNo) ZOffset.set(ZOffset.get() + 1);
-    else if (judged != platform::mrRetry) break;
+    if (judged == platform::mrYes)
+      ZOffset.set(ZOffset.get() - 1);
+    else if (judged == platform::mrNo)
+      ZOffset.set(ZOffset.get() + 1);
+    else if (judged != platform::mrRetry)
+      break;
     start.y += 5;
   }
   ReadWritePrefsFile(false);

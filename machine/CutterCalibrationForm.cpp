@@ -79,7 +79,8 @@ TzeroCutterDia::TzeroCutterDia() {
   SetButtonResult(SpeedButton1, mrYes);
   SetButtonResult(SpeedButton2, mrNo);
   SetButtonResult(SpeedButton3, mrOk);
-  for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) pictures->addWidget(b);
+  for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3})
+    pictures->addWidget(b);
   all->addLayout(pictures);
   auto* row = new QHBoxLayout;
   zerocutLabel = new QLabel(this);
@@ -109,7 +110,8 @@ TcutterShiftDia::TcutterShiftDia() {
   auto* middle = new QHBoxLayout;
   auto* edits = new QGridLayout;
   int row = 0;
-  for (auto [name, edit] : {std::pair{"A", &EditA}, std::pair{"B", &EditB}, std::pair{"C", &EditC}}) {
+  for (auto [name, edit] :
+       {std::pair{"A", &EditA}, std::pair{"B", &EditB}, std::pair{"C", &EditC}}) {
     *edit = new QLineEdit(this);
     (*edit)->setObjectName(QString("Edit") + name);
     (*edit)->installEventFilter(this);
@@ -189,11 +191,13 @@ bool RunCutterShiftDialog() {
   TcutterShiftDia& dia = cutterShiftDia();
   dia.PenList->clear();
   const int count = std::clamp<int>(PenCount.get(), 1, MaxPens);
-  for (int i = 1; i <= count; ++i) dia.PenList->addItem(platform::ToQString(PenName(i).get()));
+  for (int i = 1; i <= count; ++i)
+    dia.PenList->addItem(platform::ToQString(PenName(i).get()));
   dia.PenList->setCurrentIndex(std::clamp<int>(CurrentPen.get(), 1, count) - 1);
   LastPenKnifeMeasurements(dia.a, dia.b, dia.c);
   dia.SyncShiftEdits(true);
-  for (QLineEdit* e : {dia.EditA, dia.EditB, dia.EditC}) e->setModified(false);
+  for (QLineEdit* e : {dia.EditA, dia.EditB, dia.EditC})
+    e->setModified(false);
   dia.EditA->setFocus();
   dia.EditA->selectAll();
   SetDialogFont(&dia);

@@ -13,8 +13,8 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "machine/Digitiser.h"
 #include "machine/DigitisePrefForm.h"
+#include "machine/Digitiser.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
@@ -160,8 +160,10 @@ TEncoder::TEncoder() {
   Image8 = Tool(this, "convert points to circles");
   Image6 = Tool(this, "bold");
   Image7 = Tool(this, "thin");
-  const std::pair<QToolButton*, int> modes[] = {{ImageAdd, AddMode},   {ImageInsert, InsertMode},
-                                                {Image4, ToggleMode},   {Image5, RemoveMode},
+  const std::pair<QToolButton*, int> modes[] = {{ImageAdd, AddMode},
+                                                {ImageInsert, InsertMode},
+                                                {Image4, ToggleMode},
+                                                {Image5, RemoveMode},
                                                 {Image8, CircleMode}};
   for (auto [button, mode] : modes) {
     tools->addWidget(button);
@@ -178,8 +180,7 @@ TEncoder::TEncoder() {
   ScrollBar1->setRange(1, 1);
   tools->addWidget(ScrollBar1, 1);
   connect(ScrollBar1, &QScrollBar::actionTriggered, this, [this](int action) {
-    if (action != QAbstractSlider::SliderNoAction)
-      ScrollBar1Scroll(ScrollBar1->sliderPosition());
+    if (action != QAbstractSlider::SliderNoAction) ScrollBar1Scroll(ScrollBar1->sliderPosition());
   });
   Store = new QPushButton("Add to nesting", this);
   tools->addWidget(Store);
@@ -228,8 +229,8 @@ void TEncoder::FormResize() {
 }
 
 void TEncoder::ShowStatus() {
-  StatusX->setText(platform::ToQString(Digitise.failedText.empty() ? Digitise.statusX
-                                                                   : Digitise.failedText));
+  StatusX->setText(
+      platform::ToQString(Digitise.failedText.empty() ? Digitise.statusX : Digitise.failedText));
   StatusY->setText(platform::ToQString(Digitise.statusY));
   StatusL->setText(platform::ToQString(Digitise.statusL));
 }
@@ -240,8 +241,10 @@ void TEncoder::UpdateDigitiseTools() {
   Image8->setEnabled(t.circles);
   ImageInsert->setEnabled(t.insert);
   Image5->setEnabled(t.remove);
-  const std::pair<QToolButton*, int> modes[] = {{ImageAdd, AddMode},   {ImageInsert, InsertMode},
-                                                {Image4, ToggleMode},   {Image5, RemoveMode},
+  const std::pair<QToolButton*, int> modes[] = {{ImageAdd, AddMode},
+                                                {ImageInsert, InsertMode},
+                                                {Image4, ToggleMode},
+                                                {Image5, RemoveMode},
                                                 {Image8, CircleMode}};
   for (auto [button, mode] : modes) {
     const bool down = Digitise.mode == mode;
@@ -253,7 +256,8 @@ void TEncoder::UpdateDigitiseTools() {
 void TEncoder::ToolMouseDown(int mode) {
   if (mode == AddMode || mode == InsertMode) {
     Digitise.mode = mode;
-    while (Digitise.pauseCounter > 0) ResumeReader();
+    while (Digitise.pauseCounter > 0)
+      ResumeReader();
   } else {
     if (Digitise.pauseCounter == 0) PauseReader();
     Digitise.mode = mode;

@@ -15,7 +15,8 @@
 namespace {
 
 void Send(std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) DigitiserSendByte(b);
+  for (uint8_t b : bytes)
+    DigitiserSendByte(b);
 }
 
 constexpr double MinGap = 1, MaxGap = 20; // mm

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "core/Contours.h"
-#include "core/Globals.h"
 #include "core/CurveConvert.h"
 #include "core/Curves.h"
+#include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/Spline.h"
@@ -39,7 +39,8 @@ void Sleep1() {
 }
 
 void SendFrame(const std::vector<uint8_t>& bytes) {
-  for (uint8_t b : bytes) DigitiserSendByte(b);
+  for (uint8_t b : bytes)
+    DigitiserSendByte(b);
 }
 
 void SendPositionRequest() {
@@ -69,12 +70,14 @@ void Redraw(bool full) {
 }
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
 void AppendLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < bytes; ++i)
+    out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 double DigXScale() {
@@ -90,9 +93,11 @@ double DigYScale() {
 
 void DigitisedGroupOf(const DigitisedPanel& p, int i, int& first, int& last) {
   first = i;
-  while (first > 0 && p.points[first - 1].kind != FinalPoint) --first;
+  while (first > 0 && p.points[first - 1].kind != FinalPoint)
+    --first;
   last = i;
-  while (last < p.count - 1 && p.points[last].kind != FinalPoint) ++last;
+  while (last < p.count - 1 && p.points[last].kind != FinalPoint)
+    ++last;
 }
 
 bool DigitisedGroupClosed(const DigitisedPanel& p, int first, int last) {
@@ -285,11 +290,13 @@ Curve* GroupCurves(const DigitisedPanel& d, int first, int last, double xs, doub
   tail = nullptr;
   for (int s = first; s < last;) {
     int e = s + 1;
-    while (e < last && d.points[e].kind == SplinePoint) ++e;
+    while (e < last && d.points[e].kind == SplinePoint)
+      ++e;
     const int n = e - s + 1;
     Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, outline ? 1 : 0, n, 0, 0, 0, nullptr);
     if (!c) OutOfRam();
-    for (int i = s; i <= e; ++i) AddPtToLineCurve(c->line, Mm(d.points[i], xs, ys), true);
+    for (int i = s; i <= e; ++i)
+      AddPtToLineCurve(c->line, Mm(d.points[i], xs, ys), true);
     GlobalToLocalArray(c);
     if (n > 2) {
       Curve* only = c;
@@ -387,8 +394,8 @@ Panel2D* DigitisedToNestPanel(const DigitisedPanel& d, double xs, double ys) {
   }
   for (int i = 0; i < d.circleCount; ++i) {
     const DigitisedCircle& k = d.circles[i];
-    Curve* c = newCurvePtr(CircleCurveType, 0, i == outlineCircle ? PenCut : PenPlot, 0, 0, 0, 0,
-                           0, nullptr);
+    Curve* c = newCurvePtr(CircleCurveType, 0, i == outlineCircle ? PenCut : PenPlot, 0, 0, 0, 0, 0,
+                           nullptr);
     if (!c) OutOfRam();
     c->startPoint = c->endPoint = {k.x / xs, k.y / ys};
     c->setRadius(k.radius);
@@ -504,7 +511,8 @@ void TReadEncoderThread::Execute() {
       // asked for in between keeps the reader held.
       Digitise.paused = true;
       for (;;) {
-        while (Digitise.pauseCounter > 0 && !terminated_) Sleep1();
+        while (Digitise.pauseCounter > 0 && !terminated_)
+          Sleep1();
         Digitise.paused = false;
         if (Digitise.pauseCounter == 0 || terminated_) break;
         Digitise.paused = true;
@@ -561,7 +569,8 @@ void FitDigitiseView() {
     xMin = std::min(xMin, x), xMax = std::max(xMax, x);
     yMin = std::min(yMin, y), yMax = std::max(yMax, y);
   };
-  for (int i = 0; i < p->count; ++i) take(p->points[i].x, p->points[i].y);
+  for (int i = 0; i < p->count; ++i)
+    take(p->points[i].x, p->points[i].y);
   for (int i = 0; i < p->circleCount; ++i) {
     const DigitisedCircle& c = p->circles[i];
     take(c.x - c.radius * xs, c.y - c.radius * ys);
@@ -666,7 +675,8 @@ void DrawDigitiser(bool full) {
         c.SetPenColor(DigitisedGroupClosed(*p, first, last) ? 0xFFFFFF : 0x000000);
         for (int s = first; s < last;) {
           int e = s + 1;
-          while (e < last && p->points[e].kind == SplinePoint) ++e;
+          while (e < last && p->points[e].kind == SplinePoint)
+            ++e;
           DrawRun(c, *p, s, e);
           s = e;
         }
@@ -760,8 +770,8 @@ void ConvertToCircle(DigitisedPanel& p, int i) {
                   c = Mm(p.points[first + 2], xs, ys);
     if (!CircleCentre3Points(a, b, c, side, centre)) return;
     radius = std::hypot(centre.x - a.x, centre.y - a.y);
-    if (!AskReal("3 point radius", "The circle will pass through all 3 points", 0, radius, 1,
-                 10000, LengthUnit.get()))
+    if (!AskReal("3 point radius", "The circle will pass through all 3 points", 0, radius, 1, 10000,
+                 LengthUnit.get()))
       return;
     circle.x = static_cast<int32_t>(std::lround(centre.x * xs));
     circle.y = static_cast<int32_t>(std::lround(centre.y * ys));
@@ -835,7 +845,8 @@ void DigitiseRename(const std::string& text) {
   if (Digitise.current && text.size() < DigitisedNameLength) Digitise.current->name = text;
 }
 
-bool DigitiseCalibrate(bool yAxis, bool (*waitForPoint)(), void (*instruction)(const std::string&)) {
+bool DigitiseCalibrate(bool yAxis, bool (*waitForPoint)(),
+                       void (*instruction)(const std::string&)) {
   DigitiseWindow& w = Digitise;
   if (w.mode != AddMode) {
     ShowMsg(yAxis ? "Need to have the left most icon selected (digitise mode) in order to do a "

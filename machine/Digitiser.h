@@ -121,8 +121,14 @@ bool CalibrationScale(int32_t counts, double distance, double nominal, double& s
 Panel2D* DigitisedToNestPanel(const DigitisedPanel& d, double xScale, double yScale);
 
 // ---- The window's state, owned by the main thread and read by the reader.
-enum DigitiseMode { AddMode = 1, InsertMode = 2, ToggleMode = 3, RemoveMode = 4, CircleMode = 5,
-                    CalibrationMode = 6 };
+enum DigitiseMode {
+  AddMode = 1,
+  InsertMode = 2,
+  ToggleMode = 3,
+  RemoveMode = 4,
+  CircleMode = 5,
+  CalibrationMode = 6
+};
 struct DigitiseWindow {
   DigitisedPanel* list = nullptr;
   DigitisedPanel* current = nullptr;

@@ -78,7 +78,8 @@ public:
       }
       break;
     case 1:
-      if (p.lineControl & 0x80) p.divisor = static_cast<uint16_t>((p.divisor & 0x00FF) | value << 8);
+      if (p.lineControl & 0x80)
+        p.divisor = static_cast<uint16_t>((p.divisor & 0x00FF) | value << 8);
       break;
     case 3:
       p.lineControl = value;

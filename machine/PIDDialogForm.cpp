@@ -94,14 +94,16 @@ TPIDDia::TPIDDia() {
   }
   layout->addLayout(steps);
   auto* tests = new QHBoxLayout;
-  const char* captions[] = {"PID x+", "PID x-", "PID y+", "PID y-", "PID z+", "PID z-", "PID B+", "PID B-"};
+  const char* captions[] = {"PID x+", "PID x-", "PID y+", "PID y-",
+                            "PID z+", "PID z-", "PID B+", "PID B-"};
   const int axes[] = {2, 2, 1, 1, 3, 3, 5, 5};
   for (int i = 0; i < 8; ++i) {
     QPushButton* b = AddButton(captions[i], platform::mrNone);
     tests->addWidget(b);
     tests_[size_t(i)] = b;
     const int axis = axes[i], direction = i % 2 == 0 ? 1 : 0;
-    connect(b, &QPushButton::clicked, this, [this, b, axis, direction] { TestClick(b, axis, direction); });
+    connect(b, &QPushButton::clicked, this,
+            [this, b, axis, direction] { TestClick(b, axis, direction); });
   }
   PIDxpos = tests_[0], PIDxneg = tests_[1], PIDypos = tests_[2], PIDyneg = tests_[3];
   PIDzpos = tests_[4], PIDzneg = tests_[5], PIDbpos = tests_[6], PIDbneg = tests_[7];
@@ -111,7 +113,8 @@ TPIDDia::TPIDDia() {
   Label2 = new QLabel(this);
   Label8 = new QLabel(this);
   Label9 = new QLabel(this);
-  for (QLabel* l : {Label1, Label2, Label8, Label9}) labels->addWidget(l);
+  for (QLabel* l : {Label1, Label2, Label8, Label9})
+    labels->addWidget(l);
   layout->addLayout(labels);
   auto* buttons = new QHBoxLayout;
   More = AddButton("<", platform::mrNone);
@@ -121,7 +124,8 @@ TPIDDia::TPIDDia() {
   Reset = AddButton("Reset", platform::mrNone);
   Ok = AddButton("Ok", platform::mrOk);
   Cancel = AddButton("Cancel", platform::mrCancel);
-  for (QPushButton* b : {More, Less, Zoom, Reset, Ok, Cancel}) buttons->addWidget(b);
+  for (QPushButton* b : {More, Less, Zoom, Reset, Ok, Cancel})
+    buttons->addWidget(b);
   layout->addLayout(buttons);
   connect(More, &QPushButton::clicked, this, [this] { MoreClick(); });
   connect(Less, &QPushButton::clicked, this, [this] { LessClick(); });
@@ -147,10 +151,11 @@ void TPIDDia::FormShow() {
   timeScale = 2;
   stepSizes[0]->setChecked(true);
   const std::pair<QLineEdit*, const char*> defaults[] = {
-      {Speed, "500"},           {Gain, "20"},          {Diff, "12"},          {Anti, "30"},
-      {iterStart, "4000"},      {iterEnd, "7000"},     {pwmPeriod, "2000"},   {lowGainScale, "0.5"},
-      {highGainTime, "10000"},  {maxCurrent, "2"},     {Duration, "0"},       {midbandscale, "0"}};
-  for (const auto& [e, text] : defaults) e->setText(text);
+      {Speed, "500"},          {Gain, "20"},      {Diff, "12"},        {Anti, "30"},
+      {iterStart, "4000"},     {iterEnd, "7000"}, {pwmPeriod, "2000"}, {lowGainScale, "0.5"},
+      {highGainTime, "10000"}, {maxCurrent, "2"}, {Duration, "0"},     {midbandscale, "0"}};
+  for (const auto& [e, text] : defaults)
+    e->setText(text);
   SetJobStateWord(0);
   ScreenOnlyFlag = 0;
   SetDialogFont(this);

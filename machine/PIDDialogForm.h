@@ -43,7 +43,8 @@ public:
   TPIDPlot* Shape1;
   QLineEdit *Speed, *Gain, *Diff, *Anti, *pwmPeriod, *Duration, *midbandscale, *lowGainScale,
       *highGainTime, *maxCurrent, *iterStart, *iterEnd;
-  QCheckBox *clipDuty, *drawDuty, *encoder, *B, *linear, *morph, *midbandencoder, *EncoderCompensate;
+  QCheckBox *clipDuty, *drawDuty, *encoder, *B, *linear, *morph, *midbandencoder,
+      *EncoderCompensate;
   QButtonGroup* StepSize;
   std::array<QRadioButton*, 4> stepSizes{};
   QPushButton *Ok, *Cancel, *More, *Less, *Zoom, *Reset;

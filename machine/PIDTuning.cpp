@@ -19,7 +19,8 @@ bool PIDEncoderCompensate = false;
 
 void PIDResponse::Clear() {
   time.clear();
-  for (auto& c : channel) c.clear();
+  for (auto& c : channel)
+    c.clear();
 }
 
 int PIDTimeScale(int axis) {
@@ -73,7 +74,8 @@ uint16_t WordLowFirst() {
 }
 
 void Frame(std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) carrWrite(b);
+  for (uint8_t b : bytes)
+    carrWrite(b);
 }
 
 uint8_t Hi(int v) {
@@ -116,8 +118,8 @@ PIDTestOutcome PIDStepTest(int axis, int, const PIDTestInput& in, PIDResponse& r
   Frame({7, 32, 20, uint8_t(axis), Hi(30000), Lo(30000), Hi(10000), Lo(10000)});
   const int second = in.bChecked ? 0 : in.iterEnd;
   const int third = in.bChecked ? in.iterEnd : 0;
-  Frame({9, 32, 21, uint8_t(axis), Hi(in.iterStart), Lo(in.iterStart), Hi(second), Lo(second), Hi(third),
-         Lo(third)});
+  Frame({9, 32, 21, uint8_t(axis), Hi(in.iterStart), Lo(in.iterStart), Hi(second), Lo(second),
+         Hi(third), Lo(third)});
 
   WaitForBytes(8, 3000);
   out.count = "count=" + std::to_string(Waiting());
@@ -125,7 +127,8 @@ PIDTestOutcome PIDStepTest(int axis, int, const PIDTestInput& in, PIDResponse& r
   int frames = 0;
   if (Waiting() >= 8) {
     uint8_t head[8];
-    for (uint8_t& b : head) b = Byte();
+    for (uint8_t& b : head)
+      b = Byte();
     PIDHeader header;
     if (!ReadPIDHeader(head, header)) {
       ThreadMessageDlg("no response");
@@ -152,7 +155,8 @@ PIDTestOutcome PIDStepTest(int axis, int, const PIDTestInput& in, PIDResponse& r
     }
   }
   if (frames > 0) {
-    out.samples = "N=" + std::to_string(frames) + "  CAN=" + std::to_string(frames / 2) + "  diff=0  TIME=0";
+    out.samples =
+        "N=" + std::to_string(frames) + "  CAN=" + std::to_string(frames / 2) + "  diff=0  TIME=0";
     DiscardInput();
     out.drawn = true;
   }
@@ -160,8 +164,8 @@ PIDTestOutcome PIDStepTest(int axis, int, const PIDTestInput& in, PIDResponse& r
   return out;
 }
 
-void DrawPIDResponse(ViewRec& view, const PIDResponse& r, int pwmPeriod, int timeScale, bool drawDuty,
-                     bool clipDuty, std::string& timeText) {
+void DrawPIDResponse(ViewRec& view, const PIDResponse& r, int pwmPeriod, int timeScale,
+                     bool drawDuty, bool clipDuty, std::string& timeText) {
   NewDisplayList(&view, 4096, true);
   platform::Canvas* canvas = view.canvas;
   auto colour = [canvas](uint32_t c) {
@@ -170,11 +174,13 @@ void DrawPIDResponse(ViewRec& view, const PIDResponse& r, int pwmPeriod, int tim
   auto x = [&](size_t i) { return r.time[i] * timeScale * 10; };
   auto curve = [&](const std::vector<int16_t>& values, double factor) {
     const size_t n = std::min(values.size(), r.time.size());
-    for (size_t i = 0; i < n; ++i) DrawTo2D(&view, {x(i), values[i] * factor}, i > 0);
+    for (size_t i = 0; i < n; ++i)
+      DrawTo2D(&view, {x(i), values[i] * factor}, i > 0);
   };
   const double period = pwmPeriod > 0 ? pwmPeriod : 1;
   double m = 0;
-  for (int16_t v : r.channel[2]) m = std::max(m, std::fabs(v * 50.0));
+  for (int16_t v : r.channel[2])
+    m = std::max(m, std::fabs(v * 50.0));
   colour(0xFFFFFF);
   curve(r.channel[2], 50);
   const double end = r.time.empty() ? 0 : x(r.time.size() - 1);

@@ -14,9 +14,13 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-bool HalfRate(PicBoard b) { return b == PicBoard::Plexo || b == PicBoard::PlexoCanOld; }
+bool HalfRate(PicBoard b) {
+  return b == PicBoard::Plexo || b == PicBoard::PlexoCanOld;
+}
 
-double SegLength(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+double SegLength(double dx, double dy) {
+  return std::sqrt(dx * dx + dy * dy);
+}
 
 // Step deltas and length of a segment from (x0, y0) to its end point.
 void Measure(const PicPlanSettings& s, double x0, double y0, MotionSegment& seg) {
@@ -113,7 +117,8 @@ void RemeasureEnds(PicPathState& st) {
   auto& path = st.path;
   if (path.empty()) return;
   Measure(st.settings, st.startX, st.startY, path.front());
-  if (path.size() > 1) Measure(st.settings, path[path.size() - 2].endX, path[path.size() - 2].endY, path.back());
+  if (path.size() > 1)
+    Measure(st.settings, path[path.size() - 2].endX, path[path.size() - 2].endY, path.back());
   std::erase_if(path, [](const MotionSegment& s) { return s.dX == 0 && s.dY == 0; });
 }
 
@@ -146,8 +151,10 @@ void PlanSegments(PicPathState& st) {
 }
 
 void Send(PicPathState& st, std::vector<MotionSegment>& path) {
-  if (st.send) st.send(st, path);
-  else sendlines(st, path);
+  if (st.send)
+    st.send(st, path);
+  else
+    sendlines(st, path);
 }
 
 void SendLoneMoveFor(PicPathState& st, double x0, double y0, double x1, double y1, double speed,
@@ -248,8 +255,10 @@ int32_t SpeedIndex(const PicPathState& st, int32_t t) {
   if (I[last] > t) return last;
   while (lo < hi) {
     int32_t mid = (lo + hi) / 2;
-    if (I[mid] <= t) hi = mid;
-    else lo = mid + 1;
+    if (I[mid] <= t)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   if (lo > 0 && std::abs(I[lo - 1] - t) <= std::abs(I[lo] - t)) return lo - 1;
   return lo;
@@ -282,9 +291,12 @@ void CalcTimes(const PicPathState& st, MotionSegment& seg, double v, double vs) 
 
 double CornerSpeed(const PicPathState& st, double v, double c) {
   double f;
-  if (st.settings.board == PicBoard::Cutter) f = c <= 44.44 ? 0.004 * c : 0.03 * std::sqrt(c);
-  else if (st.settings.hotKnife) f = c <= 100 ? 0.002 * c : 0.02 * std::sqrt(c);
-  else f = c <= 44.44 ? 0.003 * c : 0.02 * std::sqrt(c);
+  if (st.settings.board == PicBoard::Cutter)
+    f = c <= 44.44 ? 0.004 * c : 0.03 * std::sqrt(c);
+  else if (st.settings.hotKnife)
+    f = c <= 100 ? 0.002 * c : 0.02 * std::sqrt(c);
+  else
+    f = c <= 44.44 ? 0.003 * c : 0.02 * std::sqrt(c);
   if (f >= 1) return v;
   return std::min(v, std::max(1.0, f * std::max(v, 600.0)));
 }
@@ -314,7 +326,8 @@ void PlanSpeedPasses(std::vector<MotionSegment>& path) {
     g.P = std::min(g.P, std::max(g.S, g.E) + (g.majorSteps - std::abs(g.E - g.S)) / 2);
     g.cruise = g.majorSteps - (g.P - g.S) - (g.P - g.E);
   }
-  for (auto& g : path) g.P -= 1;
+  for (auto& g : path)
+    g.P -= 1;
 }
 
 void addfrench(PicPathState& st, double x, double y, double speed) {
@@ -361,10 +374,14 @@ void FlushPath(PicPathState& st) {
   if (st.knifeMode) {
     const double ts = st.settings.cutUnderStart, te = st.settings.cutUnderEnd;
     bool left = true;
-    if (ts >= 0.01) left = TrimStart(st, ts);
-    else if (ts <= -0.01) ExtendStart(st, -ts);
-    if (left && te >= 0.01) left = TrimEnd(st, te);
-    else if (left && te <= -0.01) ExtendEnd(st, -te);
+    if (ts >= 0.01)
+      left = TrimStart(st, ts);
+    else if (ts <= -0.01)
+      ExtendStart(st, -ts);
+    if (left && te >= 0.01)
+      left = TrimEnd(st, te);
+    else if (left && te <= -0.01)
+      ExtendEnd(st, -te);
     if (left) RemeasureEnds(st);
     if (st.path.empty()) {
       st.startX = st.lastX;

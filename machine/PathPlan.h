@@ -25,11 +25,11 @@ struct PicPlanSettings {
   double xDiffFactor = 0;          // X-diff / table length / table width
   bool xReversed = false;
   bool hotKnife = false;
-  double speedFactor = 1; // board speed factor of the preference record
-  double cornerLimit = 0.10452846326765347; // sine of 6 degrees
+  double speedFactor = 1;                    // board speed factor of the preference record
+  double cornerLimit = 0.10452846326765347;  // sine of 6 degrees
   double cutUnderStart = 0, cutUnderEnd = 0; // of the job's tool, mm
   double moveSpeed = 200;                    // mm/s
-  bool knifeActive = false;   // the head has a turning blade
+  bool knifeActive = false;                  // the head has a turning blade
   double bladeStepsPerDegree = 70.0 / 27;
   bool diagnostics = false;
 
@@ -37,15 +37,15 @@ struct PicPlanSettings {
   int penDelay = 0, knifeDelay = 0, knifeUpDelay = 0;
   bool bounceDown = false, bounceUp = false;
   int bounceDownValue = 0, bounceUpValue = 0;
-  bool pneumatic = false;       // the Plexo boards lower a pneumatic pen with code 2
-  bool knifeUpSensor = false;   // knife commands 46/47 and the knife-up query
+  bool pneumatic = false;     // the Plexo boards lower a pneumatic pen with code 2
+  bool knifeUpSensor = false; // knife commands 46/47 and the knife-up query
   bool separateKnifeDwell = false;
   bool noBladeRotation = false;
   bool keepKnifeDownWhileTurning = false;
-  bool rotaryBlade = true;      // else the straight blade
+  bool rotaryBlade = true; // else the straight blade
   bool radiusCompensate = false;
-  double zHomeAngle = 1000;     // degrees of blade travel between re-zeroes
-  double zOffset = 0;           // blade steps
+  double zHomeAngle = 1000; // degrees of blade travel between re-zeroes
+  double zOffset = 0;       // blade steps
   bool dontHome = false;
 
   // Homing: the table (mm), the X home offset (mm), the skew term of the table's width, and
@@ -92,11 +92,11 @@ struct PicPathState {
   // Tool state: the pen lowered, a pen-down asked for (it goes down after the next lead-in
   // move), the knife lowered.
   bool penDown = false, penPending = false, knifeDown = false;
-  int32_t bladePosition = 0;  // blade steps
-  int32_t bladeTravel = 0;    // since the last re-zero
-  int32_t lastBladeTurn = 0;  // its sign marks blade direction reversals
+  int32_t bladePosition = 0; // blade steps
+  int32_t bladeTravel = 0;   // since the last re-zero
+  int32_t lastBladeTurn = 0; // its sign marks blade direction reversals
   int32_t blocksSent = 0;
-  int32_t pendingUnwind = 0; // the hot knife's turn owed at the next blade homing
+  int32_t pendingUnwind = 0;               // the hot knife's turn owed at the next blade homing
   double blockStartX = 0, blockStartY = 0; // where the path being sent begins
   int32_t blockBladeStart = 0;             // blade position at that point
   // Of this job's paths: the resume count of the last segment that went to the board, and of

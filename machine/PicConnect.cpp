@@ -105,10 +105,10 @@ void SetConnectionConstants(bool withHoming) {
   PicBladeTimeUnit = cutterBoard ? 6 : 32;
   BladeStepsPerDegree.set(stepsPerDegree);
   PicPlanSettings& s = PicPath.settings;
-  s.board = cutterBoard      ? PicBoard::Cutter
-            : type == 19     ? PicBoard::Plexo
-            : type == 22     ? (PlexoCanGeneration >= 3 ? PicBoard::PlexoCan : PicBoard::PlexoCanOld)
-                             : PicBoard::Serial;
+  s.board = cutterBoard  ? PicBoard::Cutter
+            : type == 19 ? PicBoard::Plexo
+            : type == 22 ? (PlexoCanGeneration >= 3 ? PicBoard::PlexoCan : PicBoard::PlexoCanOld)
+                         : PicBoard::Serial;
   s.scaleX = XScale.get();
   s.scaleY = YScale.get();
   constexpr double degree = 3.14159265358979323846 / 180;
@@ -350,7 +350,8 @@ bool ConnectSerialBoard(bool force) {
   }
   if (b != 99) {
     Info("time out6 : " + std::to_string(b));
-    while (ReadReply(b)) Info("more : " + std::to_string(b));
+    while (ReadReply(b))
+      Info("more : " + std::to_string(b));
     return false;
   }
   uint8_t mode;
@@ -375,7 +376,9 @@ bool burn() {
     GetSerialBoardImageLine(line, text);
     for (int w = 0; w < 8 && ok; ++w, ++address) {
       if (line == 1 && w < 2) continue;
-      auto hex = [&](int k) { return HexDigitValue(k < static_cast<int>(text.size()) ? text[k] : '0'); };
+      auto hex = [&](int k) {
+        return HexDigitValue(k < static_cast<int>(text.size()) ? text[k] : '0');
+      };
       uint8_t hi = static_cast<uint8_t>(hex(w * 4) * 16 + hex(w * 4 + 1));
       uint8_t lo = static_cast<uint8_t>(hex(w * 4 + 2) * 16 + hex(w * 4 + 3));
       for (uint8_t v : {uint8_t(1), uint8_t(address & 0xFF), uint8_t(address >> 8), hi, lo})
@@ -396,7 +399,8 @@ bool burn() {
     Info("updating failed");
     return false;
   }
-  for (uint8_t v : {uint8_t(0), uint8_t(0), uint8_t(1)}) picFlashWrite(v);
+  for (uint8_t v : {uint8_t(0), uint8_t(0), uint8_t(1)})
+    picFlashWrite(v);
   uint8_t b = 0;
   if (!PicWaitByte(b) || b != 2) {
     Info(b == 0 ? "3 in burn" : "4 in burn");
@@ -438,7 +442,9 @@ bool flash2() {
         ok = false;
         break;
       }
-      auto hex = [&](int k) { return HexDigitValue(k < static_cast<int>(text.size()) ? text[k] : '0'); };
+      auto hex = [&](int k) {
+        return HexDigitValue(k < static_cast<int>(text.size()) ? text[k] : '0');
+      };
       picNonBufferWrite(1);
       picNonBufferWrite(static_cast<uint8_t>(address & 0xFF));
       picNonBufferWrite(static_cast<uint8_t>(address >> 8));
@@ -460,7 +466,9 @@ bool flash2() {
         // Word addresses run on over the lines: part II begins at 4,096, line 513's first.
         int addr = (line - 1) * 8 + w;
         if (line == 1 && w < 2) continue;
-        auto hex = [&](int k) { return HexDigitValue(k < static_cast<int>(text.size()) ? text[k] : '0'); };
+        auto hex = [&](int k) {
+          return HexDigitValue(k < static_cast<int>(text.size()) ? text[k] : '0');
+        };
         picNonBufferWrite(1);
         picNonBufferWrite(static_cast<uint8_t>(addr & 0xFF));
         picNonBufferWrite(static_cast<uint8_t>(addr >> 8));
@@ -540,12 +548,14 @@ void PicClosePlotter() {
     if (!open) {
       // nothing to send
     } else if (t == 20 || t == 21) {
-      for (uint8_t v : {uint8_t(2), uint8_t(4), uint8_t(0)}) USBWrite(v);
+      for (uint8_t v : {uint8_t(2), uint8_t(4), uint8_t(0)})
+        USBWrite(v);
       DrainUntilIdleFrame();
       USBWrite(16);
       DelayHundredths(2);
     } else if (t == 22) {
-      for (uint8_t v : {uint8_t(3), uint8_t(30), uint8_t(0), uint8_t(50)}) USBWrite(v);
+      for (uint8_t v : {uint8_t(3), uint8_t(30), uint8_t(0), uint8_t(50)})
+        USBWrite(v);
       if (!WaitBoardIdle() && DebugOn()) Info("can not close plotter");
       USBWrite(16);
       DelayHundredths(2);
@@ -563,7 +573,8 @@ void PicClosePlotter() {
 
 void PicSendStartupSettings() {
   auto send = [](std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) picNonBufferWrite(b);
+    for (uint8_t b : bytes)
+      picNonBufferWrite(b);
   };
   switch (MachineType.get()) {
   case 17:
@@ -590,7 +601,8 @@ void PicJog(bool blade, double a, double b) {
     long steps = std::lround(b);
     long magnitude = std::min(std::labs(steps), 32512L);
     uint8_t hi = static_cast<uint8_t>((magnitude >> 8) | (steps > 0 ? 0x80 : 0));
-    for (uint8_t v : {uint8_t(0), uint8_t(64), uint8_t(magnitude & 0xFF), hi}) picNonBufferWrite(v);
+    for (uint8_t v : {uint8_t(0), uint8_t(64), uint8_t(magnitude & 0xFF), hi})
+      picNonBufferWrite(v);
   } else {
     if (MachineType.get() == 22) {
       picNonBufferWrite(5);
@@ -598,7 +610,8 @@ void PicJog(bool blade, double a, double b) {
     }
     bool yAxis = std::fabs(b) <= 1;
     uint8_t dir = yAxis ? (a > 0 ? 39 : 40) : (b > 0 ? 37 : 38);
-    for (uint8_t v : {uint8_t(0), dir, uint8_t(0), uint8_t(yAxis ? 58 : 57)}) picNonBufferWrite(v);
+    for (uint8_t v : {uint8_t(0), dir, uint8_t(0), uint8_t(yAxis ? 58 : 57)})
+      picNonBufferWrite(v);
   }
   PicSendEnd();
 }
@@ -659,7 +672,8 @@ bool PicOpen(bool withHoming, int connectionMode, double, double) {
       picNonBufferWrite(0);
       picNonBufferWrite(50);
     } else if (MachineType.get() == 22) {
-      for (uint8_t v : {uint8_t(3), uint8_t(30), uint8_t(0), uint8_t(50)}) USBWrite(v);
+      for (uint8_t v : {uint8_t(3), uint8_t(30), uint8_t(0), uint8_t(50)})
+        USBWrite(v);
       if (!WaitBoardIdle() && DebugOn()) Info("can not close plotter");
       USBWrite(16);
       DelayHundredths(2);

@@ -18,12 +18,24 @@
 
 namespace {
 
-const PicPlanSettings& S() { return PicPath.settings; }
-bool CanBoard() { return S().board == PicBoard::PlexoCan || S().board == PicBoard::PlexoCanOld; }
-bool CutterBoard() { return S().board == PicBoard::Cutter; }
-bool SerialFamily() { return S().board == PicBoard::Serial; }
-bool Stopped() { return JobStateWord() == 2; }
-void Msg(const std::string& text) { ThreadMessageDlg(text); }
+const PicPlanSettings& S() {
+  return PicPath.settings;
+}
+bool CanBoard() {
+  return S().board == PicBoard::PlexoCan || S().board == PicBoard::PlexoCanOld;
+}
+bool CutterBoard() {
+  return S().board == PicBoard::Cutter;
+}
+bool SerialFamily() {
+  return S().board == PicBoard::Serial;
+}
+bool Stopped() {
+  return JobStateWord() == 2;
+}
+void Msg(const std::string& text) {
+  ThreadMessageDlg(text);
+}
 
 bool NothingQueued() {
   return Staging.count == 0 && SendQueueEmpty() && !ThreadRunning && !CommThreadExists();
@@ -51,8 +63,10 @@ void Reconnect() {
 // The first unfinished block gives the blade position and where the job resumes.
 void ResumeFromFirstBlock(int32_t& count, Point2D& p) {
   int32_t blade = 0;
-  if (FirstDrawnSegment(count, p, blade)) PicPath.bladePosition = blade;
-  else GetResumePoint(count, p);
+  if (FirstDrawnSegment(count, p, blade))
+    PicPath.bladePosition = blade;
+  else
+    GetResumePoint(count, p);
 }
 
 // Where the job goes on after a stop that left no block of the board unfinished: the first
@@ -73,7 +87,8 @@ FirstUnsent FirstItemNotSent() {
     u.point = Point2D{x, y};
   };
   if (st.firstUnsentCount >= 0) earlier(st.firstUnsentCount, 0, 0);
-  if (!st.path.empty()) earlier(st.path.front().resumeCount, st.path.front().resumeX, st.path.front().resumeY);
+  if (!st.path.empty())
+    earlier(st.path.front().resumeCount, st.path.front().resumeX, st.path.front().resumeY);
   return u;
 }
 
@@ -158,8 +173,10 @@ void DecodeStopWord(int32_t word) {
   };
   for (const auto& b : bits) {
     if (!(word & b.bit)) continue;
-    if (b.bit == 0x20) Msg(CanBoard() ? "encoder detected inaccuracy" : "blade angle inaccuracy");
-    else Msg(b.text);
+    if (b.bit == 0x20)
+      Msg(CanBoard() ? "encoder detected inaccuracy" : "blade angle inaccuracy");
+    else
+      Msg(b.text);
   }
 }
 
@@ -167,16 +184,26 @@ void DecodeStopByte(uint8_t code, int32_t& errorCount) {
   // A board that announces more status bytes than it sends must not hold the program.
   constexpr int Further = 64;
   switch (code) {
-  case 111: Msg("key pressed"); break;
-  case 18: Msg("key pressed2"); break;
-  case 19: Msg("home key pressed"); break;
+  case 111:
+    Msg("key pressed");
+    break;
+  case 18:
+    Msg("key pressed2");
+    break;
+  case 19:
+    Msg("home key pressed");
+    break;
   case 17:
     Msg("buffer overflow");
     ShowFurther("plus ", errorCount, Further);
     --errorCount;
     break;
-  case 15: Msg("rs232 over-run error"); break;
-  case 16: Msg("rs232 framing error"); break;
+  case 15:
+    Msg("rs232 over-run error");
+    break;
+  case 16:
+    Msg("rs232 framing error");
+    break;
   case 78:
   case 80: {
     Msg(code == 78 ? "key pressed++" : "key pressed+++");
@@ -185,12 +212,21 @@ void DecodeStopByte(uint8_t code, int32_t& errorCount) {
     --errorCount;
     break;
   }
-  case 83: break;
+  case 83:
+    break;
   case 2:
-  case 20: Msg("stop button pressed, please release"); break;
-  case 4: Msg("on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)"); break;
-  case 5: Msg("knife not coming up"); break;
-  case 6: Msg("knife not going down"); break;
+  case 20:
+    Msg("stop button pressed, please release");
+    break;
+  case 4:
+    Msg("on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)");
+    break;
+  case 5:
+    Msg("knife not coming up");
+    break;
+  case 6:
+    Msg("knife not going down");
+    break;
   case 81:
     Msg("overrun error " + std::to_string(FirstUnfinishedCount()));
     ShowLabelled({"buff size ", "H ", "axis ", "L ", "yl ", "yh "}, errorCount);
@@ -199,21 +235,30 @@ void DecodeStopByte(uint8_t code, int32_t& errorCount) {
     Msg("xOn error " + std::to_string(FirstUnfinishedCount()));
     ShowLabelled({"a ", "b ", "c "}, errorCount);
     break;
-  case 82: Msg("underflow error"); break;
+  case 82:
+    Msg("underflow error");
+    break;
   case 84: {
     uint8_t b = 0;
     if (PicReadByte(b)) {
       --errorCount;
-      if ((b & 0x0C) == 0x0C) Msg("following error : both X & Y-axes");
-      else if (b & 0x04) Msg("following error : X-axis");
-      else if (b & 0x08) Msg("following error : Y-axis");
+      if ((b & 0x0C) == 0x0C)
+        Msg("following error : both X & Y-axes");
+      else if (b & 0x04)
+        Msg("following error : X-axis");
+      else if (b & 0x08)
+        Msg("following error : Y-axis");
     } else {
       Msg("following error");
     }
     break;
   }
-  case 22: Msg("communications check sum error"); break;
-  case 91: Msg("interrupt error"); break;
+  case 22:
+    Msg("communications check sum error");
+    break;
+  case 91:
+    Msg("interrupt error");
+    break;
   default:
     Msg("other stop " + std::to_string(code));
     ShowFurther("plus ", errorCount, Further);
@@ -259,8 +304,10 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     if (errors == -1) {
       uint8_t v = 0;
       if (PicUSBReadWithin(v, 200)) {
-        if (v >= 129) errors = v - 126;
-        else if (v == 7) errors = 83;
+        if (v >= 129)
+          errors = v - 126;
+        else if (v == 7)
+          errors = 83;
       }
       SetJobStateWord(2);
     } else if (errors >= 0) {
@@ -272,7 +319,8 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     --errors;
     DecodeStopByte(code, errors);
     uint8_t b = 0;
-    while (errors > 2 && PicReadByte(b)) --errors;
+    while (errors > 2 && PicReadByte(b))
+      --errors;
     uint8_t lo = 0, hi = 0;
     int32_t stopBlade = 0;
     if (PicReadByte(lo) && PicReadByte(hi)) stopBlade = static_cast<int16_t>(lo | hi << 8);
@@ -290,7 +338,8 @@ void LogAccuracy(int32_t xError, int32_t yError, int32_t bladeError) {
   int32_t n = AccuracyLogCount.get();
   if (n < 0) n = 0;
   if (n >= MaxAccuracyEntries) {
-    for (int i = 1; i < MaxAccuracyEntries; ++i) SetAccuracyEntry(i - 1, GetAccuracyEntry(i));
+    for (int i = 1; i < MaxAccuracyEntries; ++i)
+      SetAccuracyEntry(i - 1, GetAccuracyEntry(i));
     n = MaxAccuracyEntries - 1;
   }
   AccuracyEntry e;
@@ -306,9 +355,10 @@ void LogAccuracy(int32_t xError, int32_t yError, int32_t bladeError) {
 
 std::string AccuracyMessage(int32_t xError, int32_t yError, int32_t bladeError) {
   if (ErrorsWithin(xError, yError, bladeError)) return {};
-  std::string text = "accuracy : x=" + RealToStr(1, xError / S().scaleX) + "mm , y=" +
-                     RealToStr(1, yError / S().scaleY) + "mm";
-  if (S().knifeActive) text += " , z=" + RealToStr(1, bladeError / S().bladeStepsPerDegree) + "degrees";
+  std::string text = "accuracy : x=" + RealToStr(1, xError / S().scaleX) +
+                     "mm , y=" + RealToStr(1, yError / S().scaleY) + "mm";
+  if (S().knifeActive)
+    text += " , z=" + RealToStr(1, bladeError / S().bladeStepsPerDegree) + "degrees";
   return text;
 }
 
@@ -326,7 +376,8 @@ void ReadTemperature(double& celsius) {
     celsius = (b + 512) / 1024.0 * 500 - 273;
   } else if (CanBoard()) {
     for (uint8_t q : {uint8_t(73), uint8_t(75)})
-      for (uint8_t x : {uint8_t(3), uint8_t(30), uint8_t(0), q}) USBWrite(x);
+      for (uint8_t x : {uint8_t(3), uint8_t(30), uint8_t(0), q})
+        USBWrite(x);
     uint8_t lo = 0, hi = 0;
     if (!CanRead(lo) || !CanRead(hi)) return;
     double v = (hi * 256 + lo) * 3.3 / 1024;
@@ -373,8 +424,9 @@ void PicReHomeAccuracyCheck(int frame, bool noQuestion) {
   AccuracyCheckCount.set(AccuracyCheckCount.get() + 1);
   if (S().diagnostics) {
     LogAccuracy(xe, ye, ze);
-    Msg("accuracy : x=" + RealToStr(2, xe / S().scaleX) + "mm , y=" + RealToStr(2, ye / S().scaleY) +
-        "mm , z=" + RealToStr(2, ze / S().bladeStepsPerDegree) + "degrees , extra=" + std::to_string(extra));
+    Msg("accuracy : x=" + RealToStr(2, xe / S().scaleX) + "mm , y=" +
+        RealToStr(2, ye / S().scaleY) + "mm , z=" + RealToStr(2, ze / S().bladeStepsPerDegree) +
+        "degrees , extra=" + std::to_string(extra));
   } else {
     std::string text = AccuracyMessage(xe, ye, ze);
     if (!text.empty()) {
@@ -383,8 +435,10 @@ void PicReHomeAccuracyCheck(int frame, bool noQuestion) {
     }
   }
   if (!noQuestion) {
-    if (AskYesNo("Continue next frame (frame " + std::to_string(frame) + ")")) HomeAgain();
-    else SetJobStateWord(2);
+    if (AskYesNo("Continue next frame (frame " + std::to_string(frame) + ")"))
+      HomeAgain();
+    else
+      SetJobStateWord(2);
   }
 }
 
@@ -404,8 +458,10 @@ void PicReHomeCheck() {
   QueueEnd();
   LogAccuracy(xe, ye, ze);
   Msg(text);
-  if (AskYesNo("Do you wish to continue the next panel?")) HomeAgain();
-  else SetJobStateWord(2);
+  if (AskYesNo("Do you wish to continue the next panel?"))
+    HomeAgain();
+  else
+    SetJobStateWord(2);
 }
 
 void PicStartCutting() {
@@ -414,6 +470,8 @@ void PicStartCutting() {
   if (!S().warnCutting || S().dontHome) return;
   PicReHomeAccuracyCheck(0, true);
   if (Stopped()) return;
-  if (AskYesNo("Start Cutting?")) HomeAgain();
-  else SetJobStateWord(2);
+  if (AskYesNo("Start Cutting?"))
+    HomeAgain();
+  else
+    SetJobStateWord(2);
 }

@@ -19,15 +19,28 @@
 
 namespace {
 
-const PicPlanSettings& S() { return PicPath.settings; }
-bool CanBoard() { return S().board == PicBoard::PlexoCan || S().board == PicBoard::PlexoCanOld; }
-bool CutterBoard() { return S().board == PicBoard::Cutter; }
-bool PlexoBoard() { return S().board == PicBoard::Plexo; }
-bool Stopped() { return JobStateWord() == 2; }
-void Msg(const std::string& text) { ThreadMessageDlg(text); }
+const PicPlanSettings& S() {
+  return PicPath.settings;
+}
+bool CanBoard() {
+  return S().board == PicBoard::PlexoCan || S().board == PicBoard::PlexoCanOld;
+}
+bool CutterBoard() {
+  return S().board == PicBoard::Cutter;
+}
+bool PlexoBoard() {
+  return S().board == PicBoard::Plexo;
+}
+bool Stopped() {
+  return JobStateWord() == 2;
+}
+void Msg(const std::string& text) {
+  ThreadMessageDlg(text);
+}
 
 void Direct(std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) picNonBufferWrite(b);
+  for (uint8_t b : bytes)
+    picNonBufferWrite(b);
 }
 
 // One reply byte of a movement, waited for until the deadline; a stop asked for by the
@@ -75,7 +88,8 @@ void WaitForStopAndLimits() {
   };
   clear([] { return StopButtonPressed("Please release Stop button and then click OK"); });
   clear([] {
-    return OnLimits("On Limits.  Please push off and then click OK. (NOTE: there are 2 limits, 1 for each axis)");
+    return OnLimits("On Limits.  Please push off and then click OK. (NOTE: there are 2 limits, 1 "
+                    "for each axis)");
   });
 }
 
@@ -120,9 +134,12 @@ bool StopEvent(const char* axis, int64_t deadline) {
     SetJobStateWord(2);
     return false;
   }
-  if (f & 1) Msg("key pressed");
-  else if (f & 2) Msg("stop button pressed, please release");
-  else Msg("unexpected stop event : " + std::to_string(f * 256 + v));
+  if (f & 1)
+    Msg("key pressed");
+  else if (f & 2)
+    Msg("stop button pressed, please release");
+  else
+    Msg("unexpected stop event : " + std::to_string(f * 256 + v));
   return true;
 }
 
@@ -188,7 +205,8 @@ bool LimitsClear() {
                      !StopButtonPressed("Please release the Stop button and try again");
   // A missing reply counts as a problem but shows no box of its own: without this the job
   // would end with no word of why.
-  if (!clear && queryUnanswered) Msg("no reply from the controller to the stop button and limit queries");
+  if (!clear && queryUnanswered)
+    Msg("no reply from the controller to the stop button and limit queries");
   return clear;
 }
 
@@ -227,10 +245,14 @@ void homez(int32_t& bladeError) {
     ReportByte(d, deadline);
     ReportByte(f, deadline);
     PicSendEnd();
-    if (f & 2) Msg("stop button pressed");
-    else if (f & 0x40) Msg("unable to find z-limit switch");
-    else if (d & 0x40) Msg("unable to come off z-limit switch");
-    else Msg("unexpected stop during z homing : " + std::to_string(d + 256 * f));
+    if (f & 2)
+      Msg("stop button pressed");
+    else if (f & 0x40)
+      Msg("unable to find z-limit switch");
+    else if (d & 0x40)
+      Msg("unable to come off z-limit switch");
+    else
+      Msg("unexpected stop during z homing : " + std::to_string(d + 256 * f));
     SetJobStateWord(2);
     return;
   }
@@ -281,8 +303,10 @@ bool HomeAxis(const AxisHoming& a, double travel, uint8_t (&report)[4], int32_t&
   const uint8_t lo = static_cast<uint8_t>(t & 0xFF), hi = static_cast<uint8_t>((t >> 8) & 0xFF);
   if (CanBoard()) Direct({5, 30});
   if (CutterBoard() || PlexoBoard() || CanBoard()) {
-    if (a.lowByteFirst) Direct({lo, hi, a.speed});
-    else Direct({hi, lo, a.speed});
+    if (a.lowByteFirst)
+      Direct({lo, hi, a.speed});
+    else
+      Direct({hi, lo, a.speed});
   } else {
     int32_t sv = t / 16 + 1;
     Direct({static_cast<uint8_t>((sv % 16) * 16 + sv / 16)});
@@ -295,8 +319,10 @@ bool HomeAxis(const AxisHoming& a, double travel, uint8_t (&report)[4], int32_t&
   bool got = MovementReply(r, deadline, true);
   if (CanBoard()) {
     // The flow marks, then the reply is the last of three bytes.
-    while (got && (r == 127 || r == 128)) got = MovementReply(r, deadline, true);
-    for (int i = 0; i < 2 && got; ++i) got = MovementReply(r, deadline, true);
+    while (got && (r == 127 || r == 128))
+      got = MovementReply(r, deadline, true);
+    for (int i = 0; i < 2 && got; ++i)
+      got = MovementReply(r, deadline, true);
   }
   if (!got) {
     Lost(a.axis, wait);
@@ -314,7 +340,8 @@ bool HomeAxis(const AxisHoming& a, double travel, uint8_t (&report)[4], int32_t&
     }
   if (CanBoard() && s.plexoCanGeneration >= 3) {
     uint8_t more[4] = {};
-    for (auto& x : more) ReportByte(x, deadline);
+    for (auto& x : more)
+      ReportByte(x, deadline);
     extra = more[2] | more[3] << 8;
   }
   return true;
@@ -334,9 +361,14 @@ bool HomeX(int32_t& xError, int32_t& extra, double travel) {
   const int type = MachineType.get();
   bool positive = s.negX;
   if (type == 11 || type == 12) positive = !positive;
-  const AxisHoming axis{"X", "unable to find home x", "1 in lowlevelhome ",
-                        static_cast<uint8_t>(positive ? 37 : 38), 15, s.scaleX,
-                        static_cast<uint8_t>(static_cast<int32_t>(s.scaleX * 130 / 10) & 0xFF), true};
+  const AxisHoming axis{"X",
+                        "unable to find home x",
+                        "1 in lowlevelhome ",
+                        static_cast<uint8_t>(positive ? 37 : 38),
+                        15,
+                        s.scaleX,
+                        static_cast<uint8_t>(static_cast<int32_t>(s.scaleX * 130 / 10) & 0xFF),
+                        true};
   uint8_t b[4] = {};
   if (!HomeAxis(axis, travel, b, extra)) return false;
   int32_t X0, Y0;
@@ -344,7 +376,8 @@ bool HomeX(int32_t& xError, int32_t& extra, double travel) {
   const double back = (PlexoBoard() || CanBoard()) ? -5 : -20;
   int32_t newX = static_cast<int32_t>(std::lround(back * s.scaleX + b[3]));
   newX -= static_cast<int32_t>(std::lround(s.scaleX * s.xHomeOffset));
-  if (s.skewTerm < 0) newX += static_cast<int32_t>(std::lround(s.scaleX * s.tableWidth * s.skewTerm));
+  if (s.skewTerm < 0)
+    newX += static_cast<int32_t>(std::lround(s.scaleX * s.tableWidth * s.skewTerm));
   xError = X0 - SwitchPosition(b) - newX;
   homedX = newX;
   return true;
@@ -353,8 +386,14 @@ bool HomeX(int32_t& xError, int32_t& extra, double travel) {
 bool HomeY(int32_t& yError, double travel) {
   yError = 0;
   const auto& s = S();
-  const AxisHoming axis{"Y", "unable to find home y", "3 in lowlevelhome ", 40, 16, s.scaleY,
-                        static_cast<uint8_t>(static_cast<int32_t>(s.scaleY * 50 / 10) & 0xFF), false};
+  const AxisHoming axis{"Y",
+                        "unable to find home y",
+                        "3 in lowlevelhome ",
+                        40,
+                        16,
+                        s.scaleY,
+                        static_cast<uint8_t>(static_cast<int32_t>(s.scaleY * 50 / 10) & 0xFF),
+                        false};
   uint8_t b[4] = {};
   int32_t dropped = 0; // the extra value of Y homing is not used
   if (!HomeAxis(axis, travel, b, dropped)) return false;
@@ -367,8 +406,8 @@ bool HomeY(int32_t& yError, double travel) {
   return true;
 }
 
-void lowlevelhome(int32_t& xError, int32_t& yError, int32_t& bladeError, int32_t& extra, double xTravel,
-                  double yTravel) {
+void lowlevelhome(int32_t& xError, int32_t& yError, int32_t& bladeError, int32_t& extra,
+                  double xTravel, double yTravel) {
   xError = yError = bladeError = extra = 0;
   auto& st = PicPath;
   if (ScreenOnlyFlag || Stopped() || S().dontHome) return;
@@ -389,8 +428,10 @@ void lowlevelhome(int32_t& xError, int32_t& yError, int32_t& bladeError, int32_t
   homedX = X0;
   homedY = Y0;
   bool ok;
-  if (CutterBoard()) ok = HomeY(yError, yTravel) && HomeX(xError, extra, xTravel);
-  else ok = HomeX(xError, extra, xTravel) && HomeY(yError, yTravel);
+  if (CutterBoard())
+    ok = HomeY(yError, yTravel) && HomeX(xError, extra, xTravel);
+  else
+    ok = HomeX(xError, extra, xTravel) && HomeY(yError, yTravel);
   if (ok) PositionFromSteps(homedX, homedY);
 }
 

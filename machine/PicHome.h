@@ -9,8 +9,8 @@
 // homes with the table's travels.
 void PicHomeTable();
 // Blade, then X and Y; the errors in steps, and the PlexoCan board's extra value.
-void lowlevelhome(int32_t& xError, int32_t& yError, int32_t& bladeError, int32_t& extra, double xTravel,
-                  double yTravel);
+void lowlevelhome(int32_t& xError, int32_t& yError, int32_t& bladeError, int32_t& extra,
+                  double xTravel, double yTravel);
 void homez(int32_t& bladeError);
 bool HomeX(int32_t& xError, int32_t& extra, double travel);
 bool HomeY(int32_t& yError, double travel);

@@ -22,8 +22,12 @@ bool inBlock = false;
 bool IsCan(const PicPathState& st) {
   return st.settings.board == PicBoard::PlexoCan || st.settings.board == PicBoard::PlexoCanOld;
 }
-bool IsPlexoFamily(const PicPathState& st) { return st.settings.board == PicBoard::Plexo || IsCan(st); }
-bool Stopped() { return JobStateWord() == 2; }
+bool IsPlexoFamily(const PicPathState& st) {
+  return st.settings.board == PicBoard::Plexo || IsCan(st);
+}
+bool Stopped() {
+  return JobStateWord() == 2;
+}
 
 // A queued command with `operands` value bytes after it: on the PlexoCan board in a SID-30
 // frame of its own.
@@ -131,11 +135,21 @@ void KnifeUpIfDown(PicPathState& st) {
   SendKnifeUp(st);
 }
 
-void SendPenDown() { SendPenDown(PicPath); }
-void SendPenUp() { SendPenUp(PicPath); }
-void SendKnifeDown() { SendKnifeDown(PicPath); }
-void SendKnifeUp() { SendKnifeUp(PicPath); }
-void KnifeUpIfDown() { KnifeUpIfDown(PicPath); }
+void SendPenDown() {
+  SendPenDown(PicPath);
+}
+void SendPenUp() {
+  SendPenUp(PicPath);
+}
+void SendKnifeDown() {
+  SendKnifeDown(PicPath);
+}
+void SendKnifeUp() {
+  SendKnifeUp(PicPath);
+}
+void KnifeUpIfDown() {
+  KnifeUpIfDown(PicPath);
+}
 
 bool IsKnifeUp() {
   const auto& st = PicPath;
@@ -169,9 +183,11 @@ int32_t BladeTurn(const PicPathState& st, double dx, double dy, bool hotKnifeRul
   double w = Reduce180(g - Reduce180(B));
   if (hotKnifeRule && s.hotKnife) {
     if (B > 180)
-      while (B + w > 180) w -= 360;
+      while (B + w > 180)
+        w -= 360;
     if (B < -180)
-      while (B + w < -180) w += 360;
+      while (B + w < -180)
+        w += 360;
   }
   return static_cast<int32_t>(std::lround(w * spd));
 }
@@ -200,18 +216,23 @@ void RotateHead(PicPathState& st, int32_t steps, bool queued) {
   st.lastBladeTurn = steps;
 }
 
-void RotateHead(int32_t steps, bool queued) { RotateHead(PicPath, steps, queued); }
+void RotateHead(int32_t steps, bool queued) {
+  RotateHead(PicPath, steps, queued);
+}
 
 void BladeReZero(PicPathState& st) {
   const auto& s = st.settings;
-  if (!s.knifeActive || s.dontHome || s.noBladeRotation || Stopped() || ScreenOnlyFlag || IsCan(st)) return;
+  if (!s.knifeActive || s.dontHome || s.noBladeRotation || Stopped() || ScreenOnlyFlag || IsCan(st))
+    return;
   const double spd = s.bladeStepsPerDegree;
   if (s.zHomeAngle > 999999 || std::abs(st.bladeTravel) < s.zHomeAngle * spd) return;
   KnifeUpIfDown(st);
   const int32_t h = static_cast<int32_t>(std::lround(s.zOffset));
   if (s.hotKnife) {
-    if (st.bladePosition < 20 - h) RotateHead(st, 20 - h - st.bladePosition, true);
-    else if (st.bladePosition > 100 - h) RotateHead(st, 100 - h - st.bladePosition, true);
+    if (st.bladePosition < 20 - h)
+      RotateHead(st, 20 - h - st.bladePosition, true);
+    else if (st.bladePosition > 100 - h)
+      RotateHead(st, 100 - h - st.bladePosition, true);
   }
   QueueCode(48);
   if (s.board == PicBoard::Cutter) {
@@ -229,7 +250,9 @@ void BladeReZero(PicPathState& st) {
   st.bladeTravel = 0;
 }
 
-void BladeReZero() { BladeReZero(PicPath); }
+void BladeReZero() {
+  BladeReZero(PicPath);
+}
 
 // ---- Pen, knife and moves.
 
@@ -353,9 +376,15 @@ void FreeMotionBlocks() {
   PicPath.firstUnsentCount = -1;
 }
 
-void PicBeginBlock() { inBlock = true; }
-void PicEndBlock() { inBlock = false; }
-bool PicInBlock() { return inBlock; }
+void PicBeginBlock() {
+  inBlock = true;
+}
+void PicEndBlock() {
+  inBlock = false;
+}
+bool PicInBlock() {
+  return inBlock;
+}
 void PicSetSpeed(double) {}
 void PicStop() {}
 
@@ -386,9 +415,12 @@ void MoveDirect(PicPathState& st, const Point2D& p, double speed) {
     SendLoneMove(st, x0, y0, p.x, p.y, v);
   }
   double lengthX = std::abs(p.x - x0), lengthY = std::abs(p.y - y0);
-  if (drawing && lengthX < 30000 && lengthY < 5000) st.runningLength += std::round(std::hypot(lengthX, lengthY));
+  if (drawing && lengthX < 30000 && lengthY < 5000)
+    st.runningLength += std::round(std::hypot(lengthX, lengthY));
   st.curX = st.lastX = st.startX = p.x;
   st.curY = st.lastY = st.startY = p.y;
 }
 
-void MoveDirect(const Point2D& p, double speed) { MoveDirect(PicPath, p, speed); }
+void MoveDirect(const Point2D& p, double speed) {
+  MoveDirect(PicPath, p, speed);
+}

@@ -23,7 +23,8 @@ void PlotterStatusView::DefaultCaptions() {
   static const char* const captions[PlotterStatusRowCount] = {
       "xy-limit switches", "z-limit switch", "stop button", "knife",
       "auxiliary 1",       "auxiliary 2",    "auxiliary 3", "temperature"};
-  for (int i = 0; i < PlotterStatusRowCount; ++i) rows[size_t(i)].caption = captions[i];
+  for (int i = 0; i < PlotterStatusRowCount; ++i)
+    rows[size_t(i)].caption = captions[i];
 }
 
 bool StatusTemperatureFilter::Add(double value, double step) {
@@ -38,7 +39,8 @@ bool StatusTemperatureFilter::Add(double value, double step) {
 
 double StatusTemperatureFilter::Mean() const {
   double sum = 0;
-  for (double s : samples) sum += s;
+  for (double s : samples)
+    sum += s;
   return samples.empty() ? 0 : sum / double(samples.size());
 }
 
@@ -54,8 +56,10 @@ double PlexoCanTemperature(int low, int high) {
 void PreparePlotterStatusView(PlotterStatusView& view) {
   // Every row's state is forgotten, so a row whose text is cleared here is drawn again by the
   // first reply even when the state has not changed since the last show.
-  for (auto& row : view.rows) row.tag = 10;
-  for (int r : {StatusTemperature, StatusOther1, StatusOther2, StatusOther3}) view.rows[size_t(r)].text.clear();
+  for (auto& row : view.rows)
+    row.tag = 10;
+  for (int r : {StatusTemperature, StatusOther1, StatusOther2, StatusOther3})
+    view.rows[size_t(r)].text.clear();
   const int type = MachineType.get();
   view.rows[StatusTemperature].visible = type == 17 || (type == 22 && PlexoCanGeneration > 1);
   const bool auxiliary = (DebugOn() && type == 17) || type == 24;
@@ -85,7 +89,8 @@ std::string Whole(double v) {
 std::string OneDecimal(double v) {
   const long tenths = std::lround(v * 10);
   const long whole = std::labs(tenths) / 10;
-  return (tenths < 0 ? "-" : "") + std::to_string(whole) + "." + std::to_string(std::labs(tenths) % 10);
+  return (tenths < 0 ? "-" : "") + std::to_string(whole) + "." +
+         std::to_string(std::labs(tenths) % 10);
 }
 
 // The serial boards' query: 0 and the code, one byte back.
@@ -102,7 +107,8 @@ void PicSend(uint8_t code) {
 
 // The PlexoCan board's query: a direct frame to its bus identifier, the first data byte back.
 void CanSend(uint8_t code) {
-  for (uint8_t b : {uint8_t(3), uint8_t(30), uint8_t(0), code}) picNonBufferWrite(b);
+  for (uint8_t b : {uint8_t(3), uint8_t(30), uint8_t(0), code})
+    picNonBufferWrite(b);
 }
 
 bool CanValue(uint8_t& value) {
@@ -120,7 +126,8 @@ bool CanQuery(uint8_t code, uint8_t& value) {
 
 // A direct frame to the carriage drives and their reply frame (identifier first).
 bool DriveQuery(uint8_t command, uint8_t axis, std::vector<uint8_t>& frame) {
-  for (uint8_t b : {uint8_t(3), uint8_t(30), command, axis}) carrWrite(b);
+  for (uint8_t b : {uint8_t(3), uint8_t(30), command, axis})
+    carrWrite(b);
   int count = 0;
   return readCanArray(count, frame);
 }
@@ -157,11 +164,13 @@ bool PicPassBody(PlotterStatusView& view) {
   DrawOnOff(view.rows[StatusXyLimits], b, b != 0);
   if (cutter) SpinDelayTimes(170);
   if (!PicQuery(26, b)) return false;
-  if (view.rows[StatusZLimit].tag != b && DebugOn() && b != 0 && b != 1) ThreadMessageDlg("z error : " + std::to_string(b));
+  if (view.rows[StatusZLimit].tag != b && DebugOn() && b != 0 && b != 1)
+    ThreadMessageDlg("z error : " + std::to_string(b));
   DrawOnOff(view.rows[StatusZLimit], b, b != 0);
   if (cutter) SpinDelayTimes(170);
   if (!PicQuery(27, b)) return false;
-  Draw(view.rows[StatusKnife], b, b != 0 ? "up" : "down", b != 0 ? StatusOnColour : StatusOffColour);
+  Draw(view.rows[StatusKnife], b, b != 0 ? "up" : "down",
+       b != 0 ? StatusOnColour : StatusOffColour);
   if (cutter) SpinDelayTimes(170);
   if (!PicQuery(28, b)) return false;
   DrawOnOff(view.rows[StatusStopButton], b, b == (StopReplyInverted() ? 1 : 0));
@@ -215,11 +224,12 @@ void CarrStatusPass(PlotterStatusView& view, bool& done) {
     DrawOnOff(view.rows[StatusZLimit], f & 1, (f & 1) != 0);
     DrawOnOff(view.rows[StatusStopButton], (f >> 3) & 1, (f & 8) != 0);
   }
-  const std::pair<int, uint8_t> encoders[] = {{StatusOther1, 2}, {StatusOther2, 1}, {StatusOther3, 3}};
+  const std::pair<int, uint8_t> encoders[] = {
+      {StatusOther1, 2}, {StatusOther2, 1}, {StatusOther3, 3}};
   for (const auto& [row, axis] : encoders) {
     if (!DriveQuery(21, axis, frame) || frame.size() != 7) continue;
-    const int32_t count =
-        int32_t(uint32_t(frame[1]) | uint32_t(frame[2]) << 8 | uint32_t(frame[3]) << 16 | uint32_t(frame[4]) << 24);
+    const int32_t count = int32_t(uint32_t(frame[1]) | uint32_t(frame[2]) << 8 |
+                                  uint32_t(frame[3]) << 16 | uint32_t(frame[4]) << 24);
     PlotterStatusLine& line = view.rows[size_t(row)];
     line.text = std::to_string(count);
     line.colour = (frame[5] & 1) ? StatusOffColour : StatusOnColour;

@@ -68,7 +68,8 @@ std::vector<int> SysTtyComPorts(const std::string& ttyFolder, const std::string&
   for (const std::string& path : usbPaths) {
     int number = 0;
     auto known = Numbered().find(path);
-    if (known != Numbered().end() && ComPortDevicePath(known->second) == path) number = known->second;
+    if (known != Numbered().end() && ComPortDevicePath(known->second) == path)
+      number = known->second;
     for (int n = 1; n <= 300 && number == 0; ++n)
       if (ComPortDevicePath(n) == path) number = n;
     for (int n = 33; n <= 300 && number == 0; ++n) {

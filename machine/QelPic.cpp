@@ -160,7 +160,8 @@ int CompactCANData(uint16_t* entries, int32_t& count) {
       entries[open] = static_cast<uint16_t>(256 + openLen + 1);
     } else {
       int start = written;
-      for (int i = 0; i < frameEntries; ++i) entries[written++] = entries[read + i];
+      for (int i = 0; i < frameEntries; ++i)
+        entries[written++] = entries[read + i];
       if (sid30) {
         open = start;
         openLen = len;
@@ -180,7 +181,8 @@ void NextBuff(bool final) {
   int t = Type();
   bool serial = IsSerialBoardFamily();
   if (serial)
-    while (Staging.count < 300 && JobStateWord() != 2) QueueCode(11);
+    while (Staging.count < 300 && JobStateWord() != 2)
+      QueueCode(11);
   if (final) {
     if (t == 22) {
       writebyte(3, 1);
@@ -191,8 +193,10 @@ void NextBuff(bool final) {
       writebyte(21, 0);
     } else {
       int fillers = t == 19 ? 127 : t == 17 ? 2000 : 0;
-      for (int i = 0; i < fillers; ++i) QueueCode(30);
-      for (int i = 0; i < 200; ++i) QueueCode(11);
+      for (int i = 0; i < fillers; ++i)
+        QueueCode(30);
+      for (int i = 0; i < 200; ++i)
+        QueueCode(11);
       QueueCode(30);
     }
   }

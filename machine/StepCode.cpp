@@ -12,7 +12,9 @@
 
 namespace {
 
-bool IsCanBoard(PicBoard b) { return b == PicBoard::PlexoCan || b == PicBoard::PlexoCanOld; }
+bool IsCanBoard(PicBoard b) {
+  return b == PicBoard::PlexoCan || b == PicBoard::PlexoCanOld;
+}
 
 // The blade axis is driven only on the boards that carry a blade motor.
 bool DrivesBlade(const PicPathState& st) {
@@ -25,7 +27,8 @@ void QueueMotion(const PicPathState& st, std::initializer_list<uint8_t> bytes) {
     writebyte(static_cast<uint8_t>(bytes.size() + 1), 1);
     writebyte(30, 0);
   }
-  for (uint8_t b : bytes) writebyte(b, 0);
+  for (uint8_t b : bytes)
+    writebyte(b, 0);
 }
 
 void QueueCommand(const PicPathState& st, uint8_t code) {
@@ -58,15 +61,16 @@ struct AxisState {
   int32_t B = 0; // lead time
   uint8_t dir = 0;
   bool finished = false;
-  int32_t L = 0;         // last interval sent
-  int32_t rounding = 0;  // what the averaging lost
+  int32_t L = 0;        // last interval sent
+  int32_t rounding = 0; // what the averaging lost
   int64_t clock = 0;
 };
 
 class MotionEncoder {
 public:
   MotionEncoder(PicPathState& st, const std::vector<MotionSegment>& path,
-                const std::pmr::vector<StepTimeList>& times, const std::pmr::vector<BladeTiming>& blade)
+                const std::pmr::vector<StepTimeList>& times,
+                const std::pmr::vector<BladeTiming>& blade)
       : st_(st), path_(path), times_(times), blade_(blade) {
     axis_[0].dir = path.front().xDir;
     axis_[1].dir = path.front().yDir;
@@ -81,22 +85,28 @@ public:
     auto& X = axis_[0];
     auto& Y = axis_[1];
     while (!X.finished && !Y.finished) {
-      if (bladeOn && zClock_ < X.clock && zClock_ < Y.clock && !zDone_) EmitBlade();
-      else if (Y.clock < X.clock) EmitAxisCode(1);
-      else EmitAxisCode(0);
+      if (bladeOn && zClock_ < X.clock && zClock_ < Y.clock && !zDone_)
+        EmitBlade();
+      else if (Y.clock < X.clock)
+        EmitAxisCode(1);
+      else
+        EmitAxisCode(0);
       X.clock -= zClock_;
       Y.clock -= zClock_;
       zClock_ = 0;
     }
     int rest = X.finished ? 1 : 0;
     while (!axis_[rest].finished) {
-      if (bladeOn && zClock_ < axis_[rest].clock && !zDone_) EmitBlade();
-      else EmitAxisCode(rest);
+      if (bladeOn && zClock_ < axis_[rest].clock && !zDone_)
+        EmitBlade();
+      else
+        EmitAxisCode(rest);
       axis_[rest].clock -= zClock_;
       zClock_ = 0;
     }
     // Whatever turn the blade still owes is sent before the block ends.
-    while (bladeOn && !zDone_) EmitBlade();
+    while (bladeOn && !zDone_)
+      EmitBlade();
   }
 
 private:
@@ -215,8 +225,8 @@ private:
     int32_t interval = RoundedMean(sum, n);
     interval = std::clamp(interval, 0, 65535);
     uint8_t f = static_cast<uint8_t>((n - 1) + 4 * step + 8 * mark);
-    QueueMotion(st_, {static_cast<uint8_t>((a == 0 ? 0x30 : 0x60) + f), static_cast<uint8_t>(interval >> 8),
-                      static_cast<uint8_t>(interval & 0xFF)});
+    QueueMotion(st_, {static_cast<uint8_t>((a == 0 ? 0x30 : 0x60) + f),
+                      static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval & 0xFF)});
     s.clock += int64_t(n) * interval;
     if (step) {
       s.L = interval;
@@ -241,8 +251,10 @@ private:
     int32_t interval = RoundedMean(sum, n);
     int32_t d = interval - s.L;
     uint8_t base;
-    if (n == 3) base = a == 0 ? (d >= 0 ? 0x10 : 0x20) : (d >= 0 ? 0x40 : 0x50);
-    else base = a == 0 ? (d >= 0 ? 0xA0 : 0xB0) : (d >= 0 ? 0xC0 : 0xD0);
+    if (n == 3)
+      base = a == 0 ? (d >= 0 ? 0x10 : 0x20) : (d >= 0 ? 0x40 : 0x50);
+    else
+      base = a == 0 ? (d >= 0 ? 0xA0 : 0xB0) : (d >= 0 ? 0xC0 : 0xD0);
     QueueMotion(st_, {static_cast<uint8_t>(base + std::abs(d))});
     Took(s, n, interval, sum);
   }
@@ -364,10 +376,13 @@ private:
     const bool diag = st_.settings.diagnostics;
     const char* suffix = cutter_ ? "3 " : " ";
     const int32_t limit = cutter_ ? 0x3FFF : 63;
-    if (diag && interval < 0) ThreadMessageDlg(std::string("333 in LoadZ") + suffix + std::to_string(interval));
-    if (diag && interval > 255) ThreadMessageDlg(std::string("1111 in LoadZ") + suffix + std::to_string(interval));
+    if (diag && interval < 0)
+      ThreadMessageDlg(std::string("333 in LoadZ") + suffix + std::to_string(interval));
+    if (diag && interval > 255)
+      ThreadMessageDlg(std::string("1111 in LoadZ") + suffix + std::to_string(interval));
     int32_t magnitude = std::abs(count);
-    if (diag && magnitude > limit) ThreadMessageDlg(std::string("2222 in LoadZ") + suffix + std::to_string(magnitude));
+    if (diag && magnitude > limit)
+      ThreadMessageDlg(std::string("2222 in LoadZ") + suffix + std::to_string(magnitude));
     if (!cutter_ && magnitude > maxZ_) ThreadMessageDlg("1 in LoadZ " + std::to_string(magnitude));
     magnitude = std::min(magnitude, limit);
     uint8_t iv = static_cast<uint8_t>(std::clamp(interval, 0, 255));
@@ -381,7 +396,8 @@ private:
           st_.lastBladeTurn = negative ? -1 : 1;
         }
       }
-      QueueMotion(st_, {motion::LoadBlade, static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF), iv});
+      QueueMotion(st_, {motion::LoadBlade, static_cast<uint8_t>(word >> 8),
+                        static_cast<uint8_t>(word & 0xFF), iv});
       return;
     }
     uint8_t b = static_cast<uint8_t>(magnitude);
@@ -409,8 +425,12 @@ private:
 
 } // namespace
 
-int32_t BladeTickUnit(PicBoard board) { return board == PicBoard::Cutter ? 6 : 32; }
-int32_t BladeMaxCount(PicBoard board) { return board == PicBoard::Cutter ? 15872 : 62; }
+int32_t BladeTickUnit(PicBoard board) {
+  return board == PicBoard::Cutter ? 6 : 32;
+}
+int32_t BladeMaxCount(PicBoard board) {
+  return board == PicBoard::Cutter ? 15872 : 62;
+}
 
 void Clock(const PicPathState& st, const MotionSegment& seg, StepTimeList& list) {
   const auto& I = st.accel;
@@ -439,13 +459,17 @@ void Clock(const PicPathState& st, const MotionSegment& seg, StepTimeList& list)
     list.nodes.push_back(n);
     list.duration += t;
   };
-  for (int32_t i = seg.S; i <= seg.P; ++i) step(i);
-  for (int32_t i = 0; i < seg.cruise; ++i) step(seg.P + 1);
-  for (int32_t i = seg.P; i >= seg.E; --i) step(i);
+  for (int32_t i = seg.S; i <= seg.P; ++i)
+    step(i);
+  for (int32_t i = 0; i < seg.cruise; ++i)
+    step(seg.P + 1);
+  for (int32_t i = seg.P; i >= seg.E; --i)
+    step(i);
 }
 
 void calcZStepIII(PicPathState& st, const std::vector<MotionSegment>& path,
-                  const std::pmr::vector<StepTimeList>& times, std::pmr::vector<BladeTiming>& blade) {
+                  const std::pmr::vector<StepTimeList>& times,
+                  std::pmr::vector<BladeTiming>& blade) {
   const int64_t u = BladeTickUnit(st.settings.board);
   const int32_t maxZ = BladeMaxCount(st.settings.board);
   blade.assign(path.size(), BladeTiming{});
@@ -483,8 +507,10 @@ void calcZStepIII(PicPathState& st, const std::vector<MotionSegment>& path,
     }
     int64_t rest2 = rest - c * w * u;
     if (rest2 < 0 && st.settings.diagnostics) ThreadMessageDlg("1 in calcZStepIII");
-    if (last) c += 1;
-    else owedTime = rest2;
+    if (last)
+      c += 1;
+    else
+      owedTime = rest2;
     z.halfSteps = H;
     z.interval = static_cast<int32_t>(k);
     z.idleCount = static_cast<int32_t>(c);
@@ -502,7 +528,8 @@ void calcZStepIII(PicPathState& st, const std::vector<MotionSegment>& path,
 void EmitMotionBlock(PicPathState& st, const std::vector<MotionSegment>& path,
                      const std::pmr::vector<StepTimeList>& times,
                      const std::pmr::vector<BladeTiming>& blade) {
-  if (JobStateWord() == 2 || ScreenOnlyFlag || path.empty() || times.empty() || times[0].nodes.empty())
+  if (JobStateWord() == 2 || ScreenOnlyFlag || path.empty() || times.empty() ||
+      times[0].nodes.empty())
     return;
   QueueCommand(st, path.front().xDir ? 37 : 38);
   QueueCommand(st, path.front().yDir ? 39 : 40);
@@ -533,7 +560,8 @@ void sendlines(PicPathState& st, std::vector<MotionSegment>& path) {
     tail = &p->next;
   };
   addPoint(st.blockStartX, st.blockStartY);
-  for (const auto& seg : path) addPoint(seg.endX, seg.endY);
+  for (const auto& seg : path)
+    addPoint(seg.endX, seg.endY);
   AppendDrawnSegment(record);
 
   // The time lists of one block live only while it is encoded.

@@ -38,7 +38,8 @@ int32_t BladeMaxCount(PicBoard board);
 void Clock(const PicPathState& st, const MotionSegment& seg, StepTimeList& list);
 // Blade timing over the segments (their durations must be set).
 void calcZStepIII(PicPathState& st, const std::vector<MotionSegment>& path,
-                  const std::pmr::vector<StepTimeList>& times, std::pmr::vector<BladeTiming>& blade);
+                  const std::pmr::vector<StepTimeList>& times,
+                  std::pmr::vector<BladeTiming>& blade);
 
 // Emits the codes of one motion block: directions, the interleaved axis and blade codes and
 // the block end, then closes the staging buffer into a send block.

@@ -28,7 +28,8 @@ uint8_t TestHardwareBusy = 0;
 namespace {
 
 void Send(std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) picNonBufferWrite(b);
+  for (uint8_t b : bytes)
+    picNonBufferWrite(b);
 }
 
 // The stop-button reply of the serial boards, with the time-out of their status queries.
@@ -43,7 +44,8 @@ bool PlexoCanFan() {
 
 // A direct frame to the carriage drives, byte by byte.
 void DriveBytes(std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) carrWrite(b);
+  for (uint8_t b : bytes)
+    carrWrite(b);
 }
 
 uint8_t High(uint16_t w) {
@@ -128,9 +130,10 @@ void PrepareStatusRowsAfterTest(PlotterStatusView& view, bool carriageDrives) {
   if (carriageDrives) {
     view.rows[StatusKnife].visible = cutter;
     if (cutter) {
-      const char* names[] = {"y-limit", "x-limit channel", "x-limit flat", "z-limit",
-                             "x-encoder", "y-encoder", "z-encoder"};
-      for (int i = 0; i < 7; ++i) caption(i) = names[i];
+      const char* names[] = {"y-limit",   "x-limit channel", "x-limit flat", "z-limit",
+                             "x-encoder", "y-encoder",       "z-encoder"};
+      for (int i = 0; i < 7; ++i)
+        caption(i) = names[i];
     } else {
       caption(StatusXyLimits) = "y-limit switch";
       caption(StatusZLimit) = "x-limit switch";
@@ -241,10 +244,12 @@ void CarrTestMove(int32_t x, int32_t y, int32_t z) {
   CarrBeginCommands();
   DriveBytes({4, 42, 1, High(Word(d)), Low(Word(d))});
   DriveBytes({7, 42});
-  for (int32_t v : moved) carrWriteSignedWord(v);
+  for (int32_t v : moved)
+    carrWriteSignedWord(v);
   DriveBytes({3, 42});
   carrWriteSignedWord(0);
-  DriveBytes({6, 42, High(Word(a)), Low(Word(a)), High(Word(decelerationStart)), Low(Word(decelerationStart)), 0});
+  DriveBytes({6, 42, High(Word(a)), Low(Word(a)), High(Word(decelerationStart)),
+              Low(Word(decelerationStart)), 0});
   DriveBytes({3, 42, 14, 0});
   DriveBytes({2, 42, 4});
   CarrEndCommands();

@@ -72,7 +72,8 @@ void Raw(uint8_t b) {
 }
 
 void Raw(std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) Raw(b);
+  for (uint8_t b : bytes)
+    Raw(b);
 }
 
 // One byte within 1 s.
@@ -176,7 +177,8 @@ void CheckMessage(const UsbBoard& board) {
 // The loader reset: the board restarts in its loader.
 void LoaderReset(int pauseHundredths) {
   DelayHundredths(2);
-  for (int v = 30; v >= 20; --v) Raw(static_cast<uint8_t>(v));
+  for (int v = 30; v >= 20; --v)
+    Raw(static_cast<uint8_t>(v));
   DelayHundredths(pauseHundredths);
   CloseCommPort();
 }
@@ -190,7 +192,8 @@ struct Loader {
 Loader ReadLoaderBytes() {
   Loader l;
   uint8_t b[4] = {};
-  while (l.got < 4 && Byte(b[l.got])) ++l.got;
+  while (l.got < 4 && Byte(b[l.got]))
+    ++l.got;
   l.fixed1 = b[0];
   l.fixed2 = b[1];
   l.alt = static_cast<uint16_t>(b[2] | b[3] << 8);
@@ -228,7 +231,9 @@ void CheckRunningTime(const BoardIdentity& id) {
   double hours = CutterRunningHours(id.runningTime);
   double now = Today();
   double sinceMidnight = (now - std::floor(now)) * 24;
-  auto count = [] { LeftOnOverNightCount.set(static_cast<uint16_t>(LeftOnOverNightCount.get() + 1)); };
+  auto count = [] {
+    LeftOnOverNightCount.set(static_cast<uint16_t>(LeftOnOverNightCount.get() + 1));
+  };
   if (hours > 20) {
     Warn("The cutter has been on for more than 20 hours.  It is recommended that the cutter is "
          "turned off at night.");
@@ -294,7 +299,8 @@ Decision Decide(const UsbBoard& board, bool loaderMode, bool forced, const Board
 // A board word: 0, 80, address, value high byte, value low byte.
 void WriteBoardWord(uint8_t address, int value) {
   DelayHundredths(2);
-  Raw({0, 80, address, static_cast<uint8_t>((value >> 8) & 0xFF), static_cast<uint8_t>(value & 0xFF)});
+  Raw({0, 80, address, static_cast<uint8_t>((value >> 8) & 0xFF),
+       static_cast<uint8_t>(value & 0xFF)});
 }
 
 bool DateParts(int& day, int& month, int& year) {
@@ -418,7 +424,8 @@ bool ConnectUsbBoard(const UsbBoard& board, int connectionMode, bool loadFirmwar
     }
     DiscardInput();
     if (!OpeningBytes(board)) return false;
-    for (int v = board.plexo ? 11 : 10; v <= 40; ++v) Raw(static_cast<uint8_t>(v));
+    for (int v = board.plexo ? 11 : 10; v <= 40; ++v)
+      Raw(static_cast<uint8_t>(v));
     if (forced) {
       Loader l = ReadLoaderBytes();
       if (l.got < 4) {
@@ -518,7 +525,6 @@ bool ConnectUsbBoard(const UsbBoard& board, int connectionMode, bool loadFirmwar
   }
 }
 
-
 bool BurnPicFamily(const UsbBoard& board, int firstLine, bool loaderMode) {
   const int group = board.plexo ? 16 : 8;
   const int compareFrom = board.plexo ? 128 : 33;
@@ -543,12 +549,14 @@ bool BurnPicFamily(const UsbBoard& board, int firstLine, bool loaderMode) {
   for (int line = 1; line <= n && !failed; ++line) {
     if (line % progressEvery == 0) SyncProgress(2, "", static_cast<double>(line) / n);
     std::vector<uint8_t> bytes = ImageLineBytes(image, line);
-    for (int w = 0; w < 4; ++w) WriteBytes(bytes.data() + w * 3, 3);
+    for (int w = 0; w < 4; ++w)
+      WriteBytes(bytes.data() + w * 3, 3);
     if (line % group != 0) continue;
     if (echoed) {
       int want = group * 12, got = 0;
       uint8_t b = 0;
-      while (got < want && PicUSBRead(b)) ++got;
+      while (got < want && PicUSBRead(b))
+        ++got;
       if (got < want) Info(std::string("32 in ") + name + std::to_string(got));
     }
     uint8_t hi = 0, lo = 0;
@@ -600,7 +608,8 @@ bool BurnPicFamily(const UsbBoard& board, int firstLine, bool loaderMode) {
     Info("verify failed");
     return false;
   }
-  for (int v = 2; v <= 50; v += 2) Raw(static_cast<uint8_t>(v));
+  for (int v = 2; v <= 50; v += 2)
+    Raw(static_cast<uint8_t>(v));
   Raw({ExpectedMajor, ExpectedMinor, 0, static_cast<uint8_t>(ExpectedBoardLevel & 0xFF),
        static_cast<uint8_t>(ExpectedBoardLevel >> 8)});
   if (board.plexo) Raw(15);
@@ -625,7 +634,8 @@ bool IdentifyCutterNormal(int lines, BoardIdentity& id) {
   DelayHundredths(2);
   Raw(20);
   bool ok = Word(id.boardID) && Word(id.oscillatorCount) && Byte(id.scaleByte);
-  for (int i = 0; i < 4 && ok; ++i) ok = Byte(id.runningTime[i]);
+  for (int i = 0; i < 4 && ok; ++i)
+    ok = Byte(id.runningTime[i]);
   ok = ok && Byte(id.major) && Byte(id.minor) && Byte(id.third) && Skip(4) && Skip(6);
   if (!ok) return false;
   DelayHundredths(2);
@@ -637,8 +647,8 @@ bool IdentifyCutterSafe(int lines, BoardIdentity& id) {
   if (!Word(id.boardID) || !Skip(3) || !Skip(4)) return false;
   DelayHundredths(2);
   Raw({0, 0, 0});
-  if (!Skip(4) || !Word(id.oscillatorCount) || !Byte(id.scaleByte) || !Skip(4) ||
-      !Byte(id.major) || !Byte(id.minor) || !Skip(5) || !Skip(4) || !Skip(6))
+  if (!Skip(4) || !Word(id.oscillatorCount) || !Byte(id.scaleByte) || !Skip(4) || !Byte(id.major) ||
+      !Byte(id.minor) || !Skip(5) || !Skip(4) || !Skip(6))
     return false;
   DelayHundredths(2);
   SendLineWord(lines);
@@ -775,9 +785,10 @@ bool BurnCanFamily(bool digitiser, int skipLimit) {
                         : second  ? FirmwareImage{PlexoCan3ImageLineCount, GetPlexoCan3ImageLine}
                                   : FirmwareImage{PlexoCanImageLineCount, GetPlexoCanImageLine};
   std::string what = digitiser ? "Digitiser" : "PlexoCan";
-  SyncProgress(0, digitiser ? "updating Digitiser firmware"
-                  : second  ? "updating PlexoCan firmware 3"
-                            : "updating PlexoCan firmware",
+  SyncProgress(0,
+               digitiser ? "updating Digitiser firmware"
+               : second  ? "updating PlexoCan firmware 3"
+                         : "updating PlexoCan firmware",
                0);
   int n = image.lineCount();
   if (n % 16 != 0) Info(digitiser ? "1 in BurnDigitise" : "1 in BurnPlexoCan");
@@ -828,7 +839,8 @@ bool BurnCanFamily(bool digitiser, int skipLimit) {
   SyncProgress(3, "", 0);
   DelayHundredths(2);
   if (!failed) {
-    for (int v = 2; v <= 50; v += 2) SendCanCommand(static_cast<uint8_t>(v));
+    for (int v = 2; v <= 50; v += 2)
+      SendCanCommand(static_cast<uint8_t>(v));
     for (uint8_t v : {ExpectedMajor, ExpectedMinor, uint8_t(0)}) {
       if (digitiser)
         SendCanCommand(v);
@@ -841,7 +853,8 @@ bool BurnCanFamily(bool digitiser, int skipLimit) {
     return false;
   }
   if (!remembered.empty()) Info(remembered);
-  for (int i = 0; i < 4; ++i) SendCanCommand(1);
+  for (int i = 0; i < 4; ++i)
+    SendCanCommand(1);
   Info("verify failed");
   return false;
 }
@@ -858,7 +871,8 @@ CanFirmware CanFirmwareCheck(bool force, bool digitiser, uint16_t major, uint16_
   uint8_t b = 0;
   if (!Ask("Firmware version : " + Version(major, minor) + ".  Press OK to update " +
            (digitiser ? "Digitiser" : "Plexo") + " firmware to version : " + Expected() +
-           (digitiser ? ".  This will take about 15 seconds." : ".  This will take about 30 seconds."))) {
+           (digitiser ? ".  This will take about 15 seconds."
+                      : ".  This will take about 30 seconds."))) {
     SendCanCommand(2);
     CanRead(b);
     DisconnectCanBoard();
@@ -988,14 +1002,17 @@ bool InitPlexoCanBoard(bool force, bool write, bool allowed) {
     write = true;
   }
   if (write) {
-    for (uint8_t c : {2, 11, 21}) SendCanCommand(c);
+    for (uint8_t c : {2, 11, 21})
+      SendCanCommand(c);
     SendCanWord(static_cast<uint16_t>(signature[0] + 1));
     PlexoCanSignatureWord.set(signature[0] + 1);
-    for (int i = 1; i < 6; ++i) SendCanWord(signature[i]);
+    for (int i = 1; i < 6; ++i)
+      SendCanWord(signature[i]);
     for (double v : {XScale.get(), YScale.get(), SkewAngle.get(), XDiff.get(), lmarkValue})
       SendCanLong(v);
     SendCanWord(MachineOptions.get());
-    for (uint16_t w : plexoCanData) SendCanWord(w);
+    for (uint16_t w : plexoCanData)
+      SendCanWord(w);
     uint8_t reply = 0;
     if (!CanRead(reply) || reply != 2) {
       if (DebugOn()) Info("<>2 in plexoCan");
@@ -1046,7 +1063,8 @@ bool ConnectDigitiser(bool force) {
   DigitiserDeviceVersion = b;
   if (a > 1 || b > 1) SendCanCommand(3);
   uint8_t last = 0;
-  for (int i = 0; i < 7; ++i) CanRead(last);
+  for (int i = 0; i < 7; ++i)
+    CanRead(last);
   if (last != '2') {
     if (DebugOn()) Info("not read 50 digitiser");
     CloseCommPort();
@@ -1057,7 +1075,8 @@ bool ConnectDigitiser(bool force) {
   CanFirmware f = CanFirmwareCheck(force, true, version[0], version[1], version[2]);
   if (f == CanFirmware::refused) return false;
   if (f == CanFirmware::updated) updated = true;
-  for (uint8_t v : {3, 3, 11, 12}) USBWrite(v);
+  for (uint8_t v : {3, 3, 11, 12})
+    USBWrite(v);
   uint16_t w[21] = {};
   Words(w, 21);
   DigitiserBuzzer.set(w[0]);

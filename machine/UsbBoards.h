@@ -14,9 +14,9 @@ struct BoardIdentity {
   uint16_t oscillatorCount = 0; // cutter board
   uint16_t baudTime = 0;        // Plexo board
   uint8_t scaleByte = 0;
-  uint8_t runningTime[4] = {};  // cutter board, application mode
+  uint8_t runningTime[4] = {}; // cutter board, application mode
   uint8_t major = 0, minor = 0, third = 0;
-  uint16_t imageSum = 0;        // application mode
+  uint16_t imageSum = 0; // application mode
 };
 // `lines` is the image's line count; false when a byte did not come.
 bool IdentifyCutterNormal(int lines, BoardIdentity& id);

@@ -128,7 +128,8 @@ bool ConnectUSBAdapter(bool force, bool& updated, uint8_t mode) {
     return false;
   }
   USBReadWithin(b, 20);
-  for (int v = 11; v <= 40; ++v) USBWrite(static_cast<uint8_t>(v));
+  for (int v = 11; v <= 40; ++v)
+    USBWrite(static_cast<uint8_t>(v));
   uint8_t type = 0;
   USBRead(type);
   if (type != '2' && type != '3') {
@@ -149,9 +150,8 @@ bool ConnectUSBAdapter(bool force, bool& updated, uint8_t mode) {
       return false;
     };
     if (!Ask("USB version : " + std::to_string(major) + "." + std::to_string(minor) +
-             ".  Press OK to update USB firmware to version : " +
-             std::to_string(ExpectedUsbMajor) + "." + std::to_string(ExpectedUsbMinor) +
-             ".  This will take about 15 seconds."))
+             ".  Press OK to update USB firmware to version : " + std::to_string(ExpectedUsbMajor) +
+             "." + std::to_string(ExpectedUsbMinor) + ".  This will take about 15 seconds."))
       return refuse();
     if (ExpectedUsbMajor * 256 + ExpectedUsbMinor < major * 256 + minor &&
         !Ask("You are upgrading to an older version of the firmware.  It is not recommended you "
@@ -272,8 +272,9 @@ void DrainUntilIdleFrame() {
 }
 
 bool BurnUSBCAN(uint8_t adapterType, int skipLimit) {
-  FirmwareImage image = adapterType == '2' ? FirmwareImage{USBCANImageLineCount, GetUSBCANImageLine}
-                                           : FirmwareImage{USBCAN3ImageLineCount, GetUSBCAN3ImageLine};
+  FirmwareImage image = adapterType == '2'
+                            ? FirmwareImage{USBCANImageLineCount, GetUSBCANImageLine}
+                            : FirmwareImage{USBCAN3ImageLineCount, GetUSBCAN3ImageLine};
   SyncProgress(0, "updating USB firmware", 0);
   int n = image.lineCount();
   if (n % 16 != 0) Info("1 in BurnUSBCAN");
@@ -323,7 +324,8 @@ bool BurnUSBCAN(uint8_t adapterType, int skipLimit) {
   SyncProgress(3, "", 0);
   DelayHundredths(2);
   if (!failed) {
-    for (int v = 2; v <= 50; v += 2) USBWrite(static_cast<uint8_t>(v));
+    for (int v = 2; v <= 50; v += 2)
+      USBWrite(static_cast<uint8_t>(v));
     USBWrite(ExpectedUsbMajor);
     USBWrite(ExpectedUsbMinor);
     USBWrite(0);
@@ -333,7 +335,8 @@ bool BurnUSBCAN(uint8_t adapterType, int skipLimit) {
     return false;
   }
   if (!remembered.empty()) Info(remembered);
-  for (int i = 0; i < 4; ++i) USBWrite(1);
+  for (int i = 0; i < 4; ++i)
+    USBWrite(1);
   Info("verify failed");
   return false;
 }

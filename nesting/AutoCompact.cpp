@@ -6,13 +6,13 @@
 
 #include "core/FabricData.h"
 #include "core/Messages.h"
+#include "core/Polygons.h"
 #include "core/PrefData.h"
 #include "nesting/AutoNestPair.h"
 #include "nesting/AutoNestSettings.h"
 #include "nesting/AutoNestTrace.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
-#include "core/Polygons.h"
 #include "platform/clock/Clock.h"
 
 uint32_t AutoRandSeed = 1000;
@@ -40,21 +40,23 @@ int autoRandom(int n) {
   return static_cast<int>(AutoRandomInt(static_cast<uint32_t>(n))) + 1;
 }
 
-void AutoCrossover(const std::vector<Gene>& p1, const std::vector<Gene>& p2,
-                   std::vector<Gene>& c1, std::vector<Gene>& c2) {
+void AutoCrossover(const std::vector<Gene>& p1, const std::vector<Gene>& p2, std::vector<Gene>& c1,
+                   std::vector<Gene>& c2) {
   int n = static_cast<int>(p1.size());
   c1 = p1;
   c2 = p2;
   if (n < 2) return;
   int lo = autoRandom(n);
   int hi = autoRandom(n);
-  while (hi == lo) hi = autoRandom(n);
+  while (hi == lo)
+    hi = autoRandom(n);
   if (lo > hi) std::swap(lo, hi);
   // Positions are 1-based in the draws.
   auto fill = [n, lo, hi](const std::vector<Gene>& keep, const std::vector<Gene>& from,
                           std::vector<Gene>& child) {
     std::vector<const Rotated*> middle;
-    for (int i = lo; i <= hi; ++i) middle.push_back(keep[i - 1].rotatedList);
+    for (int i = lo; i <= hi; ++i)
+      middle.push_back(keep[i - 1].rotatedList);
     int pos = 1;
     auto nextPos = [&]() {
       if (pos == lo) pos = hi + 1;
@@ -78,7 +80,8 @@ void AutoMutate(std::vector<Gene>& child) {
   if (n < 2) return;
   int a = autoRandom(n);
   int b = autoRandom(n);
-  while (b == a) b = autoRandom(n);
+  while (b == a)
+    b = autoRandom(n);
   std::swap(child[a - 1], child[b - 1]);
 }
 
@@ -103,7 +106,8 @@ int AutoRoulette(const std::vector<AutoSlot>& population, int i) {
 }
 
 void AutoSelect(std::vector<AutoSlot>& population) {
-  for (AutoSlot& s : population) s.flag = 0;
+  for (AutoSlot& s : population)
+    s.flag = 0;
   for (int k = 0; k < 8; ++k) {
     int best = -1;
     for (int j = 0; j < static_cast<int>(population.size()); ++j) {
@@ -174,7 +178,8 @@ bool BuildAutoNestGenes(AutoNestSearch& s) {
   for (Panel2D* p = s.panels; p; p = p->next) {
     if (p->group) {
       auto it = groups.find(p->group);
-      if (it == groups.end()) groups[p->group] = p->box;
+      if (it == groups.end())
+        groups[p->group] = p->box;
       else {
         RealRect& b = it->second;
         b.xMin = std::min(b.xMin, p->box.xMin);
@@ -205,7 +210,8 @@ bool BuildAutoNestGenes(AutoNestSearch& s) {
   for (Panel2D* p = s.panels; p; p = p->next) {
     AutoPanelWork* w = AutoWorkOf(p);
     Rotated* r = nullptr;
-    if (w->pairId == 0 && p->group == 0) r = GetAllRotatedFromPanel(p);
+    if (w->pairId == 0 && p->group == 0)
+      r = GetAllRotatedFromPanel(p);
     else if (w->pairId > 0) {
       r = aCombinedPair(s.panels, p);
       if (!r) AutoNestMessage("notaCombinedPair");
@@ -283,7 +289,8 @@ double OrderByPreviousResult(AutoNestSearch& s) {
 void RunAutoNest(AutoNestSearch& s, const AutoNestHooks& t) {
   auto stopping = [&]() { return t.stopping(); };
   auto waitPaused = [&]() {
-    while (t.paused && t.paused() && !t.stopping()) std::this_thread::yield();
+    while (t.paused && t.paused() && !t.stopping())
+      std::this_thread::yield();
   };
   s.startTime = platform::ClockHundredths();
   s.improvementTime = -1;
@@ -308,7 +315,7 @@ void RunAutoNest(AutoNestSearch& s, const AutoNestHooks& t) {
     RecordBest(s, 0, EvaluateChecked(s, 0, 1));
   }
   s.history.assign(1, static_cast<double>(s.bestLength));
-    if (!stopping()) t.best();
+  if (!stopping()) t.best();
   AutoReal second = EvaluateChecked(s, 0, 1);
   if (second < s.bestLength) RecordBest(s, 0, second);
   s.history.assign(1, static_cast<double>(s.bestLength));
@@ -323,11 +330,14 @@ void RunAutoNest(AutoNestSearch& s, const AutoNestHooks& t) {
   AutoRun.evaluations = 0;
   if (!stopping()) t.time();
   AutoRun.evaluations = 1;
-  for (int k = 1; k < 8; ++k) s.population[k].genes = s.population[0].genes;
+  for (int k = 1; k < 8; ++k)
+    s.population[k].genes = s.population[0].genes;
   for (int k = 1; k < 8 && !stopping(); ++k) {
     AutoReal len = Evaluate(s, k, 0);
-    if (TestOverlaps(s.population[k].genes.data(), n)) len = 1e9L;
-    else AutoRun.evaluations += 1;
+    if (TestOverlaps(s.population[k].genes.data(), n))
+      len = 1e9L;
+    else
+      AutoRun.evaluations += 1;
     s.population[k].fitness = static_cast<double>(len);
     if (!stopping()) t.time();
     if (len < s.bestLength - 1.0L) {
@@ -429,8 +439,10 @@ void TautoNestThread::Execute() {
   SetAutoTraceHandler(oldTrace);
   CurrentWorker = nullptr;
   // The end step: nothing is freed while the window may still paint.
-  while (!stop.load()) std::this_thread::yield();
-  while (painting.load()) std::this_thread::yield();
+  while (!stop.load())
+    std::this_thread::yield();
+  while (painting.load())
+    std::this_thread::yield();
   finished = true;
 }
 
@@ -532,7 +544,8 @@ AutoNestPicture MakeAutoNestPicture(const AutoNestSearch& s) {
       if (DebugOn()) text += "(" + std::to_string(i) + ")";
       if (!text.empty())
         pic.labels.push_back({{static_cast<double>(ox + sh->cx), static_cast<double>(oy + sh->cy)},
-                              text, DebugOn() && !g.goodContact});
+                              text,
+                              DebugOn() && !g.goodContact});
       firstShape = false;
     }
   }
@@ -540,9 +553,11 @@ AutoNestPicture MakeAutoNestPicture(const AutoNestSearch& s) {
 }
 
 void FreeAutoNestSearch(AutoNestSearch& s) {
-  for (Rotated*& r : s.variantLists) KillRotatedList(r);
+  for (Rotated*& r : s.variantLists)
+    KillRotatedList(r);
   s.variantLists.clear();
   s.population.clear();
   s.bestGenes.clear();
-  for (Panel2D* p = s.panels; p; p = p->next) ClearAutoWork(p);
+  for (Panel2D* p = s.panels; p; p = p->next)
+    ClearAutoWork(p);
 }

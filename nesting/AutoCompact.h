@@ -35,8 +35,8 @@ struct AutoSlot {
 };
 
 // Order crossover of two parents into two children, then one swap in each child.
-void AutoCrossover(const std::vector<Gene>& p1, const std::vector<Gene>& p2,
-                   std::vector<Gene>& c1, std::vector<Gene>& c2);
+void AutoCrossover(const std::vector<Gene>& p1, const std::vector<Gene>& p2, std::vector<Gene>& c1,
+                   std::vector<Gene>& c2);
 void AutoMutate(std::vector<Gene>& child);
 // Roulette choice of the second parent for first parent i (0-based) among population 0..7.
 int AutoRoulette(const std::vector<AutoSlot>& population, int i);
@@ -79,7 +79,7 @@ struct AutoNestSearch {
   AutoReal bestLength = 1e30L;
   std::vector<double> history;
   std::vector<FrameLine> bestFrameLines;
-  int64_t startTime = 0;       // hundredths
+  int64_t startTime = 0;        // hundredths
   int64_t improvementTime = -1; // hundredths; -1 none yet
   uint8_t stopped = 0;
   bool tooManyGenes = false;

@@ -107,8 +107,8 @@ void TAutoCompactFront::FormShow() {
   cFrameTol->setVisible(true);
   cPairPanels->setChecked(true);
   c180->setChecked(AutoAllow180.get() != 0);
-  PlotOptionsGap->setText(QString::fromLatin1(
-      ("from Plot Options : " + LengthToText(PanelGap.get(), 0)).c_str()));
+  PlotOptionsGap->setText(
+      QString::fromLatin1(("from Plot Options : " + LengthToText(PanelGap.get(), 0)).c_str()));
   bool other = AutoUseOtherGap.get() != 0;
   PlotOptionsGap->setChecked(!other);
   OtherGap->setChecked(other);
@@ -301,7 +301,8 @@ void TAutoCompactDia::BestUpdate() {
   worker->painting = true;
   // Taken while the worker waits for this call: the painter never reads its state.
   picture = MakeAutoNestPicture(*search);
-  Label1->setText(QString::fromLatin1(AutoNestLengthText(picture.bestLength, LengthUnit.get()).c_str()));
+  Label1->setText(
+      QString::fromLatin1(AutoNestLengthText(picture.bestLength, LengthUnit.get()).c_str()));
   if (picture.bestLength > 0)
     Label2->setText(QString::fromLatin1(
         AutoNestUseText(picture.totalArea, picture.bestLength, picture.stripWidth).c_str()));
@@ -319,8 +320,8 @@ void TAutoCompactDia::TimeUpdate() {
   int64_t now = platform::ClockHundredths();
   Labeltime->setText(QString::fromLatin1(AutoNestTimeText(now - search->startTime).c_str()));
   if (search->improvementTime >= 0)
-    LabelTime2->setText(QString::fromLatin1(
-        AutoNestTimeText(search->improvementTime - search->startTime).c_str()));
+    LabelTime2->setText(
+        QString::fromLatin1(AutoNestTimeText(search->improvementTime - search->startTime).c_str()));
   Labeltime3->setText(QString::number(static_cast<qlonglong>(AutoRun.evaluations)));
   worker->painting = false;
 }

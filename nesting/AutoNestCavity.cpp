@@ -11,8 +11,10 @@ namespace {
 constexpr AutoReal Pi = 3.14159265358979323846264338327950288L;
 
 AutoReal Wrap(AutoReal t) {
-  while (t < 0) t += 2 * Pi;
-  while (t >= 2 * Pi) t -= 2 * Pi;
+  while (t < 0)
+    t += 2 * Pi;
+  while (t >= 2 * Pi)
+    t -= 2 * Pi;
   return t;
 }
 
@@ -49,9 +51,9 @@ bool PointIn(const PtInPolygonStrip& strip, AutoReal x, AutoReal y, bool boundar
 
 // A margin beyond the rounding of moving a box between the frames of two shapes.
 AutoReal Margin(const EnvData* f, const EnvData* m) {
-  return 1e-9L + 1e-15L * (std::fabs(f->rectOrgX) + std::fabs(f->rectOrgY) +
-                           std::fabs(m->rectOrgX) + std::fabs(m->rectOrgY) + m->rectWidth +
-                           m->rectHeight);
+  return 1e-9L +
+         1e-15L * (std::fabs(f->rectOrgX) + std::fabs(f->rectOrgY) + std::fabs(m->rectOrgX) +
+                   std::fabs(m->rectOrgY) + m->rectWidth + m->rectHeight);
 }
 
 bool InsideFree(const PtInPolygonStrip& outer, const std::vector<const EnvData*>& others,
@@ -75,7 +77,8 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace) {
           outer->rectOrgY + outer->rectHeight + 1e-5L)
     return false;
   std::vector<const EnvData*> others;
-  for (const EnvData* o = outer->next; o; o = o->next) others.push_back(o);
+  for (const EnvData* o = outer->next; o; o = o->next)
+    others.push_back(o);
   // Every point asked of the outer polygon lies within the variant's box.
   thread_local PtInPolygonStrip strip;
   strip.Build(outer, variant->globalOriginX - outer->rectOrgX - 1e-3L,
@@ -93,12 +96,11 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace) {
           m->rectOrgY > f->rectOrgY + f->rectHeight + 0.01L)
         continue;
       thread_local std::vector<int> candidates;
-      bool listed =
-          EnvEdgesNear(f, m->rectOrgX - f->rectOrgX - 0.01L - Margin(f, m),
-                       m->rectOrgX + m->rectWidth - f->rectOrgX + 0.01L + Margin(f, m),
-                       m->rectOrgY - f->rectOrgY - 0.01L - Margin(f, m),
-                       m->rectOrgY + m->rectHeight - f->rectOrgY + 0.01L + Margin(f, m),
-                       candidates);
+      bool listed = EnvEdgesNear(f, m->rectOrgX - f->rectOrgX - 0.01L - Margin(f, m),
+                                 m->rectOrgX + m->rectWidth - f->rectOrgX + 0.01L + Margin(f, m),
+                                 m->rectOrgY - f->rectOrgY - 0.01L - Margin(f, m),
+                                 m->rectOrgY + m->rectHeight - f->rectOrgY + 0.01L + Margin(f, m),
+                                 candidates);
       for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
         int j = NearAt(listed, candidates, k);
         const EnvPoint& q = f->Pt[j];
@@ -126,12 +128,11 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace) {
     // No vertex of the free space's boundary strictly inside the variant.
     for (const EnvData* f = outer; f; f = f->next) {
       thread_local std::vector<int> candidates;
-      bool listed =
-          EnvVerticesNear(f, m->rectOrgX - f->rectOrgX - 1e-5L - Margin(f, m),
-                          m->rectOrgX + m->rectWidth - f->rectOrgX + 1e-5L + Margin(f, m),
-                          m->rectOrgY - f->rectOrgY - 1e-5L - Margin(f, m),
-                          m->rectOrgY + m->rectHeight - f->rectOrgY + 1e-5L + Margin(f, m),
-                          candidates);
+      bool listed = EnvVerticesNear(
+          f, m->rectOrgX - f->rectOrgX - 1e-5L - Margin(f, m),
+          m->rectOrgX + m->rectWidth - f->rectOrgX + 1e-5L + Margin(f, m),
+          m->rectOrgY - f->rectOrgY - 1e-5L - Margin(f, m),
+          m->rectOrgY + m->rectHeight - f->rectOrgY + 1e-5L + Margin(f, m), candidates);
       for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
         int j = NearAt(listed, candidates, k);
         AutoReal x = f->AbsX(j), y = f->AbsY(j);
@@ -144,14 +145,15 @@ bool NewAutoPolygonInPolygon(Rotated* variant, Rotated* freeSpace) {
 }
 
 bool TestStartRightIsNode(Rotated* freeSpace, const FixedSide& fixed, EnvData* f, int v,
-                          Rotated* variant, EnvData* m, int j, bool lastPanel,
-                          CompactState& state, AutoMinLeft& best, int kind) {
+                          Rotated* variant, EnvData* m, int j, bool lastPanel, CompactState& state,
+                          AutoMinLeft& best, int kind) {
   if (!f || f->envCount < 2) {
     AutoNestMessage("problem 1 in TestStart");
     return false;
   }
   ShiftBy(variant, f->AbsX(v) - m->AbsX(j), f->AbsY(v) - m->AbsY(j));
-  if (variant->globalOriginX < f->rectOrgX - 1e-5L || variant->globalOriginY < f->rectOrgY - 1e-5L ||
+  if (variant->globalOriginX < f->rectOrgX - 1e-5L ||
+      variant->globalOriginY < f->rectOrgY - 1e-5L ||
       variant->globalOriginX + variant->globalrectWidth > f->rectOrgX + f->rectWidth + 1e-5L ||
       variant->globalOriginY + variant->globalrectHeight > f->rectOrgY + f->rectHeight + 1e-5L)
     return false;
@@ -186,8 +188,9 @@ bool TestStartRightIsNode(Rotated* freeSpace, const FixedSide& fixed, EnvData* f
         ScorePosition(freeSpace, variant, kind, lastPanel, state.atPosition, best,
                       &state.followedSource);
       }
-      AutoTraceStop("hemmed in", {static_cast<double>(variant->globalOriginX),
-                                  static_cast<double>(variant->globalOriginY)},
+      AutoTraceStop("hemmed in",
+                    {static_cast<double>(variant->globalOriginX),
+                     static_cast<double>(variant->globalOriginY)},
                     {variant, freeSpace});
       return inside;
     }
@@ -258,7 +261,8 @@ bool SameBest(const AutoMinLeft& a, const AutoMinLeft& b) {
 bool AutoLeftMostUnclosedCavitys(Rotated* freeSpace, Rotated* variant, bool firstShapeOnly,
                                  bool lastPanel, AutoMinLeft& best, int kind) {
   for (EnvData* m = variant->firstGroupedData; m; m = m->next)
-    for (int i = 1; i <= m->envCount; ++i) m->Pt[i].cavityMark = 1;
+    for (int i = 1; i <= m->envCount; ++i)
+      m->Pt[i].cavityMark = 1;
   bool any = false;
   int watchDog = 0;
   FixedSide fixed = WholeFixedSide(freeSpace);
@@ -298,8 +302,7 @@ bool AutoLeftMostUnclosedCavitys(Rotated* freeSpace, Rotated* variant, bool firs
             MoveRotatedTo(variant, startX, startY);
             best = atStart;
             if (NewAutoPolygonInPolygon(variant, freeSpace)) {
-              ScorePosition(freeSpace, variant, kind, lastPanel, startContacts, best,
-                            &startSource);
+              ScorePosition(freeSpace, variant, kind, lastPanel, startContacts, best, &startSource);
               cornerDone = true;
             } else {
               AutoNestMessage("NOT NewAutoPolygonInPolygon 2nd", true);

@@ -20,8 +20,8 @@ bool AutoLeftMostUnclosedCavitys(Rotated* freeSpace, Rotated* variant, bool firs
 // the variant is hemmed in: it stops at them, scored when inside. False when no position
 // inside was found along the edge.
 bool TestStartRightIsNode(Rotated* freeSpace, const FixedSide& fixed, EnvData* f, int v,
-                          Rotated* variant, EnvData* m, int j, bool lastPanel,
-                          CompactState& state, AutoMinLeft& best, int kind);
+                          Rotated* variant, EnvData* m, int j, bool lastPanel, CompactState& state,
+                          AutoMinLeft& best, int kind);
 // Walks the variant round inside the pocket from a corner start, scoring every position.
 // False when the walk left the free space.
 bool AutoCompactCavity(Rotated* freeSpace, const FixedSide& fixed, Rotated* variant,

@@ -6,9 +6,9 @@
 
 #include "core/Messages.h"
 #include "nesting/AutoNestCavity.h"
-#include "nesting/AutoNestTrace.h"
 #include "nesting/AutoNestFreeSpace.h"
 #include "nesting/AutoNestSlide.h"
+#include "nesting/AutoNestTrace.h"
 
 std::vector<FrameLine> EvalFrameLines;
 
@@ -56,7 +56,8 @@ void SlideVariant(Rotated* fs, Rotated* v, bool lastPanel, AutoMinLeft& best, Ac
 
 int CountUnplaced(Gene* genes, int n) {
   int c = 0;
-  for (int i = 0; i < n; ++i) c += genes[i].placed ? 0 : 1;
+  for (int i = 0; i < n; ++i)
+    c += genes[i].placed ? 0 : 1;
   return c;
 }
 
@@ -97,7 +98,8 @@ void SlidePanelWith(Rotated* fs, Gene* genes, int n, AutoMinLeft& best, int k, A
 // Puts small genes into the closed cavities the last merge formed.
 void FillClosedCavities(std::vector<Rotated*>& cavities, Gene* genes, int n, int k) {
   for (Rotated* c : cavities) {
-    for (int i = 0; i < n; ++i) genes[i].tried = genes[i].placed;
+    for (int i = 0; i < n; ++i)
+      genes[i].tried = genes[i].placed;
     genes[k].tried = 1;
     for (;;) {
       int g = -1;
@@ -121,7 +123,8 @@ void FillClosedCavities(std::vector<Rotated*>& cavities, Gene* genes, int n, int
       for (Rotated* v = genes[g].rotatedList; v; v = v->nextRotated) {
         if (!v->enabled) continue;
         for (EnvData* s = c->firstGroupedData; s; s = s->next)
-          for (int i = 1; i <= s->envCount; ++i) s->Pt[i].cavityMark = 1;
+          for (int i = 1; i <= s->envCount; ++i)
+            s->Pt[i].cavityMark = 1;
         AutoLeftMostUnclosedCavitys(c, v, false, false, local, 3);
       }
       if (!local.chosen) continue;
@@ -137,7 +140,8 @@ void FillClosedCavities(std::vector<Rotated*>& cavities, Gene* genes, int n, int
 }
 
 void FreeCavities(std::vector<Rotated*>& cavities) {
-  for (Rotated*& c : cavities) KillRotatedList(c);
+  for (Rotated*& c : cavities)
+    KillRotatedList(c);
   cavities.clear();
 }
 
@@ -168,7 +172,8 @@ void AutoCompactIcon(int mode, Gene* genes, int n, AutoReal& length, AutoReal re
   if (AutoRun.frameMode) {
     if (mode == 1)
       for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) genes[j].placed = j < i ? 1 : 0;
+        for (int j = 0; j < n; ++j)
+          genes[j].placed = j < i ? 1 : 0;
         int k = NextLargestGene(genes, n);
         if (k >= 0) std::swap(genes[i], genes[k]);
       }
@@ -245,7 +250,8 @@ void frameAutoCompactIcon(Gene* genes, int n, AutoReal& length, AutoReal reach) 
     }
     std::vector<Gene> backup(genes, genes + n);
     Rotated* copy = NewAutoEnvRotated(0, false);
-    for (EnvData* s = fs->firstGroupedData; s; s = s->next) CopyToList(s, copy, s->isFreeSpace);
+    for (EnvData* s = fs->firstGroupedData; s; s = s->next)
+      CopyToList(s, copy, s->isFreeSpace);
     CalcRotatedBounds(copy);
     int firstGene = k;
     bool full = false;
@@ -306,8 +312,10 @@ void frameAutoCompactIcon(Gene* genes, int n, AutoReal& length, AutoReal reach) 
     CopyAndClipLeftData(fs, ProfileMaxX(L) - AutoRun.maxFrameOverlap);
     AutoReal end = rightEnd(false);
     if (placedAny || end > frameStart) frameStart = std::max(frameStart, end);
-    if (EvalFrameLines.size() < 100) EvalFrameLines.push_back({frameStart, full ? FrameRed : FrameBlue});
-    for (int i = 0; i < n; ++i) genes[i].placed = genes[i].keptPlaced;
+    if (EvalFrameLines.size() < 100)
+      EvalFrameLines.push_back({frameStart, full ? FrameRed : FrameBlue});
+    for (int i = 0; i < n; ++i)
+      genes[i].placed = genes[i].keptPlaced;
     if (!placedAny) {
       // Nothing fitted a whole frame: the genes left cannot be nested frame by frame.
       bool anyLeft = FirstUnplaced(genes, n) >= 0;

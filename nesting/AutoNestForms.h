@@ -45,8 +45,7 @@ public:
   TAutoCompactDia();
   ~TAutoCompactDia() override;
   QWidget* Shape1;
-  QLabel *Label1, *Label2, *Label3, *Labeltime, *LabelTime2, *Labeltime3, *Label4, *Label5,
-      *Label6;
+  QLabel *Label1, *Label2, *Label3, *Labeltime, *LabelTime2, *Labeltime3, *Label4, *Label5, *Label6;
   QCheckBox* pairRadials;
   QPushButton* pauseButton;
   QPushButton* Stop;

@@ -44,8 +44,8 @@ void Collect(const EnvData* L, const EnvData* S, AutoReal tol, std::vector<Merge
   // Outer vertices on shape edges.
   for (int j = 1; j < L->envCount; ++j) {
     AutoReal vx = L->AbsX(j), vy = L->AbsY(j);
-    if (vx < S->rectOrgX - tol || vx > S->rectOrgX + S->rectWidth + tol ||
-        vy < S->rectOrgY - tol || vy > S->rectOrgY + S->rectHeight + tol)
+    if (vx < S->rectOrgX - tol || vx > S->rectOrgX + S->rectWidth + tol || vy < S->rectOrgY - tol ||
+        vy > S->rectOrgY + S->rectHeight + tol)
       continue;
     for (int i = 1; i < S->envCount; ++i) {
       const EnvPoint& p = S->Pt[i];
@@ -116,7 +116,8 @@ void FixFarSide(std::vector<Point2D>& p, AutoReal reach) {
   size_t n = p.size();
   if (n < 5) return;
   double l = -1e30;
-  for (size_t i = 1; i + 2 < n; ++i) l = std::max(l, p[i].x);
+  for (size_t i = 1; i + 2 < n; ++i)
+    l = std::max(l, p[i].x);
   double far = static_cast<double>(4 * reach) + l;
   p[0].x = far;
   p[n - 2].x = far;
@@ -125,8 +126,7 @@ void FixFarSide(std::vector<Point2D>& p, AutoReal reach) {
 
 } // namespace
 
-EnvData* NewFreeSpacePolygon(const std::vector<Point2D>& points,
-                             const std::vector<intptr_t>& ids) {
+EnvData* NewFreeSpacePolygon(const std::vector<Point2D>& points, const std::vector<intptr_t>& ids) {
   int n = static_cast<int>(points.size());
   EnvData* e = NewAutoEnvData(n + 60, 0);
   e->isFreeSpace = 1;
@@ -145,7 +145,8 @@ EnvData* NewFreeSpacePolygon(const std::vector<Point2D>& points,
 Rotated* NewFreeSpace(AutoReal reach) {
   double R3 = static_cast<double>(3 * reach);
   double top = static_cast<double>(AutoRun.stripWidth + AutoRun.spacing);
-  double d = static_cast<double>(AutoRun.startStep), h = static_cast<double>(AutoRun.startStepHeight);
+  double d = static_cast<double>(AutoRun.startStep),
+         h = static_cast<double>(AutoRun.startStepHeight);
   std::vector<Point2D> p;
   int mode = AutoRun.fabricStartMode;
   if (mode != 1 && mode != 2) mode = 0;
@@ -157,7 +158,8 @@ Rotated* NewFreeSpace(AutoReal reach) {
   else
     p = {{R3, 0}, {0, 0}, {1e-5, h}, {d + 2e-5, top}, {R3, top}, {R3, 0}};
   std::vector<intptr_t> ids;
-  for (size_t i = 0; i + 1 < p.size(); ++i) ids.push_back(static_cast<intptr_t>(i + 1));
+  for (size_t i = 0; i + 1 < p.size(); ++i)
+    ids.push_back(static_cast<intptr_t>(i + 1));
   ids[ids.size() - 1] = ids[ids.size() - 2]; // the far upper vertex repeats its predecessor's
   ids.push_back(1);
   Rotated* r = NewAutoEnvRotated(0, false);
@@ -174,7 +176,8 @@ EnvData* CopyToList(const EnvData* shape, Rotated* record, bool freeSpace) {
   EnvData* c = DuplicateEnvInset(shape, false, false);
   c->isFreeSpace = freeSpace ? 1 : 0;
   EnvData** tail = &record->firstGroupedData;
-  while (*tail) tail = &(*tail)->next;
+  while (*tail)
+    tail = &(*tail)->next;
   *tail = c;
   c->owner = record;
   return c;
@@ -269,13 +272,15 @@ void AutoFinishLeft(Rotated* freeSpace, Rotated* placed, std::vector<Rotated*>& 
     }
     c = next;
   }
-  for (EnvData* s : unmerged) tail = CopyToList(s, freeSpace, false);
+  for (EnvData* s : unmerged)
+    tail = CopyToList(s, freeSpace, false);
   CalcRotatedBounds(freeSpace);
 }
 
 AutoReal ProfileMaxX(const EnvData* L) {
   AutoReal l = -1e30L;
-  for (int i = 2; i <= L->envCount - 2; ++i) l = std::max(l, L->AbsX(i));
+  for (int i = 2; i <= L->envCount - 2; ++i)
+    l = std::max(l, L->AbsX(i));
   return l;
 }
 

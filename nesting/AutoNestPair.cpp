@@ -55,7 +55,8 @@ bool FindPairEdge(EnvData* s) {
   AutoReal chord = std::sqrt(cx * cx + cy * cy);
   if (chord <= 0.1L) return false;
   for (int k = start; k != i; k = forward ? NextIndex(s, k) : PrevIndex(s, k)) {
-    AutoReal d = std::fabs((s->Pt[k].x - s->Pt[start].x) * cy - (s->Pt[k].y - s->Pt[start].y) * cx) / chord;
+    AutoReal d =
+        std::fabs((s->Pt[k].x - s->Pt[start].x) * cy - (s->Pt[k].y - s->Pt[start].y) * cx) / chord;
     if (d > 0.03L * chord) return false;
   }
   s->pairFrom = forward ? start : i;
@@ -73,22 +74,26 @@ EnvData* MergeTwoShapes(const EnvData* f, const EnvData* m, int fj, int mi, bool
   if (fixedVertex) {
     // f's vertex fj lies on m's edge from mi: round m to that edge, round f from fj back to
     // it, on along the rest of m.
-    for (int k = 1; k <= mi; ++k) add(m, k);
+    for (int k = 1; k <= mi; ++k)
+      add(m, k);
     int k = fj;
     for (int c = 0; c < f->envCount; ++c) {
       add(f, k);
       k = NextIndex(f, k);
     }
-    for (int q = mi + 1; q <= m->envCount; ++q) add(m, q);
+    for (int q = mi + 1; q <= m->envCount; ++q)
+      add(m, q);
   } else {
-    for (int k = 1; k <= mi; ++k) add(m, k);
+    for (int k = 1; k <= mi; ++k)
+      add(m, k);
     int k = NextIndex(f, fj);
     for (int c = 0; c < f->envCount - 1; ++c) {
       add(f, k);
       k = NextIndex(f, k);
     }
     add(m, mi);
-    for (int q = mi + 1; q <= m->envCount; ++q) add(m, q);
+    for (int q = mi + 1; q <= m->envCount; ++q)
+      add(m, q);
   }
   EnvData* e = NewAutoEnvData(static_cast<int>(pts.size()) + 4, m->panelNumber);
   e->envCount = static_cast<int>(pts.size());
@@ -120,7 +125,7 @@ void StartPairWalk(const FixedSide& fixed, Rotated* rm, CompactState& st) {
   EnvData* M = rm->firstGroupedData;
   // Start with m's highest vertex on f's lowest vertex, then slide round f.
   ShiftBy(rm, F->AbsX(F->subLowestiNode) - M->AbsX(M->subHighestiNode),
-         F->AbsY(F->subLowestiNode) - M->AbsY(M->subHighestiNode));
+          F->AbsY(F->subLowestiNode) - M->AbsY(M->subHighestiNode));
   st.ResetRing();
   int lo = F->subLowestiNode;
   int hi = M->subHighestiNode;
@@ -136,9 +141,9 @@ void StartPairWalk(const FixedSide& fixed, Rotated* rm, CompactState& st) {
   FindTouching(fixed, rm, st.touching);
   if (st.compactDirLength > 0 && M->Pt[hi].lDiff > 0 &&
       !DirectionFeasible(st.touching, rm, st.dirX / st.compactDirLength,
-                        st.dirY / st.compactDirLength) &&
+                         st.dirY / st.compactDirLength) &&
       DirectionFeasible(st.touching, rm, -M->Pt[hi].xDiff / M->Pt[hi].lDiff,
-                       -M->Pt[hi].yDiff / M->Pt[hi].lDiff)) {
+                        -M->Pt[hi].yDiff / M->Pt[hi].lDiff)) {
     st.dirX = -M->Pt[hi].xDiff;
     st.dirY = -M->Pt[hi].yDiff;
     st.compactDirLength = M->Pt[hi].lDiff;
@@ -283,8 +288,10 @@ int AutoPairPanels(Panel2D* head) {
       Cost c{static_cast<int>(j), false, 1000};
       EnvData* b = edgeOf(panels[j]);
       if (a && b) {
-        AutoReal ax = a->Pt[a->pairTo].x - a->Pt[a->pairFrom].x, ay = a->Pt[a->pairTo].y - a->Pt[a->pairFrom].y;
-        AutoReal bx = b->Pt[b->pairTo].x - b->Pt[b->pairFrom].x, by = b->Pt[b->pairTo].y - b->Pt[b->pairFrom].y;
+        AutoReal ax = a->Pt[a->pairTo].x - a->Pt[a->pairFrom].x,
+                 ay = a->Pt[a->pairTo].y - a->Pt[a->pairFrom].y;
+        AutoReal bx = b->Pt[b->pairTo].x - b->Pt[b->pairFrom].x,
+                 by = b->Pt[b->pairTo].y - b->Pt[b->pairFrom].y;
         AutoReal m = std::fabs(bx) > 1e-9L ? ax / bx : 1e9L;
         AutoReal ti = a->rectHeight - std::fabs(ay) / 2, tj = b->rectHeight - std::fabs(by) / 2;
         AutoReal t = ti + tj, W = AutoRun.stripWidth;
@@ -339,6 +346,7 @@ int AutoPairPanels(Panel2D* head) {
     if (DebugOn()) pi->colour = pj->colour = static_cast<int32_t>(cycle[pairs % 9]);
     ++pairs;
   }
-  for (Panel2D* p : panels) AutoWorkOf(p)->pairedFlag = 0;
+  for (Panel2D* p : panels)
+    AutoWorkOf(p)->pairedFlag = 0;
   return pairs;
 }

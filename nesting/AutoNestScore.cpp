@@ -9,8 +9,10 @@ namespace {
 constexpr AutoReal Pi = 3.14159265358979323846264338327950288L;
 
 AutoReal Wrap(AutoReal t) {
-  while (t < 0) t += 2 * Pi;
-  while (t >= 2 * Pi) t -= 2 * Pi;
+  while (t < 0)
+    t += 2 * Pi;
+  while (t >= 2 * Pi)
+    t -= 2 * Pi;
   return t;
 }
 
@@ -87,8 +89,7 @@ void newautoGetProximityLines(EnvData* s) {
       AutoReal gx = s->Pt[i].x - s->Pt[d].x, gy = s->Pt[i].y - s->Pt[d].y;
       bool hull = true;
       for (int m = 1; m < n && hull; ++m)
-        if (-gy * (s->Pt[m].x - s->Pt[d].x) + gx * (s->Pt[m].y - s->Pt[d].y) < -1e-5L)
-          hull = false;
+        if (-gy * (s->Pt[m].x - s->Pt[d].x) + gx * (s->Pt[m].y - s->Pt[d].y) < -1e-5L) hull = false;
       if (hull) break;
       i = NextIndex(s, i);
     }
@@ -99,7 +100,8 @@ void newautoGetProximityLines(EnvData* s) {
     if (g > 1e-9L) {
       AutoReal nx = gy * H / g, ny = -gx * H / g; // outward for a counter-clockwise shape
       AutoReal angle = std::atan2(gy, gx);
-      if (!first) CornerFan(s, d, prevAngle, angle, nx, ny, H, step);
+      if (!first)
+        CornerFan(s, d, prevAngle, angle, nx, ny, H, step);
       else {
         firstAngle = angle;
         firstNx = nx;
@@ -113,8 +115,8 @@ void newautoGetProximityLines(EnvData* s) {
           AutoReal bestT = 2;
           for (int q = d; q != i; q = NextIndex(s, q)) {
             const EnvPoint& p = s->Pt[q];
-            AutoReal t = CrossParam(sx, sy, sx + nx, sy + ny, p.x, p.y, p.x + p.xDiff,
-                                    p.y + p.yDiff);
+            AutoReal t =
+                CrossParam(sx, sy, sx + nx, sy + ny, p.x, p.y, p.x + p.xDiff, p.y + p.yDiff);
             if (t >= 0 && t < bestT) bestT = t;
             if (q == n - 1 && i != NextIndex(s, q)) break;
           }
@@ -203,9 +205,9 @@ AutoReal autoCalcProximity(Rotated* freeSpace, Rotated* variant) {
     size_t from = edges.size();
     int last = f->envCount - 2; // as in CalcProxLeft: no shape's closing edge
     // Asked in the shape's own frame with a margin beyond rounding; the test below decides.
-    AutoReal pad = 1e-9L + 1e-15L * (std::fabs(bx0) + std::fabs(bx1) + std::fabs(by0) +
-                                    std::fabs(by1) + std::fabs(f->rectOrgX) +
-                                    std::fabs(f->rectOrgY));
+    AutoReal pad =
+        1e-9L + 1e-15L * (std::fabs(bx0) + std::fabs(bx1) + std::fabs(by0) + std::fabs(by1) +
+                          std::fabs(f->rectOrgX) + std::fabs(f->rectOrgY));
     thread_local std::vector<int> candidates;
     bool listed = EnvEdgesNear(f, bx0 - f->rectOrgX - pad, bx1 - f->rectOrgX + pad,
                                by0 - f->rectOrgY - pad, by1 - f->rectOrgY + pad, candidates);
@@ -235,8 +237,8 @@ AutoReal autoCalcProximity(Rotated* freeSpace, Rotated* variant) {
           continue;
         for (size_t k = range.first; k < range.second; ++k) {
           const NearEdge& e = edges[k];
-          if (std::max(e.px, e.qx) < lx || std::min(e.px, e.qx) > hx ||
-              std::max(e.py, e.qy) < ly || std::min(e.py, e.qy) > hy)
+          if (std::max(e.px, e.qx) < lx || std::min(e.px, e.qx) > hx || std::max(e.py, e.qy) < ly ||
+              std::min(e.py, e.qy) > hy)
             continue;
           AutoReal t = CrossParam(x1, y1, x2, y2, e.px, e.py, e.qx, e.qy);
           if (t >= 0 && t < c) c = t;

@@ -22,8 +22,10 @@ constexpr AutoReal Pi = 3.14159265358979323846264338327950288L;
 AutoNestMessageHandler MessageHandler = nullptr;
 
 AutoReal WrapTurn(AutoReal t) {
-  while (t < 0) t += 2 * Pi;
-  while (t >= 2 * Pi) t -= 2 * Pi;
+  while (t < 0)
+    t += 2 * Pi;
+  while (t >= 2 * Pi)
+    t -= 2 * Pi;
   return t;
 }
 
@@ -51,8 +53,8 @@ bool SegmentsMeet(AutoReal ax, AutoReal ay, AutoReal bx, AutoReal by, AutoReal c
 
 // Points of the closed polygon (no closing repeat), from the panel's envelope, made
 // counter-clockwise so that the seam routine's right side is outside.
-bool EnvelopePoints(const Panel2D* panel, std::vector<Point2D>& points, double& yMax,
-                    double& yMin, int32_t& capacity) {
+bool EnvelopePoints(const Panel2D* panel, std::vector<Point2D>& points, double& yMax, double& yMin,
+                    int32_t& capacity) {
   int32_t count = 0;
   bool reverse = (panel->mirrorX != 0) != (panel->mirrorY != 0);
   GetEnvelopeCurveOfNonZeroLengths(panel, reverse, capacity, yMax, yMin, count, points);
@@ -126,8 +128,10 @@ bool TangentPoint(const Point2D& v, const Point2D& c, const std::vector<Point2D>
     AutoReal u = (gx * ey - gy * ex) / r;
     if (s < 0 || s > 1 || u < 0 || u > 1 || s >= bestS) continue;
     bestS = s;
-    if (u > 0.99L) out = b;
-    else out = {static_cast<double>(v.x + s * ex), static_cast<double>(v.y + s * ey)};
+    if (u > 0.99L)
+      out = b;
+    else
+      out = {static_cast<double>(v.x + s * ex), static_cast<double>(v.y + s * ey)};
   }
   return bestS <= 1;
 }
@@ -336,15 +340,14 @@ EnvGridHolder::~EnvGridHolder() = default;
 
 namespace {
 
-
-
 uint64_t PointsDigest(const EnvData* s) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](AutoReal v) {
     unsigned char b[10] = {};
     static_assert(sizeof(AutoReal) >= 10, "extended reals");
     std::memcpy(b, &v, 10);
-    for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+    for (unsigned char c : b)
+      h = (h ^ c) * 1099511628211ull;
   };
   for (int i = 1; i <= s->envCount; ++i) {
     const EnvPoint& p = s->Pt[i];
@@ -417,31 +420,36 @@ std::unique_ptr<EnvGrid> BuildGrid(const EnvData* s) {
       continue;
     }
     for (int y = c; y <= d; ++y)
-      for (int x = a; x <= b; ++x) ++count[static_cast<size_t>(y) * g->nx + x + 1];
+      for (int x = a; x <= b; ++x)
+        ++count[static_cast<size_t>(y) * g->nx + x + 1];
   }
-  for (size_t k = 1; k <= cells; ++k) count[k] += count[k - 1];
+  for (size_t k = 1; k <= cells; ++k)
+    count[k] += count[k - 1];
   g->edgeFirst = count;
   g->edges.resize(static_cast<size_t>(count[cells]));
   for (int j = 1; j < n; ++j) {
     int a, b, c, d;
     if (!span(j, a, b, c, d)) continue;
     for (int y = c; y <= d; ++y)
-      for (int x = a; x <= b; ++x) g->edges[count[static_cast<size_t>(y) * g->nx + x]++] = j;
+      for (int x = a; x <= b; ++x)
+        g->edges[count[static_cast<size_t>(y) * g->nx + x]++] = j;
   }
   std::vector<int> vcount(cells + 1, 0);
   for (int j = 1; j < n; ++j)
     ++vcount[static_cast<size_t>(g->Row(s->Pt[j].y)) * g->nx + g->Column(s->Pt[j].x) + 1];
-  for (size_t k = 1; k <= cells; ++k) vcount[k] += vcount[k - 1];
+  for (size_t k = 1; k <= cells; ++k)
+    vcount[k] += vcount[k - 1];
   g->vertexFirst = vcount;
   g->vertices.resize(static_cast<size_t>(vcount[cells]));
   for (int j = 1; j < n; ++j)
-    g->vertices[vcount[static_cast<size_t>(g->Row(s->Pt[j].y)) * g->nx +
-                       g->Column(s->Pt[j].x)]++] = j;
+    g->vertices[vcount[static_cast<size_t>(g->Row(s->Pt[j].y)) * g->nx + g->Column(s->Pt[j].x)]++] =
+        j;
   // The direction the point-in-polygon walk carries into each edge: the last edge before it
   // that was not vertical, starting from the last stored one.
   g->walkDx.assign(static_cast<size_t>(n) + 1, 0);
   AutoReal prev = 0;
-  for (int i = n - 1; i >= 1 && prev == 0; --i) prev = s->Pt[i].xDiff;
+  for (int i = n - 1; i >= 1 && prev == 0; --i)
+    prev = s->Pt[i].xDiff;
   for (int i = 1; i < n; ++i) {
     g->walkDx[i] = prev;
     AutoReal dx = s->Pt[i + 1].x - s->Pt[i].x;
@@ -469,8 +477,8 @@ const EnvGrid* GridOf(const EnvData* s) {
 // Runs of the grid's cells over the box, each number once, ascending; false (nothing
 // listed) when the box covers so much of the grid that the whole outline is as short.
 bool FromCells(const EnvGrid& g, const std::vector<int>& first, const std::vector<int>& items,
-               const std::vector<int>* always, AutoReal x0, AutoReal x1, AutoReal y0,
-               AutoReal y1, std::vector<int>& out) {
+               const std::vector<int>* always, AutoReal x0, AutoReal x1, AutoReal y0, AutoReal y1,
+               std::vector<int>& out) {
   int cx0 = g.Column(x0), cx1 = g.Column(x1), cy0 = g.Row(y0), cy1 = g.Row(y1);
   // A box over much of the polygon: the whole list is as short and needs no sorting.
   if (4 * (cx1 - cx0 + 1) * (cy1 - cy0 + 1) >= g.nx * g.ny) return false;
@@ -684,7 +692,8 @@ bool autoPtInPolygon(const EnvData* s, bool onBoundaryResult, bool& onBoundary, 
   int n = s->envCount;
   // The sign of the last edge that was not vertical decides whether a vertex at x counts.
   AutoReal prevDx = 0;
-  for (int i = n - 1; i >= 1 && prevDx == 0; --i) prevDx = s->Pt[i].xDiff;
+  for (int i = n - 1; i >= 1 && prevDx == 0; --i)
+    prevDx = s->Pt[i].xDiff;
   for (int i = 1; i < n; ++i) {
     AutoReal dx = s->Pt[i + 1].x - s->Pt[i].x;
     if (!EdgeBesideX(s, i, x)) {
@@ -723,7 +732,8 @@ void PtInPolygonStrip::Build(const EnvData* shape, AutoReal x0, AutoReal x1) {
     return;
   }
   AutoReal prev = 0;
-  for (int i = n - 1; i >= 1 && prev == 0; --i) prev = s->Pt[i].xDiff;
+  for (int i = n - 1; i >= 1 && prev == 0; --i)
+    prev = s->Pt[i].xDiff;
   for (int i = 1; i < n; ++i) {
     AutoReal a = s->Pt[i].x, b = s->Pt[i + 1].x;
     // Beside every x of the strip: beside each point the walk is asked about.
@@ -840,7 +850,8 @@ void CalcRotatedBounds(Rotated* r) {
     r->cx = sx / area;
     r->cy = sy / area;
   }
-  for (EnvData* s = r->firstGroupedData; s; s = s->next) CalcInternalPoint(s);
+  for (EnvData* s = r->firstGroupedData; s; s = s->next)
+    CalcInternalPoint(s);
 }
 
 bool AutoGetEnvelope(const Panel2D* panel, std::vector<Point2D>& result, int64_t& dropped) {
@@ -865,7 +876,8 @@ bool AutoGetEnvelope(const Panel2D* panel, std::vector<Point2D>& result, int64_t
   for (size_t i = 1; i < n; ++i)
     if (outer[i].y < outer[lowest].y) lowest = i;
   std::vector<Point2D> ring(n + 1);
-  for (size_t i = 0; i <= n; ++i) ring[i] = outer[(lowest + i) % n];
+  for (size_t i = 0; i <= n; ++i)
+    ring[i] = outer[(lowest + i) % n];
   std::vector<Point2D> kept{ring[0]};
   size_t v = 0;
   while (v < n) {
@@ -887,8 +899,7 @@ bool AutoGetEnvelope(const Panel2D* panel, std::vector<Point2D>& result, int64_t
     // the inner outline there and goes on from that point, hugging the bend.
     Point2D tangent;
     size_t beyond = 0;
-    if (firstChordCutsInner &&
-        TangentPoint(ring[v], ring[v + 2], inner, tangent) &&
+    if (firstChordCutsInner && TangentPoint(ring[v], ring[v + 2], inner, tangent) &&
         (beyond = FarthestVisible(tangent, ring, v + 2, n, inner, outer)) > 0) {
       kept.push_back(tangent);
       best = beyond;
@@ -982,7 +993,8 @@ void FinishVariant(Rotated* r, bool turned) {
 
 void AppendShape(Rotated* r, EnvData* s) {
   EnvData** tail = &r->firstGroupedData;
-  while (*tail) tail = &(*tail)->next;
+  while (*tail)
+    tail = &(*tail)->next;
   *tail = s;
   s->next = nullptr;
 }
@@ -1029,10 +1041,12 @@ Rotated* GetAllRotatedFromGroup(Panel2D* head, Panel2D* panel) {
     AutoReal cx = r0->globalOriginX + r0->globalrectWidth / 2;
     AutoReal cy = r0->globalOriginY + r0->globalrectHeight / 2;
     Rotated* r1 = NewAutoEnvRotated(panel->panelNumber, true);
-    for (EnvData* s = r0->firstGroupedData; s; s = s->next) AppendShape(r1, TurnedCopy(s, cx, cy));
+    for (EnvData* s = r0->firstGroupedData; s; s = s->next)
+      AppendShape(r1, TurnedCopy(s, cx, cy));
     // The group's panels are each turned about (0, 0) when applied and then moved by
     // their box corners, so the centre used here only decides where the variant starts.
-    for (EnvData* s = r1->firstGroupedData; s; s = s->next) SetPlacementOffset(s, true, cx, cy);
+    for (EnvData* s = r1->firstGroupedData; s; s = s->next)
+      SetPlacementOffset(s, true, cx, cy);
     for (EnvData* s = r1->firstGroupedData; s; s = s->next) {
       s->prox.clear();
       newautoGetProximityLines(s);
@@ -1105,8 +1119,8 @@ bool ShapesOverlap(const EnvData* a, const EnvData* b) {
         AutoReal bx = ia.pts[i + 1].x + a->rectOrgX, by = ia.pts[i + 1].y + a->rectOrgY;
         AutoReal lx = std::min(ax, bx), hx = std::max(ax, bx);
         AutoReal ly = std::min(ay, by), hy = std::max(ay, by);
-        if (hx < b->rectOrgX - 1 || lx > b->rectOrgX + b->rectWidth + 1 ||
-            hy < b->rectOrgY - 1 || ly > b->rectOrgY + b->rectHeight + 1)
+        if (hx < b->rectOrgX - 1 || lx > b->rectOrgX + b->rectWidth + 1 || hy < b->rectOrgY - 1 ||
+            ly > b->rectOrgY + b->rectHeight + 1)
           continue;
         for (size_t j = 0; j + 1 < ib.pts.size(); ++j) {
           AutoReal cx = ib.pts[j].x + b->rectOrgX, cy = ib.pts[j].y + b->rectOrgY;
@@ -1226,12 +1240,14 @@ void RemoveAnySpikes(EnvData* s, AutoReal threshold) {
       if (out <= in) {
         int nx = NextIndex(s, i);
         AutoReal u = std::fabs(WrapTurn(s->Pt[nx].angle - s->Pt[i].angle + Pi) - Pi);
-        if (in < 1e-6L) AutoNestMessage("1 in RemoveAnySpikes", true);
+        if (in < 1e-6L)
+          AutoNestMessage("1 in RemoveAnySpikes", true);
         else if (u >= Pi / 10000 && u <= 3 * Pi / 4 && threshold > c * out)
           removed = removeSpike(s, i, true);
       } else {
         AutoReal t = std::fabs(WrapTurn(s->Pt[n].angle - s->Pt[PrevIndex(s, n)].angle + Pi) - Pi);
-        if (out < 1e-6L) AutoNestMessage("2 in RemoveAnySpikes", true);
+        if (out < 1e-6L)
+          AutoNestMessage("2 in RemoveAnySpikes", true);
         else if (t >= Pi / 10000 && t <= 3 * Pi / 4 && threshold > c * in)
           removed = removeSpike(s, i, false);
       }

@@ -81,7 +81,7 @@ struct EnvData {
   std::vector<InsetPoly> insets;
   uint8_t merged = 0;
   std::vector<ProxLine> prox;
-  std::vector<EnvPoint> Pt; // Pt[1..envCount]; Pt[0] unused
+  std::vector<EnvPoint> Pt;   // Pt[1..envCount]; Pt[0] unused
   mutable EnvGridHolder grid; // dropped whenever the edges are recomputed
 
   AutoReal AbsX(int i) const { return Pt[i].x + rectOrgX; }
@@ -203,8 +203,7 @@ bool autoPtInPolygon(const EnvData* shape, bool onBoundaryResult, bool& onBounda
 // that reach that strip: for asking many points of one small region against a long outline.
 struct PtInPolygonStrip {
   void Build(const EnvData* shape, AutoReal x0, AutoReal x1);
-  bool Inside(bool onBoundaryResult, bool& onBoundary, int& caseCode, AutoReal y,
-              AutoReal x) const;
+  bool Inside(bool onBoundaryResult, bool& onBoundary, int& caseCode, AutoReal y, AutoReal x) const;
   const EnvData* s = nullptr;
   AutoReal lo = 0, hi = -1;
   std::vector<int> edges;

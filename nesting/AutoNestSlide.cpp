@@ -9,8 +9,10 @@ namespace {
 constexpr AutoReal Pi = 3.14159265358979323846264338327950288L;
 
 AutoReal Wrap(AutoReal t) {
-  while (t < 0) t += 2 * Pi;
-  while (t >= 2 * Pi) t -= 2 * Pi;
+  while (t < 0)
+    t += 2 * Pi;
+  while (t >= 2 * Pi)
+    t -= 2 * Pi;
   return t;
 }
 
@@ -124,9 +126,9 @@ void TouchingOneWay(EnvData* vs, EnvData* es, AutoReal tol, std::vector<AutoCont
   thread_local std::vector<int> inBox, candidates;
   inBox.clear();
   // Asked in the vertices' own frame with a margin beyond rounding; the test below decides.
-  AutoReal vpad = 1e-9L + 1e-15L * (std::fabs(eb.x0) + std::fabs(eb.x1) + std::fabs(eb.y0) +
-                                   std::fabs(eb.y1) + std::fabs(vs->rectOrgX) +
-                                   std::fabs(vs->rectOrgY));
+  AutoReal vpad =
+      1e-9L + 1e-15L * (std::fabs(eb.x0) + std::fabs(eb.x1) + std::fabs(eb.y0) + std::fabs(eb.y1) +
+                        std::fabs(vs->rectOrgX) + std::fabs(vs->rectOrgY));
   bool listed =
       EnvVerticesNear(vs, eb.x0 - vs->rectOrgX - vpad, eb.x1 - vs->rectOrgX + vpad,
                       eb.y0 - vs->rectOrgY - vpad, eb.y1 - vs->rectOrgY + vpad, candidates);
@@ -208,7 +210,8 @@ bool CavityContactKept(const EnvData* vs, int v, const EnvData* es, int e, AutoR
 } // namespace
 
 void CompactState::ResetRing() {
-  for (AutoReal& r : ring) r = 1;
+  for (AutoReal& r : ring)
+    r = 1;
   ringPos = 0;
   ringSum = 50;
 }
@@ -230,13 +233,15 @@ FixedSide OuterFixedSide(Rotated* freeSpace) {
 FixedSide WholeFixedSide(Rotated* freeSpace) {
   FixedSide f;
   if (!freeSpace) return f;
-  for (EnvData* s = freeSpace->firstGroupedData; s; s = s->next) f.shapes.push_back(s);
+  for (EnvData* s = freeSpace->firstGroupedData; s; s = s->next)
+    f.shapes.push_back(s);
   return f;
 }
 
 void validate(EnvData* s, AutoReal dx, AutoReal dy, bool fixedSide) {
   // An edge can be hit when the other side approaches it from its free (right) side.
-  for (int i = 1; i <= s->envCount; ++i) s->Pt[i].nodeValid = 0;
+  for (int i = 1; i <= s->envCount; ++i)
+    s->Pt[i].nodeValid = 0;
   for (int i = 1; i < s->envCount; ++i) {
     AutoReal c = Cross(s->Pt[i].xDiff, s->Pt[i].yDiff, dx, dy);
     bool valid = fixedSide ? c > 0 : c < 0;
@@ -363,7 +368,8 @@ void AutoStart(Rotated* freeSpace, Rotated* variant, CompactState& state) {
   state.iLine = variant->lowestData ? variant->lowestData->envCount : 0;
   // Until the lowest shape's closing vertex would reach the start of the lower edge.
   EnvData* low = variant->lowestData;
-  state.compactDirLength = (low ? low->AbsX(low->envCount) : variant->globalOriginX) - outer->AbsX(2);
+  state.compactDirLength =
+      (low ? low->AbsX(low->envCount) : variant->globalOriginX) - outer->AbsX(2);
   if (state.compactDirLength < 0) {
     AutoNestMessage("-ve compactDirLength, AutoStart", true);
     state.compactDirLength = 0;
@@ -371,9 +377,11 @@ void AutoStart(Rotated* freeSpace, Rotated* variant, CompactState& state) {
   state.remaining = state.compactDirLength;
   state.dirX = -state.compactDirLength;
   state.dirY = 0;
-  for (int i = 1; i <= outer->envCount; ++i) outer->Pt[i].cavityMark = i < outer->envCount - 2;
+  for (int i = 1; i <= outer->envCount; ++i)
+    outer->Pt[i].cavityMark = i < outer->envCount - 2;
   for (EnvData* s = outer->next; s; s = s->next)
-    for (int i = 1; i <= s->envCount; ++i) s->Pt[i].cavityMark = 0;
+    for (int i = 1; i <= s->envCount; ++i)
+      s->Pt[i].cavityMark = 0;
 }
 
 namespace {
@@ -383,7 +391,8 @@ constexpr int maxInterCount = 998;
 void AppendContact(std::vector<AutoContact>& inter, AutoReal mu, AutoReal lambda, int iNode,
                    int iLine, EnvData* edge, EnvData* vertex) {
   if (static_cast<int>(inter.size()) >= maxInterCount) {
-    while (!inter.empty() && inter.back().mu > mu + 0.1L) inter.pop_back();
+    while (!inter.empty() && inter.back().mu > mu + 0.1L)
+      inter.pop_back();
     if (static_cast<int>(inter.size()) >= maxInterCount) {
       AutoNestMessage("interArray.interCount < maxInterCount");
       inter.pop_back();
@@ -441,10 +450,14 @@ SweptBox SweepOf(const Rotated* variant, AutoReal mx, AutoReal my) {
   SweptBox b{variant->globalOriginX - 1e-5L, variant->globalOriginY - 1e-5L,
              variant->globalOriginX + variant->globalrectWidth + 1e-5L,
              variant->globalOriginY + variant->globalrectHeight + 1e-5L};
-  if (mx < 0) b.x0 += mx;
-  else b.x1 += mx;
-  if (my < 0) b.y0 += my;
-  else b.y1 += my;
+  if (mx < 0)
+    b.x0 += mx;
+  else
+    b.x1 += mx;
+  if (my < 0)
+    b.y0 += my;
+  else
+    b.y1 += my;
   return b;
 }
 
@@ -452,7 +465,8 @@ SweptBox SweepOf(const Rotated* variant, AutoReal mx, AutoReal my) {
 // the vertices that can touch first, the fixed ones within the swept box.
 void MarkForTrace(const FixedSide& fixed, Rotated* variant, AutoReal dx, AutoReal dy,
                   const SweptBox& b) {
-  for (EnvData* m = variant->firstGroupedData; m; m = m->next) validate(m, dx, dy, false);
+  for (EnvData* m = variant->firstGroupedData; m; m = m->next)
+    validate(m, dx, dy, false);
   for (EnvData* f : fixed.shapes) {
     validate(f, dx, dy, true);
     AutoReal x0 = b.x0 - f->rectOrgX, x1 = b.x1 - f->rectOrgX;
@@ -467,9 +481,8 @@ void MarkForTrace(const FixedSide& fixed, Rotated* variant, AutoReal dx, AutoRea
 
 // Every contact a move of the variant along (dx, dy) (length L) meets within `remaining`:
 // first the followed side's edges against the other side's vertices, then the other way.
-void SearchContacts(const FixedSide& fixed, Rotated* variant, const CompactState& st,
-                    AutoReal dx, AutoReal dy, AutoReal L, AutoReal& remaining,
-                    std::vector<AutoContact>& inter) {
+void SearchContacts(const FixedSide& fixed, Rotated* variant, const CompactState& st, AutoReal dx,
+                    AutoReal dy, AutoReal L, AutoReal& remaining, std::vector<AutoContact>& inter) {
   SweptBox b = SweepOf(variant, dx * remaining / L, dy * remaining / L);
   if (AutoTraceOn()) MarkForTrace(fixed, variant, dx, dy, b);
   bool lineOnVariant = st.lineSide && st.lineSide->owner == variant;
@@ -505,8 +518,7 @@ void SearchContacts(const FixedSide& fixed, Rotated* variant, const CompactState
           for (int k = 0; k < NearCount(listed, candidates, f); ++k) {
             int i = NearAt(listed, candidates, k);
             const EnvPoint& p = f->Pt[i];
-            if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1 &&
-                VertexCanTouch(f, i, dx, dy, true))
+            if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1 && VertexCanTouch(f, i, dx, dy, true))
               vertices.push_back(i);
           }
           for (int j : moving)
@@ -597,7 +609,8 @@ int ChooseContact(Rotated* variant, const CompactState& state) {
   // whose edge turns the move furthest right is followed; one leading straight back is a
   // dead end, and the move stops where it is.
   AutoReal minMu = 1e8L;
-  for (const AutoContact& c : inter) minMu = std::min(minMu, c.mu);
+  for (const AutoContact& c : inter)
+    minMu = std::min(minMu, c.mu);
   int chosen = -1;
   AutoReal bestTurn = -1e9L;
   int first = static_cast<int>(inter.size());
@@ -669,8 +682,10 @@ void NoteContactsAtPosition(Rotated* variant, CompactState& state) {
   const EnvData* line = state.lineSide;
   const EnvData* other = state.otherSide;
   state.followedSource = 0;
-  if (line && line->owner != variant) state.followedSource = line->Pt[state.rememberiNode].eFromPanel;
-  else if (other) state.followedSource = other->Pt[state.iLine].eFromPanel;
+  if (line && line->owner != variant)
+    state.followedSource = line->Pt[state.rememberiNode].eFromPanel;
+  else if (other)
+    state.followedSource = other->Pt[state.iLine].eFromPanel;
   state.atPosition.clear();
   const std::vector<AutoContact>& inter = state.inter;
   if (inter.empty()) return;

@@ -76,7 +76,8 @@ std::string AutoNestSmallGapUnit(int unit) {
 
 std::string AutoNestSmallGapQuestion(int unit) {
   std::string u = AutoNestSmallGapUnit(unit);
-  return "With a gap of less than " + u + ", autonesting can run very slow.  Do you want to change it to " + u + "?";
+  return "With a gap of less than " + u +
+         ", autonesting can run very slow.  Do you want to change it to " + u + "?";
 }
 
 double AutoNestSmallGapValue(int unit) {
@@ -92,10 +93,14 @@ std::string AutoNestTimeText(int64_t hundredths) {
 
 std::string AutoNestLengthText(double mm, int unit) {
   std::string text;
-  if (unit == 0) LengthToStr(2, 3, 0, mm, text);
-  else if (unit == 1) LengthToStr(2, 2, 0, mm, text);
-  else if (InchUnit(unit)) LengthToStr(5, 0, 0, mm, text);
-  else LengthToStr(unit, 2, 0, mm, text);
+  if (unit == 0)
+    LengthToStr(2, 3, 0, mm, text);
+  else if (unit == 1)
+    LengthToStr(2, 2, 0, mm, text);
+  else if (InchUnit(unit))
+    LengthToStr(5, 0, 0, mm, text);
+  else
+    LengthToStr(unit, 2, 0, mm, text);
   return text;
 }
 
@@ -120,16 +125,19 @@ void Image16Click() {
   if (FindSmallPanels(largestSmall) > 0 && !OfferSmallPanelRemoval()) return;
   int marked = 0;
   if (MarkNonOrdinaryPanels(marked) && marked > 0) {
-    ShowMsg("There are " + std::to_string(marked) + " unclosed panel(s).  They have been highlighted in black.");
+    ShowMsg("There are " + std::to_string(marked) +
+            " unclosed panel(s).  They have been highlighted in black.");
     InvalidateShape1();
     return;
   }
   if (CheckFabricWidth()) return;
   int genes = 0;
-  for (Panel2D* p = NestList; p; p = p->next) ++genes;
+  for (Panel2D* p = NestList; p; p = p->next)
+    ++genes;
   // The worker cannot nest more genes than its arrays hold; it would never finish.
   if (genes > 10000) {
-    ShowMsg("There are " + std::to_string(genes) + " panels.  Automatic nesting can nest at most 10000.");
+    ShowMsg("There are " + std::to_string(genes) +
+            " panels.  Automatic nesting can nest at most 10000.");
     return;
   }
   AutoNestBackup = CopyPanelList(NestList, false);
@@ -191,13 +199,16 @@ void AutoNestFinished(int L) {
     bool install = true;
     if (NestDocStatus.modified && NestList) {
       // The panels on screen leave only when they were saved or the user lets them go.
-      std::string q = NestDocStatus.untitled
-                          ? std::string("First save to disk panels currently on the nesting screen?")
-                          : "First save to disk panels currently on the nesting screen (REPLACE): " +
-                                FileNameOnly(NestFileName.get()) + "?";
+      std::string q =
+          NestDocStatus.untitled
+              ? std::string("First save to disk panels currently on the nesting screen?")
+              : "First save to disk panels currently on the nesting screen (REPLACE): " +
+                    FileNameOnly(NestFileName.get()) + "?";
       int a = Ask(q, true);
-      if (a == platform::mrYes) install = NestDocStatus.untitled ? SaveNestAs() : SaveNest();
-      else if (a == platform::mrCancel) install = false;
+      if (a == platform::mrYes)
+        install = NestDocStatus.untitled ? SaveNestAs() : SaveNest();
+      else if (a == platform::mrCancel)
+        install = false;
     }
     if (install) {
       KillPanelList(NestList);
@@ -237,8 +248,8 @@ AutoNestDrawScale AutoNestDrawTransform(const platform::ScreenRect& frame, doubl
   t.originX = frame.left + 1;
   t.originY = frame.top + frame.Height() - 2;
   t.scaleY = (frame.Height() - 3) / (stripWidth + spacing);
-  t.scaleX = firstHistory > 0 && firstHistory < 99999 ? (frame.Width() - 3) / firstHistory
-                                                       : t.scaleY;
+  t.scaleX =
+      firstHistory > 0 && firstHistory < 99999 ? (frame.Width() - 3) / firstHistory : t.scaleY;
   return t;
 }
 
@@ -257,7 +268,8 @@ void DrawAutoNestPicture(platform::Canvas& c, const AutoNestPicture& pic,
     c.SetPenColor(o.colour);
     c.SetPenStyle(o.dotted ? platform::PenStyle::Dot : platform::PenStyle::Solid);
     std::vector<platform::ScreenPoint> pts;
-    for (const Point2D& p : o.pts) pts.push_back({sx(p.x), sy(p.y)});
+    for (const Point2D& p : o.pts)
+      pts.push_back({sx(p.x), sy(p.y)});
     if (pts.size() > 1) c.Polyline(pts.data(), static_cast<int>(pts.size()));
   }
   c.SetPenStyle(platform::PenStyle::Solid);

@@ -5,8 +5,8 @@
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/Calibrate.h"
-#include "machine/CarrDrive.h"
 #include "machine/CalibrateDialogs.h"
+#include "machine/CarrDrive.h"
 #include "machine/ComThread.h"
 #include "machine/CutterCalibration.h"
 #include "machine/Hardware.h"
@@ -27,8 +27,10 @@ bool JobStopped(int jobCode) {
 CalibrationIo Io(bool threadMessages) {
   CalibrationIo io;
   io.runJob = JobStopped;
-  if (threadMessages) io.message = [](const std::string& text) { ThreadMessageDlg(text, 2, 4); };
-  else io.message = [](const std::string& text) { ShowMsg(text); };
+  if (threadMessages)
+    io.message = [](const std::string& text) { ThreadMessageDlg(text, 2, 4); };
+  else
+    io.message = [](const std::string& text) { ShowMsg(text); };
   io.askMeasurement = [](int kind, double proposed, double low, double high) {
     double value = proposed;
     if (!AskTableMeasurement(kind, value, high, low, proposed)) return std::optional<double>{};
@@ -56,8 +58,10 @@ void RunStep(CalibrateStep step) {
     CalibrateSkew(Io(false));
     break;
   case CalibrateStep::ZeroCutterStage1:
-    if (IsCarrMachine()) CarrZHomeOffset();
-    else ZHomeOffsetCalibration();
+    if (IsCarrMachine())
+      CarrZHomeOffset();
+    else
+      ZHomeOffsetCalibration();
     break;
   case CalibrateStep::ZeroCutterStage2:
     ZeroCutterStage2();

@@ -7,8 +7,8 @@
 #include "core/Contours.h"
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
-#include "core/PrefData.h"
 #include "core/Messages.h"
+#include "core/PrefData.h"
 #include "core/Spline.h"
 #include "nesting/DividePanels.h"
 #include "panels/Envelopes.h"
@@ -36,8 +36,8 @@ Curve* GlobalLineCopy(const Curve* c) {
 }
 
 // A copy of `model` (a global line curve) holding the given points, in chord-local form.
-Curve* LinePiece(const Curve* model, const Point2D* points, int32_t count, const Point2D* extraFirst,
-                 const Point2D* extraLast) {
+Curve* LinePiece(const Curve* model, const Point2D* points, int32_t count,
+                 const Point2D* extraFirst, const Point2D* extraLast) {
   Curve* piece = DuplicateCurve(model);
   piece->next = piece->prev = nullptr;
   piece->line.count = 0;
@@ -159,7 +159,8 @@ RealRect GetPanelFrame(const Curve* list, const Curve* leaveOut) {
 void RemoveShortCurves(Panel2D* panel) {
   for (Curve* c = panel->firstCurve; c;) {
     Curve* next = c->next;
-    if (IsPointCurve(c) && Distance2D(c->startPoint, c->endPoint) < 1e-6) RemoveCurve(panel->firstCurve, c);
+    if (IsPointCurve(c) && Distance2D(c->startPoint, c->endPoint) < 1e-6)
+      RemoveCurve(panel->firstCurve, c);
     c = next;
   }
 }
@@ -184,8 +185,8 @@ void RotatePanelPlain(Panel2D* panel, double angle) {
   panel->mirrorY = my;
 }
 
-bool CurveDivide(const Curve* curve, const CutRecord& cut, Curve*& first, Curve*& second,
-                 int& side, Point2D& crossing) {
+bool CurveDivide(const Curve* curve, const CutRecord& cut, Curve*& first, Curve*& second, int& side,
+                 Point2D& crossing) {
   first = second = nullptr;
   Curve* g = GlobalLineCopy(curve);
   if (!g) return false;

@@ -43,8 +43,8 @@ bool cutcurvelist(Panel2D* panel, const CutRecord& cut, std::vector<Curve*>& pie
                   Curve*& internals, int& pieceCount);
 // Splits a copy of the curve where it first crosses the cut's height; the two pieces are
 // linked, in chord-local form. Side: 0 coming from above, 1 from below.
-bool CurveDivide(const Curve* curve, const CutRecord& cut, Curve*& first, Curve*& second,
-                 int& side, Point2D& crossing);
+bool CurveDivide(const Curve* curve, const CutRecord& cut, Curve*& first, Curve*& second, int& side,
+                 Point2D& crossing);
 Curve* MakeSeamEdge(const Point2D& from, const Point2D& to, bool reverse, const CutRecord& cut);
 void AddInternals(Curve*& piece, const Curve* internals, const CutRecord& cut);
 // The box of the global points of a list's curves, without `leaveOut`.

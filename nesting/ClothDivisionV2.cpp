@@ -166,8 +166,9 @@ void AddCutLinesV2(Panel2D* panel, bool symmetry, double seam, double clothWidth
         continue;
       }
       if (!IsPointCurve(c)) continue;
-      Curve* copy = c->curveType == LineCurveType ? DuplicateCurve(c)
-                                                  : createLineCurve(const_cast<Curve*>(c), 0, false);
+      Curve* copy = c->curveType == LineCurveType
+                        ? DuplicateCurve(c)
+                        : createLineCurve(const_cast<Curve*>(c), 0, false);
       copy->next = copy->prev = nullptr;
       ToGlobal(copy);
       for (int32_t i = 0; i < copy->line.count; ++i)

@@ -81,7 +81,8 @@ void ZoomOrUnzoom() {
 
 // Sends the bytes one at a time, as the adapter expects them.
 void SendBytes(std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) USBWrite(b);
+  for (uint8_t b : bytes)
+    USBWrite(b);
 }
 
 bool ConnectAdapter() {
@@ -480,7 +481,8 @@ bool SendWaveFile(std::istream& in) {
     return false;
   }
   std::string name(reinterpret_cast<char*>(b), 4);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : name)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (name != "DATA") {
     ShowMsg("sorry - DATA not found");
     return false;

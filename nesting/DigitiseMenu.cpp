@@ -19,7 +19,8 @@ constexpr double CapturedPanelsOffset = 1000000; // mm: well past the end of any
 
 Panel2D* LastPanel() {
   Panel2D* last = NestList;
-  while (last && last->next) last = last->next;
+  while (last && last->next)
+    last = last->next;
   return last;
 }
 
@@ -37,7 +38,8 @@ void AppendCapturedPanels(Panel2D* previousLast, bool fromDigitiser) {
   UpdateAllPanelEnvelopes();
   KeepAllPanelsOnFabric();
   // The new panels come to rest against the nest; the panels already there keep their places.
-  for (Panel2D* p = first; p; p = p->next) MovePanel(p, CapturedPanelsOffset, 0);
+  for (Panel2D* p = first; p; p = p->next)
+    MovePanel(p, CapturedPanelsOffset, 0);
   CompactAllLeft(first);
   SetNestModified();
   NestBackupPending = true;

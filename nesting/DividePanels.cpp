@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/View.h"
 #include "design/PatternBoundary.h"
 #include "nesting/ClothDivisionV1.h"
 #include "nesting/ClothDivisionV2.h"
@@ -14,7 +15,6 @@
 #include "panels/NestList.h"
 #include "platform/ui/Canvas.h"
 #include "plotting/StrokeFont.h"
-#include "core/View.h"
 
 namespace {
 
@@ -54,8 +54,9 @@ SeamsPreview BuildSeamsPreview(const Panel2D* panel, double pitch) {
   int32_t total = 0;
   for (const Curve* c = panel->envelopeList; c; c = c->next)
     if (const PointArrayHeader* a = CurvePoints(c)) total += a->count;
-  const int32_t step =
-      total > PreviewPoints ? static_cast<int32_t>(std::lround(double(total) / PreviewPoints)) + 1 : 1;
+  const int32_t step = total > PreviewPoints
+                           ? static_cast<int32_t>(std::lround(double(total) / PreviewPoints)) + 1
+                           : 1;
   for (const Curve* c = panel->envelopeList; c; c = c->next) {
     const PointArrayHeader* a = CurvePoints(c);
     if (!a || a->count == 0) continue;

@@ -172,8 +172,8 @@ public:
     if (CountSelectedPanels() == 1) {
       Panel2D* p = nullptr;
       FirstSelectedPanel(p);
-      panelHeight->setText(QString::fromStdString(
-          LengthToText(p->envelopeBox.yMax - p->envelopeBox.yMin, 0)));
+      panelHeight->setText(
+          QString::fromStdString(LengthToText(p->envelopeBox.yMax - p->envelopeBox.yMin, 0)));
     }
     UpdateCutDiaControls();
     ShapeDivClick();
@@ -188,8 +188,10 @@ public:
     bool untouched = true, valid = true;
     const bool linesPage = PageControl1->currentIndex() == 1;
     SyncLengthEdit(this, WidthEdit, show, untouched, valid, values.width, 0, 5000, 10);
-    if (show || !linesPage) SyncLengthEdit(this, SeamEdit, show, untouched, valid, values.seam, 0, 1000, 0);
-    if (show || linesPage) SyncLengthEdit(this, SeamEdit2, show, untouched, valid, values.seam, 0, 1000, 0);
+    if (show || !linesPage)
+      SyncLengthEdit(this, SeamEdit, show, untouched, valid, values.seam, 0, 1000, 0);
+    if (show || linesPage)
+      SyncLengthEdit(this, SeamEdit2, show, untouched, valid, values.seam, 0, 1000, 0);
     SyncWordEdit(this, NumEdit, show, untouched, valid, values.points, 100, 0);
     SyncFractionEdit(this, DepthEdit, show, untouched, valid, values.depth, 0, 30, -30);
     return valid;

@@ -108,7 +108,8 @@ void scalePan(Panel2D* panel, bool horizontal, bool vertical, double factor) {
       c->startPoint.y *= factor;
       c->endPoint.y *= factor;
     }
-    if (horizontal && vertical && c->curveType == CircleCurveType) c->setRadius(c->radius() * factor);
+    if (horizontal && vertical && c->curveType == CircleCurveType)
+      c->setRadius(c->radius() * factor);
   }
 
   for (Curve* c = panel->firstCurve; c; c = c->next) {

@@ -464,8 +464,7 @@ void SetPointCount(Curve* c, int32_t count) {
 bool CutAtEnvelope(Curve*& list, Curve*& c, const FlatEnvelope& envelope, Curve*& successor) {
   // Each segment can meet each envelope segment once; rounding on huge coordinates must not
   // make the walk find one crossing for ever.
-  int32_t cutsLeft =
-      2 * (CurvePoints(c)->count + static_cast<int32_t>(envelope.RunPoints())) + 16;
+  int32_t cutsLeft = 2 * (CurvePoints(c)->count + static_cast<int32_t>(envelope.RunPoints())) + 16;
   int32_t i = 1;
   while (c && i < CurvePoints(c)->count) {
     const PointArrayHeader* a = CurvePoints(c);

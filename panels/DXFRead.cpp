@@ -97,7 +97,6 @@ DXFBlock* NewBlock() {
   return b;
 }
 
-
 } // namespace
 
 void ReadEntity(DXFReader& r, const std::string& keyword) {

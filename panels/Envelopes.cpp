@@ -424,10 +424,10 @@ void HPGLCompactEnv(Panel2D* panel) {
       line = NewSheetLine(k + 1);
       for (int i = 0; i <= k; ++i) {
         double a = 2 * std::numbers::pi * i / k;
-        AddPtToLineCurve(
-            line->line,
-            {c->startPoint.x + c->radius() * std::cos(a), c->startPoint.y + c->radius() * std::sin(a)},
-            true);
+        AddPtToLineCurve(line->line,
+                         {c->startPoint.x + c->radius() * std::cos(a),
+                          c->startPoint.y + c->radius() * std::sin(a)},
+                         true);
       }
     } else {
       line = GlobalLineCopy(c);

@@ -141,7 +141,8 @@ void MccWriteLine(std::string text) {
       // The plotters that need this read a byte in a fixed time and have no handshake.
       for (int n = 0; n < 2; ++n) {
         volatile int k = 0;
-        while (k < 30000) k = k + 1;
+        while (k < 30000)
+          k = k + 1;
       }
       UARTWrite(0, static_cast<uint8_t>(c));
     }

@@ -101,7 +101,8 @@ uint8_t ClipArcToRect(const Point2D& start, const ArcRecord& arc, uint8_t fullCi
   std::vector<double> cuts{a0, a1};
   auto addCut = [&](double angle) {
     double a = Normalised(angle);
-    while (a < a0) a += 360;
+    while (a < a0)
+      a += 360;
     if (a > a0 && a < a1) cuts.push_back(a);
   };
   const double sides[4] = {rel.xMin, rel.xMax, rel.yMin, rel.yMax};
@@ -128,8 +129,10 @@ uint8_t ClipArcToRect(const Point2D& start, const ArcRecord& arc, uint8_t fullCi
     if (to - from < 1e-9) continue;
     Point2D mid = PointOnCircle2D(c, 0.5 * (from + to), r);
     if (!InsideRect(mid, rect)) continue;
-    if (!inside.empty() && std::fabs(inside.back().to - from) < 1e-9) inside.back().to = to;
-    else inside.push_back({from, to});
+    if (!inside.empty() && std::fabs(inside.back().to - from) < 1e-9)
+      inside.back().to = to;
+    else
+      inside.push_back({from, to});
   }
   // A full circle's pieces that meet across 0 degrees are one.
   if (fullCircle && inside.size() > 1 && inside.front().from <= 1e-9 &&
@@ -143,7 +146,8 @@ uint8_t ClipArcToRect(const Point2D& start, const ArcRecord& arc, uint8_t fullCi
   if (inside.size() > 5) inside.resize(5);
   if (clockwise) {
     std::reverse(inside.begin(), inside.end());
-    for (Range& g : inside) std::swap(g.from, g.to);
+    for (Range& g : inside)
+      std::swap(g.from, g.to);
   }
   for (const Range& g : inside) {
     ArcPiece& p = pieces.pieces[pieces.count++];

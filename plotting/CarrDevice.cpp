@@ -15,9 +15,8 @@ const KorvidDevice CarrDevice = [] {
   d.laserOn = CarrWantToolDown;
   d.laserOff = CarrWantToolUp;
   d.sendPoint = CarrSendPoint;
-  d.sendArc = [](const Point2D& end, const Point2D& centre, uint8_t direction, double, double speed) {
-    CarrSendArc(end, centre, direction, speed);
-  };
+  d.sendArc = [](const Point2D& end, const Point2D& centre, uint8_t direction, double,
+                 double speed) { CarrSendArc(end, centre, direction, speed); };
   d.sendCircle = [](const Point2D& centre, double radius, double speed) {
     CarrSendCircle(centre, speed, radius);
   };

@@ -8,8 +8,8 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
-#include "plotting/PlotList.h"
 #include "platform/ui/Ui.h"
+#include "plotting/PlotList.h"
 
 uint8_t KorvidPenIsDown = 1;
 uint8_t KorvidKnifeIsOn = 1;
@@ -96,17 +96,31 @@ void FeedPause() {
 
 KorvidFamily KorvidFamilyOf(int machineType) {
   switch (machineType) {
-  case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 19: case 20: case 22:
+  case 11:
+  case 12:
+  case 13:
+  case 14:
+  case 15:
+  case 16:
+  case 17:
+  case 19:
+  case 20:
+  case 22:
     return KorvidFamily::OwnBoards;
-  case 23: case 24:
+  case 23:
+  case 24:
     return KorvidFamily::CarriageDrives;
-  case 1: case 3:
+  case 1:
+  case 3:
     return KorvidFamily::Anc;
   case 6:
     return KorvidFamily::StandardHp;
-  case 2: case 4: case 5:
+  case 2:
+  case 4:
+  case 5:
     return KorvidFamily::HpDialect;
-  case 7: case 8:
+  case 7:
+  case 8:
     return KorvidFamily::Verarov;
   case 9:
     return KorvidFamily::Zkt;
@@ -150,15 +164,19 @@ void KorvidClose() {
 
 void KorvidPenDown() {
   if (KorvidPenIsDown) return;
-  if (Family() == KorvidFamily::None) Internal("KorvidPenDown");
-  else Forward(Device().penDown);
+  if (Family() == KorvidFamily::None)
+    Internal("KorvidPenDown");
+  else
+    Forward(Device().penDown);
   KorvidPenIsDown = 1;
 }
 
 void KorvidPenUp() {
   if (!KorvidPenIsDown) return;
-  if (Family() == KorvidFamily::None) Internal("KorvidPenUp");
-  else Forward(Device().penUp);
+  if (Family() == KorvidFamily::None)
+    Internal("KorvidPenUp");
+  else
+    Forward(Device().penUp);
   KorvidPenIsDown = 0;
 }
 
@@ -172,15 +190,19 @@ bool HasNoKnife() {
 
 void KorvidLaserOn() {
   if (KorvidKnifeIsOn || KnifeActiveFlag.get() == 0) return;
-  if (HasNoKnife()) Internal("KorvidLaserOn");
-  else Forward(Device().laserOn);
+  if (HasNoKnife())
+    Internal("KorvidLaserOn");
+  else
+    Forward(Device().laserOn);
   KorvidKnifeIsOn = 1;
 }
 
 void KorvidLaserOff() {
   if (!KorvidKnifeIsOn || KnifeActiveFlag.get() == 0) return;
-  if (HasNoKnife()) Internal("KorvidLaserOff");
-  else Forward(Device().laserOff);
+  if (HasNoKnife())
+    Internal("KorvidLaserOff");
+  else
+    Forward(Device().laserOff);
   KorvidKnifeIsOn = 0;
 }
 
@@ -444,9 +466,8 @@ void AdvanceToNextFrame(int32_t word) {
 
 int PlotMessage(const std::string& text, bool yesNo) {
   int result = 1;
-  platform::RunInMainThread([&] {
-    result = yesNo ? MessageBoxAt(text, false, true, 0, -1, -1) : InformationBox(text);
-  });
+  platform::RunInMainThread(
+      [&] { result = yesNo ? MessageBoxAt(text, false, true, 0, -1, -1) : InformationBox(text); });
   return result;
 }
 

@@ -14,15 +14,15 @@
 #include "core/maths.h"
 
 enum class KorvidFamily : uint8_t {
-  None = 0,     // 0, 18, 21: no plot output
-  OwnBoards,    // 11-17, 19, 20, 22
+  None = 0,       // 0, 18, 21: no plot output
+  OwnBoards,      // 11-17, 19, 20, 22
   CarriageDrives, // 23, 24
-  Anc,          // 1, 3
-  StandardHp,   // 6
-  HpDialect,    // 2, 4, 5
-  Verarov,      // 7, 8
-  Zkt,          // 9
-  DxfCutter,    // 10
+  Anc,            // 1, 3
+  StandardHp,     // 6
+  HpDialect,      // 2, 4, 5
+  Verarov,        // 7, 8
+  Zkt,            // 9
+  DxfCutter,      // 10
 };
 constexpr int KorvidFamilyCount = 9;
 

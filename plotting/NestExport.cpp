@@ -62,8 +62,8 @@ ExportShape ShapeOf(const Panel2D* panel, const Curve* c, bool sheet, bool keep)
   Curve* pc = nullptr;
   double factor = 1;
   uint8_t kind = 0;
-  GetPlotCurve(sheet ? panel : nullptr, const_cast<Curve*>(c), pc, keep ? 1 : 0, factor,
-               s.centre, s.end, s.start, kind);
+  GetPlotCurve(sheet ? panel : nullptr, const_cast<Curve*>(c), pc, keep ? 1 : 0, factor, s.centre,
+               s.end, s.start, kind);
   switch (kind) {
   case PlotCurveArc:
     s.kind = ExportShape::Arc;
@@ -297,7 +297,8 @@ void WriteNtvPanel(const Panel2D* panel) {
       Line("1A P 1 C 0 0 0");
       WriteNtvPoints(s.points, r);
     }
-  PanelLines(panel, [&](const Curve* c, bool cut, bool own) { WriteNtvCurve(panel, c, cut, r, own); });
+  PanelLines(panel,
+             [&](const Curve* c, bool cut, bool own) { WriteNtvCurve(panel, c, cut, r, own); });
   if (PanelTakesLabel(panel)) {
     // For the NTV machine the layout only finds the label's place; the text record holds it.
     NtvLabelOrigin = r;

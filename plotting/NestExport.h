@@ -36,8 +36,8 @@ void WriteDxfPolylineHead(const std::string& layer, const std::string& colour);
 void WriteDxfPanel(const Panel2D* panel);
 // An arc from `start` to `end` whose middle point lies on the left of the chord when
 // `middleLeft` (a clockwise arc, unless the panel is mirrored once).
-void WriteDxfArc(const Point2D& centre, const Point2D& start, const Point2D& end,
-                 bool clockwise, const std::string& layer, const std::string& colour);
+void WriteDxfArc(const Point2D& centre, const Point2D& start, const Point2D& end, bool clockwise,
+                 const std::string& layer, const std::string& colour);
 
 // The save dialog of the file outputs ("no overwrite prompt", the folder must exist): the
 // filter and default extension; it starts in the folder of the kept export name with the

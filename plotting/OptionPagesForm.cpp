@@ -36,8 +36,7 @@ QCheckBox* AddOptionBox(QGridLayout* page, const char* name, const char* caption
   return b;
 }
 
-std::vector<QRadioButton*> AddOptionRadios(QGridLayout* page, const char* name,
-                                           const char* caption,
+std::vector<QRadioButton*> AddOptionRadios(QGridLayout* page, const char* name, const char* caption,
                                            std::initializer_list<const char*> items) {
   auto* group = new QGroupBox(caption, page->parentWidget());
   group->setObjectName(name);

@@ -23,14 +23,15 @@ bool BladeTool() {
 
 double PolylineLength(const std::vector<Point2D>& p) {
   double l = 0;
-  for (size_t i = 1; i < p.size(); ++i) l += Distance2D(p[i - 1], p[i]);
+  for (size_t i = 1; i < p.size(); ++i)
+    l += Distance2D(p[i - 1], p[i]);
   return l;
 }
 
 double SpeedFactorOf(const std::vector<Point2D>& pts, bool smooth) {
   int type = MachineType.get();
-  if (type == 2 || type == 4 || type == 5 || IsPicMachine() || IsCarrMachine() ||
-      pts.size() <= 2 || !smooth)
+  if (type == 2 || type == 4 || type == 5 || IsPicMachine() || IsCarrMachine() || pts.size() <= 2 ||
+      !smooth)
     return 1.0;
   double smallest = -1;
   for (size_t i = 1; i + 1 < pts.size();) {
@@ -91,10 +92,11 @@ std::vector<Point2D> StoredPointsOfCurve(const Curve* curve) {
 
 Curve* NewPlotLineCurve(const std::vector<Point2D>& points, const Curve* like) {
   Curve* c = newCurvePtr(LineCurveType, 0, like ? like->penStyle : 0, like ? like->isOutline : 0,
-                         static_cast<int32_t>(points.size()) + 2, 0,
-                         like ? like->outerSeam() : 0, like ? like->innerSeam() : 0, nullptr);
+                         static_cast<int32_t>(points.size()) + 2, 0, like ? like->outerSeam() : 0,
+                         like ? like->innerSeam() : 0, nullptr);
   c->line.count = 0;
-  for (const Point2D& p : points) AddPtToLineCurve(c->line, p, true);
+  for (const Point2D& p : points)
+    AddPtToLineCurve(c->line, p, true);
   if (!points.empty()) {
     c->startPoint = points.front();
     c->endPoint = points.back();
@@ -122,8 +124,7 @@ bool SplineArcCentre(const Panel2D* panel, const Curve* curve, Point2D& centre) 
   Point2D c;
   // Beyond 30 m the arc is as good as straight and a plotter's arc command would round
   // it badly: it goes as points.
-  if (!CircleCentre3Points(p[0], p[1], p[2], side, c) || Distance2D(c, p[0]) >= 30000)
-    return false;
+  if (!CircleCentre3Points(p[0], p[1], p[2], side, c) || Distance2D(c, p[0]) >= 30000) return false;
   centre = c;
   return true;
 }
@@ -153,7 +154,8 @@ void GetPlotCurve(const Panel2D* panel, Curve* curve, Curve*& plotCurve, uint8_t
     std::vector<Point2D> pts;
     for (int k = 0; k <= n; ++k) {
       double a = 2 * M_PI * k / n;
-      pts.push_back({start.x + curve->radius() * std::cos(a), start.y + curve->radius() * std::sin(a)});
+      pts.push_back(
+          {start.x + curve->radius() * std::cos(a), start.y + curve->radius() * std::sin(a)});
     }
     plotCurve = NewPlotLineCurve(pts, curve);
     kind = PlotCurvePolyline;
@@ -261,7 +263,8 @@ bool TruncateCurve(Curve*& head, Curve*& rest, double& lengthReached, double len
   for (size_t i = 1; i < pts.size(); ++i) {
     double seg = Distance2D(pts[i - 1], pts[i]);
     if (sum + seg > length) {
-      Point2D cut = seg <= 1e-4 ? pts[i - 1] : Interpolate2D(pts[i - 1], pts[i], (length - sum) / seg);
+      Point2D cut =
+          seg <= 1e-4 ? pts[i - 1] : Interpolate2D(pts[i - 1], pts[i], (length - sum) / seg);
       // The rest holds every remaining point, however many: it is sized to the run.
       std::vector<Point2D> restPts{cut};
       restPts.insert(restPts.end(), pts.begin() + i, pts.end());
@@ -270,7 +273,8 @@ bool TruncateCurve(Curve*& head, Curve*& rest, double& lengthReached, double len
       std::vector<Point2D> headPts(pts.begin(), pts.begin() + i);
       headPts.push_back(cut);
       head->line.count = 0;
-      for (const Point2D& p : headPts) AddPtToLineCurve(head->line, p, true);
+      for (const Point2D& p : headPts)
+        AddPtToLineCurve(head->line, p, true);
       head->endPoint = cut;
       lengthReached = length;
       return true;
@@ -385,7 +389,8 @@ void CutPiece(PlotRun& run, int first, int last, uint8_t internal) {
   bool liftStart = run[first].kind == -2, liftEnd = run[last].kind == -2;
   if (under > 0.001 && (internal || liftStart || liftEnd)) {
     double len = 0;
-    for (int i = first; i < last; ++i) len += Distance2D(run[i].point, run[i + 1].point);
+    for (int i = first; i < last; ++i)
+      len += Distance2D(run[i].point, run[i + 1].point);
     if (len <= under) return; // not longer than the distance: not cut at all
     Point2D savedFirst = run[first].point, savedLast = run[last].point;
     int f = first, l = last;

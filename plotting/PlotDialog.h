@@ -17,7 +17,8 @@ int32_t ChosenPen(int32_t listIndex, int32_t penCount);
 void SetPenOffsetInUse(int32_t pen, bool cutter);
 
 // Plot with a first frame after the last one: the dialog stays open with this message.
-inline constexpr const char* FromAfterToText = "The first frame (\"From\") is after the last one: nothing to plot";
+inline constexpr const char* FromAfterToText =
+    "The first frame (\"From\") is after the last one: nothing to plot";
 
 // Puts the dialog's form behind the plot job's dialog hook.
 void InstallPlotDialog();

@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-
 #include "core/FabricData.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"

@@ -43,8 +43,10 @@ void Append(PlotItem* item) {
   PlotItem*& head = PlotKnifeMode ? PlotCutList : PlotPenList;
   PlotItem*& end = PlotKnifeMode ? PlotFrameWindow.cutListEnd : PlotFrameWindow.penListEnd;
   if (!head) end = nullptr;
-  if (end) end->next = item;
-  else head = item;
+  if (end)
+    end->next = item;
+  else
+    head = item;
   end = item;
 }
 
@@ -86,11 +88,15 @@ void DrawStep(const Point2D& p) {
     uint8_t old = PlotDirectionRule;
     bool split = false;
     if (lower(a.y)) {
-      if (upper(p.y)) split = true;
-      else PlotDirectionRule = p.y > a.y ? 1 : 0;
+      if (upper(p.y))
+        split = true;
+      else
+        PlotDirectionRule = p.y > a.y ? 1 : 0;
     } else if (upper(a.y)) {
-      if (lower(p.y)) split = true;
-      else PlotDirectionRule = p.y < a.y ? 1 : 0;
+      if (lower(p.y))
+        split = true;
+      else
+        PlotDirectionRule = p.y < a.y ? 1 : 0;
     } else if (lower(p.y) || upper(p.y)) {
       PlotDirectionRule = 0;
     }
@@ -202,7 +208,8 @@ void PlotTo(const Point2D& p, uint8_t draw) {
     double dx = std::fabs(p.x - a.x), dy = std::fabs(p.y - a.y);
     double k = AngleLimitTan;
     bool anyAlong = false, anyAcross = false;
-    for (const JoinNode* j = CutList; j; j = j->next) (j->AcrossTable ? anyAcross : anyAlong) = true;
+    for (const JoinNode* j = CutList; j; j = j->next)
+      (j->AcrossTable ? anyAcross : anyAlong) = true;
     if (anyAcross && dy * k > dx) {
       CutAcrossJoins(a, p, true);
       PlotLastPoint = p;
@@ -229,7 +236,8 @@ void PlotCircleItem(const Point2D& centre, double radius) {
   if (ClipArcToRect(ZeroPoint, arc, 1, pieces, WindowRect())) {
     for (int i = 0; i < pieces.count; ++i) {
       const ArcPiece& g = pieces.pieces[i];
-      if (PlotChainBroken || !Same2D(g.start, PlotLastEmitted)) MakeItem(PlotKindMove, g.start, g.start, 1);
+      if (PlotChainBroken || !Same2D(g.start, PlotLastEmitted))
+        MakeItem(PlotKindMove, g.start, g.start, 1);
       MakeItem(PlotKindArc, g.end, centre, 1);
       PlotLastPoint = g.end;
     }
@@ -246,7 +254,8 @@ void PlotArcItem(const Point2D& end, const Point2D& centre, uint8_t direction) {
   if (ClipArcToRect(a, arc, 0, pieces, WindowRect())) {
     for (int i = 0; i < pieces.count; ++i) {
       const ArcPiece& g = pieces.pieces[i];
-      if (PlotChainBroken || !Same2D(g.start, PlotLastEmitted)) MakeItem(PlotKindMove, g.start, g.start, 1);
+      if (PlotChainBroken || !Same2D(g.start, PlotLastEmitted))
+        MakeItem(PlotKindMove, g.start, g.start, 1);
       MakeItem(PlotKindArc, g.end, centre, direction);
     }
   } else {

@@ -129,7 +129,8 @@ void PlotPanelCurves(Panel2D* panel, int kind, uint8_t back) {
       std::vector<Point2D> pts = kind == 3 ? StoredPointsOfCurve(c) : PlotPointsOfCurve(panel, c);
       if (pts.empty()) continue;
       if (!buf.run.empty() && !Equal2DTol(pts.front(), buf.lastEnd, 1e-5)) buf.Flush();
-      for (const Point2D& p : pts) buf.Add(p);
+      for (const Point2D& p : pts)
+        buf.Add(p);
       buf.lastEnd = pts.back();
       buf.lastOutline = c->isOutline;
     } else {
@@ -233,7 +234,8 @@ void FrameBoundaryAt(int32_t frames, double& x) {
   }
   x = 0;
   double nestEnd = NestLength();
-  for (int32_t i = 0; i < frames; ++i) NextFrameBoundary(x, nestEnd);
+  for (int32_t i = 0; i < frames; ++i)
+    NextFrameBoundary(x, nestEnd);
 }
 
 void CountFrames(int32_t& count) {
@@ -243,7 +245,8 @@ void CountFrames(int32_t& count) {
   }
   double x = 0, nestEnd = NestLength();
   count = 1;
-  while (NextFrameBoundary(x, nestEnd)) ++count;
+  while (NextFrameBoundary(x, nestEnd))
+    ++count;
   --count;
 }
 
@@ -254,7 +257,8 @@ void CountJobFrames(int32_t& count) {
   }
   double x = 0, nestEnd = NestLength();
   count = 0;
-  while (NextFrameStart(x, nestEnd)) ++count;
+  while (NextFrameStart(x, nestEnd))
+    ++count;
 }
 
 bool NextFrameStart(double& start, double rangeEnd) {
@@ -297,7 +301,8 @@ bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
   if (job.jobCode == 0) {
     bool screen = forceScreenPlot || ScreenPlotOnly.get();
     if (LMarkOption.get() && LMarkDistance.get() < PenLift.get() + EdgeShift.get() - 0.0001) {
-      if (!Ask("The L-Mark will be clipped due to \"pen lift\" or \"edge shift\". Continue anyway?")) {
+      if (!Ask("The L-Mark will be clipped due to \"pen lift\" or \"edge shift\". Continue "
+               "anyway?")) {
         PlotMessage("To prevent clipping go to the Hardware dialogue and make \"L-Mark\" at least "
                     "as large as \"pen lift\" + \"edge shift\"");
         Abort(job);
@@ -424,7 +429,8 @@ void PlotFrameContents(PlotJob& job, double& frameEnd, uint8_t selectedOnly, uin
     }
   }
   if (complete) frameEnd = adjusted;
-  for (auto& [p, mark] : marks) p->compactOrder = mark;
+  for (auto& [p, mark] : marks)
+    p->compactOrder = mark;
   (void)job;
 }
 
@@ -458,7 +464,8 @@ void PlotFrames(PlotJob& job) {
         double nestEnd = NestLength();
         if (StartAtTableEnd.get() && nestEnd < job.rangeEnd) length = nestEnd - frameStart;
       } else {
-        if (!job.selectedOnly || partly) PlotFrameLMarks(frameEnd - frameStart + PlotFrameWindow.xMin);
+        if (!job.selectedOnly || partly)
+          PlotFrameLMarks(frameEnd - frameStart + PlotFrameWindow.xMin);
         length = frameEnd - frameStart;
       }
       SendPlotterPtr(0, 0, length);

@@ -57,17 +57,22 @@ PlotItem* FindPreviousPlotPtr(PlotItem* item) {
 }
 
 void AssignFirst(PlotItem* item) {
-  if (CurrentPlotList == PlotPenList) PlotPenList = item;
-  else if (CurrentPlotList == PlotCutList) PlotCutList = item;
-  else PlotMessage("1 in AssignFirst Plot");
+  if (CurrentPlotList == PlotPenList)
+    PlotPenList = item;
+  else if (CurrentPlotList == PlotCutList)
+    PlotCutList = item;
+  else
+    PlotMessage("1 in AssignFirst Plot");
   CurrentPlotList = item;
 }
 
 void RemovePlotPtr(PlotItem*& item) {
   if (!item) return;
   PlotItem* prev = FindPreviousPlotPtr(item);
-  if (prev) prev->next = item->next;
-  else if (item == CurrentPlotList) AssignFirst(item->next);
+  if (prev)
+    prev->next = item->next;
+  else if (item == CurrentPlotList)
+    AssignFirst(item->next);
   FreeItem(item, "RemovePlotPtr");
   item = nullptr;
 }
@@ -93,8 +98,10 @@ void KillPlotQueue() {
 void QueuePlotList(PlotItem*& list, uint8_t cutFlag) {
   if (!list) return;
   auto* node = new PlotQueueNode{list, cutFlag, nullptr};
-  if (PlotQueueTail) PlotQueueTail->next = node;
-  else PlotQueueHead = node;
+  if (PlotQueueTail)
+    PlotQueueTail->next = node;
+  else
+    PlotQueueHead = node;
   PlotQueueTail = node;
   list = nullptr;
 }
@@ -324,8 +331,8 @@ void SendLineItem(PlotItem* item) {
     SendPlotPoint(item, MoveSpeed.get());
   } else {
     double s = PenListCurrent() ? PenSpeed.get() : k;
-    double m = std::max({static_cast<double>(MoveSpeed.get()),
-                         static_cast<double>(PenSpeed.get()), k});
+    double m =
+        std::max({static_cast<double>(MoveSpeed.get()), static_cast<double>(PenSpeed.get()), k});
     double f = item->speedFactor;
     if (m * f < s) {
       s = m * f;
@@ -366,7 +373,7 @@ PlotItem* FindClosestMoveID(const Point2D& p) {
     if (!IsRunStart(item)) continue;
     if (item->enabled && item->directionRule != 1) {
       double d = item->kind == PlotKindCircle ? std::fabs(sq(item->centre) - item->target.x)
-                                               : sq(item->target);
+                                              : sq(item->target);
       if (d < best) {
         best = d;
         winner = item;
@@ -427,11 +434,15 @@ void SwapRunDirection(PlotItem** run, int n, PlotItem* before) {
   first->kind = PlotKindMove;
   first->centre = first->target;
   first->arcDirection = 1;
-  for (int i = n - 1; i > 0; --i) run[i]->next = run[i - 1];
+  for (int i = n - 1; i > 0; --i)
+    run[i]->next = run[i - 1];
   run[0]->next = after;
-  for (int i = 0; i < n; ++i) run[i]->directionRule = rule;
-  if (before) before->next = first;
-  else AssignFirst(first);
+  for (int i = 0; i < n; ++i)
+    run[i]->directionRule = rule;
+  if (before)
+    before->next = first;
+  else
+    AssignFirst(first);
   std::reverse(run, run + n);
 }
 
@@ -441,8 +452,10 @@ void TidyPlotList() {
   for (PlotItem* p = CurrentPlotList; p;) {
     PlotItem* next = p->next;
     if (p->kind == PlotKindMove && (!next || IsRunStart(next))) {
-      if (prev) prev->next = next;
-      else AssignFirst(next);
+      if (prev)
+        prev->next = next;
+      else
+        AssignFirst(next);
       FreeItem(p, "RemovePlotPtr");
     } else {
       prev = p;
@@ -466,9 +479,12 @@ void TidyPlotList() {
   // Each run's move carries the rule of the run's last drawing item.
   PlotItem* start = nullptr;
   for (PlotItem* p = CurrentPlotList; p; p = p->next) {
-    if (p->kind == PlotKindMove) start = p;
-    else if (p->kind == PlotKindCircle) start = nullptr;
-    if (start && IsDrawing(p) && (!p->next || !IsDrawing(p->next))) start->directionRule = p->directionRule;
+    if (p->kind == PlotKindMove)
+      start = p;
+    else if (p->kind == PlotKindCircle)
+      start = nullptr;
+    if (start && IsDrawing(p) && (!p->next || !IsDrawing(p->next)))
+      start->directionRule = p->directionRule;
   }
 }
 
@@ -622,8 +638,10 @@ void SendPlotQueue(double startX) {
   MoveIDCounter = 0;
   for (PlotQueueNode* node = PlotQueueHead; node && JobStateWord() != 2; node = node->next) {
     CurrentPlotList = node->list;
-    if (node->cutFlag) PlotCutList = node->list;
-    else PlotPenList = node->list;
+    if (node->cutFlag)
+      PlotCutList = node->list;
+    else
+      PlotPenList = node->list;
     LastSentPoint = {0, -100};
     if (node->cutFlag) EliminateDoubleCutting();
     TidyPlotList();
@@ -677,8 +695,10 @@ bool ResumeQueuedPlot(int32_t count, const Point2D& point) {
   KorvidGetPenLocPt(p);
   for (PlotQueueNode* n = from ? from : PlotQueueHead; n && JobStateWord() != 2; n = n->next) {
     CurrentPlotList = n->list;
-    if (n->cutFlag) PlotCutList = n->list;
-    else PlotPenList = n->list;
+    if (n->cutFlag)
+      PlotCutList = n->list;
+    else
+      PlotPenList = n->list;
     SendPlotList(p);
     KorvidGetPenLocPt(p);
     n->list = CurrentPlotList;
@@ -712,8 +732,10 @@ bool ResumeSinglePlot(int32_t count, const Point2D& point) {
 }
 
 void RunScrollPlotThread(int32_t& moveID) {
-  if (RunScrollPlotHook) RunScrollPlotHook(moveID);
-  else moveID = -1;
+  if (RunScrollPlotHook)
+    RunScrollPlotHook(moveID);
+  else
+    moveID = -1;
 }
 
 void EliminateDoubleCutting() {
@@ -735,9 +757,12 @@ void EliminateDoubleCuttingLiteral(PlotItem* list) {
     Point2D a = last, b = s->target;
     last = s->target;
     int axis; // 0: runs along x (horizontal), 1: along y
-    if (std::fabs(b.x - a.x) < 0.01 && std::fabs(b.y - a.y) >= 0.01) axis = 1;
-    else if (std::fabs(b.y - a.y) < 0.01 && std::fabs(b.x - a.x) >= 0.01) axis = 0;
-    else continue;
+    if (std::fabs(b.x - a.x) < 0.01 && std::fabs(b.y - a.y) >= 0.01)
+      axis = 1;
+    else if (std::fabs(b.y - a.y) < 0.01 && std::fabs(b.x - a.x) >= 0.01)
+      axis = 0;
+    else
+      continue;
     auto along = [axis](const Point2D& p) { return axis ? p.y : p.x; };
     auto across = [axis](const Point2D& p) { return axis ? p.x : p.y; };
     double lo = std::min(along(a), along(b)), hi = std::max(along(a), along(b));
@@ -758,8 +783,10 @@ void EliminateDoubleCuttingLiteral(PlotItem* list) {
       } else if (tlo < hi && thi > lo) {
         double e = (lo > tlo && lo < thi) ? lo : hi;
         Point2D at = t->target;
-        if (axis) at.y = e;
-        else at.x = e;
+        if (axis)
+          at.y = e;
+        else
+          at.x = e;
         // The part of T from its start to `at` lies over S when its start does.
         bool startOver = ta >= lo && ta <= hi;
         SplitPlotLine(t, at, startOver);

@@ -23,7 +23,7 @@ struct PlotItem {
   Point2D target; // a circle keeps its radius in target.x
   Point2D centre; // arcs and circles; the target again for the other kinds
   double speedFactor = 1.0;
-  uint8_t arcDirection = 1; // 1 anticlockwise
+  uint8_t arcDirection = 1;  // 1 anticlockwise
   uint8_t directionRule = 0; // 0 stored order only, 1 reversed only, 2 either way
   uint8_t enabled = 1;
   int32_t moveID = 0;

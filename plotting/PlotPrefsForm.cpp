@@ -61,8 +61,8 @@ public:
     NumSeams = Box(nl, "NumSeams", "number all panels that have seams", NumberSeamedPanels);
     NumNoSeams =
         Box(nl, "NumNoSeams", "number all panels that don't have seams", NumberUnseamedPanels);
-    NumMove = Box(nl, "NumMove", "move numbers to prevent clipping at fabric edge",
-                  MoveNumbersInside);
+    NumMove =
+        Box(nl, "NumMove", "move numbers to prevent clipping at fabric edge", MoveNumbersInside);
     NumCorner = Box(nl, "NumCorner", "number in corner of panels", NumberInCorner);
     auto* sizes = new QGroupBox("size", numbering);
     sizes->setObjectName("numsize");
@@ -157,7 +157,8 @@ public:
     valid = true;
     Sync(false);
     if (!untouched || !valid) return;
-    std::string warning = DoubleCutWarning(EliminateDoubleCut->isChecked(), individual->isChecked());
+    std::string warning =
+        DoubleCutWarning(EliminateDoubleCut->isChecked(), individual->isChecked());
     if (!warning.empty()) ShowMsg(warning);
     SetModalResult(mrOk);
   }
@@ -207,8 +208,8 @@ public:
   }
 
   QCheckBox *Optimise, *smooth, *complete, *individual, *current, *plotText, *internal, *seams,
-      *NumSeams, *NumNoSeams, *NumMove, *NumCorner, *homeOffY, *endOfTable, *outward,
-      *checkmarks, *backup, *PanelInPanel, *CutInternalFirst, *EliminateDoubleCut;
+      *NumSeams, *NumNoSeams, *NumMove, *NumCorner, *homeOffY, *endOfTable, *outward, *checkmarks,
+      *backup, *PanelInPanel, *CutInternalFirst, *EliminateDoubleCut;
   QRadioButton* numsize[2];
   QLineEdit *outwardDist, *checkNum, *over, *minCheck, *parkX, *parkY;
   QLabel *overLabel, *minCheckLabel;

@@ -268,7 +268,8 @@ bool CheckNestOverlaps() {
     RefreshNestWindow();
     ShowMsg("Overlappig Panels : \r" + report);
   }
-  for (auto& [p, s] : kept) p->selected = s;
+  for (auto& [p, s] : kept)
+    p->selected = s;
   return clear;
 }
 
@@ -295,8 +296,9 @@ void Moveto1Click() {
   // The corner chosen applies to this one run; the settings keep their own target.
   const double along = ParkX.get(), across = ParkY.get();
   const IntRect& view = Korvid.drawingArea;
-  const platform::ScreenRect over{view.Left + Korvid.clientOrigin.x, view.Top + Korvid.clientOrigin.y,
-                                  view.Right + Korvid.clientOrigin.x, view.Bottom + Korvid.clientOrigin.y};
+  const platform::ScreenRect over{
+      view.Left + Korvid.clientOrigin.x, view.Top + Korvid.clientOrigin.y,
+      view.Right + Korvid.clientOrigin.x, view.Bottom + Korvid.clientOrigin.y};
   if (RunMoveToWindow(over)) {
     RefreshNestWindow();
     StartPlotJob(5);
@@ -345,7 +347,8 @@ void PrintNestScreen(platform::Canvas& canvas, int W, int H) {
   ViewRec saved = NestView;
   double s = H / std::max(1.0, FabricWidth.get());
   double longest = 0;
-  for (Panel2D* p = NestList; p; p = p->next) longest = std::max(longest, p->box.xMax);
+  for (Panel2D* p = NestList; p; p = p->next)
+    longest = std::max(longest, p->box.xMax);
   double r = s * longest / std::max(1L, std::lround(0.9 * W));
   NestView.originX = frame.Left;
   NestView.originY = frame.Bottom;
@@ -355,8 +358,8 @@ void PrintNestScreen(platform::Canvas& canvas, int W, int H) {
   NestView.canvas = &canvas;
   canvas.TextOut(1, 1, name);
   canvas.TextOut(frame.Left, frame.Bottom,
-                 "fabric width = " + RealToStr(0, FabricWidth.get()) + "      efficiency = " +
-                     NestEfficiencyText());
+                 "fabric width = " + RealToStr(0, FabricWidth.get()) +
+                     "      efficiency = " + NestEfficiencyText());
   canvas.MoveTo(frame.Left, frame.Top);
   canvas.LineTo(frame.Right, frame.Top);
   canvas.LineTo(frame.Right, frame.Bottom);
@@ -369,8 +372,10 @@ void PrintNestScreen(platform::Canvas& canvas, int W, int H) {
       for (size_t i = 0; i < pts.size(); ++i) {
         IntPoint q;
         WorldToScreen(&NestView, pts[i], q);
-        if (i == 0) canvas.MoveTo(q.x, q.y);
-        else canvas.LineTo(q.x, q.y);
+        if (i == 0)
+          canvas.MoveTo(q.x, q.y);
+        else
+          canvas.LineTo(q.x, q.y);
       }
     }
     DrawPanelLabel(p, canvas, false);
@@ -401,8 +406,8 @@ void DrawQueuedPlotEcho() {
 
 void InstallPlotCommands() {
   InstallPlotWindowForm();
-  StrokeTextHook = [](ViewRec* view, const std::string& text, const Point2D& centre,
-                      double height, const Point2D& direction) {
+  StrokeTextHook = [](ViewRec* view, const std::string& text, const Point2D& centre, double height,
+                      const Point2D& direction) {
     PlotText(view, text, centre, 1, height, direction);
   };
   SetKorvidMenuHandler("PlotItem", PlotItemClick);

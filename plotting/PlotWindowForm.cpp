@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
@@ -18,9 +18,9 @@
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
+#include "platform/ui/Form.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotStart.h"
-#include "platform/ui/Form.h"
 
 namespace {
 
@@ -68,14 +68,17 @@ public:
   }
 
   void StopClick() {
-    if (finished) SetModalResult(platform::mrOk);
-    else RequestPlotStop();
+    if (finished)
+      SetModalResult(platform::mrOk);
+    else
+      RequestPlotStop();
   }
 
   // The worker may still be asking the main thread for a message box: serve it until done.
   void JoinWorker() {
     if (!worker.joinable()) return;
-    while (!finished) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (!finished)
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
     worker.join();
     PlotWorkerRunning = false;
   }
@@ -86,8 +89,10 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override {
-    if (!finished) RequestPlotStop();
-    else platform::Form::keyPressEvent(event);
+    if (!finished)
+      RequestPlotStop();
+    else
+      platform::Form::keyPressEvent(event);
   }
 
 private:

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/UnitEditsForms.h"

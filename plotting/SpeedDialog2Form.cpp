@@ -56,8 +56,8 @@ private:
 struct NumberField {
   QLineEdit* edit = nullptr;
   enum Kind { Word, Length, Angle } kind = Length;
-  int offset = 0;     // in the fabric record
-  double shift = 0;   // shown = stored + shift
+  int offset = 0;                              // in the fabric record
+  double shift = 0;                            // shown = stored + shift
   std::function<void(double&, double&)> range; // (max, min) now
 };
 
@@ -337,9 +337,9 @@ public:
 
   void FocusFirst() {
     int page = PageControl->currentIndex();
-    QLineEdit* e = page == General ? EnvelopeGap
-                   : page == Speed ? MoveSpeed
-                   : page == Pen   ? penCuspAngle
+    QLineEdit* e = page == General  ? EnvelopeGap
+                   : page == Speed  ? MoveSpeed
+                   : page == Pen    ? penCuspAngle
                    : page == Rotary ? rotaryCuspAngle
                                     : straightCuspAngle;
     FocusEdit(this, e);
@@ -348,11 +348,10 @@ public:
   QPlainTextEdit* Memo1;
   QTabWidget* PageControl;
   QLineEdit *frameLength, *edgeshift, *TableY, *EnvelopeGap, *PlotLength, *CutLength, *ZHome,
-      *cutBounceDown, *cutBounceUp, *MoveSpeed, *PenSpeed, *RotarySpeed, *StraightSpeed,
-      *PenDelay, *rotaryDelay, *straightDelay, *PenLift, *penCuspAngle, *knifeLift, *StartUnder,
-      *EndUnder, *ExtraUnder, *rotaryCuspAngle, *rotaryMinRadius, *StraightKnifeLift,
-      *straightStartUnder, *straightEndUnder, *StraightExtraUnder, *straightCuspAngle,
-      *straightMinRadius;
+      *cutBounceDown, *cutBounceUp, *MoveSpeed, *PenSpeed, *RotarySpeed, *StraightSpeed, *PenDelay,
+      *rotaryDelay, *straightDelay, *PenLift, *penCuspAngle, *knifeLift, *StartUnder, *EndUnder,
+      *ExtraUnder, *rotaryCuspAngle, *rotaryMinRadius, *StraightKnifeLift, *straightStartUnder,
+      *straightEndUnder, *StraightExtraUnder, *straightCuspAngle, *straightMinRadius;
   QCheckBox *warnCutting, *PartialCutting, *bounceDown, *bounceUp, *radiusCompensate;
   QScrollBar *penSmoothControl, *rotarySmoothControl, *StraightSmoothControl;
   std::vector<QRadioButton*> accel, stoprate;
@@ -368,7 +367,8 @@ protected:
     platform::Form::hideEvent(event);
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if (!MoveFocusByArrowKey(this, PageControl->currentWidget(), event)) platform::Form::keyPressEvent(event);
+    if (!MoveFocusByArrowKey(this, PageControl->currentWidget(), event))
+      platform::Form::keyPressEvent(event);
   }
 
 private:

@@ -281,17 +281,16 @@ public:
   }
 
   std::vector<QLineEdit*> Edits() const {
-    return {frameLength, horizGap,      EnvelopeGap, PenLift,    edgeshift,   MoveSpeed,
-            PenSpeed,    KnifeSpeed,    PenDelay,    KnifeDelay, knifeUpDelay, CuspAngle,
-            ZHome,       knifeLift,     StartUnder,  EndUnder,   cutbounceDown, cutBounceUp,
-            PlotLength,  CutLength};
+    return {frameLength, horizGap, EnvelopeGap,   PenLift,      edgeshift,  MoveSpeed, PenSpeed,
+            KnifeSpeed,  PenDelay, KnifeDelay,    knifeUpDelay, CuspAngle,  ZHome,     knifeLift,
+            StartUnder,  EndUnder, cutbounceDown, cutBounceUp,  PlotLength, CutLength};
   }
 
   QPlainTextEdit* Memo1;
   QTabWidget* PageControl;
   QLineEdit *frameLength, *TableY, *horizGap, *EnvelopeGap, *PenLift, *edgeshift, *MoveSpeed,
-      *PenSpeed, *KnifeSpeed, *PenDelay, *KnifeDelay, *knifeUpDelay, *CuspAngle, *ZHome,
-      *knifeLift, *StartUnder, *EndUnder, *cutbounceDown, *cutBounceUp, *PlotLength, *CutLength;
+      *PenSpeed, *KnifeSpeed, *PenDelay, *KnifeDelay, *knifeUpDelay, *CuspAngle, *ZHome, *knifeLift,
+      *StartUnder, *EndUnder, *cutbounceDown, *cutBounceUp, *PlotLength, *CutLength;
   QCheckBox *bounceDown, *bounceUp, *warnCutting, *PartialCutting, *radiusCompensate;
   std::vector<QRadioButton*> accel, stoprate;
   QPushButton *Save, *Cancel, *OpenButton, *SaveAs;
@@ -311,7 +310,8 @@ protected:
     platform::Form::hideEvent(event);
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if (!MoveFocusByArrowKey(this, PageControl->currentWidget(), event)) platform::Form::keyPressEvent(event);
+    if (!MoveFocusByArrowKey(this, PageControl->currentWidget(), event))
+      platform::Form::keyPressEvent(event);
   }
 
 private:

@@ -28,18 +28,43 @@ struct HexGlyph {
   const char* strokes;
 };
 const HexGlyph HexTable[] = {
-    {'*', "33 73773733"}, {'0', "10 909A1A10"}, {'1', "50 5A"}, {'2', "1A 9A1090"},
-    {'3', "1A 9A559010"}, {'4', "60 6A1595"}, {'5', "10 9095151A9A"}, {'6', "9A 1A10909515"},
-    {'7', "1A 9A10"}, {'8', "10 901A9A10"}, {'9', "90 9A1A1595"},
-    {'A', "00 5AA0 84 24"}, {'B', "25 2A6A888765252060828365"}, {'C', "82 604022284A6A88"},
-    {'D', "20 2A6A88826020"}, {'E', "80 202A8A 75 25"}, {'F', "20 2A8A 75 25"},
-    {'G', "64 8482604022284A6A88"}, {'H', "20 2A 8A 80 85 25"}, {'I', "30 70 50 5A 7A 3A"},
-    {'J', "4A 8A 6A 61503021"}, {'K', "20 2A 8A 2580"}, {'L', "2A 2080"},
-    {'M', "10 1A559A90"}, {'N', "20 2A808A"}, {'O', "22 284A6A8882604022"},
-    {'P', "20 2A6A88866424"}, {'Q', "22 284A6A8882604022 53 80"},
-    {'R', "20 2A6A88866424 64 80"}, {'S', "22 4060827436284A6A88"}, {'T', "2A 8A 5A 50"},
-    {'U', "2A 224060828A"}, {'V', "2A 508A"}, {'W', "1A 2055809A"}, {'X', "2A 80 20 8A"},
-    {'Y', "2A 558A 55 50"}, {'Z', "2A 8A2080"},
+    {'*', "33 73773733"},
+    {'0', "10 909A1A10"},
+    {'1', "50 5A"},
+    {'2', "1A 9A1090"},
+    {'3', "1A 9A559010"},
+    {'4', "60 6A1595"},
+    {'5', "10 9095151A9A"},
+    {'6', "9A 1A10909515"},
+    {'7', "1A 9A10"},
+    {'8', "10 901A9A10"},
+    {'9', "90 9A1A1595"},
+    {'A', "00 5AA0 84 24"},
+    {'B', "25 2A6A888765252060828365"},
+    {'C', "82 604022284A6A88"},
+    {'D', "20 2A6A88826020"},
+    {'E', "80 202A8A 75 25"},
+    {'F', "20 2A8A 75 25"},
+    {'G', "64 8482604022284A6A88"},
+    {'H', "20 2A 8A 80 85 25"},
+    {'I', "30 70 50 5A 7A 3A"},
+    {'J', "4A 8A 6A 61503021"},
+    {'K', "20 2A 8A 2580"},
+    {'L', "2A 2080"},
+    {'M', "10 1A559A90"},
+    {'N', "20 2A808A"},
+    {'O', "22 284A6A8882604022"},
+    {'P', "20 2A6A88866424"},
+    {'Q', "22 284A6A8882604022 53 80"},
+    {'R', "20 2A6A88866424 64 80"},
+    {'S', "22 4060827436284A6A88"},
+    {'T', "2A 8A 5A 50"},
+    {'U', "2A 224060828A"},
+    {'V', "2A 508A"},
+    {'W', "1A 2055809A"},
+    {'X', "2A 80 20 8A"},
+    {'Y', "2A 558A 55 50"},
+    {'Z', "2A 8A2080"},
 };
 const char* const HexDefault = "52 85582552";
 
@@ -76,8 +101,10 @@ void EmitStroke(ViewRec* view, uint8_t screen, const std::vector<Point2D>& pts) 
       if (!view || !view->canvas) continue;
       IntPoint s;
       WorldToScreen(view, p, s);
-      if (draw) view->canvas->LineTo(s.x, s.y);
-      else view->canvas->MoveTo(s.x, s.y);
+      if (draw)
+        view->canvas->LineTo(s.x, s.y);
+      else
+        view->canvas->MoveTo(s.x, s.y);
     } else if (type == 18) {
       if (draw) {
         auto in = [](double v, double o) { return (v - o) / 25.4; };
@@ -186,7 +213,8 @@ void PlotGlyph(ViewRec* view, const Point2D& position, char character, uint8_t s
   auto strokes = f.hershey ? HersheyStrokes(character) : HexStrokes(character);
   for (const auto& s : strokes) {
     std::vector<Point2D> pts;
-    for (const Point2D& u : s) pts.push_back(f.At(u));
+    for (const Point2D& u : s)
+      pts.push_back(f.At(u));
     EmitStroke(view, screen, pts);
   }
 }
@@ -355,8 +383,10 @@ bool PlotPanelLabel(ViewRec* view, const Panel2D* panel, uint8_t screen) {
   if (MoveNumbersInside.get()) {
     double top = FabricWidth.get() - PenLift.get() - 1;
     double bottom = PenLift.get() + 1;
-    if (pos.y + height / 2 > top) pos.y = top - height / 2;
-    else if (pos.y - height / 2 < bottom) pos.y = bottom + height / 2;
+    if (pos.y + height / 2 > top)
+      pos.y = top - height / 2;
+    else if (pos.y - height / 2 < bottom)
+      pos.y = bottom + height / 2;
   }
   if (MachineType.get() == 18 && !screen) {
     NtvLabelOrigin = pos;

@@ -157,7 +157,8 @@ void PlotTestPath(uint8_t cut) {
     StartNewPlotLists();
     if (cut) KnifeZoneOn();
     PlotTo({0, 0}, 0);
-    for (const Point2D& p : TestPathPoints) PlotTo(p, 1);
+    for (const Point2D& p : TestPathPoints)
+      PlotTo(p, 1);
     PlotTo(MoveToTarget(), 1);
     if (cut) PenZoneOn();
     QueuePenAndCutLists();

@@ -60,8 +60,9 @@ double OffsetAt(const PointArrayHeader* a, double u) {
 
 void WriteCurve(const PanelFrame& f, Curve* c, std::vector<std::string>& out) {
   const Point2D farEnd = f.flipped ? c->startPoint : c->endPoint;
-  std::string seam =
-      std::fabs(c->outerSeam()) > 0.0001 ? "    seam= " + RealToStr(1, c->outerSeam()) : std::string();
+  std::string seam = std::fabs(c->outerSeam()) > 0.0001
+                         ? "    seam= " + RealToStr(1, c->outerSeam())
+                         : std::string();
   const PointArrayHeader* a = CurvePoints(c);
   double chord = Distance2D(c->startPoint, c->endPoint);
   double largest = 0;

@@ -26,7 +26,8 @@ std::string CommentSafe(const std::string& text) {
   std::string body = text;
   std::string head;
   std::string tail;
-  if (body.size() >= 4 && body.compare(0, 2, "/*") == 0 && body.compare(body.size() - 2, 2, "*/") == 0) {
+  if (body.size() >= 4 && body.compare(0, 2, "/*") == 0 &&
+      body.compare(body.size() - 2, 2, "*/") == 0) {
     head = "/*";
     tail = "*/";
     body = body.substr(2, body.size() - 4);
@@ -34,7 +35,8 @@ std::string CommentSafe(const std::string& text) {
   std::string clean;
   for (char c : body)
     if (c != '\r' && c != '\n') clean += c;
-  for (size_t at; (at = clean.find("*/")) != std::string::npos || (at = clean.find("/*")) != std::string::npos;)
+  for (size_t at; (at = clean.find("*/")) != std::string::npos ||
+                  (at = clean.find("/*")) != std::string::npos;)
     clean.erase(at, 2);
   return head + clean + tail;
 }

@@ -56,8 +56,8 @@ double BattenLeechLength() {
 }
 
 Point2D StraightLeechPoint(double x) {
-  Point2D top = (Sail.sailType == SailTypeGaff || Sail.roachFromBackOfHead) ? Sail.peakPoint
-                                                                            : Sail.headPoint;
+  Point2D top =
+      (Sail.sailType == SailTypeGaff || Sail.roachFromBackOfHead) ? Sail.peakPoint : Sail.headPoint;
   return Interpolate2D(Sail.clewPoint, top, x);
 }
 
@@ -71,10 +71,12 @@ Point2D RoachLeechPoint(int k, double factor) {
 
 void BattenToRoachSpline() {
   SplineRec& r = Roach();
-  int n = Sail.battenCount < 0 ? 0 : (Sail.battenCount > MaxBattens ? MaxBattens : Sail.battenCount);
+  int n =
+      Sail.battenCount < 0 ? 0 : (Sail.battenCount > MaxBattens ? MaxBattens : Sail.battenCount);
   Point2D oldLast = r.count > 0 ? r.points[r.count - 1] : Point2D{1, 0};
   int oldCount = r.count;
-  while (r.capacity < n + 2) ExtendSpline(r);
+  while (r.capacity < n + 2)
+    ExtendSpline(r);
   if (r.count < 1) r.points[0] = {0, 0};
   double length = BattenLeechLength();
   for (int i = 1; i <= n; ++i) {
@@ -98,7 +100,8 @@ void RoachFromCurve(int k) {
 }
 
 void RoachFromCurveAll() {
-  for (int k = 2; k <= Sail.battenCount + 1; ++k) RoachFromCurve(k);
+  for (int k = 2; k <= Sail.battenCount + 1; ++k)
+    RoachFromCurve(k);
 }
 
 void PositionFromCurve(int k) {
@@ -145,8 +148,7 @@ bool BattenAngleToLuffPos(const DataPointList& luffLine, int i, const Point2D& l
     if (found || b.fullLength) {
       d = Subtract2D(luffPoint, leechPoint);
     } else {
-      d = b.posMode == 1 ? Sail.leechNormal
-                         : Point2D{-Sail.luffNormal.x, -Sail.luffNormal.y};
+      d = b.posMode == 1 ? Sail.leechNormal : Point2D{-Sail.luffNormal.x, -Sail.luffNormal.y};
       if (b.angle != 90) d = TurnedDegrees(d, b.angle - 90);
     }
   }
@@ -194,7 +196,8 @@ void InsertBattenRecord(int i) {
     Sail.battens[i] = Sail.battens[n];
   } else {
     if (i < 1) i = 1;
-    for (int k = n; k >= i; --k) Sail.battens[k + 1] = Sail.battens[k];
+    for (int k = n; k >= i; --k)
+      Sail.battens[k + 1] = Sail.battens[k];
   }
   ++n;
 }
@@ -202,7 +205,8 @@ void InsertBattenRecord(int i) {
 void DeleteBattenRecord(int i) {
   int& n = Sail.battenCount;
   if (i < 1 || i > n) return;
-  for (int k = i; k < n; ++k) Sail.battens[k] = Sail.battens[k + 1];
+  for (int k = i; k < n; ++k)
+    Sail.battens[k] = Sail.battens[k + 1];
   --n;
 }
 
@@ -215,7 +219,8 @@ void InstallBattens(int n, bool fullLength) {
     if (Sail.battens[i].roach != 0) flat = false;
   if (flat && r.count >= 2) {
     Point2D first = r.points[0], last = r.points[r.count - 1];
-    while (r.capacity < 4) ExtendSpline(r);
+    while (r.capacity < 4)
+      ExtendSpline(r);
     r.count = 4;
     r.points[0] = first;
     r.points[1] = {0.5, 0.072};
@@ -247,7 +252,8 @@ void InstallBattens(int n, bool fullLength) {
   }
   BattenToRoachSpline();
   // Full lengths are measured once the roach curve runs through the new battens.
-  for (int i = 1; i <= n; ++i) FullLengthBattenLength(i);
+  for (int i = 1; i <= n; ++i)
+    FullLengthBattenLength(i);
 }
 
 void ChangeRoachReference(bool toBack) {
@@ -258,7 +264,8 @@ void ChangeRoachReference(bool toBack) {
   if (l.x > 0 && d > 0) {
     double cos = l.x / d, sin = l.y / d;
     if (toBack) sin = -sin;
-    for (int k = 1; k < r.count - 1; ++k) Rotate2D(r.points[k], cos, sin);
+    for (int k = 1; k < r.count - 1; ++k)
+      Rotate2D(r.points[k], cos, sin);
   }
   if (toBack) r.points[r.count - 1] = {1, 0};
   FitSpline(r);

@@ -42,7 +42,8 @@ void LineInterpInterData(const DataPointList& list, bool byV, bool straight, Sur
     step = 1;
     limit = count;
   }
-  while (Key(e(k), byV) < a && k != limit) k += step;
+  while (Key(e(k), byV) < a && k != limit)
+    k += step;
   const SurfacePoint& lo = e(k - step);
   const SurfacePoint& hi = e(k);
   double diff = Key(hi, byV) - Key(lo, byV);
@@ -80,15 +81,16 @@ bool InterDataPlaneIntersectPt(const DataPointList& list, const Point3D& n, cons
   return found;
 }
 
-bool FindCurveInterDataPlaneIntersect(const DataPointList& list, const Point3D& n,
-                                      const Point3D& p, SurfacePoint& r) {
+bool FindCurveInterDataPlaneIntersect(const DataPointList& list, const Point3D& n, const Point3D& p,
+                                      SurfacePoint& r) {
   if (list.count < 2) {
     ShowMsg("1 in FindCurve InterDataPlaneIntersect");
     if (list.count == 1) r = list.points[0];
     return false;
   }
   int i = 2;
-  while (i < list.count && DotDiff3D(n, p, list.points[i - 1].point) <= 0) ++i;
+  while (i < list.count && DotDiff3D(n, p, list.points[i - 1].point) <= 0)
+    ++i;
   const SurfacePoint& a = list.points[i - 2];
   const SurfacePoint& b = list.points[i - 1];
   double t = 0;
@@ -281,6 +283,7 @@ void GetGirthLength(const DataPointList& list, int i, int j, const Point3D& p, c
   }
   auto e = [&](int k) { return list.points[k - 1].point; };
   length = Distance3D(p, e(i + 1));
-  for (int k = i + 1; k < j; ++k) length += Distance3D(e(k), e(k + 1));
+  for (int k = i + 1; k < j; ++k)
+    length += Distance3D(e(k), e(k + 1));
   length += Distance3D(e(j), q);
 }

@@ -11,10 +11,10 @@
 constexpr int EdgeDivisionSize = 200;
 
 struct EdgeDivisionEntry {
-  SurfacePoint seam;  // the seam point
-  Point3D curvePos;   // the curve's found point when the entry was made
-  int16_t index = 0;  // the curve entry passed
-  double width = 0;   // of the panel that ends here; -1 for the first entry
+  SurfacePoint seam; // the seam point
+  Point3D curvePos;  // the curve's found point when the entry was made
+  int16_t index = 0; // the curve entry passed
+  double width = 0;  // of the panel that ends here; -1 for the first entry
 };
 
 struct EdgeDivisionTable {
@@ -29,8 +29,8 @@ void LineInterpInterData(const DataPointList& list, bool byV, bool straight, Sur
 bool InterDataPlaneIntersectPt(const DataPointList& list, const Point3D& n, const Point3D& p,
                                Point3D& x);
 // The first crossing, as a surface point with its running length.
-bool FindCurveInterDataPlaneIntersect(const DataPointList& list, const Point3D& n,
-                                      const Point3D& p, SurfacePoint& r);
+bool FindCurveInterDataPlaneIntersect(const DataPointList& list, const Point3D& n, const Point3D& p,
+                                      SurfacePoint& r);
 bool InterfaceLengthToUVPt(InterfaceCurve& curve, bool straight, SurfacePoint& r, double length);
 // The point between a and b whose 3-D distance from a is t |ab|.
 void ExactUVPtFromLength(const SurfacePoint& a, const SurfacePoint& b, uint8_t mode,

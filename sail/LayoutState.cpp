@@ -31,7 +31,8 @@ bool FindCurvePlaneIntersect(InterfaceCurve& curve, const Point3D& normal,
     return false;
   }
   int i = 2;
-  while (i < list.count && DotDiff3D(normal, planePoint, list.points[i - 1].point) <= 0) ++i;
+  while (i < list.count && DotDiff3D(normal, planePoint, list.points[i - 1].point) <= 0)
+    ++i;
   const SurfacePoint& a = list.points[i - 2];
   const SurfacePoint& b = list.points[i - 1];
   double t = 0;

@@ -12,15 +12,14 @@ LOFT_ENGINE(PlaceFlatPanel, void(), VariantCorvell)
 LOFT_ENGINE(MoveluffPoint, void(int16_t&), VariantCorvell | VariantDorava | VariantZera)
 LOFT_ENGINE(MoveleechPoint, void(int16_t&), VariantCorvell | VariantDorava | VariantZera)
 LOFT_ENGINE(FitPanelPass, void(SplineRec*, uint8_t&, double&, double),
-             VariantCorvell | VariantDorava | VariantZera)
-LOFT_ENGINE(FitPanelLoop, void(SplineRec*, uint8_t&),
-             VariantCorvell | VariantDorava | VariantZera)
+            VariantCorvell | VariantDorava | VariantZera)
+LOFT_ENGINE(FitPanelLoop, void(SplineRec*, uint8_t&), VariantCorvell | VariantDorava | VariantZera)
 // The tent program finishes with the dorava's version.
 LOFT_ENGINE(FinishPanel, void(Panel3D*&), VariantCorvell | VariantDorava | VariantZera)
 LOFT_ENGINE(SeamLineBetween,
-             void(const SurfacePoint&, const SurfacePoint&, SplineRec*, DataPointList&, uint8_t,
-                  uint8_t, int32_t),
-             VariantCorvell | VariantZera)
+            void(const SurfacePoint&, const SurfacePoint&, SplineRec*, DataPointList&, uint8_t,
+                 uint8_t, int32_t),
+            VariantCorvell | VariantZera)
 LOFT_ENGINE(getTwoTopPts, void(Panel3D*), VariantCorvell)
 LOFT_ENGINE(getTopPts, void(Panel3D*), VariantCorvell)
 LOFT_ENGINE(HeadBottomRow, void(), VariantCorvell | VariantDorava)
@@ -32,12 +31,11 @@ LOFT_ENGINE(RadialTopRow, void(const SurfacePoint&, const SurfacePoint&), Varian
 LOFT_ENGINE(RemoveInflexions, void(Panel3D*), VariantCorvell)
 // Layout passes and their dialogs.
 LOFT_ENGINE(MakeClewSubGroup, void(int32_t), VariantCorvell)
-LOFT_ENGINE(VertMidGroupPass, bool(InterfaceCurve*, InterfaceCurve*),
-             VariantCorvell | VariantZera)
+LOFT_ENGINE(VertMidGroupPass, bool(InterfaceCurve*, InterfaceCurve*), VariantCorvell | VariantZera)
 LOFT_ENGINE(getTwistseam, void(uint8_t, uint8_t), VariantDorava)
 LOFT_ENGINE(ShowTwistSeams,
-             bool(int32_t, int32_t, const SurfacePoint&, const SurfacePoint&, double, double),
-             VariantDorava)
+            bool(int32_t, int32_t, const SurfacePoint&, const SurfacePoint&, double, double),
+            VariantDorava)
 LOFT_ENGINE(SelectPanelLayout, bool(), VariantZera)
 LOFT_ENGINE(RunPanelPrefDia, bool(), VariantCorvell)
 LOFT_ENGINE(EditTurnovers, bool(), VariantCorvell | VariantDorava | VariantZera)
@@ -45,16 +43,15 @@ LOFT_ENGINE(EditOffsetPrefs, bool(bool), VariantCorvell)
 LOFT_ENGINE(ShowVertMidControls, void(), VariantZera)
 LOFT_ENGINE(CopyToSecondSide, void(), VariantZera)
 LOFT_ENGINE(EditVertMid,
-             bool(PanelGroupRec*, InterfaceCurve*, InterfaceCurve*, EdgeDivisionTable*,
-                  EdgeDivisionTable*),
-             VariantZera)
+            bool(PanelGroupRec*, InterfaceCurve*, InterfaceCurve*, EdgeDivisionTable*,
+                 EdgeDivisionTable*),
+            VariantZera)
 // Reinforcement patches: which corners carry them, their geometry and marks, the dialog.
 LOFT_ENGINE(GetPatchDirection, void(PatchRec*, double&, double&, uint8_t&), VariantCorvell)
-LOFT_ENGINE(GetPlyLines, void(PatchRec*, DataPointList&, DataPointList&, double),
-             VariantCorvell)
+LOFT_ENGINE(GetPlyLines, void(PatchRec*, DataPointList&, DataPointList&, double), VariantCorvell)
 LOFT_ENGINE(MakeHeadPatchPly,
-             void(const SurfacePoint&, const SurfacePoint&, bool, bool, PatchPlyContext*),
-             VariantCorvell)
+            void(const SurfacePoint&, const SurfacePoint&, bool, bool, PatchPlyContext*),
+            VariantCorvell)
 LOFT_ENGINE(MarkPatchPly, void(PatchRec*, int32_t), VariantCorvell)
 LOFT_ENGINE(MarkPatchPlies, void(PatchRec*), VariantCorvell)
 LOFT_ENGINE(MarkAllPatchPlies, void(), VariantCorvell)
@@ -76,8 +73,7 @@ LOFT_DRAWING(DrawPanelNumber, void(ViewRec*, Panel3D*, uint32_t), VariantCorvell
 LOFT_DRAWING(DrawDataCurve, void(ViewRec*, bool, const DataPointList&), VariantCorvell)
 LOFT_DRAWING(DrawInterfaces, void(ViewRec*), VariantCorvell)
 LOFT_DRAWING(FillPanel, void(ViewRec*, Panel3D*, IntPolygon*&, uint32_t), VariantCorvell)
-LOFT_DRAWING(GetPanelOffsets, void(Panel3D*, PanelOffsetTable*, int32_t, int32_t),
-             VariantCorvell)
+LOFT_DRAWING(GetPanelOffsets, void(Panel3D*, PanelOffsetTable*, int32_t, int32_t), VariantCorvell)
 LOFT_DRAWING(LocatePointsInPanel, bool(Panel3D*, PanelLineItems*), VariantCorvell)
 LOFT_DRAWING(DrawPanelOffsetOutline, void(Panel3D*), VariantCorvell | VariantZera)
 LOFT_DRAWING(ShowPanelOffsetValues, void(), VariantCorvell)
@@ -102,7 +98,7 @@ LOFT_REPORTS(PrintTurnoverLine, void(), VariantCorvell)
 
 // The designed panels into the nest, and the panel colours dialog.
 LOFT_NEST(AskGenerateNesting, bool(bool, uint8_t&, uint8_t&, uint8_t&, uint8_t&),
-             VariantCorvell | VariantDorava)
+          VariantCorvell | VariantDorava)
 LOFT_NEST(MakeNestList, void(bool, bool, uint8_t), VariantCorvell | VariantDorava)
 LOFT_NEST(Routine, bool(int32_t, IntPoint, uint32_t&), VariantCorvell)
 LOFT_NEST(ColourDiaShape1MouseMove, void(IntPoint), VariantCorvell)

@@ -109,8 +109,8 @@ template <auto Group, auto Member, class R, class... A> struct VariantCall<Group
 };
 
 #define LOFT_CALL(group, name, signature)                                                          \
-  inline constexpr VariantCall<&ProgramVariants::group, &decltype(ProgramVariants::group)::name,  \
-                               signature>                                                         \
+  inline constexpr VariantCall<&ProgramVariants::group, &decltype(ProgramVariants::group)::name,   \
+                               signature>                                                          \
       name{#name};
 #define LOFT_ENGINE(name, signature, programs) LOFT_CALL(engine, name, signature)
 #define LOFT_DRAWING(name, signature, programs) LOFT_CALL(drawing, name, signature)

@@ -107,7 +107,8 @@ void UpdateOldShelfFoot(SailRec& s) {
 }
 
 void FreeRecordCurves(SailRec& s) {
-  for (SplineRec& c : s.curves) KillSpline(c);
+  for (SplineRec& c : s.curves)
+    KillSpline(c);
 }
 
 } // namespace
@@ -127,15 +128,18 @@ void ReadWriteSailBody(bool reading, uint16_t version) {
   ReadWriteReal(s.luffLength);
   ReadWriteReal(s.luffFactor);
   ReadWriteReal(s.enteredLuff);
-  for (int i = 0; i <= 12; ++i) ReadWriteReal(s.dims[i]);
+  for (int i = 0; i <= 12; ++i)
+    ReadWriteReal(s.dims[i]);
   ReadWritePoint(s.headPoint);
   ReadWritePoint(s.clewPoint);
   ReadWritePoint(s.peakPoint);
-  for (int i = 0; i < 10; ++i) RWTriple(s.reservedTriples[i]);
+  for (int i = 0; i < 10; ++i)
+    RWTriple(s.reservedTriples[i]);
   ReadWriteByte(s.shelfFoot);
   ReadWriteByte(s.modeFlag);
   ReadWriteByte(s.clewUpMode);
-  for (int32_t& p : s.viewPositions) ReadWriteInteger(p);
+  for (int32_t& p : s.viewPositions)
+    ReadWriteInteger(p);
   ReadWriteByte(s.imsGirthMode);
   ReadWriteReal(s.gaffAngle);
   ReadWriteReal(s.footAngle);
@@ -145,13 +149,15 @@ void ReadWriteSailBody(bool reading, uint16_t version) {
   ReadWriteReal(s.headboardWidth);
   if (reading && s.headboardWidth < 1) s.headboardWidth = 1.0;
   ReadWriteReal(s.sheetingAngle);
-  for (Point2D& g : s.girthPositions) ReadWritePoint(g);
+  for (Point2D& g : s.girthPositions)
+    ReadWritePoint(g);
   for (int i = 13; i <= 14; ++i) {
     ReadWriteReal(s.dims[i]);
     if (reading && s.dims[i] < 0.01) s.dims[i] = 1.0;
   }
   RWBattens(s, reading);
-  for (int slot = 0; slot <= SlotRoach; ++slot) RWCurve(s.curves[slot], reading);
+  for (int slot = 0; slot <= SlotRoach; ++slot)
+    RWCurve(s.curves[slot], reading);
 
   // The first eyelet part holds at most the first 10 lines.
   EyeletLineList& lines = *target.eyelets;
@@ -335,7 +341,8 @@ bool ReadSail() {
   auto eyelets = std::make_unique<EyeletLineList>();
   auto views = std::make_unique<StoredViewSet>();
   SailRec& s = *sail;
-  for (Point3D& t : s.reservedTriples) t = {0, 1, 1};
+  for (Point3D& t : s.reservedTriples)
+    t = {0, 1, 1};
   s.sailType = type;
   s.docStatus = Sail.docStatus;
   target = FileTarget{sail.get(), eyelets.get(), views.get(), 0, false};

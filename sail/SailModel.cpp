@@ -154,7 +154,8 @@ void ExtensionToSailType() {
   std::string ext;
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
     ext = SailFileName.substr(dot, 4);
-  for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (char& ch : ext)
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   if (ext == ".JIB")
     Sail.sailType = SailTypeJib;
   else if (ext == ".MAN")
@@ -168,13 +169,15 @@ void ExtensionToSailType() {
 }
 
 void InitSailCurves() {
-  for (SplineRec& c : Sail.curves) c = SplineRec{};
+  for (SplineRec& c : Sail.curves)
+    c = SplineRec{};
   ClearDocStatus(Sail.docStatus);
   Sail.needsRecalc = 1;
 }
 
 void FreeSailCurves() {
-  for (SplineRec& c : Sail.curves) KillSpline(c);
+  for (SplineRec& c : Sail.curves)
+    KillSpline(c);
 }
 
 void NewDefaultSail() {
@@ -199,17 +202,20 @@ void NewDefaultSail() {
   d[8] = 0;
   d[9] = 4000;
   d[10] = 1.0;
-  for (int k = 11; k <= 14; ++k) d[k] = 1.0;
+  for (int k = 11; k <= 14; ++k)
+    d[k] = 1.0;
   Sail.shelfFoot = 0;
   Sail.modeFlag = 0;
   Sail.clewUpMode = gaff ? 0 : 1;
   Sail.roachFromBackOfHead = 0;
-  for (int32_t& p : Sail.viewPositions) p = 0;
+  for (int32_t& p : Sail.viewPositions)
+    p = 0;
   Sail.imsGirthMode = 0;
   Sail.girthPositions[0] = {0.25, 0.25};
   Sail.girthPositions[1] = {0.5, 0.5};
   Sail.girthPositions[2] = {0.75, 0.75};
-  for (uint8_t& g : Sail.girthEnabled) g = 0;
+  for (uint8_t& g : Sail.girthEnabled)
+    g = 0;
   Sail.gaffAngleMode = 0;
   Sail.gaffAngle = 90;
   Sail.footAngleMode = 0;
@@ -231,14 +237,15 @@ void NewDefaultSail() {
   struct NewCurve {
     int points;
     double value;
-  } const table[MouldCurveCount] = {{2, 0.1}, {2, 0.4}, {2, 0}, {2, 0},   {5, 0},   {5, 0},
+  } const table[MouldCurveCount] = {{2, 0.1}, {2, 0.4}, {2, 0},   {2, 0},   {5, 0}, {5, 0},
                                     {5, 0},   {5, 0},   {2, 0.8}, {2, 0.8}, {2, 0}, {2, 0},
                                     {2, 0},   {2, 0},   {2, 0.5}, {2, 0.5}, {2, 0}};
   for (int k = 0; k < MouldCurveCount; ++k) {
     NewSpline(table[k].points, table[k].points, Sail.curves[k], table[k].value);
     FitSpline(Sail.curves[k]);
   }
-  for (Point3D& t : Sail.reservedTriples) t = {0, 1, 1};
+  for (Point3D& t : Sail.reservedTriples)
+    t = {0, 1, 1};
   Sail.battenCount = 0;
   Sail.needsRecalc = 1;
 }
@@ -246,13 +253,14 @@ void NewDefaultSail() {
 bool NewSail(const std::string& ext) {
   std::string e = ext.substr(0, 4);
   platform::ScreenPoint mouse = platform::MousePos();
-  bool yes = MessageBoxAt("use B-Spline chords?", false, true, 7, mouse.y, mouse.x) ==
-             platform::mrYes;
+  bool yes =
+      MessageBoxAt("use B-Spline chords?", false, true, 7, mouse.y, mouse.x) == platform::mrYes;
   uint8_t chords = yes ? 1 : 0;
   if (chords != Sail.bsplineChords) {
     for (int slot : {SlotForwardDepthPos, SlotAftDepthPos}) {
       SplineRec& c = Sail.curves[slot];
-      for (int32_t k = 0; k < c.count; ++k) c.points[k].y = 0.25;
+      for (int32_t k = 0; k < c.count; ++k)
+        c.points[k].y = 0.25;
     }
   }
   bool changed = chords != Sail.bsplineChords;
@@ -309,8 +317,8 @@ void PrepareSailModel() {
 }
 
 void UpdateEdgeNormals() {
-  Point2D p = (Sail.sailType == SailTypeGaff || Sail.roachFromBackOfHead) ? Sail.peakPoint
-                                                                          : Sail.headPoint;
+  Point2D p =
+      (Sail.sailType == SailTypeGaff || Sail.roachFromBackOfHead) ? Sail.peakPoint : Sail.headPoint;
   Sail.leechNormal = {p.y - Sail.clewPoint.y, -(p.x - Sail.clewPoint.x)};
   Sail.luffNormal = {-Sail.headPoint.y, Sail.headPoint.x};
 }
@@ -565,8 +573,8 @@ void InterpSailPoint(const SurfacePoint& aIn, const SurfacePoint& bIn, uint8_t m
   r.u = c;
 }
 
-void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB,
-                   double vB, DataPointList& list) {
+void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
+                   DataPointList& list) {
   if (n > DataPointListSize) {
     ShowMsg("error 434 in GetGirthArray");
     n = 17;
@@ -649,8 +657,7 @@ bool DepthForArcLength(double& d, double length, double v) {
   return std::fabs(err) <= 0.1;
 }
 
-void FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart,
-                double vStart) {
+void FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart, double vStart) {
   u = uStart;
   v = vStart;
   auto at = [flat](double pu, double pv, const SailSection* s) {

@@ -148,16 +148,15 @@ double UFromChordFraction(const SailSection& s, double c);
 void SailPointAtChordFraction(Point3D& p, double& c, double v);
 void InterpSailPoint(const SurfacePoint& a, const SurfacePoint& b, uint8_t mode, double t,
                      SurfacePoint& r);
-void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB,
-                   double vB, DataPointList& list);
+void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
+                   DataPointList& list);
 void GetStandardChordArray(int n, DataPointList& list, double v, double depthPos, double depth);
 // Sum of the 2-D steps between consecutive (x, k z) entries (z as it is when k is 0), times f.
 double ChordArrayArcLength(const DataPointList& list, double k, double f);
 double GetChordLength(double v);
 double GetSectionArcLength(double v);
 bool DepthForArcLength(double& depth, double length, double v);
-void FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart,
-                double vStart);
+void FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart, double vStart);
 void PlaneCoordToOtherCoord(const Point3D& normal, const Point3D& p, bool alongV, double& t,
                             double tStart, double other);
 void UNormal2DToUV(const Point2D& normal, const Point2D& p, double& v, double vStart, double u);

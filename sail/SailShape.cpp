@@ -307,7 +307,8 @@ void ScaleFootLength(bool gennaker) {
       double across = (-d.x * k.y + d.y * k.x) / kl;
       if (across > 0.01) {
         double f = across / std::sqrt(d.z * d.z + across * across);
-        for (int i = 0; i < list.count; ++i) list.points[i].point.z *= f;
+        for (int i = 0; i < list.count; ++i)
+          list.points[i].point.z *= f;
       }
     }
   }
@@ -344,7 +345,8 @@ bool RecalcSailShape() {
     GaffGeometry(w);
     break;
   case SailTypeGennaker:
-    for (int i = 0; i < 3; ++i) ScaleFootLength(true);
+    for (int i = 0; i < 3; ++i)
+      ScaleFootLength(true);
     w = HeadWidthForPeak();
     BuildHeadAndPeak(w);
     EnforceHeadClew(w);
@@ -398,7 +400,8 @@ void BattenBuild() {
         ShowMsg("error 3431");
       } else {
         int k = 1;
-        while (k < line.count - 1 && line.points[k].length < s) ++k;
+        while (k < line.count - 1 && line.points[k].length < s)
+          ++k;
         const SurfacePoint& a = line.points[k - 1];
         const SurfacePoint& b = line.points[k];
         double span = b.length - a.length;
@@ -442,10 +445,13 @@ std::vector<double> SailMeshRows() {
   if (Sail.shelfFoot) {
     const SplineRec& depth = Sail.curves[SlotDepth];
     double x1 = depth.count > 1 ? depth.points[1].x : 0;
-    for (int i = 0; i < 5; ++i) rows.push_back(i / 5.0 * x1);
-    for (int j = 0; j <= 15; ++j) rows.push_back(x1 + (1 - x1) * j / 15.0);
+    for (int i = 0; i < 5; ++i)
+      rows.push_back(i / 5.0 * x1);
+    for (int j = 0; j <= 15; ++j)
+      rows.push_back(x1 + (1 - x1) * j / 15.0);
   } else {
-    for (int i = 0; i <= 15; ++i) rows.push_back(i / 15.0);
+    for (int i = 0; i <= 15; ++i)
+      rows.push_back(i / 15.0);
   }
   if (Sail.sailType == SailTypeGaff) {
     double k = Sail.luffLength / (Sail.luffLength + Sail.dims[4]);
@@ -500,6 +506,7 @@ void BuildSailMesh(ViewRec* view, int n, int m, bool close) {
   }
   // The layout's foot curve when there is one; the first panel's top row of a layout comes
   // with the layout engine.
-  for (int i = 0; i < foot.count; ++i) DrawTo3D(view, foot.points[i].point, i > 0);
+  for (int i = 0; i < foot.count; ++i)
+    DrawTo3D(view, foot.points[i].point, i > 0);
   if (view->displayList) view->displayList->transformed = 0;
 }

@@ -111,25 +111,38 @@ void AfterPlacing() {
 
 const char* AddToolInstruction(int tool) {
   switch (tool) {
-  case AddCircleTool: return "Add circle: click mouse at desired location";
-  case AddLineTool: return "Add line: click mouse at line start";
-  case AddSideTool: return "Add corner: click mouse near a corner (closest side to mouse will not change)";
-  case AddRoundTool: return "Round or Chamfer corner: click mouse near desired corner";
-  case AddTextTool: return "Add text: click mouse at desired start of text";
-  case AddRectTool: return "Add rectangle: left click mouse at desired location. Right click rotates";
-  case AddAngleTool: return "Add angle: left click mouse at desired location. Right click rotates";
-  case AddSlotTool: return "Add slot: left click mouse at desired location. Right click rotates";
-  default: return "Add cross: click mouse at desired location";
+  case AddCircleTool:
+    return "Add circle: click mouse at desired location";
+  case AddLineTool:
+    return "Add line: click mouse at line start";
+  case AddSideTool:
+    return "Add corner: click mouse near a corner (closest side to mouse will not change)";
+  case AddRoundTool:
+    return "Round or Chamfer corner: click mouse near desired corner";
+  case AddTextTool:
+    return "Add text: click mouse at desired start of text";
+  case AddRectTool:
+    return "Add rectangle: left click mouse at desired location. Right click rotates";
+  case AddAngleTool:
+    return "Add angle: left click mouse at desired location. Right click rotates";
+  case AddSlotTool:
+    return "Add slot: left click mouse at desired location. Right click rotates";
+  default:
+    return "Add cross: click mouse at desired location";
   }
 }
 
 int AddToolParameterCount(int tool) {
   switch (tool) {
-  case AddCircleTool: return 1;
+  case AddCircleTool:
+    return 1;
   case AddRectTool:
-  case AddSlotTool: return 2;
-  case AddAngleTool: return 3;
-  default: return 0;
+  case AddSlotTool:
+    return 2;
+  case AddAngleTool:
+    return 3;
+  default:
+    return 0;
   }
 }
 
@@ -231,8 +244,12 @@ void AddOutlineShape(const Point2D& p) {
   };
   std::vector<Curve*> made;
   const double w = st.addWidth, h = st.addHeight, t = st.addThickness, r = st.addRadius;
-  auto line = [&](Point2D a, Point2D b) { made.push_back(ShapeLine(at(a.x, a.y), at(b.x, b.y), contour, pen)); };
-  auto arc = [&](Point2D a, Point2D b) { made.push_back(ShapeArc(at(a.x, a.y), at(b.x, b.y), contour, pen)); };
+  auto line = [&](Point2D a, Point2D b) {
+    made.push_back(ShapeLine(at(a.x, a.y), at(b.x, b.y), contour, pen));
+  };
+  auto arc = [&](Point2D a, Point2D b) {
+    made.push_back(ShapeArc(at(a.x, a.y), at(b.x, b.y), contour, pen));
+  };
   if (tool == AddRectTool) {
     line({0, 0}, {w, 0});
     line({w, 0}, {w, h});
@@ -474,9 +491,10 @@ bool SetAddParameter(int index, double value) {
   double lo, hi;
   AddToolParameterRange(tool, index, lo, hi);
   if (value < lo || value > hi) return false;
-  double* target = index == 0   ? (tool == AddCircleTool || tool == AddSlotTool ? &st.addRadius : &st.addWidth)
-                   : index == 1 ? &st.addHeight
-                                : &st.addThickness;
+  double* target =
+      index == 0   ? (tool == AddCircleTool || tool == AddSlotTool ? &st.addRadius : &st.addWidth)
+      : index == 1 ? &st.addHeight
+                   : &st.addThickness;
   if (*target == value) return true;
   *target = value;
   if (ShapeMouse.clickState == ClickAddTool) {

@@ -48,8 +48,8 @@ uint8_t NewCurvePen();
 
 // The line and text tools' chain.
 struct AddLineChain {
-  Point2D start;      // of the line being drawn
-  Point2D first;      // of the chain
+  Point2D start; // of the line being drawn
+  Point2D first; // of the chain
   IntPoint startScreen;
   int32_t contour = 0;
   int lines = 0; // drawn so far in this chain

@@ -58,7 +58,8 @@ bool FindCornerAngle(CornerAngle& k) {
   // Side 1 ends at the corner, side 2 starts there.
   Curve* side1 = st.atStart ? nb : cur;
   Curve* side2 = st.atStart ? cur : nb;
-  const Point2D a = side1->startPoint, b = st.atStart ? cur->startPoint : cur->endPoint, c = side2->endPoint;
+  const Point2D a = side1->startPoint, b = st.atStart ? cur->startPoint : cur->endPoint,
+                c = side2->endPoint;
   k.chordAngle = 180 - Turn(Minus(b, a), Minus(c, b));
   double dev1 = -Turn(Minus(b, a), Minus(b, At(side1, 0.99)));
   double dev2 = -Turn(Minus(At(side2, 0.01), b), Minus(c, b));

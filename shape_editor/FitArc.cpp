@@ -16,7 +16,8 @@ namespace {
 
 Point2D CurrentPointOf(const ShapeEditorState& st) {
   const Curve* c = st.curve;
-  if (c->curveType == CircleCurveType || c->curveType == CrossCurveType || st.atStart) return c->startPoint;
+  if (c->curveType == CircleCurveType || c->curveType == CrossCurveType || st.atStart)
+    return c->startPoint;
   return c->endPoint;
 }
 

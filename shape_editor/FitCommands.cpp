@@ -520,7 +520,8 @@ void MoveSidesToSeamLine(bool outward) {
     return q;
   };
   Curve* partner = outward ? p->envelopeList : p->partnerList;
-  for (Curve* c = p->firstCurve; c && c->isOutline && partner; c = c->next, partner = partner->next) {
+  for (Curve* c = p->firstCurve; c && c->isOutline && partner;
+       c = c->next, partner = partner->next) {
     const PointArrayHeader* a = CurvePoints(partner);
     if (!a || a->count < 2) continue;
     c->startPoint = toPanel(a->points[0]);
@@ -594,7 +595,8 @@ Curve* GlobalLineOf(Curve* c, int32_t n) {
 }
 
 Curve* EdgeCurve(const std::vector<Point2D>& pts) {
-  Curve* c = newCurvePtr(LineCurveType, 0, PenCut, 1, static_cast<int32_t>(pts.size()), 1, 0, 0, nullptr);
+  Curve* c =
+      newCurvePtr(LineCurveType, 0, PenCut, 1, static_cast<int32_t>(pts.size()), 1, 0, 0, nullptr);
   c->next = c->prev = nullptr;
   c->line.count = static_cast<int32_t>(pts.size());
   std::copy(pts.begin(), pts.end(), c->line.points);
@@ -611,7 +613,8 @@ bool DevelopCells(double cellWidth, double lineLength) {
   Panel2D* p = st.panel;
   Curve* third = p && p->firstCurve && p->firstCurve->next ? p->firstCurve->next->next : nullptr;
   if (!p || !st.curve || !third || !HasChord(st.curve) || !HasChord(third)) {
-    InformationBox("Vazo needs a panel of three or more curves whose current and third curves are lines or splines");
+    InformationBox("Vazo needs a panel of three or more curves whose current and third curves are "
+                   "lines or splines");
     return false;
   }
   Curve* a = GlobalLineOf(st.curve, 80);

@@ -24,7 +24,8 @@ TextDialogValues OpenTextValues(const Curve* curve) {
   v.style.along = 0;
   v.style.textOnly = 1;
   // A curve running right to left would show its text upside down.
-  if (curve->startPoint.x >= curve->endPoint.x) v.style.otherEnd = v.style.rotate180 = v.style.otherSide = 1;
+  if (curve->startPoint.x >= curve->endPoint.x)
+    v.style.otherEnd = v.style.rotate180 = v.style.otherSide = 1;
   return v;
 }
 

@@ -448,8 +448,8 @@ static std::vector<std::vector<IntPoint>> dragOutline; // the selection, at its 
 // ---- Mouse
 
 bool ShapeDragRunning() {
-  return CurveModeDragRunning() || ShapeMouse.dragState != NoDrag || ShapeMouse.clickState == ClickSelectionBox ||
-         ShapeMouse.clickState == ClickZoomBox;
+  return CurveModeDragRunning() || ShapeMouse.dragState != NoDrag ||
+         ShapeMouse.clickState == ClickSelectionBox || ShapeMouse.clickState == ClickZoomBox;
 }
 
 void StartSelectionMove(int x, int y) {
@@ -710,8 +710,9 @@ bool SetCurvePointValue(bool isH, double value, bool scaleChecked) {
     }
   }
   int32_t index = i + 1;
-  bool moved = c->curveType == SplineCurveType ? MoveSplinePoint(c->spline, c->curveType, index, uv.x)
-                                               : MoveSplinePoint(*a, c->curveType, index, uv.x);
+  bool moved = c->curveType == SplineCurveType
+                   ? MoveSplinePoint(c->spline, c->curveType, index, uv.x)
+                   : MoveSplinePoint(*a, c->curveType, index, uv.x);
   if (!moved) {
     a->points[i] = old;
     return false;

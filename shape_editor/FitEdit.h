@@ -42,7 +42,7 @@ struct ShapeMouseState {
   int dragState = NoDrag;
   IntPoint pressPoint;
   IntPoint lastPoint;
-  bool moved = false; // past the 7-pixel start of a drag
+  bool moved = false;     // past the 7-pixel start of a drag
   bool pasteMove = false; // a move started by Paste: the next press is ignored
   int32_t innerIndex = 0;
 };

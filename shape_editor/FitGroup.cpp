@@ -127,7 +127,8 @@ bool SplineCurrentCurve() {
 
 bool MakeBSplineCorner(Curve* c) {
   ShapeEditorState& st = S();
-  if (!st.panel || !c || (c->curveType != LineCurveType && c->curveType != BSplineCurveType)) return false;
+  if (!st.panel || !c || (c->curveType != LineCurveType && c->curveType != BSplineCurveType))
+    return false;
   if (c->line.count > 2) {
     InformationBox("Sorry - you need to remove the points in this curve first");
     return false;

@@ -116,7 +116,8 @@ int GetOriginPos(const std::vector<SlopeRecord>& merged, const std::vector<int>&
   for (int k = 1; k <= nA; ++k) {
     const SlopeRecord& a = merged[static_cast<size_t>(posA[static_cast<size_t>(k)])];
     int next = k % nA + 1;
-    if (a.turnLeft && Passed(posA[static_cast<size_t>(k)], posA[static_cast<size_t>(next)], posFirstB, 1, n))
+    if (a.turnLeft &&
+        Passed(posA[static_cast<size_t>(k)], posA[static_cast<size_t>(next)], posFirstB, 1, n))
       return next;
   }
   return 0;
@@ -148,8 +149,8 @@ void SectionSegments(const std::vector<SlopeRecord>& merged, const NFPSection& s
     for (int k = 1; k <= nA; ++k) {
       const SlopeRecord& a = merged[static_cast<size_t>(posA[static_cast<size_t>(k)])];
       int next = k % nA + 1;
-      if (!a.turnLeft ||
-          !Passed(posA[static_cast<size_t>(k)], posA[static_cast<size_t>(next)], posB[static_cast<size_t>(e)], 1, n))
+      if (!a.turnLeft || !Passed(posA[static_cast<size_t>(k)], posA[static_cast<size_t>(next)],
+                                 posB[static_cast<size_t>(e)], 1, n))
         continue;
       PushSegment(out, Add(EndOf(a), b.start), {b.dx, b.dy}, runStart, side, full);
       runStart = false;
@@ -159,7 +160,8 @@ void SectionSegments(const std::vector<SlopeRecord>& merged, const NFPSection& s
     Point2D v = EndOf(b);
     for (int k = 1; k <= nA; ++k) {
       const SlopeRecord& a = merged[static_cast<size_t>(posA[static_cast<size_t>(k)])];
-      if (!Passed(posB[static_cast<size_t>(e)], posB[static_cast<size_t>(f)], posA[static_cast<size_t>(k)], 1, n))
+      if (!Passed(posB[static_cast<size_t>(e)], posB[static_cast<size_t>(f)],
+                  posA[static_cast<size_t>(k)], 1, n))
         continue;
       PushSegment(out, Add(a.start, v), {a.dx, a.dy}, runStart, side, full);
       runStart = false;
@@ -365,11 +367,14 @@ std::vector<SlopeRecord> GetSlopes(std::vector<Point2D> points, int owner, bool&
     const SlopeRecord& t = out[(i + 1) % n];
     double d = t.angle - s.angle;
     if (std::fabs(d) > 360) DebugWarn("slopp");
-    while (d > 180) d -= 360;
-    while (d < -180) d += 360;
+    while (d > 180)
+      d -= 360;
+    while (d < -180)
+      d += 360;
     // The splices of the container leave slivers whose tips reverse the direction, some of
     // them moved a little off the exact reversal; they turn round free space.
-    if (reversalRight ? std::fabs(d) > 179.5 : std::fabs(d) > 180 - Eps) d = reversalRight ? -180 : 180;
+    if (reversalRight ? std::fabs(d) > 179.5 : std::fabs(d) > 180 - Eps)
+      d = reversalRight ? -180 : 180;
     if (i + 1 == n && std::fabs(t.dx * s.dy - t.dy * s.dx) < 1e-8)
       DebugWarn("diffx*lastDiffy - diffy*lastDiffx = 0");
     s.turn = d;
@@ -576,7 +581,8 @@ OuterNFP GetOuterNFP(std::vector<NFPSegment> segs, bool inner, double x) {
   };
   if (!inner) {
     for (const NFPSegment& s : segs)
-      if (s.a.y < start.y - Eps || (std::fabs(s.a.y - start.y) <= Eps && s.a.x < start.x)) start = s.a;
+      if (s.a.y < start.y - Eps || (std::fabs(s.a.y - start.y) <= Eps && s.a.x < start.x))
+        start = s.a;
     if (!segs.empty()) cur = choose(start, {1, 0});
   } else {
     for (size_t k = 0; k < segs.size(); ++k) {
@@ -655,7 +661,8 @@ OuterNFP GetOuterNFP(std::vector<NFPSegment> segs, bool inner, double x) {
 }
 
 OuterNFP ShowPairNFP(const Panel2D* fixed, const Panel2D* moving) {
-  std::vector<NFPSegment> segs = NFPSegments(GetEnvelopeArray(fixed, false), GetEnvelopeArray(moving, true));
+  std::vector<NFPSegment> segs =
+      NFPSegments(GetEnvelopeArray(fixed, false), GetEnvelopeArray(moving, true));
   OuterNFP outer = GetOuterNFP(segs);
   if (!ShapeEditor.panel) return outer;
   DrawSegments(segs, PenPlotBack);
@@ -760,7 +767,8 @@ double EvaluateNFPOrder(const std::string& order, const std::string& flip, bool&
     double angle = (5 * (order[i] - '0') + 180 * (flip[i] - '0')) * M_PI / 180;
     std::vector<Point2D> piece = envelope;
     for (Point2D& p : piece)
-      p = {p.x * std::cos(angle) - p.y * std::sin(angle), p.x * std::sin(angle) + p.y * std::cos(angle)};
+      p = {p.x * std::cos(angle) - p.y * std::sin(angle),
+           p.x * std::sin(angle) + p.y * std::cos(angle)};
     piece = Oriented(Lowest(std::move(piece)), true);
     Point2D at;
     if (!PlacePieceByNFP(container, piece, at)) {

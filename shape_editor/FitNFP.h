@@ -87,14 +87,16 @@ OuterNFP GetOuterNFP(std::vector<NFPSegment> segments, bool inner = false, doubl
 
 // What went wrong in the experiment so far.
 struct NFPCounters {
-  int32_t noStart = 0;      // traces without a start
-  int32_t tooLong = 0;      // traces that did not end within their steps
-  int32_t wrongSide = 0;    // inner traces that ended left of their start
+  int32_t noStart = 0;   // traces without a start
+  int32_t tooLong = 0;   // traces that did not end within their steps
+  int32_t wrongSide = 0; // inner traces that ended left of their start
   int32_t ghoshOverflow = 0;
-  int32_t ghoshEven = 0;    // an edge of B used an even number of times
-  int32_t ghoshSum = 0;     // inner case: signed uses of an edge of B not -1
-  int32_t built = 0;        // NFPs built
-  int32_t Failures() const { return noStart + tooLong + wrongSide + ghoshOverflow + ghoshEven + ghoshSum; }
+  int32_t ghoshEven = 0; // an edge of B used an even number of times
+  int32_t ghoshSum = 0;  // inner case: signed uses of an edge of B not -1
+  int32_t built = 0;     // NFPs built
+  int32_t Failures() const {
+    return noStart + tooLong + wrongSide + ghoshOverflow + ghoshEven + ghoshSum;
+  }
   std::string Text() const;
 };
 extern NFPCounters NFPCount;

@@ -59,8 +59,8 @@ platform::ScreenRect ClipOf(const IntRect& r) {
 // A global line copy of a curve with points (the caller frees it).
 Curve* GlobalLineCopy(Curve* curve) {
   if (!HasPointArray(curve)) return nullptr;
-  Curve* copy = curve->curveType == LineCurveType ? DuplicateCurve(curve)
-                                                   : createLineCurve(curve, 0, true);
+  Curve* copy =
+      curve->curveType == LineCurveType ? DuplicateCurve(curve) : createLineCurve(curve, 0, true);
   if (!copy) return nullptr;
   copy->next = copy->prev = nullptr;
   Point2D s, e, n;
@@ -745,8 +745,8 @@ std::vector<std::pair<Point2D, Point2D>> NickPositions(const Curve* globalLine, 
   return out;
 }
 
-void DrawNicks(ViewRec* view, const Curve* globalLine, double mix, double anglePerNick,
-               double size, double width) {
+void DrawNicks(ViewRec* view, const Curve* globalLine, double mix, double anglePerNick, double size,
+               double width) {
   for (auto& [on, off] : NickPositions(globalLine, mix, anglePerNick, width)) {
     DrawTo2D(view, off, false);
     DrawTo2D(view, Interpolate2D(off, on, size), true);

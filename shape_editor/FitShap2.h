@@ -61,7 +61,8 @@ inline constexpr prefs::RealField TextAcrossPref{2146};
 inline constexpr auto& NickSizePref = Pref10436;
 inline constexpr auto& NickAnglePref = Pref10442;
 inline constexpr prefs::RealField NickMixPref{10448};
-inline constexpr auto& RotateOriginPref = Pref15807; // 0 the current end, 1 the curve's middle, 2 the selection's centre
+inline constexpr auto& RotateOriginPref =
+    Pref15807; // 0 the current end, 1 the curve's middle, 2 the selection's centre
 inline constexpr auto& StraightAnglesPref = Pref2193; // the angle dialogs take chord angles
 
 constexpr uint32_t ShapeBackgroundColour = 0xC0C0C0;
@@ -194,8 +195,8 @@ void DrawSelection(bool on);
 void DrawEditorInternalCurves();
 uint32_t CurveColour(const Curve* curve, bool highlighted);
 // Nicks of a side: `width` the drawn offset, `size` the nick length per width.
-void DrawNicks(ViewRec* view, const Curve* globalLine, double mix, double anglePerNick,
-               double size, double width);
+void DrawNicks(ViewRec* view, const Curve* globalLine, double mix, double anglePerNick, double size,
+               double width);
 // Where DrawNicks puts its nicks: (point on the curve, the point offset sideways).
 std::vector<std::pair<Point2D, Point2D>> NickPositions(const Curve* globalLine, double mix,
                                                        double anglePerNick, double width);

@@ -46,7 +46,8 @@ void NegateV(Curve* c) {
 Point2D CurrentPoint() {
   const Curve* c = S().curve;
   if (!c) return {};
-  if (!c->isOutline && (c->curveType == CrossCurveType || c->curveType == CircleCurveType)) return c->startPoint;
+  if (!c->isOutline && (c->curveType == CrossCurveType || c->curveType == CircleCurveType))
+    return c->startPoint;
   return S().atStart ? c->startPoint : c->endPoint;
 }
 
@@ -119,8 +120,8 @@ std::string OneDecimal(double v) {
 
 Curve* NewGlobalLine(const std::vector<Point2D>& pts, const Curve* like) {
   Curve* c = newCurvePtr(LineCurveType, 0, like->penStyle, like->isOutline,
-                         static_cast<int32_t>(std::max<size_t>(pts.size(), 2)), 1, like->outerSeam(),
-                         like->innerSeam(), nullptr);
+                         static_cast<int32_t>(std::max<size_t>(pts.size(), 2)), 1,
+                         like->outerSeam(), like->innerSeam(), nullptr);
   c->next = c->prev = nullptr;
   c->line.count = static_cast<int32_t>(pts.size());
   std::copy(pts.begin(), pts.end(), c->line.points);
@@ -133,8 +134,8 @@ Curve* NewGlobalLine(const std::vector<Point2D>& pts, const Curve* like) {
 
 // A three-point spline through a, its middle point m and b.
 Curve* NewSpline3(const Point2D& a, const Point2D& m, const Point2D& b, const Curve* like) {
-  Curve* c = newCurvePtr(SplineCurveType, 0, like->penStyle, like->isOutline, 3, 1, like->outerSeam(),
-                         like->innerSeam(), nullptr);
+  Curve* c = newCurvePtr(SplineCurveType, 0, like->penStyle, like->isOutline, 3, 1,
+                         like->outerSeam(), like->innerSeam(), nullptr);
   c->next = c->prev = nullptr;
   c->startPoint = a;
   c->endPoint = b;
@@ -369,7 +370,8 @@ bool Reflect() {
 }
 
 void MoveLinks(Panel2D* panel, Curve* curve, Curve*& run) {
-  if (!curve->prev && panel->firstCurve != curve) DebugWarn(" thePanel^.firstCurve <> theCurve in MoveLinks fit");
+  if (!curve->prev && panel->firstCurve != curve)
+    DebugWarn(" thePanel^.firstCurve <> theCurve in MoveLinks fit");
   TakeCurveOutOfList(panel->firstCurve, curve);
   curve->prev = nullptr;
   curve->next = run;
@@ -395,13 +397,17 @@ Curve* TestClosed(Panel2D* panel, Curve* start) {
         next = k;
     if (!next) {
       for (Curve* k = panel->firstCurve; k && !next; k = k->next)
-        if (k != c && k->contour == c->contour && Equal2DTol(k->startPoint, c->endPoint, 0.01)) next = k;
+        if (k != c && k->contour == c->contour && Equal2DTol(k->startPoint, c->endPoint, 0.01))
+          next = k;
     }
     if (!next) break;
-    if (Distance2D(c->startPoint, c->endPoint) > 0.001 && Distance2D(next->startPoint, next->endPoint) > 0.001) {
+    if (Distance2D(c->startPoint, c->endPoint) > 0.001 &&
+        Distance2D(next->startPoint, next->endPoint) > 0.001) {
       double d = ChordAngle(next) - ChordAngle(c);
-      while (d > 180) d -= 360;
-      while (d < -180) d += 360;
+      while (d > 180)
+        d -= 360;
+      while (d < -180)
+        d += 360;
       turn += d;
     }
     if (next == start) {
@@ -440,7 +446,8 @@ Curve* TestClosed(Panel2D* panel, Curve* start) {
     Curve* last = findLastCurve(panel->firstCurve);
     last->next = run;
     run->prev = last;
-    if (findLastCurve(panel->firstCurve) != result) DebugWarn("theCurve <> endCurve in TestClosed fit");
+    if (findLastCurve(panel->firstCurve) != result)
+      DebugWarn("theCurve <> endCurve in TestClosed fit");
   }
   return result;
 }
@@ -529,7 +536,8 @@ std::string GroupAreaText(std::string* centroid) {
     iyy -= std::fabs(a) * cx * cx;
     if (centroid) *centroid = "centroid x, y = " + OneDecimal(cx) + " , " + OneDecimal(cy);
   }
-  return "Area= " + OneDecimal(std::fabs(a)) + "mm2      Weight=" + OneDecimal(std::fabs(a) * 0.0027) +
+  return "Area= " + OneDecimal(std::fabs(a)) +
+         "mm2      Weight=" + OneDecimal(std::fabs(a) * 0.0027) +
          "kg/m      circumference=" + OneDecimal(len) + "    Ixx=" + OneDecimal(ixx) +
          "    Iyy=" + OneDecimal(iyy);
 }
@@ -554,7 +562,8 @@ void WaveCurve(double period) {
   const double u = (length - 2 * h * m) / 2;
   auto pointAt = [&](double d, size_t& seg) {
     seg = 1;
-    while (seg + 1 < pts.size() && at[seg] < d) ++seg;
+    while (seg + 1 < pts.size() && at[seg] < d)
+      ++seg;
     double span = at[seg] - at[seg - 1];
     double f = span > 0 ? (d - at[seg - 1]) / span : 0;
     return Interpolate2D(pts[seg - 1], pts[seg], f);

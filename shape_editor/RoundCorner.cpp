@@ -35,7 +35,6 @@ std::vector<Point2D> PointsOf(const Curve* curve) {
   return std::vector<Point2D>(a->points, a->points + a->count);
 }
 
-
 // The best of a scan and a secant refinement of f over (0, xmax]: steps 5 and 6 of both
 // measure searches.
 template <class F> double SolveMeasure(F f, double xmax) {
@@ -96,8 +95,8 @@ bool FindCorner(Curve* current, bool atStart, Curve*& curve1, Curve*& curve2) {
 void CornerLargestSizes(const Curve* curve1, const Curve* curve2, double largest[5],
                         double& bulgeSign) {
   double c, s;
-  RelativeDirection2D(curve1->startPoint, curve1->endPoint, curve2->startPoint, curve2->endPoint,
-                      c, s);
+  RelativeDirection2D(curve1->startPoint, curve1->endPoint, curve2->startPoint, curve2->endPoint, c,
+                      s);
   double h = VectorAngleDeg(c, s);
   if (!(s > 0)) h = 360 - h;
   bulgeSign = s > 0 ? -1 : 1;
@@ -112,8 +111,8 @@ void CornerLargestSizes(const Curve* curve1, const Curve* curve2, double largest
   largest[4] = m * std::cos(a);
 }
 
-void GetEnvelopeCurveOfNonZeroLengths(const Curve* curve1, const Curve* curve2,
-                                      int32_t& capacity, int32_t& cornerIndex, int32_t& count,
+void GetEnvelopeCurveOfNonZeroLengths(const Curve* curve1, const Curve* curve2, int32_t& capacity,
+                                      int32_t& cornerIndex, int32_t& count,
                                       std::vector<Point2D>& points) {
   std::vector<Point2D> a = PointsOf(curve1), b = PointsOf(curve2);
   // Sized to the two curves: a fixed ceiling here once lost the far part of a long side.
@@ -141,8 +140,8 @@ void GetEnvelopeCurveOfNonZeroLengths(const Curve* curve1, const Curve* curve2,
   count = static_cast<int32_t>(points.size());
 }
 
-bool slideCircle(const std::vector<Point2D>& points, int32_t count, int32_t cornerIndex,
-                 int side, double R, CircleContact& contact) {
+bool slideCircle(const std::vector<Point2D>& points, int32_t count, int32_t cornerIndex, int side,
+                 double R, CircleContact& contact) {
   if (count <= 1) {
     ShowMsg("1 in slideCircle");
     return false;
@@ -223,8 +222,7 @@ bool slideCircle(const std::vector<Point2D>& points, int32_t count, int32_t corn
     }
     i = (segU > 0 && w < 0) ? segU : i + 1;
   }
-  if (!found || !(kept.segment1 > 0 && kept.segment1 < cornerIndex) ||
-      kept.segment2 < cornerIndex)
+  if (!found || !(kept.segment1 > 0 && kept.segment1 < cornerIndex) || kept.segment2 < cornerIndex)
     return false;
   contact = kept;
   return true;
@@ -286,8 +284,9 @@ bool ArcTwoCurves(Curve* curve1, Curve* curve2, bool byDepth, double target, dou
     CircleContact k;
     double measure = 0;
     if (fits(R, k)) {
-      measure = byDepth ? Distance2D(cornerPoint, k.centre) - R
-                        : (Distance2D(cornerPoint, k.touch1) + Distance2D(cornerPoint, k.touch2)) / 2;
+      measure = byDepth
+                    ? Distance2D(cornerPoint, k.centre) - R
+                    : (Distance2D(cornerPoint, k.touch1) + Distance2D(cornerPoint, k.touch2)) / 2;
     } else {
       DebugWarn("failed in ArcTwoCurves in fit");
     }
@@ -467,13 +466,15 @@ bool RoundCorner(Curve* current, bool atStart, bool narrowSeams) {
     bool ok = req.measure == 0   ? ChamferByMeasure(curve1, curve2, false, req.size)
               : req.measure == 1 ? ChamferBySideLength(curve1, curve2, req.size)
                                  : ChamferByMeasure(curve1, curve2, true, req.size);
-    if (ok) added = NewStraightLineCurve(curve1->line.points[curve1->line.count - 1],
-                                         curve2->line.points[0]);
+    if (ok)
+      added =
+          NewStraightLineCurve(curve1->line.points[curve1->line.count - 1], curve2->line.points[0]);
   } else {
     CircleContact contact;
     double R = req.size;
-    bool ok = req.measure == 0 ? ArcCornerByRadius(curve1, curve2, R, contact)
-                               : ArcTwoCurves(curve1, curve2, req.measure == 2, req.size, R, contact);
+    bool ok = req.measure == 0
+                  ? ArcCornerByRadius(curve1, curve2, R, contact)
+                  : ArcTwoCurves(curve1, curve2, req.measure == 2, req.size, R, contact);
     if (ok) {
       Point2D a = curve1->line.points[curve1->line.count - 1];
       Point2D b = curve2->line.points[0];

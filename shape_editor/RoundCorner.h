@@ -50,11 +50,11 @@ bool RoundCorner(Curve* current, bool atStart, bool narrowSeams);
 // The geometry below works on curves whose points are global (PrepareSideForRound).
 // The points of curve1 and then those of curve2 after the corner, steps of 0.1 mm or less
 // left out; cornerIndex is the corner's 1-based place. Sized to hold both curves.
-void GetEnvelopeCurveOfNonZeroLengths(const Curve* curve1, const Curve* curve2,
-                                      int32_t& capacity, int32_t& cornerIndex, int32_t& count,
+void GetEnvelopeCurveOfNonZeroLengths(const Curve* curve1, const Curve* curve2, int32_t& capacity,
+                                      int32_t& cornerIndex, int32_t& count,
                                       std::vector<Point2D>& points);
-bool slideCircle(const std::vector<Point2D>& points, int32_t count, int32_t cornerIndex,
-                 int side, double radius, CircleContact& contact);
+bool slideCircle(const std::vector<Point2D>& points, int32_t count, int32_t cornerIndex, int side,
+                 double radius, CircleContact& contact);
 void truncateArray(const std::vector<Point2D>& points, int32_t count, const CircleContact& c,
                    Curve* curve2, Curve* curve1);
 bool ArcCornerByRadius(Curve* curve1, Curve* curve2, double radius, CircleContact& contact);

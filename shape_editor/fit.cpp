@@ -14,8 +14,8 @@
 #include "plotting/StrokeFont.h"
 #include "shape_editor/FitAdd.h"
 #include "shape_editor/FitCommands.h"
-#include "shape_editor/FitDialogs.h"
 #include "shape_editor/FitCursor.h"
+#include "shape_editor/FitDialogs.h"
 #include "shape_editor/FitEdit.h"
 #include "shape_editor/RoundCorner.h"
 
@@ -636,8 +636,8 @@ void PrintPanelOn(platform::Canvas& canvas, const IntRect& page, double pixelsPe
   canvas.SetBrushStyle(platform::BrushStyle::Solid);
   canvas.SetBrushColor(0xFFFFFF);
   canvas.FillRect({page.Left, page.Top, page.Right, page.Bottom});
-  canvas.SetClipRect({st.drawRect.Left, st.drawRect.Top, st.drawRect.Right + 1,
-                      st.drawRect.Bottom + 1});
+  canvas.SetClipRect(
+      {st.drawRect.Left, st.drawRect.Top, st.drawRect.Right + 1, st.drawRect.Bottom + 1});
   if (st.mode == SeamEditMode) {
     BuildSeamDisplayList(st.panel, 0x000000, st.exaggeration);
     FitViewToPanel();
@@ -646,7 +646,8 @@ void PrintPanelOn(platform::Canvas& canvas, const IntRect& page, double pixelsPe
     BuildPanelDisplayList(st.panel);
     FitViewToPanel();
     KillDisplayList(&st.view);
-    if (DebugOn() && AskAtMouse("print to scale?") == platform::mrYes) ScaleViewForPrint(pixelsPerInch);
+    if (DebugOn() && AskAtMouse("print to scale?") == platform::mrYes)
+      ScaleViewForPrint(pixelsPerInch);
     const int lineWidth = 2;
     auto pass = [&](auto wanted, uint32_t colour) {
       for (Curve* c = st.panel->firstCurve; c; c = c->next) {

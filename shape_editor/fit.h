@@ -12,11 +12,36 @@
 #include "shape_editor/FitShap2.h"
 
 // Keys as the form passes them.
-enum class ShapeKey { Other, F9, Escape, Delete, Enter, PageUp, PageDown, Left, Right, Up, Down, Ctrl };
-
+enum class ShapeKey {
+  Other,
+  F9,
+  Escape,
+  Delete,
+  Enter,
+  PageUp,
+  PageDown,
+  Left,
+  Right,
+  Up,
+  Down,
+  Ctrl
+};
 
 // The window's number edits; each belongs to one mode (the add tool's to panel mode).
-enum class FitEditId { None, EditX, EditY, EditR, EditL, EditOut, EditIn, EditH, EditV, EditAdd1, EditAdd2, EditAdd3 };
+enum class FitEditId {
+  None,
+  EditX,
+  EditY,
+  EditR,
+  EditL,
+  EditOut,
+  EditIn,
+  EditH,
+  EditV,
+  EditAdd1,
+  EditAdd2,
+  EditAdd3
+};
 // 0 panel, 1 curve, 2 seam mode.
 int ModeOfEdit(FitEditId edit);
 
@@ -35,8 +60,8 @@ struct FitWindowState {
   std::string PanelNum;
   bool PanelNumBlue = false;
   bool ShowAllVisible = false;
-  bool addToolbarOpen = false; // Panel2
-  bool zoomPanelOpen = false;  // Panel1
+  bool addToolbarOpen = false;  // Panel2
+  bool zoomPanelOpen = false;   // Panel1
   int addTool = 0;              // the tool last used (FitAdd.h)
   bool toolButtonsShown = true; // all nine, until one is chosen
   int quarterTurns = 0;
@@ -52,7 +77,7 @@ struct FitWindowState {
   bool menusEnabled = true;
   FitEditId lastFocusedEdit = FitEditId::EditX;
   FitEditId editBeforeWait = FitEditId::EditX; // the mode's edit focused when the wait began
-  FitEditId focusRequest = FitEditId::None; // for the form to carry out
+  FitEditId focusRequest = FitEditId::None;    // for the form to carry out
   // A right-button release in panel mode with nothing armed or dragged asks the form for the
   // Cut/Copy/Paste popup at that point.
   bool popupRequested = false;

@@ -103,7 +103,7 @@ bool AskCurveType(Curve* curve, uint8_t& type, int32_t& newCount) {
   int r = d.ShowModal();
   QObject::disconnect(d.OK, nullptr, &d, nullptr);
   if (r != mrOk) return false;
-  type = d.SpeedButton2->isChecked() ? SplineCurveType
+  type = d.SpeedButton2->isChecked()   ? SplineCurveType
          : d.SpeedButton3->isChecked() ? BSplineCurveType
                                        : LineCurveType;
   newCount = CurveTypeNewCount(opened, field);
@@ -421,7 +421,8 @@ bool AskRotation(const std::string& prompt, const std::string& help, double& ang
   TGetFitRotate& d = GetFitRotate();
   d.Label1->setText(QString::fromStdString(prompt));
   const int base = d.width();
-  const int wide = RotateFormWidth(base, d.Label1->fontMetrics().horizontalAdvance(d.Label1->text()));
+  const int wide =
+      RotateFormWidth(base, d.Label1->fontMetrics().horizontalAdvance(d.Label1->text()));
   d.resize(wide, d.height());
   d.Help->setVisible(!help.empty());
   if (RotateOriginPref.get() > 2 || RotateOriginPref.get() < 0) RotateOriginPref.set(0);
@@ -468,26 +469,34 @@ TShapePref::TShapePref() {
   av->addWidget(SpeedButton1);
   av->addWidget(SpeedButton2);
   snap = new QCheckBox("snap to points", this);
-  snap->setToolTip("when dragging will make the mouse snap to x and y locations of other points in the panel.  Can also be turned on/off using the F9 key on the keyboard");
+  snap->setToolTip("when dragging will make the mouse snap to x and y locations of other points in "
+                   "the panel.  Can also be turned on/off using the F9 key on the keyboard");
   showNet = new QCheckBox("show net", this);
   showNet->setToolTip("draw the net associated with any b-spline curves");
   useLast = new QCheckBox("use the last plot/cut/back style when adding", this);
-  useLast->setToolTip("when adding or pasting a curve it will make sure the curve is the same style(plot or cut) as the previous curve you added or duplicated");
+  useLast->setToolTip("when adding or pasting a curve it will make sure the curve is the same "
+                      "style(plot or cut) as the previous curve you added or duplicated");
   selectedColour = new ColourPanel("selected line color", this);
   selectedColour->setToolTip("colour of selected line (default is green)");
   groupColour = new ColourPanel("group line color", this);
-  groupColour->setToolTip("colour of any other lines which are grouped to the currently selected line (default is magenta)");
+  groupColour->setToolTip("colour of any other lines which are grouped to the currently selected "
+                          "line (default is magenta)");
   TolvenrandCntrlAdjust = new QCheckBox("Ctrl key required to start Adjustment", this);
   TolvenrandCntrlAdjust->setObjectName("TolvenrandCntrlAdjust");
-  TolvenrandCntrlAdjust->setToolTip("need to hold down the Ctrl key on the keyboard to be able to drag points with the mouse.  Recommended because it prevents accidentially adjusting a point by clicking close to it");
+  TolvenrandCntrlAdjust->setToolTip(
+      "need to hold down the Ctrl key on the keyboard to be able to drag points with the mouse.  "
+      "Recommended because it prevents accidentially adjusting a point by clicking close to it");
   duplicateRightAngle = new QCheckBox("Duplicate offset is right angles to line", this);
-  duplicateRightAngle->setToolTip("when duplicating a horizontal or vertical line (Ctrl+D) the duplicated line will be shifted in a direction 90 degrees to the line");
+  duplicateRightAngle->setToolTip(
+      "when duplicating a horizontal or vertical line (Ctrl+D) the duplicated line will be shifted "
+      "in a direction 90 degrees to the line");
   OK = AddButton("OK", mrOk);
   Cancel = AddButton("Cancel", mrCancel);
   int row = 0;
   g->addWidget(axes, row++, 0, 1, 2);
-  for (QWidget* w : std::initializer_list<QWidget*>{snap, showNet, useLast, selectedColour, groupColour,
-                                                    TolvenrandCntrlAdjust, duplicateRightAngle})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{snap, showNet, useLast, selectedColour, groupColour,
+                                       TolvenrandCntrlAdjust, duplicateRightAngle})
     g->addWidget(w, row++, 0, 1, 2);
   g->addWidget(OK, row, 0);
   g->addWidget(Cancel, row, 1);

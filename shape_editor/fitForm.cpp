@@ -28,12 +28,12 @@
 #include "sail/UnitsDia.h"
 #include "shape_editor/FitAdd.h"
 #include "shape_editor/FitAngles.h"
-#include "shape_editor/FitGroup.h"
-#include "shape_editor/FitNFP.h"
 #include "shape_editor/FitCommands.h"
 #include "shape_editor/FitDialogs.h"
-#include "shape_editor/FitTools.h"
 #include "shape_editor/FitEdit.h"
+#include "shape_editor/FitGroup.h"
+#include "shape_editor/FitNFP.h"
+#include "shape_editor/FitTools.h"
 #include "shape_editor/RoundCorner.h"
 #include "shape_editor/fit.h"
 
@@ -188,7 +188,8 @@ Tfitshap::Tfitshap() {
   connect(WindowMenu, &QMenu::aboutToShow, this, [this] {
     const ShapeEditorState& st = ShapeEditor;
     bool panelMode = st.mode == PanelEditMode;
-    for (QAction* a : {New1, DevelopPanel, Reflectpanel, ScalePanel, rotatePanel, flipPanelH, FlipPanelVert})
+    for (QAction* a :
+         {New1, DevelopPanel, Reflectpanel, ScalePanel, rotatePanel, flipPanelH, FlipPanelVert})
       a->setEnabled(panelMode);
     BluePanel1->setEnabled(panelMode && st.panel && st.panel->panelKind != BluePanel);
     Curve* c = st.curve;
@@ -465,7 +466,8 @@ Tfitshap::Tfitshap() {
   EditAdd1 = NewEdit("EditAdd1", Panel2);
   EditAdd2 = NewEdit("EditAdd2", Panel2);
   EditAdd3 = NewEdit("EditAdd3", Panel2);
-  for (auto [label, edit] : {std::pair{Label8, EditAdd1}, {Label9, EditAdd2}, {Label10, EditAdd3}}) {
+  for (auto [label, edit] :
+       {std::pair{Label8, EditAdd1}, {Label9, EditAdd2}, {Label10, EditAdd3}}) {
     tools->addWidget(label);
     tools->addWidget(edit);
     connect(edit, &QLineEdit::editingFinished, this, [this] { SyncAddParameters(false); });
@@ -662,16 +664,16 @@ void Tfitshap::ShowControls() {
   if (c) penStyle->setCurrentIndex(c->penStyle > 2 ? 2 : c->penStyle);
   bool joined = c && HasPointArray(c) &&
                 (c->isOutline || NeighbourAt(const_cast<Curve*>(c), st.atStart) != nullptr);
-  bool lineWithPoints = c && (c->curveType == LineCurveType || c->curveType == BSplineCurveType) &&
-                        c->line.count > 2;
+  bool lineWithPoints =
+      c && (c->curveType == LineCurveType || c->curveType == BSplineCurveType) && c->line.count > 2;
   tangentStyle->setVisible(panelMode && lineWithPoints && joined);
   if (c) {
     bool tan = st.atStart ? c->tangentAtStart() : c->tangentAtEnd();
     bool right = st.atStart ? c->rightAngleAtStart() : c->rightAngleAtEnd();
     tangentStyle->setCurrentIndex(tan ? 1 : right ? 2 : 0);
   }
-  bool showR = panelMode && (IsMark(c) || (c && c->curveType == SplineCurveType &&
-                                           c->spline.count == 3));
+  bool showR =
+      panelMode && (IsMark(c) || (c && c->curveType == SplineCurveType && c->spline.count == 3));
   LabelR->setVisible(showR);
   EditR->setVisible(showR);
   L->setVisible(panelMode && !IsMark(c));
@@ -680,7 +682,8 @@ void Tfitshap::ShowControls() {
   EditL->setEnabled(st.lengthCheck);
   inCheck->setChecked(st.innerCheck);
   EditIn->setEnabled(st.innerCheck);
-  bool lengthButtons = L->isVisibleTo(this) && st.lengthCheck && c && NeighbourAt(const_cast<Curve*>(c), st.atStart);
+  bool lengthButtons =
+      L->isVisibleTo(this) && st.lengthCheck && c && NeighbourAt(const_cast<Curve*>(c), st.atStart);
   lengthSameDir->setVisible(lengthButtons && st.lengthSameDir);
   lengthNotSameDir->setVisible(lengthButtons && !st.lengthSameDir);
   instructions->setVisible(panelMode);
@@ -731,24 +734,36 @@ void Tfitshap::ShowControls() {
 
 QLineEdit* Tfitshap::EditOf(int id) const {
   switch (static_cast<FitEditId>(id)) {
-  case FitEditId::EditX: return EditX;
-  case FitEditId::EditY: return EditY;
-  case FitEditId::EditR: return EditR;
-  case FitEditId::EditL: return EditL;
-  case FitEditId::EditOut: return EditOut;
-  case FitEditId::EditIn: return EditIn;
-  case FitEditId::EditH: return EditH;
-  case FitEditId::EditV: return EditV;
-  case FitEditId::EditAdd1: return EditAdd1;
-  case FitEditId::EditAdd2: return EditAdd2;
-  case FitEditId::EditAdd3: return EditAdd3;
-  default: return nullptr;
+  case FitEditId::EditX:
+    return EditX;
+  case FitEditId::EditY:
+    return EditY;
+  case FitEditId::EditR:
+    return EditR;
+  case FitEditId::EditL:
+    return EditL;
+  case FitEditId::EditOut:
+    return EditOut;
+  case FitEditId::EditIn:
+    return EditIn;
+  case FitEditId::EditH:
+    return EditH;
+  case FitEditId::EditV:
+    return EditV;
+  case FitEditId::EditAdd1:
+    return EditAdd1;
+  case FitEditId::EditAdd2:
+    return EditAdd2;
+  case FitEditId::EditAdd3:
+    return EditAdd3;
+  default:
+    return nullptr;
   }
 }
 
 QPushButton* Tfitshap::ToolButton(int tool) const {
-  QPushButton* const buttons[AddToolCount] = {crossButton,   circleButton,  LineButton,
-                                              cornerButton,  bsplineButton, AddTextButton,
+  QPushButton* const buttons[AddToolCount] = {crossButton,   circleButton,   LineButton,
+                                              cornerButton,  bsplineButton,  AddTextButton,
                                               AddRectButton, AddAngleButton, AddSlotButton};
   return buttons[std::clamp(tool, 0, AddToolCount - 1)];
 }
@@ -801,7 +816,8 @@ bool Tfitshap::SyncPanelEdits(bool show) {
     return true;
   }
   SyncLengthEdit(this, EditX, false, untouched, valid, x, 0, 100000, -100000);
-  if (untouched && valid) SyncLengthEdit(this, EditY, false, untouched, valid, y, 0, 100000, -100000);
+  if (untouched && valid)
+    SyncLengthEdit(this, EditY, false, untouched, valid, y, 0, 100000, -100000);
   if (!valid) {
     SyncPanelEdits(true);
     return false;
@@ -958,18 +974,34 @@ bool Tfitshap::HandleKey(QKeyEvent* e) {
   if (!isVisible()) return false;
   ShapeKey key = ShapeKey::Other;
   switch (e->key()) {
-  case Qt::Key_F9: key = ShapeKey::F9; break;
-  case Qt::Key_Delete: key = ShapeKey::Delete; break;
-  case Qt::Key_Control: key = ShapeKey::Ctrl; break;
-  case Qt::Key_Escape: key = ShapeKey::Escape; break;
-  case Qt::Key_PageUp: key = ShapeKey::PageUp; break;
-  case Qt::Key_PageDown: key = ShapeKey::PageDown; break;
-  case Qt::Key_Left: key = ShapeKey::Left; break;
-  case Qt::Key_Right: key = ShapeKey::Right; break;
+  case Qt::Key_F9:
+    key = ShapeKey::F9;
+    break;
+  case Qt::Key_Delete:
+    key = ShapeKey::Delete;
+    break;
+  case Qt::Key_Control:
+    key = ShapeKey::Ctrl;
+    break;
+  case Qt::Key_Escape:
+    key = ShapeKey::Escape;
+    break;
+  case Qt::Key_PageUp:
+    key = ShapeKey::PageUp;
+    break;
+  case Qt::Key_PageDown:
+    key = ShapeKey::PageDown;
+    break;
+  case Qt::Key_Left:
+    key = ShapeKey::Left;
+    break;
+  case Qt::Key_Right:
+    key = ShapeKey::Right;
+    break;
   case Qt::Key_Up:
   case Qt::Key_Down: {
     // Between the edits of the group on show, wrapping.
-    QWidget* group = FitWin.addToolbarOpen                 ? Panel2
+    QWidget* group = FitWin.addToolbarOpen               ? Panel2
                      : ShapeEditor.mode == SeamEditMode  ? TabControl2
                      : ShapeEditor.mode == CurveEditMode ? TabControl3
                                                          : TabControl1;
@@ -1110,7 +1142,8 @@ bool ShowRadiusDialog(RadiusDialogRequest& r) {
   SyncLengthEdit(&d, d.size, true, untouched, valid, value, 0, 1000000, 0.1);
   auto showLargest = [&d, &r] {
     std::string text;
-    LengthToStr(LengthUnit.get(), Decimals.get(), 0, LargestCornerSize(r, d.Kind(), d.Measure()), text);
+    LengthToStr(LengthUnit.get(), Decimals.get(), 0, LargestCornerSize(r, d.Kind(), d.Measure()),
+                text);
     d.Label1->setText(platform::ToQString(text));
     d.size->setFocus();
   };

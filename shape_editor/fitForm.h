@@ -67,7 +67,8 @@ public:
   QAction *PopupCut, *PopupCopy, *PopupPaste;
   QAction *ScalePanel, *rotatePanel, *flipPanelH, *FlipPanelVert, *Reflectpanel, *ChangeRoundItem,
       *New1, *DevelopPanel, *BluePanel1, *Cut1, *Copy2, *Paste2, *Dupl, *Cutsingle1;
-  QAction *units, *zoom2, *unzoom2, *viewplotback, *viewplot, *undoItem, *redoItem, *Add1, *PrintItem;
+  QAction *units, *zoom2, *unzoom2, *viewplotback, *viewplot, *undoItem, *redoItem, *Add1,
+      *PrintItem;
 
   // The editor draws on this form's canvas and tells it when its controls must follow.
   void BindEditor();
@@ -105,9 +106,9 @@ ThpPrintDia& ShapePrintDialog();
 class TRadiusDia : public platform::Form {
 public:
   TRadiusDia();
-  QGroupBox* RadioGroup1;   // "chamfer", "arc", "b-spline"
-  QButtonGroup* kindGroup;  // its buttons by kind
-  QPushButton* SpeedButton[6]; // 1 to 3 the arc's measures, 4 to 6 the chamfer's
+  QGroupBox* RadioGroup1;        // "chamfer", "arc", "b-spline"
+  QButtonGroup* kindGroup;       // its buttons by kind
+  QPushButton* SpeedButton[6];   // 1 to 3 the arc's measures, 4 to 6 the chamfer's
   QButtonGroup* measureGroup[2]; // 0 arc and b-spline, 1 chamfer
   QWidget* measurePage[2];
   QStackedLayout* measureStack;

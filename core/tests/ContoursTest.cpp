@@ -212,17 +212,17 @@ TEST(ContoursTest, ClosedTurnSumCountsWholeTurnsAsTheArcTangentsAddUp) {
   const std::vector<std::vector<Point2D>> runs = {
       {},
       {{1, 0}},
-      {{1, 0}, {0, 1}, {-1, 0}, {0, -1}},                    // anticlockwise square
-      {{0, -1}, {-1, 0}, {0, 1}, {1, 0}},                    // clockwise
-      {{1, 0}, {-1, 0}},                                     // there and straight back
-      {{1, 0}, {-1, -tiny}},                                 // back, its arc tangent -180
+      {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}, // anticlockwise square
+      {{0, -1}, {-1, 0}, {0, 1}, {1, 0}}, // clockwise
+      {{1, 0}, {-1, 0}},                  // there and straight back
+      {{1, 0}, {-1, -tiny}},              // back, its arc tangent -180
       {{1, tiny}, {-1, 0}, {1, -tiny}, {-1, 0}},
-      {{1, 1e-7}, {-1, 1e-7}, {1, 0}},                       // back across the axis
-      {{1, 0}, {1e-7, 1}, {-1, -1}},                         // within a millionth of a right angle
+      {{1, 1e-7}, {-1, 1e-7}, {1, 0}}, // back across the axis
+      {{1, 0}, {1e-7, 1}, {-1, -1}},   // within a millionth of a right angle
       {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}, // twice round
-      {{3, 0}, {-1, 2}, {-1, -2}, {3, 0}, {-1, 2}, {-1, -2}},              // a figure eight
-      {{1, 0}, {0, 0}, {0, 1}, {-1, 0}},                     // a direction of no length
-      {{1, 0}, {NAN, 1}, {-1, 0}},                           // not a number
+      {{3, 0}, {-1, 2}, {-1, -2}, {3, 0}, {-1, 2}, {-1, -2}},               // a figure eight
+      {{1, 0}, {0, 0}, {0, 1}, {-1, 0}}, // a direction of no length
+      {{1, 0}, {NAN, 1}, {-1, 0}},       // not a number
   };
   for (size_t k = 0; k < runs.size(); ++k) {
     double plain = PlainTurnSum(runs[k]);

@@ -393,19 +393,22 @@ TEST(JobState, TheFirstCodeStaysAcrossThreads) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
       threads.emplace_back([&, t] {
-        while (!go) std::this_thread::yield();
+        while (!go)
+          std::this_thread::yield();
         for (int i = 0; i < 200; ++i) {
           SetFirstError(t + 1);
           seen[t].push_back(JobStateWord());
         }
       });
     go = true;
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+      th.join();
     const uint16_t kept = JobStateWord();
     EXPECT_GE(kept, 1);
     EXPECT_LE(kept, 6);
     for (const auto& s : seen)
-      for (uint16_t v : s) ASSERT_EQ(kept, v);
+      for (uint16_t v : s)
+        ASSERT_EQ(kept, v);
   }
   SetJobStateWord(0);
 }

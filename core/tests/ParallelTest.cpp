@@ -7,8 +7,8 @@
 #include <atomic>
 #include <filesystem>
 #include <new>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "core/Globals.h"
@@ -100,7 +100,6 @@ TEST(ParallelFor, WorksInAForkedChild) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
-
 
 // The threads of this process.
 size_t Threads() {

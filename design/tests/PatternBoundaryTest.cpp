@@ -100,8 +100,8 @@ TEST(PatternBoundary, OnlyTheFirstFourCrossingsAreKept) {
   // the edges at x = 50 and x = 0 are not seen.
   PatternBoundary* b = nullptr;
   NewBoundary(b);
-  const Point2D pts[] = {{0, 0},  {10, 0}, {10, 50}, {20, 50}, {20, 0}, {30, 0},
-                         {30, 50}, {40, 50}, {40, 0}, {50, 0},  {50, 100}, {0, 100}};
+  const Point2D pts[] = {{0, 0},   {10, 0},  {10, 50}, {20, 50}, {20, 0},   {30, 0},
+                         {30, 50}, {40, 50}, {40, 0},  {50, 0},  {50, 100}, {0, 100}};
   for (const Point2D& p : pts)
     AddBoundaryPoint(b, p, 1, 0, 0);
   int32_t fi = 0, li = 0;

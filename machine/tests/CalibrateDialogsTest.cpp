@@ -24,8 +24,9 @@ struct CalibrateDialogs : ::testing::Test {
 };
 
 TEST_F(CalibrateDialogs, TheChoosersItemsByMachineType) {
-  const Items cutter = {"XY scale",     "Skew",         "Zero Cutter (stage I)", "   Zero Cutter (stage II)",
-                        "Shift Cutter", "Cutter Bounce"};
+  const Items cutter = {
+      "XY scale",     "Skew",         "Zero Cutter (stage I)", "   Zero Cutter (stage II)",
+      "Shift Cutter", "Cutter Bounce"};
   struct Case {
     int type;
     Items items;
@@ -70,14 +71,16 @@ TEST_F(CalibrateDialogs, TheChooserReturnsTheButtonAndTheItem) {
   };
   const Items items = {"XY scale", "Skew", "Zero Cutter", "Shift Cutter"};
   for (const Case& c : cases) {
-    uitest::Answer([&c](platform::Form& f) {
-      auto& d = static_cast<TCalibrateDialog&>(f);
-      ASSERT_EQ(4u, d.itemButtons.size());
-      EXPECT_EQ("Shift Cutter", d.itemButtons[3]->text().toStdString());
-      EXPECT_TRUE(d.itemButtons[1]->isChecked());
-      d.itemButtons[3]->setChecked(true);
-      (d.*c.button)->click();
-    }, "TCalibrateDialog");
+    uitest::Answer(
+        [&c](platform::Form& f) {
+          auto& d = static_cast<TCalibrateDialog&>(f);
+          ASSERT_EQ(4u, d.itemButtons.size());
+          EXPECT_EQ("Shift Cutter", d.itemButtons[3]->text().toStdString());
+          EXPECT_TRUE(d.itemButtons[1]->isChecked());
+          d.itemButtons[3]->setChecked(true);
+          (d.*c.button)->click();
+        },
+        "TCalibrateDialog");
     int index = 1;
     EXPECT_EQ(c.result, RunCalibrateDialog(items, index));
     EXPECT_EQ(3, index);
@@ -91,17 +94,19 @@ void Type(TCalib& d, const char* text) {
 
 TEST_F(CalibrateDialogs, AMeasurementOutOfRangeIsRefused) {
   // 250 mm away from the proposed 3000 is refused with the range message; 199 mm is taken.
-  uitest::Answer([](platform::Form& f) {
-    auto& d = static_cast<TCalib&>(f);
-    EXPECT_EQ("3000mm", d.Edit1->text().toStdString());
-    Type(d, "3250");
-    uitest::AnswerMessage("outside range", platform::mrOk);
-    d.OK->click();
-    EXPECT_EQ(platform::mrNone, d.ModalResult());
-    Type(d, "3199");
-    d.OK->click();
-    d.OK->click();
-  }, "TCalib");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = static_cast<TCalib&>(f);
+        EXPECT_EQ("3000mm", d.Edit1->text().toStdString());
+        Type(d, "3250");
+        uitest::AnswerMessage("outside range", platform::mrOk);
+        d.OK->click();
+        EXPECT_EQ(platform::mrNone, d.ModalResult());
+        Type(d, "3199");
+        d.OK->click();
+        d.OK->click();
+      },
+      "TCalib");
   double value = 0;
   EXPECT_TRUE(AskTableMeasurement(1, value, 3200, 2800, 3000));
   EXPECT_EQ(3199, value);
@@ -151,10 +156,12 @@ TEST_F(CalibrateDialogs, TheMoveToWindowPicksACornerOrNothing) {
   for (const Case& c : cases) {
     ParkX.set(0.5);
     ParkY.set(0.5);
-    uitest::Answer([&](platform::Form& f) {
-      EXPECT_EQ(QRect(100, 200, 600, 110), f.geometry());
-      (static_cast<TMoveToDia&>(f).*c.button)->click();
-    }, "TMoveToDia");
+    uitest::Answer(
+        [&](platform::Form& f) {
+          EXPECT_EQ(QRect(100, 200, 600, 110), f.geometry());
+          (static_cast<TMoveToDia&>(f).*c.button)->click();
+        },
+        "TMoveToDia");
     EXPECT_TRUE(RunMoveToWindow(view));
     EXPECT_EQ(c.along, ParkX.get());
     EXPECT_EQ(c.across, ParkY.get());

@@ -116,8 +116,10 @@ TEST_F(Calibration, XYScaleStandardAndBoardBranches) {
     EXPECT_DOUBLE_EQ(asked[2].proposed, c.proposed3);
     EXPECT_DOUBLE_EQ(asked[2].high - asked[2].low, 40);
     EXPECT_NEAR(XScale.get(), c.xScale, Real48Eps);
-    if (IsCalibrationBoardGroup(c.type) && !c.answers[1]) EXPECT_NEAR(XDiffSetting.get(), 7, 1e-9);
-    else EXPECT_NEAR(XDiffSetting.get(), c.xDiff, Real48Eps);
+    if (IsCalibrationBoardGroup(c.type) && !c.answers[1])
+      EXPECT_NEAR(XDiffSetting.get(), 7, 1e-9);
+    else
+      EXPECT_NEAR(XDiffSetting.get(), c.xDiff, Real48Eps);
     EXPECT_NEAR(YScale.get(), c.yScale, Real48Eps);
     EXPECT_EQ(TableLength.get(), 3000);
     EXPECT_EQ(TableWidth.get(), 1000);

@@ -101,7 +101,8 @@ struct CarrSession : CarrSettings {
   }
   std::vector<int> Codes() const {
     std::vector<int> codes;
-    for (const auto& c : board.Records().commands) codes.push_back(c.code);
+    for (const auto& c : board.Records().commands)
+      codes.push_back(c.code);
     return codes;
   }
 };
@@ -117,14 +118,17 @@ TEST(CarrEncoding, WordsBytesAndTheClampedWord) {
     int32_t value;
     uint16_t word;
   } words[] = {{-1, 0x8001}, {0, 0}, {32767, 0x7FFF}, {-1000, 0x83E8}, {1000, 0x03E8}};
-  for (auto c : words) EXPECT_EQ(c.word, CarrSignedWordOf(c.value)) << c.value;
+  for (auto c : words)
+    EXPECT_EQ(c.word, CarrSignedWordOf(c.value)) << c.value;
   EXPECT_EQ(0x81, CarrSignedByteOf(-1));
   EXPECT_EQ(0x7F, CarrSignedByteOf(127));
   struct Clamp {
     int64_t value;
     uint16_t word;
-  } clamps[] = {{0, 1}, {-5, 1}, {1, 1}, {300, 300}, {65535, 65535}, {65536, 65535}, {70000, 65535}};
-  for (auto c : clamps) EXPECT_EQ(c.word, CarrClampedWordOf(c.value)) << c.value;
+  } clamps[] = {{0, 1},         {-5, 1},        {1, 1},        {300, 300},
+                {65535, 65535}, {65536, 65535}, {70000, 65535}};
+  for (auto c : clamps)
+    EXPECT_EQ(c.word, CarrClampedWordOf(c.value)) << c.value;
 }
 
 TEST_F(CarrSettings, ShortThenLongLineFillThreeFramesAndLeaveOneByte) {
@@ -132,8 +136,10 @@ TEST_F(CarrSettings, ShortThenLongLineFillThreeFramesAndLeaveOneByte) {
   QueuedValues = 0;
   CanBuffer.count = 0;
   // A 9-byte short line and a 16-byte line: the 25th byte waits in the buffer.
-  for (int i = 0; i < 9; ++i) CanBufferAddByte(static_cast<uint8_t>(i));
-  for (int i = 0; i < 16; ++i) CanBufferAddByte(static_cast<uint8_t>(i));
+  for (int i = 0; i < 9; ++i)
+    CanBufferAddByte(static_cast<uint8_t>(i));
+  for (int i = 0; i < 16; ++i)
+    CanBufferAddByte(static_cast<uint8_t>(i));
   EXPECT_EQ(24, QueuedValues.load());
   EXPECT_EQ(1, CanBuffer.count);
   EXPECT_FALSE(ThreadRunning.load());
@@ -186,7 +192,8 @@ TEST_F(CarrSession, ConfigurationFramesAfterConnecting) {
       {31, 0, 1, 12, 12, 10, 20}, {31, 1, 1, 0x07, 0xD0, 0, 240}, {31, 5, 1, 1, 1, 0, 0}};
   const sim::CarrRecords r = board.Records();
   ASSERT_LE(want.size(), r.directFrames.size());
-  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], r.directFrames[i]) << i;
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(want[i], r.directFrames[i]) << i;
   EXPECT_EQ(1, r.connections);
 }
 
@@ -281,7 +288,8 @@ TEST_F(CarrSession, ACuspTurnLiftsTurnsAndLowersTheKnifeASmallerOneKeepsItDown) 
     } else {
       // The head turns during the first line of the cut, which leads to the second: only
       // lines and block ends lie between knife down and up.
-      for (auto it = down + 1; it != up; ++it) EXPECT_TRUE(*it == 0 || *it == 1 || *it == 3) << *it;
+      for (auto it = down + 1; it != up; ++it)
+        EXPECT_TRUE(*it == 0 || *it == 1 || *it == 3) << *it;
       EXPECT_EQ(turn, board.Records().z);
     }
   }
@@ -322,7 +330,8 @@ TEST_F(CarrSettings, TheZHomeOffsetIsTakenUntilCancel) {
   {
     sim::CarrSim board(SimCom);
     board.Start();
-    uitest::AnswerMessage("The following \"Z-home offset\" dialogue will repeatedly appear", platform::mrOk);
+    uitest::AnswerMessage("The following \"Z-home offset\" dialogue will repeatedly appear",
+                          platform::mrOk);
     for (double v : {30.0, 42.0}) {
       uitest::Answer([v](platform::Form& form) {
         auto& d = dynamic_cast<TGetReal&>(form);
@@ -340,7 +349,8 @@ TEST_F(CarrSettings, TheZHomeOffsetIsTakenUntilCancel) {
     EXPECT_EQ(1, BackupPlot.get());
     // Each value: knife up, then down again to show where the blade points.
     int downs = 0;
-    for (const auto& c : board.Records().commands) downs += c.code == 8 && c.operands[0] == 1;
+    for (const auto& c : board.Records().commands)
+      downs += c.code == 8 && c.operands[0] == 1;
     EXPECT_EQ(2, downs);
   }
   MachineType.set(11);
@@ -359,7 +369,8 @@ namespace {
 struct CarrRun {
   sim::CarrSim board{SimCom};
   explicit CarrRun(const std::function<void(sim::CarrSim&)>& configure = {}) {
-    for (int axis : {1, 2, 3}) CarrAxes[axis].present = true;
+    for (int axis : {1, 2, 3})
+      CarrAxes[axis].present = true;
     if (configure) configure(board);
     board.Start();
   }
@@ -386,7 +397,7 @@ TEST_F(CarrSettings, TheReHomeCheckCountsLogsAndShowsTheTemperatures) {
   HomeOffFabric.set(0);
   struct Case {
     bool diagnostics;
-    int yOff; // steps the drives stand off the driver's position in y before the check
+    int yOff;            // steps the drives stand off the driver's position in y before the check
     const char* message; // "" for none
   } cases[] = {
       {true, 0, "accuracy : x=0.00mm , y=0.00mm , z=0.00degrees \r temperature = 40C , 41C , 42C"},

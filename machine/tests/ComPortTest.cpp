@@ -76,9 +76,9 @@ TEST(CloseCommPort, ClearsRtsThenCloses) {
   auto events = ports.last->events;
   auto t0 = std::chrono::steady_clock::now();
   CloseCommPort();
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - t0)
-                .count();
+  auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+          .count();
   EXPECT_EQ((std::vector<std::string>{"rts 0", "close"}), *events);
   EXPECT_GE(ms, 100);
   EXPECT_EQ(nullptr, ComHandle());
@@ -147,7 +147,8 @@ TEST_F(PtyPort, AllByteValuesCrossUnchangedAtTheOddBaudRates) {
     MachineType.set(static_cast<uint8_t>(type));
     ASSERT_TRUE(OpenCommPort(6)) << slavePath;
     uint8_t all[256];
-    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+      all[i] = static_cast<uint8_t>(i);
     ASSERT_TRUE(WriteBytes(all, 256));
     std::vector<uint8_t> got;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -157,7 +158,8 @@ TEST_F(PtyPort, AllByteValuesCrossUnchangedAtTheOddBaudRates) {
       if (n > 0) got.insert(got.end(), buf, buf + n);
     }
     ASSERT_EQ(256u, got.size());
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(i, got[i]);
+    for (int i = 0; i < 256; ++i)
+      ASSERT_EQ(i, got[i]);
     ASSERT_EQ(256, ::write(master, all, 256));
     for (int i = 0; i < 256; ++i) {
       uint8_t b = 0;

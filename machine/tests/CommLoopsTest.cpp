@@ -25,8 +25,8 @@ class CarrDrivesSim : public sim::BoardSim {
 public:
   using BoardSim::BoardSim;
   std::vector<std::vector<uint8_t>> frames;
-  int blockDoneAfter = -1;   // frames after which identifier 29 reports a block done
-  int statusAfter = -1;      // frames after which the drives send their status
+  int blockDoneAfter = -1; // frames after which identifier 29 reports a block done
+  int statusAfter = -1;    // frames after which the drives send their status
   std::vector<int> drives{1, 2};
   bool pauseAtStart = false; // 127 before anything, 128 some 100 ms later
   int bytesWhilePaused = 0;
@@ -111,7 +111,8 @@ struct Loops : ::testing::Test {
 
 std::vector<int> Iota(int n) {
   std::vector<int> v(n);
-  for (int i = 0; i < n; ++i) v[i] = i;
+  for (int i = 0; i < n; ++i)
+    v[i] = i;
   return v;
 }
 
@@ -128,7 +129,8 @@ TEST_F(Loops, PlexoReplyGroupOutOfOrderCompletesNothing) {
   Open(19);
   for (int k = 0; k < 2; ++k) {
     Trace(k);
-    for (int i = 0; i < 300; ++i) writebyte(static_cast<uint8_t>(1 + (k + i) % 200));
+    for (int i = 0; i < 300; ++i)
+      writebyte(static_cast<uint8_t>(1 + (k + i) % 200));
     NextBuff(false);
   }
   NextBuff(true);

@@ -22,7 +22,7 @@ constexpr int SimCom = 9;
 struct JobRun : ::testing::Test {
   uint8_t savedType = MachineType.get();
   uint8_t savedEcho = QuintarUSB.get();
-  std::vector<int> retired; // resume counts of the traces in the order they were retired
+  std::vector<int> retired;  // resume counts of the traces in the order they were retired
   std::vector<uint8_t> sent; // the low bytes queued, in order
   size_t jobBytes = 0;       // of which the job's own, before the final block
   SegmentDrawer savedDrawer;
@@ -66,13 +66,15 @@ struct JobRun : ::testing::Test {
       uint8_t b = static_cast<uint8_t>(1 + (index * 7 + i) % 250);
       writebyte(b);
     }
-    for (int i = 1; i <= Staging.count; ++i) sent.push_back(static_cast<uint8_t>(Staging.entries[i]));
+    for (int i = 1; i <= Staging.count; ++i)
+      sent.push_back(static_cast<uint8_t>(Staging.entries[i]));
     if (serialBoard) serialBoard->ExpectBlock(Staging.count);
     NextBuff(false);
   }
 
   void RunJob(int blocks, int values = 300) {
-    for (int k = 0; k < blocks; ++k) QueueBlock(k, values);
+    for (int k = 0; k < blocks; ++k)
+      QueueBlock(k, values);
     size_t before = sent.size();
     int staged = Staging.count;
     (void)staged;
@@ -86,7 +88,8 @@ struct JobRun : ::testing::Test {
     std::vector<uint8_t> last;
     ForEachQueuedBlock([&](const SendBlock& b) {
       if (b.next) return;
-      for (uint16_t e : b.entries) last.push_back(static_cast<uint8_t>(e));
+      for (uint16_t e : b.entries)
+        last.push_back(static_cast<uint8_t>(e));
     });
     sent.insert(sent.end(), last.begin(), last.end());
     if (serialBoard) serialBoard->ExpectBlock(static_cast<int>(last.size()));
@@ -97,7 +100,8 @@ struct JobRun : ::testing::Test {
 
 std::vector<int> Iota(int n) {
   std::vector<int> v(n);
-  for (int i = 0; i < n; ++i) v[i] = i;
+  for (int i = 0; i < n; ++i)
+    v[i] = i;
   return v;
 }
 
@@ -214,10 +218,12 @@ TEST_F(JobRun, PlexoFramesCarry127BytesTheirSumAndFlags) {
   ASSERT_GE(board.frames.size(), 2u);
   // The accepted frames hold the stream in order; only the final frame repeats bytes.
   std::vector<uint8_t> data;
-  for (const auto& f : board.frames) data.insert(data.end(), f.begin(), f.begin() + 127);
+  for (const auto& f : board.frames)
+    data.insert(data.end(), f.begin(), f.begin() + 127);
   ASSERT_GE(data.size(), sent.size());
   EXPECT_TRUE(std::equal(sent.begin(), sent.end(), data.begin()));
-  for (size_t i = 0; i + 1 < board.frames.size(); ++i) EXPECT_EQ(0, board.frames[i][127]);
+  for (size_t i = 0; i + 1 < board.frames.size(); ++i)
+    EXPECT_EQ(0, board.frames[i][127]);
   EXPECT_EQ(2, board.frames.back()[127]);
   EXPECT_EQ(1, LastCommRunStats().resends);
   EXPECT_EQ(1, LastCommRunStats().successfulResends);
@@ -239,7 +245,8 @@ TEST_F(JobRun, PlexoWaitsForALateBlockInsteadOfSendingStaleBytes) {
   // The first byte after a block of 5,001 values starts the thread; the next block is queued
   // only after the thread has run dry.
   QueueBlock(0, 5001);
-  for (int i = 0; i < 10; ++i) writebyte(static_cast<uint8_t>(200 + i));
+  for (int i = 0; i < 10; ++i)
+    writebyte(static_cast<uint8_t>(200 + i));
   // Only a guard against a hang: the frames come as fast as the machine lets them.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   // The test is the producer here, on the main thread: it serves the thread's calls.
@@ -249,12 +256,14 @@ TEST_F(JobRun, PlexoWaitsForALateBlockInsteadOfSendingStaleBytes) {
        std::chrono::steady_clock::now() < until;)
     platform::ProcessMainThreadCalls();
   EXPECT_EQ(39u, board.frames.size()) << board.Transcript().substr(0, 300);
-  for (int i = 1; i <= Staging.count; ++i) sent.push_back(static_cast<uint8_t>(Staging.entries[i]));
+  for (int i = 1; i <= Staging.count; ++i)
+    sent.push_back(static_cast<uint8_t>(Staging.entries[i]));
   NextBuff(false);
   FinishJobStreamRecordingFinal(0);
   board.Stop();
   std::vector<uint8_t> data;
-  for (const auto& f : board.frames) data.insert(data.end(), f.begin(), f.begin() + 127);
+  for (const auto& f : board.frames)
+    data.insert(data.end(), f.begin(), f.begin() + 127);
   ASSERT_GE(data.size(), sent.size());
   EXPECT_TRUE(std::equal(sent.begin(), sent.end(), data.begin()));
 }
@@ -291,13 +300,15 @@ TEST_F(JobRun, CutterWithAndWithoutEchoResendsFromTheResendPoint) {
     board.Stop();
     EXPECT_EQ(0, board.badSums) << echo;
     std::vector<uint8_t> data;
-    for (const auto& f : board.frames) data.insert(data.end(), f.begin(), f.end());
+    for (const auto& f : board.frames)
+      data.insert(data.end(), f.begin(), f.end());
     ASSERT_GE(data.size(), jobBytes) << echo;
     EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + jobBytes, data.begin())) << echo;
     EXPECT_EQ(1, LastCommRunStats().resends) << echo;
     EXPECT_EQ(0, StopWord.load()) << echo;
     EXPECT_EQ(0, JobStateWord()) << echo;
-    for (int sum : board.sums) EXPECT_EQ(0, sum & 0x8000);
+    for (int sum : board.sums)
+      EXPECT_EQ(0, sum & 0x8000);
     FreeDrawnSegmentQueue();
   }
 }
@@ -314,7 +325,8 @@ TEST_F(JobRun, CutterSetsTheStopBitInTheFirstFrameAfterAStopRequestOnly) {
   board.Stop();
   ASSERT_GE(board.sums.size(), 1u);
   EXPECT_NE(0, board.sums[0] & 0x8000);
-  for (size_t i = 1; i < board.sums.size(); ++i) EXPECT_EQ(0, board.sums[i] & 0x8000);
+  for (size_t i = 1; i < board.sums.size(); ++i)
+    EXPECT_EQ(0, board.sums[i] & 0x8000);
   EXPECT_EQ(0x55, StopWord.load());
   EXPECT_EQ(2, JobStateWord());
 }
@@ -390,7 +402,8 @@ TEST(CommThreadStress, ProducerAndThreadLoseNoBlock) {
   std::thread producer([&] {
     for (int k = 0; k < 2000; ++k) {
       int values = 300 + k % 40;
-      for (int i = 0; i < values; ++i) writebyte(static_cast<uint8_t>(k + i));
+      for (int i = 0; i < values; ++i)
+        writebyte(static_cast<uint8_t>(k + i));
       for (int i = 1; i <= Staging.count; ++i)
         produced.push_back(static_cast<uint8_t>(Staging.entries[i]));
       {
@@ -431,7 +444,8 @@ TEST(CommThreadStress, ProducerWaitsAtTheQueueLimitUntilABlockIsFreed) {
         got -= sizes.front();
         sizes.pop_front();
         hold.unlock();
-        while (!gate) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!gate)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         port.input.push_back(7);
       }
     };
@@ -441,7 +455,8 @@ TEST(CommThreadStress, ProducerWaitsAtTheQueueLimitUntilABlockIsFreed) {
   std::atomic<int> blocksQueued{0};
   std::thread producer([&] {
     for (int k = 0; k < 6; ++k) {
-      for (int i = 0; i < 200000; ++i) writebyte(1);
+      for (int i = 0; i < 200000; ++i)
+        writebyte(1);
       {
         std::lock_guard<std::mutex> hold(sizesLock);
         sizes.push_back(Staging.count);

@@ -36,13 +36,15 @@ bool Contains(const Bytes& hay, const Bytes& needle) {
 
 // Types a number into the number entry and confirms it (the first OK reads the change back).
 void Enter(const std::string& text) {
-  uitest::Answer([text](platform::Form& f) {
-    auto& d = static_cast<TGetReal&>(f);
-    d.Edit1->setText(QString::fromStdString(text));
-    d.Edit1->setModified(true);
-    d.OK->click();
-    d.OK->click();
-  }, "TGetReal");
+  uitest::Answer(
+      [text](platform::Form& f) {
+        auto& d = static_cast<TGetReal&>(f);
+        d.Edit1->setText(QString::fromStdString(text));
+        d.Edit1->setModified(true);
+        d.OK->click();
+        d.OK->click();
+      },
+      "TGetReal");
 }
 
 void EnterEdit(QLineEdit* edit, const char* text) {
@@ -55,13 +57,14 @@ struct CutterCalibration : ::testing::Test {
   Bytes savedFabric = Bytes(FabricRec, FabricRec + FabricRecSize);
   PicPathState savedPath = PicPath;
   // The connection's homing run is the homing unit's and is tested there; here it passes.
-  HomingSteps savedHoming = SetHomingSteps({[] { return true; }, [] { return true; },
-                                            [](double, double) {}});
+  HomingSteps savedHoming =
+      SetHomingSteps({[] { return true; }, [] { return true; }, [](double, double) {}});
   std::filesystem::path folder;
 
   void SetUp() override {
     uitest::ResetModalDriver();
-    folder = std::filesystem::temp_directory_path() / ("cutter-calibration-" + std::to_string(getpid()));
+    folder =
+        std::filesystem::temp_directory_path() / ("cutter-calibration-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     SetDataFolderForTest(folder.string(), folder.string());
@@ -101,7 +104,8 @@ struct CutterCalibration : ::testing::Test {
 
   // The serial board's bytes after its configuration, checksums taken out.
   static Bytes SerialStream(const sim::SerialBoardSim& board) {
-    Bytes after(board.stream.begin() + std::min<size_t>(3, board.stream.size()), board.stream.end());
+    Bytes after(board.stream.begin() + std::min<size_t>(3, board.stream.size()),
+                board.stream.end());
     int group = 3; // the ready exchange began the board's count
     return sim::StripChecksums(after, group);
   }
@@ -134,23 +138,26 @@ TEST_F(CutterCalibration, PenKnifeArithmetic) {
 TEST_F(CutterCalibration, PenKnifeDialogNeedsAllValuesAndStoresThePensOffsets) {
   PenCount.set(3);
   CurrentPen.set(1);
-  for (int i = 1; i <= 3; ++i) PenName(i).set("pen " + std::to_string(i));
-  uitest::Answer([](platform::Form& f) {
-    auto& d = static_cast<TcutterShiftDia&>(f);
-    EXPECT_EQ(3, d.PenList->count());
-    EXPECT_EQ(0, d.PenList->currentIndex());
-    d.PenList->setCurrentIndex(1);
-    EnterEdit(d.EditA, "0");
-    EnterEdit(d.EditB, "9");
-    EnterEdit(d.EditC, "11");
-    d.Ok->click(); // reads the edits back
-    uitest::AnswerMessage("You must enter all values", platform::mrOk);
-    d.Ok->click();
-    EXPECT_EQ(platform::mrNone, d.ModalResult());
-    EnterEdit(d.EditA, "62");
-    d.Ok->click();
-    d.Ok->click();
-  }, "TcutterShiftDia");
+  for (int i = 1; i <= 3; ++i)
+    PenName(i).set("pen " + std::to_string(i));
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = static_cast<TcutterShiftDia&>(f);
+        EXPECT_EQ(3, d.PenList->count());
+        EXPECT_EQ(0, d.PenList->currentIndex());
+        d.PenList->setCurrentIndex(1);
+        EnterEdit(d.EditA, "0");
+        EnterEdit(d.EditB, "9");
+        EnterEdit(d.EditC, "11");
+        d.Ok->click(); // reads the edits back
+        uitest::AnswerMessage("You must enter all values", platform::mrOk);
+        d.Ok->click();
+        EXPECT_EQ(platform::mrNone, d.ModalResult());
+        EnterEdit(d.EditA, "62");
+        d.Ok->click();
+        d.Ok->click();
+      },
+      "TcutterShiftDia");
   EXPECT_TRUE(RunCutterShiftDialog());
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(2, CurrentPen.get());
@@ -163,14 +170,16 @@ TEST_F(CutterCalibration, PenKnifeDialogNeedsAllValuesAndStoresThePensOffsets) {
   EXPECT_EQ(11, c);
 
   // Cancel changes nothing; the last values are offered again.
-  uitest::Answer([](platform::Form& f) {
-    auto& d = static_cast<TcutterShiftDia&>(f);
-    EXPECT_EQ("62mm", d.EditA->text().toStdString());
-    EXPECT_EQ(1, d.PenList->currentIndex());
-    d.PenList->setCurrentIndex(0);
-    EnterEdit(d.EditA, "70");
-    d.Cancel->click();
-  }, "TcutterShiftDia");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = static_cast<TcutterShiftDia&>(f);
+        EXPECT_EQ("62mm", d.EditA->text().toStdString());
+        EXPECT_EQ(1, d.PenList->currentIndex());
+        d.PenList->setCurrentIndex(0);
+        EnterEdit(d.EditA, "70");
+        d.Cancel->click();
+      },
+      "TcutterShiftDia");
   EXPECT_FALSE(RunCutterShiftDialog());
   EXPECT_EQ(2, CurrentPen.get());
   LastPenKnifeMeasurements(a, b, c);
@@ -195,8 +204,11 @@ TEST_F(CutterCalibration, CutterBounceSendsEachValueAndSavesWhenAsked) {
     Bytes sent;
     int down, up; // the fabric's values afterwards
   } cases[] = {
-      {{"30", "40", ""}, true, {0, 8, 3, 0, 9, 3, 0, 8, 3, 0, 9, 4, 0, 8, 4, 0, 9, 4, 0, 9, 4, 0, 50},
-       30, 40},
+      {{"30", "40", ""},
+       true,
+       {0, 8, 3, 0, 9, 3, 0, 8, 3, 0, 9, 4, 0, 8, 4, 0, 9, 4, 0, 9, 4, 0, 50},
+       30,
+       40},
       // Cancel at the first entry still lifts the knife, closes and asks.
       {{""}, false, {0, 9, 5, 0, 50}, 20, 50},
   };
@@ -209,12 +221,16 @@ TEST_F(CutterCalibration, CutterBounceSendsEachValueAndSavesWhenAsked) {
     sim::SerialBoardSim board(SimCom);
     board.Start();
     sim::VirtualClock clock(board);
-    uitest::AnswerMessage("\"Cutter bounce Down\" and \"Cutter bounce Up\" dialogues", platform::mrOk);
+    uitest::AnswerMessage("\"Cutter bounce Down\" and \"Cutter bounce Up\" dialogues",
+                          platform::mrOk);
     for (const std::string& e : c.entries) {
-      if (e.empty()) uitest::AnswerCancel();
-      else Enter(e);
+      if (e.empty())
+        uitest::AnswerCancel();
+      else
+        Enter(e);
     }
-    uitest::AnswerMessage("Do you want to save these values", c.save ? platform::mrYes : platform::mrNo);
+    uitest::AnswerMessage("Do you want to save these values",
+                          c.save ? platform::mrYes : platform::mrNo);
     CutterBounceCalibration();
     board.Stop();
     EXPECT_EQ(0u, uitest::PendingAnswers());
@@ -312,14 +328,16 @@ TEST_F(CutterCalibration, ShiftCutterPatternReachesTheBoardAndTheMeasurementsAre
     uitest::AnswerMessage("This will plot and cut some lines", platform::mrOk);
     Enter("600"); // across
     Enter("400"); // down
-    uitest::Answer([](platform::Form& f) {
-      auto& d = static_cast<TcutterShiftDia&>(f);
-      EnterEdit(d.EditA, "62");
-      EnterEdit(d.EditB, "9");
-      EnterEdit(d.EditC, "11");
-      d.Ok->click();
-      d.Ok->click();
-    }, "TcutterShiftDia");
+    uitest::Answer(
+        [](platform::Form& f) {
+          auto& d = static_cast<TcutterShiftDia&>(f);
+          EnterEdit(d.EditA, "62");
+          EnterEdit(d.EditB, "9");
+          EnterEdit(d.EditC, "11");
+          d.Ok->click();
+          d.Ok->click();
+        },
+        "TcutterShiftDia");
     ShiftCutterCalibration();
   }
   board.Stop();
@@ -347,12 +365,14 @@ TEST_F(CutterCalibration, ZeroCutterStage2CutsBesideThePenLineAndMovesTheZeroByT
     uitest::AnswerMessage("This will repeatedly plot and cut a short line", platform::mrOk);
     Enter("600");
     Enter("400");
-    uitest::Answer([&board](platform::Form& f) {
-      auto& d = static_cast<TzeroCutterDia&>(f);
-      EXPECT_EQ("zero cutter : 12", d.zerocutLabel->text().toStdString());
-      board.Stop(); // the next pass finds no board
-      d.SpeedButton1->click();
-    }, "TzeroCutterDia");
+    uitest::Answer(
+        [&board](platform::Form& f) {
+          auto& d = static_cast<TzeroCutterDia&>(f);
+          EXPECT_EQ("zero cutter : 12", d.zerocutLabel->text().toStdString());
+          board.Stop(); // the next pass finds no board
+          d.SpeedButton1->click();
+        },
+        "TzeroCutterDia");
     uitest::AnswerMessage("COM21", platform::mrOk);
     ZeroCutterStage2();
   }

@@ -43,7 +43,8 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
 DigitisedPanel* Traced(std::initializer_list<DigitisedPoint> points) {
   auto* p = new DigitisedPanel;
   p->name = "1";
-  for (const DigitisedPoint& q : points) p->points[p->count++] = q;
+  for (const DigitisedPoint& q : points)
+    p->points[p->count++] = q;
   return p;
 }
 
@@ -79,9 +80,10 @@ struct DigitiserFixture : ::testing::Test {
       uitest::Answer(
           [&](platform::Form& f) {
             auto& window = static_cast<TEncoder&>(f);
-            EXPECT_TRUE(WaitUntil(
-                [&] { return Digitise.packetsHandled >= static_cast<int>(board.path.size()); }))
-                << board.Transcript() << " failures " << Digitise.failures << " handled " << Digitise.packetsHandled;
+            EXPECT_TRUE(WaitUntil([&] {
+              return Digitise.packetsHandled >= static_cast<int>(board.path.size());
+            })) << board.Transcript()
+                << " failures " << Digitise.failures << " handled " << Digitise.packetsHandled;
             if (act) act(window);
             if (store)
               window.StoreClick();
@@ -107,7 +109,9 @@ TEST(DigitiserPacket, DecodesTheSignedHighByteAndUnwrapsY) {
   struct Case {
     uint8_t high, low, middle;
     int32_t x;
-  } xs[] = {{0xFF, 0xFF, 0xFF, 1}, {0x00, 0x01, 0x00, -1}, {0x01, 0x00, 0x00, -65536},
+  } xs[] = {{0xFF, 0xFF, 0xFF, 1},
+            {0x00, 0x01, 0x00, -1},
+            {0x01, 0x00, 0x00, -65536},
             {0x80, 0x00, 0x00, 128 * 65536}};
   for (const Case& c : xs) {
     EncoderUnwrap unwrap;
@@ -198,7 +202,8 @@ TEST(DigitisedPanelRules, ClicksSnapsAndTheRemovedPointStack) {
   for (const Snap& s : snaps) {
     DigitisedPanel q;
     AppendDigitisedPoint(q, 0, 0, CornerPoint);
-    for (int i = 1; i < s.points - 1; ++i) AppendDigitisedPoint(q, 1000 * i, 500 * (i % 2), CornerPoint);
+    for (int i = 1; i < s.points - 1; ++i)
+      AppendDigitisedPoint(q, 1000 * i, 500 * (i % 2), CornerPoint);
     AppendDigitisedPoint(q, s.endX, 0, FinalPoint);
     ApplyClosingRule(q, 1, 10, 10);
     EXPECT_EQ(s.snaps ? 0 : s.endX, q.points[q.count - 1].x) << s.points << " " << s.endX;
@@ -209,8 +214,10 @@ TEST(DigitisedPanelRules, ClicksSnapsAndTheRemovedPointStack) {
 
   // Twenty-one removals: the 21st is not recorded; undo brings back the 20th, 19th, ...
   DigitisedPanel r;
-  for (int i = 0; i < 30; ++i) AppendDigitisedPoint(r, 10 * i, 0, CornerPoint);
-  for (int i = 0; i < 21; ++i) RemoveDigitisedPoint(r, 0);
+  for (int i = 0; i < 30; ++i)
+    AppendDigitisedPoint(r, 10 * i, 0, CornerPoint);
+  for (int i = 0; i < 21; ++i)
+    RemoveDigitisedPoint(r, 0);
   EXPECT_EQ(9, r.count);
   EXPECT_EQ(20, r.removedCount);
   for (int k = 19; k >= 0; --k) {
@@ -229,7 +236,8 @@ TEST(DigitisedPanelRules, ClicksSnapsAndTheRemovedPointStack) {
 
 TEST(DigitisedPanelRules, InsertCloseAndNames) {
   DigitisedPanel p;
-  for (auto [x, y] : {std::pair{0, 0}, {1000, 0}, {1000, 1000}}) AppendDigitisedPoint(p, x, y, CornerPoint);
+  for (auto [x, y] : {std::pair{0, 0}, {1000, 0}, {1000, 1000}})
+    AppendDigitisedPoint(p, x, y, CornerPoint);
   // Nearest segment with its foot point on it; far from every segment nothing is added.
   EXPECT_TRUE(InsertDigitisedPoint(p, 1010, 500, SplinePoint));
   EXPECT_EQ(4, p.count);
@@ -263,8 +271,8 @@ TEST_F(DigitiserFixture, TracedPanelsBecomeNestPanels) {
     std::vector<DigitisedPoint> points;
     std::vector<DigitisedCircle> circles;
     int16_t kind;
-    int outlineCurves;   // curves with the outline flag
-    int cutCircles;      // circle curves cut as the outline
+    int outlineCurves; // curves with the outline flag
+    int cutCircles;    // circle curves cut as the outline
     int curves;
   } cases[] = {
       // Clockwise (Y up) and closed: an ordinary panel, stored anticlockwise.
@@ -275,8 +283,13 @@ TEST_F(DigitiserFixture, TracedPanelsBecomeNestPanels) {
        4,
        0,
        4},
-      {"single open group", {{0, 0, 0}, {0, 1000, 0}, {1000, 1000, 0}, {1000, 0, 2}}, {},
-       BluePanel, 0, 0, 3},
+      {"single open group",
+       {{0, 0, 0}, {0, 1000, 0}, {1000, 1000, 0}, {1000, 0, 2}},
+       {},
+       BluePanel,
+       0,
+       0,
+       3},
       {"circles only", {}, {{0, 0, 5, 0}, {500, 0, 20, 0}}, BluePanel, 0, 1, 2},
       // A circle larger than the outline group's box takes the outline.
       {"circle around a small square",
@@ -287,14 +300,21 @@ TEST_F(DigitiserFixture, TracedPanelsBecomeNestPanels) {
        1,
        5},
       // Spline points between corners make one fitted curve.
-      {"spline run", {{0, 0, 0}, {500, 300, 1}, {1000, 0, 0}, {1000, 1000, 0}, {0, 0, 2}}, {},
-       OrdinaryPanel, 3, 0, 3},
+      {"spline run",
+       {{0, 0, 0}, {500, 300, 1}, {1000, 0, 0}, {1000, 1000, 0}, {0, 0, 2}},
+       {},
+       OrdinaryPanel,
+       3,
+       0,
+       3},
   };
   for (const Case& c : cases) {
     DigitisedPanel d;
     d.name = c.what;
-    for (const DigitisedPoint& q : c.points) d.points[d.count++] = q;
-    for (const DigitisedCircle& k : c.circles) d.circles[d.circleCount++] = k;
+    for (const DigitisedPoint& q : c.points)
+      d.points[d.count++] = q;
+    for (const DigitisedCircle& k : c.circles)
+      d.circles[d.circleCount++] = k;
     Panel2D* panel = DigitisedToNestPanel(d, 10, 10);
     ASSERT_NE(nullptr, panel) << c.what;
     EXPECT_EQ(c.kind, panel->panelKind) << c.what;
@@ -352,7 +372,8 @@ TEST_F(DigitiserFixture, PuckPathTracesPanelsOverTheLink) {
         EXPECT_EQ(Digitise.current, first.next);
         EXPECT_EQ("2", platform::FromQString(window.Edit1->text()));
         EXPECT_EQ(2, window.ScrollBar1->maximum());
-        for (int i = 0; i < first.next->count; ++i) panel2Y.push_back(first.next->points[i].y);
+        for (int i = 0; i < first.next->count; ++i)
+          panel2Y.push_back(first.next->points[i].y);
       },
       true);
   EXPECT_TRUE(added);
@@ -452,7 +473,8 @@ TEST_F(DigitiserFixture, PreferencesDialogSendsEachChange) {
     EXPECT_NEAR(5.5, DigitiserGapPref.get(), 1e-9);
     EXPECT_EQ(42, DigitiserLedPref.get());
     EXPECT_EQ(30, DigitiserLaserPref.get());
-    const std::vector<Frame> want = {{2, 0x0C, 41}, {2, 0x0C, 42}, {1, 2},     {2, 0x0D, 0x64},
+    const std::vector<Frame> want = {{2, 0x0C, 41},   {2, 0x0C, 42},
+                                     {1, 2},          {2, 0x0D, 0x64},
                                      {2, 0x0E, 0x64}, {4, 5, c.storedBuzzer, 42, 30}};
     ASSERT_TRUE(WaitUntil([&] { return board.Frames().size() >= want.size(); }));
     EXPECT_EQ(want, board.Frames()) << int(c.version);

@@ -35,7 +35,8 @@ TEST(MachineTypes, EachPredicateHoldsForExactlyItsTypes) {
       {"IsHotKnife", IsHotKnife, {15, 16}},
       {"StopReplyInverted", StopReplyInverted, {14, 16, 17}},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.types, TypesWhere(c.predicate)) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.types, TypesWhere(c.predicate)) << c.name;
 }
 
 TEST(MachineTypes, ListTextsInTypeOrder) {

@@ -45,14 +45,17 @@ struct JobStream : ::testing::Test {
 
 TEST_F(JobStream, SerialBoardsGetTheSumOfEveryFifteenBytes) {
   MachineType.set(13);
-  for (int i = 0; i < 15; ++i) writebyte(static_cast<uint8_t>(100 + i));
+  for (int i = 0; i < 15; ++i)
+    writebyte(static_cast<uint8_t>(100 + i));
   EXPECT_EQ(15, Staging.count); // no checksum until more bytes follow
-  for (int i = 15; i < 47; ++i) writebyte(static_cast<uint8_t>(100 + i));
+  for (int i = 15; i < 47; ++i)
+    writebyte(static_cast<uint8_t>(100 + i));
   auto e = Entries();
   ASSERT_EQ(50u, e.size()); // checksums before the 16th, 31st and 46th value
   for (size_t k = 15; k < e.size(); k += 16) {
     int sum = 0;
-    for (size_t j = k - 15; j < k; ++j) sum += e[j];
+    for (size_t j = k - 15; j < k; ++j)
+      sum += e[j];
     EXPECT_EQ(sum % 128, e[k]) << "entry " << k + 1;
   }
   EXPECT_EQ(16, Staging.firstChecksum);
@@ -63,7 +66,8 @@ TEST_F(JobStream, OtherBoardsNeverGetChecksums) {
   for (int type : {17, 19, 22}) {
     MachineType.set(static_cast<uint8_t>(type));
     ClearStaging();
-    for (int i = 0; i < 40; ++i) writebyte(static_cast<uint8_t>(i + 1));
+    for (int i = 0; i < 40; ++i)
+      writebyte(static_cast<uint8_t>(i + 1));
     EXPECT_EQ(40, Staging.count) << type;
   }
 }
@@ -81,7 +85,7 @@ TEST_F(JobStream, QueueValueClampsAndTheCutterNeverGetsZero) {
     ASSERT_EQ(1, Staging.count);
     EXPECT_EQ(c.sent, Staging.entries[1]) << c.type << " " << c.value;
   }
-  EXPECT_EQ(2, DelayByte(25));  // ties to even
+  EXPECT_EQ(2, DelayByte(25)); // ties to even
   EXPECT_EQ(4, DelayByte(35));
   EXPECT_EQ(13, DelayByte(126));
 }
@@ -113,8 +117,10 @@ TEST_F(JobStream, FinalFillersPerFamily) {
     NextBuff(true);
     ASSERT_EQ(1, SendQueueLength());
     std::vector<uint16_t> want;
-    for (int i = 0; i < c.thirties; ++i) want.insert(want.end(), {0, 30});
-    for (int i = 0; i < 200; ++i) want.insert(want.end(), {0, 11});
+    for (int i = 0; i < c.thirties; ++i)
+      want.insert(want.end(), {0, 30});
+    for (int i = 0; i < 200; ++i)
+      want.insert(want.end(), {0, 11});
     want.insert(want.end(), {0, 30});
     EXPECT_EQ(want, TakeHeadBlockEntries()) << c.type;
   }
@@ -146,7 +152,8 @@ TEST_F(JobStream, CanFramesOfSid30MergeUpToEightDataBytes) {
   auto frame = [](std::initializer_list<uint8_t> data, uint8_t sid = 30) {
     writebyte(static_cast<uint8_t>(data.size() + 1), 1);
     writebyte(sid, 0);
-    for (uint8_t d : data) writebyte(d, 0);
+    for (uint8_t d : data)
+      writebyte(d, 0);
   };
   frame({1, 2, 3});
   frame({4, 5, 6, 7});
@@ -157,8 +164,8 @@ TEST_F(JobStream, CanFramesOfSid30MergeUpToEightDataBytes) {
   int32_t count = static_cast<int32_t>(e.size());
   int removed = CompactCANData(e.data(), count);
   e.resize(count);
-  std::vector<uint16_t> want = {0x108, 30, 1, 2, 3, 4, 5, 6, 7, 0x103, 30, 8, 9,
-                                0x102, 21, 10, 0x102, 30, 11};
+  std::vector<uint16_t> want = {0x108, 30, 1, 2,     3,  4,  5,     6,  7, 0x103,
+                                30,    8,  9, 0x102, 21, 10, 0x102, 30, 11};
   EXPECT_EQ(want, e);
   EXPECT_EQ(2, removed);
 }
@@ -175,9 +182,12 @@ TEST_F(JobStream, AFrameWithoutItsLengthEntryEndsTheWalk) {
 TEST_F(JobStream, AStoppedJobOrScreenOnlyQueuesNothingAndStartsNoThread) {
   MachineType.set(13);
   for (int mode = 0; mode < 2; ++mode) {
-    if (mode == 0) SetJobStateWord(2);
-    else ScreenOnlyFlag = 1;
-    for (int i = 0; i < 6000; ++i) writebyte(1);
+    if (mode == 0)
+      SetJobStateWord(2);
+    else
+      ScreenOnlyFlag = 1;
+    for (int i = 0; i < 6000; ++i)
+      writebyte(1);
     NextBuff(true);
     EXPECT_EQ(0, Staging.count);
     EXPECT_TRUE(SendQueueEmpty());
@@ -191,7 +201,8 @@ TEST_F(JobStream, AStoppedJobOrScreenOnlyQueuesNothingAndStartsNoThread) {
 TEST_F(JobStream, AFullStagingBufferStopsTheJobWithOneMessage) {
   MachineType.set(19);
   uitest::AnswerMessage("1 in writebyte ", platform::mrOk);
-  for (int i = 0; i < StagingValueLimit + 10; ++i) writebyte(1);
+  for (int i = 0; i < StagingValueLimit + 10; ++i)
+    writebyte(1);
   EXPECT_EQ(2, JobStateWord());
   EXPECT_EQ(StagingValueLimit, Staging.count);
   EXPECT_EQ(1u, uitest::Shown().size());
@@ -223,6 +234,5 @@ TEST(ThreadMessageDlg, AMainThreadThatNeverAnswersStopsTheJob) {
   EXPECT_EQ(2, JobStateWord());
   SetJobStateWord(0);
   platform::ProcessMainThreadCalls(); // the cancelled call must not show anything now
-  EXPECT_TRUE(uitest::ShownMessages().empty() ||
-              uitest::ShownMessages().back() != "nobody looks+");
+  EXPECT_TRUE(uitest::ShownMessages().empty() || uitest::ShownMessages().back() != "nobody looks+");
 }

@@ -29,9 +29,11 @@ Bytes Words(std::initializer_list<uint16_t> words) {
 
 // The drive's answer: the header frame (count 7) with C sample frames and the timing words,
 // then the sample frames of four words each.
-Bytes DriveAnswer(uint8_t count, uint16_t c, uint16_t b, uint16_t a, const std::vector<Bytes>& samples) {
+Bytes DriveAnswer(uint8_t count, uint16_t c, uint16_t b, uint16_t a,
+                  const std::vector<Bytes>& samples) {
   Bytes all{count, 33};
-  for (uint8_t x : Words({c, b, a})) all.push_back(x);
+  for (uint8_t x : Words({c, b, a}))
+    all.push_back(x);
   for (const Bytes& s : samples) {
     all.push_back(9);
     all.push_back(33);
@@ -68,8 +70,8 @@ TEST(PIDHeader, OnlyADriveHeaderWithTimingIsTaken) {
     int frames;
   } cases[] = {
       {Bytes{7, 33, 3, 0, 0x80, 0x8D, 0x5B, 0x00}, true, 3},  // 6,000,000 ticks: h = 0.2 s
-      {Bytes{7, 33, 3, 0, 0, 0, 0, 0}, false, 3},              // no timing: h = 0
-      {Bytes{9, 33, 3, 0, 0x80, 0x8D, 0x5B, 0x00}, false, 3},  // a sample frame, not a header
+      {Bytes{7, 33, 3, 0, 0, 0, 0, 0}, false, 3},             // no timing: h = 0
+      {Bytes{9, 33, 3, 0, 0x80, 0x8D, 0x5B, 0x00}, false, 3}, // a sample frame, not a header
   };
   for (const auto& c : cases) {
     PIDHeader h;
@@ -86,9 +88,9 @@ TEST_F(PID, StepTestFramesReachTheDrivesAndTheResponseIsDrawn) {
   board.frames = true;
   board.adapterHandshake = true;
   // Three frames: the channels rotate time, 1, 2, 3, 4 across them.
-  board.frameReplies[{32, 21, 2}].replies = {
-      DriveAnswer(7, 3, 0x8D80, 0x5B,
-                  {Words({5, 100, 200, 300}), Words({400, 7, 101, 201}), Words({301, 401, 9, 102})})};
+  board.frameReplies[{32, 21, 2}].replies = {DriveAnswer(
+      7, 3, 0x8D80, 0x5B,
+      {Words({5, 100, 200, 300}), Words({400, 7, 101, 201}), Words({301, 401, 9, 102})})};
   board.Start();
   PIDTestInput in;
   in.set.gain = 20;
@@ -104,7 +106,9 @@ TEST_F(PID, StepTestFramesReachTheDrivesAndTheResponseIsDrawn) {
   }
   board.Stop();
   const auto frames = board.Frames();
-  auto has = [&](const Bytes& f) { return std::find(frames.begin(), frames.end(), f) != frames.end(); };
+  auto has = [&](const Bytes& f) {
+    return std::find(frames.begin(), frames.end(), f) != frames.end();
+  };
   // The gains went with the axis's configuration; then the step and the recording request.
   EXPECT_TRUE(has({7, 31, 0, 2, 20, 10, 12, 30}));
   EXPECT_TRUE(has({7, 32, 20, 2, 0x75, 0x30, 0x27, 0x10}));
@@ -138,7 +142,8 @@ TEST_F(PID, AHeaderWithoutTimingIsNoResponse) {
   sim::QueryBoardSim board(SimCom);
   board.frames = true;
   board.adapterHandshake = true;
-  board.frameReplies[{32, 21, 1}].replies = {DriveAnswer(7, 2, 0, 0, {Words({1, 2, 3, 4}), Words({5, 6, 7, 8})})};
+  board.frameReplies[{32, 21, 1}].replies = {
+      DriveAnswer(7, 2, 0, 0, {Words({1, 2, 3, 4}), Words({5, 6, 7, 8})})};
   board.Start();
   uitest::AnswerMessage("no response", platform::mrOk);
   PIDResponse r;
@@ -189,7 +194,8 @@ TEST_F(PID, DialogOpensWithItsDefaultsAndBPlusTestsAxisFive) {
   board.Stop();
   EXPECT_EQ("20", gain);
   const auto frames = board.Frames();
-  EXPECT_NE(frames.end(), std::find(frames.begin(), frames.end(), Bytes{7, 32, 20, 5, 0x75, 0x30, 0x27, 0x10}));
+  EXPECT_NE(frames.end(),
+            std::find(frames.begin(), frames.end(), Bytes{7, 32, 20, 5, 0x75, 0x30, 0x27, 0x10}));
   // Without diagnostics the dialog is not shown.
   SetDebugOn(false);
   uitest::ResetModalDriver();

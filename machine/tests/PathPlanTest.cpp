@@ -17,7 +17,8 @@ struct Planner {
     st.send = [this](PicPathState&, std::vector<MotionSegment>& p) { sent.push_back(p); };
   }
   void Line(std::initializer_list<std::pair<double, double>> points, double speed = 300) {
-    for (auto [x, y] : points) addfrench(st, x, y, speed);
+    for (auto [x, y] : points)
+      addfrench(st, x, y, speed);
   }
 };
 
@@ -29,7 +30,8 @@ TEST(PathPlan, AccelTableNeverIncreases) {
     BuildPicAccelTable(p.st, 600, v);
     ASSERT_GT(p.st.accelCount, 2);
     EXPECT_EQ(p.st.accel.size(), size_t(p.st.accelCount) + 2);
-    for (size_t i = 1; i < p.st.accel.size(); ++i) ASSERT_LE(p.st.accel[i], p.st.accel[i - 1]) << v << " " << i;
+    for (size_t i = 1; i < p.st.accel.size(); ++i)
+      ASSERT_LE(p.st.accel[i], p.st.accel[i - 1]) << v << " " << i;
   }
 }
 
@@ -51,7 +53,7 @@ TEST(PathPlan, TurnRulesEndThePath) {
     double degrees, length;
     bool knife, ends;
   } cases[] = {
-      {5, 10, false, false}, {7, 10, false, true}, {7, 1.5, false, false},
+      {5, 10, false, false}, {7, 10, false, true},  {7, 1.5, false, false},
       {7, 1.5, true, true},  {100, 3, false, true}, {179, 3, false, true},
   };
   for (auto c : cases) {
@@ -62,7 +64,8 @@ TEST(PathPlan, TurnRulesEndThePath) {
     EXPECT_EQ(c.ends ? 1u : 0u, p.sent.size()) << c.degrees << " " << c.length << " " << c.knife;
     FlushPath(p.st);
     size_t segments = 0;
-    for (auto& path : p.sent) segments += path.size();
+    for (auto& path : p.sent)
+      segments += path.size();
     EXPECT_EQ(2u, segments) << c.degrees;
   }
 }

@@ -21,8 +21,8 @@ struct Connect : ::testing::Test {
   int32_t savedPort = ComPortIndex.get();
   uint8_t savedKnife = PrefRec[221];
   // The homing exchanges themselves are the homing unit's and are tested there; here they pass.
-  HomingSteps savedHoming = SetHomingSteps({[] { return true; }, [] { return true; },
-                                            [](double, double) {}});
+  HomingSteps savedHoming =
+      SetHomingSteps({[] { return true; }, [] { return true; }, [](double, double) {}});
   void SetUp() override {
     ComPortIndex.set(SimCom - 1);
     SetJobStateWord(0);
@@ -48,10 +48,8 @@ TEST_F(Connect, SerialBoardGetsItsConfigurationAndWithHomingItsStartUpBytes) {
     bool homing;
     std::vector<uint8_t> after;
   } cases[] = {
-      {11, true, {9, 20, 50, 0, 63, 0, 4, 150}},
-      {12, false, {8, 20, 50}},
-      {13, true, {1, 20, 50, 0, 63, 0, 4, 150}},
-      {14, false, {0, 20, 50}},
+      {11, true, {9, 20, 50, 0, 63, 0, 4, 150}}, {12, false, {8, 20, 50}},
+      {13, true, {1, 20, 50, 0, 63, 0, 4, 150}}, {14, false, {0, 20, 50}},
       {15, true, {1, 20, 30, 0, 63, 0, 4, 150}},
   };
   for (const auto& c : cases) {
@@ -211,15 +209,20 @@ TEST_F(Connect, PicOpenRunsTheHomingStepsOnlyWithHoming) {
     MachineType.set(13);
     std::vector<std::string> ran;
     double xTravel = 0;
-    HomingSteps saved = SetHomingSteps(
-        {[&] { ran.push_back("limits"); return c.limitsClear; },
-         [&] {
-           // The operator may press stop while the message stands.
-           ran.push_back("knife");
-           OperatorStopRequest = c.stopAsked ? 1 : 0;
-           return c.knifeUp;
-         },
-         [&](double x, double) { ran.push_back("home"); xTravel = x; }});
+    HomingSteps saved = SetHomingSteps({[&] {
+                                          ran.push_back("limits");
+                                          return c.limitsClear;
+                                        },
+                                        [&] {
+                                          // The operator may press stop while the message stands.
+                                          ran.push_back("knife");
+                                          OperatorStopRequest = c.stopAsked ? 1 : 0;
+                                          return c.knifeUp;
+                                        },
+                                        [&](double x, double) {
+                                          ran.push_back("home");
+                                          xTravel = x;
+                                        }});
     if (!c.knifeUp)
       uitest::AnswerMessage("Knife is not up. Please check that power and compressor are on",
                             platform::mrOk);

@@ -75,7 +75,9 @@ TEST_F(EndOfJob, StopBytesOfTheSerialBoards) {
   struct Case {
     uint8_t code;
     const char* text;
-  } cases[] = {{4, "on limits, please push off"}, {22, "communications check sum error"}, {84, "following error : both X & Y-axes"}};
+  } cases[] = {{4, "on limits, please push off"},
+               {22, "communications check sum error"},
+               {84, "following error : both X & Y-axes"}};
   for (auto c : cases) {
     uitest::AnswerMessage(c.text, platform::mrOk);
     int32_t count = 3;
@@ -86,7 +88,8 @@ TEST_F(EndOfJob, StopBytesOfTheSerialBoards) {
 
 TEST_F(EndOfJob, AccuracyLogKeepsFortyNineEntriesAndDropsTheOldest) {
   AccuracyLogCount.set(0);
-  for (int i = 0; i < MaxAccuracyEntries; ++i) LogAccuracy(i, -i, 0);
+  for (int i = 0; i < MaxAccuracyEntries; ++i)
+    LogAccuracy(i, -i, 0);
   EXPECT_EQ(MaxAccuracyEntries, AccuracyLogCount.get());
   EXPECT_EQ(0, GetAccuracyEntry(0).xError);
   LogAccuracy(1000, 0, 0);
@@ -191,7 +194,8 @@ TEST(PlexoJob, ARectangleWithARoundCornerReachesTheBoardStepForStep) {
   CloseCommPort();
   EXPECT_EQ(0, board.badSums);
   std::vector<uint8_t> data;
-  for (const auto& f : board.frames) data.insert(data.end(), f.begin(), f.begin() + 127);
+  for (const auto& f : board.frames)
+    data.insert(data.end(), f.begin(), f.begin() + 127);
   sim::MotionDecoder d(false);
   d.Feed(data);
   // The stream ends with fillers that the last frame repeats: only its own part is read.
@@ -205,14 +209,18 @@ TEST(PlexoJob, ARectangleWithARoundCornerReachesTheBoardStepForStep) {
   EXPECT_EQ(2, retired.back());
   EXPECT_TRUE(std::is_sorted(retired.begin(), retired.end()));
   // Where each block ends, the board stands on a point of the drawing.
-  std::vector<std::pair<int64_t, int64_t>> corners = {{4000, 4000},   {44000, 4000}, {44000, 22000}, {42000, 24000},
-                                                      {4000, 24000},  {4000, 4000},  {8000, 14000},  {40000, 14000}};
+  std::vector<std::pair<int64_t, int64_t>> corners = {{4000, 4000},   {44000, 4000}, {44000, 22000},
+                                                      {42000, 24000}, {4000, 24000}, {4000, 4000},
+                                                      {8000, 14000},  {40000, 14000}};
   int64_t x = 0, y = 0;
   for (const auto& b : d.blocks) {
-    for (const auto& s : b.x.steps) x += s.dir;
-    for (const auto& s : b.y.steps) y += s.dir;
+    for (const auto& s : b.x.steps)
+      x += s.dir;
+    for (const auto& s : b.y.steps)
+      y += s.dir;
     bool onDrawing = false;
-    for (auto [cx, cy] : corners) onDrawing |= std::llabs(cx - x) <= 1 && std::llabs(cy - y) <= 1;
+    for (auto [cx, cy] : corners)
+      onDrawing |= std::llabs(cx - x) <= 1 && std::llabs(cy - y) <= 1;
     // The arc's chords end between the corners; every other block ends on one.
     if (std::llabs(y - 22000) > 2000 || x < 42000) {
       EXPECT_TRUE(onDrawing) << x << " " << y;

@@ -31,18 +31,25 @@ struct ScriptedBoard {
 
   int Operands(int c) const {
     switch (c) {
-    case 15: case 16: return longHoming ? 4 : 2;
-    case 17: return cutter ? 3 : 1;
-    case 36: return 1;
-    case 64: return 2;
-    default: return 0;
+    case 15:
+    case 16:
+      return longHoming ? 4 : 2;
+    case 17:
+      return cutter ? 3 : 1;
+    case 36:
+      return 1;
+    case 64:
+      return 2;
+    default:
+      return 0;
     }
   }
   void Done(FakeSerialPort& port, int c) {
     codes.push_back(c);
     if (silent[c]) return;
     auto it = replies.find(c);
-    if (it != replies.end()) port.input.insert(port.input.end(), it->second.begin(), it->second.end());
+    if (it != replies.end())
+      port.input.insert(port.input.end(), it->second.begin(), it->second.end());
   }
   void Take(FakeSerialPort& port, uint8_t b) {
     if (code >= 0) {
@@ -59,7 +66,8 @@ struct ScriptedBoard {
     }
     prefix = false;
     int n = Operands(b);
-    if (n == 0) Done(port, b);
+    if (n == 0)
+      Done(port, b);
     else {
       code = b;
       left = n;
@@ -89,7 +97,8 @@ struct Homing : ::testing::Test {
       auto p = std::make_unique<FakeSerialPort>();
       port = p.get();
       p->onWrite = [this](FakeSerialPort& f, const uint8_t* b, int n) {
-        for (int i = 0; i < n; ++i) board.Take(f, b[i]);
+        for (int i = 0; i < n; ++i)
+          board.Take(f, b[i]);
       };
       return p;
     });
@@ -136,7 +145,8 @@ TEST_F(Homing, TheCutterHomesYBeforeXAndTheOthersXBeforeY) {
     SCOPED_TRACE(int(c.type));
     board = ScriptedBoard{};
     Open(c.type, c.kind);
-    board.replies[17] = BladeReply(0, PicPath.settings.bladeStepsPerDegree, c.kind == PicBoard::Cutter ? 1000 : 256);
+    board.replies[17] = BladeReply(0, PicPath.settings.bladeStepsPerDegree,
+                                   c.kind == PicBoard::Cutter ? 1000 : 256);
     board.replies[15] = {0, 0, 4, 0, 0};
     board.replies[16] = {0, 0, 4, 0, 0};
     int32_t x = 1, y = 1, z = 1;
@@ -163,7 +173,8 @@ TEST_F(Homing, ThePlexoCanBoardIsHomedWithoutItsBlade) {
   // frames of its extra value.
   PicPath.settings.plexoCanGeneration = 3;
   std::vector<uint8_t> frames{2, 30, 0, 2, 30, 0, 2, 30, 4, 2, 30, 0, 2, 30, 0};
-  for (int i = 0; i < 4; ++i) frames.insert(frames.end(), {2, 30, 0});
+  for (int i = 0; i < 4; ++i)
+    frames.insert(frames.end(), {2, 30, 0});
   board.replies[15] = frames;
   board.replies[16] = frames;
   int32_t x = 1, y = 1, z = 1;
@@ -200,7 +211,8 @@ TEST_F(Homing, AStoppedHomingNotContinuedStopsTheJob) {
     board.replies[16] = {0, 0, 4, 0, 0};
     board.replies[axis] = {129};
     uitest::AnswerMessage("continue homing?", platform::mrNo);
-    uitest::AnswerMessage(axis == 15 ? "unable to find home x" : "unable to find home y", platform::mrOk);
+    uitest::AnswerMessage(axis == 15 ? "unable to find home x" : "unable to find home y",
+                          platform::mrOk);
     int32_t x, y, z;
     Home(x, y, z);
     EXPECT_EQ(2, JobStateWord());
@@ -239,7 +251,8 @@ TEST_F(Homing, LimitAndStopQueries) {
   // No reply counts as a problem; with "don't home" nothing is asked.
   board.replies.clear();
   EXPECT_TRUE(OnLimits("x"));
-  uitest::AnswerMessage("no reply from the controller to the stop button and limit queries", platform::mrOk);
+  uitest::AnswerMessage("no reply from the controller to the stop button and limit queries",
+                        platform::mrOk);
   EXPECT_FALSE(LimitsClear());
   PicPath.settings.dontHome = true;
   board.codes.clear();

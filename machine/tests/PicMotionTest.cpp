@@ -43,13 +43,16 @@ struct PicMotion : ::testing::Test {
   // Everything queued so far (closed blocks and the staging buffer), as the board reads it.
   sim::MotionDecoder Queued() const {
     std::vector<uint16_t> entries;
-    ForEachQueuedBlock([&](const SendBlock& b) { entries.insert(entries.end(), b.entries.begin(), b.entries.end()); });
+    ForEachQueuedBlock([&](const SendBlock& b) {
+      entries.insert(entries.end(), b.entries.begin(), b.entries.end());
+    });
     entries.insert(entries.end(), Staging.entries + 1, Staging.entries + 1 + Staging.count);
     std::vector<uint8_t> bytes;
     if (MachineType.get() == 22) {
       bytes = sim::CanPayloadOfEntries(entries);
     } else {
-      for (uint16_t e : entries) bytes.push_back(static_cast<uint8_t>(e));
+      for (uint16_t e : entries)
+        bytes.push_back(static_cast<uint8_t>(e));
       if (MachineType.get() != 17 && MachineType.get() != 19) {
         int group = 0;
         bytes = sim::StripChecksums(bytes, group);
@@ -105,7 +108,8 @@ TEST_F(PicMotion, PenGoesDownAfterTheLeadInAndUpAfterThePath) {
 }
 
 TEST_F(PicMotion, KnifeCommandsNeverReachThePlexoCanBoard) {
-  for (auto [type, board] : {std::pair{uint8_t(22), PicBoard::PlexoCan}, std::pair{uint8_t(17), PicBoard::Cutter}}) {
+  for (auto [type, board] :
+       {std::pair{uint8_t(22), PicBoard::PlexoCan}, std::pair{uint8_t(17), PicBoard::Cutter}}) {
     SCOPED_TRACE(int(type));
     ClearStaging();
     FreeSendQueue();
@@ -120,10 +124,12 @@ TEST_F(PicMotion, KnifeCommandsNeverReachThePlexoCanBoard) {
     auto d = Queued();
     ASSERT_TRUE(d.error.empty()) << d.error;
     int knife = 0;
-    for (int c : Codes(d)) knife += c == 8 || c == 9 || c == 46 || c == 47 || c == 32 || c == 48;
+    for (int c : Codes(d))
+      knife += c == 8 || c == 9 || c == 46 || c == 47 || c == 32 || c == 48;
     bool bladeCodes = false;
     for (const auto& b : d.blocks)
-      for (const auto& o : b.order) bladeCodes |= o.axis == 'z';
+      for (const auto& o : b.order)
+        bladeCodes |= o.axis == 'z';
     if (type == 22) {
       EXPECT_EQ(0, knife);
       EXPECT_FALSE(bladeCodes);
@@ -204,7 +210,8 @@ TEST_F(PicMotion, BladeTurnsTheShortWayRound) {
   };
   for (auto c : cases) {
     PicPath.bladePosition = static_cast<int32_t>(std::lround(c.blade * spd));
-    EXPECT_NEAR(c.degrees * spd, BladeTurn(PicPath, c.dx, c.dy, false), 1.0) << c.blade << " " << c.dx;
+    EXPECT_NEAR(c.degrees * spd, BladeTurn(PicPath, c.dx, c.dy, false), 1.0)
+        << c.blade << " " << c.dx;
   }
 }
 

@@ -20,11 +20,13 @@ TEST(CarrAccelTable, RampValuesAndSizesPerDivisor) {
   CalcAccelTimes(1);
   const auto& e = CarrAccel.entries;
   ASSERT_EQ(32767, CarrAccel.lastIndex);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(65535, e[i]) << i;
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(65535, e[i]) << i;
   EXPECT_EQ(62362, e[7]);
   EXPECT_NEAR(817, e[4999], 2);
   EXPECT_EQ(282, e[32767]);
-  for (int i = 1; i <= CarrAccel.lastIndex; ++i) ASSERT_LE(e[i], e[i - 1]) << i;
+  for (int i = 1; i <= CarrAccel.lastIndex; ++i)
+    ASSERT_LE(e[i], e[i - 1]) << i;
 
   struct Case {
     int divisor, entries;
@@ -37,7 +39,8 @@ TEST(CarrAccelTable, RampValuesAndSizesPerDivisor) {
       auto kept = CarrAccel.entries;
       CalcAccelTimes(1);
       const auto& full = CarrAccel.entries;
-      for (int i = 0; i < c.entries; ++i) ASSERT_EQ(full[i * 5], kept[i]) << i;
+      for (int i = 0; i < c.entries; ++i)
+        ASSERT_EQ(full[i * 5], kept[i]) << i;
     }
   }
 }
@@ -85,9 +88,11 @@ TEST(CarrAccelTable, SpeedToIndexFindsNearestInterval) {
     long w = std::lround(423000.0 / speed);
     int i = carrSpeedToIndex(speed);
     long best = std::labs(e[i] - w);
-    for (int j = 0; j <= last; j += 1) ASSERT_LE(best, std::labs(e[j] - w)) << speed << " " << j;
+    for (int j = 0; j <= last; j += 1)
+      ASSERT_LE(best, std::labs(e[j] - w)) << speed << " " << j;
     int j = i;
-    while (j > 0 && e[j] == e[i]) --j;
+    while (j > 0 && e[j] == e[i])
+      --j;
     if (e[j] != e[i]) {
       EXPECT_GT(std::labs(e[j] - w), best) << speed;
     }

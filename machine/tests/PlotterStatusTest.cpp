@@ -56,7 +56,8 @@ struct Status : ::testing::Test {
           Tqelpiclim& form = qelpiclim();
           uitest::RunIdleUntilClosed(form, passes, 11);
           seen = form.view;
-          for (QLabel* l : form.values) labels.push_back(platform::FromQString(l->text()));
+          for (QLabel* l : form.values)
+            labels.push_back(platform::FromQString(l->text()));
           form.Ok->click();
         },
         "Tqelpiclim");
@@ -64,7 +65,8 @@ struct Status : ::testing::Test {
     CloseCommPort();
     board.Stop();
     // The labels show what the passes decided.
-    for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(seen.rows[i].text, labels[i]) << i;
+    for (size_t i = 0; i < labels.size(); ++i)
+      EXPECT_EQ(seen.rows[i].text, labels[i]) << i;
     return seen;
   }
 };
@@ -88,15 +90,18 @@ TEST(StatusTemperatureFilter, SerialReadingsAndTheShowingRule) {
   struct Case {
     int reading, degrees;
   } cases[] = {{35, -6}, {209, 79}, {210, 80}, {120, 36}};
-  for (const auto& c : cases) EXPECT_EQ(c.degrees, SerialCutterTemperature(c.reading)) << c.reading;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.degrees, SerialCutterTemperature(c.reading)) << c.reading;
   EXPECT_NEAR(96 - 34.7 * 3.3 * 300 / 1024, PlexoCanTemperature(300 & 0xFF, 300 >> 8), 1e-9);
 
   StatusTemperatureFilter f;
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(f.Add(20, 0.75)) << "shown before the sixth sample";
+  for (int i = 0; i < 5; ++i)
+    EXPECT_FALSE(f.Add(20, 0.75)) << "shown before the sixth sample";
   EXPECT_TRUE(f.Add(20, 0.75));
   EXPECT_DOUBLE_EQ(20, f.shown);
   EXPECT_FALSE(f.Add(21, 0.75)); // mean 20.17: within the step
-  for (int i = 0; i < 10; ++i) f.Add(30, 0.75);
+  for (int i = 0; i < 10; ++i)
+    f.Add(30, 0.75);
   EXPECT_EQ(10u, f.samples.size());
   EXPECT_DOUBLE_EQ(30, f.Mean());
 }
@@ -133,7 +138,8 @@ TEST_F(Status, SerialBoardRowsFromTheFirstReplies) {
     EXPECT_EQ(0, board.ChecksumErrors());
     const std::vector<int> codes = board.Codes();
     ASSERT_GE(codes.size(), 4u);
-    EXPECT_EQ((std::vector<int>{25, 26, 27, 28}), std::vector<int>(codes.begin(), codes.begin() + 4));
+    EXPECT_EQ((std::vector<int>{25, 26, 27, 28}),
+              std::vector<int>(codes.begin(), codes.begin() + 4));
   }
 }
 
@@ -146,7 +152,8 @@ TEST_F(Status, CutterTemperatureShowsTheMeanFromTheSixthKeptSample) {
   board.replies[75].replies = {{210}, {120}};
   board.replies[82].replies = {{1}};
   board.replies[83].replies = {{0}};
-  for (int code : {25, 26, 27, 28}) board.replies[code].replies = {{0}};
+  for (int code : {25, 26, 27, 28})
+    board.replies[code].replies = {{0}};
   // A request and a reading every two passes: 1 dropped and 5 kept readings by pass 12.
   PlotterStatusView early = Show(board, 12);
   EXPECT_EQ("", early.rows[StatusTemperature].text);
@@ -179,7 +186,8 @@ TEST_F(Status, PlexoCanLimitsAndTemperatureWithOneDecimal) {
   ExpectRow(v, StatusZLimit, {"on", Green});
   EXPECT_EQ("62.5", v.rows[StatusTemperature].text);
   // The board is asked nothing else.
-  for (const auto& f : board.Frames()) EXPECT_TRUE(f[3] == 73 || f[3] == 75 || f[3] == 25 || f[3] == 26);
+  for (const auto& f : board.Frames())
+    EXPECT_TRUE(f[3] == 73 || f[3] == 75 || f[3] == 25 || f[3] == 26);
 }
 
 TEST_F(Status, CarriageDriveLimitBitsAndEncoderCounts) {

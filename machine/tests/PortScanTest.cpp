@@ -48,11 +48,11 @@ struct SysTree {
 
 TEST(PortScan, SysTtyListsRealDevicesOnly) {
   SysTree tree("systty");
-  tree.Add("ttyS0", true, 4);   // a UART with hardware: COM1
-  tree.Add("ttyS1", true, 0);   // a reserved slot without hardware
-  tree.Add("ttyS2", true);      // no type file: taken as present
-  tree.Add("ttyS5", false);     // nothing behind it
-  tree.Add("tty3", true);       // a console, not a serial port
+  tree.Add("ttyS0", true, 4); // a UART with hardware: COM1
+  tree.Add("ttyS1", true, 0); // a reserved slot without hardware
+  tree.Add("ttyS2", true);    // no type file: taken as present
+  tree.Add("ttyS5", false);   // nothing behind it
+  tree.Add("tty3", true);     // a console, not a serial port
   tree.Add("ttyUSB0", true);
   tree.Add("ttyACM1", true);
   tree.Add("ttyUSB9", false);
@@ -83,7 +83,8 @@ TEST(PortScan, PortTableEntryKeepsItsNumber) {
 
 TEST(PortScan, ScanSortsAndKeepsTwenty) {
   std::vector<int> many;
-  for (int n = 300; n >= 1; n -= 7) many.push_back(n);
+  for (int n = 300; n >= 1; n -= 7)
+    many.push_back(n);
   many.push_back(0);
   many.push_back(301);
   many.push_back(300);
@@ -104,9 +105,9 @@ TEST(PortScan, FindNewPort) {
 struct AutoCase {
   const char* what;
   std::vector<std::vector<int>> scans;
-  int passes;      // idle passes run
-  bool found;      // closed with OK
-  int index;       // the found index
+  int passes; // idle passes run
+  bool found; // closed with OK
+  int index;  // the found index
   bool askedToInsert;
 };
 
@@ -126,7 +127,8 @@ TEST(PortScan, AutoDetectStates) {
     a.runPendingCalls = [&] { ++pending; };
     EXPECT_EQ(a.label, "please remove the USB cable");
     bool closed = false;
-    for (int i = 0; i < c.passes && !closed; ++i) closed = a.Step();
+    for (int i = 0; i < c.passes && !closed; ++i)
+      closed = a.Step();
     EXPECT_EQ(closed, c.found);
     EXPECT_EQ(a.found, c.index);
     EXPECT_EQ(a.label == "please insert the USB cable and wait a few seconds", c.askedToInsert);
@@ -152,16 +154,18 @@ struct ComDialog : ::testing::Test {
 TEST_F(ComDialog, ListsPortsAndStoresTheChosenIndex) {
   MachineType.set(22);
   ScriptedPorts ports({{1, 3, 7}});
-  uitest::Answer([](platform::Form& f) {
-    auto& dia = static_cast<TComDia&>(f);
-    ASSERT_EQ(dia.comport->count(), 3);
-    EXPECT_EQ(dia.comport->itemText(0), "com1");
-    EXPECT_EQ(dia.comport->itemText(1), "com3");
-    EXPECT_EQ(dia.comport->itemText(2), "com7");
-    EXPECT_EQ(dia.comport->currentText(), "com7");
-    dia.comport->setCurrentIndex(1);
-    dia.Ok->click();
-  }, "TComDia");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& dia = static_cast<TComDia&>(f);
+        ASSERT_EQ(dia.comport->count(), 3);
+        EXPECT_EQ(dia.comport->itemText(0), "com1");
+        EXPECT_EQ(dia.comport->itemText(1), "com3");
+        EXPECT_EQ(dia.comport->itemText(2), "com7");
+        EXPECT_EQ(dia.comport->currentText(), "com7");
+        dia.comport->setCurrentIndex(1);
+        dia.Ok->click();
+      },
+      "TComDia");
   EXPECT_TRUE(RunComDialog());
   EXPECT_EQ(ComPortIndex.get(), 2);
   ComPortIndex.set(40);
@@ -195,19 +199,22 @@ TEST_F(ComDialog, AutoDetectFindsTheRepluggedCable) {
   platform::IdleHandler saved = platform::SetIdleHandler([&](bool&) { sentinelRan = true; });
   std::vector<std::string> labels;
   uitest::Answer([](platform::Form& f) { static_cast<TComDia&>(f).Auto->click(); }, "TComDia");
-  uitest::Answer([&](platform::Form& f) {
-    auto& dia = static_cast<TAutoComDia&>(f);
-    labels.push_back(platform::FromQString(dia.Label1->text()));
-    uitest::RunIdleUntilClosed(f, 20, 1);
-    labels.push_back(platform::FromQString(dia.Label1->text()));
-  }, "TAutoComDia");
+  uitest::Answer(
+      [&](platform::Form& f) {
+        auto& dia = static_cast<TAutoComDia&>(f);
+        labels.push_back(platform::FromQString(dia.Label1->text()));
+        uitest::RunIdleUntilClosed(f, 20, 1);
+        labels.push_back(platform::FromQString(dia.Label1->text()));
+      },
+      "TAutoComDia");
   EXPECT_TRUE(RunComDialog());
   EXPECT_EQ(ComPortIndex.get(), 7);
   ASSERT_EQ(uitest::Shown().size(), 2u);
   EXPECT_EQ(uitest::Shown()[0].result, mrAutoDetected);
   EXPECT_EQ(uitest::Shown()[1].result, platform::mrOk);
-  EXPECT_EQ(labels, (std::vector<std::string>{"please remove the USB cable",
-                                              "please insert the USB cable and wait a few seconds"}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"please remove the USB cable",
+                                      "please insert the USB cable and wait a few seconds"}));
   // The program's idle handler is back.
   bool done = true;
   EXPECT_TRUE(platform::RunIdleHandler(done));
@@ -221,11 +228,13 @@ TEST_F(ComDialog, EscDuringAutoDetectCancels) {
   ScriptedPorts ports({{1, 3, 7}});
   platform::IdleHandler saved = platform::SetIdleHandler(nullptr);
   uitest::Answer([](platform::Form& f) { static_cast<TComDia&>(f).Auto->click(); }, "TComDia");
-  uitest::Answer([](platform::Form& f) {
-    uitest::RunIdleUntilClosed(f, 5, 1);
-    EXPECT_EQ(f.ModalResult(), platform::mrNone);
-    static_cast<TAutoComDia&>(f).Button1->click();
-  }, "TAutoComDia");
+  uitest::Answer(
+      [](platform::Form& f) {
+        uitest::RunIdleUntilClosed(f, 5, 1);
+        EXPECT_EQ(f.ModalResult(), platform::mrNone);
+        static_cast<TAutoComDia&>(f).Button1->click();
+      },
+      "TAutoComDia");
   EXPECT_FALSE(RunComDialog());
   EXPECT_EQ(ComPortIndex.get(), 4);
   bool done = true;

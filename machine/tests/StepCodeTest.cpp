@@ -86,10 +86,13 @@ struct StepCode : ::testing::TestWithParam<Board> {
   // The job bytes of every queued block, as the board's interpreter reads them.
   std::vector<uint8_t> Stream() const {
     std::vector<uint16_t> entries;
-    ForEachQueuedBlock([&](const SendBlock& b) { entries.insert(entries.end(), b.entries.begin(), b.entries.end()); });
+    ForEachQueuedBlock([&](const SendBlock& b) {
+      entries.insert(entries.end(), b.entries.begin(), b.entries.end());
+    });
     if (GetParam().type == 22) return sim::CanPayloadOfEntries(entries);
     std::vector<uint8_t> bytes;
-    for (uint16_t e : entries) bytes.push_back(static_cast<uint8_t>(e));
+    for (uint16_t e : entries)
+      bytes.push_back(static_cast<uint8_t>(e));
     if (GetParam().type == 11) {
       int group = 0;
       return sim::StripChecksums(bytes, group);
@@ -104,7 +107,8 @@ struct StepCode : ::testing::TestWithParam<Board> {
   }
 
   void Draw(std::initializer_list<std::pair<double, double>> points, double speed = 300) {
-    for (auto [x, y] : points) addfrench(st, x, y, speed);
+    for (auto [x, y] : points)
+      addfrench(st, x, y, speed);
     FlushPath(st);
   }
 };
@@ -114,7 +118,8 @@ struct StepCode : ::testing::TestWithParam<Board> {
 // interval, but the last step of every code lands within that code's rounding of its planned
 // time (at most 5 ticks, half of the 11 steps of the longest code): the carry never lets the
 // error grow. The axis' last step and its end of block land exactly: no carry is lost.
-void CheckAxis(const char* axis, const std::vector<PlannedStep>& want, const sim::DecodedAxis& got, int64_t total) {
+void CheckAxis(const char* axis, const std::vector<PlannedStep>& want, const sim::DecodedAxis& got,
+               int64_t total) {
   ASSERT_EQ(want.size(), got.steps.size()) << axis;
   for (size_t i = 0; i < want.size(); ++i) {
     ASSERT_EQ(want[i].dir, got.steps[i].dir) << axis << " step " << i;
@@ -129,7 +134,8 @@ void CheckAxis(const char* axis, const std::vector<PlannedStep>& want, const sim
     EXPECT_EQ(want.back().time, got.steps.back().time) << axis;
   }
   EXPECT_EQ(total, got.clock) << axis;
-  for (int32_t w : got.waits) EXPECT_LE(w, motion::LongestStepGap) << axis;
+  for (int32_t w : got.waits)
+    EXPECT_LE(w, motion::LongestStepGap) << axis;
 }
 
 void CheckRoundTrip(const std::vector<Planned>& expected, const sim::MotionDecoder& d) {
@@ -142,12 +148,15 @@ void CheckRoundTrip(const std::vector<Planned>& expected, const sim::MotionDecod
     // The axis whose clock is behind goes next, X on a tie, while both still have codes.
     const auto& order = d.blocks[b].order;
     size_t lastX = 0, lastY = 0;
-    for (size_t i = 0; i < order.size(); ++i) (order[i].axis == 'x' ? lastX : lastY) = i;
+    for (size_t i = 0; i < order.size(); ++i)
+      (order[i].axis == 'x' ? lastX : lastY) = i;
     ASSERT_FALSE(order.empty());
     EXPECT_EQ('x', order.front().axis);
     for (size_t i = 0; i < std::min(lastX, lastY); ++i) {
-      if (order[i].axis == 'x') EXPECT_LE(order[i].xClock, order[i].yClock) << i;
-      else EXPECT_LT(order[i].yClock, order[i].xClock) << i;
+      if (order[i].axis == 'x')
+        EXPECT_LE(order[i].xClock, order[i].yClock) << i;
+      else
+        EXPECT_LT(order[i].yClock, order[i].xClock) << i;
     }
   }
 }
@@ -176,7 +185,8 @@ TEST_P(StepCode, PathsRoundTripThroughTheBoardsDecoder) {
     expected.clear();
     st.curX = st.curY = st.lastX = st.lastY = st.startX = st.startY = 0;
     st.path.clear();
-    for (auto [x, y] : c.points) addfrench(st, x, y, c.speed);
+    for (auto [x, y] : c.points)
+      addfrench(st, x, y, c.speed);
     FlushPath(st);
     auto d = Decode();
     CheckRoundTrip(expected, d);
@@ -191,7 +201,8 @@ TEST_P(StepCode, PathsRoundTripThroughTheBoardsDecoder) {
     EXPECT_EQ(dy, d.yPosition());
     // Each block opens with its directions and ends with code 14, and leaves a trace record.
     int ends = 0;
-    for (const auto& cmd : d.commands) ends += cmd.code == 14;
+    for (const auto& cmd : d.commands)
+      ends += cmd.code == 14;
     EXPECT_EQ(int(planned.size()), ends);
     EXPECT_EQ(int(planned.size()), DrawnSegmentCount.load());
   }
@@ -207,9 +218,11 @@ TEST_P(StepCode, GapsOfTheSlowAxisAreSentAsWaits) {
   // Between the Y steps there are gaps far above 48,000 ticks: each is made of 28,000-tick
   // waits and a last step interval of at most 48,000.
   int chunks = 0;
-  for (int32_t w : y.waits) chunks += w == motion::WaitChunk;
+  for (int32_t w : y.waits)
+    chunks += w == motion::WaitChunk;
   EXPECT_GT(chunks, 8);
-  for (size_t i = 0; i + 1 < y.waits.size(); ++i) EXPECT_EQ(motion::WaitChunk, y.waits[i]) << i;
+  for (size_t i = 0; i + 1 < y.waits.size(); ++i)
+    EXPECT_EQ(motion::WaitChunk, y.waits[i]) << i;
   // A pure X line sends Y only as waits.
   ClearStaging();
   FreeSendQueue();
@@ -232,7 +245,8 @@ TEST_P(StepCode, AReversalSitsOnTheMarkBetweenTheTwoDirections) {
   for (int64_t m : y.marks) {
     // The last step before the mark goes one way, the first after it the other.
     size_t i = 0;
-    while (i < y.steps.size() && y.steps[i].time <= m) ++i;
+    while (i < y.steps.size() && y.steps[i].time <= m)
+      ++i;
     ASSERT_GT(i, 0u);
     ASSERT_LT(i, y.steps.size());
     EXPECT_NE(y.steps[i - 1].dir, y.steps[i].dir);
@@ -270,14 +284,16 @@ TEST(BladeTiming, TurnsBeyondOneCodeMoveToTheNextSegment) {
   EXPECT_EQ(124, blade[0].halfSteps);
   EXPECT_EQ(124, blade[1].halfSteps);
   int32_t total = 0;
-  for (const auto& z : blade) total += z.halfSteps;
+  for (const auto& z : blade)
+    total += z.halfSteps;
   EXPECT_EQ(320, total);
   for (const auto& z : blade) {
     EXPECT_LE(z.interval, 100);
     // The blade's time in each segment never exceeds the segment.
   }
   int64_t u = BladeTickUnit(st.settings.board);
-  EXPECT_LE(int64_t(blade[0].halfSteps) * blade[0].interval * u + int64_t(blade[0].idleCount) * blade[0].idleInterval * u,
+  EXPECT_LE(int64_t(blade[0].halfSteps) * blade[0].interval * u +
+                int64_t(blade[0].idleCount) * blade[0].idleInterval * u,
             times[0].duration);
 }
 
@@ -306,7 +322,8 @@ TEST(BladeTiming, BladeCodesCarryTheWholeTurnToTheCutter) {
     sendlines(st, path);
     std::vector<uint8_t> bytes;
     ForEachQueuedBlock([&](const SendBlock& b) {
-      for (uint16_t e : b.entries) bytes.push_back(static_cast<uint8_t>(e));
+      for (uint16_t e : b.entries)
+        bytes.push_back(static_cast<uint8_t>(e));
     });
     if (type == 11) {
       int group = 0;

@@ -27,7 +27,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  for (const Bytes& p : parts)
+    all.insert(all.end(), p.begin(), p.end());
   return all;
 }
 
@@ -104,18 +105,18 @@ TEST_F(TestHardware, ControllerButtonsSendTheirBytes) {
       sim::VirtualClock clock(board);
       ASSERT_TRUE(OpenCommPort(SimCom - 1));
       if (name.find("stop pressed") != std::string::npos) uitest::AnswerMessage("stop button down");
-      QPushButton* b = name == "move X away"            ? dia.moveXaway
-                       : name == "move X toward"        ? dia.moveXtoward
-                       : name == "move Y away"          ? dia.moveYaway
-                       : name == "move Y toward"        ? dia.moveYtoward
+      QPushButton* b = name == "move X away"                    ? dia.moveXaway
+                       : name == "move X toward"                ? dia.moveXtoward
+                       : name == "move Y away"                  ? dia.moveYaway
+                       : name == "move Y toward"                ? dia.moveYtoward
                        : name.rfind("rotate clockwise", 0) == 0 ? dia.rotateclockwise
-                       : name == "rotate anticlockwise" ? dia.rotateAnti
-                       : name == "pen down"             ? dia.penDown
-                       : name == "pen up"               ? dia.penUp
-                       : name == "knife down"           ? dia.knifeDown
-                       : name == "knife up"             ? dia.knifeUp
-                       : name == "fan on"               ? dia.FanOn
-                                                        : dia.FanOff;
+                       : name == "rotate anticlockwise"         ? dia.rotateAnti
+                       : name == "pen down"                     ? dia.penDown
+                       : name == "pen up"                       ? dia.penUp
+                       : name == "knife down"                   ? dia.knifeDown
+                       : name == "knife up"                     ? dia.knifeUp
+                       : name == "fan on"                       ? dia.FanOn
+                                                                : dia.FanOff;
       b->click();
       DelayHundredths(5); // the last bytes reach the board
       CloseCommPort();
@@ -213,8 +214,10 @@ TEST_F(TestHardware, ButtonsCaptionAndStatusRowsByMachine) {
   MachineType.set(24);
   PlotterStatusView cut;
   PrepareStatusRowsAfterTest(cut, true);
-  const char* names[] = {"y-limit", "x-limit channel", "x-limit flat", "z-limit", "x-encoder", "y-encoder", "z-encoder"};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(names[i], cut.rows[size_t(i)].caption);
+  const char* names[] = {"y-limit",   "x-limit channel", "x-limit flat", "z-limit",
+                         "x-encoder", "y-encoder",       "z-encoder"};
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(names[i], cut.rows[size_t(i)].caption);
   EXPECT_TRUE(TestHardwareButtonsFor(true).rotate);
   EXPECT_TRUE(TestHardwareButtonsFor(true).encoder);
   EXPECT_FALSE(TestHardwareButtonsFor(true).fan);
@@ -314,7 +317,8 @@ TEST_F(TestHardware, CarriageMotorsHoldAndEncoderFrames) {
   struct Case {
     Bytes reply;
     const char* message;
-  } cases[] = {{{7, 34, 0, 0, 0, 0, 0, 0}, nullptr}, {{2, 33, 0}, "failed1: 2 33"}, {{}, "failed1: 0 0"}};
+  } cases[] = {
+      {{7, 34, 0, 0, 0, 0, 0, 0}, nullptr}, {{2, 33, 0}, "failed1: 2 33"}, {{}, "failed1: 0 0"}};
   MachineType.set(24);
   TTestHardDia& dia = TestHardDia();
   dia.carriageDrives = true;
@@ -337,12 +341,18 @@ TEST_F(TestHardware, CarriageMotorsHoldAndEncoderFrames) {
     board.Stop();
     EXPECT_EQ(0u, uitest::PendingAnswers());
     const std::vector<Bytes> want{
-        {3, 42, 11, 0}, {5, 42, 20, 2, 0, 100}, {3, 42, 10, 0},
-        {3, 42, 11, 0}, {9, 42, 7, 1, 0, 0x75, 0x30, 1, 1, 100}, {3, 42, 0x03, 0xE8}, {3, 42, 10, 0},
+        {3, 42, 11, 0},
+        {5, 42, 20, 2, 0, 100},
+        {3, 42, 10, 0},
+        {3, 42, 11, 0},
+        {9, 42, 7, 1, 0, 0x75, 0x30, 1, 1, 100},
+        {3, 42, 0x03, 0xE8},
+        {3, 42, 10, 0},
     };
     EXPECT_EQ(want, board.Frames());
     // The hold window belongs to the controller boards.
-    for (const auto& s : uitest::Shown()) EXPECT_NE("TMotorHold", s.className);
+    for (const auto& s : uitest::Shown())
+      EXPECT_NE("TMotorHold", s.className);
   }
   dia.carriageDrives = false;
 }
@@ -384,12 +394,17 @@ TEST_F(TestHardware, CarriageSessionButtonsThenTheStatusWindow) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(nullptr, ComHandle());
   const auto frames = board.Frames();
-  auto at = [&](const Bytes& f) { return std::find(frames.begin(), frames.end(), f) - frames.begin(); };
+  auto at = [&](const Bytes& f) {
+    return std::find(frames.begin(), frames.end(), f) - frames.begin();
+  };
   // The pen as a direct tool frame; the quarter turn as a test move of the blade alone
   // (1,600 steps a turn: 400 steps).
-  const long pen = std::find_if(frames.begin(), frames.end(), [](const Bytes& f) {
+  const long pen =
+      std::find_if(frames.begin(), frames.end(),
+                   [](const Bytes& f) {
                      return f.size() == 6 && Bytes(f.begin(), f.begin() + 4) == Bytes{5, 42, 8, 2};
-                   }) - frames.begin();
+                   }) -
+      frames.begin();
   EXPECT_LT(pen, long(frames.size()));
   const long turn = at({7, 42, 0, 0, 0, 0, 0x01, 0x90});
   EXPECT_LT(turn, long(frames.size()));

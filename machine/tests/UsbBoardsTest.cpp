@@ -124,7 +124,8 @@ TEST_F(UsbBoards, CutterOscillatorCountIsCheckedAndTheScaleRewrittenWhenItDrifts
     // The finish: mode byte (the cutter's stop reply is inverted), the speed pair, the homing
     // byte, then what the session sent.
     ASSERT_GE(board.after.size(), 4u);
-    EXPECT_EQ(Bytes({0, 1, 234, 120}), std::vector<uint8_t>(board.after.begin(), board.after.begin() + 4));
+    EXPECT_EQ(Bytes({0, 1, 234, 120}),
+              std::vector<uint8_t>(board.after.begin(), board.after.begin() + 4));
     EXPECT_EQ(c.rewritten, Contains(board.after, Bytes({0, 80, 18, 0, 101}))) << c.count;
     EXPECT_EQ(rescalings + (c.rewritten ? 1 : 0), OscillatorChangeCount.get());
     EXPECT_NEAR(c.scale / 100.0, OscillatorSpeed.get(), 1e-9);
@@ -164,8 +165,8 @@ TEST_F(UsbBoards, CutterWithoutABoardIDGetsOneAndTheDate) {
   uitest::Answer([](platform::Form& f) { dynamic_cast<TGetReal&>(f).OK->click(); });
   EXPECT_TRUE(Session(board));
   EXPECT_EQ(0u, uitest::PendingAnswers());
-  EXPECT_TRUE(Contains(board.after, Bytes({0, 80, 18, 0, 100, 0, 80, 20, 0, 1, 0, 80, 22, 0, 1,
-                                           0, 80, 24, 0, 1, 0, 80, 26, 0, 24})));
+  EXPECT_TRUE(Contains(board.after, Bytes({0, 80, 18, 0,  100, 0, 80, 20, 0,  1,  0, 80, 22,
+                                           0, 1,  0,  80, 24,  0, 1,  0,  80, 26, 0, 24})));
 }
 
 TEST_F(UsbBoards, CutterUpdateOfferedDeclinedAndAccepted) {
@@ -191,7 +192,8 @@ TEST_F(UsbBoards, CutterUpdateOfferedDeclinedAndAccepted) {
     EXPECT_EQ(1, board.groupCounts.back());
     // The closing sequence ends with the version and the board level.
     ASSERT_EQ(30u, board.closing.size());
-    EXPECT_EQ(Bytes({1, 6, 0, 3, 0}), std::vector<uint8_t>(board.closing.end() - 5, board.closing.end()));
+    EXPECT_EQ(Bytes({1, 6, 0, 3, 0}),
+              std::vector<uint8_t>(board.closing.end() - 5, board.closing.end()));
   }
 }
 
@@ -327,9 +329,12 @@ TEST_F(UsbBoards, PlexoCanBoardIsReadAndAFreshOneInitialised) {
     ASSERT_EQ(42u, board.written.size());
     EXPECT_EQ(std::vector<uint16_t>({1, 0, 0, 0, 0, 0}),
               std::vector<uint16_t>(board.written.begin(), board.written.begin() + 6));
-    EXPECT_EQ(CanLongWords(7.8), std::vector<uint16_t>(board.written.begin() + 6, board.written.begin() + 9));
-    EXPECT_EQ(CanLongWords(8.0), std::vector<uint16_t>(board.written.begin() + 9, board.written.begin() + 12));
-    EXPECT_EQ(CanLongWords(10.0), std::vector<uint16_t>(board.written.begin() + 18, board.written.begin() + 21));
+    EXPECT_EQ(CanLongWords(7.8),
+              std::vector<uint16_t>(board.written.begin() + 6, board.written.begin() + 9));
+    EXPECT_EQ(CanLongWords(8.0),
+              std::vector<uint16_t>(board.written.begin() + 9, board.written.begin() + 12));
+    EXPECT_EQ(CanLongWords(10.0),
+              std::vector<uint16_t>(board.written.begin() + 18, board.written.begin() + 21));
     EXPECT_EQ(4321, board.written[22 + 1]);
     EXPECT_EQ(1, Pref15674.get());
     EXPECT_EQ(4321, Pref15670.get());
@@ -371,7 +376,8 @@ TEST_F(UsbBoards, DigitiserGivesItsScalesAndRefusesThePlotter) {
     board.digitiserWords[5] = y >> 16;
     board.digitiserWords[6] = 25000;
     if (plotter)
-      uitest::AnswerMessage("The plotter is connected, please connect the digitiser", platform::mrOk);
+      uitest::AnswerMessage("The plotter is connected, please connect the digitiser",
+                            platform::mrOk);
     board.Start();
     {
       sim::VirtualClock clock(board);
@@ -404,34 +410,72 @@ TEST_F(UsbBoards, CanBoardUpdatesAndTheForcedLoad) {
     bool connects;
     size_t lines;
   } cases[] = {
-      {"PlexoCan 3", false, 3, 3, -1, 0,
+      {"PlexoCan 3",
+       false,
+       3,
+       3,
+       -1,
+       0,
        {{"Firmware version : 1.3.  Press OK to update Plexo firmware to version : 1.4.  This "
-         "will take about 30 seconds.", platform::mrYes},
+         "will take about 30 seconds.",
+         platform::mrYes},
         {"successful", platform::mrOk}},
-       true, 2960},
-      {"PlexoCan 2", false, 3, 2, 200, 0,
+       true,
+       2960},
+      {"PlexoCan 2",
+       false,
+       3,
+       2,
+       200,
+       0,
        {{"Press OK to update Plexo firmware", platform::mrYes}, {"successful", platform::mrOk}},
-       true, 2896},
-      {"PlexoCan mismatch", false, 3, 3, 100, 0,
+       true,
+       2896},
+      {"PlexoCan mismatch",
+       false,
+       3,
+       3,
+       100,
+       0,
        {{"Press OK to update Plexo firmware", platform::mrYes},
         {"not verify up2 100, 0", platform::mrOk},
         {"verify failed", platform::mrOk}},
-       false, 2960},
-      {"PlexoCan forced", false, 4, 3, -1, 1,
+       false,
+       2960},
+      {"PlexoCan forced",
+       false,
+       4,
+       3,
+       -1,
+       1,
        {{"USB version : 1.5.  Press OK to update USB firmware", platform::mrYes},
         {"Firmware version : 1.4.  Press OK to update Plexo firmware", platform::mrYes},
         {"successful", platform::mrOk}},
-       true, 2960},
-      {"digitiser", true, 2, 3, -1, 0,
+       true,
+       2960},
+      {"digitiser",
+       true,
+       2,
+       3,
+       -1,
+       0,
        {{"Firmware version : 1.2.  Press OK to update Digitiser firmware to version : 1.3.  "
-         "This will take about 15 seconds.", platform::mrYes},
+         "This will take about 15 seconds.",
+         platform::mrYes},
         {"successful", platform::mrOk}},
-       true, 1040},
-      {"digitiser forced", true, 3, 3, -1, 1,
+       true,
+       1040},
+      {"digitiser forced",
+       true,
+       3,
+       3,
+       -1,
+       1,
        {{"USB version : 1.5.  Press OK to update USB firmware", platform::mrYes},
         {"Press OK to update Digitiser firmware", platform::mrYes},
         {"successful", platform::mrOk}},
-       true, 1040},
+       true,
+       1040},
   };
   for (const auto& c : cases) {
     uitest::ResetModalDriver();
@@ -443,7 +487,8 @@ TEST_F(UsbBoards, CanBoardUpdatesAndTheForcedLoad) {
     board.generation = c.generation;
     board.boardVersion = {1, c.minor, 0};
     board.plantCanMismatchAtLine = c.mismatchAt;
-    for (const auto& [text, result] : c.answers) uitest::AnswerMessage(text, result);
+    for (const auto& [text, result] : c.answers)
+      uitest::AnswerMessage(text, result);
     board.Start();
     bool connected;
     {
@@ -457,9 +502,10 @@ TEST_F(UsbBoards, CanBoardUpdatesAndTheForcedLoad) {
     EXPECT_EQ(0, board.Errors()) << c.name;
     EXPECT_EQ(c.openMode == 1, board.updated) << c.name;
     ASSERT_EQ(c.lines, board.canLines.size()) << c.name;
-    FirmwareImage image = c.digitiser          ? FirmwareImage{DigitiserImageLineCount, GetDigitiserImageLine}
-                          : c.generation > 2   ? FirmwareImage{PlexoCan3ImageLineCount, GetPlexoCan3ImageLine}
-                                               : FirmwareImage{PlexoCanImageLineCount, GetPlexoCanImageLine};
+    FirmwareImage image =
+        c.digitiser        ? FirmwareImage{DigitiserImageLineCount, GetDigitiserImageLine}
+        : c.generation > 2 ? FirmwareImage{PlexoCan3ImageLineCount, GetPlexoCan3ImageLine}
+                           : FirmwareImage{PlexoCanImageLineCount, GetPlexoCanImageLine};
     EXPECT_EQ(ImageLineBytes(image, 1), board.canLines.front()) << c.name;
     EXPECT_EQ(ImageLineBytes(image, static_cast<int>(c.lines)), board.canLines.back()) << c.name;
     EXPECT_EQ(c.connects, board.canUpdated) << c.name;

@@ -43,8 +43,8 @@ TEST(ImageWords, TravelAsB2B0B1AndBeyondTheImageAs255) {
     ImageWord d = DecodeImageWord(line, w, false);
     bytes.insert(bytes.end(), {d.b2, d.b0, d.b1});
   }
-  EXPECT_EQ((std::vector<uint8_t>{0x45, 0x01, 0x23, 0xCD, 0x89, 0xAB, 0x45, 0x01, 0x23, 0xCD,
-                                  0x89, 0xAB}),
+  EXPECT_EQ((std::vector<uint8_t>{0x45, 0x01, 0x23, 0xCD, 0x89, 0xAB, 0x45, 0x01, 0x23, 0xCD, 0x89,
+                                  0xAB}),
             bytes);
   EXPECT_EQ(std::vector<uint8_t>(12, 255), ImageLineBytes(AdapterImage(), 897));
   EXPECT_EQ(0, HexDigitValue('a')); // only upper-case digits count
@@ -62,7 +62,8 @@ TEST_F(Adapter, UpToDateAdapterIsConnectedWithoutAQuestion) {
   struct Case {
     uint8_t type, major, minor, third;
     bool asked;
-  } cases[] = {{'2', 1, 5, 0, false}, {'3', 1, 5, 0, false}, {'2', 1, 5, 1, true}, {'2', 1, 4, 0, true}};
+  } cases[] = {
+      {'2', 1, 5, 0, false}, {'3', 1, 5, 0, false}, {'2', 1, 5, 1, true}, {'2', 1, 4, 0, true}};
   for (const auto& c : cases) {
     uitest::ResetModalDriver();
     sim::AdapterSim board(SimCom);
@@ -113,14 +114,16 @@ TEST_F(Adapter, OldAdapterIsUpdatedWithAcknowledgementsEvery16Lines) {
   CloseCommPort();
   board.Stop();
   ASSERT_EQ(896u, board.lines.size());
-  for (int line : {1, 100, 896}) EXPECT_EQ(ImageLineBytes(AdapterImage(), line), board.lines[line - 1]);
+  for (int line : {1, 100, 896})
+    EXPECT_EQ(ImageLineBytes(AdapterImage(), line), board.lines[line - 1]);
   EXPECT_TRUE(board.updated);
   EXPECT_EQ((std::vector<uint8_t>{3}), board.modeBytes);
   // 56 acknowledgements of two bytes: one after every 16th line.
   std::string t = board.Transcript();
   EXPECT_EQ(56u, [&] {
     size_t n = 0;
-    for (size_t at = t.find(">55 >AA"); at != std::string::npos; at = t.find(">55 >AA", at + 1)) ++n;
+    for (size_t at = t.find(">55 >AA"); at != std::string::npos; at = t.find(">55 >AA", at + 1))
+      ++n;
     return n;
   }());
 }

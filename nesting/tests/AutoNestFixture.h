@@ -35,7 +35,8 @@ protected:
   }
   void TearDown() override {
     FreeAutoNestSearch(search);
-    for (Panel2D* p = NestList; p; p = p->next) ClearAutoWork(p);
+    for (Panel2D* p = NestList; p; p = p->next)
+      ClearAutoWork(p);
     KillPanelList(NestList);
     std::memcpy(PrefRec, prefs.data(), PrefRecSize);
     std::memcpy(FabricRec, fabric.data(), FabricRecSize);
@@ -45,8 +46,10 @@ protected:
     Curve* last = nullptr;
     for (size_t i = 0; i < corners.size(); ++i) {
       Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % corners.size()]);
-      if (last) InsertCurveAfter(side, last);
-      else panel->firstCurve = side;
+      if (last)
+        InsertCurveAfter(side, last);
+      else
+        panel->firstCurve = side;
       last = side;
     }
     panel->group = group;
@@ -74,12 +77,12 @@ protected:
   void WriteSvg(const std::string& name, double width) {
     std::ofstream out(uitest::TestOutputDir() + "/" + name + ".svg");
     out << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-10 -10 6000 " << width + 20
-        << "'><rect x='0' y='0' width='6000' height='" << width
-        << "' fill='none' stroke='blue'/>";
+        << "'><rect x='0' y='0' width='6000' height='" << width << "' fill='none' stroke='blue'/>";
     for (Panel2D* p = NestList; p; p = p->next) {
       auto poly = oracle::PanelOutline(p);
       out << "<polygon fill='#ccc' stroke='black' points='";
-      for (const auto& q : poly.outer()) out << q.x() << "," << width - q.y() << " ";
+      for (const auto& q : poly.outer())
+        out << q.x() << "," << width - q.y() << " ";
       out << "'/>";
     }
     out << "</svg>";
@@ -88,14 +91,16 @@ protected:
   void ExpectSoundNest(const std::string& name, double width = 1000, double gap = 2) {
     auto outlines = oracle::PanelOutlines(NestList);
     auto faults = oracle::OverlappingPairs(outlines, 1e-3, gap - 0.021, 1e-3);
-    for (const auto& f : oracle::OffFabric(outlines, width, 0, 0.01)) faults.push_back(f);
+    for (const auto& f : oracle::OffFabric(outlines, width, 0, 0.01))
+      faults.push_back(f);
     if (!faults.empty()) WriteSvg(name, width);
-    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: "
-                                << (faults.empty() ? "" : faults[0]);
+    EXPECT_TRUE(faults.empty()) << faults.size()
+                                << " faults, first: " << (faults.empty() ? "" : faults[0]);
   }
   double PanelsArea() {
     double a = 0;
-    for (Panel2D* p = NestList; p; p = p->next) a += oracle::Area(oracle::PanelOutline(p));
+    for (Panel2D* p = NestList; p; p = p->next)
+      a += oracle::Area(oracle::PanelOutline(p));
     return a;
   }
   std::array<uint8_t, PrefRecSize> prefs{};

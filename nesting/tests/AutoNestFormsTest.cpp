@@ -102,7 +102,8 @@ protected:
   }
   // A loose nest: rectangles spread along the fabric.
   void LooseNest() {
-    for (int i = 0; i < 6; ++i) Rect(100 + 900.0 * i, 50, 300 + 40 * i, 200 + 30 * i);
+    for (int i = 0; i < 6; ++i)
+      Rect(100 + 900.0 * i, 50, 300 + 40 * i, 200 + 30 * i);
   }
   static double NestLength() {
     double x0, x1;
@@ -127,15 +128,16 @@ TEST(AutoNestTexts, TimesLengthsAndTheGapQuestion) {
     int64_t hundredths;
     const char* text;
   } times[] = {{700, "0:07"}, {6000, "1:00"}, {76000, "12:40"}, {12549, "2:05"}, {49, "0:00"}};
-  for (const Time& t : times) EXPECT_EQ(AutoNestTimeText(t.hundredths), t.text);
+  for (const Time& t : times)
+    EXPECT_EQ(AutoNestTimeText(t.hundredths), t.text);
   EXPECT_EQ(AutoNestLengthText(12345.6, 0), "12.346m");
   EXPECT_EQ(AutoNestLengthText(12345.6, 1), "12.35m");
   std::string ftin = AutoNestLengthText(12345.6, 5);
   EXPECT_NE(ftin.find("40"), std::string::npos) << ftin; // 40 ft 6 in
   EXPECT_EQ(ftin.find('.'), std::string::npos) << ftin;
   EXPECT_EQ(AutoNestUseText(800, 10, 100), "80.0%");
-  EXPECT_EQ(AutoNestSmallGapQuestion(0),
-            "With a gap of less than 1mm, autonesting can run very slow.  Do you want to change it to 1mm?");
+  EXPECT_EQ(AutoNestSmallGapQuestion(0), "With a gap of less than 1mm, autonesting can run very "
+                                         "slow.  Do you want to change it to 1mm?");
   EXPECT_EQ(AutoNestSmallGapUnit(4), "0.04\"");
   EXPECT_EQ(AutoNestSmallGapValue(5), 1.016);
 }
@@ -218,8 +220,10 @@ TEST_F(AutoNestWindows, StopThenCloseSendsOneAndTheBorderIconZero) {
     EXPECT_EQ(d.Label3->text().toStdString(), "gap = 2mm");
     EXPECT_FALSE(d.Label1->text().isEmpty());
     EXPECT_TRUE(d.Label2->text().endsWith("%"));
-    if (stop) d.Stop->click();
-    else d.close();
+    if (stop)
+      d.Stop->click();
+    else
+      d.close();
     EXPECT_EQ(Finished, stop ? 1 : 0);
     EXPECT_FALSE(d.isVisible());
     // The result is on the run's panels, sound.
@@ -250,9 +254,9 @@ TEST_F(AutoNestWindows, TheResultIsAppliedOrRefusedByTheDecisionTable) {
     int lParam;
     bool windowHasPanels;
     bool windowModified;
-    int discard;  // answer to the discard question (0: not asked)
-    int revert;   // answer to the revert question (0: not asked)
-    int save;     // answer to the save-first question (0: not asked)
+    int discard;       // answer to the discard question (0: not asked)
+    int revert;        // answer to the revert question (0: not asked)
+    int save;          // answer to the save-first question (0: not asked)
     const char* shown; // which panels the window shows: "result", "backup" or "window"
   } cases[] = {
       {1, false, false, 0, 0, 0, "result"},
@@ -350,7 +354,8 @@ TEST_F(AutoNestWindows, ATraceStopDrawsItsEdgesInTheColoursOfTheirFlags) {
   struct Diagnostics {
     ~Diagnostics() {
       SetDebugOn(false);
-      for (bool& b : DebugOptions) b = false;
+      for (bool& b : DebugOptions)
+        b = false;
       AutoTraceReset();
     }
   } restore;
@@ -412,9 +417,12 @@ TEST_F(AutoNestWindows, ATraceStopDrawsItsEdgesInTheColoursOfTheirFlags) {
                                           static_cast<int>(std::lround(my)) + oy) &
                               0xFFFFFF) == (want & 0xFFFFFF);
         EXPECT_TRUE(found) << name << " edge " << e << " colour " << std::hex << g.colour;
-        if (e < movingEdges) ++moving;
-        else if (g.colour == 0x0000FF) ++red;
-        else ++other;
+        if (e < movingEdges)
+          ++moving;
+        else if (g.colour == 0x0000FF)
+          ++red;
+        else
+          ++other;
       }
       if (red > 0 && other > 0 && moving > 0) {
         drawn = true;
@@ -422,12 +430,14 @@ TEST_F(AutoNestWindows, ATraceStopDrawsItsEdgesInTheColoursOfTheirFlags) {
         checkedOther = other;
         checkedMoving = moving;
         // The switch off again: the run goes on untraced.
-        for (QCheckBox* c : box->CheckBoxes) c->setChecked(false);
+        for (QCheckBox* c : box->CheckBoxes)
+          c->setChecked(false);
       }
     }
     f.ClickButtonWithResult(platform::mrOk);
   };
-  for (int i = 0; i < 500; ++i) uitest::Answer(answer);
+  for (int i = 0; i < 500; ++i)
+    uitest::Answer(answer);
   ShowAutoCompactDia("SAIL.PLT", false);
   EXPECT_TRUE(WaitFor([&] { return drawn && !d.picture.history.empty(); }, 60));
   d.Stop->click();

@@ -17,7 +17,8 @@ TEST(AutoNestRandom, ReseededTo1000GivesTheSameDraws) {
   AutoRandomize(1000);
   const uint32_t first[10] = {1631826825u, 3006080430u, 1690268775u, 2331664900u, 26081813u,
                               3043014250u, 1816279059u, 2597119072u, 3468817889u, 3281637734u};
-  for (uint32_t v : first) EXPECT_EQ(AutoRandomStep(), v);
+  for (uint32_t v : first)
+    EXPECT_EQ(AutoRandomStep(), v);
   AutoRandomize(1000);
   EXPECT_EQ(autoRandom(6), 3);
   EXPECT_NEAR(AutoRandomReal(), 3006080430.0 / 4294967296.0, 1e-15);
@@ -28,12 +29,14 @@ TEST(AutoNestRandom, CrossoverAndMutationFollowTheDraws) {
   std::vector<Rotated> ids(6);
   auto genes = [&](const std::string& order) {
     std::vector<Gene> g(order.size());
-    for (size_t i = 0; i < order.size(); ++i) g[i].rotatedList = &ids[order[i] - 'A'];
+    for (size_t i = 0; i < order.size(); ++i)
+      g[i].rotatedList = &ids[order[i] - 'A'];
     return g;
   };
   auto letters = [&](const std::vector<Gene>& g) {
     std::string s;
-    for (const Gene& x : g) s += static_cast<char>('A' + (x.rotatedList - ids.data()));
+    for (const Gene& x : g)
+      s += static_cast<char>('A' + (x.rotatedList - ids.data()));
     return s;
   };
   std::vector<Gene> c1, c2;
@@ -50,10 +53,12 @@ TEST(AutoNestRandom, CrossoverAndMutationFollowTheDraws) {
 TEST(AutoNestRandom, SelectionKeepsTheEightBestInOrder) {
   std::vector<AutoSlot> pop(16);
   const double f[16] = {50, 40, 1e9, 70, 60, 55, 45, 65, 30, 1e12, 41, 1e9, 80, 35, 90, 52};
-  for (int i = 0; i < 16; ++i) pop[i].fitness = f[i];
+  for (int i = 0; i < 16; ++i)
+    pop[i].fitness = f[i];
   AutoSelect(pop);
   const double want[8] = {30, 35, 40, 41, 45, 50, 52, 55};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(pop[i].fitness, want[i]) << i;
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(pop[i].fitness, want[i]) << i;
   // The roulette never pairs a slot with itself.
   AutoRandomize(1000);
   for (int k = 0; k < 200; ++k) {
@@ -116,8 +121,10 @@ TEST_F(AutoNestSearchTest, ASmallPanelFillsTheClosedCavityAtOnce) {
 }
 
 TEST_F(AutoNestSearchTest, TwoRunsGiveTheSameBestLengths) {
-  for (int i = 0; i < 8; ++i) Polygon({{i * 700.0, 0}, {i * 700.0 + 300 + 40 * i, 0}, {i * 700.0, 250}});
-  for (int i = 0; i < 5; ++i) Rect(i * 500.0, 400, 200 + 30 * i, 120);
+  for (int i = 0; i < 8; ++i)
+    Polygon({{i * 700.0, 0}, {i * 700.0 + 300 + 40 * i, 0}, {i * 700.0, 250}});
+  for (int i = 0; i < 5; ++i)
+    Rect(i * 500.0, 400, 200 + 30 * i, 120);
   // The panels stay where they are between the runs: a result applied would order the
   // next run by its sequence.
   Run(40, false, false);
@@ -161,14 +168,16 @@ TEST_F(AutoNestSearchTest, FramesAreNeverCrossed) {
   FrameFactor.set(1.0);
   AutoFrameTolerance.set(1);
   AutoMaxFrameOverlap.set(1);
-  for (int i = 0; i < 9; ++i) Rect(i * 800.0, 0, 450, 300 + 20 * i);
+  for (int i = 0; i < 9; ++i)
+    Rect(i * 800.0, 0, 450, 300 + 20 * i);
   double length = Run(16);
   ExpectSoundNest("frames");
   ASSERT_FALSE(search.bestFrameLines.empty());
   EXPECT_GT(length, 1500);
   // Every panel lies within one frame: its envelope never spans a frame line.
   std::vector<double> ends{0};
-  for (const FrameLine& f : search.bestFrameLines) ends.push_back(static_cast<double>(f.x));
+  for (const FrameLine& f : search.bestFrameLines)
+    ends.push_back(static_cast<double>(f.x));
   for (Panel2D* p = NestList; p; p = p->next)
     for (double e : ends)
       EXPECT_FALSE(p->envelopeBox.xMin < e - 0.01 && p->envelopeBox.xMax > e + 2.01)
@@ -250,7 +259,8 @@ TEST_F(AutoNestSearchTest, APairLinesUpItsBoxesPartWayAlongASlide) {
 // The worker on its own thread with its calls into the main thread, as the progress
 // window runs it (this test also runs under ThreadSanitizer).
 TEST_F(AutoNestSearchTest, WorkerStopsWithinAFractionOfASecond) {
-  for (int i = 0; i < 10; ++i) Rect(i * 500.0, 0, 150 + 20 * i, 100 + 30 * i);
+  for (int i = 0; i < 10; ++i)
+    Rect(i * 500.0, 0, 150 + 20 * i, 100 + 30 * i);
   search.panels = NestList;
   ResetAutoNestRun();
   TautoNestThread worker(search);

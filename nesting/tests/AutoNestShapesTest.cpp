@@ -73,8 +73,14 @@ TEST_F(AutoNestShapes, NarrowNotchIsBridgedWideNotchStays) {
   } cases[] = {{3, true}, {60, false}};
   for (const Case& c : cases) {
     double a = 200, w = 2 * a + c.notch;
-    Panel2D* p = Polygon({{0, 0}, {w, 0}, {w, 300}, {a + c.notch, 300}, {a + c.notch, 100},
-                          {a, 100}, {a, 300}, {0, 300}});
+    Panel2D* p = Polygon({{0, 0},
+                          {w, 0},
+                          {w, 300},
+                          {a + c.notch, 300},
+                          {a + c.notch, 100},
+                          {a, 100},
+                          {a, 300},
+                          {0, 300}});
     int64_t kept = 0, dropped = 0;
     EnvData* s = GetDataFromPanel(p, kept, dropped);
     ASSERT_NE(s, nullptr);
@@ -118,8 +124,8 @@ TEST_F(AutoNestShapes, TightBendsTakeTheEnvelopeInToTheInnerOutline) {
 
 TEST_F(AutoNestShapes, ConcavePanelGetsAnInternalPointInsideIt) {
   // A thin C whose centroid lies in its opening.
-  EnvData* s = Shape({{0, 0}, {300, 0}, {300, 20}, {20, 20}, {20, 280}, {300, 280}, {300, 300},
-                      {0, 300}});
+  EnvData* s =
+      Shape({{0, 0}, {300, 0}, {300, 20}, {20, 20}, {20, 280}, {300, 280}, {300, 300}, {0, 300}});
   CalcInternalPoint(s);
   bool on = false;
   int code = 0;
@@ -147,10 +153,9 @@ TEST_F(AutoNestShapes, PointInPolygonCases) {
     bool onBoundary;
     int code;
   } cases[] = {
-      {50, 25, true, false, 5},  {150, 25, false, false, 5}, {0, 0, true, true, 1},
-      {100, 20, true, true, 2},  {50, 50, true, true, 4},    {50, 50.000005, true, true, 4},
-      {100.000005, 20, true, true, 3},
-      {50, 60, false, false, 5}, {0, 20, true, true, 2},
+      {50, 25, true, false, 5},        {150, 25, false, false, 5}, {0, 0, true, true, 1},
+      {100, 20, true, true, 2},        {50, 50, true, true, 4},    {50, 50.000005, true, true, 4},
+      {100.000005, 20, true, true, 3}, {50, 60, false, false, 5},  {0, 20, true, true, 2},
   };
   for (const Case& c : cases) {
     bool on = false;
@@ -184,12 +189,12 @@ TEST_F(AutoNestShapes, OverlapTestOfAFinishedNest) {
     AutoReal x2, y1;
     bool reject;
   } cases[] = {
-      {w, 0, false},             // envelopes touching
-      {w - 2, 0, false},         // insets 0.02 apart
-      {w - 2.02L, 0, true},      // insets touching
-      {w - 10, 0, true},         // plain overlap
-      {300, -0.0005L, false},    // a hair below the strip edge
-      {300, -0.002L, true},      // off the strip
+      {w, 0, false},          // envelopes touching
+      {w - 2, 0, false},      // insets 0.02 apart
+      {w - 2.02L, 0, true},   // insets touching
+      {w - 10, 0, true},      // plain overlap
+      {300, -0.0005L, false}, // a hair below the strip edge
+      {300, -0.002L, true},   // off the strip
   };
   for (const Case& c : cases) {
     genes[0].originX = 0;
@@ -198,7 +203,8 @@ TEST_F(AutoNestShapes, OverlapTestOfAFinishedNest) {
     genes[1].originY = 0;
     EXPECT_EQ(TestOverlaps(genes, 2), c.reject) << static_cast<double>(c.x2);
   }
-  for (Gene& g : genes) KillRotatedList(g.rotatedList);
+  for (Gene& g : genes)
+    KillRotatedList(g.rotatedList);
 }
 
 TEST_F(AutoNestShapes, TurnedAndGroupVariantsPutTheirPanelsBack) {
@@ -235,7 +241,8 @@ TEST_F(AutoNestShapes, TurnedAndGroupVariantsPutTheirPanelsBack) {
     search.bestGenes = genes;
     ApplyBestNest(search);
     for (const auto& e : wanted) {
-      EXPECT_NEAR(e.first->envelopeBox.xMin, e.second.xMin, 0.05) << variant << " panel " << e.first->panelNumber;
+      EXPECT_NEAR(e.first->envelopeBox.xMin, e.second.xMin, 0.05)
+          << variant << " panel " << e.first->panelNumber;
       EXPECT_NEAR(e.first->envelopeBox.yMin, e.second.yMin, 0.05) << variant;
     }
     EXPECT_EQ(single->autoTurned, variant);
@@ -252,8 +259,8 @@ TEST_F(AutoNestShapes, SpikeGoesOnlyBelowTheThreshold) {
   } cases[] = {{30, true}, {5, false}};
   for (const Case& c : cases) {
     // Clockwise, as free space runs.
-    EnvData* s = Shape({{0, 0}, {0, 200}, {200, 200}, {200, 120}, {600, 110}, {200, 100}, {200, 0}},
-                       true);
+    EnvData* s =
+        Shape({{0, 0}, {0, 200}, {200, 200}, {200, 120}, {600, 110}, {200, 100}, {200, 0}}, true);
     int before = s->envCount;
     RemoveAnySpikes(s, c.threshold);
     EXPECT_EQ(s->envCount < before, c.removed) << c.threshold;

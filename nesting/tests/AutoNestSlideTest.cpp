@@ -38,7 +38,8 @@ Rotated* FreeSpaceThrough(const std::vector<Point2D>& pts) {
   std::vector<Point2D> p = pts;
   p.push_back(pts.front());
   std::vector<intptr_t> ids;
-  for (size_t i = 0; i < p.size(); ++i) ids.push_back(static_cast<intptr_t>(i + 1));
+  for (size_t i = 0; i < p.size(); ++i)
+    ids.push_back(static_cast<intptr_t>(i + 1));
   Rotated* r = NewAutoEnvRotated(0, false);
   r->firstGroupedData = NewFreeSpacePolygon(p, ids);
   CalcRotatedBounds(r);
@@ -185,9 +186,9 @@ TEST_F(AutoNestSlide, AStepsOwnContactsDecideWhetherItsPositionIsWedged) {
   EXPECT_FALSE(PositionWedged(st.atPosition, a, &st.followedSource));
   AutoMinLeft best;
   AutoRun.lengthLimit = 1e30L;
-  EXPECT_GE(static_cast<double>(
-                ScorePosition(fs, a, 1, false, st.atPosition, best, &st.followedSource)),
-            1e8);
+  EXPECT_GE(
+      static_cast<double>(ScorePosition(fs, a, 1, false, st.atPosition, best, &st.followedSource)),
+      1e8);
   KillRotatedList(a);
   KillRotatedList(fs);
 }
@@ -227,7 +228,10 @@ TEST_F(AutoNestSlide, ScoreFormulas) {
   struct Term {
     int kind;
     double c, expected;
-  } terms[] = {{0, 1, 1.8786797}, {1, 1, 1.114382}, {0, 0, 0}, {0, 0.5, 0.5 * (0.5 * (0.5 - 2.1213203) + 3)}};
+  } terms[] = {{0, 1, 1.8786797},
+               {1, 1, 1.114382},
+               {0, 0, 0},
+               {0, 0.5, 0.5 * (0.5 * (0.5 - 2.1213203) + 3)}};
   for (const Term& t : terms)
     EXPECT_NEAR(static_cast<double>(ProbeTerm(t.kind, 1, t.c)), t.expected, 1e-6);
   Rotated* fs = NewFreeSpace(1000);
@@ -240,10 +244,10 @@ TEST_F(AutoNestSlide, ScoreFormulas) {
     bool last;
     AutoReal expected; // < 0: the snugness sum plus the pull
   } cases[] = {
-      {500, 0, 1e30L, false, 1e8L + 0.1L * (550 - fx)}, // on the lower edge only
-      {1e-5L, 0, 1e30L, false, -1},                      // wedged in the corner
+      {500, 0, 1e30L, false, 1e8L + 0.1L * (550 - fx)},          // on the lower edge only
+      {1e-5L, 0, 1e30L, false, -1},                              // wedged in the corner
       {500, 0, 550, false, 500 + 1e8L + 50 + 0.1L * (550 - fx)}, // past the length limit
-      {500, 0, 1e30L, true, 550},                        // last gene: centroid x alone
+      {500, 0, 1e30L, true, 550},                                // last gene: centroid x alone
   };
   for (const Case& c : cases) {
     MoveRotatedTo(a, c.x, c.y);
@@ -256,8 +260,8 @@ TEST_F(AutoNestSlide, ScoreFormulas) {
     } else {
       AutoReal snug = autoCalcProximity(fs, a);
       EXPECT_LT(static_cast<double>(snug), 1e8);
-      EXPECT_NEAR(static_cast<double>(score),
-                  static_cast<double>(snug + 0.1L * (c.x + 50 - fx)), 1e-6);
+      EXPECT_NEAR(static_cast<double>(score), static_cast<double>(snug + 0.1L * (c.x + 50 - fx)),
+                  1e-6);
     }
     EXPECT_EQ(best.chosen, a);
     EXPECT_EQ(best.goodContact, score < 1e8L && !c.last);
@@ -344,7 +348,8 @@ TEST_F(AutoNestSlide, NoProbeMeetsTheClosingEdgeOfAnyFreeSpaceShape) {
     EXPECT_NEAR(static_cast<double>(CalcProxLeft(fs, x1, y1, x2, y2)), c.c, 1e-12) << c.what;
     EnvData* s = a->firstGroupedData;
     ProxLine l;
-    l.x1 = x1 - s->rectOrgX, l.y1 = y1 - s->rectOrgY, l.x2 = x2 - s->rectOrgX, l.y2 = y2 - s->rectOrgY;
+    l.x1 = x1 - s->rectOrgX, l.y1 = y1 - s->rectOrgY, l.x2 = x2 - s->rectOrgX,
+    l.y2 = y2 - s->rectOrgY;
     l.kind = 1;
     l.weight = 3;
     s->prox = {l};
@@ -363,8 +368,8 @@ TEST_F(AutoNestSlide, OnePlacedRectangleGivesTheOuterPolygon) {
   std::vector<Rotated*> cavities;
   AutoFinishLeft(fs, a, cavities, 1000);
   EXPECT_TRUE(cavities.empty());
-  std::vector<Point2D> want{{4600, 0}, {600, 0}, {600, 300}, {1e-5, 300}, {0, 1004},
-                            {4600, 1004}, {4600, 0}};
+  std::vector<Point2D> want{{4600, 0}, {600, 0},     {600, 300}, {1e-5, 300},
+                            {0, 1004}, {4600, 1004}, {4600, 0}};
   auto got = Outer(fs);
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i) {
@@ -391,13 +396,15 @@ TEST_F(AutoNestSlide, TouchingTheProfileTwiceClosesAPocket) {
   AutoFinishLeft(fs, bar, cavities, 1000);
   ASSERT_EQ(cavities.size(), 1u);
   EXPECT_NEAR(static_cast<double>(cavities[0]->firstGroupedData->area), 200.0 * 300, 1);
-  for (Rotated*& c : cavities) KillRotatedList(c);
+  for (Rotated*& c : cavities)
+    KillRotatedList(c);
   // A bar that only meets a corner leaves no pocket worth keeping.
   Rotated* cap = RectVariant(100, 100, 54);
   MoveRotatedTo(cap, 600, 0);
   AutoFinishLeft(fs, cap, cavities, 1000);
   EXPECT_TRUE(cavities.empty());
-  for (Rotated* r : {b1, b2, bar, cap}) KillRotatedList(r);
+  for (Rotated* r : {b1, b2, bar, cap})
+    KillRotatedList(r);
   KillRotatedList(fs);
 }
 
@@ -434,8 +441,10 @@ TEST_F(AutoNestSlide, APocketKeepsWhatLayInItInTheWay) {
   EXPECT_FALSE(NewAutoPolygonInPolygon(small, cavities[0]));
   MoveRotatedTo(small, 220, 150); // above it
   EXPECT_TRUE(NewAutoPolygonInPolygon(small, cavities[0]));
-  for (Rotated*& c : cavities) KillRotatedList(c);
-  for (Rotated* r : {group, block, bar, small}) KillRotatedList(r);
+  for (Rotated*& c : cavities)
+    KillRotatedList(c);
+  for (Rotated* r : {group, block, bar, small})
+    KillRotatedList(r);
   KillRotatedList(fs);
 }
 
@@ -445,8 +454,8 @@ TEST_F(AutoNestSlide, ContainmentAlongAWholeEdgeAndByAHair) {
   struct Case {
     AutoReal x, y;
     bool inside;
-  } cases[] = {{0, 0, true}, {300, 0, true}, {300, 400, true}, {-1e-4L, 0, false},
-               {300, -1e-4L, false}, {300, 400.0001L, false}};
+  } cases[] = {{0, 0, true},       {300, 0, true},       {300, 400, true},
+               {-1e-4L, 0, false}, {300, -1e-4L, false}, {300, 400.0001L, false}};
   for (const Case& c : cases) {
     MoveRotatedTo(a, c.x, c.y);
     EXPECT_EQ(NewAutoPolygonInPolygon(a, fs), c.inside)
@@ -459,8 +468,8 @@ TEST_F(AutoNestSlide, ContainmentAlongAWholeEdgeAndByAHair) {
 TEST_F(AutoNestSlide, APocketBehindANarrowGapTakesTheShapeByACornerStart) {
   // A 300 x 300 pocket at the lower left, its mouth on the right narrowed to 100 by a
   // 100 x 200 block on the lower edge: the slide from the right passes over the block.
-  Rotated* fs = FreeSpaceThrough({{3000, 0}, {400, 0}, {400, 200}, {300, 200}, {300, 0}, {0, 0},
-                                  {0, 300}, {3000, 300}});
+  Rotated* fs = FreeSpaceThrough(
+      {{3000, 0}, {400, 0}, {400, 200}, {300, 200}, {300, 0}, {0, 0}, {0, 300}, {3000, 300}});
   Rotated* a = RectVariant(250, 150);
   AutoMinLeft best;
   CompactState st;
@@ -470,7 +479,8 @@ TEST_F(AutoNestSlide, APocketBehindANarrowGapTakesTheShapeByACornerStart) {
   for (int i = 0; i < 50; ++i)
     if (NextAutoCompact(fixed, a, st)) break;
   for (EnvData* s = fs->firstGroupedData; s; s = s->next)
-    for (int i = 1; i <= s->envCount; ++i) s->Pt[i].cavityMark = 1;
+    for (int i = 1; i <= s->envCount; ++i)
+      s->Pt[i].cavityMark = 1;
   EXPECT_TRUE(AutoLeftMostUnclosedCavitys(fs, a, true, false, best, 2));
   ASSERT_EQ(best.chosen, a);
   MoveRotatedTo(a, best.x, best.y);
@@ -497,7 +507,9 @@ TEST_F(AutoNestSlide, PocketWalksCountOnlyContactsMetFromTheFreeSide) {
     double plain, inPocket;
   } cases[] = {
       {"clear of the floor", {{100, 20}, {200, 20}, {200, 50}, {100, 50}}, 20, 20},
-      {"through the floor, vertex on edge", {{100, -10}, {200, -10}, {200, 50}, {100, 50}}, 50,
+      {"through the floor, vertex on edge",
+       {{100, -10}, {200, -10}, {200, 50}, {100, 50}},
+       50,
        100},
       {"apex into the corner through the wall", {{0, 50}, {50, 100}, {-50, 100}}, 50, 100},
       {"square into the corner", {{0, 50}, {100, 50}, {100, 150}, {0, 150}}, 50, 50},
@@ -516,8 +528,8 @@ TEST_F(AutoNestSlide, PocketWalksCountOnlyContactsMetFromTheFreeSide) {
 TEST_F(AutoNestSlide, ACornerStartSlidesAlongItsEdgeUntilTheShapeIsInside) {
   // A 300 high strip with a 100 x 40 bump on its floor next to the start edge: a square set
   // into the lower left corner overlaps the bump and slides up the start edge to the top.
-  Rotated* fs = FreeSpaceThrough({{3000, 0}, {150, 0}, {150, 40}, {50, 40}, {50, 0}, {0, 0},
-                                  {0, 300}, {3000, 300}});
+  Rotated* fs = FreeSpaceThrough(
+      {{3000, 0}, {150, 0}, {150, 40}, {50, 40}, {50, 0}, {0, 0}, {0, 300}, {3000, 300}});
   EnvData* f = fs->firstGroupedData;
   int corner = 0;
   for (int i = 1; i < f->envCount; ++i)
@@ -558,9 +570,9 @@ TEST_F(AutoNestSlide, ACornerStartChoosesAndStopsAsAStepDoes) {
   // A channel as high as the variant with a low ridge on its floor (floor and ridge one
   // source, the ceiling another): the start slides in along the floor to the ridge, whose
   // slope turns the move furthest right and is followed; it met only the floor's source, so
-  // the position scores as a free slide though the top lies along the ceiling. A column exactly as wide as the variant: at its top one of the nearest
-  // contacts leads straight back down, so the start is hemmed in there and stays on the
-  // corner's edge.
+  // the position scores as a free slide though the top lies along the ceiling. A column exactly as
+  // wide as the variant: at its top one of the nearest contacts leads straight back down, so the
+  // start is hemmed in there and stays on the corner's edge.
   struct Case {
     const char* what;
     std::vector<Point2D> pts;
@@ -612,7 +624,8 @@ TEST_F(AutoNestSlide, ACornerStartChoosesAndStopsAsAStepDoes) {
     EXPECT_NEAR(static_cast<double>(a->globalOriginX), c.x, 1e-9) << c.what;
     EXPECT_NEAR(static_cast<double>(a->globalOriginY), c.y, 1e-9) << c.what;
     EXPECT_EQ(best.chosen, a) << c.what;
-    EXPECT_EQ(best.iMinMu >= 1e8L, c.freeSlide) << c.what << " " << static_cast<double>(best.iMinMu);
+    EXPECT_EQ(best.iMinMu >= 1e8L, c.freeSlide)
+        << c.what << " " << static_cast<double>(best.iMinMu);
     EXPECT_EQ(st.lineSide == f && st.rememberiNode == v, c.followsCorner) << c.what;
     KillRotatedList(a);
     KillRotatedList(fs);
@@ -650,10 +663,10 @@ TEST_F(AutoNestSlide, APairWalkStartsAlongTheEdgeTheCrossProductPicks) {
     StartPairWalk(fixed, m, st);
     EnvData* F = f->firstGroupedData;
     EnvData* M = m->firstGroupedData;
-    EXPECT_NEAR(static_cast<double>(M->AbsX(M->subHighestiNode) - F->AbsX(F->subLowestiNode)),
-                0, 1e-9);
-    EXPECT_NEAR(static_cast<double>(M->AbsY(M->subHighestiNode) - F->AbsY(F->subLowestiNode)),
-                0, 1e-9);
+    EXPECT_NEAR(static_cast<double>(M->AbsX(M->subHighestiNode) - F->AbsX(F->subLowestiNode)), 0,
+                1e-9);
+    EXPECT_NEAR(static_cast<double>(M->AbsY(M->subHighestiNode) - F->AbsY(F->subLowestiNode)), 0,
+                1e-9);
     EXPECT_EQ(st.lineSide == F, c.alongF);
     // Every case runs up and to the right at 45 degrees.
     ASSERT_GT(static_cast<double>(st.compactDirLength), 0);
@@ -679,7 +692,8 @@ Rotated* JaggedFreeSpace(int n, uint32_t& seed) {
   p.push_back({9000, 1004});
   p.push_back(p.front());
   std::vector<intptr_t> ids;
-  for (size_t i = 0; i < p.size(); ++i) ids.push_back(static_cast<intptr_t>(i / 5 + 1));
+  for (size_t i = 0; i < p.size(); ++i)
+    ids.push_back(static_cast<intptr_t>(i / 5 + 1));
   Rotated* r = NewAutoEnvRotated(0, false);
   r->firstGroupedData = NewFreeSpacePolygon(p, ids);
   CalcRotatedBounds(r);

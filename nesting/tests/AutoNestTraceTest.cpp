@@ -36,7 +36,8 @@ protected:
   void TearDown() override {
     SetAutoTraceHandler(oldHandler_);
     SetDebugOn(false);
-    for (bool& b : DebugOptions) b = false;
+    for (bool& b : DebugOptions)
+      b = false;
     AutoTraceReset();
     AutoNestFixture::TearDown();
   }
@@ -86,7 +87,8 @@ TEST_F(AutoNestTraceTest, EdgesShowTheStopsFlagOverTheirSourcePanel) {
   s.envCount = 6;
   s.Pt.resize(7);
   intptr_t from[] = {0, 7, 7, 9, 9, 7, 7};
-  for (int i = 1; i <= 6; ++i) s.Pt[i].eFromPanel = from[i];
+  for (int i = 1; i <= 6; ++i)
+    s.Pt[i].eFromPanel = from[i];
   s.Pt[4].cavityMark = 1;
   s.Pt[1].edgeValid = 1;
   EXPECT_EQ(AutoTraceEdgeColours(s, E::SourceOnly),
@@ -101,7 +103,8 @@ TEST_F(AutoNestTraceTest, EdgesShowTheStopsFlagOverTheirSourcePanel) {
   } stops[] = {{"just slide", E::Validity},          {"didnt find any", E::Validity},
                {"look for cavities", E::CavityMark}, {"hemmed in", E::CavityMark},
                {"end of line2", E::CavityMark},      {"consider greens", E::SourceOnly}};
-  for (const Stop& st : stops) EXPECT_EQ(AutoTraceStopEdges(st.name), st.shown) << st.name;
+  for (const Stop& st : stops)
+    EXPECT_EQ(AutoTraceStopEdges(st.name), st.shown) << st.name;
 }
 
 TEST_F(AutoNestTraceTest, OnlyWithDiagnosticsAndASwitchOrAnInconsistency) {
@@ -110,11 +113,15 @@ TEST_F(AutoNestTraceTest, OnlyWithDiagnosticsAndASwitchOrAnInconsistency) {
     int option; // -1 none
     bool inconsistency;
     bool on;
-  } cases[] = {{false, 2, true, false}, {true, -1, false, false}, {true, 0, false, true},
-               {true, 5, false, true},  {true, -1, true, true}};
+  } cases[] = {{false, 2, true, false},
+               {true, -1, false, false},
+               {true, 0, false, true},
+               {true, 5, false, true},
+               {true, -1, true, true}};
   for (const Case& c : cases) {
     SetDebugOn(c.debug);
-    for (bool& b : DebugOptions) b = false;
+    for (bool& b : DebugOptions)
+      b = false;
     if (c.option >= 0) DebugOptions[c.option] = true;
     AutoTraceReset();
     if (c.inconsistency) AutoNestMessage("1 in ShiftBy");
@@ -122,7 +129,8 @@ TEST_F(AutoNestTraceTest, OnlyWithDiagnosticsAndASwitchOrAnInconsistency) {
   }
   // A new run starts untraced again.
   AutoTraceReset();
-  for (bool& b : DebugOptions) b = false;
+  for (bool& b : DebugOptions)
+    b = false;
   EXPECT_FALSE(AutoTraceOn());
 }
 

@@ -9,9 +9,9 @@
 #include "machine/CalibrateDialogsForm.h"
 #include "machine/LegacyUart.h"
 #include "nesting/korvidScreen.h"
+#include "platform/testing/ModalDriver.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotStart.h"
-#include "platform/testing/ModalDriver.h"
 
 namespace {
 
@@ -49,17 +49,19 @@ protected:
   // Answers the chooser: checks its items and the item offered, then picks one and a button.
   static void Choose(std::vector<std::string> items, int offered, int pick,
                      QPushButton* TCalibrateDialog::*button) {
-    uitest::Answer([=](Form& f) {
-      auto& d = static_cast<TCalibrateDialog&>(f);
-      ASSERT_EQ(items.size(), d.itemButtons.size());
-      for (size_t i = 0; i < items.size(); ++i)
-        EXPECT_EQ(items[i], d.itemButtons[i]->text().toStdString());
-      if (offered != AnyItem) {
-        EXPECT_EQ(offered, d.ItemIndex());
-      }
-      if (pick >= 0) d.itemButtons[static_cast<size_t>(pick)]->setChecked(true);
-      (d.*button)->click();
-    }, "TCalibrateDialog");
+    uitest::Answer(
+        [=](Form& f) {
+          auto& d = static_cast<TCalibrateDialog&>(f);
+          ASSERT_EQ(items.size(), d.itemButtons.size());
+          for (size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items[i], d.itemButtons[i]->text().toStdString());
+          if (offered != AnyItem) {
+            EXPECT_EQ(offered, d.ItemIndex());
+          }
+          if (pick >= 0) d.itemButtons[static_cast<size_t>(pick)]->setChecked(true);
+          (d.*button)->click();
+        },
+        "TCalibrateDialog");
   }
 
   KorvidHost* savedHost_ = nullptr;
@@ -101,19 +103,23 @@ TEST_F(CalibrateMenu, XYScaleMeasuresThePlottedFrame) {
   Choose(items, AnyItem, 0, &TCalibrateDialog::BitBtn1);
   uitest::AnswerMessage("This will calibrate the plotter", platform::mrOk);
   uitest::AnswerMessage("Measure between the plotted marks", platform::mrOk);
-  uitest::Answer([](Form& f) {
-    auto& d = static_cast<TCalib&>(f);
-    EXPECT_EQ(1, d.kind);
-    EXPECT_EQ("3000mm", d.Edit1->text().toStdString());
-    d.Edit1->setText("3003");
-    d.Edit1->setModified(true);
-    d.OK->click();
-    d.OK->click();
-  }, "TCalib");
-  uitest::Answer([](Form& f) {
-    EXPECT_EQ("3003mm", static_cast<TCalib&>(f).Edit1->text().toStdString());
-    static_cast<TCalib&>(f).Cancel->click();
-  }, "TCalib");
+  uitest::Answer(
+      [](Form& f) {
+        auto& d = static_cast<TCalib&>(f);
+        EXPECT_EQ(1, d.kind);
+        EXPECT_EQ("3000mm", d.Edit1->text().toStdString());
+        d.Edit1->setText("3003");
+        d.Edit1->setModified(true);
+        d.OK->click();
+        d.OK->click();
+      },
+      "TCalib");
+  uitest::Answer(
+      [](Form& f) {
+        EXPECT_EQ("3003mm", static_cast<TCalib&>(f).Edit1->text().toStdString());
+        static_cast<TCalib&>(f).Cancel->click();
+      },
+      "TCalib");
   uitest::AnswerCancel();
   Choose(items, 0, -1, &TCalibrateDialog::BitBtn2);
   KorvidMenuClick("Calibrate1");
@@ -143,11 +149,13 @@ TEST_F(CalibrateMenu, TheTestPlotsOfTheChooserAndTheMoveToWindow) {
   ParkY.set(0.75);
   FramePoints = 0;
   double along = -1, across = -1;
-  uitest::Answer([&](Form& f) {
-    static_cast<TMoveToDia&>(f).endAcrossButton->click();
-    along = ParkX.get();
-    across = ParkY.get();
-  }, "TMoveToDia");
+  uitest::Answer(
+      [&](Form& f) {
+        static_cast<TMoveToDia&>(f).endAcrossButton->click();
+        along = ParkX.get();
+        across = ParkY.get();
+      },
+      "TMoveToDia");
   Moveto1Click();
   EXPECT_EQ(1, along);
   EXPECT_EQ(1, across);

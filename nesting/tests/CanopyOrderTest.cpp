@@ -64,8 +64,7 @@ protected:
     return nullptr;
   }
   // Runs an order, answering every message box; the messages shown, in order.
-  static std::vector<std::string> Run(const std::string& l1, const std::string& l2,
-                                      int boxes) {
+  static std::vector<std::string> Run(const std::string& l1, const std::string& l2, int boxes) {
     uitest::ResetModalDriver();
     for (int i = 0; i < boxes; ++i)
       uitest::AnswerCancel();
@@ -110,8 +109,8 @@ TEST(CanopyOrderFields, CommaFieldsAndQuotedNumbers) {
     const char* text;
     bool ok;
     double value;
-  } cases[] = {{"\"4\"", true, 4},      {"\"0.25\"", true, 0.25}, {"4", false, 0},
-               {"\"\"", false, 0},      {"\"4x\"", false, 0},     {"\"4", false, 0}};
+  } cases[] = {{"\"4\"", true, 4}, {"\"0.25\"", true, 0.25}, {"4", false, 0},
+               {"\"\"", false, 0}, {"\"4x\"", false, 0},     {"\"4", false, 0}};
   for (const auto& c : cases) {
     double v = 0;
     EXPECT_EQ(c.ok, QuotedReal(c.text, v)) << c.text;

@@ -48,9 +48,13 @@ struct Nest {
   }
   std::vector<std::pair<Point2D, Point2D>> Segments() const {
     const double x1 = x0 + w, y1 = y0 + h;
-    std::vector<std::pair<Point2D, Point2D>> s = {
-        {{x0, y0}, {x1, y0}}, {{x1, y0}, {x1, y1 - r}}, {{x1 - r, y1}, {x0, y1}}, {{x0, y1}, {x0, y0}}, {lineA, lineB}};
-    for (int i = 1; i < CornerPoints; ++i) s.push_back({Corner(i - 1), Corner(i)});
+    std::vector<std::pair<Point2D, Point2D>> s = {{{x0, y0}, {x1, y0}},
+                                                  {{x1, y0}, {x1, y1 - r}},
+                                                  {{x1 - r, y1}, {x0, y1}},
+                                                  {{x0, y1}, {x0, y0}},
+                                                  {lineA, lineB}};
+    for (int i = 1; i < CornerPoints; ++i)
+      s.push_back({Corner(i - 1), Corner(i)});
     return s;
   }
   // Distance of p from the drawing.
@@ -65,7 +69,8 @@ struct Nest {
   }
   double Length() const {
     double total = 0;
-    for (auto [a, b] : Segments()) total += std::hypot(b.x - a.x, b.y - a.y);
+    for (auto [a, b] : Segments())
+      total += std::hypot(b.x - a.x, b.y - a.y);
     return total;
   }
 };
@@ -80,7 +85,8 @@ Curve* CornerCurve(const Nest& n) {
   for (int i = 0; i < Nest::CornerPoints; ++i) {
     Point2D p = n.Corner(i);
     Point2D d{p.x - a.x, p.y - a.y};
-    AddPtToLineCurve(c->line, {(d.x * u.x + d.y * u.y) / len, (d.x * left.x + d.y * left.y) / len}, true);
+    AddPtToLineCurve(c->line, {(d.x * u.x + d.y * u.y) / len, (d.x * left.x + d.y * left.y) / len},
+                     true);
   }
   c->startPoint = a;
   c->endPoint = b;
@@ -93,8 +99,10 @@ void AddNestPanel(const Nest& n) {
   Curve* last = nullptr;
   auto add = [&](Curve* c, bool outline) {
     c->isOutline = outline ? 1 : 0;
-    if (last) InsertCurveAfter(c, last);
-    else panel->firstCurve = c;
+    if (last)
+      InsertCurveAfter(c, last);
+    else
+      panel->firstCurve = c;
     last = c;
   };
   add(NewStraightLineCurve({n.x0, n.y0}, {x1, n.y0}), true);
@@ -244,7 +252,8 @@ TEST_F(CarrPlot, TheNestIsCutOnTheDrivesStepForStep) {
     EXPECT_GE(r.jobsEnded, 1);
     CheckCuts(r);
     bool knife = false;
-    for (const auto& c : r.cuts) knife |= c.tool == 1;
+    for (const auto& c : r.cuts)
+      knife |= c.tool == 1;
     EXPECT_EQ(type == 24, knife);
     // Every trace node came back retired, head turns included.
     EXPECT_EQ(r.blocksReported, LastCommRunStats().segmentsRetired);

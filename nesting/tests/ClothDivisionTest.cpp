@@ -443,7 +443,7 @@ TEST_F(ClothDivisionTest, Version2GapsClosedForAllOrKeptWhole) {
   uitest::AnswerMessage("Panel has a gap around it", GapAnswerAll);
   AnswerPreview(mrOk, "TdisplayCut2");
   ASSERT_TRUE(DividePanelsVersion2(false, false));
-  EXPECT_EQ(6u, Panels().size()); // both closed by the one answer, both divided
+  EXPECT_EQ(6u, Panels().size());        // both closed by the one answer, both divided
   EXPECT_EQ(2u, uitest::Shown().size()); // one question, then the preview
 
   // Cancel ends the division before any cut: the preview shows the copy undivided, without

@@ -114,7 +114,8 @@ TEST_F(DeveloperMenu, ToolPicturesRunTheirCommands) {
     EXPECT_EQ(r.dblClick, KorvidEventHandlers.ImageDblClick[r.panel]) << "picture " << r.panel;
   }
   // 8, 9 and 14 wrap their command with an undo snapshot; 14 repeats on a double click.
-  for (int panel : {8, 9, 14}) EXPECT_NE(nullptr, KorvidEventHandlers.ImageClick[panel]);
+  for (int panel : {8, 9, 14})
+    EXPECT_NE(nullptr, KorvidEventHandlers.ImageClick[panel]);
   EXPECT_EQ(nullptr, KorvidEventHandlers.ImageDblClick[8]);
   EXPECT_EQ(KorvidEventHandlers.ImageClick[14], KorvidEventHandlers.ImageDblClick[14]);
   EXPECT_EQ(korvid::selectColorClick, KorvidEventHandlers.selectColorClick);
@@ -190,7 +191,8 @@ TEST_F(DeveloperMenu, RandomPathIsWrittenCappedAndRepeated) {
   std::vector<std::string> lines;
   {
     std::ifstream in(RandomPathFile);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; std::getline(in, l);)
+      lines.push_back(l);
   }
   ASSERT_EQ(2u + 2 * 5000, lines.size());
   EXPECT_EQ("1", lines[0]);
@@ -281,7 +283,8 @@ TEST_F(DeveloperMenu, AddSquareAndTheGroupDiagnostics) {
   groupid1Click();
   SetDebugOn(true);
   uitest::ResetModalDriver();
-  for (int i = 0; i < 2; ++i) uitest::AnswerCancel();
+  for (int i = 0; i < 2; ++i)
+    uitest::AnswerCancel();
   groupid1Click();
   std::vector<std::string> shown = uitest::ShownMessages();
   ASSERT_EQ(2u, shown.size());
@@ -301,8 +304,8 @@ TEST_F(DeveloperMenu, DxfDrawGroupingDrawsTheImportsTracingIntoTheWindow) {
   const Point2D corner[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
   for (int i = 0; i < 4; ++i) {
     const Point2D &a = corner[i], &b = corner[(i + 1) % 4];
-    dxf += "0\nLINE\n8\n0\n10\n" + std::to_string(a.x) + "\n20\n" + std::to_string(a.y) +
-           "\n11\n" + std::to_string(b.x) + "\n21\n" + std::to_string(b.y) + "\n";
+    dxf += "0\nLINE\n8\n0\n10\n" + std::to_string(a.x) + "\n20\n" + std::to_string(a.y) + "\n11\n" +
+           std::to_string(b.x) + "\n21\n" + std::to_string(b.y) + "\n";
   }
   dxf += "0\nENDSEC\n0\nEOF\n";
   // The boxes of the trace are skipped by the stop count, as service staff skip them.
@@ -323,8 +326,8 @@ TEST_F(DeveloperMenu, DxfDrawGroupingDrawsTheImportsTracingIntoTheWindow) {
     SetDebugOn(false);
     // The middle of each side, moved by the panel's origin, and where it lay in the drawing.
     int purple = 0, unmoved = 0;
-    for (const Point2D& mid : {Point2D{50, 0}, Point2D{100, 50}, Point2D{50, 100},
-                               Point2D{0, 50}}) {
+    for (const Point2D& mid :
+         {Point2D{50, 0}, Point2D{100, 50}, Point2D{50, 100}, Point2D{0, 50}}) {
       IntPoint at;
       WorldToScreen(&DxfDrawGrouping.view, Add2D(mid, {200, 100}), at);
       if (KorvidCanvas.Pixel(at.x, at.y) == KivAcceptedColour) ++purple;

@@ -89,7 +89,6 @@ protected:
         },
         "TEncoder");
   }
-
 };
 
 } // namespace
@@ -109,19 +108,22 @@ TEST_F(DigitiseMenu, TracedPanelsAreCompactedBehindTheNestAndTheSettingsComeBack
     uitest::ResetModalDriver();
     KillPanelList(NestList);
     ClearDocStatus(NestDocStatus);
-    for (int i = 0; i < c.existing; ++i) Square(110.0 * i, 0, 100);
+    for (int i = 0; i < c.existing; ++i)
+      Square(110.0 * i, 0, 100);
     std::vector<Point2D> origins;
-    for (Panel2D* p = NestList; p; p = p->next) origins.push_back(p->origin);
+    for (Panel2D* p = NestList; p; p = p->next)
+      origins.push_back(p->origin);
     double nestEnd = 0;
-    for (Panel2D* p = NestList; p; p = p->next) nestEnd = std::max(nestEnd, p->envelopeBox.xMax);
+    for (Panel2D* p = NestList; p; p = p->next)
+      nestEnd = std::max(nestEnd, p->envelopeBox.xMax);
 
     MachineType.set(17);
     ComPortIndex.set(2);
     ScreenPlotOnly.set(1);
     DigitiserPortPref.set(DigitiserCom - 1);
     sim::DigitiserSim board(DigitiserCom);
-    TraceSquare(board, 0, 0, 1000);    // 100 mm
-    TraceSquare(board, 0, 2000, 500);  // 50 mm
+    TraceSquare(board, 0, 0, 1000);   // 100 mm
+    TraceSquare(board, 0, 2000, 500); // 50 mm
     board.Start();
     AnswerWindow(board, c.store);
     {
@@ -138,7 +140,8 @@ TEST_F(DigitiseMenu, TracedPanelsAreCompactedBehindTheNestAndTheSettingsComeBack
     EXPECT_EQ(DigitiserCom - 1, DigitiserPortPref.get());
 
     std::vector<Panel2D*> panels;
-    for (Panel2D* p = NestList; p; p = p->next) panels.push_back(p);
+    for (Panel2D* p = NestList; p; p = p->next)
+      panels.push_back(p);
     ASSERT_EQ(static_cast<size_t>(c.existing + (c.store ? 2 : 0)), panels.size());
     for (int i = 0; i < c.existing; ++i) {
       EXPECT_DOUBLE_EQ(origins[i].x, panels[i]->origin.x) << i;

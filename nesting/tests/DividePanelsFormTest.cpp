@@ -166,8 +166,8 @@ TEST_F(DivideDialog, SymmetryClearsMoveSeamAndBlueNeedsVersion1) {
 TEST_F(DivideDialog, NumberFieldsAreHeldToTheirRanges) {
   uitest::Answer(
       [](Form& f) {
-        Type(f, "WidthEdit", "5");                // below 10 mm
-        uitest::AnswerCancel();                   // the range message
+        Type(f, "WidthEdit", "5"); // below 10 mm
+        uitest::AnswerCancel();    // the range message
         Child<QPushButton>(f, "Ok")->click();
         EXPECT_EQ(mrNone, f.ModalResult());
         Type(f, "WidthEdit", "1200");

@@ -512,7 +512,6 @@ TEST_F(NestDocumentsTest, TheSelectionGoesToAFileOfItsOwnWithItsOrigin) {
   NestList = kept;
 }
 
-
 // The comment window visible beside a file dialog, of either kind.
 template <class Memo> Memo* VisibleMemo() {
   for (QWidget* w : QApplication::topLevelWidgets())

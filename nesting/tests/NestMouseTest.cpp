@@ -113,7 +113,6 @@ protected:
       s.push_back(p->selected != 0);
     return s;
   }
-
 };
 
 TEST_F(NestMouse, AClickSelectsAPanelWithItsGroupAndShiftTogglesIt) {

@@ -71,8 +71,7 @@ inline double OverlapArea(const BPolygon& a, const BPolygon& b) {
 // `minDistance` by more than `distanceTolerance`, each described in one line; empty when
 // the nest is sound.
 inline std::vector<std::string> OverlappingPairs(const std::vector<BPolygon>& polys,
-                                                 double tolerance = 1e-3,
-                                                 double minDistance = 0,
+                                                 double tolerance = 1e-3, double minDistance = 0,
                                                  double distanceTolerance = 1e-3) {
   std::vector<std::string> faults;
   std::vector<boost::geometry::model::box<BPoint>> boxes;

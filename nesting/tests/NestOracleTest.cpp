@@ -14,7 +14,10 @@ TEST(NestOracle, TellsTouchingFromOverlapping) {
     double x2;
     bool reversed;
     bool overlaps;
-  } cases[] = {{10, false, false}, {9.9, false, true}, {10, true, false}, {9.99, true, true},
+  } cases[] = {{10, false, false},
+               {9.9, false, true},
+               {10, true, false},
+               {9.99, true, true},
                {10.5, false, false}};
   for (const Case& c : cases) {
     auto second = Square(c.x2, 0, 10);

@@ -205,11 +205,11 @@ TEST_F(DXFReadTest, PairsReadTheSameWhereverTheirLinesFallInTheText) {
   // Lines are looked through several bytes at a time: each line end at every place of such a
   // stretch, values shorter and longer than one, codes with blanks and signs.
   const std::vector<std::pair<std::string, std::pair<int32_t, std::string>>> lines = {
-      {"  0", {0, "LINE"}},           {" 10", {10, "12345.678900001"}},
-      {"20", {20, "1"}},              {"\t8 ", {8, " A long layer name, longer than two stretches "}},
-      {"1071", {1071, ""}},           {"-1", {-1, "x"}},
-      {"+5", {5, "ABCDEFG"}},         {"0010", {10, "ABCDEFGH"}},
-      {"999", {999, "ABCDEFGHI"}},    {"  1", {1, "\t tabbed \t"}},
+      {"  0", {0, "LINE"}},        {" 10", {10, "12345.678900001"}},
+      {"20", {20, "1"}},           {"\t8 ", {8, " A long layer name, longer than two stretches "}},
+      {"1071", {1071, ""}},        {"-1", {-1, "x"}},
+      {"+5", {5, "ABCDEFG"}},      {"0010", {10, "ABCDEFGH"}},
+      {"999", {999, "ABCDEFGHI"}}, {"  1", {1, "\t tabbed \t"}},
   };
   for (const char* eol : {"\n", "\r\n", "\r"})
     for (size_t shift = 0; shift < 9; ++shift) {

@@ -15,8 +15,8 @@
 
 namespace {
 
-class EastmanTest
-    : public ReaderSettingsTest<EastmanImportSettings, EastmanSettings, EastmanDialogRoutine, EastmanDialog> {};
+class EastmanTest : public ReaderSettingsTest<EastmanImportSettings, EastmanSettings,
+                                              EastmanDialogRoutine, EastmanDialog> {};
 
 bool SameEnds(const Curve* c, const Point2D& a, const Point2D& b) {
   return Equal2DTol(c->startPoint, a, 1e-9) && Equal2DTol(c->endPoint, b, 1e-9);
@@ -97,7 +97,11 @@ TEST_F(EastmanTest, NotchesSegmentsAndUnits) {
        "<SEGP X10 Y0\n X14 Y0\n",
        {{{7, 0}, {11, 0}}},
        {PenCut}},
-      {"a 7 mm segment stays, plotted", 0, "<SEGP X10 Y0\n X17 Y0\n", {{{10, 0}, {17, 0}}}, {PenPlot}},
+      {"a 7 mm segment stays, plotted",
+       0,
+       "<SEGP X10 Y0\n X17 Y0\n",
+       {{{10, 0}, {17, 0}}},
+       {PenPlot}},
       {"inches", 2, "<SEGA 1 0\n 2 0\n", {{{25.4, 0}, {50.8, 0}}}, {PenCut}},
       {"a record line ends a segment and is read",
        0,

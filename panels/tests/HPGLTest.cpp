@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -711,8 +711,8 @@ TEST_F(HPGLTest, DebianTestPlotsImport) {
   if (!std::filesystem::exists(source)) GTEST_SKIP() << "hp2xx's test plots are not installed";
   // The test's own output folder: runs of other checkouts side by side must not share it.
   const char* out = std::getenv("LOFT_TEST_OUTPUT");
-  auto dir = (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) /
-             "hp2xx_plots";
+  auto dir =
+      (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "hp2xx_plots";
   std::filesystem::create_directories(dir);
   bool haveHp2xx = !Shell("command -v hp2xx").empty();
   AnswerEverything answers;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/Contours.h"
-#include "core/FabricData.h"
 #include "core/Curves.h"
+#include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
@@ -46,8 +46,8 @@ std::string Num(double v) {
 }
 
 std::string DXF(const Outline& o) {
-  std::string s = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n" +
-                  std::to_string(o.size()) + "\n70\n0\n";
+  std::string s =
+      "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(o.size()) + "\n70\n0\n";
   for (const Point2D& p : o)
     s += "10\n" + Num(p.x) + "\n20\n" + Num(p.y) + "\n";
   return s + "0\nENDSEC\n0\nEOF\n";
@@ -118,6 +118,7 @@ protected:
     VerarovSettings = savedVerarov_;
     TextImportTest::TearDown();
   }
+
 public:
   static std::string Write(const std::string& name, const std::string& text) {
     return WriteInput(name, text);
@@ -165,10 +166,8 @@ Seen Look(Panel2D* p) {
 
 TEST_F(ImportRoutesTest, EveryRouteGivesTheSamePanelWhicheverWayTheOutlineWasDrawn) {
   const Route routes[] = {
-      {"DXF",
-       [](ImportRoutesTest&, const Outline& o) {
-         EXPECT_TRUE(ReadDXFDrawing(DXF(o), "SQUARE.DXF", false));
-       }},
+      {"DXF", [](ImportRoutesTest&,
+                 const Outline& o) { EXPECT_TRUE(ReadDXFDrawing(DXF(o), "SQUARE.DXF", false)); }},
       {"HP-GL standard",
        [](ImportRoutesTest&, const Outline& o) {
          HPSettings.flavour = HPStandard;

@@ -15,8 +15,8 @@
 
 namespace {
 
-class VerarovTest
-    : public ReaderSettingsTest<VerarovImportSettings, VerarovSettings, VerarovDialogRoutine, VerarovDialog> {};
+class VerarovTest : public ReaderSettingsTest<VerarovImportSettings, VerarovSettings,
+                                              VerarovDialogRoutine, VerarovDialog> {};
 
 // A closed square cut with tool 3, between pen-up lines.
 std::string Square(double x, double side) {

@@ -1,8 +1,8 @@
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QCursor>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>

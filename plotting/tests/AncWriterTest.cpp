@@ -131,8 +131,8 @@ TEST_F(AncTest, BlockOfLinesEndsJustPastItsLastPoint) {
   MccSendPoint({100, 900}, 20); // machine (100, 100)
   sent.clear();
   MccBeginBlock();
-  MccSendPoint({200, 900}, 20);  // (100, 200)
-  MccSendPoint({200, 800}, 20);  // (200, 200)
+  MccSendPoint({200, 900}, 20); // (100, 200)
+  MccSendPoint({200, 800}, 20); // (200, 200)
   EXPECT_EQ(sent, "");
   MccEndBlock();
   // The block's points are remembered as they come, so a block of lines moves by nothing.
@@ -204,9 +204,14 @@ TEST_F(AncTest, AnIndependentReaderDecodesTheNestsPath) {
   struct Step {
     char kind; // 'M' move, 'L' line, 'A' arc anticlockwise, 'C' arc clockwise
     Point2D to, centre;
-  } steps[] = {{'M', {50, 60}, {}},        {'L', {450, 60}, {}},  {'A', {550, 160}, {450, 160}},
-               {'L', {550, 400.3}, {}},    {'C', {350.1, 600.2}, {350.1, 400.3}},
-               {'L', {50, 600.2}, {}},     {'L', {50, 60}, {}},   {'M', {1200.5, 300}, {}},
+  } steps[] = {{'M', {50, 60}, {}},
+               {'L', {450, 60}, {}},
+               {'A', {550, 160}, {450, 160}},
+               {'L', {550, 400.3}, {}},
+               {'C', {350.1, 600.2}, {350.1, 400.3}},
+               {'L', {50, 600.2}, {}},
+               {'L', {50, 60}, {}},
+               {'M', {1200.5, 300}, {}},
                {'L', {1300.7, 310.9}, {}}};
   ASSERT_TRUE(MccOpen(3000, 1600));
   for (const Step& s : steps) {
@@ -234,7 +239,8 @@ TEST_F(AncTest, AnIndependentReaderDecodesTheNestsPath) {
     if (kind != "L") lines >> cx >> cy;
     Point2D a = table(ax, ay), b = table(bx, by);
     if (Distance2D(a, b) < 1e-9 && kind == "L") continue; // the feed set at the start
-    if (next < std::size(steps) && steps[next].kind == 'M' && Distance2D(b, steps[next].to) < 0.01) {
+    if (next < std::size(steps) && steps[next].kind == 'M' &&
+        Distance2D(b, steps[next].to) < 0.01) {
       at = b;
       ++next;
       ++moves;

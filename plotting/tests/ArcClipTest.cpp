@@ -21,11 +21,15 @@ TEST(ArcClip, ArcBoxes) {
   const Point2D c{0, 0};
   const Case cases[] = {
       // within one quadrant: the box of its ends
-      {10, 80, {std::cos(80 * M_PI / 180) * 10, std::sin(10 * M_PI / 180) * 10,
-                std::cos(10 * M_PI / 180) * 10, std::sin(80 * M_PI / 180) * 10}},
+      {10,
+       80,
+       {std::cos(80 * M_PI / 180) * 10, std::sin(10 * M_PI / 180) * 10,
+        std::cos(10 * M_PI / 180) * 10, std::sin(80 * M_PI / 180) * 10}},
       // from quadrant 4 to quadrant 1: reaches cx + r
-      {350, 10, {std::cos(10 * M_PI / 180) * 10, -std::sin(10 * M_PI / 180) * 10, 10,
-                 std::sin(10 * M_PI / 180) * 10}},
+      {350,
+       10,
+       {std::cos(10 * M_PI / 180) * 10, -std::sin(10 * M_PI / 180) * 10, 10,
+        std::sin(10 * M_PI / 180) * 10}},
       // 80 to 10 goes all the way round
       {80, 10, {-10, -10, 10, 10}},
   };
@@ -103,10 +107,10 @@ TEST(ArcClip, PiecesAreExactlyTheInsideOfTheArc) {
       double a = lo + (hi - lo) * (k + 0.5) / 200.5;
       Point2D p = OnCircle(c, r, a);
       double m = 1e-6;
-      bool inRect = p.x > rect.xMin + m && p.x < rect.xMax - m && p.y > rect.yMin + m &&
-                    p.y < rect.yMax - m;
-      bool outRect = p.x < rect.xMin - m || p.x > rect.xMax + m || p.y < rect.yMin - m ||
-                     p.y > rect.yMax + m;
+      bool inRect =
+          p.x > rect.xMin + m && p.x < rect.xMax - m && p.y > rect.yMin + m && p.y < rect.yMax - m;
+      bool outRect =
+          p.x < rect.xMin - m || p.x > rect.xMax + m || p.y < rect.yMin - m || p.y > rect.yMax + m;
       if (!inRect && !outRect) continue; // on the edge
       bool onPiece = !clipped;
       for (int i = 0; i < pieces.count && !onPiece; ++i) {

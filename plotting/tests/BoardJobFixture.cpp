@@ -29,8 +29,10 @@ void AddJobPanel() {
   Panel2D* panel = NewPanel2D();
   Curve* last = nullptr;
   auto add = [&](Curve* s) {
-    if (last) InsertCurveAfter(s, last);
-    else panel->firstCurve = s;
+    if (last)
+      InsertCurveAfter(s, last);
+    else
+      panel->firstCurve = s;
     last = s;
   };
   for (int i = 0; i < 5; ++i) {
@@ -77,10 +79,12 @@ Path Trajectory(const sim::MotionDecoder& d, const std::vector<AxisReset>& reset
       if (r.block == k) (r.axis == 'x' ? x : y) = r.at;
     size_t i = 0, j = 0;
     while (i < b.x.steps.size() || j < b.y.steps.size()) {
-      bool takeX = j >= b.y.steps.size() ||
-                   (i < b.x.steps.size() && b.x.steps[i].time <= b.y.steps[j].time);
-      if (takeX) x += b.x.steps[i++].dir;
-      else y += b.y.steps[j++].dir;
+      bool takeX =
+          j >= b.y.steps.size() || (i < b.x.steps.size() && b.x.steps[i].time <= b.y.steps[j].time);
+      if (takeX)
+        x += b.x.steps[i++].dir;
+      else
+        y += b.y.steps[j++].dir;
       out.push_back({x, y});
     }
   }
@@ -126,8 +130,10 @@ void ExpectPassesTheNest(const Path& path, bool knifeOutline) {
       if (std::llabs(x - want.first) <= 1 && std::llabs(y - want.second) <= 1) return true;
     return false;
   };
-  for (Point2D p : Outline) EXPECT_TRUE(passes(Steps(p, knifeOutline))) << p.x << " " << p.y;
-  for (Point2D p : InternalLine) EXPECT_TRUE(passes(Steps(p, false))) << p.x << " " << p.y;
+  for (Point2D p : Outline)
+    EXPECT_TRUE(passes(Steps(p, knifeOutline))) << p.x << " " << p.y;
+  for (Point2D p : InternalLine)
+    EXPECT_TRUE(passes(Steps(p, false))) << p.x << " " << p.y;
 }
 
 void ExpectShownInOrder(const std::vector<std::string>& messages) {
@@ -190,9 +196,11 @@ std::vector<uint8_t> Board::JobBytes() const {
   std::vector<uint8_t> data;
   if (serial) return serial->payload;
   if (cutter)
-    for (const auto& f : cutter->frames) data.insert(data.end(), f.begin(), f.begin() + 127);
+    for (const auto& f : cutter->frames)
+      data.insert(data.end(), f.begin(), f.begin() + 127);
   if (plexo)
-    for (const auto& f : plexo->frames) data.insert(data.end(), f.begin(), f.begin() + 127);
+    for (const auto& f : plexo->frames)
+      data.insert(data.end(), f.begin(), f.begin() + 127);
   if (adapter) data = sim::CanPayload(adapter->canStream);
   return data;
 }
@@ -351,9 +359,12 @@ void BoardJobFixture::ExpectResumedWithEveryPanelOnce(bool doneBeforeStop) {
   std::vector<int32_t> first, second;
   for (const Cut& k : cuts) {
     (k.resumed ? second : first).push_back(k.count);
-    if (k.resumed) after += k.length;
-    else if (k.count >= resumedFrom) again += k.length;
-    else before += k.length;
+    if (k.resumed)
+      after += k.length;
+    else if (k.count >= resumedFrom)
+      again += k.length;
+    else
+      before += k.length;
   }
   if (doneBeforeStop) {
     EXPECT_FALSE(first.empty());

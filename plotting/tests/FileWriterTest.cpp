@@ -91,15 +91,14 @@ TEST_F(FileWriterTest, DxfCutterWritesInchesOnItsTwoLayers) {
   DxfCutterSendPoint({254, 508});
   DxfCutterEndBlock();
   DxfCutterFooter();
-  EXPECT_EQ(End(), Groups({"  0", "SECTION", "  2", "HEADER", "  0", "ENDSEC", "  0", "SECTION",
-                           "  2", "ENTITIES",
-                           "  0", "LINE", "  8", "INK", " 62", "3", " 10", "10.000", " 20",
-                           "0.000", " 11", "20.000", " 21", "10.000",
-                           "  0", "POLYLINE", "  8", "CUT", " 62", "1", " 66", "  1",
-                           "  0", "VERTEX", "  8", "L", " 10", "20.000", " 20", "10.000",
-                           "  0", "VERTEX", "  8", "L", " 10", "20.000", " 20", "20.000",
-                           "  0", "VERTEX", "  8", "L", " 10", "10.000", " 20", "20.000",
-                           "  0", "SEQEND", "  0", "ENDSEC", "  0", "EOF"}));
+  EXPECT_EQ(End(), Groups({"  0", "SECTION",  "  2", "HEADER", "  0", "ENDSEC", "  0", "SECTION",
+                           "  2", "ENTITIES", "  0", "LINE",   "  8", "INK",    " 62", "3",
+                           " 10", "10.000",   " 20", "0.000",  " 11", "20.000", " 21", "10.000",
+                           "  0", "POLYLINE", "  8", "CUT",    " 62", "1",      " 66", "  1",
+                           "  0", "VERTEX",   "  8", "L",      " 10", "20.000", " 20", "10.000",
+                           "  0", "VERTEX",   "  8", "L",      " 10", "20.000", " 20", "20.000",
+                           "  0", "VERTEX",   "  8", "L",      " 10", "10.000", " 20", "20.000",
+                           "  0", "SEQEND",   "  0", "ENDSEC", "  0", "EOF"}));
 }
 
 TEST_F(FileWriterTest, ZktWritesMillimetresWithItsLayerTable) {
@@ -115,20 +114,19 @@ TEST_F(FileWriterTest, ZktWritesMillimetresWithItsLayerTable) {
   ZktKnifeOn();
   ZktSendPoint({1.25, 0});
   ZktFooter();
-  EXPECT_EQ(End(), Groups({"  0", "SECTION", "  2", "HEADER", "  0", "ENDSEC",
-                           "  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LAYER",
-                           " 70", "255", "  0", "LAYER", "  2", "plotting", " 70", "0", " 62",
-                           "250", "  0", "LAYER", "  2", "cutting", " 70", "0", " 62", "250",
-                           "  0", "ENDTAB", "  0", "ENDSEC", "  0", "SECTION", "  2", "BLOCKS",
-                           "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES",
-                           "  0", "POLYLINE", "  8", "plotting", " 62", "163", " 66", "  1",
-                           "  0", "VERTEX", "  8", "plotting", " 62", "163", " 10", "0.0000",
-                           " 20", "0.0000",
-                           "  0", "VERTEX", "  8", "plotting", " 62", "163", " 10", "10.5000",
-                           " 20", "20.0000", "  0", "SEQEND",
-                           "  0", "LINE", "  8", "cutting", " 62", "1", " 10", "10.5000", " 20",
-                           "20.0000", " 11", "1.2500", " 21", "0.0000",
-                           "  0", "ENDSEC", "  0", "EOF"}));
+  EXPECT_EQ(End(),
+            Groups({"  0", "SECTION",  "  2", "HEADER",   "  0", "ENDSEC",   "  0", "SECTION",
+                    "  2", "TABLES",   "  0", "TABLE",    "  2", "LAYER",    " 70", "255",
+                    "  0", "LAYER",    "  2", "plotting", " 70", "0",        " 62", "250",
+                    "  0", "LAYER",    "  2", "cutting",  " 70", "0",        " 62", "250",
+                    "  0", "ENDTAB",   "  0", "ENDSEC",   "  0", "SECTION",  "  2", "BLOCKS",
+                    "  0", "ENDSEC",   "  0", "SECTION",  "  2", "ENTITIES", "  0", "POLYLINE",
+                    "  8", "plotting", " 62", "163",      " 66", "  1",      "  0", "VERTEX",
+                    "  8", "plotting", " 62", "163",      " 10", "0.0000",   " 20", "0.0000",
+                    "  0", "VERTEX",   "  8", "plotting", " 62", "163",      " 10", "10.5000",
+                    " 20", "20.0000",  "  0", "SEQEND",   "  0", "LINE",     "  8", "cutting",
+                    " 62", "1",        " 10", "10.5000",  " 20", "20.0000",  " 11", "1.2500",
+                    " 21", "0.0000",   "  0", "ENDSEC",   "  0", "EOF"}));
 }
 
 // Debian's DXF library reads and audits what both cutters get, and finds the nest's extents.

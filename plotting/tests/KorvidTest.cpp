@@ -7,8 +7,8 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/PrefData.h"
-#include "plotting/Korvid.h"
 #include "platform/testing/ModalDriver.h"
+#include "plotting/Korvid.h"
 
 namespace {
 
@@ -51,15 +51,15 @@ TEST_F(KorvidTest, PointsAreScaledOrMirroredByFamily) {
     const char* expect;
   };
   const Case cases[] = {
-      {6, 0, "Point 4000 2000 100\n"},  // standard HP-GL: device units
-      {1, 0, "Point 4000 2000 100\n"},  // ANC
-      {7, 0, "Point 4000 2000 100\n"},  // Verarov
-      {2, 0, "Point 100 50 100\n"},     // the dialect takes millimetres
-      {9, 0, "Point 100 50 100\n"},     // ZKT unscaled unless asked
-      {13, 0, "Point 100 50 100\n"},    // own board
-      {13, 1, "Point 100 1950 100\n"},  // own board, rail-side mirror
-      {24, 1, "Point 100 1950 100\n"},  // carriage drive, rail-side mirror
-      {6, 1, "Point 4000 2000 100\n"},  // the mirror is the boards' only
+      {6, 0, "Point 4000 2000 100\n"}, // standard HP-GL: device units
+      {1, 0, "Point 4000 2000 100\n"}, // ANC
+      {7, 0, "Point 4000 2000 100\n"}, // Verarov
+      {2, 0, "Point 100 50 100\n"},    // the dialect takes millimetres
+      {9, 0, "Point 100 50 100\n"},    // ZKT unscaled unless asked
+      {13, 0, "Point 100 50 100\n"},   // own board
+      {13, 1, "Point 100 1950 100\n"}, // own board, rail-side mirror
+      {24, 1, "Point 100 1950 100\n"}, // carriage drive, rail-side mirror
+      {6, 1, "Point 4000 2000 100\n"}, // the mirror is the boards' only
   };
   for (const Case& c : cases) {
     MachineType.set(c.type);

@@ -123,14 +123,11 @@ TEST_F(NestExportTest, NtvCrossCircleAndTextRecords) {
     WriteNtvCircle({125.4, 50}, true, {100, 50}, 50.8);
     WriteNtvText("12", {0, 0}, {25.4, 0}, 0);
   });
-  std::vector<std::string> expected{"1A L 0 P 0 0 0",
-                                    "A (-0.236220,0.000000)  (0.236220,0.000000) 0 0",
-                                    "1A L 0 P 0 0 0",
-                                    "A (0.000000,-0.236220)  (0.000000,0.236220) 0 0",
-                                    "1A C 0 C 0 0 0",
-                                    "A (1.000000,0.000000) 2.000000 0 0",
-                                    "1A T 0 P 0 0 0",
-                                    "A 2 12  (0.803150,-0.098425) 0.196850 0 0.000000 0 0 0 0"};
+  std::vector<std::string> expected{
+      "1A L 0 P 0 0 0", "A (-0.236220,0.000000)  (0.236220,0.000000) 0 0",
+      "1A L 0 P 0 0 0", "A (0.000000,-0.236220)  (0.000000,0.236220) 0 0",
+      "1A C 0 C 0 0 0", "A (1.000000,0.000000) 2.000000 0 0",
+      "1A T 0 P 0 0 0", "A 2 12  (0.803150,-0.098425) 0.196850 0 0.000000 0 0 0 0"};
   EXPECT_EQ(lines, expected);
 }
 
@@ -194,8 +191,8 @@ TEST_F(NestExportTest, AamaDxfIsReadByAnIndependentReader) {
   ASSERT_TRUE(ExportAamaDxfTo(file.string(), false));
   std::vector<std::string> lines = Lines(ReadFileBytes(file));
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 8),
-            (std::vector<std::string>{"  0", "SECTION", "  2", "HEADER", "  9", "$INSUNITS",
-                                      "  70", "4"}));
+            (std::vector<std::string>{"  0", "SECTION", "  2", "HEADER", "  9", "$INSUNITS", "  70",
+                                      "4"}));
 }
 
 TEST_F(NestExportTest, ClockwiseArcsAreWrittenFromBelow) {
@@ -211,10 +208,11 @@ TEST_F(NestExportTest, ClockwiseArcsAreWrittenFromBelow) {
   CloseTxtFile();
   std::vector<std::string> lines = Lines(ReadFileBytes(file));
   std::vector<std::string> arc(lines.begin() + 4, lines.begin() + 28);
-  EXPECT_EQ(arc, (std::vector<std::string>{"  0", "ARC", "  8", "CUT", " 62", "1", " 66", "1",
-                                           " 210", "0.0", " 220", "0.0", " 230", "-1", " 10", "-1.000000", " 20", "0.000000",
-                                           " 40", "1.000000", " 50", "0.000000", " 51",
-                                           "180.000000"}));
+  EXPECT_EQ(arc,
+            (std::vector<std::string>{
+                "  0",  "ARC",      "  8",  "CUT",      " 62",  "1",        " 66", "1",
+                " 210", "0.0",      " 220", "0.0",      " 230", "-1",       " 10", "-1.000000",
+                " 20",  "0.000000", " 40",  "1.000000", " 50",  "0.000000", " 51", "180.000000"}));
   DxfAudit audit = AuditDxf(file);
   ASSERT_EQ(audit.status, 0) << audit.out;
   EXPECT_EQ(audit.errors, 0) << audit.out;
@@ -395,8 +393,9 @@ TEST_F(NestExportTest, APlotJobDecodedByAGcodeReaderFollowsTheNest) {
     for (const RealRect& r : rects) {
       bool inX = p.x > r.xMin - 0.01 && p.x < r.xMax + 0.01;
       bool inY = p.y > r.yMin - 0.01 && p.y < r.yMax + 0.01;
-      if (inX && inY && (std::fabs(p.x - r.xMin) < 0.01 || std::fabs(p.x - r.xMax) < 0.01 ||
-                         std::fabs(p.y - r.yMin) < 0.01 || std::fabs(p.y - r.yMax) < 0.01))
+      if (inX && inY &&
+          (std::fabs(p.x - r.xMin) < 0.01 || std::fabs(p.x - r.xMax) < 0.01 ||
+           std::fabs(p.y - r.yMin) < 0.01 || std::fabs(p.y - r.yMax) < 0.01))
         return true;
     }
     return false;
@@ -432,7 +431,6 @@ TEST_F(NestExportTest, NamesOfTheExportFile) {
   EXPECT_EQ(ExportChosenName("/out/MAIN.ntv", "ntv"), "/out/MAIN");
 }
 
-
 // The sheet lists (a seamed panel's envelope) hold sheet points as they stand: both exports
 // must write them where the panel lies, and the AAMA reader must find the envelope's box.
 TEST_F(NestExportTest, ASeamedPanelsCutLineIsItsEnvelopeWhereItLies) {
@@ -464,7 +462,8 @@ TEST_F(NestExportTest, ASeamedPanelsCutLineIsItsEnvelopeWhereItLies) {
         ASSERT_EQ(std::sscanf(l.c_str() + at, "(%lf,%lf)", &x, &y), 2) << l;
         EXPECT_LE(std::fabs(x), halfW + 1e-6) << l;
         EXPECT_LE(std::fabs(y), halfH + 1e-6) << l;
-        EXPECT_TRUE(std::fabs(std::fabs(x) - halfW) < 1e-5 || std::fabs(std::fabs(y) - halfH) < 1e-5)
+        EXPECT_TRUE(std::fabs(std::fabs(x) - halfW) < 1e-5 ||
+                    std::fabs(std::fabs(y) - halfH) < 1e-5)
             << "off the envelope's rectangle: " << l;
         ++points;
       }

@@ -93,11 +93,9 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {13, true, "unable to read serial port"},
-      {17, true, "cutter not responding"},
+      {13, true, "unable to read serial port"},      {17, true, "cutter not responding"},
       {19, true, "cutter not responding"}, // the lost link's stop word
-      {22, false, "NOT write it in serialPlexoCAN"},
-      {22, true, "PlexoCAN not responding"},
+      {22, false, "NOT write it in serialPlexoCAN"}, {22, true, "PlexoCAN not responding"},
   };
   for (const auto& [type, onceThePcWaits, message] : cases) {
     SCOPED_TRACE(std::to_string(type) + " " + message);
@@ -118,7 +116,8 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
     EXPECT_EQ("finished plotting", finishText.substr(0, 17));
     const std::vector<std::string> shown = uitest::ShownMessages();
     bool said = false;
-    for (const std::string& m : shown) said |= m.find(message) != std::string::npos;
+    for (const std::string& m : shown)
+      said |= m.find(message) != std::string::npos;
     EXPECT_TRUE(said) << ::testing::PrintToString(shown);
     uitest::ResetModalDriver(); // the answers the link's end did not need
     EXPECT_FALSE(ThreadRunning.load());
@@ -138,15 +137,21 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
     // serial board: the block it stops in (2 and 0 are lead-in moves, the rest cuts); cutter:
     // its frames before the stop
     int stopAt;
-    std::vector<uint8_t> report; // serial board: the stop code, its further bytes, the blade
-    int stopWord;                // cutter
+    std::vector<uint8_t> report;       // serial board: the stop code, its further bytes, the blade
+    int stopWord;                      // cutter
     std::vector<std::string> messages; // in this order
-    bool byOperator = false; // the plot window's Stop pressed in that block or frame
+    bool byOperator = false;           // the plot window's Stop pressed in that block or frame
   };
   const Case cases[] = {
-      {13, 2, {4, 9, 0x10, 0}, 0,
+      {13,
+       2,
+       {4, 9, 0x10, 0},
+       0,
        {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)"}},
-      {13, 5, {81, 1, 2, 3, 4, 5, 6, 0, 0}, 0,
+      {13,
+       5,
+       {81, 1, 2, 3, 4, 5, 6, 0, 0},
+       0,
        {"overrun error ", "buff size 1", "H 2", "axis 3", "L 4", "yl 5", "yh 6"}},
       {13, 3, {56, 7, 8, 9, 0, 0}, 0, {"xOn error ", "a 7", "b 8", "c 9"}},
       {13, 4, {84, 0x0C, 0, 0}, 0, {"following error : both X & Y-axes"}},
@@ -154,9 +159,12 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
       {13, 3, {99, 5, 0, 0}, 0, {"other stop 99", "plus 5", "plus 0", "plus 0"}},
       {13, 4, {2, 0, 0}, 0, {"stop button pressed, please release"}, true},
       {17, 80, {}, 0x300, {"PC stop", "Stop button pressed, please release", "Continue plotting?"}},
-      {17, 120, {}, 0x1800,
-       {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)", "knife not coming up",
-        "Continue plotting?"}},
+      {17,
+       120,
+       {},
+       0x1800,
+       {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)",
+        "knife not coming up", "Continue plotting?"}},
       {17, 100, {}, 0x100, {"PC stop", "Continue plotting?"}, true},
   };
   for (const Case& c : cases) {
@@ -173,8 +181,10 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
     if (board.serial) {
       std::vector<uint8_t> statuses(c.stopAt + 1, 7);
       statuses.back() = static_cast<uint8_t>(126 + c.report.size());
-      if (c.byOperator) board.serial->operatorStopBlock = c.stopAt;
-      else board.serial->statuses = statuses;
+      if (c.byOperator)
+        board.serial->operatorStopBlock = c.stopAt;
+      else
+        board.serial->statuses = statuses;
       board.serial->stopReport = c.report;
     } else {
       if (c.byOperator) {
@@ -225,14 +235,16 @@ TEST_F(OwnBoardJob, AnOperatorStopAfterTheLastBlockIsReadAfterTheRun) {
     id = -1;
   };
   sim::SerialBoardSim* serial = board.serial;
-  Plot(*board.sim, {"stop button pressed, please release"}, [serial] { return serial->awaitingStop.load(); });
+  Plot(*board.sim, {"stop button pressed, please release"},
+       [serial] { return serial->awaitingStop.load(); });
   EXPECT_EQ("finished plotting", finishText.substr(0, 17));
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(0, board.sim->Errors());
   EXPECT_EQ(2, board.serial->connections);
   EXPECT_EQ(-2, offered.load());
   double cut = 0;
-  for (const Cut& k : cuts) cut += k.length;
+  for (const Cut& k : cuts)
+    cut += k.length;
   EXPECT_NEAR(NestLength(), cut, 0.5);
   EXPECT_TRUE(std::is_sorted(retired.begin(), retired.end()));
   ExpectNothingLeft();

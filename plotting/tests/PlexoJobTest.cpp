@@ -47,11 +47,15 @@ TEST_F(PlexoJob, AStopResumesFromTheFirstUnfinishedBlock) {
   // once at the operator's Stop.
   const Case cases[] = {
       {19, 8, 0x200, {"Stop button pressed, please release", "Continue plotting?"}},
-      {19, 100, 0x320,
+      {19,
+       100,
+       0x320,
        {"blade angle inaccuracy", "PC stop", "Stop button pressed, please release",
         "Continue plotting?"}},
       {22, 1, 0x1000, {"knife not coming up", "Continue plotting?"}},
-      {22, 4, 0x820,
+      {22,
+       4,
+       0x820,
        {"encoder detected inaccuracy",
         "on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)",
         "Continue plotting?"}},
@@ -135,7 +139,8 @@ TEST_F(PlexoJob, AStopAfterTheLastBlockEndsTheJob) {
     EXPECT_EQ(-1, resumedFrom.load());
     EXPECT_EQ("xy", Homings(board.Done()));
     double cut = 0;
-    for (const Cut& k : cuts) cut += k.length;
+    for (const Cut& k : cuts)
+      cut += k.length;
     EXPECT_NEAR(NestLength(), cut, 0.5);
     ExpectNothingLeft();
   }
@@ -222,7 +227,8 @@ TEST_F(PlexoJob, BetweenFramesTheBoardIsHomedAndChecked) {
     EXPECT_EQ(checks + 1, AccuracyCheckCount.get());
     EXPECT_EQ(logged, AccuracyLogCount.get());
     double cut = 0;
-    for (const Cut& k : cuts) cut += k.length;
+    for (const Cut& k : cuts)
+      cut += k.length;
     EXPECT_NEAR(NestLength(), cut, 0.5);
     ExpectNothingLeft();
   }

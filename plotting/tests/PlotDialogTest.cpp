@@ -51,9 +51,7 @@ protected:
     RunPlotDialogHook = nullptr;
     KillPanelList(NestList);
   }
-  bool Run() {
-    return RunPlotDialog(first, last, start, 0, back, 0, selectedOnly, end);
-  }
+  bool Run() { return RunPlotDialog(first, last, start, 0, back, 0, selectedOnly, end); }
   int32_t first = 0, last = 0;
   double start = -1, end = -1;
   uint8_t back = 0, selectedOnly = 0;

@@ -11,9 +11,9 @@
 #include "core/Globals.h"
 #include "core/PrefData.h"
 #include "machine/LegacyUart.h"
+#include "platform/testing/ModalDriver.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotList.h"
-#include "platform/testing/ModalDriver.h"
 
 class PlotFixture : public ::testing::Test {
 protected:

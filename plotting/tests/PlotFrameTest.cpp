@@ -61,7 +61,8 @@ TEST_F(PlotFrameTest, CutsLiftToThePenOverTableJoins) {
   };
   for (const Case& c : cases) {
     KillCutList();
-    for (double pos : c.joins) CutList = new JoinNode{1, pos, 5, CutList};
+    for (double pos : c.joins)
+      CutList = new JoinNode{1, pos, 5, CutList};
     BeginFrame(1, 1, "", 0, 1000);
     KnifeZoneOn();
     PlotTo(c.a, 0);

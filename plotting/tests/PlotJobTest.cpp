@@ -71,7 +71,8 @@ protected:
   }
   void Add(Panel2D* p) {
     Panel2D** tail = &NestList;
-    while (*tail) tail = &(*tail)->next;
+    while (*tail)
+      tail = &(*tail)->next;
     *tail = p;
   }
   Panel2D* keptNest = nullptr;
@@ -100,8 +101,8 @@ TEST_F(PlotJobTest, CompletePanelFramesDoNotSkipAPanel) {
   EXPECT_EQ(9000, x);
   FrameBoundaryAt(2, x);
   EXPECT_EQ(9800, x);
-  RunPlotDialogHook = [](int32_t& first, int32_t& last, double& start, uint8_t, uint8_t&,
-                         uint8_t, uint8_t& selected, double& end) {
+  RunPlotDialogHook = [](int32_t& first, int32_t& last, double& start, uint8_t, uint8_t&, uint8_t,
+                         uint8_t& selected, double& end) {
     first = 1;
     last = 2;
     FrameBoundaryAt(0, start);
@@ -113,7 +114,8 @@ TEST_F(PlotJobTest, CompletePanelFramesDoNotSkipAPanel) {
   ASSERT_TRUE(PreparePlot(ThePlotJob, 6, 0, 1));
   PlotFrames(ThePlotJob);
   bool cutB = false;
-  for (const Point2D& p : Points(Take())) cutB |= p.y >= 200 && p.y <= 300;
+  for (const Point2D& p : Points(Take()))
+    cutB |= p.y >= 200 && p.y <= 300;
   EXPECT_TRUE(cutB);
 }
 
@@ -166,9 +168,11 @@ TEST_F(PlotJobTest, RefusalsLeaveThePreferencesAsTheyWere) {
     if (c.question) uitest::AnswerMessage(c.question, platform::mrNo);
     if (c.message) uitest::AnswerMessage(c.message, platform::mrOk);
     ThePlotJob.jobCode = 0;
-    EXPECT_FALSE(PreparePlot(ThePlotJob, MachineType.get(), 0, 1)) << (c.message ? c.message : c.question);
+    EXPECT_FALSE(PreparePlot(ThePlotJob, MachineType.get(), 0, 1))
+        << (c.message ? c.message : c.question);
     EXPECT_EQ(0u, uitest::PendingAnswers()) << (c.message ? c.message : c.question);
-    EXPECT_EQ(0, std::memcmp(before.data(), PrefRec, PrefRecSize)) << (c.message ? c.message : c.question);
+    EXPECT_EQ(0, std::memcmp(before.data(), PrefRec, PrefRecSize))
+        << (c.message ? c.message : c.question);
   }
 }
 

@@ -16,7 +16,8 @@ std::vector<Point2D> Sample(PlotItem* list) {
       double a0 = std::atan2(at.y - p->centre.y, at.x - p->centre.x);
       double a1 = std::atan2(p->target.y - p->centre.y, p->target.x - p->centre.x);
       double sweep = p->arcDirection ? a1 - a0 : a0 - a1;
-      while (sweep <= 1e-12) sweep += 2 * M_PI;
+      while (sweep <= 1e-12)
+        sweep += 2 * M_PI;
       for (int k = 0; k <= 8; ++k) {
         double a = a0 + (p->arcDirection ? 1 : -1) * sweep * k / 8;
         out.push_back({p->centre.x + r * std::cos(a), p->centre.y + r * std::sin(a)});
@@ -33,7 +34,8 @@ std::vector<Point2D> Sample(PlotItem* list) {
 bool SameSet(std::vector<Point2D> a, std::vector<Point2D> b) {
   auto less = [](const Point2D& p, const Point2D& q) {
     return std::round(p.x * 1e6) < std::round(q.x * 1e6) ||
-           (std::round(p.x * 1e6) == std::round(q.x * 1e6) && std::round(p.y * 1e6) < std::round(q.y * 1e6));
+           (std::round(p.x * 1e6) == std::round(q.x * 1e6) &&
+            std::round(p.y * 1e6) < std::round(q.y * 1e6));
   };
   std::sort(a.begin(), a.end(), less);
   std::sort(b.begin(), b.end(), less);
@@ -45,8 +47,10 @@ bool SameSet(std::vector<Point2D> a, std::vector<Point2D> b) {
 
 TEST_F(PlotListTest, NearestNextTakesTheEarlierRunOnATie) {
   OptimisePlotting.set(1);
-  PlotPenList = MakeList({{PlotKindMove, 10, 0}, {PlotKindLine, 10, 5},
-                          {PlotKindMove, -10, 0}, {PlotKindLine, -10, 5}});
+  PlotPenList = MakeList({{PlotKindMove, 10, 0},
+                          {PlotKindLine, 10, 5},
+                          {PlotKindMove, -10, 0},
+                          {PlotKindLine, -10, 5}});
   SendPlotterPtr(0, 0, 0);
   std::vector<Point2D> pts = Points(Take());
   ASSERT_EQ(4u, pts.size());
@@ -56,8 +60,8 @@ TEST_F(PlotListTest, NearestNextTakesTheEarlierRunOnATie) {
 
 TEST_F(PlotListTest, ReversedRunsKeepTheirArcs) {
   // A line and a quarter arc about (10, 10), drawable either way.
-  PlotItem* list = MakeList({{PlotKindMove, 0, 0, 2}, {PlotKindLine, 10, 0, 2},
-                             {PlotKindArc, 20, 10, 2, 10, 10, 1}});
+  PlotItem* list = MakeList(
+      {{PlotKindMove, 0, 0, 2}, {PlotKindLine, 10, 0, 2}, {PlotKindArc, 20, 10, 2, 10, 10, 1}});
   std::vector<Point2D> before = Sample(list);
   CurrentPlotList = PlotPenList = list;
   OptimisePlotting.set(1);
@@ -67,7 +71,8 @@ TEST_F(PlotListTest, ReversedRunsKeepTheirArcs) {
   EXPECT_EQ(20, first->target.x);
   EXPECT_EQ(first, PlotPenList);
   EXPECT_TRUE(SameSet(before, Sample(PlotPenList)));
-  for (PlotItem* p = PlotPenList; p; p = p->next) EXPECT_EQ(2, p->directionRule);
+  for (PlotItem* p = PlotPenList; p; p = p->next)
+    EXPECT_EQ(2, p->directionRule);
   CurrentPlotList = nullptr;
 }
 
@@ -84,15 +89,19 @@ TEST_F(PlotListTest, RuleOneRunsAreAlwaysReversed) {
 }
 
 TEST_F(PlotListTest, TidyingDropsIdleMovesAndSplitsRuleChanges) {
-  PlotPenList = MakeList({{PlotKindMove, 1, 1}, {PlotKindMove, 0, 0}, {PlotKindLine, 0, 10, 0},
-                          {PlotKindLine, 0, 20, 1}, {PlotKindMove, 5, 5}});
+  PlotPenList = MakeList({{PlotKindMove, 1, 1},
+                          {PlotKindMove, 0, 0},
+                          {PlotKindLine, 0, 10, 0},
+                          {PlotKindLine, 0, 20, 1},
+                          {PlotKindMove, 5, 5}});
   CurrentPlotList = PlotPenList;
   TidyPlotList();
   std::vector<std::pair<int, double>> got;
-  for (PlotItem* p = PlotPenList; p; p = p->next) got.push_back({p->kind, p->target.y});
+  for (PlotItem* p = PlotPenList; p; p = p->next)
+    got.push_back({p->kind, p->target.y});
   // The split move sits between the two lines, so the second starts its own run.
-  std::vector<std::pair<int, double>> expect{{PlotKindMove, 0}, {PlotKindLine, 10},
-                                             {PlotKindMove, 10}, {PlotKindLine, 20}};
+  std::vector<std::pair<int, double>> expect{
+      {PlotKindMove, 0}, {PlotKindLine, 10}, {PlotKindMove, 10}, {PlotKindLine, 20}};
   EXPECT_EQ(expect, got);
   EXPECT_EQ(1, PlotPenList->next->next->directionRule);
   CurrentPlotList = nullptr;
@@ -106,15 +115,18 @@ TEST_F(PlotListTest, DoubleCutsBecomeMoves) {
   };
   const Case cases[] = {
       // two identical cuts: the second travels
-      {{{PlotKindMove, 0, 0}, {PlotKindLine, 100, 0}, {PlotKindMove, 0, 0},
-        {PlotKindLine, 100, 0}},
+      {{{PlotKindMove, 0, 0}, {PlotKindLine, 100, 0}, {PlotKindMove, 0, 0}, {PlotKindLine, 100, 0}},
        {0, 1, 0, 0}},
       // the second half over the first: split, only its other half cut
-      {{{PlotKindMove, 0, 50}, {PlotKindLine, 0, 100}, {PlotKindMove, 0, 75},
+      {{{PlotKindMove, 0, 50},
+        {PlotKindLine, 0, 100},
+        {PlotKindMove, 0, 75},
         {PlotKindLine, 0, 125}},
        {0, 1, 0, 0, 1}},
       // a longer later cut covers the first: the first travels
-      {{{PlotKindMove, 10, 0}, {PlotKindLine, 20, 0}, {PlotKindMove, 0, 0.05},
+      {{{PlotKindMove, 10, 0},
+        {PlotKindLine, 20, 0},
+        {PlotKindMove, 0, 0.05},
         {PlotKindLine, 30, 0.05}},
        {0, 0, 0, 1}},
   };
@@ -122,7 +134,8 @@ TEST_F(PlotListTest, DoubleCutsBecomeMoves) {
     CurrentPlotList = PlotCutList = MakeList(c.list);
     EliminateDoubleCutting();
     std::vector<int> kinds;
-    for (PlotItem* p = PlotCutList; p; p = p->next) kinds.push_back(p->kind);
+    for (PlotItem* p = PlotCutList; p; p = p->next)
+      kinds.push_back(p->kind);
     EXPECT_EQ(c.kinds, kinds);
     KillPlotList(PlotCutList);
   }
@@ -146,14 +159,18 @@ TEST_F(PlotListTest, LineSpeeds) {
 TEST_F(PlotListTest, CarriageDrivesSkipTinyMovesButStillEchoThem) {
   MachineType.set(24);
   ScreenOnlyFlag = 1;
-  PlotCutList = MakeList({{PlotKindMove, 0, 0}, {PlotKindLine, 10, 0}, {PlotKindLine, 10.3, 0.2},
+  PlotCutList = MakeList({{PlotKindMove, 0, 0},
+                          {PlotKindLine, 10, 0},
+                          {PlotKindLine, 10.3, 0.2},
                           {PlotKindLine, 20, 0}});
   SendPlotterPtr(0, 0, 0);
   ScreenOnlyFlag = 0;
   std::vector<Point2D> pts = Points(Take());
-  for (const Point2D& p : pts) EXPECT_NE(10.3, p.x);
+  for (const Point2D& p : pts)
+    EXPECT_NE(10.3, p.x);
   bool echoed = false;
-  for (const PlotEchoSegment& s : TakePlotEcho()) echoed |= s.b.x == 10.3;
+  for (const PlotEchoSegment& s : TakePlotEcho())
+    echoed |= s.b.x == 10.3;
   EXPECT_TRUE(echoed);
 }
 
@@ -161,8 +178,11 @@ TEST_F(PlotListTest, CentreOffsetPutsCutsOnTheLeftNormal) {
   MachineType.set(13);
   CentreOffset.set(0.5);
   const Point2D sq[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
-  PlotCutList = MakeList({{PlotKindMove, 0, 0}, {PlotKindLine, 10, 0}, {PlotKindLine, 10, 10},
-                          {PlotKindLine, 0, 10}, {PlotKindLine, 0, 0}});
+  PlotCutList = MakeList({{PlotKindMove, 0, 0},
+                          {PlotKindLine, 10, 0},
+                          {PlotKindLine, 10, 10},
+                          {PlotKindLine, 0, 10},
+                          {PlotKindLine, 0, 0}});
   SendPlotterPtr(0, 0, 0);
   std::vector<Point2D> pts = Points(Take());
   ASSERT_EQ(5u, pts.size());
@@ -182,7 +202,8 @@ TEST_F(PlotListTest, WarnBeforeCuttingSendsThePenListFirstThenStartsTheKnife) {
   PlotCutList = MakeList({{PlotKindMove, 0, 10}, {PlotKindLine, 5, 10}});
   SendPlotterPtr(0, 0, 0);
   std::string rec = Take();
-  size_t pen = rec.find("Point 5 0"), start = rec.find("StartCutting"), cut = rec.find("Point 5 10");
+  size_t pen = rec.find("Point 5 0"), start = rec.find("StartCutting"),
+         cut = rec.find("Point 5 10");
   ASSERT_NE(std::string::npos, start) << rec;
   EXPECT_LT(pen, start);
   EXPECT_LT(start, cut);
@@ -239,7 +260,8 @@ TEST_F(PlotListTest, ResumingTwiceCutsEveryItemOnce) {
   SendPlotList({0, 0});
   int32_t count;
   Point2D point;
-  while (KorvidFinishJob(count, point)) ResumeSinglePlot(count, point);
+  while (KorvidFinishJob(count, point))
+    ResumeSinglePlot(count, point);
   RunScrollPlotHook = nullptr;
   CurrentPlotList = nullptr;
   std::vector<double> lineEnds;

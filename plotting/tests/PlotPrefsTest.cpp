@@ -30,7 +30,9 @@ protected:
     CutInternalFirst.set(0);
     EliminateDoubleCut.set(0);
   }
-  std::vector<uint8_t> Record() const { return std::vector<uint8_t>(PrefRec, PrefRec + PrefRecSize); }
+  std::vector<uint8_t> Record() const {
+    return std::vector<uint8_t>(PrefRec, PrefRec + PrefRecSize);
+  }
 };
 
 using plottest::Child;

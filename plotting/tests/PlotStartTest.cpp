@@ -30,8 +30,10 @@ void AddSquare(double x0, double y0, double side) {
   for (int i = 0; i < 4; ++i) {
     Curve* s = NewStraightLineCurve(c[i], c[(i + 1) % 4]);
     s->isOutline = 1;
-    if (last) InsertCurveAfter(s, last);
-    else panel->firstCurve = s;
+    if (last)
+      InsertCurveAfter(s, last);
+    else
+      panel->firstCurve = s;
     last = s;
   }
   AddPanelToList(panel, false);
@@ -168,9 +170,9 @@ TEST_F(PlotStartTest, TestPlotsRestoreWhatTheyChange) {
   const Case cases[] = {
       {1, "Point 0.02 0 "},       // the calibration marks start at the origin
       {2, "Point 5 0.02 "},       // the first corner mark
-      {3, "Point 5000 2000 200"},  // the whole boundary at the limited pen speed
-      {4, "Point 0.01 6.99 300"},  // the L, clipped to the pen lift, shifted by the edge
-      {5, "Point 5000 2000 300"},  // the skew line to the far corner, sent as a move
+      {3, "Point 5000 2000 200"}, // the whole boundary at the limited pen speed
+      {4, "Point 0.01 6.99 300"}, // the L, clipped to the pen lift, shifted by the edge
+      {5, "Point 5000 2000 300"}, // the skew line to the far corner, sent as a move
   };
   for (const Case& c : cases) {
     Take();

@@ -34,7 +34,7 @@ protected:
     RotarySpeed.set(200);
     StraightSpeed.set(300);
     // Runs: 1 (lines 2, 3), 4 (line 5), circle 6, 7 (line 8).
-    const uint8_t kinds[] = {PlotKindMove, PlotKindLine, PlotKindLine, PlotKindMove,
+    const uint8_t kinds[] = {PlotKindMove, PlotKindLine,   PlotKindLine, PlotKindMove,
                              PlotKindLine, PlotKindCircle, PlotKindMove, PlotKindLine};
     PlotItem* last = nullptr;
     auto* node = new PlotQueueNode;

@@ -84,9 +84,9 @@ TEST_F(SpeedDialogTest, SpeedLimitsByMachineType) {
     int type;
     bool debug;
     uint16_t maximum;
-  } cases[] = {{6, false, 2000},  {10, false, 2000}, {13, false, 1200}, {11, false, 800},
-               {12, true, 1000},  {19, false, 800},  {22, true, 1000},  {17, false, 1200},
-               {17, true, 2000},  {23, false, 2000}, {16, true, 1200}};
+  } cases[] = {{6, false, 2000}, {10, false, 2000}, {13, false, 1200}, {11, false, 800},
+               {12, true, 1000}, {19, false, 800},  {22, true, 1000},  {17, false, 1200},
+               {17, true, 2000}, {23, false, 2000}, {16, true, 1200}};
   for (const Case& c : cases) {
     MachineType.set(c.type);
     SetDebugOn(c.debug);

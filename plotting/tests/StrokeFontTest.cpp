@@ -21,10 +21,8 @@ TEST(StrokeFontTable, TheQuotedRowsDecodeAsGiven) {
     const char* glyph;
   };
   const Row rows[] = {
-      {'!', "MWRFRT RRYQZR[SZRY"},
-      {'"', "JZNFNM RVFVM"},
-      {'A', "I[RFJ[ RRFZ[ RMTWT"},
-      {'0', "H\\QFNGLJKOKRLWNZQ[S[VZXWYRYOXJVGSFQF"},
+      {'!', "MWRFRT RRYQZR[SZRY"},           {'"', "JZNFNM RVFVM"},
+      {'A', "I[RFJ[ RRFZ[ RMTWT"},           {'0', "H\\QFNGLJKOKRLWNZQ[S[VZXWYRYOXJVGSFQF"},
       {127, "KYQFOGNINKOMQNSNUMVKVIUGSFQF"},
   };
   for (const Row& r : rows) {

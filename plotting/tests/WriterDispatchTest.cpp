@@ -34,9 +34,8 @@ TEST_F(WriterDispatchTest, EachWriterGetsItsOwnUnitsAndFrameCommands) {
     int type;
     const char* point;
     const char* nextFrame;
-  } cases[] = {{6, "PA4000,2000;\r", "FF;\r"},
-               {4, "PA 100,50;\r", "!PA 0,0;\r"},
-               {2, "PA 100,50;\r", ""}};
+  } cases[] = {
+      {6, "PA4000,2000;\r", "FF;\r"}, {4, "PA 100,50;\r", "!PA 0,0;\r"}, {2, "PA 100,50;\r", ""}};
   for (const Case& c : cases) {
     MachineType.set(c.type);
     ASSERT_TRUE(KorvidOpen(3000, 1600)) << c.type;

@@ -12,10 +12,10 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
-#include "core/maths.h"
 #include "core/PrefData.h"
-#include "platform/testing/ModalDriver.h"
+#include "core/maths.h"
 #include "machine/LegacyUart.h"
+#include "platform/testing/ModalDriver.h"
 #include "plotting/WriterPort.h"
 
 class WriterTest : public ::testing::Test {
@@ -49,7 +49,8 @@ protected:
   std::string LineSetup() const {
     std::string s;
     for (const FakeUart::Write& w : fake->writes)
-      if (w.reg == 3 && !(w.value & 0x80)) s = std::to_string(w.base) + ":" + std::to_string(w.value);
+      if (w.reg == 3 && !(w.value & 0x80))
+        s = std::to_string(w.base) + ":" + std::to_string(w.value);
     return s;
   }
   // The values written to the modem control register.
@@ -158,7 +159,8 @@ inline Hp2xxReading ReadWithHp2xx(const std::string& program, const std::filesys
   Hp2xxReading r;
   const std::filesystem::path file = dir / "job.hpgl";
   std::ofstream(file, std::ios::binary) << program;
-  r.log = RunCommand("hp2xx -m hpgl -f /dev/null '" + file.string() + "' 2>&1 </dev/null", r.status);
+  r.log =
+      RunCommand("hp2xx -m hpgl -f /dev/null '" + file.string() + "' 2>&1 </dev/null", r.status);
   std::istringstream lines(r.log);
   for (std::string line; std::getline(lines, line);) {
     if (std::sscanf(line.c_str(), "Coordinate range: (%lf, %lf) ... (%lf, %lf)", &r.range.xMin,

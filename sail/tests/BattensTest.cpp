@@ -43,7 +43,8 @@ TEST_F(Battens, FirstBattenAndTheRoachCurveOfAnEmptyList) {
   InsertBattenRecord(2);
   InsertBattenRecord(1);
   ASSERT_EQ(3, Sail.battenCount);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(700, Sail.battens[i].length);
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_EQ(700, Sail.battens[i].length);
   DeleteBattenRecord(2);
   EXPECT_EQ(2, Sail.battenCount);
 }
@@ -99,7 +100,8 @@ TEST_F(Battens, LeechCurveThroughTheBattenPoints) {
     // The reference point at the batten's running length along the leech line.
     double s = Sail.curves[SlotRoach].points[i].x * LineLength(leechLine);
     int k = 1;
-    while (k < leechLine.count - 1 && leechLine.points[k].length < s) ++k;
+    while (k < leechLine.count - 1 && leechLine.points[k].length < s)
+      ++k;
     const SurfacePoint& a = leechLine.points[k - 1];
     const SurfacePoint& b = leechLine.points[k];
     double t = (s - a.length) / (b.length - a.length);
@@ -115,7 +117,8 @@ TEST_F(Battens, LeechCurveThroughTheBattenPoints) {
 }
 
 TEST_F(Battens, MoreThanFifteenBattensOverfillTheLeechCurve) {
-  for (int i = 0; i < 16; ++i) InsertBattenRecord(i + 1);
+  for (int i = 0; i < 16; ++i)
+    InsertBattenRecord(i + 1);
   for (int i = 1; i <= 16; ++i) {
     Sail.battens[i].leechPos = i / 17.0;
     Sail.battens[i].roach = 50;

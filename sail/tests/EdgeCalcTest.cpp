@@ -55,17 +55,20 @@ TEST_F(EdgeCalcOnPlane, GradedWidthsFixedPanelsAndTheTableLimit) {
   ASSERT_EQ(5, t.count);
   double w = 2000.0 / 16;
   const double xs[5] = {0, w, w * 8 / 3, w * 5, 1000};
-  for (int i = 0; i < 5; ++i) EXPECT_NEAR(xs[i], t.entries[i].seam.point.x, 1e-6) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NEAR(xs[i], t.entries[i].seam.point.x, 1e-6) << i;
 
   // Two fixed panels in the middle of six: two seams repeat with no width.
   edgeCalc(c, 2, t, 0.5, 1, 6);
   ASSERT_EQ(7, t.count);
   int zero = 0;
-  for (int i = 1; i < 6; ++i) zero += t.entries[i].width == 0;
+  for (int i = 1; i < 6; ++i)
+    zero += t.entries[i].width == 0;
   EXPECT_EQ(2, zero);
   // More fixed panels than the division can hold are ignored.
   edgeCalc(c, 3, t, 0.5, 1, 4);
-  for (int i = 1; i < 5; ++i) EXPECT_NEAR(250, t.entries[i].width, 1e-6) << i;
+  for (int i = 1; i < 5; ++i)
+    EXPECT_NEAR(250, t.entries[i].width, 1e-6) << i;
 
   MessageLog log;
   edgeCalc(c, 0, t, 0.5, 1, 55);
@@ -86,7 +89,7 @@ TEST(EdgeCalc, PanelWidths) {
     double ratio, n, total, first, last;
   } const cases[] = {
       {1, 4, 1000, 250, 250},
-      {2, 4, 1200, 200, 400}, // the last whole panel is ratio times the first
+      {2, 4, 1200, 200, 400},                 // the last whole panel is ratio times the first
       {1, 3.5, 1000, 2000.0 / 7, 1000.0 / 7}, // the half panel after three whole ones
       {3, 1, 500, 500, 500},
       {1, 4.000001, 1000, 2000 / (4.000001 * 2), 1000 - 3 * 2000 / (4.000001 * 2)},
@@ -201,10 +204,11 @@ TEST_F(EdgeCalcOnPlane, ShortListsGiveADefinedResult) {
   curve.foundIndex = 7;
   EXPECT_FALSE(InterfaceLengthToUVPt(curve, false, r, 50));
   EXPECT_EQ(1, curve.foundIndex);
-  EXPECT_EQ((std::vector<std::string>{"1 in LineInterp InterData", "1 in InterDataPlaneIntersectPt",
-                                      "1 in FindCurve InterDataPlaneIntersect",
-                                      "1 in FindCurve PlaneIntersect", "1 in InterfaceLengthToUVPt"}),
-            log.texts());
+  EXPECT_EQ(
+      (std::vector<std::string>{"1 in LineInterp InterData", "1 in InterDataPlaneIntersectPt",
+                                "1 in FindCurve InterDataPlaneIntersect",
+                                "1 in FindCurve PlaneIntersect", "1 in InterfaceLengthToUVPt"}),
+      log.texts());
   // An empty curve's walk is not started.
   InterfaceCurve empty;
   empty.walkIndex = 3;

@@ -40,7 +40,8 @@ struct Writer {
   // A mould curve: count, spares, shelf slope, the points evenly spread with one value.
   Writer& curve(int n, double y, double shelfSlope = 0) {
     u16(n).zeros(4).zeros(12).real(shelfSlope);
-    for (int i = 0; i < n; ++i) point(n > 1 ? double(i) / (n - 1) : 0, y);
+    for (int i = 0; i < n; ++i)
+      point(n > 1 ? double(i) / (n - 1) : 0, y);
     return *this;
   }
 };
@@ -60,8 +61,8 @@ struct Content {
   int type = 1;
   int owner = 0;
   int bspline = 0;
-  int battenCount = 3;  // as stored
-  int battenRecords = 3; // records that follow
+  int battenCount = 3;     // as stored
+  int battenRecords = 3;   // records that follow
   int firstPartCount = -1; // -1: min(10, lines)
   int fullCount = -1;      // -1: lines
   std::vector<Line> lines;
@@ -82,10 +83,13 @@ inline Bytes Build(const Content& c) {
   w.zeros(10).u16(0).u8(0);
   w.u8(c.bspline).u8(2).u8(1).u8(0).u8(0);
   w.real(11000).real(1).real(11000);
-  const double dims[13] = {4200, 4100, 11500, 300, 180, 11600, 10500, 3000, 0, 4300, 1.5, 0.9, 0.95};
-  for (double d : dims) w.real(d);
+  const double dims[13] = {4200, 4100, 11500, 300, 180, 11600, 10500,
+                           3000, 0,    4300,  1.5, 0.9, 0.95};
+  for (double d : dims)
+    w.real(d);
   w.point(0, 11000).point(4200, 10).point(180, 11000);
-  for (int i = 0; i < 10; ++i) w.real(0.1 * i).real(1).real(1);
+  for (int i = 0; i < 10; ++i)
+    w.real(0.1 * i).real(1).real(1);
   w.u8(c.shelfFoot).u8(0).u8(1);
   w.u16(15).u16(30).u16(45);
   w.u8(1);
@@ -98,9 +102,11 @@ inline Bytes Build(const Content& c) {
     w.real(0.2 * i).real(0.25 * i).real(900 + i).real(40 + i).real(90);
     w.u8(1).u8(1).u8(0).zeros(2).real(0.01 * i).zeros(6);
   }
-  const int points[11] = {4, 2, 2, 2, 5, 5, 5, 5, 2, 2, 2 + (c.battenRecords > 0 ? c.battenRecords : 0)};
+  const int points[11] = {
+      4, 2, 2, 2, 5, 5, 5, 5, 2, 2, 2 + (c.battenRecords > 0 ? c.battenRecords : 0)};
   const double values[11] = {0.12, 0.45, 0.05, 0, 0.01, 0, 0, 0.02, 0.78, 0.8, 0.03};
-  for (int k = 0; k < 11; ++k) w.curve(points[k], values[k], k == 0 ? c.shelfSlope : 0);
+  for (int k = 0; k < 11; ++k)
+    w.curve(points[k], values[k], k == 0 ? c.shelfSlope : 0);
   int n = static_cast<int>(c.lines.size());
   int first = c.firstPartCount >= 0 ? c.firstPartCount : (n < 10 ? n : 10);
   w.u16(first & 0xFFFF);
@@ -120,7 +126,13 @@ inline Bytes Build(const Content& c) {
   if (c.version >= 3)
     for (int i = 0; i < first; ++i) {
       const Line& l = c.lines[i];
-      w.zeros(2).u16(l.flags).u16(l.option).zeros(24).real(l.spacing1).real(l.width).real(l.spacing3);
+      w.zeros(2)
+          .u16(l.flags)
+          .u16(l.option)
+          .zeros(24)
+          .real(l.spacing1)
+          .real(l.width)
+          .real(l.spacing3);
     }
   if (c.version >= 5) {
     int full = c.fullCount >= 0 ? c.fullCount : n;
@@ -139,7 +151,8 @@ inline Bytes Build(const Content& c) {
   if (c.version >= 7) w.u8(c.roachFromBack).real(c.headAngle).zeros(60);
   if (c.version >= 8) {
     w.zeros(600).zeros(200).u16(c.viewCount).real(30).real(45);
-    for (int i = 1; i <= c.viewCount; ++i) w.u16(100 * i).u16(200 * i).u16(i).real(i).real(2 * i).zeros(18);
+    for (int i = 1; i <= c.viewCount; ++i)
+      w.u16(100 * i).u16(200 * i).u16(i).real(i).real(2 * i).zeros(18);
   }
   if (c.version >= 9) {
     w.zeros(256).zeros(252).u8(c.girth1).u8(c.girth1Again).u8(0).u8(1).str256(c.comment);

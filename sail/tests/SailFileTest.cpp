@@ -11,8 +11,8 @@
 #include <iterator>
 
 #include "core/Filing.h"
-#include "sail/EyeletLines.h"
 #include "sail/Battens.h"
+#include "sail/EyeletLines.h"
 #include "sail/SailFile.h"
 #include "sail/SailModel.h"
 #include "sail/StoredViews.h"
@@ -84,7 +84,9 @@ TEST_F(SailFile, HeaderBytes) {
     double headAngle;
     uint8_t fromBack;
     uint8_t flags;
-  } const cases[] = {{SailTypeJib, 90, 0, 0}, {SailTypeMain, 80, 0, 1}, {SailTypeGaff, 90.0005, 1, 2},
+  } const cases[] = {{SailTypeJib, 90, 0, 0},
+                     {SailTypeMain, 80, 0, 1},
+                     {SailTypeGaff, 90.0005, 1, 2},
                      {SailTypeMain, 100, 1, 3}};
   for (const Case& c : cases) {
     Sail.sailType = c.type;
@@ -92,7 +94,8 @@ TEST_F(SailFile, HeaderBytes) {
     Sail.roachFromBackOfHead = c.fromBack;
     Bytes b = Written();
     ASSERT_GE(b.size(), 7u);
-    EXPECT_EQ((Bytes{1, c.flags, 9, 0, c.type, 0, 0}), Bytes(b.begin(), b.begin() + 7)) << int(c.type);
+    EXPECT_EQ((Bytes{1, c.flags, 9, 0, c.type, 0, 0}), Bytes(b.begin(), b.begin() + 7))
+        << int(c.type);
   }
 }
 
@@ -311,7 +314,8 @@ TEST_F(SailFile, ShortAndDamagedFilesLeaveTheSailAlone) {
     EXPECT_LE(Sail.battenCount, MaxBattens);
     EXPECT_GE(Sail.battenCount, 0);
     EXPECT_LE(EyeletLines.count, MaxEyeletLines);
-    for (const SplineRec& s : Sail.curves) EXPECT_GE(s.count, 2) << at;
+    for (const SplineRec& s : Sail.curves)
+      EXPECT_GE(s.count, 2) << at;
   }
 }
 
@@ -344,7 +348,8 @@ TEST_F(SailFile, FailedSaveReportsAndKeepsTheOldFile) {
   Sail.dims[0] = 1e300;
   EXPECT_FALSE(Write(Path("KEEP.MAN")));
   FileError = 0;
-  EXPECT_EQ((std::vector<std::string>{"Floating point overflow", "Unable to save sail"}), log.texts());
+  EXPECT_EQ((std::vector<std::string>{"Floating point overflow", "Unable to save sail"}),
+            log.texts());
   EXPECT_EQ(old, Get(Path("KEEP.MAN")));
 }
 

@@ -39,9 +39,9 @@ TEST(SailModel, NewDefaultSailIsTheJibOfTheSlotTable) {
   struct Slot {
     int points;
     double value;
-  } const expected[MouldCurveCount] = {{2, 0.1}, {2, 0.4}, {2, 0}, {2, 0},   {5, 0},   {5, 0},
-                                    {5, 0},   {5, 0},   {2, 0.8}, {2, 0.8}, {2, 0}, {2, 0},
-                                    {2, 0},   {2, 0},   {2, 0.5}, {2, 0.5}, {2, 0}};
+  } const expected[MouldCurveCount] = {{2, 0.1}, {2, 0.4}, {2, 0},   {2, 0},   {5, 0}, {5, 0},
+                                       {5, 0},   {5, 0},   {2, 0.8}, {2, 0.8}, {2, 0}, {2, 0},
+                                       {2, 0},   {2, 0},   {2, 0.5}, {2, 0.5}, {2, 0}};
   for (int k = 0; k < MouldCurveCount; ++k) {
     const SplineRec& c = Sail.curves[k];
     ASSERT_EQ(expected[k].points, c.count) << "slot " << k;
@@ -81,11 +81,12 @@ TEST(SailModel, SectionEndsAreTheLuffAndTheTwistedLeech) {
   struct Case {
     uint8_t type;
     double twist;
-  } const cases[] = {{SailTypeJib, 0},       {SailTypeJib, 0.2},  {SailTypeMain, 0.15},
+  } const cases[] = {{SailTypeJib, 0},        {SailTypeJib, 0.2},  {SailTypeMain, 0.15},
                      {SailTypeGennaker, 0.1}, {SailTypeGaff, 0.3}, {SailTypeGaff, 0}};
   for (const Case& c : cases) {
     DefaultSailOfType(c.type);
-    for (int i = 0; i < Sail.curves[SlotTwist].count; ++i) Sail.curves[SlotTwist].points[i].y = c.twist;
+    for (int i = 0; i < Sail.curves[SlotTwist].count; ++i)
+      Sail.curves[SlotTwist].points[i].y = c.twist;
     FitSpline(Sail.curves[SlotTwist]);
     for (double v : {0.0, 0.3, 0.8}) {
       SailSection s;
@@ -109,7 +110,8 @@ TEST(SailModel, ChordFractionAndUAreInversesForBothProfiles) {
     DefaultSailOfType(SailTypeMain);
     Sail.bsplineChords = chords;
     for (int slot : {SlotForwardDepthPos, SlotAftDepthPos})
-      for (int i = 0; i < Sail.curves[slot].count; ++i) Sail.curves[slot].points[i].y = 0.25;
+      for (int i = 0; i < Sail.curves[slot].count; ++i)
+        Sail.curves[slot].points[i].y = 0.25;
     PrepareSailModel();
     SailSection s;
     GetSailSection(s, 0.4);

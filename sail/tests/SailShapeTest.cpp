@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "core/View.h"
@@ -145,7 +145,8 @@ TEST(SailShape, RecalcMeetsTheDimensionsOfEachSail) {
     EXPECT_EQ(0, Sail.needsRecalc) << c.name;
     EXPECT_NEAR(Sail.luffFactor * Sail.luffLength, Length2D(Sail.headPoint), 1e-6) << c.name;
     c.check(log, c.name);
-    for (const std::string& t : log.texts()) ADD_FAILURE() << c.name << " said: " << t;
+    for (const std::string& t : log.texts())
+      ADD_FAILURE() << c.name << " said: " << t;
   }
 }
 

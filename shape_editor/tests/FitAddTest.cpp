@@ -52,8 +52,8 @@ TEST_F(AddTest, ShapesOfTheRectangleAngleAndSlotTools) {
   fit::AddMouseDown(ShapeLeftButton, 0, o.x, o.y); // snaps onto the panel's corner
   std::vector<Curve*> rect = After(p, 4);
   ASSERT_EQ(rect.size(), 4u);
-  const Point2D expected[4][2] = {{{0, 0}, {0, 100}}, {{0, 100}, {-50, 100}},
-                                  {{-50, 100}, {-50, 0}}, {{-50, 0}, {0, 0}}};
+  const Point2D expected[4][2] = {
+      {{0, 0}, {0, 100}}, {{0, 100}, {-50, 100}}, {{-50, 100}, {-50, 0}}, {{-50, 0}, {0, 0}}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_NEAR(rect[i]->startPoint.x, expected[i][0].x, 1e-9) << i;
     EXPECT_NEAR(rect[i]->startPoint.y, expected[i][0].y, 1e-9) << i;
@@ -97,9 +97,12 @@ TEST_F(AddTest, PreviewsHaveTheirPointCounts) {
     int tool;
     double radius;
     size_t points;
-  } rows[] = {{AddCircleTool, 40 / perMm, 50}, {AddCircleTool, 20 / perMm, 20},
-              {AddSlotTool, 40 / perMm, 51},   {AddSlotTool, 20 / perMm, 21},
-              {AddRectTool, 10, 5},            {AddAngleTool, 10, 7},
+  } rows[] = {{AddCircleTool, 40 / perMm, 50},
+              {AddCircleTool, 20 / perMm, 20},
+              {AddSlotTool, 40 / perMm, 51},
+              {AddSlotTool, 20 / perMm, 21},
+              {AddRectTool, 10, 5},
+              {AddAngleTool, 10, 7},
               {AddCrossTool, 10, 0}};
   for (const Row& r : rows) {
     ShapeEditor.addRadius = r.radius;

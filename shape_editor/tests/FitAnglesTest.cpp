@@ -34,7 +34,8 @@ TEST_F(AngleTest, CornerAngleBySelectedPointOrOtherEnd) {
     EXPECT_NEAR(k.chordAngle, 90, 1e-9);
     EXPECT_NEAR(k.deviation, 0, 1e-9);
     ASSERT_TRUE(SetCornerAngle(k, 120, otherEnd));
-    EXPECT_NEAR(Angle(bottom->startPoint, bottom->endPoint, right->endPoint), 120, 1e-6) << otherEnd;
+    EXPECT_NEAR(Angle(bottom->startPoint, bottom->endPoint, right->endPoint), 120, 1e-6)
+        << otherEnd;
     EXPECT_NEAR(Distance2D(bottom->startPoint, bottom->endPoint), 100, 1e-6) << otherEnd;
     if (!otherEnd) {
       // The side turned by 30 degrees about the corner; the side joined at its far end follows.
@@ -49,7 +50,8 @@ TEST_F(AngleTest, CornerAngleBySelectedPointOrOtherEnd) {
       EXPECT_EQ(right->endPoint.x, 100);
       EXPECT_EQ(right->endPoint.y, 100);
       EXPECT_TRUE(Equal2DTol(right->startPoint, bottom->endPoint, 1e-9));
-      EXPECT_NEAR(Distance2D(right->startPoint, right->endPoint), (-100 + std::sqrt(50000.0)) / 2, 1e-6);
+      EXPECT_NEAR(Distance2D(right->startPoint, right->endPoint), (-100 + std::sqrt(50000.0)) / 2,
+                  1e-6);
     }
     CloseShapeEditor(false);
     KillPanelList(NestList);
@@ -77,12 +79,14 @@ TEST_F(AngleTest, TheDirectionDialogTurnsAFreeLine) {
   OpenShapeEditor(p);
   ShapeEditor.curve = l;
   ShapeEditor.atStart = true;
-  uitest::Answer([](platform::Form& f) {
-    auto& d = static_cast<TEndAngle&>(f);
-    d.EditAngle->setText("90");
-    d.EditAngle->setModified(true);
-    d.OK->click();
-  }, "TEndAngle");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = static_cast<TEndAngle&>(f);
+        d.EditAngle->setText("90");
+        d.EditAngle->setModified(true);
+        d.OK->click();
+      },
+      "TEndAngle");
   EXPECT_TRUE(AskEndAngle());
   EXPECT_NEAR(l->endPoint.x, 20, 1e-9);
   EXPECT_NEAR(l->endPoint.y, 80, 1e-9);
@@ -91,7 +95,8 @@ TEST_F(AngleTest, TheDirectionDialogTurnsAFreeLine) {
 // ---- The grouping dialog
 
 Curve* LineOf(Panel2D* p, std::vector<Point2D> pts, int32_t contour) {
-  Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, 0, static_cast<int32_t>(pts.size()), 0, 0, 0, nullptr);
+  Curve* c =
+      newCurvePtr(LineCurveType, 0, PenPlot, 0, static_cast<int32_t>(pts.size()), 0, 0, 0, nullptr);
   c->next = c->prev = nullptr;
   c->line.count = static_cast<int32_t>(pts.size());
   std::copy(pts.begin(), pts.end(), c->line.points);

@@ -445,7 +445,8 @@ TEST_F(CommandTest, ARightClickInPanelModeAsksForThePopup) {
     ShapeMouse.clickState = c.clickState;
     FitWin.popupRequested = false;
     fit::Shape1MouseUp(c.button, 0, 30, 40);
-    EXPECT_EQ(FitWin.popupRequested, c.popup) << int(c.mode) << " " << c.clickState << " " << c.button;
+    EXPECT_EQ(FitWin.popupRequested, c.popup)
+        << int(c.mode) << " " << c.clickState << " " << c.button;
     if (c.popup) {
       EXPECT_EQ(FitWin.popupAt.x, 30);
     }
@@ -548,7 +549,8 @@ TEST_F(CommandTest, SmoothRebuildsADenseOutlineKeepingItsCorners) {
   EXPECT_GE(curves, 4);
   EXPECT_LT(points, before / 4);
   for (const Point2D& k : corner)
-    EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](const Point2D& e) { return Distance2D(e, k) < 1e-6; }))
+    EXPECT_TRUE(std::any_of(ends.begin(), ends.end(),
+                            [&](const Point2D& e) { return Distance2D(e, k) < 1e-6; }))
         << k.x << " " << k.y;
   EXPECT_NEAR(SignedArea(p, true), 5000, 1);
   EXPECT_EQ(ShapeEditor.curve, p->firstCurve);
@@ -569,10 +571,10 @@ TEST_F(CommandTest, AWaveOnAStraightLine) {
   EXPECT_EQ(ShapeEditor.curve, parts.back());
   EXPECT_NEAR(parts[0]->endPoint.x, 100, 1e-6); // M1 stays on the line
   EXPECT_NEAR(parts[0]->endPoint.y, 100, 1e-6);
-  EXPECT_NEAR(At(parts[2], 0.5).y, 100 + 0.2 * 200, 5); // a crest to the left
-  EXPECT_NEAR(At(parts[3], 0.5).y, 100, 3);             // a trough on the line
-  EXPECT_NEAR(parts[3]->startPoint.y, 100 + 0.1 * 200, 1);     // an even mark
-  EXPECT_NEAR(parts.back()->startPoint.x, 900, 1e-6);          // the last mark stays
+  EXPECT_NEAR(At(parts[2], 0.5).y, 100 + 0.2 * 200, 5);    // a crest to the left
+  EXPECT_NEAR(At(parts[3], 0.5).y, 100, 3);                // a trough on the line
+  EXPECT_NEAR(parts[3]->startPoint.y, 100 + 0.1 * 200, 1); // an even mark
+  EXPECT_NEAR(parts.back()->startPoint.x, 900, 1e-6);      // the last mark stays
   EXPECT_NEAR(parts.back()->startPoint.y, 100, 1e-6);
   for (size_t i = 0; i + 1 < parts.size(); ++i)
     EXPECT_TRUE(Equal2DTol(parts[i]->endPoint, parts[i + 1]->startPoint, 1e-9)) << i;
@@ -638,11 +640,13 @@ TEST_F(CommandTest, CurveTypeDialogKeepsAnUnchangedCount) {
   Curve* c = AddInternal(p, {10, 10}, {60, 10}, PenPlot, 2);
   uint8_t type = 0;
   int32_t count = -1;
-  uitest::Answer([](platform::Form& f) {
-    auto& d = static_cast<TtypeDia&>(f);
-    d.SpeedButton2->click();
-    d.OK->click();
-  }, "TtypeDia");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = static_cast<TtypeDia&>(f);
+        d.SpeedButton2->click();
+        d.OK->click();
+      },
+      "TtypeDia");
   ASSERT_TRUE(AskCurveType(c, type, count));
   EXPECT_EQ(type, SplineCurveType);
   EXPECT_EQ(count, 0);
@@ -652,11 +656,13 @@ TEST_F(CommandTest, NickScrollBarAtTheBottomGivesEqualWidth) {
   Panel2D* p = Rect(0, 0, 100, 50);
   p->firstCurve->setOuterSeam(10);
   OpenShapeEditor(p);
-  uitest::Answer([](platform::Form& f) {
-    auto& d = static_cast<TNickDia&>(f);
-    d.mixScroll->setValue(d.mixScroll->maximum());
-    d.OK->click();
-  }, "TNickDia");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = static_cast<TNickDia&>(f);
+        d.mixScroll->setValue(d.mixScroll->maximum());
+        d.OK->click();
+      },
+      "TNickDia");
   ASSERT_TRUE(EditNicks(p->firstCurve, nullptr, 1, 10));
   ASSERT_NE(p->firstCurve->nicks(), nullptr);
   EXPECT_EQ(p->firstCurve->nicks()->balance, 1);

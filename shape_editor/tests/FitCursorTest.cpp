@@ -35,26 +35,30 @@ TEST_F(CursorTest, RubberBandsAreDrawnOverTheKeptImage) {
          IntPoint a = Screen({20, 10});
          fit::Shape1MouseDown(ShapeLeftButton, 0, a.x, a.y);
        },
-       {60, 30}, {80, 45}},
+       {60, 30},
+       {80, 45}},
       {"selection box",
        [](Panel2D*) {
          IntPoint a = Screen({30, 20});
          fit::Shape1MouseDown(ShapeLeftButton, 0, a.x, a.y);
        },
-       {70, 40}, {60, 30}},
+       {70, 40},
+       {60, 30}},
       {"selection move",
        [](Panel2D* p) {
          AddInternal(p, {20, 25}, {80, 25}, PenPlot, 2);
          IntPoint a = Screen({50, 25});
          fit::Shape1MouseDown(ShapeLeftButton, ShapeCtrl, a.x, a.y);
        },
-       {60, 35}, {40, 10}},
+       {60, 35},
+       {40, 10}},
       {"corner drag",
        [](Panel2D*) {
          IntPoint a = Screen({100, 50});
          fit::Shape1MouseDown(ShapeLeftButton, ShapeCtrl, a.x, a.y);
        },
-       {120, 70}, {110, 40}},
+       {120, 70},
+       {110, 40}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -85,8 +85,8 @@ TEST_F(EditTest, ArcRadiusSetsTheMiddleOffset) {
     double radius, t, oldV, v;
   };
   for (const Case& k : {Case{0.5, 0.5, 0.1, 0.5}, Case{0.5, 0.5, -0.1, -0.5},
-                        Case{1, 0.5, 0.2, 1 - std::sqrt(0.75)}, Case{1, 0.25, 0.2,
-                        std::sqrt(1 - 0.0625) - std::sqrt(0.75)}})
+                        Case{1, 0.5, 0.2, 1 - std::sqrt(0.75)},
+                        Case{1, 0.25, 0.2, std::sqrt(1 - 0.0625) - std::sqrt(0.75)}})
     EXPECT_NEAR(ArcOffsetForRadius(k.radius, k.t, k.oldV), k.v, 1e-12) << k.radius << " " << k.t;
 
   Panel2D* p = Rect(0, 0, 100, 50);
@@ -105,10 +105,9 @@ TEST_F(EditTest, TriangularEntries) {
     bool ok;
     double t, v;
   };
-  for (const Case& k : {Case{3, 4, 5, false, 0.1, true, 0.36, 0.48},
-                        Case{3, 4, 5, false, -0.1, true, 0.36, -0.48},
-                        Case{3, 4, 5, true, 0.1, true, 0.64, 0.48},
-                        Case{2, 3, 5, false, 0.1, false, 0, 0}}) {
+  for (const Case& k :
+       {Case{3, 4, 5, false, 0.1, true, 0.36, 0.48}, Case{3, 4, 5, false, -0.1, true, 0.36, -0.48},
+        Case{3, 4, 5, true, 0.1, true, 0.64, 0.48}, Case{2, 3, 5, false, 0.1, false, 0, 0}}) {
     double t = 0, v = 0;
     EXPECT_EQ(TriangleToLocal(k.a, k.b, k.c, k.atEnd, k.oldV, t, v), k.ok);
     if (!k.ok) continue;

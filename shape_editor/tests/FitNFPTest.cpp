@@ -48,7 +48,8 @@ TEST_F(NFPTest, TwoSquaresGiveTheSquareOfTheirSidesSum) {
   const double a = 100, b = 40;
   Panel2D* fixed = Outline({{0, 0}, {a, 0}, {a, a}, {0, a}}, 1);
   Panel2D* moving = Outline({{0, 0}, {b, 0}, {b, b}, {0, b}}, 2);
-  OuterNFP nfp = GetOuterNFP(NFPSegments(GetEnvelopeArray(fixed, false), GetEnvelopeArray(moving, true)));
+  OuterNFP nfp =
+      GetOuterNFP(NFPSegments(GetEnvelopeArray(fixed, false), GetEnvelopeArray(moving, true)));
   ASSERT_TRUE(nfp.closed);
   RealRect box = Box(nfp.contour);
   EXPECT_NEAR(box.xMax - box.xMin, a + b, 1e-9);
@@ -125,7 +126,8 @@ TEST(NFPSlopes, TurningEdgesSplitTheMovingPolygonIntoSections) {
     ASSERT_EQ(sec.size(), c.sections);
     int edges = 0;
     for (const NFPSection& x : sec)
-      edges += x.last >= x.first ? x.last - x.first + 1 : static_cast<int>(s.size()) - x.first + 1 + x.last;
+      edges += x.last >= x.first ? x.last - x.first + 1
+                                 : static_cast<int>(s.size()) - x.first + 1 + x.last;
     EXPECT_EQ(edges, static_cast<int>(s.size()));
     EXPECT_NE(sec[0].convex, sec[1].convex);
   }
@@ -139,7 +141,8 @@ TEST(NFPSlopes, TurningEdgesSplitTheMovingPolygonIntoSections) {
 TEST(NFPSlopes, TheTracedOuterNFPIsWhereThePiecesTouch) {
   struct Case {
     Ring fixed, moving;
-  } cases[] = {{Square100, LPiece}, {LBig, Square40}, {LBig, LPiece}, {Triangle, LBig}, {LPiece, Triangle}};
+  } cases[] = {
+      {Square100, LPiece}, {LBig, Square40}, {LBig, LPiece}, {Triangle, LBig}, {LPiece, Triangle}};
   for (const Case& c : cases) {
     OuterNFP nfp = GetOuterNFP(NFPSegments(c.fixed, c.moving));
     ASSERT_TRUE(nfp.closed);
@@ -154,8 +157,12 @@ TEST(NFPSlopes, TheTracedOuterNFPIsWhereThePiecesTouch) {
       double len = std::hypot(q.x - p.x, q.y - p.y);
       if (len < 5) continue;
       Point2D m{(p.x + q.x) / 2, (p.y + q.y) / 2}, left{-(q.y - p.y) / len, (q.x - p.x) / len};
-      EXPECT_GT(oracle::OverlapArea(a, oracle::MakePolygon(Shifted(c.moving, {m.x + left.x, m.y + left.y}))), 1e-3);
-      EXPECT_LT(oracle::OverlapArea(a, oracle::MakePolygon(Shifted(c.moving, {m.x - left.x, m.y - left.y}))), 1e-6);
+      EXPECT_GT(oracle::OverlapArea(
+                    a, oracle::MakePolygon(Shifted(c.moving, {m.x + left.x, m.y + left.y}))),
+                1e-3);
+      EXPECT_LT(oracle::OverlapArea(
+                    a, oracle::MakePolygon(Shifted(c.moving, {m.x - left.x, m.y - left.y}))),
+                1e-6);
     }
   }
 }
@@ -190,9 +197,10 @@ TEST_F(NFPInnerTest, PlacedPiecesNeitherOverlapNorLeaveTheStrip) {
     Ring piece;
     std::string flip;
     double length; // 0: not checked
-  } cases[] = {{{{0, 0}, {300, 0}, {300, 200}, {0, 200}}, std::string(41, '0'), -20000 + 4 * 300},
-               {{{0, 0}, {300, 0}, {300, 200}, {0, 200}}, std::string(20, '0') + std::string(21, '1'), 0},
-               {Shifted(LBig, {0, 0}), std::string(41, '0'), 0}};
+  } cases[] = {
+      {{{0, 0}, {300, 0}, {300, 200}, {0, 200}}, std::string(41, '0'), -20000 + 4 * 300},
+      {{{0, 0}, {300, 0}, {300, 200}, {0, 200}}, std::string(20, '0') + std::string(21, '1'), 0},
+      {Shifted(LBig, {0, 0}), std::string(41, '0'), 0}};
   std::string orders[] = {std::string(41, '0'), "12345678998364518479435449716345154654415"};
   for (const Case& c : cases)
     for (const std::string& order : orders) {

@@ -204,7 +204,8 @@ TEST_F(StateTest, NicksSitAtTheirMixPositions) {
     ASSERT_EQ(nicks.size(), k.along.size()) << "mix " << k.mix;
     for (size_t i = 0; i < nicks.size(); ++i) {
       Point2D on = nicks[i].first;
-      double along = on.y > 100 + 1e-6 ? arc + on.y - 100 : 100 * std::asin(std::min(1.0, on.x / 100));
+      double along =
+          on.y > 100 + 1e-6 ? arc + on.y - 100 : 100 * std::asin(std::min(1.0, on.x / 100));
       EXPECT_NEAR(along, k.along[i], 2.5) << "mix " << k.mix << " nick " << i;
       EXPECT_NEAR(Distance2D(on, nicks[i].second), 5, 1e-9);
     }

@@ -152,10 +152,10 @@ TEST_F(CornerTest, MeasuresFoundBySearch) {
   const double depth = 20 * (std::sqrt(2.0) - 1);
   char depthText[32];
   std::snprintf(depthText, sizeof depthText, "%.6f", depth);
-  for (const Case& k : {Case{CornerArc, 1, "25", 25}, Case{CornerArc, 2, depthText, 20},
-                        Case{CornerChamfer, 0, "42.4264", 30},
-                        Case{CornerChamfer, 2, "15", 15 * std::sqrt(2.0)},
-                        Case{CornerBSpline, 0, "20", 20}}) {
+  for (const Case& k :
+       {Case{CornerArc, 1, "25", 25}, Case{CornerArc, 2, depthText, 20},
+        Case{CornerChamfer, 0, "42.4264", 30}, Case{CornerChamfer, 2, "15", 15 * std::sqrt(2.0)},
+        Case{CornerBSpline, 0, "20", 20}}) {
     Panel2D* p = SquareAtCorner();
     Curve* bottom = p->firstCurve;
     AnswerRadius(k.kind, k.measure, k.size);
@@ -204,8 +204,8 @@ TEST_F(CornerTest, ArcSidesKeepTheirRadius) {
 
 TEST_F(CornerTest, DeleteOrTinySizeChangesNothing) {
   Panel2D* p = SquareAtCorner();
-  uitest::Answer(
-      [](platform::Form& f) { static_cast<TRadiusDia&>(f).Delete->click(); }, "TRadiusDia");
+  uitest::Answer([](platform::Form& f) { static_cast<TRadiusDia&>(f).Delete->click(); },
+                 "TRadiusDia");
   EXPECT_TRUE(RoundCorner(p->firstCurve, false, false));
   uitest::AnswerCancel();
   EXPECT_FALSE(RoundCorner(p->firstCurve, false, false));

@@ -9,12 +9,12 @@
 #include <QKeyEvent>
 #include <QPrinter>
 
-#include <filesystem>
-#include <functional>
-#include <fstream>
-#include <iterator>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "core/Filing.h"
 #include "core/Messages.h"
@@ -37,9 +37,7 @@ protected:
     ShapeFixture::SetUp();
     fitshap().BindEditor(); // this test draws on the window's canvas
   }
-  void TearDown() override {
-    ShapeFixture::TearDown();
-  }
+  void TearDown() override { ShapeFixture::TearDown(); }
 
   // The shaping window answered by `act`.
   static void OnWindow(std::function<void(Tfitshap&)> act) {
@@ -69,9 +67,9 @@ TEST_F(WindowTest, SortPanelsOffersByDescendingNumberThenName) {
     int expected; // order index; 0 when not offered
   };
   // Unnamed panels of one number: the later in the nest first.
-  const Row rows[] = {{3, "", OrdinaryPanel, 5},  {5, "B", OrdinaryPanel, 1},
-                      {5, "", OrdinaryPanel, 4},  {5, "A", OrdinaryPanel, 2},
-                      {9, "", TextPanel, 0},      {5, "", BluePanel, 3},
+  const Row rows[] = {{3, "", OrdinaryPanel, 5}, {5, "B", OrdinaryPanel, 1},
+                      {5, "", OrdinaryPanel, 4}, {5, "A", OrdinaryPanel, 2},
+                      {9, "", TextPanel, 0},     {5, "", BluePanel, 3},
                       {1, "Z", OrdinaryPanel, 6}};
   std::vector<Panel2D*> panels;
   for (const Row& r : rows) {
@@ -203,7 +201,8 @@ TEST_F(WindowTest, CtrlCentresTheZoomBoxOnItsFirstCorner) {
     Point2D middle, expected;
     ScreenToWorld(&ShapeEditor.view, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, middle);
     ViewRec old = before;
-    ScreenToWorld(&old, centred ? first : IntPoint{(first.x + other.x) / 2, (first.y + other.y) / 2},
+    ScreenToWorld(&old,
+                  centred ? first : IntPoint{(first.x + other.x) / 2, (first.y + other.y) / 2},
                   expected);
     EXPECT_NEAR(middle.x, expected.x, 0.5) << centred;
     EXPECT_NEAR(middle.y, expected.y, 0.5) << centred;
@@ -245,7 +244,8 @@ TEST_F(WindowTest, TabStopsAndMenusWaitForTheClick) {
          f.bsplineButton->click();
        },
        [](Tfitshap& f) {
-         uitest::Answer([](platform::Form& d) { d.SetModalResult(platform::mrCancel); }, "TRadiusDia");
+         uitest::Answer([](platform::Form& d) { d.SetModalResult(platform::mrCancel); },
+                        "TRadiusDia");
          IntPoint a = Screen({0, 0});
          fit::Shape1MouseDown(ShapeLeftButton, 0, a.x, a.y);
          f.ShowControls();
@@ -294,9 +294,9 @@ TEST_F(WindowTest, EnterTakesOverATypedLengthThroughTheDefaultButton) {
     QCoreApplication::sendEvent(f.EditL, &enter);
     f.L->click(); // the check outlives the window
     const Curve* side = p->firstCurve;
-    EXPECT_NEAR(std::hypot(side->endPoint.x - side->startPoint.x,
-                           side->endPoint.y - side->startPoint.y),
-                80, 1e-6);
+    EXPECT_NEAR(
+        std::hypot(side->endPoint.x - side->startPoint.x, side->endPoint.y - side->startPoint.y),
+        80, 1e-6);
     f.Ok->click();
   });
   EXPECT_TRUE(EditPanelShape(p));
@@ -509,7 +509,8 @@ TEST_F(ProgramTest, CancelLeavesTheFileByteIdentical) {
   const std::string again = Bytes(dir_ + "/AGAIN.PLT"), first = Bytes(dir_ + "/BEFORE.PLT");
   ASSERT_EQ(again.size(), first.size());
   auto differ = std::mismatch(again.begin(), again.end(), first.begin());
-  EXPECT_TRUE(differ.first == again.end()) << "first difference at " << (differ.first - again.begin());
+  EXPECT_TRUE(differ.first == again.end())
+      << "first difference at " << (differ.first - again.begin());
 }
 
 } // namespace

@@ -49,8 +49,8 @@ BoardSim::BoardSim(int comNumber) : com_(comNumber) {
   baseRead_ = base.read;
   baseWritten_ = base.written;
   pty_.MapAsCom(comNumber);
-  SetModemSideChannel(pty_.slavePath(), {[this] { return cts.load(); },
-                                         [this](bool on) { rts = on; }});
+  SetModemSideChannel(pty_.slavePath(),
+                      {[this] { return cts.load(); }, [this](bool on) { rts = on; }});
 }
 
 BoardSim::~BoardSim() {
@@ -149,8 +149,10 @@ bool BoardSim::Read(uint8_t& b, int ms, bool idleWhileWaiting) {
       ++moves_;
       Note('<', b);
       if (faults.pullCableAfter >= 0 && ++receivedCount_ == faults.pullCableAfter) {
-        if (faults.pullOncePcWaits && watchers_ > 0) pullPending_ = true;
-        else PullCable();
+        if (faults.pullOncePcWaits && watchers_ > 0)
+          pullPending_ = true;
+        else
+          PullCable();
       }
       return true;
     }

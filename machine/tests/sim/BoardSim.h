@@ -36,11 +36,11 @@ private:
 
 // Faults a simulator can inject.
 struct Faults {
-  bool silent = false;         // answers nothing at all
-  int wrongChecksumAt = -1;    // the reply (counted from 0) whose sum is wrong
-  int resendAt = -1;           // the frame (counted from 0) answered with a resend request
-  int dropByteAt = -1;         // the byte of the board's output (counted from 0) never sent
-  int pullCableAfter = -1; // bytes received after which the device vanishes
+  bool silent = false;      // answers nothing at all
+  int wrongChecksumAt = -1; // the reply (counted from 0) whose sum is wrong
+  int resendAt = -1;        // the frame (counted from 0) answered with a resend request
+  int dropByteAt = -1;      // the byte of the board's output (counted from 0) never sent
+  int pullCableAfter = -1;  // bytes received after which the device vanishes
   // Set, under a virtual clock: the device vanishes only once the PC, after those bytes, waits
   // on the line with nothing more written, so that what fails next is a read. A cable pulled
   // while a PC that waits for each answer is still writing fails its write or its read

@@ -1,12 +1,12 @@
 // boardsim: runs one simulated board on a pseudo-terminal until interrupted, so that the
 // programs can be tried without a machine. The slave's path is printed; point a COM port of
 // the port table (COMPORTS.TXT in the data folder, "COM5=/dev/pts/7") at it.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <chrono>
 #include <thread>
 
 #include "machine/tests/sim/Boards.h"
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   // One session: the board answers one connection and its job, then stays silent.
   board->Start();
-  while (!interrupted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (!interrupted)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   board->Stop();
   std::printf("%s\n", board->Transcript().c_str());
   return 0;

@@ -38,14 +38,18 @@ std::vector<uint8_t> DirectAnswer(const std::vector<uint8_t>& bytes, bool cutter
   if (last.at + 2 + last.operands.size() != bytes.size()) return {};
   switch (last.code) {
   case 25:
-  case 26: return {0};
-  case 28: return {stopButtonIdle};
-  case 17: return cutter ? std::vector<uint8_t>{0, 0xE8, 0x03, 0} : std::vector<uint8_t>{0, 0, 1, 0};
+  case 26:
+    return {0};
+  case 28:
+    return {stopButtonIdle};
+  case 17:
+    return cutter ? std::vector<uint8_t>{0, 0xE8, 0x03, 0} : std::vector<uint8_t>{0, 0, 1, 0};
   case 15:
   case 16:
     homed = last.code == 15 ? 'x' : 'y';
     return {0, 0, 4, 0, 0};
-  default: return {};
+  default:
+    return {};
   }
 }
 
@@ -116,7 +120,7 @@ void SerialBoardSim::Run() {
 bool SerialBoardSim::Connect(ChecksumCheck& check) {
   uint8_t b = 0;
   auto expect = [&](uint8_t want) {
-    if (!Read(b) ) return false;
+    if (!Read(b)) return false;
     if (b != want) Error();
     return true;
   };
@@ -180,7 +184,8 @@ void SerialBoardSim::RunSized(ChecksumCheck& check) {
     // Without known sizes a block is what comes before the line falls quiet.
     if (size ? !ReadN(block, size - 1, 10000) : !ReadUntilQuiet(block, 8)) return;
     block.insert(block.begin(), first);
-    for (uint8_t x : block) check.Take(x);
+    for (uint8_t x : block)
+      check.Take(x);
     checksumErrors = check.errors;
     stream.insert(stream.end(), block.begin(), block.end());
     uint8_t status = blocks < static_cast<int>(statuses.size()) ? statuses[blocks] : 7;
@@ -197,7 +202,7 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
   std::vector<uint8_t> block; // this block's bytes without checksums
   size_t raw = 0;             // and with them
   uint8_t b = 0;
-  bool fresh = false;         // bytes came since the board last looked for a direct command
+  bool fresh = false; // bytes came since the board last looked for a direct command
   while (!Stopping()) {
     // A PC that waits on a direct command falls quiet: a short look, during which the board is
     // busy (a virtual clock waits for it), and then the board waits idle.
@@ -227,18 +232,20 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
     block.push_back(b);
     payload.push_back(b);
     // A block can only end with a command: 0 and its code, here without operands.
-    if ((b != 14 && b != 11 && b != 30) || block.size() < 2 || block[block.size() - 2] != 0) continue;
+    if ((b != 14 && b != 11 && b != 30) || block.size() < 2 || block[block.size() - 2] != 0)
+      continue;
     MotionDecoder d;
     d.Feed(block);
     if (!d.error.empty() || d.commands.empty()) continue;
     const DecodedCommand& last = d.commands.back();
     if (last.at + 2 + last.operands.size() != block.size()) continue;
     bool motion = false;
-    for (const auto& c : d.commands) motion |= c.code == 14;
+    for (const auto& c : d.commands)
+      motion |= c.code == 14;
     // A motion block ends with its end code, padded with fillers to 300 bytes; the job's last
     // block ends with the end code 30 after 200 fillers.
-    const bool end = last.code == 30 ||
-                     (raw >= 300 && (last.code == 14 || (last.code == 11 && motion)));
+    const bool end =
+        last.code == 30 || (raw >= 300 && (last.code == 14 || (last.code == 11 && motion)));
     if (!end) continue;
     uint8_t status = blocks < static_cast<int>(statuses.size()) ? statuses[blocks] : 7;
     if (blocks == operatorStopBlock || (operatorStopAtEnd && last.code == 30)) {
@@ -314,7 +321,8 @@ bool PlexoSim::RunJob() {
   int toggle = 1, finished = 0, frameNo = 0;
   bool stopPending = false, stopNext = false, operatorStopNext = false;
   auto group = [&](int payload) {
-    for (int pos = 0; pos < 4; ++pos) Write(static_cast<uint8_t>(pos << 6 | payload));
+    for (int pos = 0; pos < 4; ++pos)
+      Write(static_cast<uint8_t>(pos << 6 | payload));
   };
   // The job's data, how far it holds whole motion blocks (those the board has done) and how
   // many those are.
@@ -340,7 +348,8 @@ bool PlexoSim::RunJob() {
     }
     if (!ok) return false;
     int sum = 0;
-    for (int i = 0; i < 128; ++i) sum += frame[i];
+    for (int i = 0; i < 128; ++i)
+      sum += frame[i];
     bool good = (sum & 0xFFFF) == (frame[128] | frame[129] << 8);
     if (frameNo == faults.resendAt || !good) {
       if (!good) ++badSums;
@@ -461,7 +470,8 @@ bool CutterSim::RunJob() {
       continue;
     }
     int sum = 0;
-    for (int i = 0; i < 127; ++i) sum += frame[i];
+    for (int i = 0; i < 127; ++i)
+      sum += frame[i];
     int word = frame[127] | frame[128] << 8;
     if ((word & 0x7FFF) != sum % 32768) {
       ++badSums;
@@ -484,13 +494,15 @@ bool CutterSim::RunJob() {
       finished = std::min(7, closed - reported);
       reported += finished;
     }
-    if (operatorStopFrame >= 0 && static_cast<int>(frames.size()) - jobFrames == operatorStopFrame) {
+    if (operatorStopFrame >= 0 &&
+        static_cast<int>(frames.size()) - jobFrames == operatorStopFrame) {
       operatorStopFrame = -1;
       heldForStop = true;
       awaitingStop = true;
       // Busy meanwhile: the PC waits on this frame's answer.
       auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!(stopPressed && stopPressed()) && !Stopping() && std::chrono::steady_clock::now() < until)
+      while (!(stopPressed && stopPressed()) && !Stopping() &&
+             std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       awaitingStop = false;
       if (!(stopPressed && stopPressed())) Error(); // the operator never stopped
@@ -610,8 +622,10 @@ bool AdapterSim::RunPlexoCan() {
   if (digitiser && boardKind == 99) {
     reply(0);
     reply(1);
-    for (int v : {1, 2, 3, 4, 5, 6, int('2')}) reply(static_cast<uint8_t>(v));
-    for (uint16_t w : boardVersion) word(w);
+    for (int v : {1, 2, 3, 4, 5, 6, int('2')})
+      reply(static_cast<uint8_t>(v));
+    for (uint16_t w : boardVersion)
+      word(w);
     if (!ReadN(got, 3)) return false;
     commands.push_back(got[2]);
     if (got[2] == 1) {
@@ -623,7 +637,8 @@ bool AdapterSim::RunPlexoCan() {
       Error();
       return false;
     }
-    for (uint16_t w : digitiserWords) word(w);
+    for (uint16_t w : digitiserWords)
+      word(w);
     RunDigitiser();
     return false;
   }
@@ -632,14 +647,20 @@ bool AdapterSim::RunPlexoCan() {
   reply(0);
   if (!ReadN(got, 3)) return false;
   if (got[2] == 4)
-    for (int i = 0; i < 4; ++i) word(0);
-  for (uint16_t w : signature) word(w);
+    for (int i = 0; i < 4; ++i)
+      word(0);
+  for (uint16_t w : signature)
+    word(w);
   reply(50);
-  for (uint16_t w : boardVersion) word(w);
-  for (int i = 0; i < 12; ++i) word(calibration[i]);
-  for (int i = 12; i < 15; ++i) word(calibration[i]);
+  for (uint16_t w : boardVersion)
+    word(w);
+  for (int i = 0; i < 12; ++i)
+    word(calibration[i]);
+  for (int i = 12; i < 15; ++i)
+    word(calibration[i]);
   word(0); // the option word
-  for (uint16_t w : dataWords) word(w);
+  for (uint16_t w : dataWords)
+    word(w);
   // Command frames and word frames until the session ends (16); 18 asks what is held.
   bool updateRun = false;
   std::vector<uint8_t> homing; // the first frame of an axis' homing, while its second comes
@@ -705,9 +726,11 @@ bool AdapterSim::AnswerHoming(const std::vector<uint8_t>& got, std::vector<uint8
   PutSwitchPosition(answer, done, axis, false);
   done.push_back({axis, bytes});
   homing.clear();
-  for (uint8_t v : answer) reply(v);
+  for (uint8_t v : answer)
+    reply(v);
   if (generation >= 3)
-    for (int i = 0; i < 4; ++i) reply(0);
+    for (int i = 0; i < 4; ++i)
+      reply(0);
   return true;
 }
 
@@ -787,11 +810,13 @@ bool AdapterSim::RunJobFrames() {
         // once more, which retires nothing that was not sent.
         std::vector<uint8_t> data = CanPayload(canStream);
         count = 0;
-        for (size_t i = 0; i + 1 < data.size(); ++i) count += data[i] == 0 && data[i + 1] == 14;
+        for (size_t i = 0; i + 1 < data.size(); ++i)
+          count += data[i] == 0 && data[i + 1] == 14;
       }
       countFrame(count);
-      Write({7, 11, static_cast<uint8_t>(endStopWord & 0xFF), static_cast<uint8_t>(endStopWord >> 8),
-             static_cast<uint8_t>(finalOwed & 0xFF), static_cast<uint8_t>(finalOwed >> 8), 0x10, 0});
+      Write({7, 11, static_cast<uint8_t>(endStopWord & 0xFF),
+             static_cast<uint8_t>(endStopWord >> 8), static_cast<uint8_t>(finalOwed & 0xFF),
+             static_cast<uint8_t>(finalOwed >> 8), 0x10, 0});
       // A board that ends on a stop of its own waits to be connected again.
       return endStopWord != 128;
     }
@@ -961,7 +986,9 @@ bool UsbConnectSim::Connect() {
   uint8_t b = 0;
   std::vector<uint8_t> got;
   auto zeros = [&](int n) { Write(std::vector<uint8_t>(n, 0)); };
-  auto word = [&](uint16_t w) { Write({static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8)}); };
+  auto word = [&](uint16_t w) {
+    Write({static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8)});
+  };
   for (;;) {
     if (plexo) {
       int seen = 0;

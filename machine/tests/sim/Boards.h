@@ -91,12 +91,12 @@ public:
   int plantMismatchAtLine = -1; // 1-based line whose first verify byte is wrong
 
   int connections = 0, resets = 0;
-  int decision = -1;                   // 0 identified, 1 update, 2 refused
-  std::vector<uint8_t> lineCountWord;  // the image size the PC told (high, low)
+  int decision = -1;                  // 0 identified, 1 update, 2 refused
+  std::vector<uint8_t> lineCountWord; // the image size the PC told (high, low)
   std::vector<std::vector<uint8_t>> lines;
-  std::vector<int> groupCounts;        // the count sent after each group
+  std::vector<int> groupCounts; // the count sent after each group
   std::vector<uint8_t> closing;
-  std::vector<uint8_t> after;          // everything after the ready byte
+  std::vector<uint8_t> after; // everything after the ready byte
   // Set: the cutter board's answer to each blade homing (0, 17 and its three operands).
   std::vector<uint8_t> bladeHomeReply;
   // The Plexo board answers the direct queries and homings before a job (the cutter board
@@ -209,7 +209,7 @@ public:
   // Segments reported finished (identifier 10) once this many job bytes came, and at the end.
   int countAfterBytes = -1;
   uint16_t midCount = 0;
-  int finalCount = 1; // -1: as many as the job's motion blocks
+  int finalCount = 1;     // -1: as many as the job's motion blocks
   uint16_t finalOwed = 0; // the stop frame's own count of finished segments
   int endStopWord = 128;  // the stop frame's word at the job's end
   // Set: each motion block received whole is reported finished at once (instead of the counts
@@ -247,8 +247,8 @@ public:
   // A digitiser board (boardKind 99) instead: the words it answers the settings frame with.
   bool digitiser = false;
   std::vector<uint16_t> digitiserWords = std::vector<uint16_t>(21, 0);
-  std::vector<uint16_t> written;  // the word frames of a write
-  std::vector<uint8_t> commands;  // the command frames' bytes after the board's report
+  std::vector<uint16_t> written; // the word frames of a write
+  std::vector<uint8_t> commands; // the command frames' bytes after the board's report
   // The firmware update of the board behind the adapter: the lines it received (12 bytes
   // each), a planted verify mismatch, and the closing frames' values when it succeeded.
   std::vector<std::vector<uint8_t>> canLines;

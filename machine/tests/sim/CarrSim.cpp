@@ -115,7 +115,8 @@ void CarrSim::Command(const CarrStreamCommand& c) {
   case 16: {
     double length = Word(o, 0) + Word(o, 2) / 65536.0;
     double off[4];
-    for (int i = 0; i < 4; ++i) off[i] = SignedWord(o, 4 + 4 * i) + SignedWord(o, 6 + 4 * i) / 32768.0;
+    for (int i = 0; i < 4; ++i)
+      off[i] = SignedWord(o, 4 + 4 * i) + SignedWord(o, 6 + 4 * i) / 32768.0;
     int radius = Word(o, 20);
     bool clockwise = radius >= 32768;
     if (clockwise) radius -= 32768;
@@ -150,13 +151,15 @@ void CarrSim::Command(const CarrStreamCommand& c) {
       stopWordFrame();
       break;
     }
-    for (const auto& d : diagnosticFrames) Answer(d);
+    for (const auto& d : diagnosticFrames)
+      Answer(d);
     // Every configured drive reports its status.
     for (int axis = 1; axis <= 8; ++axis)
       if (configured_ & (1 << axis))
         Answer({9, static_cast<uint8_t>(32 + axis), 1, 0, static_cast<uint8_t>(statusWord2 & 0xFF),
                 static_cast<uint8_t>(statusWord2 >> 8), static_cast<uint8_t>(statusWord3 & 0xFF),
-                static_cast<uint8_t>(statusWord3 >> 8), static_cast<uint8_t>(temperatureWords[axis] & 0xFF),
+                static_cast<uint8_t>(statusWord3 >> 8),
+                static_cast<uint8_t>(temperatureWords[axis] & 0xFF),
                 static_cast<uint8_t>(temperatureWords[axis] >> 8)});
     break;
   case 8:
@@ -178,9 +181,10 @@ void CarrSim::Command(const CarrStreamCommand& c) {
     const int64_t home = axis == 1 ? yHome : axis == 2 ? xHome : 0;
     // The travel from where the axis stood to its home, less the home word.
     uint32_t raw = static_cast<uint32_t>(*pos - home + 65536);
-    Answer({9, static_cast<uint8_t>(42 + axis), static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8),
-            static_cast<uint8_t>(raw >> 16), static_cast<uint8_t>(raw >> 24),
-            static_cast<uint8_t>(homeWord & 0xFF), static_cast<uint8_t>((homeWord >> 8) & 0xFF), 0, 0});
+    Answer({9, static_cast<uint8_t>(42 + axis), static_cast<uint8_t>(raw),
+            static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw >> 16),
+            static_cast<uint8_t>(raw >> 24), static_cast<uint8_t>(homeWord & 0xFF),
+            static_cast<uint8_t>((homeWord >> 8) & 0xFF), 0, 0});
     *pos = home + homeWord;
     break;
   }

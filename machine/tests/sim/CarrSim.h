@@ -27,7 +27,7 @@ struct CarrCut {
 
 // What the drives did and where they stand, in order.
 struct CarrRecords {
-  std::vector<CarrStreamCommand> commands; // every command of identifier 42
+  std::vector<CarrStreamCommand> commands;        // every command of identifier 42
   std::vector<std::vector<uint8_t>> directFrames; // identifiers 30 and 31
   std::vector<std::vector<uint8_t>> homings;      // homing commands (code byte first)
   std::vector<int> adapterBytes;                  // 16, 17, 18
@@ -83,7 +83,9 @@ private:
   // Runs under the record lock; what the drives answer goes to out_, written after it.
   void Command(const CarrStreamCommand& c);
   void Frame(const std::vector<uint8_t>& f);
-  void Answer(const std::vector<uint8_t>& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+  void Answer(const std::vector<uint8_t>& bytes) {
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+  }
   void SendAnswers();
   mutable std::mutex recordLock_;
   CarrRecords rec_;

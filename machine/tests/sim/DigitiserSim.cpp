@@ -11,7 +11,13 @@ DigitiserSim::DigitiserSim(int comNumber) : AdapterSim(comNumber) {
 
 std::vector<uint8_t> DigitiserSim::Raw(uint8_t buttons, uint8_t high, uint8_t low, uint8_t middle,
                                        uint16_t rawY) {
-  return {7, 50, buttons, high, low, middle, static_cast<uint8_t>(rawY & 0xFF),
+  return {7,
+          50,
+          buttons,
+          high,
+          low,
+          middle,
+          static_cast<uint8_t>(rawY & 0xFF),
           static_cast<uint8_t>(rawY >> 8)};
 }
 

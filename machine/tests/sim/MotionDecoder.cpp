@@ -7,17 +7,49 @@ namespace {
 // Operand bytes of the commands a board takes after the 0 prefix; -1 for no such command.
 int OperandCount(uint8_t code, bool cutter, bool wideHoming) {
   switch (code) {
-  case 5: case 11: case 14: case 25: case 26: case 27: case 28: case 30: case 37: case 38:
-  case 39: case 40: case 50: case 57: case 58: case 63: case 73: case 75: case 78: case 79:
+  case 5:
+  case 11:
+  case 14:
+  case 25:
+  case 26:
+  case 27:
+  case 28:
+  case 30:
+  case 37:
+  case 38:
+  case 39:
+  case 40:
+  case 50:
+  case 57:
+  case 58:
+  case 63:
+  case 73:
+  case 75:
+  case 78:
+  case 79:
     return 0;
-  case 2: case 4: case 6: case 7: case 8: case 9: case 36: case 46: case 47: case 69: case 70:
-  case 71: case 200:
+  case 2:
+  case 4:
+  case 6:
+  case 7:
+  case 8:
+  case 9:
+  case 36:
+  case 46:
+  case 47:
+  case 69:
+  case 70:
+  case 71:
+  case 200:
     return 1;
-  case 32: case 64:
+  case 32:
+  case 64:
     return 2;
-  case 15: case 16:
+  case 15:
+  case 16:
     return wideHoming ? 4 : 2;
-  case 17: case 48:
+  case 17:
+  case 48:
     return cutter ? 3 : 1;
   default:
     return -1;
@@ -74,7 +106,8 @@ void MotionDecoder::Feed(const std::vector<uint8_t>& s) {
         break;
       }
       if (!need(static_cast<size_t>(n))) break;
-      DecodedCommand c{code, std::vector<uint8_t>(s.begin() + long(i), s.begin() + long(i) + n), at};
+      DecodedCommand c{code, std::vector<uint8_t>(s.begin() + long(i), s.begin() + long(i) + n),
+                       at};
       i += static_cast<size_t>(n);
       if (code == 37 || code == 38) {
         if (!open_ || !blocks.back().x.steps.empty() || blocks.back().codes) BlockStart();
@@ -97,7 +130,8 @@ void MotionDecoder::Feed(const std::vector<uint8_t>& s) {
     }
     DecodedBlock& blk = Current();
     ++blk.codes;
-    const bool isX = (b >= 0x10 && b <= 0x3F) || (b >= 0x80 && b <= 0x8F) || (b >= 0xA0 && b <= 0xBF);
+    const bool isX =
+        (b >= 0x10 && b <= 0x3F) || (b >= 0x80 && b <= 0x8F) || (b >= 0xA0 && b <= 0xBF);
     blk.order.push_back({b == 112 ? 'z' : isX ? 'x' : 'y', x_.clock, y_.clock});
     if (b == 112) {
       int n = cutter_ ? 3 : 2;
@@ -195,7 +229,8 @@ std::vector<uint8_t> CanPayload(const std::vector<uint8_t>& frames) {
   while (i < frames.size()) {
     size_t n = frames[i];
     if (n == 0 || i + 1 + n > frames.size()) break;
-    if (frames[i + 1] == 30) out.insert(out.end(), frames.begin() + long(i) + 2, frames.begin() + long(i + 1 + n));
+    if (frames[i + 1] == 30)
+      out.insert(out.end(), frames.begin() + long(i) + 2, frames.begin() + long(i + 1 + n));
     i += 1 + n;
   }
   return out;
@@ -204,7 +239,8 @@ std::vector<uint8_t> CanPayload(const std::vector<uint8_t>& frames) {
 std::vector<uint8_t> CanPayloadOfEntries(const std::vector<uint16_t>& entries) {
   std::vector<uint8_t> raw;
   raw.reserve(entries.size());
-  for (uint16_t e : entries) raw.push_back(static_cast<uint8_t>(e & 0xFF));
+  for (uint16_t e : entries)
+    raw.push_back(static_cast<uint8_t>(e & 0xFF));
   return CanPayload(raw);
 }
 

@@ -9,8 +9,8 @@
 namespace sim {
 
 struct DecodedStep {
-  int64_t time = 0; // ticks from the start of the axis' block
-  int dir = 1;      // +1 or -1
+  int64_t time = 0;     // ticks from the start of the axis' block
+  int dir = 1;          // +1 or -1
   bool codeEnd = false; // the last step of its code
 };
 

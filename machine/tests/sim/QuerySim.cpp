@@ -7,7 +7,15 @@ namespace {
 // Operand bytes after the code of the serial boards' direct commands the windows send.
 int OperandCount(int code) {
   switch (code) {
-  case 2: case 4: case 6: case 7: case 8: case 9: case 69: case 70: case 71:
+  case 2:
+  case 4:
+  case 6:
+  case 7:
+  case 8:
+  case 9:
+  case 69:
+  case 70:
+  case 71:
     return 1;
   case 64:
     return 2;
