@@ -191,3 +191,37 @@ TEST_F(Images, UpdateRefusesAnImageOfNoBlocksOrAPartBlock) {
   }
   badCount = NoBlocks;
 }
+
+namespace {
+
+// The adapter's fixture image with line 390's first word out of place.
+void ShiftedLine(int line, std::string& text) {
+  sim::FixtureFirmware(BoardImage::usbCan).line(line == 390 ? 391 : line, text);
+}
+FirmwareImage ShiftedAdapterImage(BoardImage which) {
+  if (which != BoardImage::usbCan) return sim::FixtureFirmware(which);
+  return {sim::FixtureFirmware(which).lineCount, ShiftedLine};
+}
+
+} // namespace
+
+// The simulated adapter holds what it is sent against its skeleton: a program whose fixed
+// words are not where the image has them is an error of the update.
+TEST_F(Images, SimulatorTellsAProgramThatDisagreesWithTheSkeleton) {
+  sim::UseFirmware shifted(ShiftedAdapterImage);
+  MachineType.set(22);
+  sim::AdapterSim board(SimCom);
+  board.minor = 3;
+  board.image = &sim::SkeletonOf(BoardImage::usbCan);
+  board.Start();
+  uitest::AnswerMessage("Press OK to update USB firmware", platform::mrYes);
+  bool updated = false;
+  {
+    sim::VirtualClock clock(board);
+    EXPECT_TRUE(ConnectUSBAdapter(false, updated, 5));
+  }
+  CloseCommPort();
+  board.Stop();
+  EXPECT_TRUE(updated);
+  EXPECT_EQ(1, board.Errors());
+}

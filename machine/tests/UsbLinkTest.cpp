@@ -119,6 +119,7 @@ TEST_F(Adapter, OldAdapterIsUpdatedWithAcknowledgementsEvery16Lines) {
   for (int line : {1, 100, 896})
     EXPECT_EQ(ImageLineBytes(AdapterImage(), line), board.lines[line - 1]);
   EXPECT_TRUE(board.updated);
+  EXPECT_EQ(0, board.Errors()); // every word the adapter's image fixes came where it belongs
   EXPECT_EQ((std::vector<uint8_t>{3}), board.modeBytes);
   // 56 acknowledgements of two bytes: one after every 16th line.
   std::string t = board.Transcript();
