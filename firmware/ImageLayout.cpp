@@ -299,10 +299,13 @@ Skeleton BuildSkeleton(const ImageSpec& spec) {
     f.Fill(s.Index(554, 0), s.Index(555, 7), Erased14);
   } else if (unit == "PICPlexoCAN") {
     OlderPlexoCan(f);
+    s.erasedOnlyWhereFixed = true;
   } else if (unit == "PICPlexoCAN3") {
     NewerPlexoCan(f);
+    s.erasedOnlyWhereFixed = true;
   } else if (unit == "PICUSBCAN" || unit == "PICUSBCAN3") {
     UsbCanAdapter(f, unit == "PICUSBCAN3");
+    s.erasedOnlyWhereFixed = true;
   } else if (unit == "Carr") {
     Carriage(f);
   }

@@ -50,6 +50,8 @@ struct Skeleton {
   const ImageSpec* spec = nullptr;
   std::vector<uint32_t> words; // tableLines × words per line, line 1 word 0 first
   std::vector<bool> known;
+  // Set: every erased word of the image is one the layout fixes (no code region holds one).
+  bool erasedOnlyWhereFixed = false;
 
   int Lines() const { return spec->tableLines; }
   int WordsPerLine() const { return firmware::WordsPerLine(spec->form); }

@@ -145,6 +145,7 @@ bool ConnectUSBAdapter(bool force, bool& updated, uint8_t mode) {
   const BoardImage image = type == '2' ? BoardImage::usbCan : BoardImage::usbCan3;
   const bool wanted = force || major != ExpectedUsbMajor || minor != ExpectedUsbMinor || third != 0;
   if (wanted && !FirmwareAvailable(image)) {
+    // Without the adapter's image the adapter keeps its program and the link goes on.
     NoFirmwareNotice(image, force);
   } else if (wanted) {
     auto refuse = [] {

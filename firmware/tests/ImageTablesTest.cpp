@@ -244,6 +244,8 @@ TEST(ImageGenerator, RefusesFilesThatDisagreeWithTheLayout) {
        "line 7628 word 1 is 0x33A; the image has 0x33B"},
       {"PICUSBCAN3", changed(FixtureLines("PICUSBCAN3"), 390, "10402000C0A2B70000802000C8A2B700"),
        "line 390 word 0 is 0x204010; the image has 0x200010"},
+      {"PICPlexoCAN", changed(older, 1000, "FFFFFF00" + older[999].substr(8)),
+       "line 1000 word 0 is erased inside a code region"},
   };
   for (const Case& c : cases) {
     GenRun r = Generate(c.unit, c.lines);
@@ -326,6 +328,24 @@ TEST(ImageRules, TablesReproduceTheQuotedRows) {
             firmware::PlexoCanBitPattern());
 }
 
+// The region maps account for every erased word the text counts in these images, so that an
+// image whose code regions hold none has exactly that many.
+TEST(ImageRules, RegionMapsHoldTheErasedWordsTheTextCounts) {
+  struct Case {
+    const char* unit;
+    int erased;
+  } cases[] = {
+      {"PICPlexoCAN", 658}, {"PICPlexoCAN3", 674}, {"PICUSBCAN", 1180}, {"PICUSBCAN3", 1179}};
+  for (const Case& c : cases) {
+    const firmware::Skeleton& s = SkeletonOf(c.unit);
+    int erased = 0;
+    for (size_t w = 0; w < s.words.size(); ++w)
+      erased += s.known[w] && s.words[w] == firmware::Erased24;
+    EXPECT_TRUE(s.erasedOnlyWhereFixed) << c.unit;
+    EXPECT_EQ(c.erased, erased) << c.unit;
+  }
+}
+
 // The acceleration ramp holds 3,017 values, and the machine link's own copy of the step times
 // keeps every a-th of them.
 TEST(ImageRules, AccelerationRampAgreesWithTheMachineLinksCopy) {
@@ -376,5 +396,16 @@ TEST(ImageTables, PlexoCanImagesShareTheirLowLinesAndTables) {
     }
     for (int m = 0; m <= 1323; ++m)
       ASSERT_EQ(Line(p.older, 1573 + m), Line(p.newer, 1633 + m)) << m;
+  }
+}
+
+// The two adapter images differ only inside their code: lines 1 to 389, 631 to 770, the even
+// lines 880 to 894 and line 896 are the same (checked on the program's own images when this
+// build carries both).
+TEST(ImageTables, AdapterImagesDifferOnlyInTheirCode) {
+  if (USBCANImageLineCount() == 0 || USBCAN3ImageLineCount() == 0) GTEST_SKIP();
+  for (int n = 1; n <= 896; ++n) {
+    const bool same = n <= 389 || (n >= 631 && n <= 770) || (n >= 880 && n % 2 == 0);
+    EXPECT_EQ(same, Line(GetUSBCANImageLine, n) == Line(GetUSBCAN3ImageLine, n)) << n;
   }
 }

@@ -71,6 +71,9 @@ void Check(const ImageSpec& spec, const std::vector<std::string>& lines) {
       if (skeleton.Known(i + 1, k) && skeleton.Word(i + 1, k) != words[k])
         throw Refused{where + " is " + Hex(words[k]) + "; the image has " +
                       Hex(skeleton.Word(i + 1, k)) + " there"};
+      if (!skeleton.Known(i + 1, k) && skeleton.erasedOnlyWhereFixed &&
+          words[k] == firmware::Erased24)
+        throw Refused{where + " is erased inside a code region"};
     }
   }
 }
