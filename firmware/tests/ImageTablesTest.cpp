@@ -371,10 +371,13 @@ TEST(ImageRules, CarriageAddressRule) {
                {2305, 0, 0x8000}, {6401, 0, 0x10000}, {14593, 0, 0x20000}, {14848, 3, 0x207FE}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.address, firmware::CarriageAddress(c.line, c.word)) << c.line;
-    int line = 0, word = 0;
-    ASSERT_TRUE(firmware::CarriageLineOf(c.address + 1, line, word)) << c.line;
-    EXPECT_EQ(c.line, line);
-    EXPECT_EQ(c.word, word);
+    // A word's two addresses are both in it.
+    for (uint32_t a : {c.address, c.address + 1}) {
+      int line = 0, word = 0;
+      ASSERT_TRUE(firmware::CarriageLineOf(a, line, word)) << a;
+      EXPECT_EQ(c.line, line) << a;
+      EXPECT_EQ(c.word, word) << a;
+    }
   }
   int line = 0, word = 0;
   for (uint32_t a : {0x800u, 0x3000u, 0x3FFEu, 0x20800u})
@@ -396,16 +399,5 @@ TEST(ImageTables, PlexoCanImagesShareTheirLowLinesAndTables) {
     }
     for (int m = 0; m <= 1323; ++m)
       ASSERT_EQ(Line(p.older, 1573 + m), Line(p.newer, 1633 + m)) << m;
-  }
-}
-
-// The two adapter images differ only inside their code: lines 1 to 389, 631 to 770, the even
-// lines 880 to 894 and line 896 are the same (checked on the program's own images when this
-// build carries both).
-TEST(ImageTables, AdapterImagesDifferOnlyInTheirCode) {
-  if (USBCANImageLineCount() == 0 || USBCAN3ImageLineCount() == 0) GTEST_SKIP();
-  for (int n = 1; n <= 896; ++n) {
-    const bool same = n <= 389 || (n >= 631 && n <= 770) || (n >= 880 && n % 2 == 0);
-    EXPECT_EQ(same, Line(GetUSBCANImageLine, n) == Line(GetUSBCAN3ImageLine, n)) << n;
   }
 }

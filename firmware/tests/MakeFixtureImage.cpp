@@ -21,7 +21,10 @@ int main(int argc, char** argv) {
   firmware::Skeleton s = firmware::BuildSkeleton(*spec);
   const bool wide = spec->form == firmware::WordForm::Pic24;
   const uint32_t mask = wide ? 0xFFFFFF : 0x3FFF;
-  uint32_t x = 0x2545F491u ^ static_cast<uint32_t>(spec->tableLines);
+  // Each image its own made-up words.
+  uint32_t x = 0x2545F491u;
+  for (const char* c = spec->unit; *c; ++c)
+    x = x * 31 + static_cast<unsigned char>(*c);
   std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
   for (int line = 1; line <= s.Lines(); ++line) {
     std::string text;
