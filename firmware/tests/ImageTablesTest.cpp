@@ -331,19 +331,31 @@ TEST(ImageRules, TablesReproduceTheQuotedRows) {
 // The region maps account for every erased word the text counts in these images, so that an
 // image whose code regions hold none has exactly that many.
 TEST(ImageRules, RegionMapsHoldTheErasedWordsTheTextCounts) {
+  // The zero words are the code's too, so the fixed ones are only part of them.
   struct Case {
     const char* unit;
-    int erased;
-  } cases[] = {
-      {"PICPlexoCAN", 658}, {"PICPlexoCAN3", 674}, {"PICUSBCAN", 1180}, {"PICUSBCAN3", 1179}};
+    int erased, zeros;
+  } cases[] = {{"PICPlexoCAN", 658, 2177},
+               {"PICPlexoCAN3", 674, 2173},
+               {"PICUSBCAN", 1180, 992},
+               {"PICUSBCAN3", 1179, 994}};
   for (const Case& c : cases) {
     const firmware::Skeleton& s = SkeletonOf(c.unit);
-    int erased = 0;
-    for (size_t w = 0; w < s.words.size(); ++w)
+    int erased = 0, zeros = 0;
+    for (size_t w = 0; w < s.words.size(); ++w) {
       erased += s.known[w] && s.words[w] == firmware::Erased24;
+      zeros += s.known[w] && s.words[w] == 0;
+    }
     EXPECT_TRUE(s.erasedOnlyWhereFixed) << c.unit;
     EXPECT_EQ(c.erased, erased) << c.unit;
+    EXPECT_LE(zeros, c.zeros) << c.unit;
   }
+  // 186 of the carriage image's first 1,000 lines are wholly erased, all of them fixed.
+  const firmware::Skeleton& carriage = SkeletonOf("Carr");
+  int erasedLines = 0;
+  for (int line = 1; line <= 1000; ++line)
+    erasedLines += carriage.LineText(line, 0) == "FFFFFF00FFFFFF00FFFFFF00FFFFFF00";
+  EXPECT_EQ(186, erasedLines);
 }
 
 // The acceleration ramp holds 3,017 values, and the machine link's own copy of the step times
