@@ -1,68 +1,86 @@
 #include "machine/FirmwareImages.h"
 
-#include <cstdint>
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include "machine/ComThread.h"
 
 namespace {
 
-// A fixed line of an image: the same digits on every call and every machine.
-void SyntheticLine(int image, int line, int count, std::string& text) {
-  if (line < 1 || line > count) return;
-  static const char digits[] = "0123456789ABCDEF";
-  uint32_t x = static_cast<uint32_t>(image) * 2654435761u ^ static_cast<uint32_t>(line) * 40503u;
-  text.assign(32, '0');
-  for (int i = 0; i < 32; ++i) {
-    x = x * 1103515245u + 12345u;
-    text[i] = digits[(x >> 16) & 15];
+std::atomic<FirmwareSource> source{nullptr};
+
+std::mutex noticeLock;
+std::array<bool, 8> noticed{};
+
+FirmwareImage Tables(BoardImage which) {
+  switch (which) {
+  case BoardImage::serialBoard:
+    return {SerialBoardImageLineCount, GetSerialBoardImageLine};
+  case BoardImage::cutter:
+    return {CutterImageLineCount, GetCutterImageLine};
+  case BoardImage::plexo:
+    return {PlexoImageLineCount, GetPlexoImageLine};
+  case BoardImage::digitiser:
+    return {DigitiserImageLineCount, GetDigitiserImageLine};
+  case BoardImage::plexoCan:
+    return {PlexoCanImageLineCount, GetPlexoCanImageLine};
+  case BoardImage::plexoCan3:
+    return {PlexoCan3ImageLineCount, GetPlexoCan3ImageLine};
+  case BoardImage::usbCan:
+    return {USBCANImageLineCount, GetUSBCANImageLine};
+  case BoardImage::usbCan3:
+    break;
+  }
+  return {USBCAN3ImageLineCount, GetUSBCAN3ImageLine};
+}
+
+const char* BoardName(BoardImage which) {
+  switch (which) {
+  case BoardImage::serialBoard:
+    return "the controller";
+  case BoardImage::cutter:
+    return "the cutter";
+  case BoardImage::digitiser:
+    return "the Digitiser";
+  case BoardImage::usbCan:
+  case BoardImage::usbCan3:
+    return "the USB adapter";
+  default:
+    return "Plexo";
   }
 }
 
 } // namespace
 
-int SerialBoardImageLineCount() {
-  return 553;
+FirmwareImage BoardFirmware(BoardImage which) {
+  FirmwareSource s = source.load();
+  return s ? s(which) : Tables(which);
 }
-void GetSerialBoardImageLine(int line, std::string& text) {
-  SyntheticLine(1, line, 553, text);
+
+bool FirmwareAvailable(BoardImage which) {
+  return BoardFirmware(which).lineCount() > 0;
 }
-int CutterImageLineCount() {
-  return 2688;
+
+FirmwareSource SetFirmwareSource(FirmwareSource s) {
+  return source.exchange(s);
 }
-void GetCutterImageLine(int line, std::string& text) {
-  SyntheticLine(2, line, 2688, text);
+
+void NoFirmwareNotice(BoardImage which, bool asked) {
+  {
+    std::lock_guard<std::mutex> hold(noticeLock);
+    bool& shown = noticed[static_cast<size_t>(which)];
+    if (shown && !asked) return;
+    shown = true;
+  }
+  const std::string board = BoardName(which);
+  ThreadMessageDlg("No firmware update is offered for " + board +
+                       ": this program was built without its firmware image, so " + board +
+                       " keeps the firmware it has.",
+                   2, 4);
 }
-int PlexoImageLineCount() {
-  return 3248;
-}
-void GetPlexoImageLine(int line, std::string& text) {
-  SyntheticLine(3, line, 3248, text);
-}
-int DigitiserImageLineCount() {
-  return 1040;
-}
-void GetDigitiserImageLine(int line, std::string& text) {
-  SyntheticLine(4, line, 1040, text);
-}
-int PlexoCanImageLineCount() {
-  return 2896;
-}
-void GetPlexoCanImageLine(int line, std::string& text) {
-  SyntheticLine(5, line, 2896, text);
-}
-int PlexoCan3ImageLineCount() {
-  return 2960;
-}
-void GetPlexoCan3ImageLine(int line, std::string& text) {
-  SyntheticLine(6, line, 2960, text);
-}
-int USBCANImageLineCount() {
-  return 896;
-}
-void GetUSBCANImageLine(int line, std::string& text) {
-  SyntheticLine(7, line, 896, text);
-}
-int USBCAN3ImageLineCount() {
-  return 896;
-}
-void GetUSBCAN3ImageLine(int line, std::string& text) {
-  SyntheticLine(8, line, 896, text);
+
+void ForgetFirmwareNotices() {
+  std::lock_guard<std::mutex> hold(noticeLock);
+  noticed.fill(false);
 }

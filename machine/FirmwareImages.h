@@ -1,26 +1,45 @@
 #pragma once
-// The firmware images of the controller boards and USB-CAN adapters, each a line count and
-// its lines as 32 hexadecimal digits (four program words of four bytes). Asked for a line
-// beyond the count, a routine leaves the text as it was.
-//
-// The images themselves belong to the firmware tables; until they are here, each image is a
-// fixed synthetic program of its stated line count, so that the update protocols can be
-// driven end to end.
+// The firmware images the machine link writes into the boards, from the firmware tables
+// (firmware/), and the one place where the link takes an image from. An image whose file was
+// not supplied to the build counts 0 lines: it is unavailable, no update is offered from it,
+// and a board's program is never compared with it.
 #include <string>
 
-int SerialBoardImageLineCount();
-void GetSerialBoardImageLine(int line, std::string& text);
-int CutterImageLineCount();
-void GetCutterImageLine(int line, std::string& text);
-int PlexoImageLineCount();
-void GetPlexoImageLine(int line, std::string& text);
-int DigitiserImageLineCount();
-void GetDigitiserImageLine(int line, std::string& text);
-int PlexoCanImageLineCount();
-void GetPlexoCanImageLine(int line, std::string& text);
-int PlexoCan3ImageLineCount();
-void GetPlexoCan3ImageLine(int line, std::string& text);
-int USBCANImageLineCount();
-void GetUSBCANImageLine(int line, std::string& text);
-int USBCAN3ImageLineCount();
-void GetUSBCAN3ImageLine(int line, std::string& text);
+#include "firmware/PIC.h"
+#include "firmware/PIC16.h"
+#include "firmware/PICPlexo.h"
+#include "firmware/PICPlexoCAN.h"
+#include "firmware/PICPlexoCAN3.h"
+#include "firmware/PICUSBCAN.h"
+#include "firmware/PICUSBCAN3.h"
+#include "firmware/PicDigitise.h"
+
+// An image: its line count and its line routine.
+struct FirmwareImage {
+  int (*lineCount)();
+  void (*line)(int, std::string&);
+};
+
+enum class BoardImage {
+  serialBoard,
+  cutter,
+  plexo,
+  digitiser,
+  plexoCan,
+  plexoCan3,
+  usbCan,
+  usbCan3
+};
+
+// The board's image: the firmware tables' unless a test has put its own in place.
+FirmwareImage BoardFirmware(BoardImage which);
+bool FirmwareAvailable(BoardImage which);
+// nullptr puts the firmware tables back; returns the source that was in place.
+using FirmwareSource = FirmwareImage (*)(BoardImage);
+FirmwareSource SetFirmwareSource(FirmwareSource source);
+
+// Tells the user why no update is offered for the board (its image is not in the program):
+// once a run, and every time the user asked for the update (`asked`).
+void NoFirmwareNotice(BoardImage which, bool asked);
+// The notices count as not shown yet (for the tests).
+void ForgetFirmwareNotices();

@@ -328,7 +328,11 @@ bool ConnectSerialBoard(bool force) {
     }
     return true;
   };
-  if (major == ExpectedMajor && minor == ExpectedMinor && !force) {
+  const bool current = major == ExpectedMajor && minor == ExpectedMinor && !force;
+  // Without the board's image the board keeps its program: it is answered as a current one.
+  if (!current && !FirmwareAvailable(BoardImage::serialBoard))
+    NoFirmwareNotice(BoardImage::serialBoard, force);
+  if (current || !FirmwareAvailable(BoardImage::serialBoard)) {
     RawByte(0);
     if (!expect(15, "time out3")) return false;
   } else if (Ask("firmware version : " + std::to_string(minor) + "." + std::to_string(major) +
@@ -367,13 +371,19 @@ bool ConnectSerialBoard(bool force) {
 }
 
 bool burn() {
+  const FirmwareImage image = BoardFirmware(BoardImage::serialBoard);
+  // Part II ends at line 553: a shorter image would leave the board's program part written.
+  if (image.lineCount() < 553) {
+    Info("1 in burn");
+    return false;
+  }
   SyncProgress(0, "updating firmware I", 0);
   bool ok = true;
   int address = 0;
   for (int line = 1; line <= 448 && ok; ++line) {
     if (line % 10 == 0) SyncProgress(2, "", line / 448.0);
     std::string text;
-    GetSerialBoardImageLine(line, text);
+    image.line(line, text);
     for (int w = 0; w < 8 && ok; ++w, ++address) {
       if (line == 1 && w < 2) continue;
       auto hex = [&](int k) {
@@ -423,6 +433,14 @@ bool flash2() {
   bool needed = b != 1;
   picNonBufferWrite(55);
   if (!needed) return true;
+  // The board asks for part II of its program, which only the image holds: without it the
+  // board cannot be run.
+  const FirmwareImage image = BoardFirmware(BoardImage::serialBoard);
+  if (image.lineCount() < 553) {
+    NoFirmwareNotice(BoardImage::serialBoard, true);
+    Info("updating failed");
+    return false;
+  }
   // Part II and the verify of both parts.
   SyncProgress(0, "updating firmware II", 0);
   bool ok = true;
@@ -430,7 +448,7 @@ bool flash2() {
   for (int line = 513; line <= 553 && ok; ++line) {
     if ((line - 513) % 10 == 0) SyncProgress(2, "", (line - 513) / 41.0);
     std::string text;
-    GetSerialBoardImageLine(line, text);
+    image.line(line, text);
     for (int w = 0; w < 8 && ok; ++w, ++address) {
       if (!PicWaitByte(b)) {
         Info("1 in flash2 : ");
@@ -461,7 +479,7 @@ bool flash2() {
     for (int line = 1; line <= 553 && ok; ++line) {
       if (line >= 449 && line <= 512) continue;
       std::string text;
-      GetSerialBoardImageLine(line, text);
+      image.line(line, text);
       for (int w = 0; w < 8 && ok; ++w) {
         // Word addresses run on over the lines: part II begins at 4,096, line 513's first.
         int addr = (line - 1) * 8 + w;

@@ -124,7 +124,8 @@ int PortNumber() {
 // What differs between the two boards.
 struct UsbBoard {
   bool plexo;
-  FirmwareImage image;
+  BoardImage image;
+  int lines; // the image's size as the board is told it, whether the program carries it or not
   int sumFirst, sumLast;
   const char* portMessage;
   const char* notResponding;
@@ -136,7 +137,8 @@ struct UsbBoard {
 
 const UsbBoard Cutter{
     false,
-    {CutterImageLineCount, GetCutterImageLine},
+    BoardImage::cutter,
+    2688,
     609,
     2688,
     "Please check that the USB port for the cutter is configured as COM",
@@ -154,7 +156,8 @@ const UsbBoard Cutter{
 
 const UsbBoard Plexo{
     true,
-    {PlexoImageLineCount, GetPlexoImageLine},
+    BoardImage::plexo,
+    3248,
     1025,
     3248,
     "Please check that the USB port for Plexo is configured as COM",
@@ -201,7 +204,7 @@ Loader ReadLoaderBytes() {
 }
 
 bool Identify(const UsbBoard& board, bool loaderMode, BoardIdentity& id) {
-  int n = board.image.lineCount();
+  int n = board.lines;
   bool ok = board.plexo ? (loaderMode ? IdentifyPlexoFixed(n, id) : IdentifyPlexoAlt(n, id))
                         : (loaderMode ? IdentifyCutterSafe(n, id) : IdentifyCutterNormal(n, id));
   ReportedFirmwareMajor = id.major;
@@ -246,10 +249,19 @@ void CheckRunningTime(const BoardIdentity& id) {
 
 enum class Decision { identified, update, fail };
 
-// The version decision after an identification; sends the board's answer byte.
+// The version decision after an identification; sends the board's answer byte. Without the
+// board's image no update is offered and the board's program is not compared: a board in
+// application mode is connected with the program it has, one that waits in its loader cannot
+// be.
 Decision Decide(const UsbBoard& board, bool loaderMode, bool forced, const BoardIdentity& id,
                 uint16_t imageSum) {
   const char* which = board.plexo ? "plexo" : "cutter";
+  const bool available = FirmwareAvailable(board.image);
+  if (loaderMode && !available) {
+    NoFirmwareNotice(board.image, forced);
+    Raw(2);
+    return Decision::fail;
+  }
   if (loaderMode) {
     if (!forced &&
         !Ask(std::string(board.plexo ? "firmware version : " : "Firmware version : ") +
@@ -263,6 +275,11 @@ Decision Decide(const UsbBoard& board, bool loaderMode, bool forced, const Board
     return Decision::update;
   }
   bool versionWrong = id.major != ExpectedMajor || id.minor != ExpectedMinor || id.third != 0;
+  if (!available) {
+    if ((board.plexo && forced) || versionWrong) NoFirmwareNotice(board.image, forced);
+    Raw(0);
+    return Decision::identified;
+  }
   if ((board.plexo && forced) || versionWrong) {
     bool yes = Ask("firmware version : " + Version(id.major, id.minor) + ".  Press OK to update " +
                    (board.plexo ? "Plexo" : "cutter") + " firmware to version : " + Expected() +
@@ -415,9 +432,15 @@ constexpr int ResetLimit = 4;
 bool ConnectUsbBoard(const UsbBoard& board, int connectionMode, bool loadFirmware) {
   bool forced = loadFirmware;
   bool forcedFailed = false;
+  // The forced update would reset the board into its loader for an image the program does not
+  // have: the board is connected as it is instead.
+  if (forced && !FirmwareAvailable(board.image)) {
+    NoFirmwareNotice(board.image, true);
+    forced = false;
+  }
   int loaderResets = 0, resets = 0;
   for (;;) {
-    uint16_t imageSum = ImageSum(board.image, board.sumFirst, board.sumLast);
+    uint16_t imageSum = ImageSum(BoardFirmware(board.image), board.sumFirst, board.sumLast);
     if (!OpenCommPort(ComPortIndex.get())) {
       Info(board.portMessage + std::to_string(PortNumber()));
       return false;
@@ -533,10 +556,15 @@ bool BurnPicFamily(const UsbBoard& board, int firstLine, bool loaderMode) {
   std::string mode = board.plexo ? (loaderMode ? "(fixed mode)" : "(alt mode)")
                                  : (loaderMode ? "(safe mode)" : "(normal mode)");
   std::string what = board.plexo ? "Plexo" : "cutter";
-  SyncProgress(0, "updating " + what + " firmware " + mode, 0);
-  const FirmwareImage& image = board.image;
+  const FirmwareImage image = BoardFirmware(board.image);
   int n = image.lineCount();
-  if (n % group != 0) Info(std::string("1 in ") + (board.plexo ? "BurnPicPlexo" : "BurnPic16"));
+  // Only whole groups can be written: an image of no groups or of a part group would leave the
+  // board's program part written.
+  if (n <= 0 || n % group != 0) {
+    Info(std::string("1 in ") + (board.plexo ? "BurnPicPlexo" : "BurnPic16"));
+    return false;
+  }
+  SyncProgress(0, "updating " + what + " firmware " + mode, 0);
   int groups = n / group;
   DelayHundredths(2);
   Raw(static_cast<uint8_t>(groups >> 8));
@@ -779,19 +807,29 @@ bool CanReply(int count, uint8_t id, std::vector<uint8_t>& data, const char* cou
   return false;
 }
 
+// The image of the board behind the adapter: the newer PlexoCan image for a board of mark 3
+// and above.
+BoardImage CanImage(bool digitiser) {
+  if (digitiser) return BoardImage::digitiser;
+  return PlexoCanGeneration > 2 || ExpectedMinor > 4 ? BoardImage::plexoCan3 : BoardImage::plexoCan;
+}
+
 bool BurnCanFamily(bool digitiser, int skipLimit) {
-  bool second = !digitiser && (PlexoCanGeneration > 2 || ExpectedMinor > 4);
-  FirmwareImage image = digitiser ? FirmwareImage{DigitiserImageLineCount, GetDigitiserImageLine}
-                        : second  ? FirmwareImage{PlexoCan3ImageLineCount, GetPlexoCan3ImageLine}
-                                  : FirmwareImage{PlexoCanImageLineCount, GetPlexoCanImageLine};
+  bool second = CanImage(digitiser) == BoardImage::plexoCan3;
+  FirmwareImage image = BoardFirmware(CanImage(digitiser));
   std::string what = digitiser ? "Digitiser" : "PlexoCan";
+  int n = image.lineCount();
+  // Only whole blocks can be written: an image of no blocks or of a part block would leave the
+  // board's program part written.
+  if (n <= 0 || n % 16 != 0) {
+    Info(digitiser ? "1 in BurnDigitise" : "1 in BurnPlexoCan");
+    return false;
+  }
   SyncProgress(0,
                digitiser ? "updating Digitiser firmware"
                : second  ? "updating PlexoCan firmware 3"
                          : "updating PlexoCan firmware",
                0);
-  int n = image.lineCount();
-  if (n % 16 != 0) Info(digitiser ? "1 in BurnDigitise" : "1 in BurnPlexoCan");
   SendCanCommand(static_cast<uint8_t>((n / 16) >> 8));
   SendCanCommand(static_cast<uint8_t>((n / 16) & 0xFF));
   const uint8_t dataId = digitiser ? 50 : 49;
@@ -865,6 +903,12 @@ enum class CanFirmware { right, updated, refused };
 CanFirmware CanFirmwareCheck(bool force, bool digitiser, uint16_t major, uint16_t minor,
                              uint16_t third) {
   if (!force && major == ExpectedMajor && minor == ExpectedMinor && third == 0) {
+    SendCanCommand(0);
+    return CanFirmware::right;
+  }
+  // Without the board's image the board keeps its program and the connection goes on.
+  if (!FirmwareAvailable(CanImage(digitiser))) {
+    NoFirmwareNotice(CanImage(digitiser), force);
     SendCanCommand(0);
     return CanFirmware::right;
   }

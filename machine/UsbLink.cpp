@@ -142,7 +142,12 @@ bool ConnectUSBAdapter(bool force, bool& updated, uint8_t mode) {
   if (!USBRead(major)) major = 0;
   if (!USBRead(minor)) minor = 0;
   if (!USBRead(third)) third = 0;
-  if (force || major != ExpectedUsbMajor || minor != ExpectedUsbMinor || third != 0) {
+  const BoardImage image = type == '2' ? BoardImage::usbCan : BoardImage::usbCan3;
+  const bool wanted = force || major != ExpectedUsbMajor || minor != ExpectedUsbMinor || third != 0;
+  if (wanted && !FirmwareAvailable(image)) {
+    // Without the adapter's image the adapter keeps its program and the link goes on.
+    NoFirmwareNotice(image, force);
+  } else if (wanted) {
     auto refuse = [] {
       USBWrite(2);
       DelayHundredths(5);
@@ -272,12 +277,16 @@ void DrainUntilIdleFrame() {
 }
 
 bool BurnUSBCAN(uint8_t adapterType, int skipLimit) {
-  FirmwareImage image = adapterType == '2'
-                            ? FirmwareImage{USBCANImageLineCount, GetUSBCANImageLine}
-                            : FirmwareImage{USBCAN3ImageLineCount, GetUSBCAN3ImageLine};
-  SyncProgress(0, "updating USB firmware", 0);
+  FirmwareImage image =
+      BoardFirmware(adapterType == '2' ? BoardImage::usbCan : BoardImage::usbCan3);
   int n = image.lineCount();
-  if (n % 16 != 0) Info("1 in BurnUSBCAN");
+  // The adapter takes whole blocks only: an image of no blocks or of a part block would leave
+  // its program memory part written.
+  if (n <= 0 || n % 16 != 0) {
+    Info("1 in BurnUSBCAN");
+    return false;
+  }
+  SyncProgress(0, "updating USB firmware", 0);
   USBWrite(static_cast<uint8_t>((n / 16) >> 8));
   USBWrite(static_cast<uint8_t>((n / 16) & 0xFF));
   bool failed = false;

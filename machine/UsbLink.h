@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/FirmwareImages.h"
+
 // Expected adapter firmware (set with the other expected versions when a session opens).
 extern uint8_t ExpectedUsbMajor;
 extern uint8_t ExpectedUsbMinor;
@@ -24,11 +26,6 @@ struct ImageWord {
   uint8_t b0 = 255, b1 = 255, b2 = 255;
 };
 ImageWord DecodeImageWord(const std::string& text, int word, bool beyondImage);
-// An image: its line count and its line routine.
-struct FirmwareImage {
-  int (*lineCount)();
-  void (*line)(int, std::string&);
-};
 // The twelve bytes of a line as they travel: b2, b0, b1 of each word.
 std::vector<uint8_t> ImageLineBytes(const FirmwareImage& image, int line);
 // The 16-bit sum of b0 + 256 b1 + b2 over the words of lines `first` to `last`.

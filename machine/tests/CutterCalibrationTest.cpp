@@ -250,7 +250,7 @@ TEST_F(CutterCalibration, ZHomeOffsetHomesTheBladeWithEachValue) {
   MachineType.set(17);
   ZHomeAcrossTable.set(1);
   sim::UsbConnectSim board(SimCom);
-  board.imageSum = ImageSum({CutterImageLineCount, GetCutterImageLine}, 609, 2688);
+  board.imageSum = ImageSum(BoardFirmware(BoardImage::cutter), 609, 2688);
   board.bladeHomeReply = {0, 0xE8, 0x03, 0}; // the switch where the driver expects it
   board.Start();
   {

@@ -11,6 +11,7 @@
 #include "machine/PicConnect.h"
 #include "machine/UsbBoards.h"
 #include "machine/UsbLink.h"
+#include "machine/tests/fixture/FixtureFirmware.h"
 #include "machine/tests/sim/Boards.h"
 #include "platform/testing/ModalDriver.h"
 
@@ -45,7 +46,8 @@ struct UsbBoards : ::testing::Test {
   // A cutter board in application mode with the program this PC carries.
   void Cutter(sim::UsbConnectSim& board) {
     MachineType.set(17);
-    board.imageSum = ImageSum({CutterImageLineCount, GetCutterImageLine}, 609, 2688);
+    board.imageSum = ImageSum(BoardFirmware(BoardImage::cutter), 609, 2688);
+    board.image = &sim::SkeletonOf(BoardImage::cutter);
   }
   void Plexo(sim::UsbConnectSim& board) {
     MachineType.set(19);
@@ -53,7 +55,8 @@ struct UsbBoards : ::testing::Test {
     board.altWords = {1};
     board.major = 1;
     board.minor = 2;
-    board.imageSum = ImageSum({PlexoImageLineCount, GetPlexoImageLine}, 1025, 3248);
+    board.imageSum = ImageSum(BoardFirmware(BoardImage::plexo), 1025, 3248);
+    board.image = &sim::SkeletonOf(BoardImage::plexo);
   }
   // Connects as a session does and closes again; the bytes after the ready byte.
   bool Session(sim::UsbConnectSim& board) {
@@ -185,7 +188,7 @@ TEST_F(UsbBoards, CutterUpdateOfferedDeclinedAndAccepted) {
     if (!yes) continue;
     EXPECT_EQ(Bytes({2688 * 8 >> 8, 2688 * 8 & 0xFF}), board.lineCountWord);
     ASSERT_EQ(2688u, board.lines.size());
-    EXPECT_EQ(ImageLineBytes({CutterImageLineCount, GetCutterImageLine}, 700), board.lines[699]);
+    EXPECT_EQ(ImageLineBytes(BoardFirmware(BoardImage::cutter), 700), board.lines[699]);
     // The groups of eight lines are counted down.
     ASSERT_EQ(336u, board.groupCounts.size());
     EXPECT_EQ(336, board.groupCounts.front());
@@ -487,6 +490,11 @@ TEST_F(UsbBoards, CanBoardUpdatesAndTheForcedLoad) {
     board.generation = c.generation;
     board.boardVersion = {1, c.minor, 0};
     board.plantCanMismatchAtLine = c.mismatchAt;
+    const BoardImage kind = c.digitiser        ? BoardImage::digitiser
+                            : c.generation > 2 ? BoardImage::plexoCan3
+                                               : BoardImage::plexoCan;
+    board.image = &sim::SkeletonOf(BoardImage::usbCan);
+    board.canImage = &sim::SkeletonOf(kind);
     for (const auto& [text, result] : c.answers)
       uitest::AnswerMessage(text, result);
     board.Start();
@@ -502,10 +510,7 @@ TEST_F(UsbBoards, CanBoardUpdatesAndTheForcedLoad) {
     EXPECT_EQ(0, board.Errors()) << c.name;
     EXPECT_EQ(c.openMode == 1, board.updated) << c.name;
     ASSERT_EQ(c.lines, board.canLines.size()) << c.name;
-    FirmwareImage image =
-        c.digitiser        ? FirmwareImage{DigitiserImageLineCount, GetDigitiserImageLine}
-        : c.generation > 2 ? FirmwareImage{PlexoCan3ImageLineCount, GetPlexoCan3ImageLine}
-                           : FirmwareImage{PlexoCanImageLineCount, GetPlexoCanImageLine};
+    FirmwareImage image = BoardFirmware(kind);
     EXPECT_EQ(ImageLineBytes(image, 1), board.canLines.front()) << c.name;
     EXPECT_EQ(ImageLineBytes(image, static_cast<int>(c.lines)), board.canLines.back()) << c.name;
     EXPECT_EQ(c.connects, board.canUpdated) << c.name;

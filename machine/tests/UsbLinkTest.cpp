@@ -4,6 +4,7 @@
 #include "machine/ComPort.h"
 #include "machine/FirmwareImages.h"
 #include "machine/UsbLink.h"
+#include "machine/tests/fixture/FixtureFirmware.h"
 #include "machine/tests/sim/Boards.h"
 #include "platform/testing/ModalDriver.h"
 
@@ -31,7 +32,7 @@ struct Adapter : ::testing::Test {
 };
 
 FirmwareImage AdapterImage() {
-  return {USBCANImageLineCount, GetUSBCANImageLine};
+  return BoardFirmware(BoardImage::usbCan);
 }
 
 } // namespace
@@ -49,12 +50,12 @@ TEST(ImageWords, TravelAsB2B0B1AndBeyondTheImageAs255) {
   EXPECT_EQ(std::vector<uint8_t>(12, 255), ImageLineBytes(AdapterImage(), 897));
   EXPECT_EQ(0, HexDigitValue('a')); // only upper-case digits count
   EXPECT_EQ(15, HexDigitValue('F'));
-  ASSERT_EQ(896, USBCANImageLineCount());
+  ASSERT_EQ(896, AdapterImage().lineCount());
   std::string text;
-  GetUSBCANImageLine(896, text);
+  AdapterImage().line(896, text);
   EXPECT_EQ(32u, text.size());
   std::string kept = "kept";
-  GetUSBCANImageLine(897, kept);
+  AdapterImage().line(897, kept);
   EXPECT_EQ("kept", kept);
 }
 
@@ -104,6 +105,7 @@ TEST_F(Adapter, UnknownAdapterTypeIsRefused) {
 TEST_F(Adapter, OldAdapterIsUpdatedWithAcknowledgementsEvery16Lines) {
   sim::AdapterSim board(SimCom);
   board.minor = 3;
+  board.image = &sim::SkeletonOf(BoardImage::usbCan);
   board.Start();
   sim::VirtualClock clock(board);
   uitest::AnswerMessage("USB version : 1.3.  Press OK to update USB firmware to version : 1.5.",
@@ -117,6 +119,7 @@ TEST_F(Adapter, OldAdapterIsUpdatedWithAcknowledgementsEvery16Lines) {
   for (int line : {1, 100, 896})
     EXPECT_EQ(ImageLineBytes(AdapterImage(), line), board.lines[line - 1]);
   EXPECT_TRUE(board.updated);
+  EXPECT_EQ(0, board.Errors()); // every word the adapter's image fixes came where it belongs
   EXPECT_EQ((std::vector<uint8_t>{3}), board.modeBytes);
   // 56 acknowledgements of two bytes: one after every 16th line.
   std::string t = board.Transcript();

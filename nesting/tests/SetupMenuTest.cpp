@@ -16,6 +16,7 @@
 #include "machine/PVCDialogForm.h"
 #include "machine/PortScan.h"
 #include "machine/UsbLink.h"
+#include "machine/tests/fixture/FixtureFirmware.h"
 #include "machine/tests/sim/Boards.h"
 #include "nesting/korvidScreen.h"
 #include "platform/testing/ModalDriver.h"
@@ -105,6 +106,7 @@ TEST_F(SetupMenu, HardwareAndJoinsItemsRunTheirDialogs) {
 // "Load firmware" opens the own board in the firmware menu's mode, which takes the board
 // through its program update, and closes it again; other machines are left alone.
 TEST_F(SetupMenu, LoadFirmwareUpdatesTheOwnBoard) {
+  sim::UseFirmware images(sim::FixtureFirmware);
   MachineType.set(23);
   KorvidMenuClick("Loadfirmware1");
   EXPECT_EQ(nullptr, ComHandle());

@@ -271,4 +271,21 @@ VirtualClock::~VirtualClock() {
   platform::FreezeClockForTest(false);
 }
 
+void BoardSim::CheckProgram(const firmware::Skeleton* image,
+                            const std::vector<std::vector<uint8_t>>& lines) {
+  if (!image) return;
+  if (static_cast<int>(lines.size()) != image->Lines()) Error();
+  for (size_t i = 0; i < lines.size() && static_cast<int>(i) < image->Lines(); ++i)
+    for (int w = 0; w < 4; ++w) {
+      const int line = static_cast<int>(i) + 1;
+      if (!image->Known(line, w)) continue;
+      const uint32_t v = image->Word(line, w);
+      const uint8_t* b = lines[i].data() + w * 3;
+      if (b[0] != (v >> 16 & 0xFF) || b[1] != (v & 0xFF) || b[2] != (v >> 8 & 0xFF)) {
+        Error();
+        return;
+      }
+    }
+}
+
 } // namespace sim

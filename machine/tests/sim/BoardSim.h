@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "firmware/ImageLayout.h"
+
 namespace sim {
 
 class Pty {
@@ -93,6 +95,11 @@ protected:
   void Write(const std::vector<uint8_t>& bytes);
   void Write(uint8_t b) { Write(std::vector<uint8_t>{b}); }
   void Error() { ++errors_; }
+  // A program written into the board, each line as its twelve bytes travel (b2, b0, b1 of
+  // each word), against the image's skeleton: a line too many or too few, or a word other
+  // than the one the skeleton fixes, is an error.
+  void CheckProgram(const firmware::Skeleton* image,
+                    const std::vector<std::vector<uint8_t>>& lines);
 
 private:
   // A virtual clock tells the board each time the PC waits on the line, so that the board can

@@ -585,6 +585,7 @@ bool AdapterSim::Connect() {
       lines.push_back(bytes);
       if (line % 16 == 0) Write({0x55, 0xAA});
     }
+    CheckProgram(image, lines);
     for (int line = 1; line <= n; ++line)
       for (int i = 0; i < 12; ++i) {
         uint8_t v = lines[line - 1][i];
@@ -895,6 +896,7 @@ bool AdapterSim::RunCanUpdate(uint8_t dataId, bool closingWords) {
     canLines.push_back(bytes);
     if (line % 16 == 0) Write({3, 49, 0x55, 0xAA});
   }
+  CheckProgram(canImage, canLines);
   for (int line = 1; line <= n; ++line)
     for (int w = 0; w < 4; ++w) {
       const std::vector<uint8_t>& l = canLines[line - 1];
@@ -1087,6 +1089,7 @@ bool UsbConnectSim::RunUpdate() {
       Write({static_cast<uint8_t>(toCome >> 8), static_cast<uint8_t>(toCome & 0xFF)});
     }
   }
+  CheckProgram(image, lines);
   for (int line = 1; line <= n; ++line) {
     std::vector<uint8_t> back = lines[line - 1];
     if (line == plantMismatchAtLine) back[0] ^= 0xFF;

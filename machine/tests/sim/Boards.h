@@ -89,6 +89,8 @@ public:
   uint16_t imageSum = 0; // the sum the board reports for its program
   bool echoUpdate = false;
   int plantMismatchAtLine = -1; // 1-based line whose first verify byte is wrong
+  // Set: the program written in an update is checked against it.
+  const firmware::Skeleton* image = nullptr;
 
   int connections = 0, resets = 0;
   int decision = -1;                  // 0 identified, 1 update, 2 refused
@@ -201,6 +203,10 @@ public:
   std::vector<std::vector<uint8_t>> lines;
   int plantMismatchAtLine = -1; // 1-based line whose first verify byte is wrong
   bool updated = false;
+  // Set: the programs written into the adapter and into the board behind it are checked
+  // against them.
+  const firmware::Skeleton* image = nullptr;
+  const firmware::Skeleton* canImage = nullptr;
   std::vector<uint8_t> modeBytes;
   // PlexoCan job: the CAN stream bytes received after the start frame.
   std::vector<uint8_t> canStream;
