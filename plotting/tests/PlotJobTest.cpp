@@ -8,30 +8,15 @@
 #include "core/Panel2D.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotJob.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
 // A rectangle panel in sheet millimetres: its envelope the four sides.
 Panel2D* RectPanel(double x0, double x1, double y0, double y1, int number) {
-  Panel2D* p = NewPanel2D();
+  Panel2D* p = testsupport::EnvelopePanel({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
   p->panelNumber = static_cast<uint16_t>(number);
   p->box = {x0, y0, x1, y1};
-  const Point2D c[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-  Curve* prev = nullptr;
-  for (int i = 0; i < 4; ++i) {
-    Curve* s = NewStraightLineCurve(c[i], c[i + 1]);
-    s->isOutline = 1;
-    // Envelopes hold sheet points as they stand.
-    s->line.points[0] = c[i];
-    s->line.points[1] = c[i + 1];
-    if (prev) {
-      prev->next = s;
-      s->prev = prev;
-    } else {
-      p->envelopeList = s;
-    }
-    prev = s;
-  }
   return p;
 }
 

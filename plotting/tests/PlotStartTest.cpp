@@ -19,25 +19,13 @@
 #include "plotting/PlotJob.h"
 #include "plotting/PlotStart.h"
 #include "plotting/TestPlots.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
 // A square panel made as the nest makes one: its sides, then its envelope.
 void AddSquare(double x0, double y0, double side) {
-  const Point2D c[] = {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
-  Panel2D* panel = NewPanel2D();
-  Curve* last = nullptr;
-  for (int i = 0; i < 4; ++i) {
-    Curve* s = NewStraightLineCurve(c[i], c[(i + 1) % 4]);
-    s->isOutline = 1;
-    if (last)
-      InsertCurveAfter(s, last);
-    else
-      panel->firstCurve = s;
-    last = s;
-  }
-  AddPanelToList(panel, false);
-  UpdatePanelEnvelopes(panel, 0);
+  testsupport::NestPolygon({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}});
 }
 
 class PlotStartTest : public PlotFixture {
