@@ -24,7 +24,6 @@ class PlotJobTest : public PlotFixture {
 protected:
   void SetUp() override {
     PlotFixture::SetUp();
-    keptNest = NestList;
     NestList = nullptr;
     FabricWidth.set(1000);
     TableWidth.set(2000);
@@ -50,7 +49,6 @@ protected:
   }
   void TearDown() override {
     KillPanelList(NestList);
-    NestList = keptNest;
     RunPlotDialogHook = nullptr;
     PlotFixture::TearDown();
   }
@@ -60,7 +58,6 @@ protected:
       tail = &(*tail)->next;
     *tail = p;
   }
-  Panel2D* keptNest = nullptr;
 };
 
 TEST_F(PlotJobTest, FrameCounts) {

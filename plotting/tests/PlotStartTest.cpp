@@ -32,7 +32,6 @@ class PlotStartTest : public PlotFixture {
 protected:
   void SetUp() override {
     PlotFixture::SetUp();
-    keptNest = NestList;
     keptView = NestView;
     NestList = nullptr;
     FabricWidth.set(1000);
@@ -65,7 +64,6 @@ protected:
   }
   void TearDown() override {
     KillPanelList(NestList);
-    NestList = keptNest;
     NestView = keptView;
     RunPlotWindowHook = nullptr;
     PlotFixture::TearDown();
@@ -84,7 +82,6 @@ protected:
   }
   platform::Canvas canvas;
   std::string finishText;
-  Panel2D* keptNest = nullptr;
   ViewRec keptView;
 };
 
