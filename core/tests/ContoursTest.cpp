@@ -16,19 +16,13 @@
 #include "core/Parallel.h"
 #include "core/PrefData.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
 // A line curve over global points, chord ends set from them.
 Curve* Line(const std::vector<Point2D>& pts, int32_t contour = 0) {
-  Curve* c =
-      newCurvePtr(LineCurveType, 0, PenPlot, 0, static_cast<int32_t>(pts.size()), 0, 0, 0, nullptr);
-  for (const Point2D& p : pts)
-    AddPtToLineCurve(c->line, p, true);
-  c->startPoint = pts.front();
-  c->endPoint = pts.back();
-  c->contour = contour;
-  return c;
+  return testsupport::PointLine(pts, {.contour = contour});
 }
 
 Curve* Chain(const std::vector<Curve*>& curves) {

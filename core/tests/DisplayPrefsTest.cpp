@@ -32,11 +32,6 @@ namespace {
 class DisplayPrefsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    savedPrefs.assign(PrefRec, PrefRec + PrefRecSize);
-    savedFabric.assign(FabricRec, FabricRec + FabricRecSize);
-    savedPrefSize = PrefSize;
-    savedFabricSize = FabricSize;
-    savedSkew = SkewCorrection;
     savedFont = DialogFont;
     std::string pattern = (fs::temp_directory_path() / "displayprefs-XXXXXX").string();
     ASSERT_NE(nullptr, mkdtemp(pattern.data()));
@@ -48,14 +43,8 @@ protected:
     DialogFont = platform::FontSpec{};
   }
   void TearDown() override {
-    std::memcpy(PrefRec, savedPrefs.data(), PrefRecSize);
-    std::memcpy(FabricRec, savedFabric.data(), FabricRecSize);
-    PrefSize = savedPrefSize;
-    FabricSize = savedFabricSize;
-    SkewCorrection = savedSkew;
     DialogFont = savedFont;
     SetDataFolderForTest("", "");
-    SetDebugOn(false);
     SetApplicationHints(true);
     CuttingProgram = false;
     ModelViewRedraw = false;
@@ -73,8 +62,6 @@ protected:
   static Bytes Fabric() { return Bytes(FabricRec, FabricRec + FabricRecSize); }
 
   std::string dir;
-  Bytes savedPrefs, savedFabric;
-  uint16_t savedPrefSize = 0, savedFabricSize = 0, savedSkew = 0;
   platform::FontSpec savedFont;
 };
 

@@ -11,16 +11,12 @@
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
 Curve* Line(Point2D a, Point2D b) {
-  Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, 0, 2, 0, 0, 0, nullptr);
-  AddPtToLineCurve(c->line, a, true);
-  AddPtToLineCurve(c->line, b, true);
-  c->startPoint = a;
-  c->endPoint = b;
-  return c;
+  return testsupport::PointLine({a, b});
 }
 
 // The sides of the square (0,0)-(10,10) anticlockwise, and a spur from (10,0) to (20,0)

@@ -12,10 +12,7 @@ namespace {
 
 class PanelTest : public ::testing::Test {
 protected:
-  void TearDown() override {
-    KillPanelList(NestList);
-    FabricWidth.set(savedWidth);
-  }
+  void TearDown() override { KillPanelList(NestList); }
   std::vector<Panel2D*> AddPanels(int n) {
     std::vector<Panel2D*> added;
     for (int i = 0; i < n; ++i) {
@@ -25,7 +22,6 @@ protected:
     }
     return added;
   }
-  double savedWidth = FabricWidth.get();
 };
 
 Curve* SheetLine(const Point2D& a, const Point2D& b) {

@@ -26,6 +26,7 @@
 #include "core/MessagesForms.h"
 #include "design/SplashForms.h"
 #include "nesting/korvidScreenForm.h"
+#include "testing/PanelBuilders.h"
 #include <QApplication>
 
 namespace {
@@ -39,8 +40,6 @@ constexpr const char* ColourReset = "resetting colour and font preferences for n
 class Tolvenrand : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
     folder_ = std::filesystem::absolute(uitest::TestOutputDir()).string() + "/" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(folder_);
@@ -64,8 +63,6 @@ protected:
     KorvidCommandLine.clear();
     EXPECT_EQ(0, chdir(cwd_));
     SetDataFolderForTest("", "");
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
   }
 
   // The preferences file a run leaves, as settings.
@@ -84,9 +81,7 @@ protected:
     std::string path = folder_ + "/two panels.PLT";
     FabricWidth.set(914.4);
     for (double x : {0.0, 1500.0}) {
-      Panel2D* p = NewPanel2D();
-      MakeShapeCurves(p, 0, 1200, 600);
-      p->origin = {x, 100};
+      Panel2D* p = testsupport::RectanglePanel(x, 100, 1200, 600);
       p->colour = 0x0000FF;
       AddPanelToList(p, true);
     }
@@ -105,8 +100,6 @@ protected:
 
   std::string folder_;
   char cwd_[4096] = {};
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 TEST_F(Tolvenrand, AFirstRunResetsTheColoursOnceAndShowsTheSplashWithItsStage) {

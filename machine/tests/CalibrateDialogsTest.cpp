@@ -12,15 +12,11 @@ namespace {
 using Items = std::vector<std::string>;
 
 struct CalibrateDialogs : ::testing::Test {
-  std::vector<uint8_t> savedPrefs = std::vector<uint8_t>(PrefRec, PrefRec + PrefRecSize);
   void SetUp() override {
     uitest::ResetModalDriver();
     LengthUnit.set(0);
   }
-  void TearDown() override {
-    std::copy(savedPrefs.begin(), savedPrefs.end(), PrefRec);
-    EXPECT_EQ(0u, uitest::PendingAnswers());
-  }
+  void TearDown() override { EXPECT_EQ(0u, uitest::PendingAnswers()); }
 };
 
 TEST_F(CalibrateDialogs, TheChoosersItemsByMachineType) {

@@ -12,12 +12,10 @@ namespace {
 
 constexpr prefs::RealField XDiffSetting{2125};
 
-// Keeps the settings the procedures touch and puts them back after each case.
+// The settings the procedures touch, the same for every case.
 class Calibration : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_.assign(PrefRec, PrefRec + PrefRecSize);
-    savedFrame_ = FrameFactor.get();
     TableLength.set(3000);
     TableWidth.set(1000);
     FrameFactor.set(1.0);
@@ -27,10 +25,6 @@ protected:
     SkewAngle.set(0);
     NegativeXOption.set(0);
     MachineType.set(11);
-  }
-  void TearDown() override {
-    std::copy(saved_.begin(), saved_.end(), PrefRec);
-    FrameFactor.set(savedFrame_);
   }
 
   struct Asked {
@@ -67,8 +61,6 @@ protected:
     return a;
   }
 
-  std::vector<uint8_t> saved_;
-  double savedFrame_ = 1;
   std::deque<std::optional<double>> answers;
   std::vector<Asked> asked;
   std::vector<int> jobs;

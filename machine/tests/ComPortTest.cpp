@@ -124,7 +124,6 @@ TEST(BytePrimitives, EchoSettingReadsOneByteBackPerWrite) {
 struct PtyPort : ::testing::Test {
   int master = -1;
   std::string slavePath;
-  uint8_t savedType = MachineType.get();
   void SetUp() override {
     int slave = -1;
     char name[128];
@@ -138,7 +137,6 @@ struct PtyPort : ::testing::Test {
     CloseCommPort();
     SetComPortDevice(7, "");
     ::close(master);
-    MachineType.set(savedType);
   }
 };
 

@@ -69,7 +69,6 @@ protected:
 };
 
 struct Loops : ::testing::Test {
-  uint8_t savedType = MachineType.get();
   std::vector<int> retired;
   SegmentDrawer savedDrawer;
 
@@ -94,7 +93,6 @@ struct Loops : ::testing::Test {
     SetJobStateWord(0);
     OperatorStopRequest = 0;
     ExpectedDriveMask = 0;
-    MachineType.set(savedType);
   }
   void Open(int type) {
     MachineType.set(static_cast<uint8_t>(type));

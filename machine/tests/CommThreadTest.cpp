@@ -20,8 +20,6 @@ constexpr int SimCom = 9;
 
 // A job of `blocks` blocks, each with one trace node that the board retires.
 struct JobRun : ::testing::Test {
-  uint8_t savedType = MachineType.get();
-  uint8_t savedEcho = QuintarUSB.get();
   std::vector<int> retired;  // resume counts of the traces in the order they were retired
   std::vector<uint8_t> sent; // the low bytes queued, in order
   size_t jobBytes = 0;       // of which the job's own, before the final block
@@ -46,8 +44,6 @@ struct JobRun : ::testing::Test {
     ClearStaging();
     SetJobStateWord(0);
     OperatorStopRequest = 0;
-    MachineType.set(savedType);
-    QuintarUSB.set(savedEcho);
   }
 
   void Open(int type) {

@@ -53,8 +53,6 @@ void EnterEdit(QLineEdit* edit, const char* text) {
 }
 
 struct CutterCalibration : ::testing::Test {
-  Bytes savedPrefs = Bytes(PrefRec, PrefRec + PrefRecSize);
-  Bytes savedFabric = Bytes(FabricRec, FabricRec + FabricRecSize);
   PicPathState savedPath = PicPath;
   // The connection's homing run is the homing unit's and is tested there; here it passes.
   HomingSteps savedHoming =
@@ -92,8 +90,6 @@ struct CutterCalibration : ::testing::Test {
   }
   void TearDown() override {
     CloseCommPort();
-    std::copy(savedPrefs.begin(), savedPrefs.end(), PrefRec);
-    std::copy(savedFabric.begin(), savedFabric.end(), FabricRec);
     SetJobStateWord(0);
     ScreenOnlyFlag = 0;
     SetHomingSteps(savedHoming);

@@ -49,7 +49,6 @@ DigitisedPanel* Traced(std::initializer_list<DigitisedPoint> points) {
 }
 
 struct DigitiserFixture : ::testing::Test {
-  std::vector<uint8_t> savedPrefs = std::vector<uint8_t>(PrefRec, PrefRec + PrefRecSize);
   void SetUp() override {
     uitest::ResetModalDriver();
     ComPortIndex.set(SimCom - 1);
@@ -66,7 +65,6 @@ struct DigitiserFixture : ::testing::Test {
   void TearDown() override {
     CloseCommPort();
     KillPanelList(NestList);
-    std::copy(savedPrefs.begin(), savedPrefs.end(), PrefRec);
   }
   // Runs the window against the board's path; `act` runs in the window once the reader has
   // handled every packet, and the window closes with "Add to nesting" (or Cancel).

@@ -19,6 +19,7 @@
 #include "machine/tests/sim/Boards.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"
+#include "testing/FixtureBytes.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ constexpr int SimCom = 15;
 // The dialog on a cutter of type 13 with two pens, in a data folder of the test's own and
 // with the ports 1, 3 and 200 present.
 struct HardwareDialog : ::testing::Test {
-  std::vector<uint8_t> savedPrefs = std::vector<uint8_t>(PrefRec, PrefRec + PrefRecSize);
   PortEnumerator savedPorts;
   std::vector<int> present{1, 3, 200};
   fs::path folder;
@@ -69,7 +69,6 @@ struct HardwareDialog : ::testing::Test {
     EXPECT_EQ(0u, uitest::PendingAnswers());
     CloseCommPort();
     SetPortEnumerator(savedPorts);
-    std::copy(savedPrefs.begin(), savedPrefs.end(), PrefRec);
     SetDebugOn(false);
     SetDataFolderForTest("", "");
   }
@@ -98,11 +97,7 @@ struct HardwareDialog : ::testing::Test {
   }
 };
 
-std::vector<uint16_t> CanLongWords(double v) {
-  long long m = std::llround(std::fabs(v) * 1e11);
-  return {static_cast<uint16_t>(m & 0xFFFF), static_cast<uint16_t>((m >> 16) & 0xFFFF),
-          static_cast<uint16_t>(((m >> 32) & 0x7FFF) | (v < 0 ? 0x8000 : 0))};
-}
+using testsupport::CanLongWords;
 
 } // namespace
 

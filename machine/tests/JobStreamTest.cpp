@@ -22,7 +22,6 @@ std::vector<uint16_t> TakeHeadBlockEntries() {
 }
 
 struct JobStream : ::testing::Test {
-  uint8_t savedType = MachineType.get();
   void SetUp() override {
     ClearStaging();
     FreeSendQueue();
@@ -34,7 +33,6 @@ struct JobStream : ::testing::Test {
     FreeSendQueue();
     SetJobStateWord(0);
     ScreenOnlyFlag = 0;
-    MachineType.set(savedType);
   }
   std::vector<uint16_t> Entries() const {
     return {Staging.entries + 1, Staging.entries + 1 + Staging.count};

@@ -43,7 +43,6 @@ Bytes DriveAnswer(uint8_t count, uint16_t c, uint16_t b, uint16_t a,
 }
 
 struct PID : ::testing::Test {
-  std::vector<uint8_t> saved{PrefRec, PrefRec + PrefRecSize};
   CarrAxisConfig savedAxes[6];
   void SetUp() override {
     std::copy(std::begin(CarrAxes), std::end(CarrAxes), savedAxes);
@@ -55,9 +54,7 @@ struct PID : ::testing::Test {
   }
   void TearDown() override {
     CloseCommPort();
-    std::copy(saved.begin(), saved.end(), PrefRec);
     std::copy(std::begin(savedAxes), std::end(savedAxes), CarrAxes);
-    SetDebugOn(false);
   }
 };
 

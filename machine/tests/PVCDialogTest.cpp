@@ -165,10 +165,6 @@ namespace {
 
 // The dialog on a 3000 x 1500 mm table, its joins file in a folder of the test's own.
 struct PVCDialog : ::testing::Test {
-  std::vector<uint8_t> savedPrefs = std::vector<uint8_t>(PrefRec, PrefRec + PrefRecSize);
-  JoinNode* savedList = CutList;
-  double savedAngle = AngleLimit;
-  uint8_t savedAll = AllJoins;
   fs::path folder;
 
   void SetUp() override {
@@ -189,11 +185,6 @@ struct PVCDialog : ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(0u, uitest::PendingAnswers());
-    KillCutList();
-    CutList = savedList;
-    AngleLimit = savedAngle;
-    AllJoins = savedAll;
-    std::copy(savedPrefs.begin(), savedPrefs.end(), PrefRec);
     SetDataFolderForTest("", "");
   }
 

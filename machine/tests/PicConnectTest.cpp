@@ -17,9 +17,6 @@ namespace {
 constexpr int SimCom = 12;
 
 struct Connect : ::testing::Test {
-  uint8_t savedType = MachineType.get();
-  int32_t savedPort = ComPortIndex.get();
-  uint8_t savedKnife = PrefRec[221];
   // The homing exchanges themselves are the homing unit's and are tested there; here they pass.
   HomingSteps savedHoming =
       SetHomingSteps({[] { return true; }, [] { return true; }, [](double, double) {}});
@@ -31,9 +28,6 @@ struct Connect : ::testing::Test {
   }
   void TearDown() override {
     CloseCommPort();
-    MachineType.set(savedType);
-    ComPortIndex.set(savedPort);
-    PrefRec[221] = savedKnife;
     SetJobStateWord(0);
     ScreenOnlyFlag = 0;
     SetHomingSteps(savedHoming);

@@ -15,7 +15,6 @@
 namespace {
 
 struct EndOfJob : ::testing::Test {
-  uint8_t savedType = MachineType.get();
   PicPathState saved = PicPath;
   PortOpener savedOpener;
   FakeSerialPort* port = nullptr;
@@ -35,7 +34,6 @@ struct EndOfJob : ::testing::Test {
     FreeSendQueue();
     FreeDrawnSegmentQueue();
     SetJobStateWord(0);
-    MachineType.set(savedType);
     PicPath = saved;
   }
   void OpenFake(uint8_t type, PicBoard board, std::vector<uint8_t> replies = {}) {

@@ -76,7 +76,6 @@ struct ScriptedBoard {
 };
 
 struct Homing : ::testing::Test {
-  uint8_t savedType = MachineType.get();
   PicPathState saved = PicPath;
   PortOpener savedOpener;
   ScriptedBoard board;
@@ -116,7 +115,6 @@ struct Homing : ::testing::Test {
     SetPortOpener(savedOpener);
     SetJobStateWord(0);
     ClearStaging();
-    MachineType.set(savedType);
     PicPath = saved;
   }
   void Home(int32_t& x, int32_t& y, int32_t& z) {

@@ -13,7 +13,6 @@ namespace {
 
 // The global planner on one board, with the queued stream read back as commands.
 struct PicMotion : ::testing::Test {
-  uint8_t savedType = MachineType.get();
   PicPathState saved = PicPath;
   void Use(uint8_t type, PicBoard board) {
     MachineType.set(type);
@@ -37,7 +36,6 @@ struct PicMotion : ::testing::Test {
     FreeSendQueue();
     FreeDrawnSegmentQueue();
     SetJobStateWord(0);
-    MachineType.set(savedType);
     PicPath = saved;
   }
   // Everything queued so far (closed blocks and the staging buffer), as the board reads it.

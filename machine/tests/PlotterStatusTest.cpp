@@ -22,9 +22,6 @@ namespace {
 constexpr int SimCom = 41;
 
 struct Status : ::testing::Test {
-  uint8_t savedType = MachineType.get();
-  int32_t savedPort = ComPortIndex.get();
-  uint8_t savedEcho = QuintarUSB.get();
   uint8_t savedGeneration = PlexoCanGeneration;
   void SetUp() override {
     uitest::ResetModalDriver();
@@ -36,9 +33,6 @@ struct Status : ::testing::Test {
   }
   void TearDown() override {
     CloseCommPort();
-    MachineType.set(savedType);
-    ComPortIndex.set(savedPort);
-    QuintarUSB.set(savedEcho);
     PlexoCanGeneration = savedGeneration;
     SetDebugOn(false);
     ClearStaging();

@@ -141,14 +141,8 @@ TEST(PortScan, AutoDetectStates) {
 }
 
 struct ComDialog : ::testing::Test {
-  uint8_t savedType = MachineType.get();
-  int32_t savedPort = ComPortIndex.get();
   void SetUp() override { uitest::ResetModalDriver(); }
-  void TearDown() override {
-    MachineType.set(savedType);
-    ComPortIndex.set(savedPort);
-    EXPECT_EQ(uitest::PendingAnswers(), 0u);
-  }
+  void TearDown() override { EXPECT_EQ(uitest::PendingAnswers(), 0u); }
 };
 
 TEST_F(ComDialog, ListsPortsAndStoresTheChosenIndex) {

@@ -55,7 +55,6 @@ Planned Expected(const PicPathState& st, const std::vector<MotionSegment>& path)
 }
 
 struct StepCode : ::testing::TestWithParam<Board> {
-  uint8_t savedType = MachineType.get();
   PicPathState st;
   std::vector<std::vector<MotionSegment>> planned;
   std::vector<Planned> expected;
@@ -80,7 +79,6 @@ struct StepCode : ::testing::TestWithParam<Board> {
     FreeSendQueue();
     FreeDrawnSegmentQueue();
     SetJobStateWord(0);
-    MachineType.set(savedType);
   }
 
   // The job bytes of every queued block, as the board's interpreter reads them.

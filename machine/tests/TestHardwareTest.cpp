@@ -33,7 +33,6 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 struct TestHardware : ::testing::Test {
-  std::vector<uint8_t> saved{PrefRec, PrefRec + PrefRecSize};
   uint8_t savedGeneration = PlexoCanGeneration;
   uint8_t savedMajor = ReportedFirmwareMajor, savedMinor = ReportedFirmwareMinor;
   void SetUp() override {
@@ -48,7 +47,6 @@ struct TestHardware : ::testing::Test {
   }
   void TearDown() override {
     CloseCommPort();
-    std::copy(saved.begin(), saved.end(), PrefRec);
     PlexoCanGeneration = savedGeneration;
     ReportedFirmwareMajor = savedMajor;
     ReportedFirmwareMinor = savedMinor;

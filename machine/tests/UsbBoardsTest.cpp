@@ -14,6 +14,7 @@
 #include "machine/tests/fixture/FixtureFirmware.h"
 #include "machine/tests/sim/Boards.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/FixtureBytes.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ constexpr int SimCom = 14;
 constexpr double NewYear2024 = 45292;
 
 struct UsbBoards : ::testing::Test {
-  // The connections change settings of the preference record; each test gets it back whole.
-  std::vector<uint8_t> savedPrefs = std::vector<uint8_t>(PrefRec, PrefRec + PrefRecSize);
   BoardDateSource savedDate;
   double now = NewYear2024 + 10 / 24.0;
 
@@ -39,7 +38,6 @@ struct UsbBoards : ::testing::Test {
   void TearDown() override {
     CloseCommPort();
     SetBoardDateSource(savedDate);
-    std::copy(savedPrefs.begin(), savedPrefs.end(), PrefRec);
     SetJobStateWord(0);
   }
 
@@ -284,11 +282,7 @@ TEST(CanLong, SignMagnitudeInThreeWordsLeastSignificantFirst) {
 }
 
 namespace {
-std::vector<uint16_t> CanLongWords(double v) {
-  long long m = std::llround(std::fabs(v) * 1e11);
-  return {static_cast<uint16_t>(m & 0xFFFF), static_cast<uint16_t>((m >> 16) & 0xFFFF),
-          static_cast<uint16_t>(((m >> 32) & 0x7FFF) | (v < 0 ? 0x8000 : 0))};
-}
+using testsupport::CanLongWords;
 } // namespace
 
 TEST_F(UsbBoards, PlexoCanBoardIsReadAndAFreshOneInitialised) {

@@ -13,9 +13,6 @@ namespace {
 constexpr int SimCom = 11;
 
 struct Adapter : ::testing::Test {
-  uint8_t savedType = MachineType.get();
-  int32_t savedPort = ComPortIndex.get();
-  uint8_t savedEcho = QuintarUSB.get();
   void SetUp() override {
     MachineType.set(22);
     ComPortIndex.set(SimCom - 1);
@@ -23,12 +20,7 @@ struct Adapter : ::testing::Test {
     ExpectedUsbMajor = 1;
     ExpectedUsbMinor = 5;
   }
-  void TearDown() override {
-    CloseCommPort();
-    MachineType.set(savedType);
-    ComPortIndex.set(savedPort);
-    QuintarUSB.set(savedEcho);
-  }
+  void TearDown() override { CloseCommPort(); }
 };
 
 FirmwareImage AdapterImage() {

@@ -18,12 +18,11 @@
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 class AutoNestFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(prefs.data(), PrefRec, PrefRecSize);
-    std::memcpy(fabric.data(), FabricRec, FabricRecSize);
     FabricWidth.set(1000);
     PanelGap.set(2);
     AutoUseOtherGap.set(0);
@@ -38,24 +37,11 @@ protected:
     for (Panel2D* p = NestList; p; p = p->next)
       ClearAutoWork(p);
     KillPanelList(NestList);
-    std::memcpy(PrefRec, prefs.data(), PrefRecSize);
-    std::memcpy(FabricRec, fabric.data(), FabricRecSize);
   }
   static Panel2D* Polygon(const std::vector<Point2D>& corners, int32_t group = 0) {
-    Panel2D* panel = NewPanel2D();
-    Curve* last = nullptr;
-    for (size_t i = 0; i < corners.size(); ++i) {
-      Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % corners.size()]);
-      if (last)
-        InsertCurveAfter(side, last);
-      else
-        panel->firstCurve = side;
-      last = side;
-    }
+    Panel2D* panel = testsupport::PolygonPanel(corners);
     panel->group = group;
-    AddPanelToList(panel, true);
-    UpdatePanelEnvelopes(panel, 0);
-    return panel;
+    return testsupport::AddToNest(panel, true);
   }
   static Panel2D* Rect(double x, double y, double w, double h, int32_t group = 0) {
     return Polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, group);
@@ -103,8 +89,6 @@ protected:
       a += oracle::Area(oracle::PanelOutline(p));
     return a;
   }
-  std::array<uint8_t, PrefRecSize> prefs{};
-  std::array<uint8_t, FabricRecSize> fabric{};
   AutoNestSearch search;
   std::vector<double> lengths;
 };

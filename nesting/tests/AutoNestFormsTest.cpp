@@ -28,6 +28,7 @@
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 namespace fs = std::filesystem;
 
@@ -45,8 +46,6 @@ protected:
   void SetUp() override {
     savedHost_ = GetKorvidHost();
     SetKorvidHost(nullptr);
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
     dir_ = fs::absolute(uitest::TestOutputDir()).string() + "/autonest-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
@@ -81,8 +80,6 @@ protected:
     NestComment.clear();
     ClearDocStatus(NestDocStatus);
     KorvidEventHandlers = {};
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
     SetDataFolderForTest("", "");
     NestView = ViewRec{};
     NestFitMode = false;
@@ -92,13 +89,9 @@ protected:
     EXPECT_EQ(uitest::PendingAnswers(), 0u);
   }
   static Panel2D* Rect(double x, double y, double w, double h, int16_t kind = OrdinaryPanel) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    p->origin = {x, y};
+    Panel2D* p = testsupport::RectanglePanel(x, y, w, h);
     p->panelKind = kind;
-    AddPanelToList(p, true);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::AddToNest(p, true);
   }
   // A loose nest: rectangles spread along the fabric.
   void LooseNest() {
@@ -118,8 +111,6 @@ protected:
     return done();
   }
   KorvidHost* savedHost_ = nullptr;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
   std::string dir_;
 };
 

@@ -24,8 +24,6 @@ protected:
     savedHost_ = GetKorvidHost();
     SetKorvidHost(nullptr);
     savedEvents_ = KorvidEventHandlers;
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
     InitKorvidLayout();
     KorvidFormCreate();
     InstallCalibrateMenu();
@@ -37,8 +35,6 @@ protected:
     LengthUnit.set(0);
   }
   void TearDown() override {
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
     ScreenOnlyFlag = 0;
     KorvidEventHandlers = savedEvents_;
     SetKorvidHost(savedHost_);
@@ -66,8 +62,6 @@ protected:
 
   KorvidHost* savedHost_ = nullptr;
   KorvidEvents savedEvents_;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 // The chooser opens again after each procedure, with the item chosen last, until Cancel.

@@ -18,6 +18,7 @@
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ constexpr int32_t Start = 0x123456;
 class CanopyOrderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(prefs_.data(), PrefRec, PrefRecSize);
-    std::memcpy(fabric_.data(), FabricRec, FabricRecSize);
     FabricWidth.set(3000);
     PanelGap.set(0);
     PlotInternalLines.set(1);
@@ -42,21 +41,16 @@ protected:
   }
   void TearDown() override {
     KillPanelList(NestList);
-    std::memcpy(PrefRec, prefs_.data(), PrefRecSize);
-    std::memcpy(FabricRec, fabric_.data(), FabricRecSize);
     SetDebugOn(false);
     ClearDocStatus(NestDocStatus);
     NestChanged = false;
     EXPECT_EQ(0u, uitest::PendingAnswers());
   }
   static void Add(const char* name) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, 400, 300);
-    p->origin = {100, 100};
+    Panel2D* p = testsupport::RectanglePanel(100, 100, 400, 300);
     p->name = new std::string(name);
     p->colour = Start;
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
+    testsupport::AddToNest(p);
   }
   static Panel2D* Named(const std::string& name) {
     for (Panel2D* p = NestList; p; p = p->next)
@@ -71,9 +65,6 @@ protected:
     ApplyCanopyOrder(l1, l2);
     return uitest::ShownMessages();
   }
-
-  std::vector<uint8_t> prefs_ = std::vector<uint8_t>(PrefRecSize);
-  std::vector<uint8_t> fabric_ = std::vector<uint8_t>(FabricRecSize);
 };
 
 // The three free fields, then the fields of the order, then order_id.

@@ -118,14 +118,12 @@ void AddNestPanel(const Nest& n) {
 struct CarrPlot : ::testing::Test {
   std::array<uint8_t, PrefRecSize> prefs{};
   std::array<uint8_t, FabricRecSize> fabric{};
-  Panel2D* keptNest = nullptr;
   std::string finishText;
   Nest nest;
 
   void SetUp() override {
     std::memcpy(prefs.data(), PrefRec, PrefRecSize);
     std::memcpy(fabric.data(), FabricRec, FabricRecSize);
-    keptNest = NestList;
     NestList = nullptr;
     InstallPlotWindowForm();
     AddNestPanel(nest);
@@ -188,14 +186,11 @@ struct CarrPlot : ::testing::Test {
   void TearDown() override {
     CloseCommPort();
     KillPanelList(NestList);
-    NestList = keptNest;
     RunPlotWindowHook = nullptr;
     KillPlotList(PlotPenList);
     KillPlotList(PlotCutList);
     KillPlotQueue();
     CurrentPlotList = nullptr;
-    std::memcpy(PrefRec, prefs.data(), PrefRecSize);
-    std::memcpy(FabricRec, fabric.data(), FabricRecSize);
     SetJobStateWord(0);
     InitCarrDrive();
   }

@@ -24,6 +24,7 @@
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -91,8 +92,6 @@ void AnswerPreview(int result, const char* form) {
 class ClothDivisionTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(prefs_.data(), PrefRec, PrefRecSize);
-    std::memcpy(fabric_.data(), FabricRec, FabricRecSize);
     uitest::ResetModalDriver();
     FabricWidth.set(6000);
     PanelGap.set(0);
@@ -108,8 +107,6 @@ protected:
   }
   void TearDown() override {
     KillPanelList(NestList);
-    std::memcpy(PrefRec, prefs_.data(), PrefRecSize);
-    std::memcpy(FabricRec, fabric_.data(), FabricRecSize);
     NestBackgroundColour = background_;
     ClearDocStatus(NestDocStatus);
     NestChanged = false;
@@ -117,16 +114,10 @@ protected:
   }
   // A selected rectangle `length` along the fabric and `height` across it.
   static Panel2D* Rectangle(double length, double height, const char* name = nullptr) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, length, height);
-    for (Curve* c = p->firstCurve; c; c = c->next)
-      c->isOutline = 1;
-    p->origin = {100, 200};
+    Panel2D* p = testsupport::RectanglePanel(100, 200, length, height);
     p->selected = 1;
     if (name) p->name = new std::string(name);
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::AddToNest(p);
   }
   // A drawn line in the panel's own coordinates.
   static Curve* AddLine(Panel2D* p, Point2D a, Point2D b, uint8_t pen) {
@@ -138,8 +129,6 @@ protected:
     return line;
   }
 
-  std::vector<uint8_t> prefs_ = std::vector<uint8_t>(PrefRecSize);
-  std::vector<uint8_t> fabric_ = std::vector<uint8_t>(FabricRecSize);
   uint32_t background_ = 0;
 };
 
@@ -225,19 +214,9 @@ TEST_F(ClothDivisionTest, Version1CutsAtThePitchAndTurnsEverySecondPiece) {
 TEST_F(ClothDivisionTest, Version1DropsLinesThatDoNotCutAndExtrapolatesOnRequest) {
   divideCutLinesPage.set(1);
   // A triangle whose apex the line only touches.
-  Panel2D* tri = NewPanel2D();
-  const Point2D corners[] = {{0, 0}, {2000, 0}, {1000, 1000}};
-  for (int i = 0; i < 3; ++i) {
-    Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % 3]);
-    side->isOutline = 1;
-    if (tri->firstCurve)
-      InsertCurveAfter(side, findLastCurve(tri->firstCurve));
-    else
-      tri->firstCurve = side;
-  }
+  Panel2D* tri = testsupport::PolygonPanel({{0, 0}, {2000, 0}, {1000, 1000}});
   tri->selected = 1;
-  AddPanelToList(tri, false);
-  UpdatePanelEnvelopes(tri, 0);
+  testsupport::AddToNest(tri);
   Curve* touch = AddLine(tri, {-100, 1000}, {2100, 1000}, PenCut);
   ASSERT_TRUE(DividePanelsV1(tri, false));
   EXPECT_EQ(1u, Panels().size());

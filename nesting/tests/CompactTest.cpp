@@ -14,6 +14,7 @@
 #include "panels/NestDraw.h"
 #include "panels/OverLap.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ namespace {
 class CompactTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(prefs.data(), PrefRec, PrefRecSize);
-    std::memcpy(fabric.data(), FabricRec, FabricRecSize);
     FabricWidth.set(1000);
     PanelGap.set(0);
     Fabric1078.set(1);
@@ -32,34 +31,18 @@ protected:
   }
   void TearDown() override {
     KillPanelList(NestList);
-    std::memcpy(PrefRec, prefs.data(), PrefRecSize);
-    std::memcpy(FabricRec, fabric.data(), FabricRecSize);
     NestDirtyRect = EmptyRect;
   }
 
   // Straight sides through the corners in order, counter-clockwise, in sheet millimetres.
   static Panel2D* Polygon(const std::vector<Point2D>& corners, int32_t group = 0) {
-    Panel2D* panel = NewPanel2D();
-    Curve* last = nullptr;
-    for (size_t i = 0; i < corners.size(); ++i) {
-      Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % corners.size()]);
-      if (last)
-        InsertCurveAfter(side, last);
-      else
-        panel->firstCurve = side;
-      last = side;
-    }
+    Panel2D* panel = testsupport::PolygonPanel(corners);
     panel->group = group;
-    AddPanelToList(panel, false);
-    UpdatePanelEnvelopes(panel, 0);
-    return panel;
+    return testsupport::AddToNest(panel);
   }
   static Panel2D* Rect(double x, double y, double w, double h, int32_t group = 0) {
     return Polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, group);
   }
-
-  std::vector<uint8_t> prefs = std::vector<uint8_t>(PrefRecSize);
-  std::vector<uint8_t> fabric = std::vector<uint8_t>(FabricRecSize);
 };
 
 constexpr double Eps = 1e-9;

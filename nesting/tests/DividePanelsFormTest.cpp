@@ -18,6 +18,8 @@
 #include "platform/testing/ModalDriver.h"
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "nesting/korvidScreenForm.h"
+#include "testing/FormControls.h"
+#include "testing/PanelBuilders.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -32,17 +34,8 @@ using platform::mrOk;
 
 namespace {
 
-template <class T> T* Child(Form& f, const char* name) {
-  T* w = f.findChild<T*>(name);
-  EXPECT_NE(nullptr, w) << name;
-  return w;
-}
-
-void Type(Form& f, const char* name, const char* text) {
-  QLineEdit* e = Child<QLineEdit>(f, name);
-  e->setText(text);
-  e->setModified(true);
-}
+using testsupport::Child;
+using testsupport::Type;
 
 int PanelCount() {
   int n = 0;
@@ -54,8 +47,6 @@ int PanelCount() {
 class DivideDialog : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(prefs_.data(), PrefRec, PrefRecSize);
-    std::memcpy(fabric_.data(), FabricRec, FabricRecSize);
     uitest::ResetModalDriver();
     LengthUnit.set(0);
     Decimals.set(1);
@@ -70,23 +61,17 @@ protected:
     divideMoveSeam.set(0);
     divideCutLinesPage.set(0);
     divideVersion.set(2);
-    panel = NewPanel2D();
-    MakeShapeCurves(panel, 0, 2000, 2500);
+    panel = testsupport::RectanglePanel(0, 0, 2000, 2500);
     panel->selected = 1;
-    AddPanelToList(panel, false);
-    UpdatePanelEnvelopes(panel, 0);
+    testsupport::AddToNest(panel);
   }
   void TearDown() override {
     KillPanelList(NestList);
-    std::memcpy(PrefRec, prefs_.data(), PrefRecSize);
-    std::memcpy(FabricRec, fabric_.data(), FabricRecSize);
     ClearDocStatus(NestDocStatus);
     NestChanged = false;
     EXPECT_EQ(0u, uitest::PendingAnswers());
   }
   Panel2D* panel = nullptr;
-  std::vector<uint8_t> prefs_ = std::vector<uint8_t>(PrefRecSize);
-  std::vector<uint8_t> fabric_ = std::vector<uint8_t>(FabricRecSize);
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Canvas.h"
+#include "testing/FormControls.h"
 
 using platform::Form;
 
@@ -24,7 +25,6 @@ namespace {
 class FabricStartTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(saved.data(), PrefRec, PrefRecSize);
     LengthUnit.set(0);
     Decimals.set(1);
     PercentDisplay.set(0);
@@ -37,10 +37,7 @@ protected:
     FlawCount.set(0);
     std::memset(FlawTable.ptr(), 0, FlawTable.size);
   }
-  void TearDown() override {
-    std::memcpy(PrefRec, saved.data(), PrefRecSize);
-    EXPECT_EQ(0u, uitest::PendingAnswers());
-  }
+  void TearDown() override { EXPECT_EQ(0u, uitest::PendingAnswers()); }
 
   static std::vector<double> Acrosses(const FabricStartEdit& e) {
     std::vector<double> v;
@@ -54,29 +51,16 @@ protected:
       v.push_back(Real48ToDouble(FlawTable.ptr() + i * FlawRecordSize + FlawAcross));
     return v;
   }
-
-  std::vector<uint8_t> saved = std::vector<uint8_t>(PrefRecSize);
 };
 
-template <class T> T* Child(Form& f, const char* name) {
-  T* w = f.findChild<T*>(name);
-  EXPECT_NE(nullptr, w) << name;
-  return w;
-}
-
-void Type(Form& f, const char* name, const char* text) {
-  QLineEdit* e = Child<QLineEdit>(f, name);
-  e->setText(text);
-  e->setModified(true);
-}
+using testsupport::Child;
+using testsupport::Type;
 
 std::string Text(Form& f, const char* name) {
   return Child<QLineEdit>(f, name)->text().toStdString();
 }
 
-void Click(Form& f, const char* name) {
-  Child<QAbstractButton>(f, name)->click();
-}
+using testsupport::Click;
 
 TEST_F(FabricStartTest, FlawsAreAddedAlongTheTableUpToTen) {
   FabricStartEdit e;
@@ -293,7 +277,6 @@ TEST_F(FabricStartTest, FabricStartDialogStoresOnOkOnly) {
 }
 
 TEST_F(FabricStartTest, WhatTheDialogStoresIsDrawnOnTheFabric) {
-  std::vector<uint8_t> fabric(FabricRec, FabricRec + FabricRecSize);
   FabricWidth.set(1000);
   DisplayFlag.set(0);
   const uint32_t background = NestBackgroundColour;
@@ -328,7 +311,6 @@ TEST_F(FabricStartTest, WhatTheDialogStoresIsDrawnOnTheFabric) {
   NestView = ViewRec{};
   NestDrawingArea = {0, 0, 0, 0};
   NestBackgroundColour = background;
-  std::copy(fabric.begin(), fabric.end(), FabricRec);
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Ui.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -97,12 +98,7 @@ protected:
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
   static Panel2D* Rect(double x, double y, double w, double h) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    p->origin = {x, y};
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::NestRectangle(x, y, w, h);
   }
 
   // A native panel file of rectangles (x, y, w, h), with a comment; the nest is empty after.

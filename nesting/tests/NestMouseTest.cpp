@@ -26,6 +26,7 @@
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "nesting/korvidScreenForm.h"
 #include "platform/ui/CanvasImage.h"
+#include "testing/PanelBuilders.h"
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -64,14 +65,10 @@ protected:
   }
 
   static Panel2D* Rect(double x, double y, double w, double h, int32_t group = 0) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    p->origin = {x, y};
+    Panel2D* p = testsupport::RectanglePanel(x, y, w, h);
     p->colour = 0x0000FF;
     p->group = group;
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::AddToNest(p);
   }
 
   // The nest shown as a load shows it, painted, its first state in the undo ring.

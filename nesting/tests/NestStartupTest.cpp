@@ -26,6 +26,7 @@
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -43,12 +44,7 @@ uint16_t WordAt(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-int CountPanels() {
-  int n = 0;
-  for (Panel2D* p = NestList; p; p = p->next)
-    ++n;
-  return n;
-}
+using testsupport::CountPanels;
 
 class NestStartupTest : public NestWindowFixture {
 protected:

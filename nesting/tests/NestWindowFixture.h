@@ -23,6 +23,7 @@
 #include "panels/NestDraw.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 class NestWindowFixture : public ::testing::Test {
 protected:
@@ -30,8 +31,6 @@ protected:
     savedHost_ = GetKorvidHost();
     SetKorvidHost(nullptr);
     savedEvents_ = KorvidEventHandlers;
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
     NestList = nullptr;
     FabricWidth.set(1000);
     PanelGap.set(0);
@@ -42,8 +41,6 @@ protected:
   void TearDown() override {
     ClearAllNestUndo();
     KillPanelList(NestList);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
     NestView = ViewRec{};
     NestDrawingArea = EmptyRect;
     NestDirtyRect = EmptyRect;
@@ -83,22 +80,13 @@ protected:
   }
 
   static Panel2D* Square(double x, double y, double side) {
-    Panel2D* panel = NewPanel2D();
-    MakeShapeCurves(panel, 0, side, side);
-    panel->origin = {x, y};
-    AddPanelToList(panel, false);
-    UpdatePanelEnvelopes(panel, 0);
-    return panel;
+    return testsupport::NestRectangle(x, y, side, side);
   }
   // A rectangle cut from the fabric as it is set now.
   static Panel2D* Rect(double x, double y, double w, double h) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    p->origin = {x, y};
+    Panel2D* p = testsupport::RectanglePanel(x, y, w, h);
     p->fabricWidth = FabricWidth.get();
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::AddToNest(p);
   }
   // The nest as a load shows it (fit mode, squash 1, the view fitted), painted when asked,
   // its first state in the undo ring.
@@ -117,6 +105,4 @@ protected:
   std::filesystem::path folder_;
   KorvidHost* savedHost_ = nullptr;
   KorvidEvents savedEvents_;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };

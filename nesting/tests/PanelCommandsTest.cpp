@@ -32,6 +32,8 @@
 #include <QRadioButton>
 
 #include "platform/ui/Text.h"
+#include "testing/FormControls.h"
+#include "testing/PanelBuilders.h"
 
 namespace fs = std::filesystem;
 using platform::Form;
@@ -44,16 +46,8 @@ constexpr int KeyUp = 0x26;
 constexpr int KeyRight = 0x27;
 constexpr int KeyDelete = 0x2E;
 
-void Type(QLineEdit* edit, const char* text) {
-  edit->setText(text);
-  edit->setModified(true);
-}
-
-template <class T> T* Child(Form& f, const char* name) {
-  T* w = f.findChild<T*>(name);
-  EXPECT_NE(nullptr, w) << name;
-  return w;
-}
+using testsupport::Child;
+using testsupport::Type;
 
 template <class F> std::function<void(Form&)> On(std::function<void(F&)> act) {
   return [act](Form& f) {
@@ -98,22 +92,11 @@ protected:
   }
 
   static Panel2D* Shape(const std::vector<Point2D>& corners, Point2D origin, int32_t group = 0) {
-    Panel2D* panel = NewPanel2D();
-    Curve* last = nullptr;
-    for (size_t i = 0; i < corners.size(); ++i) {
-      Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % corners.size()]);
-      if (last)
-        InsertCurveAfter(side, last);
-      else
-        panel->firstCurve = side;
-      last = side;
-    }
+    Panel2D* panel = testsupport::PolygonPanel(corners);
     panel->origin = origin;
     panel->group = group;
     panel->colour = 0x0000FF;
-    AddPanelToList(panel, false);
-    UpdatePanelEnvelopes(panel, 0);
-    return panel;
+    return testsupport::AddToNest(panel);
   }
   static Panel2D* Rect(double x, double y, double w, double h, int32_t group = 0) {
     return Shape({{0, 0}, {w, 0}, {w, h}, {0, h}}, {x, y}, group);

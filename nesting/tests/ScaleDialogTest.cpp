@@ -16,6 +16,8 @@
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/FormControls.h"
+#include "testing/PanelBuilders.h"
 
 using platform::Form;
 
@@ -25,25 +27,18 @@ namespace {
 class ScaleTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(prefs.data(), PrefRec, PrefRecSize);
-    std::memcpy(fabric.data(), FabricRec, FabricRecSize);
     direction = ScaleDirection;
     LengthUnit.set(0);
     Decimals.set(1);
     PercentDisplay.set(0);
     FabricWidth.set(3000);
     PanelGap.set(0);
-    panel = NewPanel2D();
-    MakeShapeCurves(panel, 0, 1000, 500);
-    panel->origin = {1000, 1000};
+    panel = testsupport::RectanglePanel(1000, 1000, 1000, 500);
     panel->selected = 1;
-    AddPanelToList(panel, false);
-    UpdatePanelEnvelopes(panel, 0);
+    testsupport::AddToNest(panel);
   }
   void TearDown() override {
     KillPanelList(NestList);
-    std::memcpy(PrefRec, prefs.data(), PrefRecSize);
-    std::memcpy(FabricRec, fabric.data(), FabricRecSize);
     ScaleDirection = direction;
     ClearDocStatus(NestDocStatus);
     NestChanged = false;
@@ -63,22 +58,11 @@ protected:
   }
 
   Panel2D* panel = nullptr;
-  std::vector<uint8_t> prefs = std::vector<uint8_t>(PrefRecSize);
-  std::vector<uint8_t> fabric = std::vector<uint8_t>(FabricRecSize);
   int32_t direction = 0;
 };
 
-template <class T> T* Child(Form& f, const char* name) {
-  T* w = f.findChild<T*>(name);
-  EXPECT_NE(nullptr, w) << name;
-  return w;
-}
-
-void Type(Form& f, const char* name, const char* text) {
-  QLineEdit* e = Child<QLineEdit>(f, name);
-  e->setText(text);
-  e->setModified(true);
-}
+using testsupport::Child;
+using testsupport::Type;
 
 void ChooseDirection(Form& f, const char* item) {
   for (QRadioButton* b : f.findChildren<QRadioButton*>())
@@ -230,12 +214,9 @@ TEST_F(ScaleTest, OutOfRangeEntryKeepsTheDialogOpen) {
 }
 
 TEST_F(ScaleTest, TextPanelsMoveBackToTheirCentreUnscaled) {
-  Panel2D* text = NewPanel2D();
+  Panel2D* text = testsupport::RectanglePanel(3000, 1000, 200, 100);
   text->panelKind = TextPanel;
-  MakeShapeCurves(text, 0, 200, 100);
-  text->origin = {3000, 1000};
-  UpdatePanelEnvelopes(text, 0);
-  AddPanelToList(text, false);
+  testsupport::AddToNest(text);
   text->selected = 1;
   const std::vector<Point2D> before = Ends(text);
   const Point2D centre = Centre(text);

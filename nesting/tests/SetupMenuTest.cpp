@@ -31,7 +31,6 @@ class SetupMenu : public ::testing::Test {
 protected:
   void SetUp() override {
     uitest::ResetModalDriver();
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
     savedHost_ = GetKorvidHost();
     SetKorvidHost(nullptr);
     folder_ =
@@ -50,12 +49,10 @@ protected:
     CloseCommPort();
     SetComDialogRunner(savedRunner_);
     SetPortEnumerator(savedPorts_);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
     SetDataFolderForTest("", "");
     SetKorvidHost(savedHost_);
   }
 
-  uint8_t savedPrefs_[PrefRecSize];
   KorvidHost* savedHost_ = nullptr;
   PortEnumerator savedPorts_;
   ComDialogRunner savedRunner_;

@@ -17,14 +17,8 @@ namespace {
 constexpr int SimCom = 43;
 
 struct TestHardwareMenu : ::testing::Test {
-  uint8_t savedType = MachineType.get();
-  int32_t savedPort = ComPortIndex.get();
   void SetUp() override { uitest::ResetModalDriver(); }
-  void TearDown() override {
-    MachineType.set(savedType);
-    ComPortIndex.set(savedPort);
-    platform::ClearScreenOverridesForTest();
-  }
+  void TearDown() override { platform::ClearScreenOverridesForTest(); }
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/testing/ModalDriver.h"
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "nesting/korvidScreenForm.h"
+#include "testing/PanelBuilders.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -32,8 +33,6 @@ QRgb Rgb(uint32_t colour) {
 class KorvidForm : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
     FabricWidth.set(1000);
     PanelGap.set(0);
     DisplayFlag.set(0);
@@ -57,8 +56,6 @@ protected:
     QApplication::processEvents();
     ClearAllNestUndo();
     KillPanelList(NestList);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
     NestFitMode = false;
     NestSquashFactor = 1;
   }
@@ -72,13 +69,9 @@ protected:
   }
 
   static Panel2D* Rect(double x, double y, double w, double h, int32_t colour = Red) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    p->origin = {x, y};
+    Panel2D* p = testsupport::RectanglePanel(x, y, w, h);
     p->colour = colour;
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::AddToNest(p);
   }
 
   static void ShowNestFitted() {
@@ -95,9 +88,6 @@ protected:
                   Qt::NoModifier);
     QApplication::sendEvent(client, &e);
   }
-
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 TEST_F(KorvidForm, MenusShowTheItemsCaptionsAndShortcuts) {

@@ -24,6 +24,7 @@
 #include "platform/testing/ModalDriver.h"
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "platform/ui/CanvasImage.h"
+#include "testing/PanelBuilders.h"
 #include <QImage>
 
 namespace {
@@ -38,8 +39,6 @@ protected:
   void SetUp() override {
     savedHost_ = GetKorvidHost();
     SetKorvidHost(nullptr);
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
     NestList = nullptr;
     FabricWidth.set(1000);
     PanelGap.set(0);
@@ -61,8 +60,6 @@ protected:
   void TearDown() override {
     ClearAllNestUndo();
     KillPanelList(NestList);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
     NestView = ViewRec{};
     NestDrawingArea = EmptyRect;
     NestDirtyRect = EmptyRect;
@@ -78,13 +75,9 @@ protected:
   }
 
   static Panel2D* Rect(double x, double y, double w, double h, int32_t colour = Red) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    p->origin = {x, y};
+    Panel2D* p = testsupport::RectanglePanel(x, y, w, h);
     p->colour = colour;
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::AddToNest(p);
   }
 
   // A nest as a load shows it: fit mode, squash 1, the view fitted.
@@ -128,8 +121,6 @@ protected:
   }
 
   KorvidHost* savedHost_ = nullptr;
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 TEST_F(KorvidLogic, TheDesignedFormAndItsCreationOnTheScreen) {
@@ -756,14 +747,8 @@ TEST_F(KorvidLogic, UndoFromTheMenuBringsBackTheNestAndTheView) {
 // A nest file of two panels, written as the program writes it.
 std::string WriteNest(const std::string& name) {
   std::string path = uitest::TestOutputDir() + "/" + name;
-  Panel2D* a = NewPanel2D();
-  MakeShapeCurves(a, 0, 1200, 400);
-  a->origin = {700, 100};
-  AddPanelToList(a, true);
-  Panel2D* b = NewPanel2D();
-  MakeShapeCurves(b, 0, 800, 300);
-  b->origin = {2500, 300};
-  AddPanelToList(b, true);
+  AddPanelToList(testsupport::RectanglePanel(700, 100, 1200, 400), true);
+  AddPanelToList(testsupport::RectanglePanel(2500, 300, 800, 300), true);
   EXPECT_TRUE(RewriteFileChecked(path, false));
   WriteNestingFile();
   CloseBinFile();

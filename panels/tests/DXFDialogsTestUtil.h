@@ -7,6 +7,7 @@
 
 #include "panels/tests/DXFTestUtil.h"
 #include "platform/ui/Form.h"
+#include "testing/FormControls.h"
 
 namespace dxftest {
 
@@ -39,10 +40,6 @@ inline std::string Header(const std::string& insunits) {
   return Pairs({{0, "SECTION"}, {2, "HEADER"}, {9, "$INSUNITS"}, {70, insunits}, {0, "ENDSEC"}});
 }
 
-template <class T> T* Child(platform::Form& f, const char* name) {
-  T* w = f.findChild<T*>(name);
-  EXPECT_NE(nullptr, w) << name;
-  return w;
-}
+using testsupport::Child;
 
 } // namespace dxftest

@@ -25,6 +25,7 @@
 #include "panels/tests/DXFDialogsTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"
+#include "testing/FormControls.h"
 
 using namespace dxftest;
 using platform::Form;
@@ -58,10 +59,7 @@ private:
   PickListRoutine oldPick_ = nullptr;
 };
 
-void Type(QLineEdit* edit, const char* text) {
-  edit->setText(text);
-  edit->setModified(true);
-}
+using testsupport::Type;
 
 void Press(Form& f, const char* button) {
   Child<QPushButton>(f, button)->click();

@@ -15,6 +15,7 @@
 #include "core/PrefData.h"
 #include "panels/Separate.h"
 #include "platform/ui/Form.h"
+#include "testing/PanelBuilders.h"
 
 namespace dxftest {
 
@@ -35,13 +36,7 @@ inline std::string Entities(const std::string& body, const char* eol = "\n") {
 }
 
 inline Curve* LineOf(std::initializer_list<Point2D> points) {
-  Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, 0, static_cast<int32_t>(points.size()), 1, 0, 0,
-                         nullptr);
-  for (const Point2D& p : points)
-    AddPtToLineCurve(c->line, p, true);
-  c->startPoint = c->line.points[0];
-  c->endPoint = c->line.points[c->line.count - 1];
-  return c;
+  return testsupport::PointLine(points, {.curved = 1});
 }
 
 inline Curve* CircleOf(const Point2D& centre, double r) {
@@ -73,12 +68,7 @@ inline void AddSquare(double x0, double y0, double size) {
   Add(LineOf({d, a}));
 }
 
-inline int CountPanels() {
-  int n = 0;
-  for (Panel2D* p = NestList; p; p = p->next)
-    ++n;
-  return n;
-}
+using testsupport::CountPanels;
 
 inline int CountCurves(const Curve* c) {
   int n = 0;
@@ -111,7 +101,6 @@ inline std::vector<Point2D> GlobalPoints(const Curve* c) {
 class ImportTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(saved_, PrefRec, PrefRecSize);
     DefaultPrefs();
     KillPanelList(NestList);
     KillCurveList(ImportCurves);
@@ -119,11 +108,7 @@ protected:
   void TearDown() override {
     KillPanelList(NestList);
     KillCurveList(ImportCurves);
-    std::memcpy(PrefRec, saved_, PrefRecSize);
   }
-
-private:
-  uint8_t saved_[PrefRecSize];
 };
 
 // Answers every modal show with its Cancel (or only) button and counts the messages, for

@@ -1,4 +1,5 @@
 #include "panels/EndSegments.h"
+#include "testing/PanelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,7 @@ namespace {
 
 // A line curve in chord-local form over global points.
 Curve* Line(const std::vector<Point2D>& pts, int32_t contour) {
-  Curve* c =
-      newCurvePtr(LineCurveType, 0, PenCut, 1, static_cast<int32_t>(pts.size()), 0, 0, 0, nullptr);
-  for (const Point2D& p : pts)
-    AddPtToLineCurve(c->line, p, true);
-  GlobalToLocalArray(c);
-  c->contour = contour;
-  return c;
+  return testsupport::ChordLine(pts, {.pen = PenCut, .outline = 1, .contour = contour});
 }
 
 Point2D GlobalPoint(Curve* c, int i) {

@@ -13,6 +13,7 @@
 #include "core/FabricData.h"
 #include "core/Messages.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ protected:
   void TearDown() override {
     for (Panel2D*& p : made)
       KillPanelPtr(p);
-    PanelGap.set(savedGap);
     SetDebugOn(false);
     FreeBSplineBasis();
   }
@@ -34,22 +34,9 @@ protected:
   }
   // A panel of straight sides through the corners in order, closing back to the first.
   Panel2D* PolygonPanel(const Ring& corners, double outer, double inner = 0) {
-    Panel2D* panel = Keep(NewPanel2D());
-    Curve* last = nullptr;
-    for (size_t i = 0; i < corners.size(); ++i) {
-      Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % corners.size()]);
-      side->setOuterSeam(outer);
-      side->setInnerSeam(inner);
-      if (last)
-        InsertCurveAfter(side, last);
-      else
-        panel->firstCurve = side;
-      last = side;
-    }
-    return panel;
+    return Keep(testsupport::PolygonPanel(corners, {.outerSeam = outer, .innerSeam = inner}));
   }
   std::vector<Panel2D*> made;
-  double savedGap = PanelGap.get();
 };
 
 Point2D Sheet(const Panel2D* panel, Point2D p) {
@@ -223,8 +210,7 @@ TEST_F(EnvelopeTest, OffsetEnvelopesStayAtTheSeamDistance) {
   const double seam = 12;
   auto rectangle = [&] { return PolygonPanel({{0, 0}, {400, 0}, {400, 200}, {0, 200}}, seam); };
   auto circle = [&] {
-    Panel2D* p = Keep(NewPanel2D());
-    MakeShapeCurves(p, 1, 300, 0);
+    Panel2D* p = Keep(testsupport::CirclePanel(300));
     for (Curve* c = p->firstCurve; c; c = c->next)
       c->setOuterSeam(seam);
     return p;
@@ -574,8 +560,7 @@ TEST(SeamArray, ANegativeWidthIsReportedInDiagnosticsAndStillOffsetsInward) {
 }
 
 TEST_F(EnvelopeTest, TheEnvelopeArrayDropsRepeatsAndCanBeReversed) {
-  Panel2D* panel = Keep(NewPanel2D());
-  MakeShapeCurves(panel, 1, 200, 0);
+  Panel2D* panel = Keep(testsupport::CirclePanel(200));
   for (Curve* c = panel->firstCurve; c; c = c->next)
     c->setOuterSeam(10);
   UpdatePanelEnvelopes(panel, 0);

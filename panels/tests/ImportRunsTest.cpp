@@ -11,6 +11,7 @@
 #include "panels/Separate.h"
 #include "panels/tests/ImportTestUtil.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ void ExpectPoints(const Curve* c, const std::vector<Point2D>& expected, double t
 }
 
 Curve* Line(const std::vector<Point2D>& pts, int32_t contour = 0) {
-  Curve* c =
-      newCurvePtr(LineCurveType, 0, PenPlot, 0, static_cast<int32_t>(pts.size()), 1, 0, 0, nullptr);
-  for (const auto& p : pts)
-    AddPtToLineCurve(c->line, p, true);
-  c->startPoint = pts.front();
-  c->endPoint = pts.back();
-  c->contour = contour;
-  return c;
+  return testsupport::PointLine(pts, {.curved = 1, .contour = contour});
 }
 
 void AddSquare(double x, double y, double side, int32_t contour = 0) {
@@ -52,20 +46,17 @@ void AddSquare(double x, double y, double side, int32_t contour = 0) {
     AddImportCurve(Line({p, q}, contour));
 }
 
-// Keeps the preference record and the nest as they were.
+// Each case starts from the default preferences and no import work.
 class ImportRunsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
     DefaultPrefs();
     ResetImportWork();
   }
   void TearDown() override {
     ResetImportWork();
     KillPanelList(NestList);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
   }
-  uint8_t savedPrefs_[PrefRecSize];
 };
 
 TEST_F(ImportRunsTest, ThinningDropsPointsNearTheChord) {

@@ -97,7 +97,6 @@ void ExpectHarmlessReads(const std::vector<std::string>& inputs, bool& separate,
 class TextImportTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
     DefaultPrefs();
     KillPanelList(NestList);
     uitest::ResetModalDriver();
@@ -105,15 +104,12 @@ protected:
   void TearDown() override {
     KillPanelList(NestList);
     SetDebugOn(false);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
   }
   static std::string WriteInput(const std::string& name, const std::string& text) {
     std::string path = uitest::TestOutputDir() + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-
-  uint8_t savedPrefs_[PrefRecSize];
 };
 
 // A reader's settings at their defaults and its dialog routine unset for each test; both are

@@ -12,6 +12,7 @@
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Canvas.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ constexpr uint32_t Black = 0x000000;
 class NestDrawTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
     FabricWidth.set(1000);
     PanelGap.set(0);
     DisplayFlag.set(0);
@@ -41,8 +40,6 @@ protected:
   }
   void TearDown() override {
     KillPanelList(NestList);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
     NestView = ViewRec{};
     NestDrawingArea = {0, 0, 0, 0};
     NestBackgroundColour = Teal;
@@ -54,13 +51,9 @@ protected:
   }
 
   static Panel2D* Rect(double x, double y, double w, double h, int32_t colour) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    p->origin = {x, y};
+    Panel2D* p = testsupport::RectanglePanel(x, y, w, h);
     p->colour = colour;
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::AddToNest(p);
   }
 
   static IntPoint Screen(const Point2D& p) {
@@ -82,8 +75,6 @@ protected:
   }
 
   platform::Canvas canvas_{400, 300};
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 TEST_F(NestDrawTest, ViewScalesFollowTheFabricWidthAndTheMode) {

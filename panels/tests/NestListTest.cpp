@@ -15,6 +15,7 @@
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -23,16 +24,12 @@ constexpr double W = 1000;
 class NestListTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
     FabricWidth.set(W);
     PanelGap.set(0);
     NestList = nullptr;
   }
   void TearDown() override {
     KillPanelList(NestList);
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
     ClearDocStatus(NestDocStatus);
     NestChanged = false;
     NestBackgroundColour = 0x808000;
@@ -45,13 +42,9 @@ protected:
 
   // A w x h rectangle with its own (0, 0) at (x, y), in the nest, envelopes built.
   static Panel2D* Rect(double x, double y, double w, double h, int32_t group = 0) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    p->origin = {x, y};
+    Panel2D* p = testsupport::RectanglePanel(x, y, w, h);
     p->group = group;
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::AddToNest(p);
   }
 
   static std::vector<Panel2D*> Selected() {
@@ -60,9 +53,6 @@ protected:
       if (p->selected) out.push_back(p);
     return out;
   }
-
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
 };
 
 void ExpectBox(const RealRect& b, double x0, double y0, double x1, double y1) {
@@ -487,21 +477,7 @@ TEST_F(NestListTest, TheSelectionIsKeptOnTheFabricByItsLargestShiftAsOne) {
 
 TEST_F(NestListTest, PrefersFarEdgeByAStraightEdgeOrElseByTheEdgesWeights) {
   auto triangle = [](Point2D p0, Point2D p1, Point2D p2, double seam) {
-    Panel2D* p = NewPanel2D();
-    const Point2D pts[3] = {p0, p1, p2};
-    Curve* last = nullptr;
-    for (int i = 0; i < 3; ++i) {
-      Curve* side = NewStraightLineCurve(pts[i], pts[(i + 1) % 3]);
-      side->setOuterSeam(seam);
-      if (last)
-        InsertCurveAfter(side, last);
-      else
-        p->firstCurve = side;
-      last = side;
-    }
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::NestPolygon({p0, p1, p2}, false, {.outerSeam = seam});
   };
   // Straight unseamed edges along the fabric decide.
   EXPECT_FALSE(PrefersFarEdge(triangle({0, 0}, {100, 0}, {0, 100}, 0)));

@@ -24,12 +24,7 @@ protected:
     FabricWidth.set(1000);
     PanelsInPanels.set(0);
   }
-  void TearDown() override {
-    KillPanelList(NestList);
-    PanelGap.set(savedGap);
-    FabricWidth.set(savedWidth);
-    PanelsInPanels.set(savedInside);
-  }
+  void TearDown() override { KillPanelList(NestList); }
   // A panel of straight sides through the corners (panel coordinates), placed at origin and
   // appended to the nest.
   Panel2D* AddPanel(const Ring& corners, Point2D origin, int number, const char* name = nullptr,
@@ -56,9 +51,6 @@ protected:
   Panel2D* AddSquare(double size, Point2D origin, int number, const char* name = nullptr) {
     return AddPanel({{0, 0}, {size, 0}, {size, size}, {0, size}}, origin, number, name);
   }
-  double savedGap = PanelGap.get();
-  double savedWidth = FabricWidth.get();
-  uint8_t savedInside = PanelsInPanels.get();
 };
 
 TEST_F(OverlapTest, PanelsWhoseCompactionBoxesTouchDoNotOverlap) {

@@ -12,28 +12,23 @@
 #include "panels/tests/PanelFileBytes.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"
+#include "testing/FormControls.h"
 
 namespace {
 
 class PanelDialogsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric, FabricRec, FabricRecSize);
     savedTab = NewShapeTab;
     savedOnlyForNesting = RotateOnlyForNesting;
     KillPanelList(NestList);
   }
   void TearDown() override {
     KillPanelList(NestList);
-    std::memcpy(PrefRec, savedPrefs, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric, FabricRecSize);
     NewShapeTab = savedTab;
     RotateOnlyForNesting = savedOnlyForNesting;
   }
 
-  uint8_t savedPrefs[PrefRecSize];
-  uint8_t savedFabric[FabricRecSize];
   int savedTab = 0;
   bool savedOnlyForNesting = false;
 };
@@ -50,10 +45,7 @@ std::vector<Line> CutLines(const Panel2D* p) {
 }
 
 // Types into an edit as the user would, so that the binding reads it back.
-void Type(QLineEdit* edit, const char* text) {
-  edit->setText(text);
-  edit->setModified(true);
-}
+using testsupport::Type;
 
 template <class Form> std::function<void(platform::Form&)> On(std::function<void(Form&)> act) {
   return [act](platform::Form& f) {

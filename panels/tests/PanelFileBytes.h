@@ -11,54 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/Filing.h"
+#include "testing/FixtureBytes.h"
 
 namespace plt {
 
-using Bytes = std::vector<uint8_t>;
-
-// Little-endian fields as the format lays them out.
-struct Writer {
-  Bytes b;
-  Writer& u8(int v) {
-    b.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Writer& u16(int v) {
-    u8(v & 0xFF);
-    return u8((v >> 8) & 0xFF);
-  }
-  Writer& u32(int64_t v) {
-    for (int i = 0; i < 4; ++i)
-      u8(static_cast<int>((v >> (8 * i)) & 0xFF));
-    return *this;
-  }
-  Writer& real(double x) {
-    uint8_t r[6];
-    DoubleToReal48(x, r);
-    b.insert(b.end(), r, r + 6);
-    return *this;
-  }
-  Writer& point(double x, double y) { return real(x).real(y); }
-  Writer& zeros(size_t n) {
-    b.insert(b.end(), n, 0);
-    return *this;
-  }
-  Writer& chars(const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
-    return *this;
-  }
-  // A 256-byte string field.
-  Writer& str256(const std::string& s) {
-    u8(static_cast<int>(s.size())).chars(s);
-    return zeros(255 - s.size());
-  }
-  int32_t pos() const { return static_cast<int32_t>(b.size()); }
-  void patch32(size_t at, int64_t v) {
-    for (int i = 0; i < 4; ++i)
-      b[at + i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-  }
-};
+using Bytes = testsupport::Bytes;
+using Writer = testsupport::ByteWriter;
 
 // The fields of a panel record's first 81 (text panels 131) bytes.
 struct PanelFieldBytes {

@@ -17,6 +17,7 @@
 #include "panels/tests/PanelFileBytes.h"
 #include "platform/Errors.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/PanelBuilders.h"
 
 using plt::Bytes;
 using plt::CurveHeadBytes;
@@ -32,14 +33,12 @@ protected:
     NestComment.clear();
     ClearDocStatus(NestDocStatus);
     NestFileName.set("");
-    savedFabricWidth = FabricWidth.get();
   }
   void TearDown() override {
     KillPanelList(NestList);
     NestComment.clear();
     ClearDocStatus(NestDocStatus);
     NestFileName.set("");
-    FabricWidth.set(savedFabricWidth);
     FileError = 0;
     FileReading = true;
   }
@@ -58,15 +57,9 @@ protected:
   }
 
   plt::TempDir dir;
-  double savedFabricWidth = 0;
 };
 
-int CountPanels() {
-  int n = 0;
-  for (Panel2D* p = NestList; p; p = p->next)
-    ++n;
-  return n;
-}
+using testsupport::CountPanels;
 
 std::vector<Curve*> CurvesOf(const Panel2D* p) {
   std::vector<Curve*> out;

@@ -1,11 +1,13 @@
 // The main of every test executable: Qt on the offscreen platform, the modal driver in
-// place, a fixed screen, so that forms can be opened and answered without a display.
+// place, a fixed screen, so that forms can be opened and answered without a display; the
+// program-wide records registered with the guard are put back after every test.
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/testing/GlobalGuard.h"
 #include "platform/testing/ModalDriver.h"
 
 namespace {
@@ -13,6 +15,7 @@ bool unusedAnswers = false;
 
 class DriverReset : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
+    uitest::SnapshotGlobalRecords();
     uitest::ResetModalDriver();
     platform::SetWorkAreaForTest({0, 0, 1600, 1000});
     platform::SetMousePosForTest({800, 500});
@@ -24,6 +27,7 @@ class DriverReset : public ::testing::EmptyTestEventListener {
       unusedAnswers = true;
     }
     platform::SetIdleHandler({});
+    uitest::RestoreGlobalRecords();
   }
 };
 } // namespace

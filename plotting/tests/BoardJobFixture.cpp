@@ -16,6 +16,7 @@
 #include "panels/NestDraw.h"
 #include "plotting/PlotList.h"
 #include "plotting/PlotStart.h"
+#include "testing/FixtureBytes.h"
 
 namespace boardjob {
 namespace {
@@ -50,12 +51,7 @@ void AddJobPanel() {
   UpdatePanelEnvelopes(panel, 0);
 }
 
-// The words the PlexoCan board keeps a calibration value in.
-std::vector<uint16_t> CanLongWords(double v) {
-  long long m = std::llround(std::fabs(v) * 1e11);
-  return {static_cast<uint16_t>(m & 0xFFFF), static_cast<uint16_t>((m >> 16) & 0xFFFF),
-          static_cast<uint16_t>(((m >> 32) & 0x7FFF) | (v < 0 ? 0x8000 : 0))};
-}
+using testsupport::CanLongWords;
 
 double TraceLength(const DrawnSegment& s) {
   double length = 0;

@@ -16,8 +16,6 @@ namespace {
 class KorvidTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(prefs.data(), PrefRec, PrefRecSize);
-    std::memcpy(fabric.data(), FabricRec, FabricRecSize);
     for (int f = 1; f < KorvidFamilyCount; ++f)
       saved[f] = SetKorvidDevice(static_cast<KorvidFamily>(f), &KorvidRecorderDevice());
     KorvidRecording().clear();
@@ -27,8 +25,6 @@ protected:
   void TearDown() override {
     for (int f = 1; f < KorvidFamilyCount; ++f)
       SetKorvidDevice(static_cast<KorvidFamily>(f), saved[f]);
-    std::memcpy(PrefRec, prefs.data(), PrefRecSize);
-    std::memcpy(FabricRec, fabric.data(), FabricRecSize);
     SetJobStateWord(0);
   }
   std::string Take() {
@@ -36,8 +32,6 @@ protected:
     KorvidRecording().clear();
     return s;
   }
-  std::array<uint8_t, PrefRecSize> prefs{};
-  std::array<uint8_t, FabricRecSize> fabric{};
   std::array<const KorvidDevice*, KorvidFamilyCount> saved{};
 };
 

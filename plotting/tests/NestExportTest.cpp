@@ -17,6 +17,7 @@
 #include "plotting/PlotJob.h"
 #include "plotting/PlotStart.h"
 #include "plotting/PlotterInfo.h"
+#include "testing/PanelBuilders.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -50,24 +51,11 @@ protected:
   }
   // A rectangle of straight outline sides with a seam, placed at `origin`.
   Panel2D* AddRectangle(double w, double h, Point2D origin, int number, double seam) {
-    Panel2D* panel = NewPanel2D();
+    Panel2D* panel =
+        testsupport::PolygonPanel({{0, 0}, {w, 0}, {w, h}, {0, h}}, {.outerSeam = seam});
     panel->origin = origin;
     panel->panelNumber = static_cast<uint16_t>(number);
-    std::vector<Point2D> c{{0, 0}, {w, 0}, {w, h}, {0, h}};
-    Curve* last = nullptr;
-    for (size_t i = 0; i < c.size(); ++i) {
-      Curve* side = NewStraightLineCurve(c[i], c[(i + 1) % c.size()]);
-      side->isOutline = 1;
-      side->setOuterSeam(seam);
-      if (last)
-        InsertCurveAfter(side, last);
-      else
-        panel->firstCurve = side;
-      last = side;
-    }
-    AddPanelToList(panel, false);
-    UpdatePanelEnvelopes(panel, 0);
-    return panel;
+    return testsupport::AddToNest(panel);
   }
   // Two panels, 25.4 to 787.4 mm along and 25.4 to 406.4 across, plotted to a machine of
   // this type as "Plot" starts a job, without the plot dialog.

@@ -17,7 +17,7 @@
 #include "plotting/PlotDialog.h"
 #include "plotting/PlotJob.h"
 #include "plotting/SpeedDialog.h"
-#include "plotting/tests/FormControls.h"
+#include "testing/FormControls.h"
 
 using platform::Form;
 
@@ -57,9 +57,9 @@ protected:
   uint8_t back = 0, selectedOnly = 0;
 };
 
-using plottest::Child;
-using plottest::Click;
-using plottest::Type;
+using testsupport::Child;
+using testsupport::Click;
+using testsupport::Type;
 
 TEST_F(PlotDialogTest, FramesFromAndToGiveTheirBoundaries) {
   uitest::Answer([](Form& f) {

@@ -18,8 +18,6 @@
 class PlotFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(prefs.data(), PrefRec, PrefRecSize);
-    std::memcpy(fabric.data(), FabricRec, FabricRecSize);
     for (int f = 1; f < KorvidFamilyCount; ++f)
       saved[f] = SetKorvidDevice(static_cast<KorvidFamily>(f), &KorvidRecorderDevice());
     KorvidRecording().clear();
@@ -49,8 +47,6 @@ protected:
     CurrentPlotList = nullptr;
     for (int f = 1; f < KorvidFamilyCount; ++f)
       SetKorvidDevice(static_cast<KorvidFamily>(f), saved[f]);
-    std::memcpy(PrefRec, prefs.data(), PrefRecSize);
-    std::memcpy(FabricRec, fabric.data(), FabricRecSize);
     SetJobStateWord(0);
     TakePlotEcho();
   }
@@ -70,8 +66,6 @@ protected:
     }
     return out;
   }
-  std::array<uint8_t, PrefRecSize> prefs{};
-  std::array<uint8_t, FabricRecSize> fabric{};
   std::array<const KorvidDevice*, KorvidFamilyCount> saved{};
 };
 

@@ -8,30 +8,15 @@
 #include "core/Panel2D.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotJob.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
 // A rectangle panel in sheet millimetres: its envelope the four sides.
 Panel2D* RectPanel(double x0, double x1, double y0, double y1, int number) {
-  Panel2D* p = NewPanel2D();
+  Panel2D* p = testsupport::EnvelopePanel({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
   p->panelNumber = static_cast<uint16_t>(number);
   p->box = {x0, y0, x1, y1};
-  const Point2D c[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-  Curve* prev = nullptr;
-  for (int i = 0; i < 4; ++i) {
-    Curve* s = NewStraightLineCurve(c[i], c[i + 1]);
-    s->isOutline = 1;
-    // Envelopes hold sheet points as they stand.
-    s->line.points[0] = c[i];
-    s->line.points[1] = c[i + 1];
-    if (prev) {
-      prev->next = s;
-      s->prev = prev;
-    } else {
-      p->envelopeList = s;
-    }
-    prev = s;
-  }
   return p;
 }
 
@@ -39,7 +24,6 @@ class PlotJobTest : public PlotFixture {
 protected:
   void SetUp() override {
     PlotFixture::SetUp();
-    keptNest = NestList;
     NestList = nullptr;
     FabricWidth.set(1000);
     TableWidth.set(2000);
@@ -65,7 +49,6 @@ protected:
   }
   void TearDown() override {
     KillPanelList(NestList);
-    NestList = keptNest;
     RunPlotDialogHook = nullptr;
     PlotFixture::TearDown();
   }
@@ -75,7 +58,6 @@ protected:
       tail = &(*tail)->next;
     *tail = p;
   }
-  Panel2D* keptNest = nullptr;
 };
 
 TEST_F(PlotJobTest, FrameCounts) {

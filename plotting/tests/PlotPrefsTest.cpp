@@ -10,7 +10,7 @@
 #include "core/PrefData.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/PlotPrefs.h"
-#include "plotting/tests/FormControls.h"
+#include "testing/FormControls.h"
 
 using platform::Form;
 
@@ -35,9 +35,9 @@ protected:
   }
 };
 
-using plottest::Child;
-using plottest::Click;
-using plottest::Type;
+using testsupport::Child;
+using testsupport::Click;
+using testsupport::Type;
 
 TEST_F(PlotPrefsTest, CurrentReduceIsOfferedOnlyOnItsMachine) {
   for (int type : {12, 13}) {

@@ -19,32 +19,19 @@
 #include "plotting/PlotJob.h"
 #include "plotting/PlotStart.h"
 #include "plotting/TestPlots.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
 // A square panel made as the nest makes one: its sides, then its envelope.
 void AddSquare(double x0, double y0, double side) {
-  const Point2D c[] = {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
-  Panel2D* panel = NewPanel2D();
-  Curve* last = nullptr;
-  for (int i = 0; i < 4; ++i) {
-    Curve* s = NewStraightLineCurve(c[i], c[(i + 1) % 4]);
-    s->isOutline = 1;
-    if (last)
-      InsertCurveAfter(s, last);
-    else
-      panel->firstCurve = s;
-    last = s;
-  }
-  AddPanelToList(panel, false);
-  UpdatePanelEnvelopes(panel, 0);
+  testsupport::NestPolygon({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}});
 }
 
 class PlotStartTest : public PlotFixture {
 protected:
   void SetUp() override {
     PlotFixture::SetUp();
-    keptNest = NestList;
     keptView = NestView;
     NestList = nullptr;
     FabricWidth.set(1000);
@@ -77,7 +64,6 @@ protected:
   }
   void TearDown() override {
     KillPanelList(NestList);
-    NestList = keptNest;
     NestView = keptView;
     RunPlotWindowHook = nullptr;
     PlotFixture::TearDown();
@@ -96,7 +82,6 @@ protected:
   }
   platform::Canvas canvas;
   std::string finishText;
-  Panel2D* keptNest = nullptr;
   ViewRec keptView;
 };
 

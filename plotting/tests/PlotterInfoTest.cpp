@@ -10,6 +10,7 @@
 #include "core/PrefData.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/PlotterInfo.h"
+#include "testing/FormControls.h"
 
 using platform::Form;
 
@@ -28,19 +29,10 @@ protected:
     AamaOutput.set(0);
     SetDebugOn(false);
   }
-  void TearDown() override { SetDebugOn(false); }
 };
 
-template <class T> T* Child(Form& f, const char* name) {
-  T* w = f.findChild<T*>(name);
-  EXPECT_NE(nullptr, w) << name;
-  return w;
-}
-void Type(Form& f, const char* name, const char* text) {
-  QLineEdit* e = Child<QLineEdit>(f, name);
-  e->setText(text);
-  e->setModified(true);
-}
+using testsupport::Child;
+using testsupport::Type;
 
 TEST_F(PlotterInfoTest, ShowsWhatEachMachineTypeUses) {
   struct Case {

@@ -18,6 +18,7 @@
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotList.h"
 #include "plotting/RedoPlot.h"
+#include "testing/FormControls.h"
 
 using platform::Form;
 
@@ -68,11 +69,7 @@ protected:
   }
 };
 
-template <class T> T* Child(Form& f, const char* name) {
-  T* w = f.findChild<T*>(name);
-  EXPECT_NE(nullptr, w) << name;
-  return w;
-}
+using testsupport::Child;
 
 TEST_F(RedoPlotTest, SteppingRunsBetweenTheFirstAndTheStop) {
   RedoState s{7, 7, 0, 0};

@@ -24,7 +24,8 @@
 #include "panels/Envelopes.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/SpeedDialog.h"
-#include "plotting/tests/FormControls.h"
+#include "testing/FormControls.h"
+#include "testing/PanelBuilders.h"
 
 using platform::Form;
 
@@ -67,9 +68,9 @@ protected:
   std::filesystem::path dir;
 };
 
-using plottest::Child;
-using plottest::Click;
-using plottest::Type;
+using testsupport::Child;
+using testsupport::Click;
+using testsupport::Type;
 // The focus leaves the field, as a click on a button takes it: the entry is read.
 void LeaveField(Form& f, const char* name) {
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -342,20 +343,7 @@ TEST_F(SpeedDialogTest, NestPlotOptionsAskAboutWidthAndGap) {
   FabricFileName.set((dir / "CANVAS.PST").string());
   ASSERT_TRUE(ReadWriteFabricFile(false));
   KillPanelList(NestList);
-  Panel2D* panel = NewPanel2D();
-  const Point2D corners[] = {{0, 0}, {300, 0}, {300, 200}, {0, 200}};
-  Curve* last = nullptr;
-  for (int i = 0; i < 4; ++i) {
-    Curve* side = NewStraightLineCurve(corners[i], corners[(i + 1) % 4]);
-    side->isOutline = 1;
-    if (last)
-      InsertCurveAfter(side, last);
-    else
-      panel->firstCurve = side;
-    last = side;
-  }
-  AddPanelToList(panel, false);
-  UpdatePanelEnvelopes(panel, 0);
+  testsupport::NestPolygon({{0, 0}, {300, 0}, {300, 200}, {0, 200}});
   const std::string wide = std::filesystem::absolute(dir / "WIDE.PST").string();
   uitest::Answer([](Form& f) {
     Click(f, "Open");

@@ -10,6 +10,7 @@
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotterInfo.h"
 #include "plotting/StrokeFont.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -123,24 +124,11 @@ TEST_F(StrokeFontTest, DxfLineTextWritesLines) {
 // A 200 mm square envelope, anticlockwise from the origin; its second side has the widest
 // seam, so it carries the label.
 Panel2D* SquareEnvelope(double side = 200) {
-  Panel2D* p = NewPanel2D();
+  Panel2D* p = testsupport::EnvelopePanel({{0, 0}, {side, 0}, {side, side}, {0, side}});
   p->panelNumber = 1;
-  const Point2D c[] = {{0, 0}, {side, 0}, {side, side}, {0, side}, {0, 0}};
-  Curve* prev = nullptr;
-  for (int i = 0; i < 4; ++i) {
-    Curve* s = NewStraightLineCurve(c[i], c[i + 1]);
-    s->isOutline = 1;
+  int i = 0;
+  for (Curve* s = p->envelopeList; s; s = s->next, ++i)
     s->setOuterSeam(i == 1 ? 30 : 20);
-    s->line.points[0] = c[i];
-    s->line.points[1] = c[i + 1];
-    if (prev) {
-      prev->next = s;
-      s->prev = prev;
-    } else {
-      p->envelopeList = s;
-    }
-    prev = s;
-  }
   return p;
 }
 

@@ -5,38 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/Filing.h"
+#include "testing/FixtureBytes.h"
 
 namespace sailfile {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = testsupport::Bytes;
 
-struct Writer {
-  Bytes b;
-  Writer& u8(int v) {
-    b.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Writer& u16(int v) {
-    u8(v & 0xFF);
-    return u8((v >> 8) & 0xFF);
-  }
-  Writer& real(double x) {
-    uint8_t r[6];
-    DoubleToReal48(x, r);
-    b.insert(b.end(), r, r + 6);
-    return *this;
-  }
-  Writer& point(double x, double y) { return real(x).real(y); }
-  Writer& zeros(size_t n) {
-    b.insert(b.end(), n, 0);
-    return *this;
-  }
-  Writer& str256(const std::string& s) {
-    u8(static_cast<int>(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
-    return zeros(255 - s.size());
-  }
+struct Writer : testsupport::FieldWriter<Writer> {
   // A mould curve: count, spares, shelf slope, the points evenly spread with one value.
   Writer& curve(int n, double y, double shelfSlope = 0) {
     u16(n).zeros(4).zeros(12).real(shelfSlope);

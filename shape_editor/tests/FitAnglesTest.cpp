@@ -7,6 +7,7 @@
 #include "shape_editor/FitGroup.h"
 #include "shape_editor/fitAngleForms.h"
 #include "shape_editor/tests/ShapeFixture.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -95,15 +96,7 @@ TEST_F(AngleTest, TheDirectionDialogTurnsAFreeLine) {
 // ---- The grouping dialog
 
 Curve* LineOf(Panel2D* p, std::vector<Point2D> pts, int32_t contour) {
-  Curve* c =
-      newCurvePtr(LineCurveType, 0, PenPlot, 0, static_cast<int32_t>(pts.size()), 0, 0, 0, nullptr);
-  c->next = c->prev = nullptr;
-  c->line.count = static_cast<int32_t>(pts.size());
-  std::copy(pts.begin(), pts.end(), c->line.points);
-  GlobalToLocalArray(c);
-  c->contour = contour;
-  InsertCurveAfter(c, findLastCurve(p->firstCurve));
-  return c;
+  return testsupport::AppendCurve(p, testsupport::ChordLine(pts, {.contour = contour}));
 }
 
 TEST_F(AngleTest, IncreaseAndDecreaseMovePointsBetweenCurves) {

@@ -14,6 +14,7 @@
 #include "shape_editor/FitTools.h"
 #include "shape_editor/fitDialogs.h"
 #include "shape_editor/tests/ShapeFixture.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -44,20 +45,7 @@ double SignedArea(Panel2D* p, bool outline, int32_t contour = 0) {
 }
 
 Panel2D* Triangle() {
-  Panel2D* p = NewPanel2D();
-  Curve* a = NewStraightLineCurve({0, 0}, {100, 0});
-  Curve* b = NewStraightLineCurve({100, 0}, {0, 80});
-  Curve* c = NewStraightLineCurve({0, 80}, {0, 0});
-  p->firstCurve = a;
-  InsertCurveAfter(b, a);
-  InsertCurveAfter(c, b);
-  for (Curve* k : {a, b, c}) {
-    k->isOutline = 1;
-    k->penStyle = PenCut;
-  }
-  AddPanelToList(p, false);
-  UpdatePanelEnvelopes(p, 0);
-  return p;
+  return testsupport::NestPolygon({{0, 0}, {100, 0}, {0, 80}}, false, {.pen = PenCut});
 }
 
 TEST_F(CommandTest, DeletingSidesRefusesATriangleAndJoinsASquare) {

@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "nesting/tests/NestOracle.h"
 #include "shape_editor/tests/ShapeFixture.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ RealRect Box(const std::vector<Point2D>& p) {
 }
 
 Panel2D* Outline(const std::vector<Point2D>& pts, uint16_t number) {
-  Panel2D* p = NewPanel2D();
-  Curve* last = nullptr;
-  for (size_t i = 0; i < pts.size(); ++i) {
-    Curve* c = NewStraightLineCurve(pts[i], pts[(i + 1) % pts.size()]);
-    c->isOutline = 1;
-    c->penStyle = PenCut;
-    if (last)
-      InsertCurveAfter(c, last);
-    else
-      p->firstCurve = c;
-    last = c;
-  }
+  Panel2D* p = testsupport::PolygonPanel(pts, {.pen = PenCut});
   p->panelNumber = number;
   AddPanelToList(p, false);
   return p;

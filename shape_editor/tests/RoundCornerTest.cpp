@@ -7,6 +7,7 @@
 #include "core/Spline.h"
 #include "shape_editor/fitForm.h"
 #include "shape_editor/tests/ShapeFixture.h"
+#include "testing/PanelBuilders.h"
 
 namespace {
 
@@ -178,10 +179,8 @@ TEST_F(CornerTest, MeasuresFoundBySearch) {
 TEST_F(CornerTest, ArcSidesKeepTheirRadius) {
   // A round panel: four quarter circles of radius 100; the corner between two of them is
   // smooth, so give one side a kink first by moving the joint out.
-  Panel2D* p = NewPanel2D();
-  MakeShapeCurves(p, 1, 100, 0);
-  for (Curve* c = p->firstCurve; c; c = c->next)
-    c->contour = 1;
+  Panel2D* p = testsupport::CirclePanel(100);
+  testsupport::SetContour(p, 1);
   AddPanelToList(p, false);
   Curve* a = p->firstCurve;
   Curve* b = a->next;

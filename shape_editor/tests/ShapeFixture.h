@@ -17,12 +17,11 @@
 #include "shape_editor/FitEdit.h"
 #include "shape_editor/FitShap2.h"
 #include "shape_editor/fit.h"
+#include "testing/PanelBuilders.h"
 
 class ShapeFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::memcpy(savedPrefs_, PrefRec, PrefRecSize);
-    std::memcpy(savedFabric_, FabricRec, FabricRecSize);
     DefaultPrefs();
     FabricWidth.set(1000);
     NestList = nullptr;
@@ -43,23 +42,16 @@ protected:
     ShapeEditorEvents = savedHooks_;
     ShapeEditor.canvas = savedCanvas_;
     ShapeEditor.drawRect = savedRect_;
-    std::memcpy(PrefRec, savedPrefs_, PrefRecSize);
-    std::memcpy(FabricRec, savedFabric_, FabricRecSize);
     EXPECT_EQ(uitest::PendingAnswers(), 0u);
   }
 
 public:
   // A w x h rectangle panel at (x, y) on the fabric, its sides one contour.
   static Panel2D* Rect(double x, double y, double w, double h, uint16_t number = 1) {
-    Panel2D* p = NewPanel2D();
-    MakeShapeCurves(p, 0, w, h);
-    for (Curve* c = p->firstCurve; c; c = c->next)
-      c->contour = 1;
-    p->origin = {x, y};
+    Panel2D* p = testsupport::RectanglePanel(x, y, w, h);
+    testsupport::SetContour(p, 1);
     p->panelNumber = number;
-    AddPanelToList(p, false);
-    UpdatePanelEnvelopes(p, 0);
-    return p;
+    return testsupport::AddToNest(p);
   }
   // An internal straight curve of its own contour at the end of the panel's list.
   static Curve* AddInternal(Panel2D* p, Point2D a, Point2D b, uint8_t pen, int32_t contour) {
@@ -87,8 +79,6 @@ protected:
   platform::Canvas canvas{400, 300};
 
 private:
-  uint8_t savedPrefs_[PrefRecSize];
-  uint8_t savedFabric_[FabricRecSize];
   ShapeEditorHooks savedHooks_;
   platform::Canvas* savedCanvas_ = nullptr;
   IntRect savedRect_;

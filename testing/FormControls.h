@@ -1,0 +1,29 @@
+#pragma once
+// A form's controls found by name, typed into and clicked as the user does, for the tests
+// that answer a form through the modal driver. A control that is not there fails the test.
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include "platform/ui/Form.h"
+
+namespace testsupport {
+
+template <class T> T* Child(platform::Form& f, const char* name) {
+  T* w = f.findChild<T*>(name);
+  EXPECT_NE(nullptr, w) << name;
+  return w;
+}
+// Typed text leaves the edit modified, as the form's exit checks expect of the user's typing.
+inline void Type(QLineEdit* edit, const char* text) {
+  edit->setText(text);
+  edit->setModified(true);
+}
+inline void Type(platform::Form& f, const char* name, const char* text) {
+  Type(Child<QLineEdit>(f, name), text);
+}
+inline void Click(platform::Form& f, const char* name) {
+  Child<QAbstractButton>(f, name)->click();
+}
+
+} // namespace testsupport
