@@ -1,4 +1,5 @@
 #include "nesting/tests/NestWindowFixture.h"
+#include "platform/testing/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -153,9 +154,7 @@ protected:
 
 TEST_F(NestDocumentsTest, OpenedNestIsSavedBackByteIdenticalAndTheCaptionFollowsTheFile) {
   const std::string sample = Path("MAINSAIL.PLT");
-  fs::copy_file(fs::path(__FILE__).parent_path().parent_path().parent_path() / "samples" /
-                    "mainsail-nest.PLT",
-                sample);
+  fs::copy_file(platform::testing::SourcePath("samples/mainsail-nest.PLT"), sample);
   struct Case {
     std::string path;
     bool savedHere; // written by this program: the sample's generator left the boxes empty

@@ -17,13 +17,14 @@
 #include "panels/DXFRead.h"
 #include "panels/tests/DXFTestUtil.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/SourceTree.h"
 
 using namespace dxftest;
 
 namespace {
 
 // Beside this file, wherever the tree is built.
-const std::string DataDir = (std::filesystem::path(__FILE__).parent_path() / "data").string() + "/";
+const std::string DataDir = platform::testing::SourcePath("panels/tests/data/");
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -20,6 +20,7 @@
 #include "panels/RWPanel.h"
 #include "panels/Separate.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/SourceTree.h"
 #include "platform/ui/Form.h"
 
 inline std::vector<Panel2D*> Panels() {
@@ -37,7 +38,7 @@ inline std::vector<Curve*> Curves(const Panel2D* p) {
 }
 
 inline std::string DataPath(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+  return platform::testing::SourcePath("panels/tests/data/" + name);
 }
 
 inline std::string ReadFile(const std::string& path) {

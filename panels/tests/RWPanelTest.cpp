@@ -17,6 +17,7 @@
 #include "panels/tests/PanelFileBytes.h"
 #include "platform/Errors.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/SourceTree.h"
 #include "testing/PanelBuilders.h"
 
 using plt::Bytes;
@@ -725,8 +726,7 @@ TEST_F(RWPanelTest, DispatchByExtension) {
 }
 
 TEST_F(RWPanelTest, ImportReplacesTheNestWithANewUntitledDocument) {
-  const std::string dxf =
-      (std::filesystem::path(__FILE__).parent_path() / "data/r12_crlf.dxf").string();
+  const std::string dxf = platform::testing::SourcePath("panels/tests/data/r12_crlf.dxf");
   ASSERT_NE(nullptr, FindImporter(".DXF"));
   NestList = NewPanel2D();
   NestComment = "the open nest";
@@ -971,10 +971,7 @@ void BuildMainsailNest() {
 // The sample a new user opens is what this generator writes; LOFT_WRITE_SAMPLES=1 writes it
 // afresh into samples/.
 TEST_F(RWPanelTest, SampleNestIsWhatTheGeneratorWrites) {
-  const std::string sample =
-      (std::filesystem::path(__FILE__).parent_path() / "../../samples/mainsail-nest.PLT")
-          .lexically_normal()
-          .string();
+  const std::string sample = platform::testing::SourcePath("samples/mainsail-nest.PLT");
   BuildMainsailNest();
   Bytes generated = WriteNest();
   const char* write = std::getenv("LOFT_WRITE_SAMPLES");

@@ -16,6 +16,7 @@
 #include "core/maths.h"
 #include "machine/LegacyUart.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/SourceTree.h"
 #include "plotting/WriterPort.h"
 
 class WriterTest : public ::testing::Test {
@@ -97,7 +98,7 @@ inline std::string RunCommand(const std::string& command, int& status) {
   return out;
 }
 
-inline const std::string TestsDir = std::filesystem::path(__FILE__).parent_path().string() + "/";
+inline const std::string TestsDir = platform::testing::SourcePath("plotting/tests/");
 
 // The G-code program decoded by the npm reader gcode-toolpath: one line a motion, "L ax ay
 // bx by" for a line, "A"/"C" (anticlockwise/clockwise) "ax ay bx by cx cy" for an arc.
