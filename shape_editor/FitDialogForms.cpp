@@ -1,4 +1,4 @@
-#include "shape_editor/fitDialogs.h"
+#include "shape_editor/FitDialogForms.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
