@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PrefMachine.h"
 #include "platform/ui/Form.h"
 
 class THardwareDia : public platform::Form {

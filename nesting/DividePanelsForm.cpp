@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefNesting.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "nesting/ClothDivisionV2.h"

@@ -18,7 +18,8 @@
 #include <functional>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefNesting.h"
 #include "core/UnitEditsForms.h"
 #include "nesting/FabricStart.h"
 #include "platform/ui/Form.h"

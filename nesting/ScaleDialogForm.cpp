@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
 #include "nesting/ScaleDialog.h"
 #include "panels/NestList.h"

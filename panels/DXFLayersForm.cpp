@@ -17,7 +17,8 @@
 #include <QWheelEvent>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefImport.h"
 #include "core/View.h"
 #include "panels/DXFLayers.h"
 #include "platform/ui/Canvas.h"

@@ -13,7 +13,10 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "platform/ui/Form.h"

@@ -16,6 +16,8 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
 #include "core/UnitEditsForms.h"
 #include "machine/Hardware.h"
 #include "platform/ui/Form.h"

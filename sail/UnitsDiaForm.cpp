@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "platform/ui/Form.h"
 #include "sail/UnitsDia.h"
 

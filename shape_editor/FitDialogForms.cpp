@@ -9,7 +9,8 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefShapeEditor.h"
 #include "core/UnitEditsForms.h"
 #include "platform/ui/Ui.h"
 #include "shape_editor/FitAdd.h"
