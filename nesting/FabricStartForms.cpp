@@ -113,6 +113,7 @@ struct StartControls {
   }
 };
 
+// The "Fabric Start" dialog: where on the table the fabric starts.
 class TFabricStart : public platform::Form {
 public:
   TFabricStart() {
@@ -173,6 +174,7 @@ protected:
   }
 };
 
+// The "Fabric" dialog: the fabric start and the fabric's flaws.
 class TFabricStart2 : public platform::Form {
 public:
   TFabricStart2() {

@@ -27,6 +27,7 @@ constexpr double MaxEntry = 100000000;
 constexpr int16_t PlainNumberUnit = 8;
 constexpr int16_t AreaDecimals = 3;
 
+// The nest's "scale" dialog.
 class Tscaledia : public platform::Form {
 public:
   Tscaledia() {

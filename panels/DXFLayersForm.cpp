@@ -58,6 +58,7 @@ IntPoint PointOf(const QPoint& p) {
   return IntPoint{p.x(), p.y()};
 }
 
+// The DXF layer preview: the drawing by layer, where the layers to read and to cut are chosen.
 class TlayerDXFPreviewDia : public platform::Form {
 public:
   TlayerDXFPreviewDia() {

@@ -46,6 +46,7 @@ bool AnyPanelSelected() {
 // The "All" choice is kept from one run to the next.
 bool allChosen = true;
 
+// The plot dialog a nest job shows before it runs.
 class TPlotFrom2 : public platform::Form {
 public:
   TPlotFrom2() {

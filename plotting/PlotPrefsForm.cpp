@@ -31,6 +31,7 @@ namespace {
 constexpr double MaxOutwardDistance = 500;
 constexpr double MaxCheckLength = 1000000;
 
+// The "plotting preferences" dialog.
 class Tplotpref : public platform::Form {
 public:
   Tplotpref() {

@@ -24,6 +24,7 @@
 
 namespace {
 
+// The plot window, up while a job runs, with its Stop button.
 class TplotDisplay : public platform::Form {
 public:
   TplotDisplay() {

@@ -66,6 +66,7 @@ struct NumberField {
   std::function<void(double&, double&)> range; // (max, min) now
 };
 
+// The nesting window's plot options dialog, a page per tool.
 class TspeedDia2 : public platform::Form {
 public:
   TspeedDia2() {
@@ -475,6 +476,7 @@ bool EditPlotOptionsAt(int x, int y) {
   return ok;
 }
 
+// The nesting window's "Preferences": internal curves and rename after duplicate.
 class TWinPref : public platform::Form {
 public:
   TWinPref() {

@@ -11,6 +11,7 @@
 
 namespace {
 
+// The "Units" dialog: the display unit and its decimals.
 class TUnitsDia : public platform::Form {
 public:
   TUnitsDia() {
