@@ -31,10 +31,9 @@
 #include <vector>
 
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefNesting.h"
 #include "nesting/AutoCompact.h"
 #include "nesting/AutoNestFreeSpace.h"
-#include "nesting/AutoNestSettings.h"
 #include "nesting/AutoNestSlide.h"
 #include "nesting/tests/NestOracle.h"
 #include "panels/Envelopes.h"

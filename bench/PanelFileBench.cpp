@@ -16,7 +16,6 @@
 #include "core/Curves.h"
 #include "core/Filing.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
 #include "panels/RWPanel.h"
 
 namespace {

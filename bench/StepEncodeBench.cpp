@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"
 #include "machine/PicMotion.h"

@@ -12,6 +12,8 @@
 std::string MemoText(const QPlainTextEdit* memo);
 void SetMemoText(QPlainTextEdit* memo, const std::string& text);
 
+// The "Comments" window beside an open dialog: the selected file's comment, written back in place
+// when edited.
 class TOpenMem : public platform::Form {
 public:
   TOpenMem();
@@ -34,6 +36,7 @@ protected:
   void showEvent(QShowEvent* event) override;
 };
 
+// The "Comments" window beside a save dialog: the comment the saved file will hold.
 class TSaveMemo : public platform::Form {
 public:
   TSaveMemo();

@@ -21,7 +21,6 @@
 #include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
-#include "core/PrefData.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
-#include "core/PrefData.h"
+#include "core/PrefRecord.h"
 
 namespace {
 

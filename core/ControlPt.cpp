@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "platform/ui/Canvas.h"
 
 PointArrayHeader* EditedProfile = nullptr;

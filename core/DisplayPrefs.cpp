@@ -8,6 +8,10 @@
 
 #include "core/FabricData.h"
 #include "core/Messages.h"
+#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 
 bool CuttingProgram = false;
 LightAngles ViewLightAngles;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PrefData.h"
+#include "core/PrefRecord.h"
 #include "platform/ui/Ui.h"
 
 // The cutting program sets this at start; the options that only the design programs have

@@ -13,6 +13,8 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
+#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "platform/ui/Text.h"
 
 using platform::mrCancel;

@@ -53,6 +53,8 @@ public:
   bool Execute();
 };
 
+// The colour and window preferences dialog ("Preferences"): colours, fonts, hints, window
+// placement, the fixed data folder.
 class TColorPrefDia : public platform::Form {
 public:
   TColorPrefDia();
@@ -101,6 +103,7 @@ private:
   void ChooseColour(ColourPanel* panel, uint32_t& copy);
 };
 
+// The 3-D view's settings window: light, transparency, model and background colours.
 class TViewPrefDia : public platform::Form {
 public:
   TViewPrefDia();
@@ -125,6 +128,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 };
 
+// The check report ("check preferences"): the settings that look wrong for the job, listed.
 class TCheckPrefD : public platform::Form {
 public:
   TCheckPrefD();

@@ -7,6 +7,9 @@
 #include <numbers>
 
 #include "core/Messages.h"
+#include "core/PrefData.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
 #include "platform/files/RtlFile.h"
 
 uint8_t FabricRec[FabricRecSize];

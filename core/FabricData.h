@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PrefData.h"
+#include "core/PrefRecord.h"
 
 constexpr int FabricRecSize = 1992;
 // Files written before the straight blade existed end here; shorter ones are refused.

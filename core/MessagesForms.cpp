@@ -8,7 +8,8 @@
 #include <algorithm>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
 #include "core/UnitEditsForms.h"
 #include "platform/clock/Clock.h"
 

@@ -42,6 +42,7 @@ public:
   std::string message;
 };
 
+// The text entry window behind AskString.
 class TGetString : public platform::Form {
 public:
   TGetString();
@@ -54,6 +55,7 @@ public:
   std::string helpText;
 };
 
+// The number entry window behind AskReal.
 class TGetReal : public platform::Form {
 public:
   TGetReal();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/Filing.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "core/Units.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Text.h"

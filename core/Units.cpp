@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "core/View.h"
 #include "design/Splash.h"
 #include "design/SplashForms.h"

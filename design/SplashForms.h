@@ -6,6 +6,7 @@
 
 #include "platform/ui/Form.h"
 
+// The start-up splash window.
 class TRedoroVuvuz : public platform::Form {
 public:
   TRedoroVuvuz();
@@ -13,6 +14,7 @@ public:
   QLabel* Label1;
 };
 
+// The about box, shared by the five programs; its font object is the dialog font.
 class TVivoraZivezDia : public platform::Form {
 public:
   TVivoraZivezDia();

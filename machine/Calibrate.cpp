@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "core/maths.h"
 
 namespace {

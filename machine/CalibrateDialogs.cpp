@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "machine/Hardware.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "platform/ui/Form.h"
 
+// The Calibrate chooser: which calibration of the machine to run.
 class TCalibrateDialog : public platform::Form {
 public:
   TCalibrateDialog();
@@ -30,6 +31,7 @@ private:
   QVBoxLayout* itemLayout_;
 };
 
+// The table measurement entry of the calibrations.
 class TCalib : public platform::Form {
 public:
   TCalib();
@@ -49,6 +51,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// The "move to" window: sends the head to a point of the table.
 class TMoveToDia : public platform::Form {
 public:
   TMoveToDia();

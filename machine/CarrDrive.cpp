@@ -7,7 +7,9 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "machine/CarrLink.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
@@ -885,7 +887,7 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   }
   FreeCanQueue();
   QueuedValues = 0;
-  Pref10366.set(-Carr.zSteps);
+  PendingUnwindSetting.set(-Carr.zSteps);
   const int32_t stop = StopWord;
   if (stop <= 0) {
     FreeDrawnSegmentQueue();
@@ -1037,7 +1039,7 @@ void CarrZHomeOffset() {
   while (AskReal("Z-home offset", "", 120, value, -20000, 20000, 8)) {
     CarrKnifeUp(false);
     ZOffset.set(value);
-    Pref10366.set(0);
+    PendingUnwindSetting.set(0);
     CarrKnifeDown(false);
   }
   Decimals.set(decimals);

@@ -5,6 +5,7 @@
 
 #include "core/FabricData.h"
 #include "core/Messages.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h" // ScreenOnlyFlag

@@ -13,6 +13,7 @@
 // The modal result of the Communication dialog when the auto-detection found the port.
 inline constexpr int mrAutoDetected = 10;
 
+// The Communication dialog: the machine's serial port.
 class TComDia : public platform::Form {
 public:
   TComDia();
@@ -31,6 +32,7 @@ public:
   void AutoClick();
 };
 
+// The window that finds the USB data cable's port while the user replugs it.
 class TAutoComDia : public platform::Form {
 public:
   TAutoComDia();

@@ -15,6 +15,7 @@
 
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/LegacyUart.h"
 #include "machine/PortLine.h"
 #include "platform/clock/Clock.h"

@@ -6,7 +6,7 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/LegacyUart.h"
 #include "platform/clock/Clock.h"
@@ -198,7 +198,7 @@ void EndOfLoop(int owed, CommRunStats& stats) {
   }
   RetireOwed(owed, stats);
   // Both service counters of resends take the run's.
-  Pref10594.set(static_cast<uint16_t>(Pref10594.get() + stats.resends));
+  BoardResendCount.set(static_cast<uint16_t>(BoardResendCount.get() + stats.resends));
   ResendCount.set(static_cast<uint16_t>(ResendCount.get() + stats.resends));
   ResendSuccessfulCount.set(
       static_cast<uint16_t>(ResendSuccessfulCount.get() + stats.successfulResends));
@@ -435,7 +435,8 @@ void PlexoLoop() {
         }
         if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
         // The board's own count of the frames it asked for again, kept over all jobs.
-        if (ThreadReadByte(resend, 100, false)) Pref15054.set(Pref15054.get() + resend);
+        if (ThreadReadByte(resend, 100, false))
+          PlexoResendTotal.set(PlexoResendTotal.get() + resend);
         finished = true;
         break;
       }

@@ -10,6 +10,9 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "machine/ComThread.h"
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
@@ -22,13 +25,6 @@
 #include "platform/ui/Ui.h"
 
 namespace {
-
-// The last pen knife measurements, kept so the dialog offers them again.
-constexpr prefs::RealField PenKnifeA{10409};
-constexpr prefs::RealField PenKnifeB{10415};
-constexpr prefs::RealField PenKnifeC{10421};
-// The pending blade unwind as the preferences file keeps it.
-constexpr prefs::LongField PendingUnwindSetting{10366};
 
 constexpr int CutterBoardType = 17;
 constexpr int PlainNumber = 8;

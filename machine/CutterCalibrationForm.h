@@ -9,6 +9,7 @@
 
 #include "platform/ui/Form.h"
 
+// "zero cutter stage II": the user says by picture how the test cut looks.
 class TzeroCutterDia : public platform::Form {
 public:
   TzeroCutterDia();
@@ -20,6 +21,7 @@ public:
   void FormShow();
 };
 
+// "Pen knife calibration": the three distances measured on the shift pattern.
 class TcutterShiftDia : public platform::Form {
 public:
   TcutterShiftDia();

@@ -27,6 +27,7 @@ protected:
   void resizeEvent(QResizeEvent*) override;
 };
 
+// The "Digitise" window: panels traced from a drawing with the digitiser.
 class TEncoder : public platform::Form {
 public:
   TEncoder();
@@ -84,6 +85,7 @@ protected:
   void showEvent(QShowEvent* e) override;
 };
 
+// The digitiser's calibration instruction window.
 class TmessageDigitise : public QDialog {
 public:
   TmessageDigitise();

@@ -11,6 +11,7 @@
 
 class QPlainTextEdit;
 
+// The digitiser's preferences: closing gap, LED, laser and buzzer.
 class TDigitisePref : public platform::Form {
 public:
   TDigitisePref();
@@ -49,6 +50,7 @@ private:
   bool takingBack_ = false;
 };
 
+// The digitiser's help window.
 class TDigitiseHelpDia : public platform::Form {
 public:
   TDigitiseHelpDia();

@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
+#include "core/PrefDisplay.h"
 #include "core/Spline.h"
 #include "core/Units.h"
 #include "core/maths.h"

@@ -10,23 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 
 struct Panel2D;
 namespace platform {
 class Canvas;
 }
-
-// Settings of the digitiser in the preference record.
-inline constexpr prefs::RealField DigitiserXScalePref{15334}; // counts per mm along the table
-inline constexpr prefs::RealField DigitiserYScalePref{15340}; // counts per mm across it
-inline constexpr prefs::RealField DigitiserSkewPref{15346};   // X correction per count of Y
-inline constexpr prefs::LongField DigitiserPortPref{15352};   // port index used for digitising
-inline constexpr prefs::RealField DigitiserGapPref{15061};    // closing gap, mm
-inline constexpr prefs::ByteField DigitiserDoubleClickPref{15324};
-inline constexpr prefs::LongField DigitiserBuzzerPref{15325}; // 0 low, 1 high
-inline constexpr prefs::LongField DigitiserLedPref{15329};    // 0..255
-inline constexpr prefs::LongField DigitiserLaserPref{15703};  // 5..50
 
 inline constexpr int DigitisedMaxPoints = 1000;
 inline constexpr int DigitisedMaxCircles = 100;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PrefData.h" // MachineType, IsCutter, IsHotKnife
+#include "core/PrefMachine.h" // MachineType, IsCutter, IsHotKnife
 
 // Types 0 to 24; the index of the Hardware dialog's Machine list.
 constexpr int MachineTypeCount = 25;

@@ -12,6 +12,8 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefRecord.h"
 #include "core/UnitEditsForms.h"
 #include "machine/ComDialogForm.h"
 #include "machine/Hardware.h"

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/PrefMachine.h"
 #include "platform/ui/Form.h"
 
+// The Hardware dialog: machine type, port, pens, axis options and calibration values.
 class THardwareDia : public platform::Form {
 public:
   THardwareDia();

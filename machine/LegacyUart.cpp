@@ -9,7 +9,7 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefPlot.h"
 #include "machine/ComPort.h"
 #include "platform/clock/Clock.h"
 

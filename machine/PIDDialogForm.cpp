@@ -9,7 +9,7 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"
 #include "platform/ui/CanvasImage.h"

@@ -35,6 +35,7 @@ private:
   TPIDDia* owner_;
 };
 
+// The "PID" dialog: the carriage drives' control-loop tuning test and the plot of its response.
 class TPIDDia : public platform::Form {
 public:
   TPIDDia();

@@ -12,7 +12,7 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "core/UnitEditsForms.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"

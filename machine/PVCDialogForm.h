@@ -27,6 +27,7 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
 };
 
+// The table joins dialog: where the knife lifts over the joins of the cutting table.
 class TPVC : public platform::Form {
 public:
   TPVC();

@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "core/Globals.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/Globals.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/Hardware.h"

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/PrefData.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h" // ScreenOnlyFlag

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 
 CarrAccelTable CarrAccel;
 int32_t CarrUsableLastIndex = -1;

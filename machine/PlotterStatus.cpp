@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/CarrLink.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/Hardware.h"
 #include "platform/clock/Clock.h"

@@ -10,6 +10,8 @@
 #include "machine/PlotterStatus.h"
 #include "platform/ui/Form.h"
 
+// The "Plotter status" window: the machine's switches, knife sensor, temperature and encoders,
+// live.
 class Tqelpiclim : public platform::Form {
 public:
   Tqelpiclim();
@@ -30,6 +32,7 @@ public:
   void Sync();
 };
 
+// The "Motors Hold" window, up while the motors hold their position.
 class TMotorHold : public platform::Form {
 public:
   TMotorHold();

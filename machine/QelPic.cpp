@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/LegacyUart.h"
 

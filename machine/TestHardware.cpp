@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "machine/CarrLink.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"

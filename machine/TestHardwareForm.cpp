@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/CarrDrive.h"
 #include "machine/CarrLink.h"
 #include "machine/Hardware.h"

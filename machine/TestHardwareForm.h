@@ -6,6 +6,7 @@
 
 #include "platform/ui/Form.h"
 
+// The "Test Hardware" dialog: drives the machine by hand before cutting.
 class TTestHardDia : public platform::Form {
 public:
   TTestHardDia();

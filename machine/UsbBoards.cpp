@@ -8,7 +8,9 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/Digitiser.h"
@@ -738,15 +740,7 @@ bool ConnectPlexoBoard(bool loadFirmware) {
 
 namespace {
 
-// Settings of the PlexoCan board and the digitiser kept in the preference record.
-constexpr prefs::LongField PlexoCanDataWord{15670};
-constexpr prefs::LongField PlexoCanSignatureWord{15674};
-constexpr prefs::LongField DigitiserBuzzer{15325};
-constexpr prefs::LongField DigitiserLed{15329};
-constexpr prefs::RealField DigitiserXScale{15334};
-constexpr prefs::RealField DigitiserYScale{15340};
-constexpr prefs::RealField DigitiserSkew{15346};
-// The first word of the board data block.
+// The first word of the board data block, over the start of the real at 15695.
 constexpr prefs::WordField DigitiserBoardWord{15695};
 
 // The twenty data words the PlexoCan board keeps for the PC; written back unchanged.
@@ -1123,11 +1117,11 @@ bool ConnectDigitiser(bool force) {
     USBWrite(v);
   uint16_t w[21] = {};
   Words(w, 21);
-  DigitiserBuzzer.set(w[0]);
-  DigitiserLed.set(w[1]);
-  DigitiserXScale.set((w[3] * 65536.0 + w[2]) / 1e8);
-  DigitiserYScale.set((w[5] * 65536.0 + w[4]) / 1e8);
-  DigitiserSkew.set(w[6] / 1e5);
+  DigitiserBuzzerPref.set(w[0]);
+  DigitiserLedPref.set(w[1]);
+  DigitiserXScalePref.set((w[3] * 65536.0 + w[2]) / 1e8);
+  DigitiserYScalePref.set((w[5] * 65536.0 + w[4]) / 1e8);
+  DigitiserSkewPref.set(w[6] / 1e5);
   DigitiserBoardWord.set(w[7]);
   if (updated) Info("successful");
   return true;

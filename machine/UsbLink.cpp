@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/FirmwareImages.h"

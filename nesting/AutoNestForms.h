@@ -12,6 +12,7 @@
 #include "nesting/AutoNestTrace.h"
 #include "platform/ui/Form.h"
 
+// The automatic nesting settings, asked before a run.
 class TAutoCompactFront : public platform::Form {
 public:
   TAutoCompactFront();
@@ -40,6 +41,7 @@ private:
 };
 TAutoCompactFront& AutoCompactFront();
 
+// The window of a running automatic nesting: its progress, times and pause button.
 class TAutoCompactDia : public platform::Form {
 public:
   TAutoCompactDia();

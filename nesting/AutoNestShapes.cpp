@@ -9,9 +9,9 @@
 
 #include "core/FabricData.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefNesting.h"
 #include "nesting/AutoNestScore.h"
-#include "nesting/AutoNestSettings.h"
 #include "panels/Envelopes.h"
 
 AutoNestRunValues AutoRun;

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "machine/Calibrate.h"
 #include "machine/CalibrateDialogs.h"
 #include "machine/CarrDrive.h"

@@ -7,7 +7,8 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/ScaleDialog.h"
 #include "nesting/korvidScreen.h"

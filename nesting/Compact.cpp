@@ -7,7 +7,7 @@
 #include "core/Curves.h"
 #include "core/FabricData.h"
 #include "core/Polygons.h"
-#include "core/PrefData.h"
+#include "core/PrefNesting.h"
 #include "panels/NestDraw.h"
 #include "panels/OverLap.h"
 

@@ -3,6 +3,8 @@
 #include "core/Globals.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "machine/Digitiser.h"
 #include "machine/PicConnect.h"
 #include "nesting/Compact.h"

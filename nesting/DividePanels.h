@@ -10,22 +10,7 @@
 #include <vector>
 
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
-
-// The settings of the dialog, in the preference record.
-inline constexpr prefs::RealField divideClothWidth = Pref755;
-inline constexpr prefs::RealField divideSeam = Pref761;
-inline constexpr prefs::ByteField divideShapeSeams = Pref1999;
-inline constexpr prefs::RealField divideDepth = Pref2000; // a fraction: 0.1 is 10 %
-inline constexpr prefs::SmallIntField dividePoints = Pref2006;
-inline constexpr prefs::SmallIntField divideCutLinesPage = Pref2182;
-inline constexpr prefs::ByteField divideExtrapolate = Pref2177;
-inline constexpr prefs::ByteField divideMoveSeam = Pref2179;
-inline constexpr prefs::ByteField divideColours = Pref2180;
-inline constexpr prefs::ByteField divideRename = Pref15333;
-inline constexpr prefs::LongField divideVersion = Pref13425;
-inline constexpr prefs::ByteField divideSymmetry = Pref13429;
-inline constexpr prefs::ByteField divideSeamBothSides = Pref15621;
+#include "core/PrefNesting.h"
 
 // The "cut lines" page is the one in use.
 bool DivideOnCutLinesPage();

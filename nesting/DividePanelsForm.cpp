@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefNesting.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "nesting/ClothDivisionV2.h"
@@ -60,6 +60,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, const char* label, QLayout
 
 } // namespace
 
+// The "Divide" dialog: how the selected panels are divided into cloths.
 class TCutDia : public platform::Form {
 public:
   TCutDia() {
@@ -298,6 +299,7 @@ private:
 
 } // namespace
 
+// The preview of the seams of a panel to be divided.
 class TdisplayCut : public platform::Form {
 public:
   TdisplayCut() {
@@ -325,6 +327,7 @@ bool ShowDivideSeamsPreview(Panel2D* panel, double pitch) {
   return form->ShowModal() == mrOk;
 }
 
+// The preview of the whole division before it is made.
 class TdisplayCut2 : public platform::Form {
 public:
   TdisplayCut2() {
@@ -355,6 +358,7 @@ bool ShowDivisionPreview() {
   return form->ShowModal() == mrOk;
 }
 
+// The Divide command's question whether a gap around the panel is closed.
 class TGapQuestion : public platform::Form {
 public:
   TGapQuestion() {

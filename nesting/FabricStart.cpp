@@ -5,7 +5,7 @@
 
 #include "core/Filing.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefNesting.h"
 
 int16_t ShownFabricStartMode(int16_t stored) {
   return stored >= 0 && stored <= 2 ? stored : 0;

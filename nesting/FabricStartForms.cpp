@@ -18,7 +18,8 @@
 #include <functional>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefNesting.h"
 #include "core/UnitEditsForms.h"
 #include "nesting/FabricStart.h"
 #include "platform/ui/Form.h"
@@ -112,6 +113,7 @@ struct StartControls {
   }
 };
 
+// The "Fabric Start" dialog: where on the table the fabric starts.
 class TFabricStart : public platform::Form {
 public:
   TFabricStart() {
@@ -172,6 +174,7 @@ protected:
   }
 };
 
+// The "Fabric" dialog: the fabric start and the fabric's flaws.
 class TFabricStart2 : public platform::Form {
 public:
   TFabricStart2() {

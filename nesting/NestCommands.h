@@ -5,7 +5,8 @@
 // the popup menu over the selection.
 #include <cstdint>
 
-#include "core/PrefData.h"
+#include "core/PrefFiles.h"
+#include "core/PrefRecord.h"
 
 // The file "Save a Copy..." wrote last; the next copy is offered in its folder.
 inline constexpr prefs::StringField<255> NestCopyPath = NestExportPath;

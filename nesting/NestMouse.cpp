@@ -9,7 +9,7 @@
 #include "core/FabricData.h"
 #include "core/Messages.h"
 #include "core/Polygons.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "core/Units.h"
 #include "core/View.h"
 #include "nesting/NestDocuments.h"

@@ -19,7 +19,7 @@ int32_t PreviousSlot(int32_t slot) {
 }
 
 NestUndoSlot& SlotOf(NestUndoRing& ring, int32_t slot) {
-  return ring.slots[slot - 1];
+  return ring.snapshots[slot - 1];
 }
 
 // A stored view must not keep the window's canvas or display list: both may have been
@@ -51,7 +51,7 @@ void ClearRing(NestUndoRing& ring) {
   ring.redoLimit = 0;
   ring.stepCount = 0;
   ring.currentSlot = 0;
-  for (NestUndoSlot& slot : ring.slots)
+  for (NestUndoSlot& slot : ring.snapshots)
     KillPanelList(slot.panels);
 }
 

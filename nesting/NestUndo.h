@@ -20,10 +20,10 @@ struct NestUndoSlot {
 };
 
 struct NestUndoRing {
-  int32_t redoLimit = 0;             // the step count up to which redo may go
-  int32_t stepCount = 0;             // snapshots of the current line of history, 0..50
-  int32_t currentSlot = 0;           // 1..50: the slot holding the state on screen; 0: empty
-  NestUndoSlot slots[NestUndoSlots]; // slot k is slots[k - 1]
+  int32_t redoLimit = 0;                 // the step count up to which redo may go
+  int32_t stepCount = 0;                 // snapshots of the current line of history, 0..50
+  int32_t currentSlot = 0;               // 1..50: the slot holding the state on screen; 0: empty
+  NestUndoSlot snapshots[NestUndoSlots]; // slot k is snapshots[k - 1]
 };
 
 // The rings of "File 1" and "File 2".

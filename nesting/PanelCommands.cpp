@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "core/Polygons.h"
 #include "core/PrefData.h"
+#include "core/PrefNesting.h"
 #include "core/maths.h"
 #include "nesting/Compact.h"
 #include "nesting/FabricStart.h"

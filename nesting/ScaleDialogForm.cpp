@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
 #include "nesting/ScaleDialog.h"
 #include "panels/NestList.h"
@@ -27,6 +27,7 @@ constexpr double MaxEntry = 100000000;
 constexpr int16_t PlainNumberUnit = 8;
 constexpr int16_t AreaDecimals = 3;
 
+// The nest's "scale" dialog.
 class Tscaledia : public platform::Form {
 public:
   Tscaledia() {

@@ -64,6 +64,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// The nesting window, the cutting program's main window.
 class Tkorvid : public QMainWindow, public KorvidHost {
 public:
   Tkorvid();

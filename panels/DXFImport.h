@@ -7,11 +7,8 @@
 #include <string_view>
 
 #include "core/Curves.h"
-#include "core/PrefData.h"
+#include "core/PrefImport.h"
 #include "panels/RWPanel.h"
-
-inline constexpr prefs::ByteField dxfUseSmoothAngle = Pref13418;
-inline constexpr prefs::ByteField dxfTextAsPanelName = Pref13430;
 
 // The dialogs between reading a drawing and separating it.
 struct DXFImportDialogs {

@@ -11,15 +11,9 @@
 
 #include "core/Curves.h"
 #include "core/Globals.h"
-#include "core/PrefData.h"
+#include "core/PrefImport.h"
 
 struct ViewRec;
-
-inline constexpr prefs::ByteField dxfAllowText = Pref10107;
-// Layers marked for cutting, remembered from one import to the next.
-inline constexpr prefs::StringField<60> dxfCutLayer1 = Pref15908;
-inline constexpr prefs::StringField<60> dxfCutLayer2 = Pref15969;
-inline constexpr prefs::StringField<60> dxfCutLayer3 = Pref16030;
 
 // One line of the layer list, for the layer of the same index in DXFLayers. Its text is the
 // mark prefix ("C" or a blank, a blank, "h" or a blank, "f" or a blank, padding) and the

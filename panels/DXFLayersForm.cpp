@@ -17,7 +17,8 @@
 #include <QWheelEvent>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefImport.h"
 #include "core/View.h"
 #include "panels/DXFLayers.h"
 #include "platform/ui/Canvas.h"
@@ -57,6 +58,7 @@ IntPoint PointOf(const QPoint& p) {
   return IntPoint{p.x(), p.y()};
 }
 
+// The DXF layer preview: the drawing by layer, where the layers to read and to cut are chosen.
 class TlayerDXFPreviewDia : public platform::Form {
 public:
   TlayerDXFPreviewDia() {

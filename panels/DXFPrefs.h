@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 
 // What the dialog edits; the units are the record's own, changed as soon as they are chosen.
 struct DXFPrefChoices {

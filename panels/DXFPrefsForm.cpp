@@ -58,6 +58,7 @@ void PrintDXFHelp(QPrinter& printer) {
   painter.end();
 }
 
+// The DXF import's help window.
 class TdxfHelpDia : public platform::Form {
 public:
   TdxfHelpDia() {
@@ -105,6 +106,7 @@ TdxfHelpDia& DxfHelpDia() {
   return *form;
 }
 
+// The DXF import preferences dialog.
 class TDXFPrefDia4 : public platform::Form {
 public:
   TDXFPrefDia4() {

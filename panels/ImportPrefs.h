@@ -6,41 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/PrefData.h"
+#include "core/PrefImport.h"
 #include "panels/ImportHPGL.h"
 #include "panels/RWPanel.h"
 #include "panels/Separate.h"
-
-// ---- HP-GL (the separation switches, gap, clip seam, smooth angle and name-from-file are
-// the import fields shared with the DXF reader, panels/Separate.h).
-inline constexpr prefs::SmallIntField hpFlavour = Pref1816;   // HPFlavour, 0..6
-inline constexpr prefs::ByteField hpUnits = Pref1799;         // HPUnits, 0..3
-inline constexpr prefs::RealField hpUnitsPerMm = Pref2117;    // 1..10000
-inline constexpr prefs::ByteField hpUseSavedUnits = Pref2192; // scales of IP and SC
-inline constexpr prefs::ByteField hpOneColourPerPanel = Pref1808;
-inline constexpr prefs::RealField hpSeamWidth = Pref1810; // mm, -1000..1000
-inline constexpr prefs::ByteField importInternalCutLines = Pref2185;
-inline constexpr prefs::LongField hpCutPen = Pref13410;           // 1..100
-inline constexpr prefs::SmallIntField hpReaderVersion = Pref2194; // 1 or 2
-inline constexpr prefs::ByteField hpIgnoreFrame = Pref2186;
-
-// ---- Eastman: units 0 mm, 1 cm, 2 inch.
-inline constexpr prefs::ByteField eastmanUnits = Pref2191;
-inline constexpr prefs::ByteField eastmanSeparateShapes = Pref1923;
-inline constexpr prefs::RealField eastmanMaxGap{13443};       // mm, 0..10
-inline constexpr prefs::RealField eastmanClipSeam{13449};     // mm, -100..100
-inline constexpr prefs::RealField eastmanShiftNotches{13455}; // mm, -20..20
-
-// ---- Verarov: units 0 mm, 1 inch.
-inline constexpr prefs::ByteField verarovUnits = Pref15687;
-inline constexpr prefs::ByteField verarovSeparateShapes = Pref15680;
-inline constexpr prefs::RealField verarovMaxGap = Pref15689;   // mm, 0..10
-inline constexpr prefs::RealField verarovClipSeam = Pref15681; // mm, -100..100
-
-// ---- SailMaker ASCII.
-inline constexpr prefs::ByteField asciiSeparateShapes = Pref15622;
-inline constexpr prefs::RealField asciiMaxGap = Pref15635; // mm, 0..10
-inline constexpr prefs::RealField asciiClipSeam{13461};    // mm, -100..100
 
 // The HP-GL reader works from HPSettings; every confirmation of the dialog (and every read
 // after "OK" of a batch) hands it the settings of the preference record.

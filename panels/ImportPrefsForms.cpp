@@ -10,7 +10,8 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefImport.h"
+#include "core/PrefRecord.h"
 #include "core/UnitEditsForms.h"
 #include "panels/ImportPrefs.h"
 #include "panels/ImportRuns.h"

@@ -37,6 +37,7 @@ public:
   bool Execute();
 };
 
+// The HP-GL import's help window.
 class ThpHelpDia : public platform::Form {
 public:
   ThpHelpDia();
@@ -46,6 +47,7 @@ public:
   void PrintClick();
 };
 
+// The "HPGL importing" dialog: the HP-GL reader's settings, before a file is read.
 class THPPrefDialog : public TImportEntryForm {
 public:
   THPPrefDialog();
@@ -170,6 +172,7 @@ public:
   TASCIIDialog();
 };
 
+// The "reading HP file" window, shown while an HP-GL file is read.
 class Thpdisplay : public platform::Form {
 public:
   Thpdisplay();

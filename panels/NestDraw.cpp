@@ -8,7 +8,9 @@
 #include "core/FabricData.h"
 #include "core/Messages.h"
 #include "core/Polygons.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefNesting.h"
+#include "core/PrefPlot.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
 

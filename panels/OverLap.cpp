@@ -11,7 +11,7 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefPlot.h"
 
 namespace {
 

@@ -2,17 +2,8 @@
 // The small dialogs that ask for the values of the nesting window's panel commands (fabric
 // width, rotation, position, new shapes), and the panel the new-shape dialog describes.
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
+#include "core/PrefNesting.h"
 #include "core/maths.h"
-
-// The new-shape values are preferences: the dialog starts from them and OK stores them.
-inline constexpr prefs::RealField NewShapeX = Pref15730;      // rectangle length, mm
-inline constexpr prefs::RealField NewShapeY = Pref15736;      // rectangle height, mm
-inline constexpr prefs::RealField NewShapeRadius = Pref15742; // circle radius, mm
-inline constexpr prefs::RealField NewShapeSeam = Pref15724;   // mm, both shapes
-// Positive: the size is repeated that many times; negative: divided into that many parts.
-inline constexpr prefs::SmallIntField NewShapeXCount = Pref15754;
-inline constexpr prefs::SmallIntField NewShapeYCount = Pref15756;
 
 // The new-shape dialog's tab when it last closed: 0 rectangle, 1 circle.
 constexpr int RectangleTab = 0;

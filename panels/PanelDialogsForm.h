@@ -57,6 +57,7 @@ public:
   void OkClick();
 };
 
+// The "position" dialog: a panel's place on the fabric.
 class TPanelXY : public TEntryForm {
 public:
   TPanelXY();
@@ -80,6 +81,7 @@ public:
   void OkClick();
 };
 
+// The new-shape dialog ("New"): a rectangle or circle panel added to the nest.
 class TAddToNestingDia : public TEntryForm {
 public:
   TAddToNestingDia();

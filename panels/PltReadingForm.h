@@ -5,6 +5,7 @@
 
 #include "platform/ui/Form.h"
 
+// The panel-file progress window.
 class TpltReading : public platform::Form {
 public:
   TpltReading();

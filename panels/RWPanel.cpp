@@ -9,7 +9,7 @@
 #include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefFiles.h"
 #include "panels/DXFImport.h"
 #include "panels/ImportASCII.h"
 #include "panels/ImportEastman.h"

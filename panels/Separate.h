@@ -12,20 +12,10 @@
 #include "core/Contours.h"
 #include "core/Curves.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
+#include "core/PrefImport.h"
 
 // The work list of every importer: curves in global coordinates.
 extern Curve* ImportCurves;
-
-// Import settings of the preference record.
-inline constexpr prefs::ByteField importNameFromFile = Pref10372;
-inline constexpr prefs::ByteField importSeparateShapes = Pref10374;
-inline constexpr prefs::RealField importMaxGap = Pref10376;
-inline constexpr prefs::ByteField importMultiColourShapes = Pref10382;
-inline constexpr prefs::RealField importClipSeam = Pref10630;
-inline constexpr prefs::RealField importSmoothAngle = Pref1800;
-// 0: the drawing is in millimetres; 1: in inches.
-inline constexpr prefs::ByteField DXFUnits = Pref10106;
 
 constexpr int32_t RedPanelColour = 0x0000FF;
 constexpr int32_t BluePanelColour = 0xFF0000;

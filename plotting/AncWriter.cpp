@@ -4,7 +4,8 @@
 #include <deque>
 
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "plotting/WriterPort.h"
 
 namespace {

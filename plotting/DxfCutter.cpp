@@ -5,7 +5,7 @@
 
 #include "core/Filing.h"
 #include "core/Globals.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "plotting/WriterPort.h"
 
 namespace {

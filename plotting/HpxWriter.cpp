@@ -4,7 +4,8 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "plotting/WriterPort.h"
 
 namespace {

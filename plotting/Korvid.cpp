@@ -7,7 +7,7 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "platform/ui/Ui.h"
 #include "plotting/PlotList.h"
 

@@ -1,4 +1,5 @@
 #include "plotting/PlotDialog.h"
+#include "core/PrefMachine.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/PrefData.h"
+#include "core/PrefPlot.h"
 
 // "All" for one frame, else "All   (" n " frames)".
 std::string AllFramesCaption(int32_t frames);

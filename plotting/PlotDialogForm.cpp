@@ -13,7 +13,9 @@
 #include "core/FabricData.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "panels/NestList.h"
@@ -44,6 +46,7 @@ bool AnyPanelSelected() {
 // The "All" choice is kept from one run to the next.
 bool allChosen = true;
 
+// The plot dialog a nest job shows before it runs.
 class TPlotFrom2 : public platform::Form {
 public:
   TPlotFrom2() {

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
+#include "core/PrefPlot.h"
 #include "machine/ComThread.h"
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
@@ -346,7 +347,7 @@ bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
     if (machineType == 11 || machineType == 12) {
       if (step > 1) reduce(1, "Acceleration is too high and is being reduced to 1.5");
     } else if ((machineType == 19 || machineType == 22) && FabricWidth.get() > 2400) {
-      if (Pref15709.get()) {
+      if (WideFabricAccelStep2.get()) {
         if (step > 2) reduce(2, "Acceleration is too high and is being reduced to 2.0");
       } else if (step > 1) {
         reduce(1, "Acceleration is too high and is being reduced to 1.5");

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/PrefData.h"
+#include "core/PrefRecord.h"
 
 struct Panel2D;
 

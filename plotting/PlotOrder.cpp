@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "core/PrefData.h"
+#include "core/PrefPlot.h"
 #include "plotting/Korvid.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "plotting/PlotPrefs.h"
 
-#include "core/PrefData.h"
+#include "core/PrefPlot.h"
 
 void LoadPlotPrefNumbers(PlotPrefNumbers& n) {
   n.outwardDistance = OutwardDistance.get();

@@ -13,7 +13,10 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "platform/ui/Form.h"
@@ -28,6 +31,7 @@ namespace {
 constexpr double MaxOutwardDistance = 500;
 constexpr double MaxCheckLength = 1000000;
 
+// The "plotting preferences" dialog.
 class Tplotpref : public platform::Form {
 public:
   Tplotpref() {

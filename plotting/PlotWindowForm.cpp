@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefFiles.h"
 #include "core/View.h"
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"
@@ -24,6 +24,7 @@
 
 namespace {
 
+// The plot window, up while a job runs, with its Stop button.
 class TplotDisplay : public platform::Form {
 public:
   TplotDisplay() {

@@ -3,10 +3,7 @@
 // nest's file exports use, and for the DXF output whether it is written in the AAMA layout.
 #include <string>
 
-#include "core/PrefData.h"
-
-// The byte of the preference record that chooses the AAMA layout of the DXF output.
-inline constexpr prefs::ByteField AamaOutput = Pref13144;
+#include "core/PrefPlot.h"
 
 // The dialog's caption for a machine type.
 std::string PlotterInfoCaption(int machineType);

@@ -24,6 +24,7 @@ constexpr double MinValue = 0.00001;
 constexpr double MaxScale = 1000;
 constexpr double MaxTableLength = 64000;
 
+// The plotter info dialog of the file outputs: scales, table length and the AAMA layout.
 class TDXFDia : public platform::Form {
 public:
   TDXFDia() {

@@ -25,6 +25,7 @@ using platform::mrOk;
 
 namespace {
 
+// The "redo plotting" window.
 class TScrollPlot : public platform::Form {
 public:
   TScrollPlot() {

@@ -6,6 +6,8 @@
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
 #include "core/Units.h"
 #include "machine/Hardware.h"
 #include "nesting/NestDocuments.h"

@@ -20,6 +20,11 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
+#include "core/PrefNesting.h"
+#include "core/PrefPlot.h"
 #include "core/UnitEditsForms.h"
 #include "machine/Hardware.h"
 #include "platform/ui/Form.h"
@@ -61,6 +66,7 @@ struct NumberField {
   std::function<void(double&, double&)> range; // (max, min) now
 };
 
+// The nesting window's plot options dialog, a page per tool.
 class TspeedDia2 : public platform::Form {
 public:
   TspeedDia2() {
@@ -470,6 +476,7 @@ bool EditPlotOptionsAt(int x, int y) {
   return ok;
 }
 
+// The nesting window's "Preferences": internal curves and rename after duplicate.
 class TWinPref : public platform::Form {
 public:
   TWinPref() {

@@ -16,6 +16,8 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
 #include "core/UnitEditsForms.h"
 #include "machine/Hardware.h"
 #include "platform/ui/Form.h"
@@ -41,6 +43,7 @@ struct SpeedValues {
   double startUnder = 0, endUnder = 0, knifeLift = 0, envelopeGap = 0, cuspAngle = 0, zHome = 0;
 };
 
+// The "plot options" dialog of one fabric: its speeds, delays and lifts.
 class TspeedDia : public platform::Form {
 public:
   TspeedDia() {

@@ -10,7 +10,8 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
+#include "core/PrefFiles.h"
+#include "core/PrefPlot.h"
 #include "nesting/Compact.h"
 #include "panels/OverLap.h"
 #include "panels/RWPanel.h"
@@ -72,7 +73,7 @@ void WriteCurve(const PanelFrame& f, Curve* c, std::vector<std::string>& out) {
   bool bent = a && a->points && a->count >= 2 && chord >= 1 && largest * chord > 0.5;
   if (bent && a->count > 5 && c->curveType == LineCurveType) {
     out.push_back(f.Point(farEnd) + seam);
-    int n = largest <= 0.002 ? 3 : Pref21.get();
+    int n = largest <= 0.002 ? 3 : OffsetDivisions.get();
     std::string line = "     bungi " + Padded(RealToStr(0, chord), 5) + ":    ";
     for (int k = 1; k <= n - 2; ++k) {
       double u = static_cast<double>(k) / (n - 1);

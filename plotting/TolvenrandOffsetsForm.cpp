@@ -16,6 +16,7 @@
 
 namespace {
 
+// The "Offsets" report of the nest.
 class TTolvenrandOff : public platform::Form {
 public:
   TTolvenrandOff() {

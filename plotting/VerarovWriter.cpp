@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/Filing.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "plotting/WriterPort.h"
 
 namespace {

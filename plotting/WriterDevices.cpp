@@ -2,7 +2,7 @@
 // them. Each hook is the writer's own routine; what a family does not do stays empty.
 #include "plotting/WriterDevices.h"
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "plotting/AncWriter.h"
 #include "plotting/DxfCutter.h"
 #include "plotting/HpWriter.h"

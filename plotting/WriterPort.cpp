@@ -5,7 +5,7 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefPlot.h"
 #include "platform/clock/Clock.h"
 #include "plotting/ArcClip.h"
 #include "plotting/Korvid.h"

@@ -5,7 +5,7 @@
 
 #include "core/Filing.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDesign.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Ui.h"
 
@@ -421,7 +421,7 @@ Point3D GetLuffPoint(double v) {
 }
 
 void GetSectionShape(SailSection& s, double v) {
-  bool extra = Pref2184.get() != 0 || Sail.bsplineChords;
+  bool extra = AdjustExtraDepth.get() != 0 || Sail.bsplineChords;
   s.bspline = Sail.bsplineChords != 0;
   double f1 = Curve(SlotForwardDepth, v);
   s.k1 = extra ? Curve(SlotForwardDepthPos, v) : 0;

@@ -4,7 +4,7 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "platform/ui/Canvas.h"
 #include "sail/LayoutState.h"
 #include "sail/SailModel.h"

@@ -5,12 +5,13 @@
 #include <QVBoxLayout>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "platform/ui/Form.h"
 #include "sail/UnitsDia.h"
 
 namespace {
 
+// The "Units" dialog: the display unit and its decimals.
 class TUnitsDia : public platform::Form {
 public:
   TUnitsDia() {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ControlPt.h"
+#include "core/PrefDisplay.h"
 #include "core/Spline.h"
 #include "core/Units.h"
 #include "shape_editor/FitEdit.h"

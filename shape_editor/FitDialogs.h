@@ -1,6 +1,6 @@
 #pragma once
 // The small dialogs of the shaping window: what each shows on opening and does with the
-// answer lives here; the forms (fitDialogs.cpp) hold the controls. Each run routine shows its
+// answer lives here; the forms (FitDialogForms.cpp) hold the controls. Each run routine shows its
 // form modally and is true on OK.
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "core/CurveConvert.h"
 #include "core/Messages.h"
+#include "core/PrefDisplay.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
 #include "plotting/StrokeFont.h"

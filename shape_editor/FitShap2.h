@@ -8,7 +8,7 @@
 
 #include "core/Globals.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
+#include "core/PrefShapeEditor.h"
 #include "core/View.h"
 #include "platform/ui/Canvas.h"
 
@@ -46,24 +46,6 @@ struct EditorPanelData {
 EditorPanelData& EditorPanel(Panel2D* panel);
 bool HasEditorPanel(const Panel2D* panel);
 void ForgetEditorPanel(const Panel2D* panel);
-
-// The settings of the window that live in the preference record.
-inline constexpr auto& ShapeUpsideDownAxes = Pref49;
-inline constexpr auto& ShapeCoordinateSystem = Pref50; // 0 global, 1 local, 2 triangular
-inline constexpr auto& ShapeSnapToPoints = Pref51;
-inline constexpr auto& ShapeShowNet = Pref52;
-inline constexpr auto& CornerKindPref = Pref15835;    // 0 chamfer, 1 arc, 2 B-spline
-inline constexpr auto& CornerMeasurePref = Pref15839; // 0..2
-inline constexpr auto& CornerSizePref = Pref15843;
-// For the next new text, and for curves without nicks of their own.
-inline constexpr auto& TextSizePref = Pref2139;
-inline constexpr prefs::RealField TextAcrossPref{2146};
-inline constexpr auto& NickSizePref = Pref10436;
-inline constexpr auto& NickAnglePref = Pref10442;
-inline constexpr prefs::RealField NickMixPref{10448};
-inline constexpr auto& RotateOriginPref =
-    Pref15807; // 0 the current end, 1 the curve's middle, 2 the selection's centre
-inline constexpr auto& StraightAnglesPref = Pref2193; // the angle dialogs take chord angles
 
 constexpr uint32_t ShapeBackgroundColour = 0xC0C0C0;
 constexpr uint32_t ShapeCutColour = 0xFFFFFF;

@@ -5,6 +5,7 @@
 
 #include "core/CurveConvert.h"
 #include "core/Messages.h"
+#include "core/PrefDisplay.h"
 #include "core/Units.h"
 #include "nesting/NestUndo.h"
 #include "nesting/korvidScreen.h"

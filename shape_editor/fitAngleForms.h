@@ -8,6 +8,7 @@
 
 #include "platform/ui/Form.h"
 
+// The Angle button's dialog: the angle at the selected point.
 class TAngleDia : public platform::Form {
 public:
   TAngleDia();
@@ -19,6 +20,7 @@ public:
 };
 TAngleDia& AngleDia();
 
+// The angle at a curve's end; "straight" measures it from the chord.
 class TEndAngle : public platform::Form {
 public:
   TEndAngle();
@@ -31,6 +33,7 @@ protected:
 };
 TEndAngle& EndAngle();
 
+// The Segment button's "Group" dialog: a group of segments' points added, removed or splined.
 class TGroupDialog : public platform::Form {
 public:
   TGroupDialog();

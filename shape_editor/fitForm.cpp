@@ -19,7 +19,8 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefShapeEditor.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "panels/ImportPrefsForms.h"

@@ -34,6 +34,7 @@ protected:
   void wheelEvent(QWheelEvent* event) override;
 };
 
+// The shaping window: the editor of one nest panel's shape.
 class Tfitshap : public platform::Form {
 public:
   Tfitshap();
@@ -103,6 +104,7 @@ class ThpPrintDia;
 // The print dialog of the window's Print command.
 ThpPrintDia& ShapePrintDialog();
 
+// The "radius corner" dialog.
 class TRadiusDia : public platform::Form {
 public:
   TRadiusDia();

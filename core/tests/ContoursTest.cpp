@@ -14,7 +14,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
-#include "core/PrefData.h"
+#include "core/PrefRecord.h"
 #include "platform/testing/ModalDriver.h"
 #include "testing/PanelBuilders.h"
 

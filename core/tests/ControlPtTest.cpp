@@ -13,7 +13,7 @@
 #include "core/ControlPt.h"
 #include "core/ControlPtForms.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"

@@ -12,6 +12,7 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/PrefRecord.h"
 #include "platform/files/RtlFile.h"
 
 namespace coretest {

@@ -14,6 +14,10 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "platform/testing/ModalDriver.h"
 
 namespace fs = std::filesystem;

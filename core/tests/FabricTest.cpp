@@ -9,6 +9,8 @@
 #include "core/FabricData.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
 #include "core/tests/CoreTestFiles.h"
 #include "platform/files/RtlFile.h"
 #include "platform/testing/ModalDriver.h"

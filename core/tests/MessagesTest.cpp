@@ -4,7 +4,8 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/Parallel.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
 #include "platform/testing/ModalDriver.h"
 
 using namespace platform;

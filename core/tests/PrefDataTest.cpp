@@ -11,6 +11,15 @@
 #include "core/FabricData.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/PrefDesign.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
+#include "core/PrefNesting.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
+#include "core/PrefReserved.h"
+#include "core/PrefShapeEditor.h"
 #include "core/tests/CoreTestFiles.h"
 #include "platform/files/RtlFile.h"
 #include "platform/testing/ModalDriver.h"
@@ -131,7 +140,7 @@ TEST_F(PrefDataTest, DefaultsAreTheStoredValuesOfTheFormat) {
   EXPECT_EQ(USBCANComPort.get(), -1);
   EXPECT_EQ(VersionSeen.get(), 1153);
   EXPECT_EQ(ViewPrefOpen.get(), 1);
-  EXPECT_EQ(Pref10811.get(), 1);
+  EXPECT_EQ(GridViewAtStart.get(), 1);
   EXPECT_DOUBLE_EQ(CheckMarkMinimum.get(), 100000);
   EXPECT_GT(CreatedTime.get(), 40000.0);
   EXPECT_EQ(PrefSize, PrefDefaultSize);

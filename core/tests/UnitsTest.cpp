@@ -9,7 +9,7 @@
 
 #include "core/Filing.h"
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "platform/testing/ModalDriver.h"

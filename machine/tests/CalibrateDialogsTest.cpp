@@ -2,7 +2,10 @@
 
 #include <QImage>
 
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
 #include "machine/CalibrateDialogs.h"
 #include "machine/CalibrateDialogsForm.h"
 #include "platform/testing/ModalDriver.h"

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefRecord.h"
 #include "machine/Calibrate.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/LegacyUart.h"
 #include "platform/clock/Clock.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/QelPic.h"

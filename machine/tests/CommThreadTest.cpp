@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"
@@ -201,10 +201,10 @@ TEST_F(JobRun, PlexoFramesCarry127BytesTheirSumAndFlags) {
   sim::PlexoSim board(SimCom);
   board.faults.resendAt = 2;
   board.resendByte = 5;
-  Pref10594.set(10);
+  BoardResendCount.set(10);
   ResendCount.set(20);
   ResendSuccessfulCount.set(30);
-  Pref15054.set(40);
+  PlexoResendTotal.set(40);
   board.Start();
   sim::VirtualClock clock(board);
   Open(19);
@@ -224,10 +224,10 @@ TEST_F(JobRun, PlexoFramesCarry127BytesTheirSumAndFlags) {
   EXPECT_EQ(1, LastCommRunStats().resends);
   EXPECT_EQ(1, LastCommRunStats().successfulResends);
   // The run's resend goes to both resend counters, the board's own count to its total.
-  EXPECT_EQ(11, Pref10594.get());
+  EXPECT_EQ(11, BoardResendCount.get());
   EXPECT_EQ(21, ResendCount.get());
   EXPECT_EQ(31, ResendSuccessfulCount.get());
-  EXPECT_EQ(45, Pref15054.get());
+  EXPECT_EQ(45, PlexoResendTotal.get());
   EXPECT_EQ(0, StopWord.load());
   EXPECT_EQ(0, JobStateWord());
   EXPECT_EQ(Iota(3), retired);

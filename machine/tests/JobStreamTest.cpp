@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"
 #include "machine/QelPic.h"

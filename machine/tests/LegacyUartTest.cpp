@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "core/Globals.h"
-#include "core/PrefData.h"
+#include "core/PrefRecord.h"
 #include "machine/ComPort.h"
 #include "machine/LegacyUart.h"
 #include "platform/clock/Clock.h"

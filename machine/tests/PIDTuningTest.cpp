@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefRecord.h"
 #include "machine/CarrLink.h"
 #include "machine/ComPort.h"
 #include "machine/PIDDialogForm.h"

@@ -2,7 +2,8 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefRecord.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"

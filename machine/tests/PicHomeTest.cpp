@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/Globals.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"

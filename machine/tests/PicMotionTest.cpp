@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"
 #include "machine/PicMotion.h"

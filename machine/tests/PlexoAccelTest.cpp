@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/PlexoAccel.h"
 
 namespace {

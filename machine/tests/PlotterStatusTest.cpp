@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/LegacyUart.h"
 #include "machine/PicConnect.h"

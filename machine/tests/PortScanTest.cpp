@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComDialogForm.h"
 #include "machine/ComPort.h"
 #include "machine/PortScan.h"

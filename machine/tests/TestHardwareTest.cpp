@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/LegacyUart.h"

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefRecord.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/FirmwareImages.h"
@@ -316,7 +317,7 @@ TEST_F(UsbBoards, PlexoCanBoardIsReadAndAFreshOneInitialised) {
       EXPECT_DOUBLE_EQ(7.5, XScale.get());
       EXPECT_DOUBLE_EQ(8.25, YScale.get());
       EXPECT_DOUBLE_EQ(-0.5, SkewAngle.get());
-      EXPECT_EQ(9, Pref15674.get());
+      EXPECT_EQ(9, PlexoCanSignatureWord.get());
       EXPECT_TRUE(board.written.empty());
       EXPECT_EQ(Bytes({0, 0}), board.commands);
       continue;
@@ -333,8 +334,8 @@ TEST_F(UsbBoards, PlexoCanBoardIsReadAndAFreshOneInitialised) {
     EXPECT_EQ(CanLongWords(10.0),
               std::vector<uint16_t>(board.written.begin() + 18, board.written.begin() + 21));
     EXPECT_EQ(4321, board.written[22 + 1]);
-    EXPECT_EQ(1, Pref15674.get());
-    EXPECT_EQ(4321, Pref15670.get());
+    EXPECT_EQ(1, PlexoCanSignatureWord.get());
+    EXPECT_EQ(4321, PlexoCanDataWord.get());
     EXPECT_EQ(Bytes({2, 11, 21, 0}), board.commands);
   }
 }
@@ -386,10 +387,10 @@ TEST_F(UsbBoards, DigitiserGivesItsScalesAndRefusesThePlotter) {
     EXPECT_EQ(0, board.Errors());
     if (plotter) continue;
     EXPECT_EQ(Bytes({0}), board.commands);
-    EXPECT_EQ(5, Pref15325.get());
-    EXPECT_EQ(6, Pref15329.get());
-    EXPECT_NEAR(12.5, Pref15334.get(), 1e-9);
-    EXPECT_NEAR(20.0, Pref15340.get(), 1e-9);
+    EXPECT_EQ(5, DigitiserBuzzerPref.get());
+    EXPECT_EQ(6, DigitiserLedPref.get());
+    EXPECT_NEAR(12.5, DigitiserXScalePref.get(), 1e-9);
+    EXPECT_NEAR(20.0, DigitiserYScalePref.get(), 1e-9);
   }
 }
 

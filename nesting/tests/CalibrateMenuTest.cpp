@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
 #include "machine/CalibrateDialogsForm.h"
 #include "machine/LegacyUart.h"
 #include "nesting/korvidScreen.h"

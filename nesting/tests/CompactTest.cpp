@@ -8,7 +8,8 @@
 
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefNesting.h"
+#include "core/PrefRecord.h"
 #include "nesting/Compact.h"
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"

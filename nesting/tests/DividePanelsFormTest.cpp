@@ -6,7 +6,10 @@
 
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefNesting.h"
+#include "core/PrefRecord.h"
 #include "nesting/DividePanels.h"
 #include "nesting/NestUndo.h"
 #include "nesting/PanelCommands.h"

@@ -10,7 +10,10 @@
 
 #include "core/FabricData.h"
 #include "core/Filing.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefNesting.h"
+#include "core/PrefRecord.h"
 #include "nesting/FabricStart.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"

@@ -211,7 +211,7 @@ TEST_F(NestUndo, ClosingTheWindowLeavesEachDocumentItsOwnRing) {
   EXPECT_EQ(&NestUndoFile1, CurrentNestUndo);
   EXPECT_EQ(0, NestUndoFile1.stepCount);
   EXPECT_EQ(0, NestUndoFile2.stepCount);
-  for (const NestUndoSlot& slot : NestUndoFile1.slots)
+  for (const NestUndoSlot& slot : NestUndoFile1.snapshots)
     EXPECT_EQ(nullptr, slot.panels);
 
   // Shown again with File 1 on screen.

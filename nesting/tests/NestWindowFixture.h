@@ -17,6 +17,8 @@
 #include "core/Globals.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefNesting.h"
+#include "core/PrefRecord.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"

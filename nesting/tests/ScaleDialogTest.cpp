@@ -10,7 +10,8 @@
 
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefRecord.h"
 #include "nesting/ScaleDialog.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"

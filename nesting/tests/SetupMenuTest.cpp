@@ -10,6 +10,8 @@
 #include "core/FabricData.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefRecord.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/HardwareForm.h"

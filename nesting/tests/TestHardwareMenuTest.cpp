@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Messages.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/TestHardwareForm.h"
 #include "machine/tests/sim/Boards.h"

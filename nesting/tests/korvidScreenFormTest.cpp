@@ -5,7 +5,11 @@
 
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefNesting.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
 #include "nesting/NestUndo.h"
 #include "nesting/PanelCommands.h"
 #include "nesting/korvidScreen.h"

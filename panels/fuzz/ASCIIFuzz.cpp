@@ -16,6 +16,7 @@
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefImport.h"
 #include "panels/ImportASCII.h"
 #include "panels/ImportPrefs.h"
 #include "panels/ImportPrefsForms.h"

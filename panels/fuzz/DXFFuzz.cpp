@@ -9,6 +9,7 @@
 
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefImport.h"
 #include "panels/DXFImport.h"
 #include "panels/Separate.h"
 #include "platform/ui/Form.h"

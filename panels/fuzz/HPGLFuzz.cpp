@@ -10,6 +10,7 @@
 
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefImport.h"
 #include "panels/ImportHPGL.h"
 #include "panels/Separate.h"
 #include "platform/ui/Form.h"

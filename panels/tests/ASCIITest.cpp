@@ -15,7 +15,6 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
 #include "panels/ImportASCII.h"
 #include "panels/ImportPrefs.h"
 #include "panels/ImportPrefsForms.h"

@@ -13,6 +13,7 @@
 #include "core/Curves.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefRecord.h"
 #include "panels/Separate.h"
 #include "platform/ui/Form.h"
 #include "testing/PanelBuilders.h"

@@ -15,7 +15,7 @@
 
 #include "core/Filing.h"
 #include "core/Globals.h"
-#include "core/PrefData.h"
+#include "core/PrefImport.h"
 #include "panels/ImportHPGL.h"
 #include "panels/ImportRuns.h"
 #include "panels/RWPanel.h"

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "core/Filing.h"
-#include "core/PrefData.h"
+#include "core/PrefImport.h"
+#include "core/PrefRecord.h"
 #include "core/Units.h"
 #include "panels/ImportEastman.h"
 #include "panels/ImportHPGL.h"

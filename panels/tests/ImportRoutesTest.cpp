@@ -17,7 +17,7 @@
 #include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
+#include "core/PrefImport.h"
 #include "panels/DXFImport.h"
 #include "panels/Envelopes.h"
 #include "panels/ImportASCII.h"

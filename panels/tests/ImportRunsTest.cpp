@@ -7,6 +7,8 @@
 #include "core/Curves.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefImport.h"
+#include "core/PrefRecord.h"
 #include "panels/ImportRuns.h"
 #include "panels/Separate.h"
 #include "panels/tests/ImportTestUtil.h"

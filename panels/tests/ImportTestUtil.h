@@ -17,6 +17,7 @@
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefRecord.h"
 #include "panels/RWPanel.h"
 #include "panels/Separate.h"
 #include "platform/testing/ModalDriver.h"

@@ -16,7 +16,6 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
 #include "core/maths.h"
 #include "panels/ImportNTV.h"
 #include "panels/RWPanel.h"

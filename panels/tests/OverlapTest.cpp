@@ -9,7 +9,7 @@
 
 #include "core/FabricData.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
+#include "core/PrefPlot.h"
 #include "panels/Envelopes.h"
 #include "platform/testing/ModalDriver.h"
 

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "core/FabricData.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefFiles.h"
+#include "core/PrefNesting.h"
+#include "core/PrefRecord.h"
 #include "core/Units.h"
 #include "panels/PanelDialogs.h"
 #include "panels/PanelDialogsForm.h"

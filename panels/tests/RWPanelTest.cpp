@@ -9,7 +9,7 @@
 #include "core/Comments.h"
 #include "core/FabricData.h"
 #include "core/Filing.h"
-#include "core/PrefData.h"
+#include "core/PrefFiles.h"
 #include "panels/Envelopes.h"
 #include "panels/ImportHPGL.h"
 #include "panels/OverLap.h"

@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "WriterFixture.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 
 namespace {
 

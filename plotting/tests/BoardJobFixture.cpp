@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "core/Curves.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "machine/ComPort.h"
 #include "machine/FirmwareImages.h"
 #include "machine/UsbLink.h"

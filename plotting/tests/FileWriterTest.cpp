@@ -2,6 +2,8 @@
 
 #include "WriterFixture.h"
 #include "core/Filing.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "plotting/DxfCutter.h"
 #include "plotting/VerarovWriter.h"
 

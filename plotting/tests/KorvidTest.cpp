@@ -6,7 +6,8 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefRecord.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/Korvid.h"
 

@@ -8,6 +8,8 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
 #include "core/Spline.h"
 #include "nesting/NestDocumentsForm.h"
 #include "nesting/korvidScreen.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "BoardJobFixture.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 
 // A nest plotted from the nesting window's Plot command to each family of the own controller
 // boards, simulated on a pseudo-terminal: through the plot window's worker, the dispatch

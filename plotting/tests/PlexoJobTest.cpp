@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "BoardJobFixture.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "machine/PathPlan.h"
 #include "machine/StepCode.h"
 

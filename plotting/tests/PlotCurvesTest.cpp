@@ -6,6 +6,8 @@
 #include "PlotFixture.h"
 #include "core/Curves.h"
 #include "core/Panel2D.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "core/Spline.h"
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotFrame.h"

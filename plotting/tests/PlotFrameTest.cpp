@@ -2,6 +2,9 @@
 #include <string>
 
 #include "PlotFixture.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "plotting/PlotFrame.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include "PlotFixture.h"
 #include "core/Curves.h"
 #include "core/Panel2D.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotJob.h"
 #include "testing/PanelBuilders.h"

@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "PlotFixture.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "PlotFixture.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "plotting/PlotOrder.h"
 
 namespace {

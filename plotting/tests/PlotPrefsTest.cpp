@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/PlotPrefs.h"
 #include "testing/FormControls.h"

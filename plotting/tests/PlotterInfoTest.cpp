@@ -8,6 +8,9 @@
 
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefPlot.h"
+#include "core/PrefRecord.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/PlotterInfo.h"
 #include "testing/FormControls.h"

@@ -10,6 +10,8 @@
 
 #include "core/FabricData.h"
 #include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "core/View.h"
 #include "panels/NestDraw.h"
 #include "platform/testing/ModalDriver.h"

@@ -7,6 +7,8 @@
 #include "core/Curves.h"
 #include "core/Filing.h"
 #include "core/Panel2D.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotterInfo.h"
 #include "plotting/StrokeFont.h"

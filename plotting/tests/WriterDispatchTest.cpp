@@ -2,6 +2,8 @@
 
 #include "WriterFixture.h"
 #include "core/Filing.h"
+#include "core/PrefFiles.h"
+#include "core/PrefMachine.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/WriterDevices.h"
 

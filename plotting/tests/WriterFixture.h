@@ -13,6 +13,8 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "core/maths.h"
 #include "machine/LegacyUart.h"
 #include "platform/testing/ModalDriver.h"

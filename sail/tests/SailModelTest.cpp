@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/PrefData.h"
+#include "core/PrefDesign.h"
 #include "sail/DesignModel.h"
 #include "sail/SailModel.h"
 #include "sail/tests/SailTestUtil.h"

@@ -2,7 +2,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/UnitsDia.h"
 

@@ -10,9 +10,9 @@
 #include "panels/PanelDialogs.h"
 #include "panels/PanelDialogsForm.h"
 #include "shape_editor/FitAdd.h"
+#include "shape_editor/FitDialogForms.h"
 #include "shape_editor/FitDialogs.h"
 #include "shape_editor/FitTools.h"
-#include "shape_editor/fitDialogs.h"
 #include "shape_editor/tests/ShapeFixture.h"
 #include "testing/PanelBuilders.h"
 

@@ -9,6 +9,7 @@
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
 #include "core/PrefData.h"
+#include "core/PrefRecord.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"

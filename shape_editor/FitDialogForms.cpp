@@ -1,4 +1,4 @@
-#include "shape_editor/fitDialogs.h"
+#include "shape_editor/FitDialogForms.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,7 +9,8 @@
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefShapeEditor.h"
 #include "core/UnitEditsForms.h"
 #include "platform/ui/Ui.h"
 #include "shape_editor/FitAdd.h"

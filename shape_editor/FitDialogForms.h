@@ -11,6 +11,7 @@
 #include "core/DisplayPrefsForms.h"
 #include "platform/ui/Form.h"
 
+// The "curve type" dialog: line, spline or basis-fit line, and the point count.
 class TtypeDia : public platform::Form {
 public:
   TtypeDia();
@@ -22,6 +23,7 @@ public:
 };
 TtypeDia& typeDia();
 
+// The seam "Options": all seams equal, or increased by the outer seam, or reduced by the inner.
 class TSeamOptions : public platform::Form {
 public:
   TSeamOptions();
@@ -29,6 +31,7 @@ public:
 };
 TSeamOptions& SeamOptions();
 
+// The "Text" dialog: a curve's text and its style.
 class TTextDia : public platform::Form {
 public:
   TTextDia();
@@ -42,6 +45,7 @@ protected:
 };
 TTextDia& TextDia();
 
+// The "Nicks" dialog of a side.
 class TNickDia : public platform::Form {
 public:
   TNickDia();
@@ -54,6 +58,7 @@ protected:
 };
 TNickDia& NickDia();
 
+// The shape's "scale" dialog.
 class TscaleFitDia : public platform::Form {
 public:
   TscaleFitDia();
@@ -62,6 +67,7 @@ public:
 };
 TscaleFitDia& scaleFitDia();
 
+// The rotate dialog: the angle and the point the shape turns about.
 class TGetFitRotate : public platform::Form {
 public:
   TGetFitRotate();
@@ -72,6 +78,7 @@ public:
 };
 TGetFitRotate& GetFitRotate();
 
+// The shaping window's "preferences".
 class TShapePref : public platform::Form {
 public:
   TShapePref();

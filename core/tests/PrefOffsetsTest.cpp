@@ -1,0 +1,617 @@
+// Every named field of the preference record at the offset and with the size the
+// preferences file gives it: a field that moves, grows or shrinks does not compile, and the
+// record's table of defaults lists each under its own name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/PrefData.h"
+#include "core/PrefDesign.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefFiles.h"
+#include "core/PrefImport.h"
+#include "core/PrefMachine.h"
+#include "core/PrefNesting.h"
+#include "core/PrefPlot.h"
+#include "core/PrefShapeEditor.h"
+
+namespace {
+
+struct Placed {
+  const char* name;
+  int offset;
+  int size;
+};
+
+#define AT(field, at, bytes)                                                                       \
+  static_assert(field.offset == (at) && field.size == (bytes), #field " moved");
+AT(DisplayFlag, 0, 1)
+AT(PercentDisplay, 2, 1)
+AT(LengthUnit, 3, 2)
+AT(Decimals, 5, 2)
+AT(LastShapingCurve, 11, 2)
+AT(ChordHeightStep, 17, 2)
+AT(BattenDisplayMould, 19, 1)
+AT(MastBendChangesDepth, 20, 1)
+AT(OffsetDivisions, 21, 2)
+AT(OffsetsFromChord, 23, 1)
+AT(OffsetsFromFabricEdge, 25, 1)
+AT(RemoveInflexionsPref, 37, 1)
+AT(ShowPanelNumbers, 39, 1)
+AT(ShapeUpsideDownAxes, 49, 1)
+AT(ShapeCoordinateSystem, 50, 1)
+AT(ShapeSnapToPoints, 51, 1)
+AT(ShapeShowNet, 52, 1)
+AT(TableLength, 54, 2)
+AT(TableWidth, 56, 2)
+AT(FabricWidthMirror, 58, 1)
+AT(DrawInternalCurves, 61, 1)
+AT(OptimisePlotting, 62, 1)
+AT(SmoothCurves, 63, 1)
+AT(WriteComments, 64, 1)
+AT(PlotInternalLines, 65, 1)
+AT(NumberSeamedPanels, 66, 1)
+AT(NumberUnseamedPanels, 67, 1)
+AT(MachineOptions, 78, 2)
+AT(PenOffsetX, 181, 6)
+AT(PenOffsetY, 187, 6)
+AT(CentreOffset, 193, 6)
+AT(ZOffset, 205, 6)
+AT(LMarkDistance, 211, 6)
+AT(FramingOption, 219, 1)
+AT(VacuumOption, 220, 1)
+AT(KnifeActiveFlag, 221, 1)
+AT(LMarkOption, 223, 1)
+AT(NegativeHomeOption, 741, 1)
+AT(XScale, 742, 6)
+AT(YScale, 748, 6)
+AT(RenameAfterDuplicate, 754, 1)
+AT(divideClothWidth, 755, 6)
+AT(divideSeam, 761, 6)
+AT(MoveNumbersInside, 1579, 1)
+AT(DisplayPanelColours, 1580, 1)
+AT(SkewAngle, 1671, 6)
+AT(CompletePanelsOnly, 1685, 1)
+AT(BladeStepsPerDegree, 1690, 6)
+AT(RoundFlattened, 1696, 1)
+AT(ChordShowAll, 1697, 1)
+AT(DistancePlotted, 1698, 6)
+AT(NumberSize, 1704, 1)
+AT(FabricStartMode, 1785, 2)
+AT(FabricStartAcross, 1787, 6)
+AT(FabricStartUp, 1793, 6)
+AT(hpUnits, 1799, 1)
+AT(importSmoothAngle, 1800, 6)
+AT(StartAtTableEnd, 1806, 1)
+AT(CurrentReduce, 1807, 1)
+AT(hpOneColourPerPanel, 1808, 1)
+AT(CheckMarks, 1809, 1)
+AT(hpSeamWidth, 1810, 6)
+AT(hpFlavour, 1816, 2)
+AT(CheckMarkCount, 1818, 2)
+AT(CheckMarkMinSide, 1820, 6)
+AT(ClipRadialSeams, 1826, 1)
+AT(ParkX, 1827, 6)
+AT(ParkY, 1833, 6)
+AT(BattenInternalMarks, 1839, 1)
+AT(NestZoomNumber, 1920, 2)
+AT(OutwardPlotting, 1922, 1)
+AT(eastmanSeparateShapes, 1923, 1)
+AT(OutwardDistance, 1924, 6)
+AT(PlotIndividually, 1998, 1)
+AT(divideShapeSeams, 1999, 1)
+AT(divideDepth, 2000, 6)
+AT(dividePoints, 2006, 2)
+AT(ShapeLEditSameDirection, 2009, 1)
+AT(PlotSeamLines, 2010, 1)
+AT(InnerSeamsWithTurnovers, 2103, 1)
+AT(NoEndOfJobHoming, 2104, 1)
+AT(hpUnitsPerMm, 2117, 6)
+AT(XDiff, 2125, 6)
+AT(ShapeInEditEnabled, 2131, 1)
+AT(ShapeLEditEnabled, 2132, 1)
+AT(TextSizePref, 2139, 6)
+AT(PlotTextFlag, 2145, 1)
+AT(TextAcrossPref, 2146, 6)
+AT(HomeOffFabric, 2158, 1)
+AT(OutputXScale, 2159, 6)
+AT(OutputYScale, 2165, 6)
+AT(OutputTableLength, 2171, 6)
+AT(divideExtrapolate, 2177, 1)
+AT(MarkBasePatches, 2178, 1)
+AT(divideMoveSeam, 2179, 1)
+AT(divideColours, 2180, 1)
+AT(divideCutLinesPage, 2182, 2)
+AT(AdjustExtraDepth, 2184, 1)
+AT(importInternalCutLines, 2185, 1)
+AT(hpIgnoreFrame, 2186, 1)
+AT(ShowHyparPoles, 2188, 1)
+AT(eastmanUnits, 2191, 1)
+AT(hpUseSavedUnits, 2192, 1)
+AT(StraightAnglesPref, 2193, 1)
+AT(hpReaderVersion, 2194, 2)
+AT(ComPortIndex, 2196, 4)
+AT(NegativeXOption, 2200, 1)
+AT(CurrentPen, 2201, 4)
+AT(PenCount, 2205, 4)
+AT(PenRecords, 2209, 2460)
+AT(ScreenPlotOnly, 4675, 1)
+AT(PlotCutLines, 4676, 1)
+AT(PlotPlotLines, 4677, 1)
+AT(UsePenForKnife, 4678, 1)
+AT(BackupPlot, 4679, 1)
+AT(KnifeUpSensorOption, 4680, 1)
+AT(NestFileName, 5193, 256)
+AT(FabricFileName, 5705, 256)
+AT(LineColour, 9829, 4)
+AT(LuffColour, 9833, 4)
+AT(LeechColour, 9837, 4)
+AT(WindowColour, 9861, 4)
+AT(LastSavedTime, 9875, 8)
+AT(ShapeEditorMode, 10087, 4)
+AT(GeneratePatches, 10091, 1)
+AT(GenerateWeave, 10092, 1)
+AT(LastChosenColour, 10093, 4)
+AT(MachineType, 10097, 1)
+AT(LargeWindowText, 10098, 1)
+AT(DXFUnits, 10106, 1)
+AT(dxfAllowText, 10107, 1)
+AT(DontHome, 10108, 1)
+AT(PendingUnwindSetting, 10366, 4)
+AT(ShapeLastPenStyle, 10371, 1)
+AT(importNameFromFile, 10372, 1)
+AT(importSeparateShapes, 10374, 1)
+AT(importMaxGap, 10376, 6)
+AT(importMultiColourShapes, 10382, 1)
+AT(PlatformAtLoad, 10384, 4)
+AT(VersionText, 10388, 21)
+AT(PenKnifeA, 10409, 6)
+AT(PenKnifeB, 10415, 6)
+AT(PenKnifeC, 10421, 6)
+AT(DegreeChar, 10427, 1)
+AT(ShapeEditorLineColour, 10429, 4)
+AT(PanelsInPanels, 10433, 1)
+AT(EliminateDoubleCut, 10434, 1)
+AT(FanPatchSeams, 10435, 1)
+AT(NickSizePref, 10436, 6)
+AT(NickAnglePref, 10442, 6)
+AT(NickMixPref, 10448, 6)
+AT(SingleFrameFileOutput, 10483, 1)
+AT(ScaleZktOutput, 10484, 1)
+AT(AncTimedOutput, 10485, 1)
+AT(AncXOffset250, 10486, 1)
+AT(DxfCutColour, 10487, 1)
+AT(DxfInkColour, 10488, 1)
+AT(OscillatorSpeed, 10587, 6)
+AT(ZHomeAcrossTable, 10593, 1)
+AT(BoardResendCount, 10594, 2)
+AT(BoardReburnCount, 10596, 2)
+AT(ResendSuccessfulCount, 10598, 2)
+AT(OscillatorChangeCount, 10600, 2)
+AT(BurnOldVersionCount, 10602, 2)
+AT(LeftOnOverNightCount, 10604, 2)
+AT(CreatedTime, 10606, 8)
+AT(PlatformAtSave, 10614, 4)
+AT(MaxTemperature, 10618, 4)
+AT(MaxTemperatureTime, 10622, 8)
+AT(importClipSeam, 10630, 6)
+AT(CutInternalFirst, 10636, 1)
+AT(FullScreenStart, 10637, 1)
+AT(ScrollBars360, 10638, 1)
+AT(ModelColour, 10792, 4)
+AT(Transparency, 10796, 6)
+AT(AmbientLight, 10802, 6)
+AT(ViewPrefOpen, 10808, 1)
+AT(ScrollBarsHidden, 10809, 1)
+AT(ViewPrefAtStart, 10810, 1)
+AT(GridViewAtStart, 10811, 1)
+AT(CustomColours1, 12812, 144)
+AT(ConstructionViewAfterLayout, 12965, 1)
+AT(BackColour, 12966, 4)
+AT(CustomColours2, 12970, 144)
+AT(ViewPrefLeft, 13123, 8)
+AT(ViewPrefTop, 13131, 8)
+AT(SailRotationAxis, 13139, 1)
+AT(SpinnakerRotationAxis, 13140, 1)
+AT(DoravaRotationAxis, 13141, 1)
+AT(TentDragAxis, 13142, 1)
+AT(AamaOutput, 13144, 1)
+AT(NestExportPath, 13145, 256)
+AT(ControllerBoardID, 13401, 4)
+AT(ShapeEditorGroupColour, 13405, 4)
+AT(ShapeCtrlToAdjust, 13409, 1)
+AT(hpCutPen, 13410, 4)
+AT(dxfUseSmoothAngle, 13418, 1)
+AT(ShapeSmoothAngle, 13419, 6)
+AT(divideVersion, 13425, 4)
+AT(divideSymmetry, 13429, 1)
+AT(dxfTextAsPanelName, 13430, 1)
+AT(BattenEditorMaximised, 13431, 1)
+AT(LayoutDialogsMaximised, 13432, 1)
+AT(GirthWindowMaximised, 13433, 1)
+AT(EyeletWindowMaximised, 13434, 1)
+AT(AccuracyCheckCount, 13435, 4)
+AT(AccuracyLogCount, 13439, 4)
+AT(eastmanMaxGap, 13443, 6)
+AT(eastmanClipSeam, 13449, 6)
+AT(eastmanShiftNotches, 13455, 6)
+AT(asciiClipSeam, 13461, 6)
+AT(AccuracyLog, 13475, 1568)
+AT(ResendCount, 15043, 2)
+AT(SeamsOnBothSidesOption, 15045, 1)
+AT(VersionSeen, 15046, 4)
+AT(VersionWarnings, 15050, 4)
+AT(PlexoResendTotal, 15054, 4)
+AT(QuintarUSB, 15058, 1)
+AT(PneumaticPen, 15059, 1)
+AT(FabricToRailSide, 15060, 1)
+AT(DigitiserGapPref, 15061, 6)
+AT(FibreLayoutPath, 15067, 256)
+AT(DontHomeX, 15323, 1)
+AT(DigitiserDoubleClickPref, 15324, 1)
+AT(DigitiserBuzzerPref, 15325, 4)
+AT(DigitiserLedPref, 15329, 4)
+AT(divideRename, 15333, 1)
+AT(DigitiserXScalePref, 15334, 6)
+AT(DigitiserYScalePref, 15340, 6)
+AT(DigitiserSkewPref, 15346, 6)
+AT(DigitiserPortPref, 15352, 4)
+AT(USBCANComPort, 15356, 4)
+AT(BoatCoverPath, 15365, 256)
+AT(divideSeamBothSides, 15621, 1)
+AT(asciiSeparateShapes, 15622, 1)
+AT(asciiMaxGap, 15635, 6)
+AT(VersionDate, 15641, 21)
+AT(PlexoCanDataWord, 15670, 4)
+AT(PlexoCanSignatureWord, 15674, 4)
+AT(CutLineTool, 15678, 1)
+AT(verarovSeparateShapes, 15680, 1)
+AT(verarovClipSeam, 15681, 6)
+AT(verarovUnits, 15687, 1)
+AT(verarovMaxGap, 15689, 6)
+AT(DigitiserLaserPref, 15703, 4)
+AT(NumberInCorner, 15708, 1)
+AT(WideFabricAccelStep2, 15709, 1)
+AT(NewShapeSeam, 15724, 6)
+AT(NewShapeX, 15730, 6)
+AT(NewShapeY, 15736, 6)
+AT(NewShapeRadius, 15742, 6)
+AT(NewShapeXCount, 15754, 2)
+AT(NewShapeYCount, 15756, 2)
+AT(AutoOtherGap, 15783, 6)
+AT(AutoFirstOverlapGap, 15789, 6)
+AT(AutoUseOtherGap, 15795, 1)
+AT(AutoFirstOverlapRecord, 15797, 4)
+AT(RotateOriginPref, 15807, 4)
+AT(AddToolRadius, 15811, 6)
+AT(AddToolWidth, 15817, 6)
+AT(AddToolHeight, 15823, 6)
+AT(AddToolThickness, 15829, 6)
+AT(CornerKindPref, 15835, 4)
+AT(CornerMeasurePref, 15839, 4)
+AT(CornerSizePref, 15843, 6)
+AT(ShowHints, 15849, 1)
+AT(DialogFontCharset, 15850, 1)
+AT(DialogFontSize, 15851, 1)
+AT(DialogFontBold, 15852, 1)
+AT(DialogFontName, 15853, 51)
+AT(CentreAllWindows, 15904, 1)
+AT(StraightBlade, 15905, 1)
+AT(ColoursResetDone, 15906, 1)
+AT(AutoAllow180, 15907, 1)
+AT(dxfCutLayer1, 15908, 61)
+AT(dxfCutLayer2, 15969, 61)
+AT(dxfCutLayer3, 16030, 61)
+AT(ShapeDuplicateAtRightAngles, 16091, 1)
+AT(AutoFrameTolerance, 16092, 1)
+AT(AutoMaxFrameOverlap, 16093, 6)
+AT(CheckMarkMinimum, 16101, 6)
+AT(FabricDialogPage, 16107, 2)
+AT(FlawCount, 16109, 2)
+AT(FlawTable, 16111, 400)
+#undef AT
+
+#define AT(field, at, bytes)                                                                       \
+  Placed {                                                                                         \
+#field, at, bytes                                                                              \
+  }
+constexpr Placed Named[] = {
+    AT(DisplayFlag, 0, 1),
+    AT(PercentDisplay, 2, 1),
+    AT(LengthUnit, 3, 2),
+    AT(Decimals, 5, 2),
+    AT(LastShapingCurve, 11, 2),
+    AT(ChordHeightStep, 17, 2),
+    AT(BattenDisplayMould, 19, 1),
+    AT(MastBendChangesDepth, 20, 1),
+    AT(OffsetDivisions, 21, 2),
+    AT(OffsetsFromChord, 23, 1),
+    AT(OffsetsFromFabricEdge, 25, 1),
+    AT(RemoveInflexionsPref, 37, 1),
+    AT(ShowPanelNumbers, 39, 1),
+    AT(ShapeUpsideDownAxes, 49, 1),
+    AT(ShapeCoordinateSystem, 50, 1),
+    AT(ShapeSnapToPoints, 51, 1),
+    AT(ShapeShowNet, 52, 1),
+    AT(TableLength, 54, 2),
+    AT(TableWidth, 56, 2),
+    AT(FabricWidthMirror, 58, 1),
+    AT(DrawInternalCurves, 61, 1),
+    AT(OptimisePlotting, 62, 1),
+    AT(SmoothCurves, 63, 1),
+    AT(WriteComments, 64, 1),
+    AT(PlotInternalLines, 65, 1),
+    AT(NumberSeamedPanels, 66, 1),
+    AT(NumberUnseamedPanels, 67, 1),
+    AT(MachineOptions, 78, 2),
+    AT(PenOffsetX, 181, 6),
+    AT(PenOffsetY, 187, 6),
+    AT(CentreOffset, 193, 6),
+    AT(ZOffset, 205, 6),
+    AT(LMarkDistance, 211, 6),
+    AT(FramingOption, 219, 1),
+    AT(VacuumOption, 220, 1),
+    AT(KnifeActiveFlag, 221, 1),
+    AT(LMarkOption, 223, 1),
+    AT(NegativeHomeOption, 741, 1),
+    AT(XScale, 742, 6),
+    AT(YScale, 748, 6),
+    AT(RenameAfterDuplicate, 754, 1),
+    AT(divideClothWidth, 755, 6),
+    AT(divideSeam, 761, 6),
+    AT(MoveNumbersInside, 1579, 1),
+    AT(DisplayPanelColours, 1580, 1),
+    AT(SkewAngle, 1671, 6),
+    AT(CompletePanelsOnly, 1685, 1),
+    AT(BladeStepsPerDegree, 1690, 6),
+    AT(RoundFlattened, 1696, 1),
+    AT(ChordShowAll, 1697, 1),
+    AT(DistancePlotted, 1698, 6),
+    AT(NumberSize, 1704, 1),
+    AT(FabricStartMode, 1785, 2),
+    AT(FabricStartAcross, 1787, 6),
+    AT(FabricStartUp, 1793, 6),
+    AT(hpUnits, 1799, 1),
+    AT(importSmoothAngle, 1800, 6),
+    AT(StartAtTableEnd, 1806, 1),
+    AT(CurrentReduce, 1807, 1),
+    AT(hpOneColourPerPanel, 1808, 1),
+    AT(CheckMarks, 1809, 1),
+    AT(hpSeamWidth, 1810, 6),
+    AT(hpFlavour, 1816, 2),
+    AT(CheckMarkCount, 1818, 2),
+    AT(CheckMarkMinSide, 1820, 6),
+    AT(ClipRadialSeams, 1826, 1),
+    AT(ParkX, 1827, 6),
+    AT(ParkY, 1833, 6),
+    AT(BattenInternalMarks, 1839, 1),
+    AT(NestZoomNumber, 1920, 2),
+    AT(OutwardPlotting, 1922, 1),
+    AT(eastmanSeparateShapes, 1923, 1),
+    AT(OutwardDistance, 1924, 6),
+    AT(PlotIndividually, 1998, 1),
+    AT(divideShapeSeams, 1999, 1),
+    AT(divideDepth, 2000, 6),
+    AT(dividePoints, 2006, 2),
+    AT(ShapeLEditSameDirection, 2009, 1),
+    AT(PlotSeamLines, 2010, 1),
+    AT(InnerSeamsWithTurnovers, 2103, 1),
+    AT(NoEndOfJobHoming, 2104, 1),
+    AT(hpUnitsPerMm, 2117, 6),
+    AT(XDiff, 2125, 6),
+    AT(ShapeInEditEnabled, 2131, 1),
+    AT(ShapeLEditEnabled, 2132, 1),
+    AT(TextSizePref, 2139, 6),
+    AT(PlotTextFlag, 2145, 1),
+    AT(TextAcrossPref, 2146, 6),
+    AT(HomeOffFabric, 2158, 1),
+    AT(OutputXScale, 2159, 6),
+    AT(OutputYScale, 2165, 6),
+    AT(OutputTableLength, 2171, 6),
+    AT(divideExtrapolate, 2177, 1),
+    AT(MarkBasePatches, 2178, 1),
+    AT(divideMoveSeam, 2179, 1),
+    AT(divideColours, 2180, 1),
+    AT(divideCutLinesPage, 2182, 2),
+    AT(AdjustExtraDepth, 2184, 1),
+    AT(importInternalCutLines, 2185, 1),
+    AT(hpIgnoreFrame, 2186, 1),
+    AT(ShowHyparPoles, 2188, 1),
+    AT(eastmanUnits, 2191, 1),
+    AT(hpUseSavedUnits, 2192, 1),
+    AT(StraightAnglesPref, 2193, 1),
+    AT(hpReaderVersion, 2194, 2),
+    AT(ComPortIndex, 2196, 4),
+    AT(NegativeXOption, 2200, 1),
+    AT(CurrentPen, 2201, 4),
+    AT(PenCount, 2205, 4),
+    AT(PenRecords, 2209, 2460),
+    AT(ScreenPlotOnly, 4675, 1),
+    AT(PlotCutLines, 4676, 1),
+    AT(PlotPlotLines, 4677, 1),
+    AT(UsePenForKnife, 4678, 1),
+    AT(BackupPlot, 4679, 1),
+    AT(KnifeUpSensorOption, 4680, 1),
+    AT(LineColour, 9829, 4),
+    AT(LuffColour, 9833, 4),
+    AT(LeechColour, 9837, 4),
+    AT(WindowColour, 9861, 4),
+    AT(LastSavedTime, 9875, 8),
+    AT(ShapeEditorMode, 10087, 4),
+    AT(GeneratePatches, 10091, 1),
+    AT(GenerateWeave, 10092, 1),
+    AT(LastChosenColour, 10093, 4),
+    AT(MachineType, 10097, 1),
+    AT(LargeWindowText, 10098, 1),
+    AT(DXFUnits, 10106, 1),
+    AT(dxfAllowText, 10107, 1),
+    AT(DontHome, 10108, 1),
+    AT(PendingUnwindSetting, 10366, 4),
+    AT(ShapeLastPenStyle, 10371, 1),
+    AT(importNameFromFile, 10372, 1),
+    AT(importSeparateShapes, 10374, 1),
+    AT(importMaxGap, 10376, 6),
+    AT(importMultiColourShapes, 10382, 1),
+    AT(PlatformAtLoad, 10384, 4),
+    AT(VersionText, 10388, 21),
+    AT(PenKnifeA, 10409, 6),
+    AT(PenKnifeB, 10415, 6),
+    AT(PenKnifeC, 10421, 6),
+    AT(DegreeChar, 10427, 1),
+    AT(ShapeEditorLineColour, 10429, 4),
+    AT(PanelsInPanels, 10433, 1),
+    AT(EliminateDoubleCut, 10434, 1),
+    AT(FanPatchSeams, 10435, 1),
+    AT(NickSizePref, 10436, 6),
+    AT(NickAnglePref, 10442, 6),
+    AT(NickMixPref, 10448, 6),
+    AT(SingleFrameFileOutput, 10483, 1),
+    AT(ScaleZktOutput, 10484, 1),
+    AT(AncTimedOutput, 10485, 1),
+    AT(AncXOffset250, 10486, 1),
+    AT(DxfCutColour, 10487, 1),
+    AT(DxfInkColour, 10488, 1),
+    AT(OscillatorSpeed, 10587, 6),
+    AT(ZHomeAcrossTable, 10593, 1),
+    AT(BoardResendCount, 10594, 2),
+    AT(BoardReburnCount, 10596, 2),
+    AT(ResendSuccessfulCount, 10598, 2),
+    AT(OscillatorChangeCount, 10600, 2),
+    AT(BurnOldVersionCount, 10602, 2),
+    AT(LeftOnOverNightCount, 10604, 2),
+    AT(CreatedTime, 10606, 8),
+    AT(PlatformAtSave, 10614, 4),
+    AT(MaxTemperature, 10618, 4),
+    AT(MaxTemperatureTime, 10622, 8),
+    AT(importClipSeam, 10630, 6),
+    AT(CutInternalFirst, 10636, 1),
+    AT(FullScreenStart, 10637, 1),
+    AT(ScrollBars360, 10638, 1),
+    AT(ModelColour, 10792, 4),
+    AT(Transparency, 10796, 6),
+    AT(AmbientLight, 10802, 6),
+    AT(ViewPrefOpen, 10808, 1),
+    AT(ScrollBarsHidden, 10809, 1),
+    AT(ViewPrefAtStart, 10810, 1),
+    AT(GridViewAtStart, 10811, 1),
+    AT(CustomColours1, 12812, 144),
+    AT(ConstructionViewAfterLayout, 12965, 1),
+    AT(BackColour, 12966, 4),
+    AT(CustomColours2, 12970, 144),
+    AT(ViewPrefLeft, 13123, 8),
+    AT(ViewPrefTop, 13131, 8),
+    AT(SailRotationAxis, 13139, 1),
+    AT(SpinnakerRotationAxis, 13140, 1),
+    AT(DoravaRotationAxis, 13141, 1),
+    AT(TentDragAxis, 13142, 1),
+    AT(AamaOutput, 13144, 1),
+    AT(NestExportPath, 13145, 256),
+    AT(ControllerBoardID, 13401, 4),
+    AT(ShapeEditorGroupColour, 13405, 4),
+    AT(ShapeCtrlToAdjust, 13409, 1),
+    AT(hpCutPen, 13410, 4),
+    AT(dxfUseSmoothAngle, 13418, 1),
+    AT(ShapeSmoothAngle, 13419, 6),
+    AT(divideVersion, 13425, 4),
+    AT(divideSymmetry, 13429, 1),
+    AT(dxfTextAsPanelName, 13430, 1),
+    AT(BattenEditorMaximised, 13431, 1),
+    AT(LayoutDialogsMaximised, 13432, 1),
+    AT(GirthWindowMaximised, 13433, 1),
+    AT(EyeletWindowMaximised, 13434, 1),
+    AT(AccuracyCheckCount, 13435, 4),
+    AT(AccuracyLogCount, 13439, 4),
+    AT(eastmanMaxGap, 13443, 6),
+    AT(eastmanClipSeam, 13449, 6),
+    AT(eastmanShiftNotches, 13455, 6),
+    AT(asciiClipSeam, 13461, 6),
+    AT(AccuracyLog, 13475, 1568),
+    AT(ResendCount, 15043, 2),
+    AT(SeamsOnBothSidesOption, 15045, 1),
+    AT(VersionSeen, 15046, 4),
+    AT(VersionWarnings, 15050, 4),
+    AT(PlexoResendTotal, 15054, 4),
+    AT(QuintarUSB, 15058, 1),
+    AT(PneumaticPen, 15059, 1),
+    AT(FabricToRailSide, 15060, 1),
+    AT(DigitiserGapPref, 15061, 6),
+    AT(FibreLayoutPath, 15067, 256),
+    AT(DontHomeX, 15323, 1),
+    AT(DigitiserDoubleClickPref, 15324, 1),
+    AT(DigitiserBuzzerPref, 15325, 4),
+    AT(DigitiserLedPref, 15329, 4),
+    AT(divideRename, 15333, 1),
+    AT(DigitiserXScalePref, 15334, 6),
+    AT(DigitiserYScalePref, 15340, 6),
+    AT(DigitiserSkewPref, 15346, 6),
+    AT(DigitiserPortPref, 15352, 4),
+    AT(USBCANComPort, 15356, 4),
+    AT(BoatCoverPath, 15365, 256),
+    AT(divideSeamBothSides, 15621, 1),
+    AT(asciiSeparateShapes, 15622, 1),
+    AT(asciiMaxGap, 15635, 6),
+    AT(VersionDate, 15641, 21),
+    AT(PlexoCanDataWord, 15670, 4),
+    AT(PlexoCanSignatureWord, 15674, 4),
+    AT(CutLineTool, 15678, 1),
+    AT(verarovSeparateShapes, 15680, 1),
+    AT(verarovClipSeam, 15681, 6),
+    AT(verarovUnits, 15687, 1),
+    AT(verarovMaxGap, 15689, 6),
+    AT(DigitiserLaserPref, 15703, 4),
+    AT(NumberInCorner, 15708, 1),
+    AT(WideFabricAccelStep2, 15709, 1),
+    AT(NewShapeSeam, 15724, 6),
+    AT(NewShapeX, 15730, 6),
+    AT(NewShapeY, 15736, 6),
+    AT(NewShapeRadius, 15742, 6),
+    AT(NewShapeXCount, 15754, 2),
+    AT(NewShapeYCount, 15756, 2),
+    AT(AutoOtherGap, 15783, 6),
+    AT(AutoFirstOverlapGap, 15789, 6),
+    AT(AutoUseOtherGap, 15795, 1),
+    AT(AutoFirstOverlapRecord, 15797, 4),
+    AT(RotateOriginPref, 15807, 4),
+    AT(AddToolRadius, 15811, 6),
+    AT(AddToolWidth, 15817, 6),
+    AT(AddToolHeight, 15823, 6),
+    AT(AddToolThickness, 15829, 6),
+    AT(CornerKindPref, 15835, 4),
+    AT(CornerMeasurePref, 15839, 4),
+    AT(CornerSizePref, 15843, 6),
+    AT(ShowHints, 15849, 1),
+    AT(DialogFontCharset, 15850, 1),
+    AT(DialogFontSize, 15851, 1),
+    AT(DialogFontBold, 15852, 1),
+    AT(DialogFontName, 15853, 51),
+    AT(CentreAllWindows, 15904, 1),
+    AT(StraightBlade, 15905, 1),
+    AT(ColoursResetDone, 15906, 1),
+    AT(AutoAllow180, 15907, 1),
+    AT(dxfCutLayer1, 15908, 61),
+    AT(dxfCutLayer2, 15969, 61),
+    AT(dxfCutLayer3, 16030, 61),
+    AT(ShapeDuplicateAtRightAngles, 16091, 1),
+    AT(AutoFrameTolerance, 16092, 1),
+    AT(AutoMaxFrameOverlap, 16093, 6),
+    AT(CheckMarkMinimum, 16101, 6),
+    AT(FabricDialogPage, 16107, 2),
+    AT(FlawCount, 16109, 2),
+    AT(FlawTable, 16111, 400),
+};
+#undef AT
+
+} // namespace
+
+TEST(PrefOffsetsTest, TheTableOfDefaultsListsEveryNamedFieldAtItsOffset) {
+  for (const Placed& p : Named) {
+    int found = 0;
+    for (const prefs::FieldInfo& f : PrefFieldTable())
+      if (std::string(f.name) == p.name) {
+        ++found;
+        EXPECT_EQ(f.offset, p.offset) << p.name;
+        EXPECT_EQ(f.size, p.size) << p.name;
+      }
+    EXPECT_EQ(found, 1) << p.name;
+  }
+}
