@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/ComPort.h"
 #include "machine/ComThread.h"
 #include "machine/FirmwareImages.h"

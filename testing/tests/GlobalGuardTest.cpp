@@ -14,6 +14,7 @@
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "platform/testing/GlobalGuard.h"
 #include "testing/PanelBuilders.h"
 
