@@ -8,11 +8,11 @@
 #include <cstdlib>
 
 #include "core/PrefData.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/PicMotion.h"
-#include "machine/QelPic.h"
-#include "machine/StepCode.h"
+#include "machine/boards/PicMotion.h"
+#include "machine/boards/QelPic.h"
+#include "machine/boards/StepCode.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 
 namespace {
 

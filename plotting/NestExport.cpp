@@ -11,7 +11,7 @@
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
 #include "panels/RWPanel.h"

@@ -10,7 +10,7 @@
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
-#include "machine/Hardware.h"
+#include "machine/setup/Hardware.h"
 #include "panels/Envelopes.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotFrame.h"

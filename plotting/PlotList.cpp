@@ -10,9 +10,9 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
-#include "machine/ComThread.h"
-#include "machine/Hardware.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
+#include "machine/setup/Hardware.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotOrder.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/PrefData.h"
 #include "core/View.h"
-#include "machine/Hardware.h"
+#include "machine/setup/Hardware.h"
 #include "nesting/korvidScreen.h"
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"

@@ -7,7 +7,7 @@
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/Units.h"
-#include "machine/Hardware.h"
+#include "machine/setup/Hardware.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/PanelCommands.h"
 #include "nesting/korvidScreen.h"

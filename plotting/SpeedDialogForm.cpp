@@ -17,7 +17,7 @@
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "core/UnitEditsForms.h"
-#include "machine/Hardware.h"
+#include "machine/setup/Hardware.h"
 #include "platform/ui/Form.h"
 #include "plotting/OptionPagesForm.h"
 #include "plotting/SpeedDialog.h"

@@ -7,7 +7,7 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/PrefData.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotList.h"

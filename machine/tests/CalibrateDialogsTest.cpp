@@ -3,8 +3,8 @@
 #include <QImage>
 
 #include "core/PrefData.h"
-#include "machine/CalibrateDialogs.h"
-#include "machine/CalibrateDialogsForm.h"
+#include "machine/setup/CalibrateDialogs.h"
+#include "machine/setup/CalibrateDialogsForm.h"
 #include "platform/testing/ModalDriver.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/FabricData.h"
 #include "core/PrefData.h"
-#include "machine/Calibrate.h"
+#include "machine/setup/Calibrate.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "core/PrefData.h"
-#include "machine/ComPort.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/clock/Clock.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "core/PrefData.h"
-#include "machine/ComPort.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/QelPic.h"
+#include "machine/boards/QelPic.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 #include "machine/tests/sim/Boards.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"

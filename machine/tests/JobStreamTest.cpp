@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "core/PrefData.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/QelPic.h"
+#include "machine/boards/QelPic.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Ui.h"
 

@@ -8,8 +8,8 @@
 
 #include "core/Globals.h"
 #include "core/PrefData.h"
-#include "machine/ComPort.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
 

@@ -9,8 +9,8 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
-#include "machine/PVCDialog.h"
-#include "machine/PVCDialogForm.h"
+#include "machine/setup/PVCDialog.h"
+#include "machine/setup/PVCDialogForm.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/FabricData.h"
 #include "core/PrefData.h"
-#include "machine/PlexoAccel.h"
+#include "machine/boards/PlexoAccel.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "core/FabricData.h"
 #include "core/PrefData.h"
-#include "machine/CalibrateDialogsForm.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
+#include "machine/setup/CalibrateDialogsForm.h"
 #include "nesting/korvidScreen.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/Korvid.h"

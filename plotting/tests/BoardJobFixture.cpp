@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "core/Curves.h"
-#include "machine/ComPort.h"
 #include "machine/FirmwareImages.h"
-#include "machine/UsbLink.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/UsbLink.h"
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "plotting/PlotList.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "BoardJobFixture.h"
-#include "machine/PathPlan.h"
-#include "machine/StepCode.h"
+#include "machine/boards/PathPlan.h"
+#include "machine/boards/StepCode.h"
 
 // The Plexo and PlexoCan boards stop in the middle of a job plotted from the nesting window's
 // Plot: through the plot window's worker, the dispatch layer, the driver and the communication

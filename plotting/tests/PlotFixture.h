@@ -10,7 +10,7 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/PrefData.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotList.h"

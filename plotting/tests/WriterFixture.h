@@ -14,7 +14,7 @@
 #include "core/Globals.h"
 #include "core/PrefData.h"
 #include "core/maths.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/WriterPort.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "machine/ComPort.h"
+#include "machine/link/ComPort.h"
 #include "platform/clock/Clock.h"
 
 namespace sim {
