@@ -15,6 +15,7 @@
 #include "machine/link/ComPort.h"
 #include "machine/link/ComThread.h"
 #include "machine/link/LegacyUart.h" // ScreenOnlyFlag
+#include "machine/link/ThreadLoops.h"
 #include "machine/link/UsbLink.h"
 #include "machine/setup/Hardware.h"
 #include "platform/clock/Clock.h"
@@ -1046,4 +1047,98 @@ void CarrZHomeOffset() {
   DelayHundredths(50);
   CloseCarrDrive();
   BackupPlot.set(backup);
+}
+
+// ---- the send loop of the communication thread -------------------------------------------
+
+namespace {
+
+// Word n of a reply frame's data (low byte first, after the identifier); 0 beyond the frame.
+int ReplyWord(const std::vector<uint8_t>& frame, int n) {
+  const size_t at = 1 + 2 * size_t(n);
+  if (at >= frame.size()) return 0;
+  return frame[at] | (at + 1 < frame.size() ? frame[at + 1] << 8 : 0);
+}
+
+} // namespace
+
+// The frames go to the adapter one by one, paused and resumed by its flow marks; the drives'
+// status frames carry their temperatures, and the job ends when every expected drive has
+// reported (or one reports a stop).
+void CarrLoop() {
+  using namespace commloop;
+  CommRunStats stats;
+  StopWord = 0;
+  int owed = 0, replied = 0;
+  bool stopPassed = false, paused = false, done = false;
+  int count = 0;
+  std::vector<uint8_t> frame;
+  int64_t lastHeard = platform::ClockHundredths();
+  while (!done && !TerminateRequested()) {
+    if (OperatorStopRequest && !stopPassed) {
+      uint8_t b = 17;
+      stopPassed = true;
+      if (!ThreadWrite(&b, 1)) {
+        DiagMessage("unable to write to USB " + std::to_string(b));
+        StopWord = 65536;
+        break;
+      }
+    }
+    if (AdapterFrameIn(count, frame, lastHeard)) {
+      int id = frame.empty() ? 0 : frame[0];
+      if (count == 1 && id == 127) {
+        paused = true;
+      } else if (count == 1 && id == 128) {
+        paused = false;
+      } else if (id >= 33 && id <= 40 && count == 9) {
+        const int drive = id - 32;
+        CarrDriveTemperature[drive] =
+            static_cast<int32_t>(std::lround(ReplyWord(frame, 3) * 0.00322265625 * 100));
+        if (drive <= 2 && ReplyWord(frame, 2) > 40)
+          DiagMessage("shaftAngle, arcError :" + std::to_string(ReplyWord(frame, 1)) + " , " +
+                      std::to_string(ReplyWord(frame, 2)));
+        replied |= 1 << drive;
+        if (replied == ExpectedDriveMask) {
+          StopWord = 0;
+          done = true;
+        }
+      } else if (id >= 6 && id <= 10) {
+        std::string text = "count,DRIVE,w1,w2,w3,w4,w5 :" + std::to_string((count - 1) / 2) + "," +
+                           std::to_string(id - 5);
+        for (int w = 0; w < 5; ++w)
+          text += "," + std::to_string(ReplyWord(frame, w));
+        DiagMessage(text);
+      } else if (id == 29 && frame.size() >= 3) {
+        if (frame[1] || frame[2]) {
+          ++owed;
+          RetireOwed(owed, stats);
+        }
+      } else if (count == 3 && frame.size() >= 3) {
+        StopWord = frame[1] | frame[2] << 8;
+        done = true;
+      }
+      continue;
+    }
+    CanFrameNode* head = CanHead();
+    if (head && !paused && !stopPassed) {
+      uint8_t len = static_cast<uint8_t>(head->length + 1);
+      const char* failed = !ThreadWrite(&len, 1)                ? "NOT write it in serialCarr1"
+                           : !ThreadWrite(&head->identifier, 1) ? "NOT write it in serialCarr2"
+                           : head->length && !ThreadWrite(head->data, head->length)
+                               ? "NOT write it in serialCarr3"
+                               : nullptr;
+      if (failed) {
+        ThreadMessage(failed);
+        StopWord = 65536;
+        SetJobStateWord(2);
+        break;
+      }
+      RemoveCanHead(head);
+      continue;
+    }
+    if (!QuietPass(!head && !stopPassed, nullptr, stopPassed, lastHeard,
+                   "carriage drives not responding"))
+      break;
+  }
+  EndOfLoop(owed, stats);
 }

@@ -6,6 +6,7 @@
 #include "core/PrefData.h"
 #include "machine/link/ComPort.h"
 #include "machine/link/LegacyUart.h"
+#include "machine/link/ThreadLoops.h"
 
 StagingBuffer Staging;
 
@@ -235,4 +236,56 @@ void FinishJobStream() {
   Staging.count = 0;
   Staging.firstChecksum = 0;
   QueuedValues = 0;
+}
+
+// ---- the send loop of the old serial boards ----------------------------------------------
+
+// Each block goes out whole and the board answers it with one status byte: 7 a segment done,
+// 6 the end of its memory, 129 and above a stop.
+void SerialBoardLoop() {
+  using namespace commloop;
+  CommRunStats stats;
+  StopWord = -1;
+  bool running = true;
+  while (running && !TerminateRequested()) {
+    SendBlock* block = Head();
+    if (!block) break;
+    MarkHeadPending();
+    std::vector<uint8_t> bytes(block->count);
+    for (int i = 0; i < block->count; ++i)
+      bytes[i] = static_cast<uint8_t>(block->entries[i]);
+    bool written = true;
+    for (int at = 0; at < block->count && written; at += 16)
+      written = ThreadWrite(bytes.data() + at, std::min(16, block->count - at));
+    if (!written) {
+      ThreadMessage("unable to write to serial port");
+      SetJobStateWord(2);
+      break;
+    }
+    uint8_t status = 0;
+    bool got = ThreadReadByte(status, 500, false);
+    if (!EndRequest) WaitForSuccessor(block);
+    if (!got) {
+      ThreadMessage("unable to read serial port");
+      StopWord = 0;
+      SetJobStateWord(2);
+      running = false;
+    } else if (status == 6) {
+      running = false;
+      if (NextOf(block)) ThreadMessage("error end of eprom");
+    } else if (status == 7) {
+      RetireOneSegment(stats);
+    } else if (status >= 129) {
+      StopWord = status - 126;
+      SetJobStateWord(2);
+      running = false;
+    } else {
+      StopWord = 0;
+      SetJobStateWord(2);
+      running = false;
+    }
+    FreeBlocksBefore(NextOf(block));
+    if (running && SendQueueEmpty()) running = false;
+  }
+  EndOfLoop(0, stats);
 }

@@ -15,6 +15,7 @@
 #include "machine/boards/QelPic.h"
 #include "machine/link/ComPort.h"
 #include "machine/link/ComThread.h"
+#include "machine/link/ThreadLoops.h"
 #include "machine/link/UsbLink.h"
 #include "machine/setup/Hardware.h"
 #include "platform/clock/Clock.h"
@@ -1087,4 +1088,405 @@ bool ConnectDigitiser(bool force) {
   DigitiserBoardWord.set(w[7]);
   if (updated) Info("successful");
   return true;
+}
+
+// ---- the send loops of the communication thread ------------------------------------------
+
+namespace {
+using namespace commloop;
+
+// The Plexo and cutter boards take the job stream in frames of 127 bytes with a sum; a
+// frame is answered before the next goes.
+
+// A reading position in the queue.
+struct Cursor {
+  SendBlock* block = nullptr;
+  int pos = 0;
+};
+
+// Takes up to `want` bytes from the cursor on. Mid-job it waits for blocks not yet queued;
+// after the final block the frame is completed with bytes of that block from its start. The
+// answer is false when the job stopped while waiting.
+bool FillFrame(Cursor& at, int want, std::vector<uint8_t>& out, bool& last) {
+  out.clear();
+  SendBlock* final = nullptr;
+  while (static_cast<int>(out.size()) < want) {
+    if (final) {
+      out.push_back(static_cast<uint8_t>(final->entries[at.pos]));
+      at.pos = (at.pos + 1) % final->count;
+      continue;
+    }
+    if (at.pos < at.block->count) {
+      out.push_back(static_cast<uint8_t>(at.block->entries[at.pos++]));
+      continue;
+    }
+    SendBlock* next = WaitForSuccessor(at.block);
+    if (next) {
+      at = {next, 0};
+    } else {
+      if (JobStateWord() == 2 || TerminateRequested()) return false;
+      final = at.block;
+      at.pos = 0;
+    }
+  }
+  if (final) at = {final, final->count};
+  // A frame that ends exactly with its block is the last one only when no block follows;
+  // mid-job the producer may simply not have queued the next one yet.
+  if (at.pos >= at.block->count && !WaitForSuccessor(at.block)) {
+    if (JobStateWord() == 2 || TerminateRequested()) return false;
+    last = true;
+  } else {
+    last = false;
+  }
+  return true;
+}
+
+bool WriteEchoed(const uint8_t* bytes, int n, int& echoErrors) {
+  for (int i = 0; i < n; ++i) {
+    if (!ThreadWrite(bytes + i, 1)) return false;
+    uint8_t echo;
+    if (!ThreadReadByte(echo, 200, false)) ++echoErrors;
+  }
+  return true;
+}
+
+bool StartHandshake(bool echoed, int& echoErrors) {
+  const uint8_t start[] = {0, 67};
+  bool ok = echoed ? WriteEchoed(start, 2, echoErrors) : ThreadWrite(start, 2);
+  uint8_t answer = 0;
+  if (!ok || !ThreadReadByte(answer, 500, false)) {
+    ThreadMessage("cutter not responding 00");
+    return false;
+  }
+  if (answer != 0) {
+    ThreadMessage("cutter not responding 11");
+    return false;
+  }
+  return true;
+}
+
+// Writes with the echo check of the cutter: an echo of 'x' is a resend request.
+enum class WriteResult { ok, failed, resend };
+WriteResult KivWriteFile(const uint8_t* bytes, int n) {
+  if (!QuintarUSB.get()) return ThreadWrite(bytes, n) ? WriteResult::ok : WriteResult::failed;
+  DiscardInput();
+  for (int i = 0; i < n; ++i) {
+    if (!ThreadWrite(bytes + i, 1)) return WriteResult::failed;
+    uint8_t echo = 0;
+    if (!ThreadReadByte(echo, 200, false)) return WriteResult::failed;
+    // A data byte 'x' comes back as itself; only an echo that differs asks for a resend.
+    if (echo == bytes[i]) continue;
+    return echo == 'x' ? WriteResult::resend : WriteResult::failed;
+  }
+  return WriteResult::ok;
+}
+
+// The cutter's stop reply after its 'G': the stop word (128 a normal end), the segments
+// finished meanwhile, the minimum buffer and the extra word.
+void ReadCutterStop(int& owed) {
+  if (!ReadStopWord()) return;
+  uint8_t count = 0;
+  int32_t minBuffer = 0, extra = 0;
+  if (ThreadReadByte(count, 100, false)) owed += count;
+  if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
+  if (ReadWord(extra, 100)) ExtraResultWord = extra;
+}
+
+} // namespace
+
+void PlexoLoop() {
+  using namespace commloop;
+  CommRunStats stats;
+  StopWord = 0;
+  int owed = 0, echoErrors = 0;
+  if (!Head() || !StartHandshake(true, echoErrors)) {
+    EndOfLoop(0, stats);
+    return;
+  }
+  int total = 0;
+  int expectedToggle = 1;
+  bool afterResend = false;
+  Cursor at{Head(), 0};
+  std::vector<uint8_t> frame;
+  bool last = false, finished = false, framePending = false;
+  while (!TerminateRequested() && !finished) {
+    if (!framePending) {
+      if (!FillFrame(at, 127, frame, last)) break;
+      uint8_t flag = static_cast<uint8_t>((last ? 2 : 0) | (OperatorStopRequest ? 1 : 0));
+      frame.push_back(flag);
+      int sum = 0;
+      for (uint8_t b : frame)
+        sum += b;
+      frame.push_back(static_cast<uint8_t>(sum & 0xFF));
+      frame.push_back(static_cast<uint8_t>((sum >> 8) & 0xFF));
+      framePending = true;
+    }
+    if (!WriteEchoed(frame.data(), static_cast<int>(frame.size()), echoErrors)) {
+      DiagMessage("unable to write to serial port 3");
+      StopWord = 65536;
+      break;
+    }
+    // Replies until this frame is answered.
+    bool answered = false;
+    int group = 0, payload = 0;
+    while (!answered && !finished) {
+      RetireOwed(owed, stats);
+      uint8_t b = 0;
+      if (!BoardReply(b, 12000, "Plexo not responding 1")) {
+        finished = true;
+        break;
+      }
+      int top = b >> 6, p = b & 63;
+      if (group > 0 && p != payload) {
+        group = top == 0 ? 1 : 0;
+        payload = p;
+        continue;
+      }
+      if (top != group) continue;
+      if (group == 0) payload = p;
+      if (++group < 4) continue;
+      group = 0;
+      int diff = ((payload & 15) - total) & 15;
+      total += diff;
+      owed += diff;
+      int kind = (payload >> 4) & 3;
+      if (kind == 0) continue;
+      if (kind == 1) {
+        if (!ReadStopWord()) {
+          finished = true;
+          break;
+        }
+        uint8_t count = 0, resend = 0;
+        int32_t minBuffer = 0;
+        if (ThreadReadByte(count, 100, false)) {
+          int d = (count - total) & 0xFF;
+          total += d;
+          owed += d;
+        }
+        if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
+        // The board's own count of the frames it asked for again, kept over all jobs.
+        if (ThreadReadByte(resend, 100, false)) Pref15054.set(Pref15054.get() + resend);
+        finished = true;
+        break;
+      }
+      answered = true;
+      if ((kind & 1) == expectedToggle) {
+        if (afterResend) ++stats.successfulResends;
+        afterResend = false;
+        expectedToggle ^= 1;
+        framePending = false;
+        StopWord = 0;
+        if (at.pos >= at.block->count && NextOf(at.block)) at = {NextOf(at.block), 0};
+        FreeBlocksBefore(at.block);
+        SpinDelayTimes(170);
+        // After the final frame only the board's stop reply is left to read.
+        if (last) {
+          answered = false;
+          group = 0;
+        }
+      } else {
+        // The same frame goes again; the cursor already stands behind it.
+        ++stats.resends;
+        afterResend = true;
+        StopWord = 0;
+        SpinDelayTimes(170);
+      }
+    }
+  }
+  EndOfLoop(owed, stats);
+}
+void CutterLoop() {
+  using namespace commloop;
+  CommRunStats stats;
+  StopWord = 0;
+  int owed = 0, echoErrors = 0;
+  if (!Head() || !StartHandshake(QuintarUSB.get() != 0, echoErrors)) {
+    EndOfLoop(0, stats);
+    return;
+  }
+  bool stopPassed = false, afterResend = false, last = false, finished = false;
+  Cursor at{Head(), 0};
+  Cursor resendPoint = at;
+  std::vector<uint8_t> frame;
+  while (!TerminateRequested() && !finished) {
+    resendPoint = at;
+    if (!FillFrame(at, 127, frame, last)) break;
+    int sum = 0;
+    for (uint8_t b : frame)
+      sum += b;
+    sum %= 32768;
+    if (OperatorStopRequest && !stopPassed) {
+      sum += 32768;
+      stopPassed = true;
+    }
+    frame.push_back(static_cast<uint8_t>(sum & 0xFF));
+    frame.push_back(static_cast<uint8_t>(sum >> 8));
+    WriteResult w = KivWriteFile(frame.data(), static_cast<int>(frame.size()));
+    if (w == WriteResult::failed) {
+      DiagMessage("unable to write to serial port 0");
+      StopWord = 65536;
+      break;
+    }
+    bool accepted = false, resend = w == WriteResult::resend;
+    while (!accepted && !resend && !finished) {
+      RetireOwed(owed, stats);
+      uint8_t b = 0;
+      if (!BoardReply(b, 500, "cutter not responding 1")) {
+        finished = true;
+        break;
+      }
+      int top = b >> 6, hi = (b >> 3) & 7, lo = b & 7;
+      if (b == 'G') {
+        StopWord = 128;
+        ReadCutterStop(owed);
+        finished = true;
+      } else if (b == 'x') {
+        DiagMessage("resend in ComThread");
+        resend = true;
+      } else if ((top == 0 || top == 2) && hi == lo) {
+        owed += lo;
+        if (afterResend) ++stats.successfulResends;
+        afterResend = false;
+        if (top == 2) accepted = true;
+      } else if (!DebugOn()) {
+        ThreadMessage("cutter not responding 1");
+        StopWord = 65536;
+        finished = true;
+      }
+    }
+    if (finished) break;
+    if (accepted) {
+      StopWord = 0;
+      if (at.pos >= at.block->count && NextOf(at.block)) at = {NextOf(at.block), 0};
+      FreeBlocksBefore(at.block);
+      SpinDelayTimes(170);
+      if (last) {
+        // Only the stop reply is left: read on until it or a time-out.
+        frame.clear();
+        while (!finished) {
+          RetireOwed(owed, stats);
+          uint8_t b = 0;
+          if (!BoardReply(b, 500, "cutter not responding 1")) break;
+          if ((b >> 6) == 0 && ((b >> 3) & 7) == (b & 7)) {
+            owed += b & 7;
+            continue;
+          }
+          if (b != 'G') continue;
+          ReadCutterStop(owed);
+          break;
+        }
+        finished = true;
+      }
+    } else if (resend) {
+      ++stats.resends;
+      afterResend = true;
+      StopWord = 0;
+      at = resendPoint;
+      SpinDelayTimes(170);
+    }
+  }
+  EndOfLoop(owed, stats);
+}
+// The PlexoCan board takes the stream through the USB-CAN adapter as it comes, paused and
+// resumed by the adapter's flow marks; its frames report the segments done and the end.
+void PlexoCanLoop() {
+  using namespace commloop;
+  CommRunStats stats;
+  StopWord = 0;
+  int owed = 0;
+  if (!Head()) {
+    EndOfLoop(0, stats);
+    return;
+  }
+  const uint8_t start[] = {3, 3, 0, 67};
+  for (uint8_t b : start)
+    if (!ThreadWrite(&b, 1)) {
+      DiagMessage("unable to write to serial port nonBuff " + std::to_string(b));
+      StopWord = 65536;
+      EndOfLoop(0, stats);
+      return;
+    }
+  int count = 0;
+  std::vector<uint8_t> frame;
+  if (!ReadCanFrame(count, frame, 100) || frame.size() < 2) {
+    ThreadMessage("PlexoCAN respond 00  ");
+    EndOfLoop(0, stats);
+    return;
+  }
+  if (frame[1] != 67) {
+    ThreadMessage("PlexoCAN respond 11  " + std::to_string(frame[1]));
+    EndOfLoop(0, stats);
+    return;
+  }
+  bool stopPassed = false, paused = false, done = false;
+  Cursor at{Head(), 0};
+  int64_t lastHeard = platform::ClockHundredths();
+  while (!done && !TerminateRequested()) {
+    if (OperatorStopRequest && !stopPassed) {
+      uint8_t b = 17;
+      ThreadWrite(&b, 1);
+      stopPassed = true;
+    }
+    if (AdapterFrameIn(count, frame, lastHeard)) {
+      if (frame.empty()) {
+        continue;
+      } else if (frame.size() == 1 && frame[0] == 127) {
+        paused = true;
+      } else if (frame.size() == 1 && frame[0] == 128) {
+        paused = false;
+      } else if (!frame.empty() && frame[0] == 10 && frame.size() >= 3) {
+        owed += frame[1] | frame[2] << 8;
+        RetireOwed(owed, stats);
+      } else if (!frame.empty() && frame[0] == 11 && frame.size() >= 7) {
+        int word = frame[1] | frame[2] << 8;
+        if (word == 128) {
+          StopWord = 0;
+        } else {
+          StopWord = word;
+          SetJobStateWord(2);
+        }
+        owed += frame[3] | frame[4] << 8;
+        MinBufferValue = frame[5] | frame[6] << 8;
+        done = true;
+      } else {
+        ThreadMessage("read other data COUNT, SID " + std::to_string(count) + " , " +
+                      std::to_string(frame.empty() ? 0 : frame[0]));
+      }
+      continue;
+    }
+    bool sent = false;
+    if (!stopPassed && !paused && at.block) {
+      std::vector<uint8_t> buffer;
+      for (;;) {
+        if (at.pos >= at.block->count) {
+          SendBlock* next = NextOf(at.block);
+          if (!next) break;
+          at = {next, 0};
+          FreeBlocksBefore(at.block);
+          if (at.block->count == 0) ThreadMessage("22 in serialPlexoCAN");
+          continue;
+        }
+        uint16_t entry = at.block->entries[at.pos];
+        if (buffer.size() >= 50 && (entry >> 8) != 0) break;
+        buffer.push_back(static_cast<uint8_t>(entry));
+        ++at.pos;
+      }
+      if (!buffer.empty()) {
+        // A link that takes nothing more is lost: one message and the job ends, instead of
+        // the same message for every buffer that follows.
+        if (!ThreadWrite(buffer.data(), static_cast<int>(buffer.size()))) {
+          ThreadMessage("NOT write it in serialPlexoCAN");
+          StopWord = 65536;
+          SetJobStateWord(2);
+          break;
+        }
+        sent = true;
+      }
+    }
+    if (!sent) {
+      const bool owed = !stopPassed && !paused && at.block && at.pos >= at.block->count;
+      if (!QuietPass(owed, at.block, stopPassed, lastHeard, "PlexoCAN not responding")) break;
+    }
+  }
+  EndOfLoop(owed, stats);
 }
