@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "core/MachineTypes.h"
 #include "core/PrefData.h"
 #include "machine/boards/PicMotion.h"
 #include "machine/boards/QelPic.h"
@@ -38,7 +39,7 @@ void Panel(double x0, double y0) {
 
 void BM_PlanAndEncodeNestJob(benchmark::State& state) {
   const int panels = static_cast<int>(state.range(0));
-  MachineType.set(19);
+  SetCurrentMachine(MachineKind::Plexo);
   ScreenOnlyFlag = 0;
   SetJobStateWord(0);
   PicPath = PicPathState{};

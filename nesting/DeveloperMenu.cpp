@@ -10,6 +10,7 @@
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
 #include "core/KivTrace.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
@@ -152,14 +153,15 @@ void Image3Click() {
 // ---- The random test path
 
 Point2D RandomTestArea(int machineType) {
-  switch (machineType) {
-  case 17:
+  const MachineKind kind = MachineKindOf(machineType);
+  switch (kind) {
+  case MachineKind::CutterMkIII:
     return {1065, 1385};
-  case 19:
-  case 22:
+  case MachineKind::Plexo:
+  case MachineKind::PlexoCan:
     return {1350, 1500};
-  case 23:
-  case 24:
+  case MachineKind::Plot2:
+  case MachineKind::Cut2:
     return {900, 1000};
   default:
     return {1130, 1385};
@@ -167,7 +169,7 @@ Point2D RandomTestArea(int machineType) {
 }
 
 bool MakeRandomTestPath() {
-  const Point2D area = RandomTestArea(MachineType.get());
+  const Point2D area = RandomTestArea(MachineNumber(CurrentMachine()));
   if (RepeatLastPath(area)) return true;
   double answer = LastLineCount;
   if (!AskReal("number of lines", "", 120, answer, 1, 1000000, 8)) return false;
@@ -252,12 +254,12 @@ void dxfDrawClick() {
 
 void kivPref1Click() {
   double frameLength;
-  if (MachineType.get() == 14) {
+  if (CurrentMachine() == MachineKind::CutterMkII) {
     ComPortIndex.set(2);
     frameLength = 700;
     AccelStep.set(1);
   } else {
-    MachineType.set(17);
+    SetCurrentMachine(MachineKind::CutterMkIII);
     ComPortIndex.set(9);
     frameLength = 1800;
     AccelStep.set(2);

@@ -7,6 +7,7 @@
 #include "core/Curves.h"
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
@@ -29,9 +30,8 @@ double PolylineLength(const std::vector<Point2D>& p) {
 }
 
 double SpeedFactorOf(const std::vector<Point2D>& pts, bool smooth) {
-  int type = MachineType.get();
-  if (type == 2 || type == 4 || type == 5 || IsPicMachine() || IsCarrMachine() || pts.size() <= 2 ||
-      !smooth)
+  const MachineKind type = CurrentMachine();
+  if (IsHpDialectMachine(type) || IsPicMachine() || IsCarrMachine() || pts.size() <= 2 || !smooth)
     return 1.0;
   double smallest = -1;
   for (size_t i = 1; i + 1 < pts.size();) {

@@ -8,6 +8,7 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/link/ComThread.h"
@@ -163,7 +164,7 @@ bool EchoOn() {
 // The screen shows where the pen draws: knife lines shifted by the pen's offset from the
 // knife, every point by the edge shift.
 Point2D EchoPoint(Point2D p) {
-  if (!PenListCurrent() && MachineType.get() != 9) {
+  if (!PenListCurrent() && CurrentMachine() != MachineKind::ZktCutter) {
     bool add = BoardMachine() && !NegativeXOption.get();
     p.x += add ? PenOffsetX.get() : -PenOffsetX.get();
     p.y -= PenOffsetY.get();
@@ -260,7 +261,7 @@ void SendCircleItem(PlotItem* item) {
   SelectToolForItem(PlotKindMove);
   Point2D p;
   KorvidGetPenLocPt(p);
-  if (MachineType.get() == 6) {
+  if (CurrentMachine() == MachineKind::StandardHp) {
     KorvidSendPoint(c, MoveSpeed.get());
   } else {
     double d = Distance2D(p, c);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/FabricData.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
@@ -209,7 +210,7 @@ public:
   void Open() {
     ShowTitle();
     std::memcpy(copy, FabricRec, FabricRecSize);
-    bool machine = MachineType.get() != 0;
+    bool machine = CurrentMachine() != MachineKind::NoPlotter;
     bool cutter = IsCutter();
     bool straight = cutter && StraightBlade.get() != 0;
     PageControl->setTabVisible(Speed, machine);

@@ -6,6 +6,7 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/PrefData.h"
 #include "machine/link/LegacyUart.h"
 #include "plotting/Korvid.h"
@@ -57,8 +58,8 @@ void TableSettings(double width) {
 }
 
 bool RailSideTypes() {
-  int t = MachineType.get();
-  return t == 19 || t == 22 || t == 23 || t == 24;
+  const MachineKind t = CurrentMachine();
+  return IsRailSideMachine(t);
 }
 
 double FrameLen() {

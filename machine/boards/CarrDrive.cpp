@@ -6,6 +6,7 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/boards/PicConnect.h" // InitLinkVersions
@@ -827,12 +828,12 @@ bool CarrHomeAxes(int32_t& xError, int32_t& yError, int32_t& zError, int64_t xTr
   const double xs = XScale.get(), ys = YScale.get();
   xError = static_cast<int32_t>(Carr.xSteps - (value[2] - word[2]));
   int64_t x = std::llround(xs * -5 + word[2]);
-  if (MachineType.get() == 24) x -= std::llabs(std::llround(PenOffsetX.get() * xs));
+  if (CurrentMachine() == MachineKind::Cut2) x -= std::llabs(std::llround(PenOffsetX.get() * xs));
   Carr.xSteps = static_cast<int32_t>(x);
   xError -= Carr.xSteps;
   yError = static_cast<int32_t>(Carr.ySteps - (value[1] - word[1]));
   int64_t y = std::llround(ys * -4 + word[1]);
-  if (MachineType.get() == 24) y -= std::llabs(std::llround(PenOffsetY.get() * ys));
+  if (CurrentMachine() == MachineKind::Cut2) y -= std::llabs(std::llround(PenOffsetY.get() * ys));
   Carr.ySteps = static_cast<int32_t>(y);
   yError -= Carr.ySteps;
   if (CarrAxes[3].present) {

@@ -7,6 +7,7 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/FirmwareImages.h"
@@ -97,18 +98,19 @@ void ReadToolAndHomingSettings(PicPlanSettings& s) {
 
 // The constants of the motion encoding for the configured board.
 void SetConnectionConstants(bool withHoming) {
-  int type = MachineType.get();
-  bool cutterBoard = type == 17;
+  const MachineKind type = CurrentMachine();
+  bool cutterBoard = type == MachineKind::CutterMkIII;
   // The head's gearing options have no setting yet: the standard gearing.
   double stepsPerDegree = cutterBoard ? 350.0 / 27 : 70.0 / 27;
   PicMaxZ = cutterBoard ? 15872 : 62;
   PicBladeTimeUnit = cutterBoard ? 6 : 32;
   BladeStepsPerDegree.set(stepsPerDegree);
   PicPlanSettings& s = PicPath.settings;
-  s.board = cutterBoard  ? PicBoard::Cutter
-            : type == 19 ? PicBoard::Plexo
-            : type == 22 ? (PlexoCanGeneration >= 3 ? PicBoard::PlexoCan : PicBoard::PlexoCanOld)
-                         : PicBoard::Serial;
+  s.board = cutterBoard                  ? PicBoard::Cutter
+            : type == MachineKind::Plexo ? PicBoard::Plexo
+            : type == MachineKind::PlexoCan
+                ? (PlexoCanGeneration >= 3 ? PicBoard::PlexoCan : PicBoard::PlexoCanOld)
+                : PicBoard::Serial;
   s.scaleX = XScale.get();
   s.scaleY = YScale.get();
   constexpr double degree = 3.14159265358979323846 / 180;
@@ -116,7 +118,7 @@ void SetConnectionConstants(bool withHoming) {
   double length = TableLength.get(), width = TableWidth.get();
   s.xDiffFactor = length > 0 && width > 0 ? XDiff.get() / length / width : 0;
   bool negX = NegativeXOption.get() != 0;
-  s.xReversed = (type == 11 || type == 12) ? !negX : negX;
+  s.xReversed = IsEarlyPlotter(type) ? !negX : negX;
   s.hotKnife = IsHotKnife();
   s.speedFactor = OscillatorSpeed.get() > 0 ? OscillatorSpeed.get() : 1;
   s.cornerLimit = std::sin(std::min(6.0, PicMaxZ / stepsPerDegree) * degree);
@@ -188,21 +190,21 @@ void ApplySessionSettings() {
     if (FabricToRailSide.get())
       TableWidth.set(static_cast<uint16_t>(std::lround(FabricWidth.get())));
   };
-  switch (MachineType.get()) {
-  case 19:
+  switch (CurrentMachine()) {
+  case MachineKind::Plexo:
     QuintarUSB.set(1);
     NegativeHomeOption.set(1);
     fabricWidthRule();
     break;
-  case 22:
+  case MachineKind::PlexoCan:
     QuintarUSB.set(0);
     NegativeHomeOption.set(DebugOn() ? !session.mirror : 1);
     fabricWidthRule();
     break;
-  case 21:
+  case MachineKind::Digitiser:
     QuintarUSB.set(0);
     break;
-  case 17:
+  case MachineKind::CutterMkIII:
     if (DebugOn()) QuintarUSB.set(1);
     break;
   default:
@@ -358,7 +360,8 @@ bool ConnectSerialBoard(bool force) {
   if (IsCutter())
     mode = static_cast<uint8_t>((StopReplyInverted() ? 0 : 1) + (KnifeActiveFlag.get() ? 2 : 0));
   else
-    mode = static_cast<uint8_t>((MachineType.get() == 11 ? 9 : 8) + (CurrentReduce.get() ? 16 : 0));
+    mode = static_cast<uint8_t>((CurrentMachine() == MachineKind::PlotterMkI ? 9 : 8) +
+                                (CurrentReduce.get() ? 16 : 0));
   RawByte(mode);
   RawByte(ConfigSpeedValue);
   RawByte(IsHotKnife() ? 30 : 50);
@@ -507,18 +510,18 @@ bool ConnectController(int connectionMode, bool loadFirmware) {
   FreeSendQueue();
   if (ScreenOnlyFlag) return true;
   bool ok = false;
-  switch (MachineType.get()) {
-  case 17:
+  switch (CurrentMachine()) {
+  case MachineKind::CutterMkIII:
     ok = ConnectCutterBoard(connectionMode, loadFirmware);
     break;
-  case 19:
+  case MachineKind::Plexo:
     ok = ConnectPlexoBoard(loadFirmware);
     break;
-  case 20:
-  case 21:
+  case MachineKind::OtherCutter:
+  case MachineKind::Digitiser:
     ok = ConnectDigitiser(loadFirmware);
     break;
-  case 22:
+  case MachineKind::PlexoCan:
     ok = InitPlexoCanBoard(loadFirmware, false, true);
     break;
   default:
@@ -541,19 +544,19 @@ void PicClosePlotter() {
   RestoreSessionSettings();
   FreeDrawnSegmentQueue();
   if (!ScreenOnlyFlag) {
-    int t = MachineType.get();
+    const MachineKind t = CurrentMachine();
     // A connection that failed has closed the port already: there is no board to say goodbye
     // to, and each closing byte would only report the closed port.
     const bool open = ComHandle() != nullptr;
     if (!open) {
       // nothing to send
-    } else if (t == 20 || t == 21) {
+    } else if (t == MachineKind::OtherCutter || t == MachineKind::Digitiser) {
       for (uint8_t v : {uint8_t(2), uint8_t(4), uint8_t(0)})
         USBWrite(v);
       DrainUntilIdleFrame();
       USBWrite(16);
       DelayHundredths(2);
-    } else if (t == 22) {
+    } else if (t == MachineKind::PlexoCan) {
       for (uint8_t v : {uint8_t(3), uint8_t(30), uint8_t(0), uint8_t(50)})
         USBWrite(v);
       if (!WaitBoardIdle() && DebugOn()) Info("can not close plotter");
@@ -576,14 +579,14 @@ void PicSendStartupSettings() {
     for (uint8_t b : bytes)
       picNonBufferWrite(b);
   };
-  switch (MachineType.get()) {
-  case 17:
+  switch (CurrentMachine()) {
+  case MachineKind::CutterMkIII:
     send({0, 63, 0, 70, 2, 0, 69, 2, 0, 71, 200});
     break;
-  case 19:
+  case MachineKind::Plexo:
     send({0, 63, 0, 4, 100});
     break;
-  case 22:
+  case MachineKind::PlexoCan:
     if (PlexoCanGeneration >= 3)
       send({7, 30, 0, 4, static_cast<uint8_t>(PlexoCanFlag14 + 2 * PlexoCanFlag15), 0, 200, 100});
     else
@@ -604,7 +607,7 @@ void PicJog(bool blade, double a, double b) {
     for (uint8_t v : {uint8_t(0), uint8_t(64), uint8_t(magnitude & 0xFF), hi})
       picNonBufferWrite(v);
   } else {
-    if (MachineType.get() == 22) {
+    if (CurrentMachine() == MachineKind::PlexoCan) {
       picNonBufferWrite(5);
       picNonBufferWrite(30);
     }
@@ -633,7 +636,7 @@ bool OpenController(int mode) {
 }
 
 void CloseController() {
-  if (MachineType.get() != 22) {
+  if (CurrentMachine() != MachineKind::PlexoCan) {
     picNonBufferWrite(0);
     picNonBufferWrite(50);
   }
@@ -668,10 +671,10 @@ bool PicOpen(bool withHoming, int connectionMode, double, double) {
     return false;
   };
   if (homing && steps.limitsClear && !steps.limitsClear()) {
-    if (MachineType.get() == 19) {
+    if (CurrentMachine() == MachineKind::Plexo) {
       picNonBufferWrite(0);
       picNonBufferWrite(50);
-    } else if (MachineType.get() == 22) {
+    } else if (CurrentMachine() == MachineKind::PlexoCan) {
       for (uint8_t v : {uint8_t(3), uint8_t(30), uint8_t(0), uint8_t(50)})
         USBWrite(v);
       if (!WaitBoardIdle() && DebugOn()) Info("can not close plotter");

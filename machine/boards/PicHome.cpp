@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/PrefData.h"
 #include "machine/boards/PathPlan.h"
 #include "machine/boards/PicConnect.h"
@@ -163,7 +164,7 @@ int64_t HomingWaitHundredths(double travelMm) {
 
 bool OnLimits(const std::string& message) {
   uint8_t r = 0;
-  const int type = MachineType.get();
+  const MachineKind type = CurrentMachine();
   if (CanBoard()) {
     bool on = false;
     for (uint8_t q : {uint8_t(25), uint8_t(26)}) {
@@ -184,12 +185,12 @@ bool OnLimits(const std::string& message) {
     return r == 1;
   };
   if (on(25)) return true;
-  return (type == 11 || type == 12 || type == 19) && on(26);
+  return (IsEarlyPlotter(type) || type == MachineKind::Plexo) && on(26);
 }
 
 bool StopButtonPressed(const std::string& message) {
-  const int type = MachineType.get();
-  if (CutterBoard() || type == 11 || type == 12 || type == 22) return false;
+  const MachineKind type = CurrentMachine();
+  if (CutterBoard() || IsEarlyPlotter(type) || type == MachineKind::PlexoCan) return false;
   Direct({0, 28});
   uint8_t r = 0;
   if (!PicReadByte(r)) return queryUnanswered = true;
@@ -358,9 +359,8 @@ bool HomeX(int32_t& xError, int32_t& extra, double travel) {
   xError = 0;
   const auto& s = S();
   if (s.dontHomeX) return true;
-  const int type = MachineType.get();
   bool positive = s.negX;
-  if (type == 11 || type == 12) positive = !positive;
+  if (IsEarlyPlotter(CurrentMachine())) positive = !positive;
   const AxisHoming axis{"X",
                         "unable to find home x",
                         "1 in lowlevelhome ",

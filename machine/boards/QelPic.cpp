@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/MachineTypes.h"
 #include "core/PrefData.h"
 #include "machine/link/ComPort.h"
 #include "machine/link/LegacyUart.h"
@@ -12,8 +13,8 @@ StagingBuffer Staging;
 
 namespace {
 
-int Type() {
-  return MachineType.get();
+MachineKind Type() {
+  return CurrentMachine();
 }
 
 bool stagingFullReported = false;
@@ -21,8 +22,8 @@ bool stagingFullReported = false;
 } // namespace
 
 bool IsSerialBoardFamily() {
-  int t = Type();
-  return t != 17 && t != 19 && t != 22;
+  const MachineKind t = Type();
+  return t != MachineKind::CutterMkIII && t != MachineKind::Plexo && t != MachineKind::PlexoCan;
 }
 
 void ClearStaging() {
@@ -55,7 +56,7 @@ void writebyte(uint8_t value, uint8_t tag) {
     ++Staging.count;
     ++QueuedValues;
   }
-  if (Type() == 22) {
+  if (Type() == MachineKind::PlexoCan) {
     Staging.entries[Staging.count] = static_cast<uint16_t>(tag * 256 + value);
     if (tag == 1) ++Staging.canFrames;
   } else {
@@ -77,7 +78,7 @@ void QueueCode(uint8_t code) {
 void QueueValue(int value) {
   if (value < 0) value = 0;
   if (value > 255) value = 255;
-  if (Type() == 17 && value == 0) value = 1;
+  if (Type() == MachineKind::CutterMkIII && value == 0) value = 1;
   writebyte(static_cast<uint8_t>(value), 0);
 }
 
@@ -86,7 +87,7 @@ int DelayByte(int milliseconds) {
 }
 
 void QueueEnd() {
-  if (Type() == 22) {
+  if (Type() == MachineKind::PlexoCan) {
     writebyte(3, 1);
     writebyte(30, 0);
   }
@@ -94,7 +95,7 @@ void QueueEnd() {
 }
 
 void PicSendEnd() {
-  if (Type() == 22) {
+  if (Type() == MachineKind::PlexoCan) {
     picNonBufferWrite(3);
     picNonBufferWrite(30);
   }
@@ -129,9 +130,9 @@ void picFlashWrite(uint8_t value) {
 }
 
 bool PicReadByte(uint8_t& value) {
-  int t = Type();
+  const MachineKind t = Type();
   int wait = 5;
-  if (t == 17 || t == 19) wait = QuintarUSB.get() ? 200 : 10;
+  if (t == MachineKind::CutterMkIII || t == MachineKind::Plexo) wait = QuintarUSB.get() ? 200 : 10;
   return PicUSBReadWithin(value, wait);
 }
 
@@ -179,13 +180,13 @@ int CompactCANData(uint16_t* entries, int32_t& count) {
 
 void NextBuff(bool final) {
   if (JobStateWord() == 2 || ScreenOnlyFlag) return;
-  int t = Type();
+  const MachineKind t = Type();
   bool serial = IsSerialBoardFamily();
   if (serial)
     while (Staging.count < 300 && JobStateWord() != 2)
       QueueCode(11);
   if (final) {
-    if (t == 22) {
+    if (t == MachineKind::PlexoCan) {
       writebyte(3, 1);
       writebyte(30, 0);
       writebyte(0, 0);
@@ -193,7 +194,7 @@ void NextBuff(bool final) {
       writebyte(1, 1);
       writebyte(21, 0);
     } else {
-      int fillers = t == 19 ? 127 : t == 17 ? 2000 : 0;
+      int fillers = t == MachineKind::Plexo ? 127 : t == MachineKind::CutterMkIII ? 2000 : 0;
       for (int i = 0; i < fillers; ++i)
         QueueCode(30);
       for (int i = 0; i < 200; ++i)
@@ -204,7 +205,7 @@ void NextBuff(bool final) {
   if (JobStateWord() == 2) return;
   auto* block = new SendBlock;
   int32_t count = Staging.count;
-  if (t == 22) QueuedValues -= CompactCANData(Staging.entries + 1, count);
+  if (t == MachineKind::PlexoCan) QueuedValues -= CompactCANData(Staging.entries + 1, count);
   block->count = count;
   block->byteSize = count * 2 + 20;
   block->firstChecksum = Staging.firstChecksum;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/link/LegacyUart.h"
@@ -252,21 +253,22 @@ SerialPort* ComHandle() {
 }
 
 PortSettings PortSettingsOf(int machineType) {
+  const MachineKind kind = MachineKindOf(machineType);
   PortSettings s;
-  switch (machineType) {
-  case 17:
+  switch (kind) {
+  case MachineKind::CutterMkIII:
     s.baud = 19200, s.parity = 'E', s.flags = 0x81;
     break;
-  case 19:
+  case MachineKind::Plexo:
     s.baud = 38400, s.parity = 'O', s.flags = 0x81;
     break;
-  case 20:
-  case 23:
-  case 24:
+  case MachineKind::OtherCutter:
+  case MachineKind::Plot2:
+  case MachineKind::Cut2:
     s.baud = 1020000, s.parity = 'O', s.flags = 0x87, s.inputBuffer = 500000;
     break;
-  case 21:
-  case 22:
+  case MachineKind::Digitiser:
+  case MachineKind::PlexoCan:
     s.baud = 227272, s.parity = 'O', s.flags = 0x87, s.inputBuffer = 40048;
     break;
   default:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/link/ComPort.h"
@@ -323,18 +324,18 @@ void EndOfLoop(int owed, CommRunStats& stats) {
 namespace {
 
 void Execute() {
-  switch (MachineType.get()) {
-  case 19:
+  switch (CurrentMachine()) {
+  case MachineKind::Plexo:
     PlexoLoop();
     break;
-  case 22:
+  case MachineKind::PlexoCan:
     PlexoCanLoop();
     break;
-  case 23:
-  case 24:
+  case MachineKind::Plot2:
+  case MachineKind::Cut2:
     CarrLoop();
     break;
-  case 17:
+  case MachineKind::CutterMkIII:
     CutterLoop();
     break;
   default:

@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "core/FabricData.h"
+#include "core/MachineTypes.h"
 #include "core/PrefData.h"
 #include "core/maths.h"
 
 namespace {
-
-constexpr int PlexoMachineType = 22;
 
 // A value outside the range the dialog offered is treated as no answer, so a dialog that
 // lets one through cannot scale the machine by a mistyped figure.
@@ -18,7 +17,7 @@ std::optional<double> InRange(std::optional<double> v, double low, double high) 
 }
 
 void StoreInBoard(const CalibrationIo& io) {
-  if (MachineType.get() != PlexoMachineType) return;
+  if (CurrentMachine() != MachineKind::PlexoCan) return;
   if (!io.storeInBoard || !io.storeInBoard()) io.message("unable to save hardware information");
 }
 
@@ -34,7 +33,7 @@ struct TableGuard {
 } // namespace
 
 bool IsCalibrationBoardGroup(int machineType) {
-  return machineType == 19 || machineType == 22 || machineType == 23 || machineType == 24;
+  return IsRailSideMachine(MachineKindOf(machineType));
 }
 
 void CalibrateXYScale(const CalibrationIo& io) {
@@ -43,7 +42,7 @@ void CalibrateXYScale(const CalibrationIo& io) {
   if (io.runJob(CalibrationFrameJob)) return;
   io.message("Measure between the plotted marks and enter these measurements into the following "
              "dialogues.");
-  const bool board = IsCalibrationBoardGroup(MachineType.get());
+  const bool board = IsRailSideMachine(CurrentMachine());
   const double f = FrameFactor.get();
   double s = f * table.length - (board ? 200 : 0);
 
@@ -74,7 +73,7 @@ void CalibrateSkew(const CalibrationIo& io) {
   if (io.runJob(SkewMarksJob)) return;
   io.message("Measure between the 3 marks to obtain the Length, Width and Diagonal.  Enter these "
              "values into the following three dialogues.");
-  const bool board = IsCalibrationBoardGroup(MachineType.get());
+  const bool board = IsRailSideMachine(CurrentMachine());
   double e = table.width;
   if (board) e = std::min(e, FrameFactor.get() * table.length);
 

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "core/MachineTypes.h"
 #include "core/PrefData.h"
 #include "machine/setup/Hardware.h"
 
 namespace {
-
-constexpr int CutterBoardType = 17;
 
 bool CutterDrivenByOwnControl() {
   return (IsPicMachine() || IsCarrMachine()) && IsCutter();
@@ -18,7 +17,7 @@ bool CutterDrivenByOwnControl() {
 std::vector<std::string> CalibrateItems() {
   std::vector<std::string> items{"XY scale", "Skew"};
   if (!CutterDrivenByOwnControl()) return items;
-  const bool cutterBoard = MachineType.get() == CutterBoardType;
+  const bool cutterBoard = CurrentMachine() == MachineKind::CutterMkIII;
   if (cutterBoard) {
     items.push_back("Zero Cutter");
   } else {
@@ -31,7 +30,7 @@ std::vector<std::string> CalibrateItems() {
 }
 
 CalibrateStep CalibrateStepOfItem(int index) {
-  if (MachineType.get() == CutterBoardType && index > 2) ++index;
+  if (CurrentMachine() == MachineKind::CutterMkIII && index > 2) ++index;
   return static_cast<CalibrateStep>(std::clamp(index, 0, 5));
 }
 

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "core/MachineTypes.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "machine/link/ComPort.h"
@@ -43,9 +44,10 @@ void TComDia::FormShow() {
     comport->addItem(platform::ToQString("com" + std::to_string(n)));
     comport->setCurrentIndex(comport->count() - 1);
   }
-  const int type = MachineType.get();
-  Label1->setVisible(type >= 20 && type <= 22);
-  Auto->setVisible(type == 17 || (type >= 19 && type <= 22));
+  const MachineKind type = CurrentMachine();
+  Label1->setVisible(IsAdapterBoard(type));
+  Auto->setVisible(type == MachineKind::CutterMkIII || type == MachineKind::Plexo ||
+                   IsAdapterBoard(type));
 }
 
 void TComDia::OkClick() {

@@ -8,6 +8,7 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/boards/PicConnect.h"
@@ -30,7 +31,6 @@ constexpr prefs::RealField PenKnifeC{10421};
 // The pending blade unwind as the preferences file keeps it.
 constexpr prefs::LongField PendingUnwindSetting{10366};
 
-constexpr int CutterBoardType = 17;
 constexpr int PlainNumber = 8;
 constexpr int Millimetres = 0;
 // Blade steps of a quarter turn on the cutter board's head.
@@ -41,7 +41,7 @@ int Round(double v) {
 }
 
 bool CutterBoard() {
-  return MachineType.get() == CutterBoardType;
+  return CurrentMachine() == MachineKind::CutterMkIII;
 }
 
 void Direct(std::initializer_list<int> bytes) {

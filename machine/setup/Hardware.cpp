@@ -34,34 +34,27 @@ const char* const MachineTypeNames[MachineTypeCount] = {
 };
 
 bool IsPicMachine() {
-  int t = MachineType.get();
-  return (t >= 11 && t <= 17) || t == 19 || t == 20 || t == 22;
+  return IsPicMachine(CurrentMachine());
 }
 
 bool IsCarrMachine() {
-  int t = MachineType.get();
-  return t == 23 || t == 24;
+  return IsCarrMachine(CurrentMachine());
 }
 
 bool StopReplyInverted() {
-  int t = MachineType.get();
-  return t == 14 || t == 16 || t == 17;
+  return StopReplyInverted(CurrentMachine());
 }
 
 HardwareControls HardwareControlsFor(int type, bool diagnostics) {
-  // The predicates read the record; they answer for the type asked about, and the stored
-  // type is back afterwards.
-  const uint8_t stored = MachineType.get();
-  MachineType.set(static_cast<uint8_t>(type));
+  const MachineKind kind = MachineKindOf(type);
   HardwareControls c;
-  const bool cutter = IsCutter();
-  c.knifeUp = cutter && type != 17;
+  const bool cutter = IsCutter(kind);
+  c.knifeUp = cutter && kind != MachineKind::CutterMkIII;
   c.cutterControls = cutter;
-  c.comPort = IsPicMachine() || IsCarrMachine();
-  MachineType.set(stored);
-  const bool railSide = type == 19 || type == 22 || type == 23 || type == 24;
-  c.quintarUSB = type == 17 && diagnostics;
-  c.pneumatic = (type == 19 || type == 22) && diagnostics;
+  c.comPort = IsPicMachine(kind) || IsCarrMachine(kind);
+  const bool railSide = IsRailSideMachine(kind);
+  c.quintarUSB = kind == MachineKind::CutterMkIII && diagnostics;
+  c.pneumatic = IsPlexoFamily(kind) && diagnostics;
   c.homeAndX = !railSide;
   c.fabricToRail = railSide;
   return c;

@@ -1,26 +1,23 @@
 #pragma once
-// The machine types and the predicates that decide, everywhere in the system, which driver,
-// link and writer serve the output device. Each predicate reads the machine type of the
-// preference record, so a caller that asks about another type sets it for the time of the
-// question and puts it back.
+// The machine types' names and the Hardware dialog's rules. The families that decide which
+// driver, link and writer serve the output device are the predicates of core/MachineTypes.h;
+// the forms here without an argument ask about the machine type of the preference record.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/MachineTypes.h"
 #include "core/PrefData.h" // MachineType, IsCutter, IsHotKnife
 
 // Types 0 to 24; the index of the Hardware dialog's Machine list.
-constexpr int MachineTypeCount = 25;
+constexpr int MachineTypeCount = MachineNumber(MachineKind::Cut2) + 1;
 
 // The Machine list's texts, in type order.
 extern const char* const MachineTypeNames[MachineTypeCount];
 
-// Own controller boards: 11 to 17, 19, 20, 22.
+// The families of core/MachineTypes.h, asked about the machine type of the record.
 bool IsPicMachine();
-// Carriage drives behind the USB-CAN adapter: 23, 24.
 bool IsCarrMachine();
-// The controller's stop-button reply is 1 when pressed (14, 16, 17); 0 means pressed on the
-// other own boards.
 bool StopReplyInverted();
 
 // ---- The Hardware dialog's rules.

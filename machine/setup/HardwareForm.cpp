@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
@@ -284,7 +285,7 @@ void THardwareDia::ChangeClick() {
 }
 
 void THardwareDia::DetectClick() {
-  const uint8_t type = MachineType.get();
+  const MachineKind type = CurrentMachine();
   const int32_t port = ComPortIndex.get();
   MachineType.set(static_cast<uint8_t>(Machine->currentIndex()));
   ComPortIndex.set(SelectedPortIndex());
@@ -297,7 +298,7 @@ void THardwareDia::DetectClick() {
   dia.ShowModal();
   // The port is only offered here; OK stores it.
   ShowPorts(ComPortIndex.get());
-  MachineType.set(type);
+  SetCurrentMachine(type);
   ComPortIndex.set(port);
 }
 
@@ -328,13 +329,14 @@ THardwareDia& HardwareDia() {
 bool ShowHardwareDialog() {
   THardwareDia& f = HardwareDia();
   f.EnableCalibrationEdits(false);
-  if (MachineType.get() == 22) {
+  if (CurrentMachine() == MachineKind::PlexoCan) {
     platform::ScreenPoint mouse = platform::MousePos();
     if (MessageBoxAt("Plexo Can?", false, true, 7, mouse.y, mouse.x) != platform::mrYes)
-      MachineType.set(0);
+      SetCurrentMachine(MachineKind::NoPlotter);
   }
   // The CAN board keeps its own calibration; the dialog shows what the board holds.
-  if (MachineType.get() == 22 && !DebugOn() && !InitPlexoCanBoard(false, false, false))
+  if (CurrentMachine() == MachineKind::PlexoCan && !DebugOn() &&
+      !InitPlexoCanBoard(false, false, false))
     return false;
 
   f.filling = true;
@@ -401,7 +403,7 @@ bool ShowHardwareDialog() {
   KnifeUpSensorOption.set(f.knifeUp->isChecked());
   StraightBlade.set(f.straightBlade->isChecked());
   PackOptions();
-  if (MachineType.get() == 22 && BoardCalibrationChanged(before.data())) {
+  if (CurrentMachine() == MachineKind::PlexoCan && BoardCalibrationChanged(before.data())) {
     if (DebugOn()) DebugWarn("saving to firmware");
     if (!InitPlexoCanBoard(false, true, false)) ShowMsg("unable to save hardware information");
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "machine/boards/PicConnect.h"
@@ -60,12 +61,14 @@ void PreparePlotterStatusView(PlotterStatusView& view) {
     row.tag = 10;
   for (int r : {StatusTemperature, StatusOther1, StatusOther2, StatusOther3})
     view.rows[size_t(r)].text.clear();
-  const int type = MachineType.get();
-  view.rows[StatusTemperature].visible = type == 17 || (type == 22 && PlexoCanGeneration > 1);
-  const bool auxiliary = (DebugOn() && type == 17) || type == 24;
+  const MachineKind type = CurrentMachine();
+  view.rows[StatusTemperature].visible =
+      type == MachineKind::CutterMkIII || (type == MachineKind::PlexoCan && PlexoCanGeneration > 1);
+  const bool auxiliary =
+      (DebugOn() && type == MachineKind::CutterMkIII) || type == MachineKind::Cut2;
   view.rows[StatusOther1].visible = auxiliary;
   view.rows[StatusOther2].visible = auxiliary;
-  view.rows[StatusOther3].visible = type == 24;
+  view.rows[StatusOther3].visible = type == MachineKind::Cut2;
   StatusTempFilter = StatusTemperatureFilter{};
 }
 
@@ -137,7 +140,7 @@ bool ElapsedSinceRequest() {
 }
 
 bool PicPassBody(PlotterStatusView& view) {
-  const bool cutter = MachineType.get() == 17;
+  const bool cutter = CurrentMachine() == MachineKind::CutterMkIII;
   uint8_t b = 0;
   if (cutter) {
     if (StatusTempFilter.pending) {

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include "core/MachineTypes.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "machine/link/ComPort.h"
@@ -89,7 +90,7 @@ void ShowPlotterStatus() {
   Tqelpiclim& form = qelpiclim();
   platform::IdleHandler previous = platform::SetIdleHandler(nullptr);
   if (IsPicMachine()) {
-    if (MachineType.get() == 22)
+    if (CurrentMachine() == MachineKind::PlexoCan)
       platform::SetIdleHandler([&form](bool& done) { form.picIdleHandlerCAN(done); });
     else
       platform::SetIdleHandler([&form](bool& done) { form.picIdleHandler(done); });

@@ -39,7 +39,7 @@ bool StopReply(uint8_t& reply) {
 }
 
 bool PlexoCanFan() {
-  return MachineType.get() == 22 && PlexoCanGeneration > 1;
+  return CurrentMachine() == MachineKind::PlexoCan && PlexoCanGeneration > 1;
 }
 
 // A direct frame to the carriage drives, byte by byte.
@@ -97,7 +97,7 @@ void EndTestHardware(uint8_t savedBackup) {
 TestHardwareButtons TestHardwareButtonsFor(bool carriageDrives) {
   TestHardwareButtons shown;
   if (carriageDrives) {
-    shown.rotate = shown.knife = MachineType.get() == 24;
+    shown.rotate = shown.knife = CurrentMachine() == MachineKind::Cut2;
     shown.encoder = true;
     return shown;
   }
@@ -105,25 +105,25 @@ TestHardwareButtons TestHardwareButtonsFor(bool carriageDrives) {
   // The encoder test speaks the carriage drives' frames, which a controller board would take
   // as motion codes, so it is never offered there.
   shown.encoder = false;
-  shown.fan = MachineType.get() == 17 || PlexoCanFan();
+  shown.fan = CurrentMachine() == MachineKind::CutterMkIII || PlexoCanFan();
   return shown;
 }
 
 std::string TestHardwareCaption(bool carriageDrives) {
   auto joined = [](int a, int b) { return std::to_string(a) + "." + std::to_string(b); };
   if (carriageDrives) return "Test Hardware  " + joined(ExpectedMajor, ExpectedMinor);
-  const int type = MachineType.get();
-  if (type == 22)
+  const MachineKind type = CurrentMachine();
+  if (type == MachineKind::PlexoCan)
     return "Test Hardware(mk" + std::to_string(PlexoCanGeneration) + ")  " +
            joined(ReportedFirmwareMajor, ReportedFirmwareMinor);
-  if (type == 17 || type == 19 || type == 23 || type == 24)
+  if (type == MachineKind::CutterMkIII || type == MachineKind::Plexo || IsCarrMachine(type))
     return "Test Hardware  " + joined(ReportedFirmwareMajor, ReportedFirmwareMinor);
   return "Test Hardware  " + joined(ReportedFirmwareMinor, ReportedFirmwareMajor);
 }
 
 void PrepareStatusRowsAfterTest(PlotterStatusView& view, bool carriageDrives) {
   view.DefaultCaptions();
-  const int type = MachineType.get();
+  const MachineKind type = CurrentMachine();
   const bool cutter = IsCutter();
   view.rows[StatusStopButton].visible = cutter;
   auto caption = [&view](int row) -> std::string& { return view.rows[size_t(row)].caption; };
@@ -140,18 +140,18 @@ void PrepareStatusRowsAfterTest(PlotterStatusView& view, bool carriageDrives) {
     }
     return;
   }
-  view.rows[StatusKnife].visible = cutter && type != 17;
-  if (type == 11 || type == 12 || type == 19 || (type >= 22 && type <= 24)) {
+  view.rows[StatusKnife].visible = cutter && type != MachineKind::CutterMkIII;
+  if (IsEarlyPlotter(type) || IsRailSideMachine(type)) {
     caption(StatusXyLimits) = "y-limit switch";
     caption(StatusZLimit) = "x-limit switch";
   }
-  if (type == 23 || type == 24) caption(StatusKnife) = "z-limit switch";
+  if (IsCarrMachine(type)) caption(StatusKnife) = "z-limit switch";
 }
 
 void PicTestJog(double x, double y) {
   TestJog = {0, x, y};
   RunJogThread();
-  if (MachineType.get() == 22) {
+  if (CurrentMachine() == MachineKind::PlexoCan) {
     Send({3, 30, 0, 28});
     int count = 0;
     std::vector<uint8_t> frame;
@@ -178,16 +178,16 @@ bool PicTestRotate(double degrees) {
 }
 
 void PicTestPenDown() {
-  const int type = MachineType.get();
-  if (type == 22) Send({4, 30});
-  if ((type == 19 || type == 22) && PneumaticPen.get())
+  const MachineKind type = CurrentMachine();
+  if (type == MachineKind::PlexoCan) Send({4, 30});
+  if (IsPlexoFamily(type) && PneumaticPen.get())
     Send({0, 2, 30});
   else
     Send({0, 6, 30});
 }
 
 void PicTestPenUp() {
-  if (MachineType.get() == 22) Send({4, 30});
+  if (CurrentMachine() == MachineKind::PlexoCan) Send({4, 30});
   Send({0, 7, 1});
 }
 
@@ -200,9 +200,9 @@ void PicTestKnifeUp() {
 }
 
 void PicTestMotorsHold() {
-  const int type = MachineType.get();
-  if (type == 17) Send({0, 78});
-  if (type == 22) {
+  const MachineKind type = CurrentMachine();
+  if (type == MachineKind::CutterMkIII) Send({0, 78});
+  if (type == MachineKind::PlexoCan) {
     if (PlexoCanGeneration > 1) Send({3, 30, 0, 78});
     if (PlexoCanGeneration < 3)
       Send({4, 30});
@@ -210,22 +210,22 @@ void PicTestMotorsHold() {
       Send({7, 30});
   }
   Send({0, 4});
-  if (type == 22 && PlexoCanGeneration > 2) Send({PlexoCanFlag14, 0, 200});
+  if (type == MachineKind::PlexoCan && PlexoCanGeneration > 2) Send({PlexoCanFlag14, 0, 200});
   Send({150});
   ShowMotorsHold();
-  if (type == 22) {
+  if (type == MachineKind::PlexoCan) {
     if (PlexoCanGeneration > 1) Send({3, 30, 0, 79});
     Send({3, 30});
   }
   Send({0, 5});
-  if (type == 17) Send({0, 79});
+  if (type == MachineKind::CutterMkIII) Send({0, 79});
 }
 
 void PicTestFan(bool on) {
   const uint8_t code = on ? 78 : 79;
   if (PlexoCanFan())
     Send({3, 30, 0, code});
-  else if (MachineType.get() == 17)
+  else if (CurrentMachine() == MachineKind::CutterMkIII)
     Send({0, code});
 }
 

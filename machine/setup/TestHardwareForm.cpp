@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/MachineTypes.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "machine/boards/CarrDrive.h"
@@ -70,8 +71,8 @@ void TTestHardDia::moveXawayClick() {
     if (carriageDrives) {
       CarrTestMove(1000, 0, 0);
     } else {
-      const int type = MachineType.get();
-      PicTestJog(type == 11 || type == 12 ? -50 : 50, 0);
+      const MachineKind type = CurrentMachine();
+      PicTestJog(IsEarlyPlotter(type) ? -50 : 50, 0);
     }
   });
 }
@@ -81,8 +82,8 @@ void TTestHardDia::moveXtowardClick() {
     if (carriageDrives) {
       CarrTestMove(-1000, 0, 0);
     } else {
-      const int type = MachineType.get();
-      PicTestJog(type == 11 || type == 12 ? 50 : -50, 0);
+      const MachineKind type = CurrentMachine();
+      PicTestJog(IsEarlyPlotter(type) ? 50 : -50, 0);
     }
   });
 }
