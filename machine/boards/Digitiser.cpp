@@ -19,6 +19,7 @@
 #include "machine/link/UsbLink.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/MainThreadWait.h"
 #include "platform/ui/Ui.h"
 
 DigitiseWindow Digitise;
@@ -33,10 +34,6 @@ constexpr double InsertReach = 1e7; // squared counts
 constexpr int FailureLimit = 5;
 
 TReadEncoderThread* reader = nullptr;
-
-void Sleep1() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 void SendFrame(const std::vector<uint8_t>& bytes) {
   for (uint8_t b : bytes)
@@ -415,11 +412,10 @@ void PauseReader() {
   ++Digitise.pauseCounter;
   if (!reader) return;
   // Bounded: a reader that never comes round must not hang the window.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!Digitise.paused && !Digitise.readerWaiting && std::chrono::steady_clock::now() < until) {
-    platform::ProcessMainThreadCalls();
-    Sleep1();
-  }
+  const int64_t until = platform::ClockHundredths() + 1000;
+  platform::WaitServingMainThread([&] {
+    return Digitise.paused || Digitise.readerWaiting || platform::ClockHundredths() >= until;
+  });
 }
 
 void RequestDigitiseRedraw() {
@@ -496,11 +492,7 @@ void TReadEncoderThread::Terminate() {
 void TReadEncoderThread::WaitFor() {
   if (!thread_.joinable()) return;
   // The reader may be waiting for the main thread (a redraw) when it is told to end.
-  while (!finished_) {
-    platform::ProcessMainThreadCalls();
-    Sleep1();
-  }
-  thread_.join();
+  platform::JoinServingMainThread(thread_, finished_);
 }
 
 void TReadEncoderThread::Execute() {
@@ -511,8 +503,7 @@ void TReadEncoderThread::Execute() {
       // asked for in between keeps the reader held.
       Digitise.paused = true;
       for (;;) {
-        while (Digitise.pauseCounter > 0 && !terminated_)
-          Sleep1();
+        platform::WaitServingMainThread([&] { return Digitise.pauseCounter == 0 || terminated_; });
         Digitise.paused = false;
         if (Digitise.pauseCounter == 0 || terminated_) break;
         Digitise.paused = true;
@@ -521,7 +512,11 @@ void TReadEncoderThread::Execute() {
     }
     if (redrawRequest.exchange(false)) Redraw(true);
     if (Digitise.failures >= FailureLimit) {
-      Sleep1();
+      // A reader that gave up only waits to be told something.
+      platform::WaitServingMainThread([&] {
+        return terminated_ || Digitise.pauseCounter > 0 || redrawRequest ||
+               Digitise.failures < FailureLimit;
+      });
       continue;
     }
     int count = 0;

@@ -12,6 +12,7 @@
 #include "machine/link/LegacyUart.h"
 #include "machine/link/ThreadLoops.h"
 #include "platform/clock/Clock.h"
+#include "platform/ui/MainThreadWait.h"
 #include "platform/ui/Ui.h"
 
 std::atomic<uint8_t> ThreadRunning{0};
@@ -347,15 +348,15 @@ void Execute() {
 // Waits on the queue's condition until `done` holds; a main thread keeps serving the calls
 // the thread makes into it meanwhile.
 template <class Pred> void WaitOnQueue(Pred done) {
+  if (platform::IsMainThread()) {
+    platform::WaitServingMainThread([&] {
+      std::lock_guard<std::mutex> hold(LockXY);
+      return done();
+    });
+    return;
+  }
   std::unique_lock<std::mutex> hold(LockXY);
-  while (!done()) {
-    if (platform::IsMainThread()) {
-      hold.unlock();
-      platform::ProcessMainThreadCalls();
-      hold.lock();
-      if (done()) break;
-    }
-    queueChanged.wait_for(hold, std::chrono::milliseconds(5));
+  while (!queueChanged.wait_for(hold, std::chrono::milliseconds(5), done)) {
   }
 }
 
@@ -584,7 +585,5 @@ void SyncProgress(int mode, const std::string& caption, double fraction) {
 }
 
 void SpinDelayTimes(int n) {
-  volatile int sink = 0;
-  for (int i = 0; i < n * 1000; ++i)
-    sink = sink + 1;
+  platform::PauseMicroseconds(n);
 }

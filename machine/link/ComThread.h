@@ -126,4 +126,6 @@ ProgressShower SetProgressShower(ProgressShower shower);
 // How long a worker waits for the main thread to take up a call, in milliseconds.
 extern int MainThreadCallTimeoutMs;
 
+// The short pause of the send loops and the status window's questions: n thousand empty
+// iterations on the machines the system was made for, taken as n microseconds on the clock.
 void SpinDelayTimes(int n);

@@ -20,6 +20,7 @@
 #include "machine/link/LegacyUart.h"
 #include "machine/setup/Hardware.h"
 #include "platform/clock/Clock.h"
+#include "platform/ui/MainThreadWait.h"
 #include "platform/ui/Ui.h"
 
 namespace {
@@ -105,11 +106,7 @@ template <class Pattern> void RunPatternThread(Pattern pattern) {
     pattern();
     done = true;
   });
-  while (!done) {
-    platform::ProcessMainThreadCalls();
-    std::this_thread::yield();
-  }
-  worker.join();
+  platform::JoinServingMainThread(worker, done);
 }
 
 void EndSession() {

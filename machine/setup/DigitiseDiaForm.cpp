@@ -16,6 +16,7 @@
 #include "machine/boards/Digitiser.h"
 #include "machine/setup/DigitisePrefForm.h"
 #include "platform/ui/CanvasImage.h"
+#include "platform/ui/MainThreadWait.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
 
@@ -52,20 +53,18 @@ void Failed() {
 // answers its calls; the panel is looked at only while the reader is held.
 bool WaitForCalibrationPoint() {
   int seen = -1;
-  for (;;) {
-    if (MessageDigitise().closed) return false;
+  bool got = false;
+  platform::WaitServingMainThread([&] {
+    if (MessageDigitise().closed) return true;
     const int handled = Digitise.packetsHandled;
-    if (handled != seen) {
-      seen = handled;
-      PauseReader();
-      const bool got = Digitise.current && Digitise.current->count > 0;
-      ResumeReader();
-      if (got) return true;
-    }
-    platform::ProcessMainThreadCalls();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+    if (handled == seen) return false;
+    seen = handled;
+    PauseReader();
+    got = Digitise.current && Digitise.current->count > 0;
+    ResumeReader();
+    return got;
+  });
+  return got;
 }
 
 void Instruction(const std::string& text) {

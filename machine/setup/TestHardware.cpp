@@ -20,6 +20,7 @@
 #include "machine/link/UsbLink.h"
 #include "machine/setup/Hardware.h"
 #include "platform/clock/Clock.h"
+#include "platform/ui/MainThreadWait.h"
 #include "platform/ui/Ui.h"
 
 TestJogRequest TestJog;
@@ -71,11 +72,7 @@ void RunJogThread() {
     if (IsPicMachine()) PicJog(TestJog.mode == 1, TestJog.y, TestJog.x);
     finished = true;
   });
-  while (!finished) {
-    platform::ProcessMainThreadCalls();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  worker.join();
+  platform::JoinServingMainThread(worker, finished);
   DelayHundredths(300);
 }
 

@@ -19,6 +19,7 @@
 #include "machine/setup/DigitisePrefForm.h"
 #include "machine/tests/sim/DigitiserSim.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
 
@@ -29,16 +30,7 @@ using Frame = std::vector<uint8_t>;
 
 // Waits (bounded) for a condition the reader or the board brings about, answering the
 // reader's calls into the main thread meanwhile.
-bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    platform::ProcessMainThreadCalls();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using uitest::WaitUntil;
 
 DigitisedPanel* Traced(std::initializer_list<DigitisedPoint> points) {
   auto* p = new DigitisedPanel;

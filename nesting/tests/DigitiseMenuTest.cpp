@@ -28,6 +28,7 @@
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/ui/Ui.h"
 
 namespace {
@@ -73,13 +74,8 @@ protected:
   static void AnswerWindow(sim::DigitiserSim& board, bool store) {
     uitest::Answer(
         [&board, store](platform::Form& f) {
-          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-          while (Digitise.packetsHandled < static_cast<int>(board.path.size()) &&
-                 std::chrono::steady_clock::now() < until) {
-            platform::ProcessMainThreadCalls();
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
+          uitest::WaitUntil(
+              [&] { return Digitise.packetsHandled >= static_cast<int>(board.path.size()); }, 2000);
           EXPECT_EQ(static_cast<int>(board.path.size()), Digitise.packetsHandled.load());
           auto& window = static_cast<TEncoder&>(f);
           if (store)
