@@ -20,6 +20,7 @@
 #include "core/Curves.h"
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Panel2D.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
@@ -75,7 +76,7 @@ struct Setup {
   Setup() {
     for (int f = 1; f < KorvidFamilyCount; ++f)
       SetKorvidDevice(static_cast<KorvidFamily>(f), &NullDevice());
-    MachineType.set(6);
+    SetCurrentMachine(MachineKind::StandardHp);
     XScale.set(1);
     YScale.set(1);
     OptimisePlotting.set(1);

@@ -7,12 +7,14 @@
 
 #include <cstdlib>
 
+#include "core/MachineTypes.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/PicMotion.h"
-#include "machine/QelPic.h"
-#include "machine/StepCode.h"
+#include "machine/boards/PicMotion.h"
+#include "machine/boards/QelPic.h"
+#include "machine/boards/StepCode.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ void Panel(double x0, double y0) {
 
 void BM_PlanAndEncodeNestJob(benchmark::State& state) {
   const int panels = static_cast<int>(state.range(0));
-  MachineType.set(19);
+  SetCurrentMachine(MachineKind::Plexo);
   ScreenOnlyFlag = 0;
   SetJobStateWord(0);
   PicPath = PicPathState{};

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/FabricData.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "core/PrefDisplay.h"
@@ -94,7 +95,7 @@ std::string DegreeLabel(int degreeChar) {
 }
 
 void ApplyMachinePreset() {
-  MachineType.set(13);
+  SetCurrentMachine(MachineKind::CutterMkI);
   XScale.set(5.3);
   YScale.set(5.7);
   TableLength.set(700);

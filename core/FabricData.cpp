@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "core/PrefFiles.h"
@@ -382,7 +383,7 @@ std::vector<std::string> ServiceReportTexts(bool detailed) {
   }
   texts.push_back(s);
 
-  if (MachineType.get() == 17) {
+  if (CurrentMachine() == MachineKind::CutterMkIII) {
     texts.push_back("OscillatorSpeed " + Fixed(OscillatorSpeed.get(), 2));
     texts.push_back("NewCutterIIIresendcount " + std::to_string(ResendCount.get()));
     texts.push_back("cutterIIIresendSuccessfulCount " +

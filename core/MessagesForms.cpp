@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefDisplay.h"
 #include "core/PrefMachine.h"
@@ -321,7 +322,7 @@ bool AskReal(const std::string& prompt, const std::string& help, int timeoutSeco
   f.Edit1->move(kGetRealEditLeft + excess, f.Edit1->y());
   f.resize(TGetReal::BaseWidth + excess, kGetRealHeight);
 
-  bool zHome = MachineType.get() == 17 && prompt == "Z-home offset";
+  bool zHome = CurrentMachine() == MachineKind::CutterMkIII && prompt == "Z-home offset";
   f.RadioGroup1->setVisible(zHome);
   if (zHome) f.RadioItems[ZHomeAcrossTable.get() == 1 ? 1 : 0]->setChecked(true);
 

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/FabricData.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
@@ -860,26 +861,11 @@ bool ReadWritePrefsFile(bool read) {
 // ---- Validation
 
 bool IsCutter() {
-  switch (MachineType.get()) {
-  case 5:
-  case 8:
-  case 9:
-  case 10:
-  case 13:
-  case 14:
-  case 15:
-  case 16:
-  case 17:
-  case 20:
-  case 24:
-    return true;
-  default:
-    return false;
-  }
+  return IsCutter(CurrentMachine());
 }
 
 bool IsHotKnife() {
-  return MachineType.get() == 15 || MachineType.get() == 16;
+  return IsHotKnife(CurrentMachine());
 }
 
 uint32_t AvoidMidGrey(uint32_t colour) {
@@ -909,8 +895,9 @@ void CheckPrefs() {
   BackColour.set(AvoidMidGrey(BackColour.get()));
   DisplayFlag.set(0);
   if (MachineType.get() > 24) MachineType.set(0);
-  if (XScale.get() < 0.1) XScale.set(IsCutter() ? 5.33 : MachineType.get() == 19 ? 7.8 : 5.0);
-  if (YScale.get() < 0.1) YScale.set(IsCutter() ? 5.7 : MachineType.get() == 19 ? 8.0 : 5.0);
+  const bool plexo = CurrentMachine() == MachineKind::Plexo;
+  if (XScale.get() < 0.1) XScale.set(IsCutter() ? 5.33 : plexo ? 7.8 : 5.0);
+  if (YScale.get() < 0.1) YScale.set(IsCutter() ? 5.7 : plexo ? 8.0 : 5.0);
   if (CurrentPen.get() < 1 || CurrentPen.get() > PenCount.get()) CurrentPen.set(1);
   if (IsHotKnife() && ZOffset.get() < 0) ZOffset.set(0);
   ShapeEditorMode.set(std::clamp(ShapeEditorMode.get(), 0, 2));

@@ -17,7 +17,7 @@
 #include "core/View.h"
 #include "design/Splash.h"
 #include "design/SplashForms.h"
-#include "machine/ComPort.h"
+#include "machine/link/ComPort.h"
 #include "nesting/DeveloperMenu.h"
 #include "nesting/korvidScreen.h"
 #include "nesting/korvidScreenForm.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "machine/ComThread.h"
+#include "machine/link/ComThread.h"
 
 namespace {
 

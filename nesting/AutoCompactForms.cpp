@@ -31,6 +31,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/MainThreadWait.h"
 
 using platform::mrCancel;
 using platform::mrNone;
@@ -372,8 +373,7 @@ void TAutoCompactDia::FormClose() {
     worker->stop = true;
     // The worker may be inside a call into this thread or a message box: keep serving
     // them until it has finished.
-    while (!worker->finished)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    platform::WaitServingMainThread([&] { return worker->finished.load(); });
     worker->Join();
     worker.reset();
     if (search->stopped) stopped = 1;

@@ -3,14 +3,15 @@
 #include <optional>
 
 #include "core/Messages.h"
+#include "core/PrefData.h"
 #include "core/PrefDisplay.h"
-#include "machine/Calibrate.h"
-#include "machine/CalibrateDialogs.h"
-#include "machine/CarrDrive.h"
-#include "machine/ComThread.h"
-#include "machine/CutterCalibration.h"
-#include "machine/Hardware.h"
-#include "machine/UsbBoards.h"
+#include "machine/boards/CarrDrive.h"
+#include "machine/boards/UsbBoards.h"
+#include "machine/link/ComThread.h"
+#include "machine/setup/Calibrate.h"
+#include "machine/setup/CalibrateDialogs.h"
+#include "machine/setup/CutterCalibration.h"
+#include "machine/setup/Hardware.h"
 #include "nesting/korvidScreen.h"
 #include "plotting/PlotStart.h"
 

@@ -10,16 +10,17 @@
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
 #include "core/KivTrace.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefDisplay.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
-#include "machine/ComPort.h"
-#include "machine/LegacyUart.h"
-#include "machine/PIDTuning.h"
-#include "machine/UsbLink.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/LegacyUart.h"
+#include "machine/link/UsbLink.h"
+#include "machine/setup/PIDTuning.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/NestUndo.h"
 #include "nesting/korvidScreen.h"
@@ -155,14 +156,15 @@ void Image3Click() {
 // ---- The random test path
 
 Point2D RandomTestArea(int machineType) {
-  switch (machineType) {
-  case 17:
+  const MachineKind kind = MachineKindOf(machineType);
+  switch (kind) {
+  case MachineKind::CutterMkIII:
     return {1065, 1385};
-  case 19:
-  case 22:
+  case MachineKind::Plexo:
+  case MachineKind::PlexoCan:
     return {1350, 1500};
-  case 23:
-  case 24:
+  case MachineKind::Plot2:
+  case MachineKind::Cut2:
     return {900, 1000};
   default:
     return {1130, 1385};
@@ -170,7 +172,7 @@ Point2D RandomTestArea(int machineType) {
 }
 
 bool MakeRandomTestPath() {
-  const Point2D area = RandomTestArea(MachineType.get());
+  const Point2D area = RandomTestArea(MachineNumber(CurrentMachine()));
   if (RepeatLastPath(area)) return true;
   double answer = LastLineCount;
   if (!AskReal("number of lines", "", 120, answer, 1, 1000000, 8)) return false;
@@ -255,12 +257,12 @@ void dxfDrawClick() {
 
 void kivPref1Click() {
   double frameLength;
-  if (MachineType.get() == 14) {
+  if (CurrentMachine() == MachineKind::CutterMkII) {
     ComPortIndex.set(2);
     frameLength = 700;
     AccelStep.set(1);
   } else {
-    MachineType.set(17);
+    SetCurrentMachine(MachineKind::CutterMkIII);
     ComPortIndex.set(9);
     frameLength = 1800;
     AccelStep.set(2);

@@ -1,12 +1,13 @@
 #include "nesting/DigitiseMenu.h"
 
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
-#include "machine/Digitiser.h"
-#include "machine/PicConnect.h"
+#include "machine/boards/Digitiser.h"
+#include "machine/boards/PicConnect.h"
 #include "nesting/Compact.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
@@ -59,10 +60,10 @@ void AppendCapturedPanels(Panel2D* previousLast, bool fromDigitiser) {
 
 void Digitise2Click() {
   Panel2D* previousLast = LastPanel();
-  const uint8_t type = MachineType.get();
+  const MachineKind type = CurrentMachine();
   const int32_t port = ComPortIndex.get();
   const uint8_t screenOnly = ScreenPlotOnly.get();
-  MachineType.set(21);
+  SetCurrentMachine(MachineKind::Digitiser);
   ComPortIndex.set(DigitiserPortPref.get());
   ScreenPlotOnly.set(0);
   bool captured = false;
@@ -71,7 +72,7 @@ void Digitise2Click() {
     // A port found while digitising stays the digitiser's.
     DigitiserPortPref.set(ComPortIndex.get());
   }
-  MachineType.set(type);
+  SetCurrentMachine(type);
   ComPortIndex.set(port);
   ScreenPlotOnly.set(screenOnly);
   if (captured) AppendCapturedPanels(previousLast, true);

@@ -6,6 +6,7 @@
 #include "core/DisplayPrefs.h"
 #include "core/FabricData.h"
 #include "core/Filing.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "core/PrefDisplay.h"
@@ -36,8 +37,8 @@ void Word(uint16_t value) {
 }
 
 bool OwnBoardsOrCarriageDrive() {
-  int t = MachineType.get();
-  return (t >= 11 && t <= 17) || t == 19 || t == 20 || t == 22 || t == 23 || t == 24;
+  const MachineKind t = CurrentMachine();
+  return IsPicMachine(t) || IsCarrMachine(t);
 }
 
 const char* const CutterBounceHint =
@@ -253,7 +254,7 @@ std::vector<std::string> CheckPrefLines() {
                        "\"Preferences\" from the \"Plot\" menu.  This is usually not ticked.  If "
                        "it is ticked, Quintar will allow a small panel that has been placed on "
                        "top of a larger panel to be plotted.");
-  if (cutter && MachineType.get() != 17 && !KnifeUpSensorOption.get())
+  if (cutter && CurrentMachine() != MachineKind::CutterMkIII && !KnifeUpSensorOption.get())
     AddCheckLine(memo, "The knife sensor has not been enabled.  You may have turned it off "
                        "because of a problem with it.  If there is no problem with it you should "
                        "enable it by ticking \"knife sensor\" in \"Hardware\" from \"Setup\" from "
@@ -268,7 +269,7 @@ std::vector<std::string> CheckPrefLines() {
     AddCheckLine(memo, "\"Save backup plot\" has been selected in \"preferences\" from the "
                        "\"plot\" menu but there is no folder called \"C:\\QUINTARW\" to save it "
                        "in.");
-  if (MachineType.get() == 17 && ZHomeAngle.get() + 1000 < 5000)
+  if (CurrentMachine() == MachineKind::CutterMkIII && ZHomeAngle.get() + 1000 < 5000)
     AddCheckLine(memo, " \"z-home Angle\" in \"Plot Options\" from the \"Fabric\" menu is "
                        "unnecessarily small.  The cutter mkIII can have values greater than "
                        "5000.");

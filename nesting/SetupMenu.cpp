@@ -1,11 +1,11 @@
 #include "nesting/SetupMenu.h"
 
 #include "core/MessagesForms.h"
-#include "machine/ComDialogForm.h"
-#include "machine/Hardware.h"
-#include "machine/HardwareForm.h"
-#include "machine/PVCDialogForm.h"
-#include "machine/PicConnect.h"
+#include "machine/boards/PicConnect.h"
+#include "machine/setup/ComDialogForm.h"
+#include "machine/setup/Hardware.h"
+#include "machine/setup/HardwareForm.h"
+#include "machine/setup/PVCDialogForm.h"
 #include "nesting/korvidScreen.h"
 #include "platform/ui/Ui.h"
 

@@ -1,8 +1,8 @@
 #include "nesting/TestHardwareMenu.h"
 
 #include "core/Messages.h"
-#include "machine/Hardware.h"
-#include "machine/TestHardware.h"
+#include "machine/setup/Hardware.h"
+#include "machine/setup/TestHardware.h"
 #include "nesting/korvidScreen.h"
 #include "platform/ui/Ui.h"
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/FabricData.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/Polygons.h"
 #include "core/PrefData.h"
@@ -163,8 +164,8 @@ int SelectedCount() {
 }
 
 bool OwnBoardsOrCarriage() {
-  int t = MachineType.get();
-  return (t >= 11 && t <= 17) || t == 19 || t == 20 || t == 22 || t == 23 || t == 24;
+  const MachineKind t = CurrentMachine();
+  return IsPicMachine(t) || IsCarrMachine(t);
 }
 
 void File1Click();
@@ -365,7 +366,7 @@ void PrintClick() {
 void PlotClick() {
   EnableBuiltItems("Plot");
   bool panels = NestHasPanels();
-  bool machine = MachineType.get() != 0;
+  bool machine = CurrentMachine() != MachineKind::NoPlotter;
   SetEnabled("PlotItem", panels);
   SetEnabled("Moveto1", machine);
   SetEnabled("Setup1", machine);

@@ -10,8 +10,8 @@
 #include <QPixmap>
 
 #include "core/MessagesForms.h"
-#include "machine/CarrDrive.h"
-#include "machine/PicHome.h"
+#include "machine/boards/CarrDrive.h"
+#include "machine/boards/PicHome.h"
 #include "nesting/CalibrateMenu.h"
 #include "nesting/DeveloperMenu.h"
 #include "nesting/DigitiseMenu.h"

@@ -4,8 +4,10 @@
 #include <deque>
 
 #include "core/FabricData.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
+#include "platform/clock/Clock.h"
 #include "plotting/WriterPort.h"
 
 namespace {
@@ -139,12 +141,9 @@ void MccWriteLine(std::string text) {
   if (PlotterScreenOnly()) return;
   if (AncTimedOutput.get()) {
     for (char c : text) {
-      // The plotters that need this read a byte in a fixed time and have no handshake.
-      for (int n = 0; n < 2; ++n) {
-        volatile int k = 0;
-        while (k < 30000)
-          k = k + 1;
-      }
+      // The plotters that need this read a byte in a fixed time and have no handshake: the
+      // system counted twice to 30,000 before each byte, taken as a microsecond a thousand.
+      platform::PauseMicroseconds(2 * 30);
       UARTWrite(0, static_cast<uint8_t>(c));
     }
   } else {

@@ -1,6 +1,6 @@
 #include "plotting/CarrDevice.h"
 
-#include "machine/CarrDrive.h"
+#include "machine/boards/CarrDrive.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
 #include "plotting/WriterPort.h"
@@ -38,7 +40,7 @@ bool HpOpen(double frameLength, double tableWidth) {
   hp.tableWidth = tableWidth;
   ResetPlotterOutput();
   if (!UARTSetup(ComPortIndex.get() == 0 ? 0 : 1, 3, 0, 2)) return false;
-  if (MachineType.get() == 6) {
+  if (CurrentMachine() == MachineKind::StandardHp) {
     HpComment("startTime : 0");
     HpWriteLine("IN");
     HpWriteLine("FM3");

@@ -6,6 +6,7 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefMachine.h"
 #include "platform/ui/Ui.h"
@@ -95,36 +96,37 @@ void FeedPause() {
 } // namespace
 
 KorvidFamily KorvidFamilyOf(int machineType) {
-  switch (machineType) {
-  case 11:
-  case 12:
-  case 13:
-  case 14:
-  case 15:
-  case 16:
-  case 17:
-  case 19:
-  case 20:
-  case 22:
+  const MachineKind kind = MachineKindOf(machineType);
+  switch (kind) {
+  case MachineKind::PlotterMkI:
+  case MachineKind::PlotterMkII:
+  case MachineKind::CutterMkI:
+  case MachineKind::CutterMkII:
+  case MachineKind::HotKnifeMkI:
+  case MachineKind::HotKnifeMkII:
+  case MachineKind::CutterMkIII:
+  case MachineKind::Plexo:
+  case MachineKind::OtherCutter:
+  case MachineKind::PlexoCan:
     return KorvidFamily::OwnBoards;
-  case 23:
-  case 24:
+  case MachineKind::Plot2:
+  case MachineKind::Cut2:
     return KorvidFamily::CarriageDrives;
-  case 1:
-  case 3:
+  case MachineKind::TandrelAnc:
+  case MachineKind::UlmekAnc:
     return KorvidFamily::Anc;
-  case 6:
+  case MachineKind::StandardHp:
     return KorvidFamily::StandardHp;
-  case 2:
-  case 4:
-  case 5:
+  case MachineKind::TandrelHp:
+  case MachineKind::UlmekHp:
+  case MachineKind::UlmekHpCutter:
     return KorvidFamily::HpDialect;
-  case 7:
-  case 8:
+  case MachineKind::VerarovPlotter:
+  case MachineKind::VerarovCutter:
     return KorvidFamily::Verarov;
-  case 9:
+  case MachineKind::ZktCutter:
     return KorvidFamily::Zkt;
-  case 10:
+  case MachineKind::DxfCutter:
     return KorvidFamily::DxfCutter;
   default:
     return KorvidFamily::None;
@@ -183,8 +185,9 @@ void KorvidPenUp() {
 namespace {
 // Of the pen plotters among the dialect and Verarov machines only the cutters have a knife.
 bool HasNoKnife() {
-  int t = MachineType.get();
-  return Family() == KorvidFamily::None || t == 2 || t == 4 || t == 7;
+  const MachineKind t = CurrentMachine();
+  return Family() == KorvidFamily::None || t == MachineKind::TandrelHp ||
+         t == MachineKind::UlmekHp || t == MachineKind::VerarovPlotter;
 }
 } // namespace
 
@@ -311,7 +314,8 @@ void KorvidSetHPSpeed(double speed) {
 }
 
 void KorvidTandrelHome() {
-  if (MachineType.get() == 2) Forward(KorvidDeviceOf(KorvidFamily::HpDialect).tandrelHome);
+  if (CurrentMachine() == MachineKind::TandrelHp)
+    Forward(KorvidDeviceOf(KorvidFamily::HpDialect).tandrelHome);
 }
 
 void KorvidHome() {
@@ -341,8 +345,8 @@ void KorvidReHomeCheck() {
 void KorvidNextFrame(int32_t word, bool noQuestion) {
   const KorvidDevice& d = Device();
   if (d.nextFrame) d.nextFrame(word, noQuestion);
-  int t = MachineType.get();
-  if ((t == 4 || t == 5) && !noQuestion) {
+  const MachineKind t = CurrentMachine();
+  if ((t == MachineKind::UlmekHp || t == MachineKind::UlmekHpCutter) && !noQuestion) {
     if (PlotMessage("Continue next frame?", true) != 6) {
       SetJobStateWord(2);
     }
@@ -386,13 +390,13 @@ void ClosePlotJob() {
 void ParkAfterPlot() {
   KorvidLaserOff();
   KorvidPenUp();
-  int t = MachineType.get();
+  const MachineKind t = CurrentMachine();
   KorvidFamily f = Family();
-  if (IsBoardFamily(f) || t == 2 || t == 4 || t == 5) {
+  if (IsBoardFamily(f) || IsHpDialectMachine(t)) {
     if (!NoEndOfJobHoming.get()) KorvidNextFrame(0, true);
-  } else if (t == 7 || t == 8) {
+  } else if (IsVerarovMachine(t)) {
     MoveTo(ZeroPoint, MoveSpeedNow());
-  } else if (t == 3) {
+  } else if (t == MachineKind::UlmekAnc) {
     Point2D p;
     KorvidGetPenLocPt(p);
     p.x = 500;
@@ -405,12 +409,12 @@ void AdvanceToNextFrame(int32_t word) {
   KorvidPenUp();
   Point2D p;
   KorvidGetPenLocPt(p);
-  int t = MachineType.get();
+  const MachineKind t = CurrentMachine();
   KorvidFamily f = Family();
   double frameLength = FrameFactor.get() * TableLength.get();
   double feedSpeed = Fabric1030.get();
   if (FramingOption.get()) {
-    if (t == 1) {
+    if (t == MachineKind::TandrelAnc) {
       MoveTo({frameLength, p.y}, MoveSpeedNow());
       FeedPause();
       KorvidGrippersOn();
@@ -425,10 +429,10 @@ void AdvanceToNextFrame(int32_t word) {
       KorvidDelay(1000);
       KorvidGrippersOff();
       FeedPause();
-    } else if (t == 2) {
+    } else if (t == MachineKind::TandrelHp) {
       KorvidTandrelHome();
       KorvidSetHPSpeed(MoveSpeedNow());
-    } else if (t == 6) {
+    } else if (t == MachineKind::StandardHp) {
       KorvidNextFrame(word, false);
     } else {
       MoveTo({frameLength, p.y}, MoveSpeedNow());
@@ -448,7 +452,7 @@ void AdvanceToNextFrame(int32_t word) {
     }
     return;
   }
-  if (t == 7 || t == 8 || t == 4 || t == 5) {
+  if (IsVerarovMachine(t) || t == MachineKind::UlmekHp || t == MachineKind::UlmekHpCutter) {
     MoveTo(ZeroPoint, MoveSpeedNow());
   } else if (!IsBoardFamily(f) && p.x < 1000) {
     MoveTo({std::min(1000.0, frameLength), p.y}, MoveSpeedNow());

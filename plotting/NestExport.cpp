@@ -14,7 +14,7 @@
 #include "core/PrefFiles.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
 #include "panels/RWPanel.h"

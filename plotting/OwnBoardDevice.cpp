@@ -1,9 +1,9 @@
 #include "plotting/OwnBoardDevice.h"
 
-#include "machine/PicConnect.h"
-#include "machine/PicFinish.h"
-#include "machine/PicHome.h"
-#include "machine/PicMotion.h"
+#include "machine/boards/PicConnect.h"
+#include "machine/boards/PicFinish.h"
+#include "machine/boards/PicHome.h"
+#include "machine/boards/PicMotion.h"
 #include "plotting/Korvid.h"
 
 namespace {

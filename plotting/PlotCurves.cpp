@@ -7,11 +7,13 @@
 #include "core/Curves.h"
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
-#include "machine/Hardware.h"
+#include "machine/setup/Hardware.h"
 #include "panels/Envelopes.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotFrame.h"
@@ -30,9 +32,8 @@ double PolylineLength(const std::vector<Point2D>& p) {
 }
 
 double SpeedFactorOf(const std::vector<Point2D>& pts, bool smooth) {
-  int type = MachineType.get();
-  if (type == 2 || type == 4 || type == 5 || IsPicMachine() || IsCarrMachine() || pts.size() <= 2 ||
-      !smooth)
+  const MachineKind type = CurrentMachine();
+  if (IsHpDialectMachine(type) || IsPicMachine() || IsCarrMachine() || pts.size() <= 2 || !smooth)
     return 1.0;
   double smallest = -1;
   for (size_t i = 1; i + 1 < pts.size();) {

@@ -8,11 +8,13 @@
 #include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
+#include "core/PrefData.h"
 #include "core/PrefFiles.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
-#include "machine/Hardware.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
+#include "machine/setup/Hardware.h"
 #include "plotting/ArcClip.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotList.h"
@@ -30,10 +32,6 @@ namespace {
 
 bool BoardMachine() {
   return IsPicMachine() || IsCarrMachine();
-}
-
-bool FileMachine(int type) {
-  return type >= 7 && type <= 10;
 }
 
 RealRect WindowRect() {
@@ -192,7 +190,7 @@ void CutAcrossJoins(Point2D a, const Point2D& p, bool across) {
 
 Point2D PlotOutputPoint(const Point2D& p) {
   Point2D q = p;
-  if (PlotKnifeMode && MachineType.get() != 9) {
+  if (PlotKnifeMode && CurrentMachine() != MachineKind::ZktCutter) {
     q.y += PenOffsetY.get();
     if (!BoardMachine() || NegativeXOption.get())
       q.x += PenOffsetX.get();
@@ -300,15 +298,15 @@ void SetSecondTool(bool on, double value) {
 }
 
 std::string FrameFileName(const std::string& jobName, int frameNumber, int machineType) {
-  return jobName + "-" + std::to_string(frameNumber) +
-         (machineType == 7 || machineType == 8 ? ".UC" : ".DXF");
+  const MachineKind kind = MachineKindOf(machineType);
+  return jobName + "-" + std::to_string(frameNumber) + (IsVerarovMachine(kind) ? ".UC" : ".DXF");
 }
 
 bool BeginFrame(uint8_t first, int16_t frameNumber, const std::string& frameName, double start,
                 double end) {
   (void)frameName;
   bool result = true;
-  const int type = MachineType.get();
+  const MachineKind type = CurrentMachine();
   if (!first) {
     // The previous frame ended where this one starts: its end after complete-panel frames
     // moved it back, which is what the range end must be compared with.
@@ -318,13 +316,14 @@ bool BeginFrame(uint8_t first, int16_t frameNumber, const std::string& frameName
     } else {
       AdvanceToNextFrame(frameNumber);
     }
-    if (!ScreenOnlyFlag && FileMachine(type)) {
+    if (!ScreenOnlyFlag && IsFileMachine(type)) {
       KorvidEndFrameFile();
       CloseTxtFile();
     }
   }
-  if ((first || result) && !ScreenOnlyFlag && FileMachine(type)) {
-    if (!RewriteFileChecked(FrameFileName(DocPathSlot(18).get(), frameNumber, type), true))
+  if ((first || result) && !ScreenOnlyFlag && IsFileMachine(type)) {
+    if (!RewriteFileChecked(FrameFileName(DocPathSlot(18).get(), frameNumber, MachineNumber(type)),
+                            true))
       return false;
     // The text routines read or write by this one switch; a file read before the job would
     // otherwise leave it reading.
@@ -356,8 +355,8 @@ void PlotFrameLMarks(double x) {
     x0 = x + 0.01;
     a = 5;
   }
-  const int type = MachineType.get();
-  bool mirror = FabricToRailSide.get() && (type == 19 || type == 22 || type == 23 || type == 24);
+  const MachineKind type = CurrentMachine();
+  bool mirror = FabricToRailSide.get() && (IsRailSideMachine(type));
   auto to = [&](double px, double py, uint8_t draw) {
     if (mirror) py = TableWidth.get() - py;
     PlotTo({px, py}, draw);

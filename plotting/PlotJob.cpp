@@ -8,12 +8,13 @@
 #include "core/Curves.h"
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefPlot.h"
-#include "machine/ComThread.h"
-#include "machine/Hardware.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/ComThread.h"
+#include "machine/setup/Hardware.h"
+#include "machine/link/LegacyUart.h"
 #include "nesting/Compact.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
@@ -197,8 +198,10 @@ double FrameLength() {
 }
 
 double GetFrameEnd(double start) {
-  int t = MachineType.get();
-  if ((SingleFrameFileOutput.get() && (t == 9 || t == 10)) || (t == 10 && DebugOn()))
+  const MachineKind t = CurrentMachine();
+  if ((SingleFrameFileOutput.get() &&
+       (t == MachineKind::ZktCutter || t == MachineKind::DxfCutter)) ||
+      (t == MachineKind::DxfCutter && DebugOn()))
     return 1000000;
   return start + FrameLength();
 }
@@ -289,6 +292,7 @@ bool RunPlotDialog(int32_t& firstFrame, int32_t& lastFrame, double& frameStart,
 
 bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
                  uint8_t checkPlotterWidth, uint8_t) {
+  const MachineKind kind = MachineKindOf(machineType);
   if (DebugOn())
     for (Panel2D* p = NestList; p; p = p->next)
       if (!p->envelopeList) PlotMessage("kiv 1 in PUtil");
@@ -344,9 +348,9 @@ bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
       AccelHalf.set(to % 2);
       ReadWriteFabricFile(false);
     };
-    if (machineType == 11 || machineType == 12) {
+    if (IsEarlyPlotter(kind)) {
       if (step > 1) reduce(1, "Acceleration is too high and is being reduced to 1.5");
-    } else if ((machineType == 19 || machineType == 22) && FabricWidth.get() > 2400) {
+    } else if (IsPlexoFamily(kind) && FabricWidth.get() > 2400) {
       if (WideFabricAccelStep2.get()) {
         if (step > 2) reduce(2, "Acceleration is too high and is being reduced to 2.0");
       } else if (step > 1) {
@@ -363,7 +367,8 @@ bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
       return false;
     }
     if (!RunPlotDialog(job.firstFrame, job.lastFrame, job.frameStart, forceScreenPlot,
-                       job.backLines, machineType == 10, job.selectedOnly, job.frameEnd)) {
+                       job.backLines, kind == MachineKind::DxfCutter, job.selectedOnly,
+                       job.frameEnd)) {
       Abort(job);
       return false;
     }
@@ -389,8 +394,8 @@ void PlotPanel(Panel2D* panel, uint8_t backLines, double frameStart, double fram
   PlotPanelLines(panel, backLines);
   SetWindowXMax(frameEnd);
   if (PlotIndividually.get()) {
-    int t = MachineType.get();
-    if (t == 7 || t == 8)
+    const MachineKind t = CurrentMachine();
+    if (IsVerarovMachine(t))
       PlotLabel(("/* sail panel " + GetPanelLabel(panel) + " follows */").substr(0, 100));
     QueuePenAndCutLists();
     StartNewPlotLists();
@@ -437,7 +442,7 @@ void PlotFrameContents(PlotJob& job, double& frameEnd, uint8_t selectedOnly, uin
 
 void DrawFrameBoundary() {
   if (!(ScreenOnlyFlag || !BoardMachine())) return;
-  if (MachineType.get() == 9 && SingleFrameFileOutput.get()) return;
+  if (CurrentMachine() == MachineKind::ZktCutter && SingleFrameFileOutput.get()) return;
   double l = FrameLength();
   QueuePlotEcho({l, 0}, {l, FabricWidth.get()}, 0x0000FF);
 }

@@ -8,12 +8,14 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
-#include "machine/ComThread.h"
-#include "machine/Hardware.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
+#include "machine/setup/Hardware.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotOrder.h"
 
@@ -164,7 +166,7 @@ bool EchoOn() {
 // The screen shows where the pen draws: knife lines shifted by the pen's offset from the
 // knife, every point by the edge shift.
 Point2D EchoPoint(Point2D p) {
-  if (!PenListCurrent() && MachineType.get() != 9) {
+  if (!PenListCurrent() && CurrentMachine() != MachineKind::ZktCutter) {
     bool add = BoardMachine() && !NegativeXOption.get();
     p.x += add ? PenOffsetX.get() : -PenOffsetX.get();
     p.y -= PenOffsetY.get();
@@ -261,7 +263,7 @@ void SendCircleItem(PlotItem* item) {
   SelectToolForItem(PlotKindMove);
   Point2D p;
   KorvidGetPenLocPt(p);
-  if (MachineType.get() == 6) {
+  if (CurrentMachine() == MachineKind::StandardHp) {
     KorvidSendPoint(c, MoveSpeed.get());
   } else {
     double d = Distance2D(p, c);

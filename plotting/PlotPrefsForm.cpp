@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefDisplay.h"
@@ -125,7 +126,7 @@ public:
     outward->setChecked(OutwardPlotting.get() != 0);
     checkmarks->setChecked(CheckMarks.get() != 0);
     numsize[NumberSize.get() == 1 ? 1 : 0]->setChecked(true);
-    current->setVisible(MachineType.get() == 12);
+    current->setVisible(CurrentMachine() == MachineKind::PlotterMkII);
     LoadPlotPrefNumbers(numbers);
     for (QLineEdit* e : Edits())
       e->setModified(false);

@@ -8,6 +8,7 @@
 #include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
@@ -16,11 +17,11 @@
 #include "core/PrefPlot.h"
 #include "core/PrefRecord.h"
 #include "core/View.h"
-#include "machine/CalibrateDialogs.h"
-#include "machine/ComPort.h"
-#include "machine/ComThread.h"
-#include "machine/Hardware.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
+#include "machine/setup/CalibrateDialogs.h"
+#include "machine/setup/Hardware.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
 #include "panels/NestDraw.h"
@@ -138,33 +139,34 @@ void RequestPlotStop() {
   // carriage drives are told through their link. The job is not marked stopped here: the
   // link must still carry the request to the board and read the board's stop reply, which
   // is what stops the job (with the board's stop word, and the resume from it).
-  const int t = MachineType.get();
-  if (ThreadRunning && t != 17 && t != 22 && t != 23 && t != 24)
+  const MachineKind t = CurrentMachine();
+  if (ThreadRunning && t != MachineKind::CutterMkIII && t != MachineKind::PlexoCan &&
+      !IsCarrMachine(t))
     if (SerialPort* port = ComHandle()) port->SetRTS(false);
 }
 
 void StartPlotJob(int32_t jobCode) {
-  int type = MachineType.get();
+  const MachineKind type = CurrentMachine();
   auto prepare = [&](uint8_t runType, uint8_t force) {
     ThePlotJob.jobCode = jobCode;
     ThePlotJob.restoreFlag = 0;
     TakeSettingsCopy();
     return PreparePlot(ThePlotJob, runType, force, 1);
   };
-  if (type == 0) {
+  if (type == MachineKind::NoPlotter) {
     ScreenPlotOnly.set(1);
-    MachineType.set(14);
-    if (prepare(14, 1)) {
+    SetCurrentMachine(MachineKind::CutterMkII);
+    if (prepare(MachineNumber(MachineKind::CutterMkII), 1)) {
       if (jobCode != 5) RefreshNestWindow();
       Korvid.plotRunning = 1;
       RunPlotWindow();
       Korvid.plotRunning = 0;
     }
-    MachineType.set(0);
+    SetCurrentMachine(MachineKind::NoPlotter);
     return;
   }
   if (OwnMachine()) {
-    if (prepare(type, 0)) {
+    if (prepare(MachineNumber(type), 0)) {
       if (jobCode != 5) RefreshNestWindow();
       Korvid.plotRunning = 1;
       RunPlotWindow();
@@ -172,19 +174,20 @@ void StartPlotJob(int32_t jobCode) {
     }
     return;
   }
-  if (type == 18) {
+  if (type == MachineKind::Ntv) {
     if (ExportNtvHook) ExportNtvHook();
     return;
   }
   uint8_t individually = PlotIndividually.get();
   PlotIndividually.set(0);
   Korvid.plotRunning = 1;
-  PlotToOtherMachine(jobCode, type, false, true);
+  PlotToOtherMachine(jobCode, MachineNumber(type), false, true);
   Korvid.plotRunning = 0;
   PlotIndividually.set(individually);
 }
 
 void PlotToOtherMachine(int32_t jobCode, uint8_t type, bool ask, bool checkWidth) {
+  const MachineKind kind = MachineKindOf(type);
   ThePlotJob.jobCode = jobCode;
   ThePlotJob.restoreFlag = 0;
   const uint16_t tableLength = TableLength.get();
@@ -196,12 +199,11 @@ void PlotToOtherMachine(int32_t jobCode, uint8_t type, bool ask, bool checkWidth
   };
   if (ask) {
     if (!ShowPlotterInfo(type)) return;
-    if (type == 10 && AamaOutput.get()) {
+    if (kind == MachineKind::DxfCutter && AamaOutput.get()) {
       ExportAamaDxf();
       return;
     }
-    int current = MachineType.get();
-    if (current == 7 || current == 8) {
+    if (IsVerarovMachine(CurrentMachine())) {
       TableLength.set(static_cast<uint16_t>(std::lround(OutputTableLength.get())));
       FrameFactor.set(1);
     }
@@ -214,8 +216,8 @@ void PlotToOtherMachine(int32_t jobCode, uint8_t type, bool ask, bool checkWidth
   uint8_t fabric[FabricRecSize];
   std::memcpy(fabric, FabricRec, FabricRecSize);
   MachineType.set(type);
-  if (type >= 7 && type <= 10 && !ScreenPlotOnly.get()) {
-    bool verarov = type == 7 || type == 8;
+  if (IsFileMachine(kind) && !ScreenPlotOnly.get()) {
+    bool verarov = IsVerarovMachine(kind);
     if (!PlotToFile(verarov ? "Verarov (*.UC)|*.UC" : "DXF (*.DXF)|*.DXF",
                     verarov ? "uc" : "dxf")) {
       std::memcpy(FabricRec, fabric, FabricRecSize);
@@ -232,7 +234,7 @@ void PlotToOtherMachine(int32_t jobCode, uint8_t type, bool ask, bool checkWidth
     YScale.set(OutputYScale.get());
     SkewAngle.set(0);
     PlotIndividually.set(0);
-    if (type != 7 && type != 8) {
+    if (!IsVerarovMachine(kind)) {
       LMarkDistance.set(0);
       LMarkOption.set(0);
     }
@@ -279,7 +281,7 @@ bool CheckNestOverlaps() {
 
 void PlotItemClick() {
   double ox = OutputXScale.get(), oy = OutputYScale.get();
-  bool dxf = MachineType.get() == 10;
+  bool dxf = CurrentMachine() == MachineKind::DxfCutter;
   if (dxf) {
     OutputXScale.set(XScale.get());
     OutputYScale.set(YScale.get());
@@ -313,7 +315,7 @@ void Moveto1Click() {
 
 void PlotOtherClick() {
   uint8_t type = MachineType.get(), screen = ScreenPlotOnly.get();
-  MachineType.set(18);
+  SetCurrentMachine(MachineKind::Ntv);
   ScreenPlotOnly.set(0);
   PlotItemClick();
   MachineType.set(type);
@@ -322,7 +324,7 @@ void PlotOtherClick() {
 
 void PlotOtherDXF1Click() {
   uint8_t type = MachineType.get(), screen = ScreenPlotOnly.get(), joins = AllJoins;
-  MachineType.set(10);
+  SetCurrentMachine(MachineKind::DxfCutter);
   ScreenPlotOnly.set(0);
   AllJoins = 0;
   PlotToOtherMachine(0, 10, true, false);
@@ -333,7 +335,7 @@ void PlotOtherDXF1Click() {
 
 void PlotOtherVerarovClick() {
   uint8_t type = MachineType.get(), screen = ScreenPlotOnly.get();
-  MachineType.set(8);
+  SetCurrentMachine(MachineKind::VerarovCutter);
   ScreenPlotOnly.set(0);
   PlotToOtherMachine(0, 8, true, false);
   MachineType.set(type);

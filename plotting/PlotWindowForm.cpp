@@ -19,6 +19,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/MainThreadWait.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotStart.h"
 
@@ -78,8 +79,7 @@ public:
   // The worker may still be asking the main thread for a message box: serve it until done.
   void JoinWorker() {
     if (!worker.joinable()) return;
-    while (!finished)
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    platform::WaitServingMainThread([this] { return finished; });
     worker.join();
     PlotWorkerRunning = false;
   }

@@ -1,7 +1,10 @@
 #include "plotting/PlotterInfo.h"
 
+#include "core/MachineTypes.h"
+
 std::string PlotterInfoCaption(int machineType) {
-  if (machineType == 7 || machineType == 8) return "Verarov output";
-  if (machineType == 10) return "DXF output";
+  const MachineKind kind = MachineKindOf(machineType);
+  if (IsVerarovMachine(kind)) return "Verarov output";
+  if (kind == MachineKind::DxfCutter) return "DXF output";
   return "Plotter info.";
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/UnitEditsForms.h"
@@ -63,12 +64,13 @@ public:
   }
 
   void Open(int type) {
+    const MachineKind kind = MachineKindOf(type);
     setWindowTitle(QString::fromStdString(PlotterInfoCaption(type)));
-    aamaShown = type == 10;
+    aamaShown = kind == MachineKind::DxfCutter;
     AAMA->setVisible(aamaShown);
     AAMA->setChecked(AamaOutput.get() != 0);
     PlotSelected->setVisible(DebugOn());
-    bool tableShown = type == 7 || type == 8;
+    bool tableShown = IsVerarovMachine(kind);
     TableLengthLabel->setVisible(tableShown);
     TableLengthEdit->setVisible(tableShown);
     xScale = OutputXScale.get();

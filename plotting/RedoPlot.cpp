@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "core/MachineTypes.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
 #include "core/View.h"
-#include "machine/Hardware.h"
+#include "machine/setup/Hardware.h"
 #include "nesting/korvidScreen.h"
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"
@@ -40,7 +42,7 @@ bool IsRunStartItem(const PlotItem* p) {
 // the pen's offset from the knife and every point by the edge shift, as the sender's echo
 // shows them.
 Point2D NestPoint(Point2D p, bool cut) {
-  if (cut && MachineType.get() != 9) {
+  if (cut && CurrentMachine() != MachineKind::ZktCutter) {
     bool add = (IsPicMachine() || IsCarrMachine()) && !NegativeXOption.get();
     p.x += add ? PenOffsetX.get() : -PenOffsetX.get();
     p.y -= PenOffsetY.get();

@@ -3,13 +3,14 @@
 #include <filesystem>
 
 #include "core/FabricData.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefFiles.h"
 #include "core/PrefMachine.h"
 #include "core/Units.h"
-#include "machine/Hardware.h"
+#include "machine/setup/Hardware.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/PanelCommands.h"
 #include "nesting/korvidScreen.h"
@@ -22,10 +23,10 @@ void GetSpeedLimits(uint16_t& minimum, uint16_t& maximum) {
   minimum = 10;
   maximum = 2000;
   if (!IsPicMachine()) return;
-  int type = MachineType.get();
-  if (type == 11 || type == 12 || type == 19 || type == 22)
+  const MachineKind type = CurrentMachine();
+  if (IsEarlyPlotter(type) || IsPlexoFamily(type))
     maximum = DebugOn() ? 1000 : 800;
-  else if (type == 17)
+  else if (type == MachineKind::CutterMkIII)
     maximum = DebugOn() ? 2000 : 1200;
   else
     maximum = 1200;

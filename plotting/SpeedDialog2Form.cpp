@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/FabricData.h"
+#include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
@@ -26,7 +27,7 @@
 #include "core/PrefNesting.h"
 #include "core/PrefPlot.h"
 #include "core/UnitEditsForms.h"
-#include "machine/Hardware.h"
+#include "machine/setup/Hardware.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Ui.h"
 #include "plotting/OptionPagesForm.h"
@@ -215,7 +216,7 @@ public:
   void Open() {
     ShowTitle();
     std::memcpy(copy, FabricRec, FabricRecSize);
-    bool machine = MachineType.get() != 0;
+    bool machine = CurrentMachine() != MachineKind::NoPlotter;
     bool cutter = IsCutter();
     bool straight = cutter && StraightBlade.get() != 0;
     PageControl->setTabVisible(Speed, machine);

@@ -19,7 +19,7 @@
 #include "core/PrefFiles.h"
 #include "core/PrefMachine.h"
 #include "core/UnitEditsForms.h"
-#include "machine/Hardware.h"
+#include "machine/setup/Hardware.h"
 #include "platform/ui/Form.h"
 #include "plotting/OptionPagesForm.h"
 #include "plotting/SpeedDialog.h"

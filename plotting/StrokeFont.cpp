@@ -8,6 +8,7 @@
 #include "core/Curves.h"
 #include "core/FabricData.h"
 #include "core/Filing.h"
+#include "core/MachineTypes.h"
 #include "core/Panel2D.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
@@ -94,7 +95,7 @@ Point2D NtvPrev;
 Point2D DxfPrev;
 
 void EmitStroke(ViewRec* view, uint8_t screen, const std::vector<Point2D>& pts) {
-  int type = MachineType.get();
+  const MachineKind type = CurrentMachine();
   for (size_t i = 0; i < pts.size(); ++i) {
     const Point2D& p = pts[i];
     bool draw = i > 0;
@@ -106,7 +107,7 @@ void EmitStroke(ViewRec* view, uint8_t screen, const std::vector<Point2D>& pts) 
         view->canvas->LineTo(s.x, s.y);
       else
         view->canvas->MoveTo(s.x, s.y);
-    } else if (type == 18) {
+    } else if (type == MachineKind::Ntv) {
       if (draw) {
         auto in = [](double v, double o) { return (v - o) / 25.4; };
         char buf[160];
@@ -118,7 +119,7 @@ void EmitStroke(ViewRec* view, uint8_t screen, const std::vector<Point2D>& pts) 
         TxReadWriteString(line);
       }
       NtvPrev = p;
-    } else if (type == 10 && AamaOutput.get()) {
+    } else if (type == MachineKind::DxfCutter && AamaOutput.get()) {
       if (draw) {
         auto in = [](double v, double scale) {
           char buf[40];
@@ -143,8 +144,9 @@ void EmitStroke(ViewRec* view, uint8_t screen, const std::vector<Point2D>& pts) 
 
 } // namespace
 
-bool UsesHersheyFont(int t) {
-  return t == 10 || t == 17 || t == 19 || t == 22 || t == 23 || t == 24;
+bool UsesHersheyFont(int machineType) {
+  const MachineKind k = MachineKindOf(machineType);
+  return k == MachineKind::DxfCutter || k == MachineKind::CutterMkIII || IsRailSideMachine(k);
 }
 
 std::vector<std::vector<Point2D>> HersheyStrokes(char character) {
@@ -201,16 +203,17 @@ std::vector<std::vector<Point2D>> HexStrokes(char character) {
 
 void PlotGlyph(ViewRec* view, const Point2D& position, char character, uint8_t screen,
                const Point2D& size) {
-  int type = MachineType.get();
+  const MachineKind type = CurrentMachine();
   Frame f;
-  f.hershey = UsesHersheyFont(type);
+  f.hershey = UsesHersheyFont(MachineNumber(type));
   f.unit = f.hershey ? 21 : 11;
   f.pos = position;
   f.d = size;
   f.n = {-size.y, size.x};
   bool negHomeStored = (MachineOptions.get() & 8) != 0;
   f.mirrorAlong = !screen && NegativeXOption.get();
-  f.mirrorAcross = !screen && (type == 22 ? !NegativeHomeOption.get() : negHomeStored);
+  f.mirrorAcross =
+      !screen && (type == MachineKind::PlexoCan ? !NegativeHomeOption.get() : negHomeStored);
   auto strokes = f.hershey ? HersheyStrokes(character) : HexStrokes(character);
   for (const auto& s : strokes) {
     std::vector<Point2D> pts;
@@ -389,7 +392,7 @@ bool PlotPanelLabel(ViewRec* view, const Panel2D* panel, uint8_t screen) {
     else if (pos.y - height / 2 < bottom)
       pos.y = bottom + height / 2;
   }
-  if (MachineType.get() == 18 && !screen) {
+  if (CurrentMachine() == MachineKind::Ntv && !screen) {
     NtvLabelOrigin = pos;
     NtvLabelDirection = dir;
     return true;

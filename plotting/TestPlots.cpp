@@ -6,10 +6,12 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/MachineTypes.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
 #include "core/PrefRecord.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotList.h"
@@ -59,8 +61,8 @@ void TableSettings(double width) {
 }
 
 bool RailSideTypes() {
-  int t = MachineType.get();
-  return t == 19 || t == 22 || t == 23 || t == 24;
+  const MachineKind t = CurrentMachine();
+  return IsRailSideMachine(t);
 }
 
 double FrameLen() {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/Filing.h"
+#include "core/MachineTypes.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "plotting/WriterPort.h"
 
@@ -72,10 +74,12 @@ void VerarovPenUp() {
   VerarovWriteLine("1 penup");
 }
 void VerarovKnifeOn() {
-  if (MachineType.get() == 8 && KnifeActiveFlag.get()) VerarovWriteLine("0 pendown");
+  if (CurrentMachine() == MachineKind::VerarovCutter && KnifeActiveFlag.get())
+    VerarovWriteLine("0 pendown");
 }
 void VerarovKnifeOff() {
-  if (MachineType.get() == 8 && KnifeActiveFlag.get()) VerarovWriteLine("0 penup");
+  if (CurrentMachine() == MachineKind::VerarovCutter && KnifeActiveFlag.get())
+    VerarovWriteLine("0 penup");
 }
 
 void VerarovSendPoint(const Point2D& p) {

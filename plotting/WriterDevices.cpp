@@ -2,6 +2,8 @@
 // them. Each hook is the writer's own routine; what a family does not do stays empty.
 #include "plotting/WriterDevices.h"
 
+#include "core/MachineTypes.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "plotting/AncWriter.h"
 #include "plotting/DxfCutter.h"
@@ -27,8 +29,8 @@ template <void (*Pause)(double)> void DelayMs(int ms) {
 }
 
 bool DialectWithOutputs() {
-  int t = MachineType.get();
-  return t == 4 || t == 5;
+  const MachineKind t = CurrentMachine();
+  return t == MachineKind::UlmekHp || t == MachineKind::UlmekHpCutter;
 }
 
 const KorvidDevice Anc = [] {

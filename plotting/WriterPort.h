@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/maths.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
 
 // The writers' serial output goes through the legacy UART of the machine link. Its waits on
 // the plotter are bounded here: a plotter that is unplugged or switched off never empties

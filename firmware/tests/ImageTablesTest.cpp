@@ -22,7 +22,7 @@
 #include "firmware/PICUSBCAN3.h"
 #include "firmware/PicDigitise.h"
 #include "firmware/tests/FixtureImages.h"
-#include "machine/PlexoAccel.h"
+#include "machine/boards/PlexoAccel.h"
 
 namespace fs = std::filesystem;
 

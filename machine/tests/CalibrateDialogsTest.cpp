@@ -2,12 +2,13 @@
 
 #include <QImage>
 
+#include "core/PrefData.h"
 #include "core/PrefDisplay.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
 #include "core/PrefRecord.h"
-#include "machine/CalibrateDialogs.h"
-#include "machine/CalibrateDialogsForm.h"
+#include "machine/setup/CalibrateDialogs.h"
+#include "machine/setup/CalibrateDialogsForm.h"
 #include "platform/testing/ModalDriver.h"
 
 namespace {

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "core/FabricData.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefRecord.h"
-#include "machine/Calibrate.h"
+#include "machine/setup/Calibrate.h"
 
 namespace {
 

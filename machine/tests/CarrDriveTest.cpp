@@ -12,16 +12,18 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
-#include "machine/CarrDrive.h"
-#include "machine/CarrLink.h"
-#include "machine/ComPort.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/PlexoAccel.h"
+#include "machine/boards/CarrDrive.h"
+#include "machine/boards/PlexoAccel.h"
+#include "machine/link/CarrLink.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 #include "machine/tests/sim/CarrSim.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace {
 
@@ -476,9 +478,7 @@ TEST_F(CarrSettings, AFrameBeginningTheQueueUnderARunIsReported) {
   // A run that ends at once (the job is stopped) but is not yet joined.
   SetJobStateWord(2);
   StartCarrCommThread();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (ThreadRunning && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  uitest::WaitUntil([] { return !ThreadRunning; }, 1000);
   ASSERT_FALSE(ThreadRunning.load());
   SetJobStateWord(0);
   ASSERT_TRUE(CommThreadExists());
@@ -518,9 +518,7 @@ TEST_F(CarrSettings, AStopBeforeTheJobEndIsQueuedIsReportedAndResumed) {
   }
   ASSERT_FALSE(ThreadRunning.load());
   StartCarrCommThread();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (ThreadRunning && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  uitest::WaitUntil([] { return !ThreadRunning; }, 6000);
   ASSERT_FALSE(ThreadRunning.load());
   ASSERT_EQ(0x20, StopWord.load());
 

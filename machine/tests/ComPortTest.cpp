@@ -7,9 +7,10 @@
 #include <chrono>
 #include <thread>
 
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComPort.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/clock/Clock.h"
 
 namespace {

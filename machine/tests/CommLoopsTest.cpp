@@ -3,12 +3,14 @@
 #include <chrono>
 #include <thread>
 
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComPort.h"
-#include "machine/ComThread.h"
-#include "machine/QelPic.h"
+#include "machine/boards/QelPic.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/ComThread.h"
 #include "machine/tests/sim/Boards.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
 
 // The replies of the Plexo, PlexoCan and carriage-drive loops that decide which traces
 // retire and when a job has ended.
@@ -220,9 +222,7 @@ TEST_F(Loops, CarriageDriveLoop) {
       AppendCanFrame(f);
     }
     // The thread starts only once the pause is on the line, so its first look sees it.
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         c.pause && ComHandle()->InputCount() < 1 && std::chrono::steady_clock::now() < until;)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (c.pause) uitest::WaitUntil([] { return ComHandle()->InputCount() >= 1; }, 500);
     StartCommThreadRun();
     FinishCommThread();
     CloseCommPort();

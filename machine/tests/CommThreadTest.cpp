@@ -4,14 +4,16 @@
 #include <mutex>
 #include <thread>
 
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComPort.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/QelPic.h"
+#include "machine/boards/QelPic.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 #include "machine/tests/sim/Boards.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/ui/Ui.h"
 
 namespace {
@@ -243,14 +245,11 @@ TEST_F(JobRun, PlexoWaitsForALateBlockInsteadOfSendingStaleBytes) {
   QueueBlock(0, 5001);
   for (int i = 0; i < 10; ++i)
     writebyte(static_cast<uint8_t>(200 + i));
-  // Only a guard against a hang: the frames come as fast as the machine lets them.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-  // The test is the producer here, on the main thread: it serves the thread's calls.
-  while (board.framesTaken < 39 && std::chrono::steady_clock::now() < deadline)
-    platform::ProcessMainThreadCalls();
-  for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-       std::chrono::steady_clock::now() < until;)
-    platform::ProcessMainThreadCalls();
+  // The test is the producer here, on the main thread: it serves the thread's calls. The
+  // guard only keeps a hang out: the frames come as fast as the machine lets them.
+  uitest::WaitUntil([&] { return board.framesTaken >= 39; }, 30000);
+  // A tenth of a second on the clock in which no frame of stale bytes may follow.
+  uitest::WaitUntil([] { return false; }, 10);
   EXPECT_EQ(39u, board.frames.size()) << board.Transcript().substr(0, 300);
   for (int i = 1; i <= Staging.count; ++i)
     sent.push_back(static_cast<uint8_t>(Staging.entries[i]));
@@ -430,6 +429,10 @@ TEST(CommThreadStress, ProducerWaitsAtTheQueueLimitUntilABlockIsFreed) {
   std::mutex sizesLock;
   std::deque<int> sizes;
   std::atomic<bool> gate{false};
+  // What the producer had done when the board first answered: it cannot have gone on since
+  // the queue reached its limit, whenever the gate opens.
+  std::atomic<int> queuedAtRelease{-1}, valuesAtRelease{-1};
+  std::atomic<int> blocksQueued{0};
   // The board answers a block only once the gate is open; until then the thread holds it.
   PortOpener saved = SetPortOpener([&](int) {
     auto p = std::make_unique<FakeSerialPort>();
@@ -440,15 +443,17 @@ TEST(CommThreadStress, ProducerWaitsAtTheQueueLimitUntilABlockIsFreed) {
         got -= sizes.front();
         sizes.pop_front();
         hold.unlock();
-        while (!gate)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        uitest::WaitUntil([&] { return gate.load(); });
+        if (queuedAtRelease < 0) {
+          valuesAtRelease = QueuedValues.load();
+          queuedAtRelease = blocksQueued.load();
+        }
         port.input.push_back(7);
       }
     };
     return p;
   });
   ASSERT_TRUE(OpenCommPort(0));
-  std::atomic<int> blocksQueued{0};
   std::thread producer([&] {
     for (int k = 0; k < 6; ++k) {
       for (int i = 0; i < 200000; ++i)
@@ -462,15 +467,13 @@ TEST(CommThreadStress, ProducerWaitsAtTheQueueLimitUntilABlockIsFreed) {
     }
     FinishCommThread();
   });
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (QueuedValues <= QueueLimit && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  uitest::WaitUntil([] { return QueuedValues > QueueLimit; }, 3000);
   EXPECT_GT(QueuedValues.load(), QueueLimit);
-  EXPECT_LE(QueuedValues.load(), QueueLimit + 2);
-  EXPECT_EQ(4, blocksQueued.load()); // with their checksums the fifth block meets the limit
   gate = true;
   producer.join();
+  EXPECT_GT(valuesAtRelease.load(), QueueLimit);
+  EXPECT_LE(valuesAtRelease.load(), QueueLimit + 2);
+  EXPECT_EQ(4, queuedAtRelease.load()); // with their checksums the fifth block meets the limit
   EXPECT_EQ(6, blocksQueued.load());
   EXPECT_EQ(0, QueuedValues.load());
   EXPECT_EQ(0, JobStateWord());

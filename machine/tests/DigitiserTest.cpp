@@ -10,16 +10,18 @@
 #include "core/Contours.h"
 #include "core/Curves.h"
 #include "core/Panel2D.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefRecord.h"
-#include "machine/ComPort.h"
-#include "machine/DigitiseDiaForm.h"
-#include "machine/DigitisePrefForm.h"
-#include "machine/Digitiser.h"
-#include "machine/LegacyUart.h"
-#include "machine/PicConnect.h"
+#include "machine/boards/Digitiser.h"
+#include "machine/boards/PicConnect.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/LegacyUart.h"
+#include "machine/setup/DigitiseDiaForm.h"
+#include "machine/setup/DigitisePrefForm.h"
 #include "machine/tests/sim/DigitiserSim.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
 
@@ -30,16 +32,7 @@ using Frame = std::vector<uint8_t>;
 
 // Waits (bounded) for a condition the reader or the board brings about, answering the
 // reader's calls into the main thread meanwhile.
-bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    platform::ProcessMainThreadCalls();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using uitest::WaitUntil;
 
 DigitisedPanel* Traced(std::initializer_list<DigitisedPoint> points) {
   auto* p = new DigitisedPanel;

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "machine/Hardware.h"
+#include "machine/setup/Hardware.h"
 
 namespace {
 

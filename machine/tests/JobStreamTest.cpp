@@ -2,11 +2,13 @@
 
 #include <thread>
 
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/QelPic.h"
+#include "machine/boards/QelPic.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/ui/Ui.h"
 
 namespace {
@@ -211,9 +213,7 @@ TEST(ThreadMessageDlg, FromAWorkerTheBoxIsShownOnTheMainThread) {
   uitest::AnswerMessage("check the knife", platform::mrYes);
   std::atomic<int> result{-1};
   std::thread worker([&] { result = ThreadMessageDlg("check the knife", 2, 3); });
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (result < 0 && std::chrono::steady_clock::now() < deadline)
-    platform::ProcessMainThreadCalls();
+  uitest::WaitUntil([&] { return result >= 0; }, 1000);
   worker.join();
   EXPECT_EQ(platform::mrYes, result.load());
   ASSERT_EQ(1u, uitest::ShownMessages().size());

@@ -7,9 +7,10 @@
 #include <chrono>
 
 #include "core/Globals.h"
+#include "core/PrefData.h"
 #include "core/PrefRecord.h"
-#include "machine/ComPort.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
 

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "core/Messages.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefRecord.h"
-#include "machine/CarrLink.h"
-#include "machine/ComPort.h"
-#include "machine/PIDDialogForm.h"
-#include "machine/PIDTuning.h"
+#include "machine/link/CarrLink.h"
+#include "machine/link/ComPort.h"
+#include "machine/setup/PIDDialogForm.h"
+#include "machine/setup/PIDTuning.h"
 #include "machine/tests/sim/QuerySim.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"

@@ -12,8 +12,8 @@
 #include "core/PrefDisplay.h"
 #include "core/PrefMachine.h"
 #include "core/PrefRecord.h"
-#include "machine/PVCDialog.h"
-#include "machine/PVCDialogForm.h"
+#include "machine/setup/PVCDialog.h"
+#include "machine/setup/PVCDialogForm.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"
 

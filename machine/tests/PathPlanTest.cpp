@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "machine/PathPlan.h"
+#include "machine/boards/PathPlan.h"
 
 namespace {
 

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "core/Globals.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComPort.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/PicFinish.h"
-#include "machine/PicMotion.h"
-#include "machine/QelPic.h"
+#include "machine/boards/PicFinish.h"
+#include "machine/boards/PicMotion.h"
+#include "machine/boards/QelPic.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/testing/ModalDriver.h"
 
 namespace {
@@ -136,7 +137,7 @@ TEST_F(EndOfJob, AJobThatQueuedNothingDoesNotContinue) {
 
 } // namespace
 
-#include "machine/PicHome.h"
+#include "machine/boards/PicHome.h"
 #include "machine/tests/sim/Boards.h"
 #include "machine/tests/sim/MotionDecoder.h"
 

@@ -5,14 +5,15 @@
 #include <map>
 
 #include "core/Globals.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComPort.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/PicConnect.h"
-#include "machine/PicHome.h"
-#include "machine/PicMotion.h"
-#include "machine/QelPic.h"
+#include "machine/boards/PicConnect.h"
+#include "machine/boards/PicHome.h"
+#include "machine/boards/PicMotion.h"
+#include "machine/boards/QelPic.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
 

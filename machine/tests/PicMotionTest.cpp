@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/PicMotion.h"
-#include "machine/QelPic.h"
+#include "machine/boards/PicMotion.h"
+#include "machine/boards/QelPic.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 #include "machine/tests/sim/MotionDecoder.h"
 
 namespace {

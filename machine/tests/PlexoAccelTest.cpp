@@ -4,8 +4,9 @@
 #include <cstdlib>
 
 #include "core/FabricData.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/PlexoAccel.h"
+#include "machine/boards/PlexoAccel.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComDialogForm.h"
-#include "machine/ComPort.h"
-#include "machine/PortScan.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/PortScan.h"
+#include "machine/setup/ComDialogForm.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"

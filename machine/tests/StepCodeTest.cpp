@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComThread.h"
-#include "machine/LegacyUart.h"
-#include "machine/QelPic.h"
-#include "machine/StepCode.h"
+#include "machine/boards/QelPic.h"
+#include "machine/boards/StepCode.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 #include "machine/tests/sim/MotionDecoder.h"
 
 namespace {

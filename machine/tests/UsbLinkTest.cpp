@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComPort.h"
 #include "machine/FirmwareImages.h"
-#include "machine/UsbLink.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/UsbLink.h"
 #include "machine/tests/fixture/FixtureFirmware.h"
 #include "machine/tests/sim/Boards.h"
 #include "platform/testing/ModalDriver.h"

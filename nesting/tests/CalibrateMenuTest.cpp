@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "core/FabricData.h"
+#include "core/PrefData.h"
 #include "core/PrefDisplay.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
 #include "core/PrefRecord.h"
-#include "machine/CalibrateDialogsForm.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
+#include "machine/setup/CalibrateDialogsForm.h"
 #include "nesting/korvidScreen.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/Korvid.h"

@@ -14,13 +14,14 @@
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
-#include "machine/ComPort.h"
-#include "machine/DigitiseDiaForm.h"
-#include "machine/Digitiser.h"
-#include "machine/LegacyUart.h"
-#include "machine/PicConnect.h"
+#include "machine/boards/Digitiser.h"
+#include "machine/boards/PicConnect.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/LegacyUart.h"
+#include "machine/setup/DigitiseDiaForm.h"
 #include "machine/tests/sim/DigitiserSim.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
@@ -29,6 +30,7 @@
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/ui/Ui.h"
 
 namespace {
@@ -74,13 +76,8 @@ protected:
   static void AnswerWindow(sim::DigitiserSim& board, bool store) {
     uitest::Answer(
         [&board, store](platform::Form& f) {
-          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-          while (Digitise.packetsHandled < static_cast<int>(board.path.size()) &&
-                 std::chrono::steady_clock::now() < until) {
-            platform::ProcessMainThreadCalls();
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
+          uitest::WaitUntil(
+              [&] { return Digitise.packetsHandled >= static_cast<int>(board.path.size()); }, 2000);
           EXPECT_EQ(static_cast<int>(board.path.size()), Digitise.packetsHandled.load());
           auto& window = static_cast<TEncoder&>(f);
           if (store)

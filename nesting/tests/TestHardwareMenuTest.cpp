@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/Messages.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
-#include "machine/ComPort.h"
-#include "machine/TestHardwareForm.h"
+#include "machine/link/ComPort.h"
+#include "machine/setup/TestHardwareForm.h"
 #include "machine/tests/sim/Boards.h"
 #include "nesting/DeveloperMenu.h"
 #include "nesting/korvidScreen.h"

@@ -19,6 +19,16 @@ int64_t RealHundredths() {
 }
 } // namespace
 
+int64_t RealClockHundredths() {
+  return RealHundredths();
+}
+
+void PauseMicroseconds(int n) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(n);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
 int64_t ClockHundredths() {
   return (frozen ? frozenAt.load() : RealHundredths()) + testOffset.load();
 }

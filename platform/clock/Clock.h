@@ -8,6 +8,12 @@ namespace platform {
 
 // Hundredths of a second since an arbitrary fixed moment.
 int64_t ClockHundredths();
+// Hundredths of a second on the clock's own source, which tests neither stop nor move: the
+// guard of a test's wait against a hang.
+int64_t RealClockHundredths();
+// A pause shorter than a hundredth, busy-waited on the clock's own source: the gap the send
+// loops leave between frames. Tests do not move it.
+void PauseMicroseconds(int n);
 
 // Tests move the clock forward instead of waiting for it.
 void AdvanceClockForTest(int64_t hundredths);

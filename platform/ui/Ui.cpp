@@ -1,5 +1,7 @@
 #include "platform/ui/Ui.h"
 
+#include "platform/ui/MainThreadWait.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
@@ -19,6 +21,18 @@ namespace platform {
 
 namespace {
 std::optional<ScreenRect> workAreaOverride;
+// Wakes a main thread waiting in WaitServingMainThread as soon as a worker posts a call.
+std::mutex postedLock;
+std::condition_variable postedWake;
+uint64_t postedCalls = 0;
+
+void NotePostedCall() {
+  {
+    std::lock_guard<std::mutex> hold(postedLock);
+    ++postedCalls;
+  }
+  postedWake.notify_all();
+}
 std::optional<ScreenPoint> mouseOverride;
 IdleHandler idleHandler;
 QTimer* idleTimer = nullptr;
@@ -112,6 +126,7 @@ void RunInMainThread(const std::function<void()>& call) {
         ended.notify_one();
       },
       Qt::QueuedConnection);
+  NotePostedCall();
   std::unique_lock<std::mutex> hold(lock);
   ended.wait(hold, [&] { return done; });
 }
@@ -144,6 +159,7 @@ bool RunInMainThreadWithin(const std::function<void()>& call, int milliseconds) 
         state->changed.notify_all();
       },
       Qt::QueuedConnection);
+  NotePostedCall();
   std::unique_lock<std::mutex> hold(state->lock);
   if (!state->changed.wait_for(hold, std::chrono::milliseconds(milliseconds),
                                [&] { return state->started || state->done; })) {
@@ -157,6 +173,30 @@ bool RunInMainThreadWithin(const std::function<void()>& call, int milliseconds) 
 void ProcessMainThreadCalls() {
   if (!QCoreApplication::instance() || !IsMainThread()) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WaitServingMainThread(const std::function<bool()>& done) {
+  // One tick of the clock (a hundredth of a second): how long a finished worker may go
+  // unnoticed. A posted call wakes the wait at once.
+  constexpr auto Tick = std::chrono::milliseconds(10);
+  const bool serving = IsMainThread();
+  for (;;) {
+    uint64_t seen;
+    {
+      std::lock_guard<std::mutex> hold(postedLock);
+      seen = postedCalls;
+    }
+    if (serving) ProcessMainThreadCalls();
+    if (done()) return;
+    std::unique_lock<std::mutex> hold(postedLock);
+    postedWake.wait_for(hold, Tick, [&] { return serving && postedCalls != seen; });
+  }
+}
+
+void JoinServingMainThread(std::thread& worker, const std::atomic<bool>& finished) {
+  if (!worker.joinable()) return;
+  WaitServingMainThread([&] { return finished.load(); });
+  worker.join();
 }
 
 } // namespace platform

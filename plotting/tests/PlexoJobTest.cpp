@@ -8,8 +8,9 @@
 #include "BoardJobFixture.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
-#include "machine/PathPlan.h"
-#include "machine/StepCode.h"
+#include "machine/boards/PathPlan.h"
+#include "machine/boards/StepCode.h"
+#include "platform/testing/WaitUntil.h"
 
 // The Plexo and PlexoCan boards stop in the middle of a job plotted from the nesting window's
 // Plot: through the plot window's worker, the dispatch layer, the driver and the communication
@@ -172,9 +173,7 @@ TEST_F(PlexoJob, AStopWithEverySentBlockDoneGoesOnFromTheFirstItemNotSent) {
     auto paths = std::make_shared<std::atomic<int>>(0);
     PicPath.send = [paths, held](PicPathState& st, std::vector<MotionSegment>& path) {
       if (++*paths == held + 1) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (JobStateWord() != 2 && std::chrono::steady_clock::now() < until)
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        uitest::WaitUntil([] { return JobStateWord() == 2; }, 1000);
       }
       sendlines(st, path);
     };

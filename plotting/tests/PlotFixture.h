@@ -9,10 +9,11 @@
 
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
 #include "core/PrefRecord.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotList.h"

@@ -16,7 +16,7 @@
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
 #include "core/maths.h"
-#include "machine/LegacyUart.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/SourceTree.h"
 #include "plotting/WriterPort.h"

@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "machine/ComPort.h"
+#include "machine/link/ComPort.h"
 #include "platform/clock/Clock.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace sim {
 
@@ -203,8 +204,7 @@ bool BoardSim::PullOnceThePcWaits() {
 
 void BoardSim::Write(const std::vector<uint8_t>& bytes) {
   // The answer of a board about to be unplugged never comes.
-  while (pullPending_ && !stop_ && !PullOnceThePcWaits())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  uitest::WaitUntil([&] { return !pullPending_ || stop_ || PullOnceThePcWaits(); });
   if (faults.silent || pulled_) return;
   for (uint8_t b : bytes) {
     if (sentCount_++ == faults.dropByteAt) continue;

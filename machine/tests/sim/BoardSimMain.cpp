@@ -11,6 +11,8 @@
 
 #include "machine/tests/sim/Boards.h"
 
+#include "platform/testing/WaitUntil.h"
+
 namespace {
 volatile std::sig_atomic_t interrupted = 0;
 void OnSignal(int) {
@@ -39,8 +41,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   // One session: the board answers one connection and its job, then stays silent.
   board->Start();
-  while (!interrupted)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (!uitest::WaitUntil([] { return interrupted != 0; }))
+    continue;
   board->Stop();
   std::printf("%s\n", board->Transcript().c_str());
   return 0;

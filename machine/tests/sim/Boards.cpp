@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "machine/tests/sim/MotionDecoder.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace sim {
 
@@ -391,10 +392,7 @@ bool PlexoSim::RunJob() {
       // Busy meanwhile: the PC waits for this frame's answer and sends nothing.
       operatorStopAfterFrames = -1;
       awaitingStop = true;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!(stopPressed && stopPressed()) && std::chrono::steady_clock::now() < until &&
-             !Stopping())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      uitest::WaitUntil([&] { return (stopPressed && stopPressed()) || Stopping(); }, 1000);
       awaitingStop = false;
       operatorStopNext = true;
     }
@@ -500,10 +498,7 @@ bool CutterSim::RunJob() {
       heldForStop = true;
       awaitingStop = true;
       // Busy meanwhile: the PC waits on this frame's answer.
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!(stopPressed && stopPressed()) && !Stopping() &&
-             std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      uitest::WaitUntil([&] { return (stopPressed && stopPressed()) || Stopping(); }, 1000);
       awaitingStop = false;
       if (!(stopPressed && stopPressed())) Error(); // the operator never stopped
     }
@@ -773,7 +768,8 @@ bool AdapterSim::RunJobFrames() {
     if (!paused && pauseAfterBytes >= 0 && got >= pauseAfterBytes) {
       Write(127);
       paused = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      // The adapter holds the flow for a twentieth of a second.
+      uitest::WaitUntil([&] { return Stopping(); }, 5);
       Write(128);
     }
     if (countAfterBytes >= 0 && got >= countAfterBytes) {

@@ -1,0 +1,479 @@
+#include "machine/boards/PicFinish.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/Globals.h"
+#include "core/PrefData.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
+#include "machine/boards/PathPlan.h"
+#include "machine/boards/PicConnect.h"
+#include "machine/boards/PicHome.h"
+#include "machine/boards/PicMotion.h"
+#include "machine/boards/QelPic.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
+#include "machine/link/UsbLink.h"
+#include "platform/clock/Clock.h"
+
+namespace {
+
+const PicPlanSettings& S() {
+  return PicPath.settings;
+}
+bool CanBoard() {
+  return S().board == PicBoard::PlexoCan || S().board == PicBoard::PlexoCanOld;
+}
+bool CutterBoard() {
+  return S().board == PicBoard::Cutter;
+}
+bool SerialFamily() {
+  return S().board == PicBoard::Serial;
+}
+bool Stopped() {
+  return JobStateWord() == 2;
+}
+void Msg(const std::string& text) {
+  ThreadMessageDlg(text);
+}
+
+bool NothingQueued() {
+  return Staging.count == 0 && SendQueueEmpty() && !ThreadRunning && !CommThreadExists();
+}
+
+// Sends what is left and waits until the thread has stopped; the queue and the staging
+// buffer are empty after.
+void SendRemainder() {
+  FinishJobStream();
+  PicPath.pendingUnwind = -PicPath.bladePosition;
+}
+
+void Reconnect() {
+  CloseCommPort();
+  ConnectController(1, false);
+  PicPath.penDown = PicPath.knifeDown = false;
+  PicPath.penPending = false;
+  // What was planned but not sent before the stop belongs to the stopped pass: the job resumes
+  // from the first unfinished block, and these segments would go out first, from where the
+  // machine no longer stands, as one cut across the table.
+  PicPath.path.clear();
+  OperatorStopRequest = 0;
+}
+
+// The first unfinished block gives the blade position and where the job resumes.
+void ResumeFromFirstBlock(int32_t& count, Point2D& p) {
+  int32_t blade = 0;
+  if (FirstDrawnSegment(count, p, blade))
+    PicPath.bladePosition = blade;
+  else
+    GetResumePoint(count, p);
+}
+
+// Where the job goes on after a stop that left no block of the board unfinished: the first
+// item that never reached the board (planned but dropped, or not yet begun). Taken before the
+// reconnection, which forgets the planned path.
+struct FirstUnsent {
+  int32_t count = 0;
+  Point2D point;
+};
+
+FirstUnsent FirstItemNotSent() {
+  const auto& st = PicPath;
+  FirstUnsent u;
+  u.count = st.lastSentCount + 1;
+  auto earlier = [&](int32_t count, double x, double y) {
+    if (count >= u.count) return;
+    u.count = count;
+    u.point = Point2D{x, y};
+  };
+  if (st.firstUnsentCount >= 0) earlier(st.firstUnsentCount, 0, 0);
+  if (!st.path.empty())
+    earlier(st.path.front().resumeCount, st.path.front().resumeX, st.path.front().resumeY);
+  return u;
+}
+
+void Resume(const FirstUnsent& unsent, int32_t& count, Point2D& p) {
+  if (DrawnSegmentCount > 0) {
+    ResumeFromFirstBlock(count, p);
+  } else {
+    count = unsent.count;
+    p = unsent.point;
+  }
+}
+
+// Further status bytes shown with their label while they come.
+void ShowFurther(const char* label, int32_t& errorCount, int limit) {
+  uint8_t b = 0;
+  for (int i = 0; i < limit && PicReadByte(b); ++i) {
+    Msg(std::string(label) + std::to_string(b));
+    --errorCount;
+  }
+}
+
+void ShowLabelled(std::initializer_list<const char*> labels, int32_t& errorCount) {
+  for (const char* label : labels) {
+    uint8_t b = 0;
+    if (!PicReadByte(b)) return;
+    Msg(std::string(label) + std::to_string(b));
+    --errorCount;
+  }
+}
+
+int32_t FirstUnfinishedCount() {
+  int32_t count = 0, blade = 0;
+  Point2D p;
+  FirstDrawnSegment(count, p, blade);
+  return count;
+}
+
+void MoveNearHome(bool offFabricCase) {
+  auto& st = PicPath;
+  const double speed = S().moveSpeed;
+  double x = st.curX, y = st.curY;
+  const double W = S().tableWidth; // fabric width: the table's unless the fabric says less
+  if (offFabricCase && HomeOffFabric.get() && (x > W || y > W / 2)) {
+    double across = std::min(W + 100, S().tableWidth - 10);
+    MoveDirect(st, {x, across}, speed);
+    MoveDirect(st, {50, across}, speed);
+    MoveDirect(st, {50, 50}, speed);
+    return;
+  }
+  MoveDirect(st, {x > 200 ? 50 : x, y > 200 ? 50 : y}, speed);
+}
+
+bool ErrorsWithin(int32_t xError, int32_t yError, int32_t bladeError) {
+  return std::abs(xError) / S().scaleX <= 2 && std::abs(yError) / S().scaleY <= 2 &&
+         std::abs(bladeError) / S().bladeStepsPerDegree <= 3;
+}
+
+void HomeAgain() {
+  PicSendStartupSettings();
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  lowlevelhome(a, b, c, d, S().tableLength + 100, S().tableWidth + 100);
+}
+
+} // namespace
+
+void DecodeStopWord(int32_t word) {
+  struct Bit {
+    int32_t bit;
+    const char* text;
+  } static const bits[] = {
+      {0x20, nullptr},
+      {0x40, "unable to come off z-limit switch"},
+      {0x100, "PC stop"},
+      {0x200, "Stop button pressed, please release"},
+      {0x400, "overrun error"},
+      {0x800, "on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)"},
+      {0x1000, "knife not coming up"},
+      {0x2000, "knife not going down"},
+      {0x4000, "unable to find z-limit switch"},
+      {0x8000, "low level eprom error"},
+      {0x10000, "cutter not responding"},
+  };
+  for (const auto& b : bits) {
+    if (!(word & b.bit)) continue;
+    if (b.bit == 0x20)
+      Msg(CanBoard() ? "encoder detected inaccuracy" : "blade angle inaccuracy");
+    else
+      Msg(b.text);
+  }
+}
+
+void DecodeStopByte(uint8_t code, int32_t& errorCount) {
+  // A board that announces more status bytes than it sends must not hold the program.
+  constexpr int Further = 64;
+  switch (code) {
+  case 111:
+    Msg("key pressed");
+    break;
+  case 18:
+    Msg("key pressed2");
+    break;
+  case 19:
+    Msg("home key pressed");
+    break;
+  case 17:
+    Msg("buffer overflow");
+    ShowFurther("plus ", errorCount, Further);
+    --errorCount;
+    break;
+  case 15:
+    Msg("rs232 over-run error");
+    break;
+  case 16:
+    Msg("rs232 framing error");
+    break;
+  case 78:
+  case 80: {
+    Msg(code == 78 ? "key pressed++" : "key pressed+++");
+    uint8_t b = 0;
+    PicReadByte(b);
+    --errorCount;
+    break;
+  }
+  case 83:
+    break;
+  case 2:
+  case 20:
+    Msg("stop button pressed, please release");
+    break;
+  case 4:
+    Msg("on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)");
+    break;
+  case 5:
+    Msg("knife not coming up");
+    break;
+  case 6:
+    Msg("knife not going down");
+    break;
+  case 81:
+    Msg("overrun error " + std::to_string(FirstUnfinishedCount()));
+    ShowLabelled({"buff size ", "H ", "axis ", "L ", "yl ", "yh "}, errorCount);
+    break;
+  case 56:
+    Msg("xOn error " + std::to_string(FirstUnfinishedCount()));
+    ShowLabelled({"a ", "b ", "c "}, errorCount);
+    break;
+  case 82:
+    Msg("underflow error");
+    break;
+  case 84: {
+    uint8_t b = 0;
+    if (PicReadByte(b)) {
+      --errorCount;
+      if ((b & 0x0C) == 0x0C)
+        Msg("following error : both X & Y-axes");
+      else if (b & 0x04)
+        Msg("following error : X-axis");
+      else if (b & 0x08)
+        Msg("following error : Y-axis");
+    } else {
+      Msg("following error");
+    }
+    break;
+  }
+  case 22:
+    Msg("communications check sum error");
+    break;
+  case 91:
+    Msg("interrupt error");
+    break;
+  default:
+    Msg("other stop " + std::to_string(code));
+    ShowFurther("plus ", errorCount, Further);
+    errorCount = 0;
+    break;
+  }
+}
+
+bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
+  resumeCount = 0;
+  resumePoint = Point2D{0, 0};
+  if (ScreenOnlyFlag) return false;
+  auto& st = PicPath;
+  // Not stopped yet: everything of the list has been sent. A stop after the board finished all
+  // of it leaves nothing to resume; resuming from the first item would cut the job again.
+  const bool allSent = !Stopped();
+  if (allSent) {
+    FlushPath(st);
+    if (NothingQueued()) return false;
+  }
+  auto nothingLeft = [&] { return allSent && DrawnSegmentCount == 0; };
+  bool answer = false;
+  if (!SerialFamily()) {
+    SendRemainder();
+    if (StopWord > 0) {
+      if (CanBoard()) {
+        picNonBufferWrite(16);
+        DelayHundredths(2);
+      }
+      DecodeStopWord(StopWord);
+      DelayHundredths(10);
+      const FirstUnsent unsent = FirstItemNotSent();
+      Reconnect();
+      Resume(unsent, resumeCount, resumePoint);
+      answer = !nothingLeft() && S().askToContinue && AskYesNo("Continue plotting?");
+    }
+    FreeMotionBlocks();
+    return answer;
+  }
+  SendRemainder();
+  int32_t errors = StopWord;
+  if (OperatorStopRequest) {
+    if (errors == -1) {
+      uint8_t v = 0;
+      if (PicUSBReadWithin(v, 200)) {
+        if (v >= 129)
+          errors = v - 126;
+        else if (v == 7)
+          errors = 83;
+      }
+      SetJobStateWord(2);
+    } else if (errors >= 0) {
+      SetJobStateWord(2);
+    }
+  }
+  uint8_t code = 0;
+  if (errors > 0 && PicReadByte(code)) {
+    --errors;
+    DecodeStopByte(code, errors);
+    uint8_t b = 0;
+    while (errors > 2 && PicReadByte(b))
+      --errors;
+    uint8_t lo = 0, hi = 0;
+    int32_t stopBlade = 0;
+    if (PicReadByte(lo) && PicReadByte(hi)) stopBlade = static_cast<int16_t>(lo | hi << 8);
+    const FirstUnsent unsent = FirstItemNotSent();
+    Reconnect();
+    Resume(unsent, resumeCount, resumePoint);
+    if (S().hotKnife && S().knifeActive) st.pendingUnwind = stopBlade / 2 + 400;
+    answer = !nothingLeft();
+  }
+  FreeMotionBlocks();
+  return answer;
+}
+
+void LogAccuracy(int32_t xError, int32_t yError, int32_t bladeError) {
+  int32_t n = AccuracyLogCount.get();
+  if (n < 0) n = 0;
+  if (n >= MaxAccuracyEntries) {
+    for (int i = 1; i < MaxAccuracyEntries; ++i)
+      SetAccuracyEntry(i - 1, GetAccuracyEntry(i));
+    n = MaxAccuracyEntries - 1;
+  }
+  AccuracyEntry e;
+  e.xError = xError;
+  e.yError = yError;
+  e.bladeError = bladeError;
+  e.time = platform::NowAsDateTime();
+  e.runningLength = PicPath.runningLength;
+  e.checkCount = AccuracyCheckCount.get();
+  SetAccuracyEntry(n, e);
+  AccuracyLogCount.set(n + 1);
+}
+
+std::string AccuracyMessage(int32_t xError, int32_t yError, int32_t bladeError) {
+  if (ErrorsWithin(xError, yError, bladeError)) return {};
+  std::string text = "accuracy : x=" + RealToStr(1, xError / S().scaleX) +
+                     "mm , y=" + RealToStr(1, yError / S().scaleY) + "mm";
+  if (S().knifeActive)
+    text += " , z=" + RealToStr(1, bladeError / S().bladeStepsPerDegree) + "degrees";
+  return text;
+}
+
+void ReadTemperature(double& celsius) {
+  celsius = 0;
+  if (ScreenOnlyFlag) return;
+  if (CutterBoard()) {
+    picNonBufferWrite(0);
+    picNonBufferWrite(73);
+    DelayHundredths(20);
+    picNonBufferWrite(0);
+    picNonBufferWrite(75);
+    uint8_t b = 0;
+    if (!PicUSBReadWithin(b, 400)) return;
+    celsius = (b + 512) / 1024.0 * 500 - 273;
+  } else if (CanBoard()) {
+    for (uint8_t q : {uint8_t(73), uint8_t(75)})
+      for (uint8_t x : {uint8_t(3), uint8_t(30), uint8_t(0), q})
+        USBWrite(x);
+    uint8_t lo = 0, hi = 0;
+    if (!CanRead(lo) || !CanRead(hi)) return;
+    double v = (hi * 256 + lo) * 3.3 / 1024;
+    celsius = 96 - 34.7 * v;
+  }
+  if (celsius > 100) celsius = 100;
+  if (celsius < 0) celsius = 0;
+}
+
+void PicReHomeAccuracyCheck(int frame, bool noQuestion) {
+  auto& st = PicPath;
+  if (S().dontHome) {
+    SendPenUp(st);
+    PicKnifeOff();
+    QueueEnd();
+    return;
+  }
+  if (ScreenOnlyFlag || Stopped()) return;
+  st.penPending = false;
+  SendPenUp(st);
+  PicKnifeOff();
+  MoveNearHome(true);
+  int32_t count = 0;
+  Point2D p;
+  PicFinishJob(count, p);
+  int32_t xe = 0, ye = 0, ze = 0, extra = 0;
+  if (!Stopped()) {
+    lowlevelhome(xe, ye, ze, extra, S().tableLength + 100, S().tableWidth + 100);
+    MoveDirect(st, {ParkX.get() * S().tableLength, ParkY.get() * S().tableWidth}, S().moveSpeed);
+    QueueEnd();
+    PicFinishJob(count, p);
+  }
+  if (CutterBoard()) {
+    double t1 = 0, t2 = 0;
+    ReadTemperature(t1);
+    ReadTemperature(t2);
+    MaxTemperatureTime.set(0);
+    double mean = (t1 + t2) / 2;
+    if (std::abs(t1 - t2) <= 5 && mean > MaxTemperature.get()) {
+      MaxTemperature.set(static_cast<int32_t>(std::lround(mean)));
+      MaxTemperatureTime.set(platform::NowAsDateTime());
+    }
+  }
+  AccuracyCheckCount.set(AccuracyCheckCount.get() + 1);
+  if (S().diagnostics) {
+    LogAccuracy(xe, ye, ze);
+    Msg("accuracy : x=" + RealToStr(2, xe / S().scaleX) + "mm , y=" +
+        RealToStr(2, ye / S().scaleY) + "mm , z=" + RealToStr(2, ze / S().bladeStepsPerDegree) +
+        "degrees , extra=" + std::to_string(extra));
+  } else {
+    std::string text = AccuracyMessage(xe, ye, ze);
+    if (!text.empty()) {
+      LogAccuracy(xe, ye, ze);
+      Msg(text);
+    }
+  }
+  if (!noQuestion) {
+    if (AskYesNo("Continue next frame (frame " + std::to_string(frame) + ")"))
+      HomeAgain();
+    else
+      SetJobStateWord(2);
+  }
+}
+
+void PicReHomeCheck() {
+  if (ScreenOnlyFlag) return;
+  auto& st = PicPath;
+  FlushPath(st);
+  SendPenUp(st);
+  PicKnifeOff();
+  if (Stopped()) return;
+  MoveNearHome(false);
+  int32_t xe = 0, ye = 0, ze = 0, extra = 0;
+  lowlevelhome(xe, ye, ze, extra, S().tableLength + 100, S().tableWidth + 100);
+  AccuracyCheckCount.set(AccuracyCheckCount.get() + 1);
+  std::string text = AccuracyMessage(xe, ye, ze);
+  if (text.empty()) return;
+  QueueEnd();
+  LogAccuracy(xe, ye, ze);
+  Msg(text);
+  if (AskYesNo("Do you wish to continue the next panel?"))
+    HomeAgain();
+  else
+    SetJobStateWord(2);
+}
+
+void PicStartCutting() {
+  if (ScreenOnlyFlag) return;
+  FlushPath(PicPath);
+  if (!S().warnCutting || S().dontHome) return;
+  PicReHomeAccuracyCheck(0, true);
+  if (Stopped()) return;
+  if (AskYesNo("Start Cutting?"))
+    HomeAgain();
+  else
+    SetJobStateWord(2);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The machine types' names and the Hardware dialog's rules. The families that decide which
+// driver, link and writer serve the output device are the predicates of core/MachineTypes.h;
+// the forms here without an argument ask about the machine type of the preference record.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/MachineTypes.h"
+#include "core/PrefData.h"    // MachineType, IsCutter, IsHotKnife
+#include "core/PrefMachine.h" // MachineType, IsCutter, IsHotKnife
+
+// Types 0 to 24; the index of the Hardware dialog's Machine list.
+constexpr int MachineTypeCount = MachineNumber(MachineKind::Cut2) + 1;
+
+// The Machine list's texts, in type order.
+extern const char* const MachineTypeNames[MachineTypeCount];
+
+// The families of core/MachineTypes.h, asked about the machine type of the record.
+bool IsPicMachine();
+bool IsCarrMachine();
+bool StopReplyInverted();
+
+// ---- The Hardware dialog's rules.
+
+// Which of the Hardware dialog's controls a machine type shows.
+struct HardwareControls {
+  bool knifeUp = false;
+  // The Pen group, the Z-offset and centre-offset fields and "straight blade".
+  bool cutterControls = false;
+  bool comPort = false;
+  bool quintarUSB = false;
+  bool pneumatic = false;
+  // "-ve Home" and "-ve X".
+  bool homeAndX = false;
+  bool fabricToRail = false;
+};
+HardwareControls HardwareControlsFor(int machineType, bool diagnostics);
+
+// The COM numbers the dialog's port list offers, ascending: every port present now, and the
+// configured one (index + 1) when it is not plugged in at the moment, so that confirming the
+// dialog for another reason keeps the machine's port.
+std::vector<int> HardwarePortChoices(int32_t comPortIndex);
+
+// True when a calibration value the CAN board keeps (X and Y scale, skew, X-diff) moved by
+// more than a millionth from the record `before`.
+bool BoardCalibrationChanged(const uint8_t* before);
