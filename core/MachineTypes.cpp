@@ -1,4 +1,5 @@
 #include "core/MachineTypes.h"
+#include "core/PrefMachine.h"
 
 #include "core/PrefData.h"
 

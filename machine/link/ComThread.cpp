@@ -8,6 +8,7 @@
 #include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/PrefMachine.h"
 #include "machine/link/ComPort.h"
 #include "machine/link/LegacyUart.h"
 #include "machine/link/ThreadLoops.h"
