@@ -22,7 +22,7 @@
 #include "core/PrefData.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
-#include "panels/ImportPrefsForms.h"
+#include "panels/import/ImportPrefsForms.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"
 #include "sail/UnitsDia.h"

@@ -22,10 +22,10 @@
 #include "nesting/NestDocumentsForm.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
-#include "panels/ImportPrefs.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
+#include "panels/import/ImportPrefs.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Ui.h"
 

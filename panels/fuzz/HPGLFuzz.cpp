@@ -10,8 +10,8 @@
 
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
-#include "panels/ImportHPGL.h"
-#include "panels/Separate.h"
+#include "panels/import/ImportHPGL.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/CurveConvert.h"
-#include "panels/DXFImport.h"
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFImport.h"
+#include "panels/dxf/DXFRead.h"
 #include "panels/tests/DXFTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 

@@ -7,8 +7,8 @@
 #include "core/Curves.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
-#include "panels/ImportRuns.h"
-#include "panels/Separate.h"
+#include "panels/import/ImportRuns.h"
+#include "panels/import/Separate.h"
 #include "panels/tests/ImportTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 

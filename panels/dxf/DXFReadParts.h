@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFRead.h"
 
 namespace dxfread {
 

@@ -1,4 +1,4 @@
-#include "panels/ImportNTV.h"
+#include "panels/import/ImportNTV.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include "core/Panel2D.h"
 #include "core/Spline.h"
 #include "core/maths.h"
-#include "panels/TextNumber.h"
+#include "panels/import/TextNumber.h"
 #include "platform/Errors.h"
 #include "platform/files/RtlFile.h"
 

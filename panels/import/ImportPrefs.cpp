@@ -1,4 +1,4 @@
-#include "panels/ImportPrefs.h"
+#include "panels/import/ImportPrefs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "panels/DXFLayers.h"
-#include "panels/ImportEastman.h"
-#include "panels/ImportVerarov.h"
+#include "panels/dxf/DXFLayers.h"
+#include "panels/import/ImportEastman.h"
+#include "panels/import/ImportVerarov.h"
 #include "platform/ui/Ui.h"
 
 PickListRoutine PickFromList = PickDXFListEntry;

@@ -1,5 +1,5 @@
 #pragma once
-// The forms behind panels/ImportPrefs.h: the HP-GL import dialog with its help window, the
+// The forms behind panels/import/ImportPrefs.h: the HP-GL import dialog with its help window, the
 // Eastman, Verarov and ASCII import dialogs, the HP-GL reading window and the printer
 // choice of the help window. Each is created on first use and kept.
 #include <QCheckBox>

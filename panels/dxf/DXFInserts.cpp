@@ -1,4 +1,4 @@
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFRead.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,10 +12,10 @@
 #include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
-#include "panels/DXFEntities.h"
-#include "panels/DXFReadParts.h"
-#include "panels/PltReading.h"
-#include "panels/Separate.h"
+#include "panels/dxf/DXFEntities.h"
+#include "panels/dxf/DXFReadParts.h"
+#include "panels/import/PltReading.h"
+#include "panels/import/Separate.h"
 
 namespace dxfread {
 

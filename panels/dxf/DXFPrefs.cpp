@@ -1,10 +1,10 @@
-#include "panels/DXFPrefs.h"
+#include "panels/dxf/DXFPrefs.h"
 
-#include "panels/DXFImport.h"
-#include "panels/DXFLayers.h"
-#include "panels/DXFRead.h"
-#include "panels/ImportPrefs.h"
-#include "panels/Separate.h"
+#include "panels/dxf/DXFImport.h"
+#include "panels/dxf/DXFLayers.h"
+#include "panels/dxf/DXFRead.h"
+#include "panels/import/ImportPrefs.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Ui.h"
 
 DXFPrefChoices DXFPrefsFromRecord() {

@@ -1,4 +1,4 @@
-#include "panels/ImportRuns.h"
+#include "panels/import/ImportRuns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "panels/RWPanel.h"
-#include "panels/Separate.h"
+#include "panels/import/Separate.h"
 #include "platform/files/RtlFile.h"
 
 Point2D ImportRun[MaxRunPoints + 2];

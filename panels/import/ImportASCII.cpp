@@ -1,4 +1,4 @@
-#include "panels/ImportASCII.h"
+#include "panels/import/ImportASCII.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,8 +11,8 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
-#include "panels/ImportPrefs.h"
-#include "panels/ImportRuns.h"
+#include "panels/import/ImportPrefs.h"
+#include "panels/import/ImportRuns.h"
 #include "platform/Errors.h"
 
 namespace {

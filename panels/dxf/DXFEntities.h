@@ -9,7 +9,7 @@
 
 #include "core/Curves.h"
 #include "core/maths.h"
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFRead.h"
 
 // Limits of the entity buffers: beyond them the entity is read as far as it fits, its
 // curves are plotted on the back pass and the import reports a problem.

@@ -1,4 +1,4 @@
-#include "panels/Separate.h"
+#include "panels/import/Separate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +17,9 @@
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "core/Spline.h"
-#include "panels/DXFEntities.h"
 #include "panels/Envelopes.h"
-#include "panels/SeparateParts.h"
+#include "panels/dxf/DXFEntities.h"
+#include "panels/import/SeparateParts.h"
 
 Curve* ImportCurves = nullptr;
 

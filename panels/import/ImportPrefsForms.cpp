@@ -1,4 +1,4 @@
-#include "panels/ImportPrefsForms.h"
+#include "panels/import/ImportPrefsForms.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -12,8 +12,8 @@
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "core/UnitEditsForms.h"
-#include "panels/ImportPrefs.h"
-#include "panels/ImportRuns.h"
+#include "panels/import/ImportPrefs.h"
+#include "panels/import/ImportRuns.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/Text.h"
 

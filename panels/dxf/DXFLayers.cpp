@@ -1,4 +1,4 @@
-#include "panels/DXFLayers.h"
+#include "panels/dxf/DXFLayers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include "core/Panel2D.h"
 #include "core/View.h"
-#include "panels/DXFRead.h"
 #include "panels/NestDraw.h"
+#include "panels/dxf/DXFRead.h"
 #include "platform/ui/Canvas.h"
 
 LayerPreviewState LayerPreview;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/PrefData.h"
-#include "panels/ImportHPGL.h"
 #include "panels/RWPanel.h"
-#include "panels/Separate.h"
+#include "panels/import/ImportHPGL.h"
+#include "panels/import/Separate.h"
 
 // ---- HP-GL (the separation switches, gap, clip seam, smooth angle and name-from-file are
-// the import fields shared with the DXF reader, panels/Separate.h).
+// the import fields shared with the DXF reader, panels/import/Separate.h).
 inline constexpr prefs::SmallIntField hpFlavour = Pref1816;   // HPFlavour, 0..6
 inline constexpr prefs::ByteField hpUnits = Pref1799;         // HPUnits, 0..3
 inline constexpr prefs::RealField hpUnitsPerMm = Pref2117;    // 1..10000

@@ -1,4 +1,4 @@
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFRead.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,9 +11,9 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
-#include "panels/DXFEntities.h"
-#include "panels/DXFReadParts.h"
-#include "panels/PltReading.h"
+#include "panels/dxf/DXFEntities.h"
+#include "panels/dxf/DXFReadParts.h"
+#include "panels/import/PltReading.h"
 
 namespace dxfread {
 

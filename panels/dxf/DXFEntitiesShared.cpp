@@ -1,4 +1,4 @@
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFRead.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +9,8 @@
 #include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
-#include "panels/DXFEntities.h"
-#include "panels/DXFReadParts.h"
+#include "panels/dxf/DXFEntities.h"
+#include "panels/dxf/DXFReadParts.h"
 
 namespace dxfread {
 

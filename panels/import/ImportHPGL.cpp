@@ -1,4 +1,4 @@
-#include "panels/ImportHPGL.h"
+#include "panels/import/ImportHPGL.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
-#include "panels/ImportPrefs.h"
-#include "panels/ImportRuns.h"
-#include "panels/Separate.h"
-#include "panels/TextNumber.h"
+#include "panels/import/ImportPrefs.h"
+#include "panels/import/ImportRuns.h"
+#include "panels/import/Separate.h"
+#include "panels/import/TextNumber.h"
 #include "platform/files/RtlFile.h"
 
 HPImportSettings HPSettings;

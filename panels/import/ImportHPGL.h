@@ -26,7 +26,7 @@ enum HPUnits : int { HPPerMm = 0, HP1016PerInch = 1, HP1020PerInch = 2, HPUnitsP
 
 // The HP-GL import settings. Their dialog keeps them with the preference record; until it
 // does they live here with these defaults. The separation switches, the gap, the clip seam
-// and the smooth angle are the preference record's import fields (panels/Separate.h).
+// and the smooth angle are the preference record's import fields (panels/import/Separate.h).
 struct HPImportSettings {
   int flavour = HPStandard;
   int units = HP1016PerInch;

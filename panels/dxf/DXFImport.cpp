@@ -1,4 +1,4 @@
-#include "panels/DXFImport.h"
+#include "panels/dxf/DXFImport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include "core/LoopMessages.h"
 #include "core/Messages.h"
 #include "core/Parallel.h"
-#include "panels/DXFRead.h"
-#include "panels/Separate.h"
+#include "panels/dxf/DXFRead.h"
+#include "panels/import/Separate.h"
 #include "platform/files/RtlFile.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "core/View.h"
-#include "panels/DXFLayers.h"
+#include "panels/dxf/DXFLayers.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Form.h"

@@ -1,4 +1,4 @@
-#include "panels/ImportEastman.h"
+#include "panels/import/ImportEastman.h"
 
 #include <cmath>
 #include <vector>
@@ -6,9 +6,9 @@
 #include "core/Curves.h"
 #include "core/Filing.h"
 #include "core/Messages.h"
-#include "panels/ImportPrefs.h"
-#include "panels/ImportRuns.h"
-#include "panels/Separate.h"
+#include "panels/import/ImportPrefs.h"
+#include "panels/import/ImportRuns.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Ui.h"
 
 EastmanImportSettings EastmanSettings;

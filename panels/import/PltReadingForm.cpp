@@ -1,11 +1,11 @@
-#include "panels/PltReadingForm.h"
+#include "panels/import/PltReadingForm.h"
 
 #include <QApplication>
 #include <QShowEvent>
 
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
-#include "panels/PltReading.h"
+#include "panels/import/PltReading.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/Text.h"
 

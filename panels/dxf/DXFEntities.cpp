@@ -1,4 +1,4 @@
-#include "panels/DXFEntities.h"
+#include "panels/dxf/DXFEntities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "core/Messages.h"
 #include "core/Spline.h"
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFRead.h"
 
 namespace {
 

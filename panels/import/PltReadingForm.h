@@ -1,5 +1,5 @@
 #pragma once
-// The form behind panels/PltReading.h.
+// The form behind panels/import/PltReading.h.
 #include <QLabel>
 #include <QProgressBar>
 
