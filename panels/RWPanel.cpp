@@ -15,6 +15,7 @@
 #include "panels/import/ImportASCII.h"
 #include "panels/import/ImportEastman.h"
 #include "panels/import/ImportHPGL.h"
+#include "panels/import/ImportMemory.h"
 #include "panels/import/ImportNTV.h"
 #include "panels/import/ImportVerarov.h"
 #include "panels/import/PltReading.h"
@@ -732,7 +733,8 @@ bool ImportNest(const std::string& ext, bool batch) {
     return false;
   }
   NestDocStatus.importing = 1;
-  bool ok = importer(ImportRequest{NestFileName.get(), ext, batch});
+  ImportRequest request{NestFileName.get(), ext, batch};
+  bool ok = RunImport([&] { return importer(request); });
   ShiftZeroContours();
   NestDocStatus.modified = 1;
   NestDocStatus.untitled = 1;

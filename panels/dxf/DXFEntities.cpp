@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/Spline.h"
 #include "panels/dxf/DXFRead.h"
@@ -26,8 +27,9 @@ void EntityWarn1(DXFReader& r, const std::string& text, double a) {
   if (!r.GiveUp()) DebugWarn1(text, a);
 }
 
-void OutOfMemory(DXFReader& r) {
-  if (!r.GiveUp()) ShowMsg("sorry, out of memory");
+// Ends the import on any thread (panels/import/ImportMemory.h).
+[[noreturn]] void OutOfMemory(DXFReader&) {
+  OutOfRam();
 }
 
 uint8_t BuilderPen(DXFReader& r) {

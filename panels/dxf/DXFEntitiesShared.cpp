@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,10 @@ void ReadRange(EntityRange& range, std::string_view text, std::atomic<bool>& giv
       if (g->layerName == UnsetLayer) range.unset.push_back(range.groups.size());
       range.groups.push_back(g);
     }
+  } catch (const std::bad_alloc&) {
+    // Reading the section as one would run out of memory as well: the import ends.
+    givenUp = true;
+    throw;
   } catch (...) {
     givenUp = true;
   }
@@ -158,12 +163,18 @@ bool ReadEntitiesShared(DXFReader& whole, DXFBlock* block) {
   std::atomic<bool> givenUp{false};
   std::string_view text = whole.Text();
   LoopMessages said;
-  parallel::For(ranges.size(), 1, [&](size_t begin, size_t end) {
-    said.Keep(begin, [&] {
-      for (size_t k = begin; k < end; ++k)
-        if (!givenUp.load(std::memory_order_relaxed)) ReadRange(ranges[k], text, givenUp);
+  try {
+    parallel::For(ranges.size(), 1, [&](size_t begin, size_t end) {
+      said.Keep(begin, [&] {
+        for (size_t k = begin; k < end; ++k)
+          if (!givenUp.load(std::memory_order_relaxed)) ReadRange(ranges[k], text, givenUp);
+      });
     });
-  });
+  } catch (const std::bad_alloc&) {
+    for (EntityRange& r : ranges)
+      KillGroups(r.block.groups);
+    throw;
+  }
   said.Show();
   if (givenUp) {
     for (EntityRange& r : ranges)

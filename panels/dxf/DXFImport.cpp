@@ -11,6 +11,7 @@
 #include "core/Messages.h"
 #include "core/Parallel.h"
 #include "panels/dxf/DXFRead.h"
+#include "panels/import/ImportMemory.h"
 #include "panels/import/Separate.h"
 #include "platform/files/RtlFile.h"
 
@@ -37,11 +38,14 @@ bool Visible(const Curve* c, bool& cut) {
 // when none is left.
 bool ApplyVisibility(Curve*& list, std::vector<Curve*>& order) {
   if (dialogs.prepare && !order.empty()) dialogs.prepare();
-  std::vector<uint8_t> keep(order.size(), 0);
+  // 1 shown, 0 dropped (and freed), NotLooked until its turn.
+  constexpr uint8_t NotLooked = 2;
+  std::vector<uint8_t> keep(order.size(), NotLooked);
   auto look = [&](size_t i) {
     Curve* c = order[i];
     bool cut = false;
     if (!Visible(c, cut)) {
+      keep[i] = 0;
       KillAltCurve(c);
       KillCurvePtr(c);
       return;
@@ -54,12 +58,21 @@ bool ApplyVisibility(Curve*& list, std::vector<Curve*>& order) {
     keep[i] = 1;
   };
   LoopMessages said;
-  parallel::For(order.size(), 1024, [&](size_t begin, size_t end) {
-    said.Keep(begin, [&] {
-      for (size_t i = begin; i < end; ++i)
-        look(i);
+  try {
+    parallel::For(order.size(), 1024, [&](size_t begin, size_t end) {
+      said.Keep(begin, [&] {
+        for (size_t i = begin; i < end; ++i)
+          look(i);
+      });
     });
-  });
+  } catch (const std::bad_alloc&) {
+    // The list still links the curves dropped so far: it is given back by the array.
+    for (size_t i = 0; i < order.size(); ++i)
+      if (keep[i] != 0) KillCurvePtr(order[i]);
+    list = nullptr;
+    order.clear();
+    throw;
+  }
   said.Show();
   if (std::find(keep.begin(), keep.end(), 0) != keep.end()) {
     KeepCurves(order, keep);
@@ -70,9 +83,9 @@ bool ApplyVisibility(Curve*& list, std::vector<Curve*>& order) {
 
 // A discarded import gives the drawing's curves back as they were read, and the units as
 // the user had them.
-void DiscardImport(uint8_t units) {
-  RestoreAltCurves(ImportCurves);
-  KillCurveList(ImportCurves);
+void DiscardImport(Curve*& curves, uint8_t units) {
+  RestoreAltCurves(curves);
+  KillCurveList(curves);
   DXFUnits.set(units);
 }
 
@@ -86,16 +99,33 @@ DXFImportDialogs SetDXFImportDialogs(DXFImportDialogs d) {
 
 namespace {
 
+bool ReadCurves(std::string_view text, const std::string& path, bool batch, DXFFileText* owned,
+                HeldCurves& curves, uint8_t units);
+
 // `owned`, when given, holds the text: it is given back once the curves are read, before
 // the separation lays out its tables.
 bool ReadDrawing(std::string_view text, const std::string& path, bool batch, DXFFileText* owned) {
   if (ImportCancelToAll) return false;
+  uint8_t units = DXFUnits.get();
+  // The drawing's curves from the reading to the separation; freed if the import gives up.
+  HeldCurves curves;
+  try {
+    return ReadCurves(text, path, batch, owned, curves, units);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the units as the user had them, no layers kept.
+    DXFUnits.set(units);
+    ClearDXFLayers();
+    throw;
+  }
+}
+
+bool ReadCurves(std::string_view text, const std::string& path, bool batch, DXFFileText* owned,
+                HeldCurves& curves, uint8_t units) {
   // Joined when the import returns; a small drawing is read on this thread alone.
   parallel::Team workers(text.size() >= parallel::MinSharedDXFBytes);
   std::string name = FileNameOnly(path);
   ClearDXFLayers();
   DXFReadProblem = false;
-  uint8_t units = DXFUnits.get();
   DXFRecommendedUnits = -1;
   DXFUnits.set(0);
 
@@ -112,38 +142,37 @@ bool ReadDrawing(std::string_view text, const std::string& path, bool batch, DXF
   // The curves go from step to step as the array of the list as well: each walk over a list
   // of millions costs more than the step itself.
   std::vector<Curve*> order;
-  ParseDXF(text, &order);
+  curves.list = ReadDXFCurves(text, &order);
   if (owned) {
     owned->Release();
     text = {};
   }
-  CheckCurveOrder(ImportCurves, order, "ParseDXF");
+  CheckCurveOrder(curves.list, order, "ReadDXFCurves");
   DXFUnits.set(DXFRecommendedUnits == 0 || DXFRecommendedUnits == 1
                    ? static_cast<uint8_t>(DXFRecommendedUnits)
                    : units);
-  if (!ImportCurves) {
+  if (!curves.list) {
     ShowMsg("no points found in " + name);
     DXFUnits.set(units);
     return false;
   }
-  createAltCurveList(ImportCurves, &order);
-  if (!ImportOkToAll && dialogs.choose && !dialogs.choose(name, batch)) {
-    DiscardImport(units);
+  createAltCurveList(curves.list, &order);
+  if (!ImportOkToAll && dialogs.choose && !dialogs.choose(name, batch, curves.list)) {
+    DiscardImport(curves.list, units);
     return false;
   }
-  CheckCurveOrder(ImportCurves, order, "the import's dialogs");
+  CheckCurveOrder(curves.list, order, "the import's dialogs");
 
-  if (!ApplyVisibility(ImportCurves, order)) {
+  if (!ApplyVisibility(curves.list, order)) {
     ShowMsg("no points left");
     return false;
   }
 
-  ScaleCurveListIncludingAlt(ImportCurves, &order);
-  bool blue = false, redFound = false;
-  SeparateClosedShapes(importSeparateShapes.get(), false, importMultiColourShapes.get(),
-                       importMaxGap.get(), importClipSeam.get(), importSmoothAngle.get(),
-                       importNameFromFile.get(), path, dxfUseSmoothAngle.get(), blue, redFound,
-                       &order);
+  ScaleCurveListIncludingAlt(curves.list, &order);
+  SeparateSettings settings = ImportSeparateSettings(path);
+  settings.combineLines = dxfUseSmoothAngle.get();
+  SeparateResult made = SeparateCurves(curves.list, settings, &order);
+  bool blue = made.bluePanelMade, redFound = made.selfOverlapFound;
   if (DXFReadProblem) ShowMsg("There was a problem reading some curves");
   if (blue && importSeparateShapes.get())
     ShowMsg("Some points were found outside panels.  Blue panel created");
@@ -157,7 +186,7 @@ bool ReadDrawing(std::string_view text, const std::string& path, bool batch, DXF
 } // namespace
 
 bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch) {
-  return ReadDrawing(text, path, batch, nullptr);
+  return RunImport([&] { return ReadDrawing(text, path, batch, nullptr); });
 }
 
 DXFFileText::~DXFFileText() {
@@ -202,7 +231,9 @@ int ReadDXFFileText(const std::string& path, DXFFileText& text) {
   return code;
 }
 
-bool ReadDXFFile(const std::string& path, bool batch) {
+namespace {
+
+bool ReadFile(const std::string& path, bool batch) {
   if (ImportCancelToAll) return false;
   DXFFileText text;
   int code = ReadDXFFileText(path, text);
@@ -218,6 +249,12 @@ bool ReadDXFFile(const std::string& path, bool batch) {
   // each of many small files cost more than their import.
   if (shared) GiveBackFreedMemory();
   return read;
+}
+
+} // namespace
+
+bool ReadDXFFile(const std::string& path, bool batch) {
+  return RunImport([&] { return ReadFile(path, batch); });
 }
 
 bool ImportDXF(const ImportRequest& request) {

@@ -16,11 +16,11 @@ inline constexpr prefs::ByteField dxfTextAsPanelName = Pref13430;
 // The dialogs between reading a drawing and separating it.
 struct DXFImportDialogs {
   // Shows the layer preview, then the DXF preferences (again after "View Layers"); the
-  // drawing is in ImportCurves (line curves in drawing units, each with its layer-index
-  // list), the layers in DXFLayers and the recommended units in DXFRecommendedUnits; the
+  // drawing is `drawing` (line curves in drawing units, each with its layer-index list),
+  // the layers in DXFLayers and the recommended units in DXFRecommendedUnits; the
   // preferences dialog sets DXFUnits. False discards the import. Not called for the later
   // files of a batch after "OK to All".
-  std::function<bool(const std::string& fileName, bool batch)> choose;
+  std::function<bool(const std::string& fileName, bool batch, Curve* drawing)> choose;
   // The preview's visibility test of one curve, by its layer-index list. The curves are
   // looked at on all threads: it only reads what `prepare` built.
   std::function<bool(const Curve* curve, bool& cut, bool& selected)> visible;
@@ -54,8 +54,8 @@ private:
 // Reads the whole file; 0, or the I/O result code of the failure.
 int ReadDXFFileText(const std::string& path, DXFFileText& text);
 
-// Imports the drawing; false when nothing was imported (refused, empty, cancelled, or the
-// file could not be read).
+// Imports the drawing; false when nothing was imported (refused, empty, cancelled, the file
+// could not be read, or out of memory: panels/import/ImportMemory.h).
 bool ReadDXFFile(const std::string& path, bool batch);
 // The same over a drawing already in memory; `path` names the file in messages and panels.
 bool ReadDXFDrawing(std::string_view text, const std::string& path, bool batch);

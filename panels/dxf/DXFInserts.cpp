@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 #include "core/Globals.h"
 #include "core/LoopMessages.h"
@@ -84,10 +85,7 @@ Curve* EllipseStandIn(const Curve* c, const InsertMap& map) {
   double size = r * std::max(std::fabs(map.sx), std::fabs(map.sy));
   BuildEllipseCurves(centre, Point2D{1, 0}, r, r, start, sweep, size, c->penStyle, map,
                      [&](Curve* piece) {
-                       if (!piece) {
-                         ShowMsg("sorry, out of memory");
-                         return;
-                       }
+                       if (!piece) OutOfRam();
                        piece->firstDxfLayer = CopyLayerIndexList(c->firstDxfLayer);
                        LinkChainAtHead(head, piece);
                      });
@@ -393,7 +391,7 @@ void ProcessEntList(DXFBlock* block) {
   }
 }
 
-void BlocksToHPCurve(std::vector<Curve*>* order) {
+Curve* BlocksToHPCurve(std::vector<Curve*>* order) {
   // The drawing is the ENTITIES section (the one read last when there are several).
   DXFBlock* result = DXFBlocks;
   for (DXFBlock* b = DXFBlocks; b; b = b->next)
@@ -401,9 +399,10 @@ void BlocksToHPCurve(std::vector<Curve*>* order) {
       result = b;
       break;
     }
-  KillCurveList(ImportCurves);
   if (order) order->clear();
-  if (!result) return;
+  if (!result) return nullptr;
+  // The joined list, given back whole if the array cannot be made.
+  HeldCurves joined;
   // Each group's first curve and its place in the list.
   std::vector<std::pair<Curve*, size_t>> runs;
   size_t total = 0;
@@ -411,16 +410,16 @@ void BlocksToHPCurve(std::vector<Curve*>* order) {
   bool first = true;
   ForEachGroup(result, [&](DXFEntGroup* g) {
     Curve* c = g->curves;
-    g->curves = nullptr;
     if (!c) return;
     if (order) runs.emplace_back(c, total);
+    g->curves = nullptr;
     total += static_cast<size_t>(g->count);
     g->count = 0;
     if (tail) {
       tail->next = c;
       c->prev = tail;
     } else {
-      ImportCurves = c;
+      joined.list = c;
       c->prev = nullptr;
     }
     // The groups know their ends: the millions of curves of a large drawing are walked only
@@ -437,7 +436,7 @@ void BlocksToHPCurve(std::vector<Curve*>* order) {
       tail = c;
     }
   });
-  if (!order) return;
+  if (!order) return std::exchange(joined.list, nullptr);
   // The groups' runs of the joined list are walked side by side, each by its count.
   order->reserve(total);
   order->resize(total);
@@ -450,4 +449,5 @@ void BlocksToHPCurve(std::vector<Curve*>* order) {
         out[i] = c;
     }
   });
+  return std::exchange(joined.list, nullptr);
 }

@@ -177,12 +177,12 @@ const std::vector<std::string>& DXFHelpLines() {
   return lines;
 }
 
-bool ChooseDXFImport(const std::string& fileName, bool batch) {
-  if (RunLayerPreview(fileName, ImportCurves) != platform::mrOk) return false;
+bool ChooseDXFImport(const std::string& fileName, bool batch, Curve* drawing) {
+  if (RunLayerPreview(fileName, drawing) != platform::mrOk) return false;
   for (;;) {
     int result = RunDXFPrefDialog(fileName, batch, DXFRecommendedUnits);
     if (result != platform::mrYes) return result == platform::mrOk;
-    RunLayerPreview(fileName, ImportCurves);
+    RunLayerPreview(fileName, drawing);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Curves.h"
 #include "core/PrefData.h"
 
 // What the dialog edits; the units are the record's own, changed as soon as they are chosen.
@@ -63,7 +64,7 @@ const std::vector<std::string>& DXFHelpLines();
 
 // The layer preview, then the preferences (the preview again after "View Layers"): true
 // when the drawing is to be imported. The DXF reader's choice.
-bool ChooseDXFImport(const std::string& fileName, bool batch);
+bool ChooseDXFImport(const std::string& fileName, bool batch, Curve* drawing);
 // Connects the preview and the preferences to the DXF reader, and the pick list to the
 // importers that offer one.
 void InstallDXFImportDialogs();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <unordered_map>
 
 #include "core/Globals.h"
@@ -13,6 +14,7 @@
 #include "core/Parallel.h"
 #include "panels/dxf/DXFEntities.h"
 #include "panels/dxf/DXFReadParts.h"
+#include "panels/import/ImportMemory.h"
 #include "panels/import/PltReading.h"
 #include "panels/import/Separate.h"
 
@@ -201,6 +203,7 @@ void InsertDXFCurve2(DXFReader& r, Curve* chain) {
   bool first = !g->curves;
   Curve* last = LinkChainAtHead(g->curves, chain, &g->count);
   if (first) g->oldest = last;
+  CountImportRecord();
 }
 
 void KillDXFBlocks() {
@@ -219,8 +222,33 @@ void KillDXFBlocks() {
 }
 
 void ParseDXF(std::string_view text, std::vector<Curve*>* order) {
-  ClearDXFLayers();
   KillCurveList(ImportCurves);
+  ImportCurves = ReadDXFCurves(text, order);
+}
+
+namespace {
+
+Curve* ReadBlocks(std::string_view text, std::vector<Curve*>* order);
+
+} // namespace
+
+Curve* ReadDXFCurves(std::string_view text, std::vector<Curve*>* order) {
+  try {
+    return ReadBlocks(text, order);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: nothing of the drawing is kept.
+    ClosePanelFileProgress();
+    KillDXFBlocks();
+    ClearDXFLayers();
+    if (order) order->clear();
+    throw;
+  }
+}
+
+namespace {
+
+Curve* ReadBlocks(std::string_view text, std::vector<Curve*>* order) {
+  ClearDXFLayers();
   KillDXFBlocks();
   DXFReadProblem = false;
   recursionShown = depthShown = expansionShown = false;
@@ -324,15 +352,18 @@ void ParseDXF(std::string_view text, std::vector<Curve*>* order) {
       }
   for (DXFBlock* b = DXFBlocks; b; b = b->next)
     ProcessEntList(b);
-  BlocksToHPCurve(order);
+  Curve* curves = BlocksToHPCurve(order);
   KillDXFBlocks();
 #ifndef NDEBUG
   // The array is made from the groups' counts: it must be the list.
   if (order) {
     size_t i = 0;
-    for (const Curve* c = ImportCurves; c; c = c->next, ++i)
+    for (const Curve* c = curves; c; c = c->next, ++i)
       if (i >= order->size() || (*order)[i] != c) std::abort();
     if (i != order->size()) std::abort();
   }
 #endif
+  return curves;
 }
+
+} // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Reading an ASCII DXF drawing: the stream of group-code/value pairs, the sections, the
 // layer table, the blocks with the entities of each and the expansion of block inserts.
-// What it leaves is ImportCurves: every curve of the drawing in drawing units, each with
-// the list of layers through which it was reached (insert layers first, its own last).
+// What it makes is a list of every curve of the drawing in drawing units, each with the list
+// of layers through which it was reached (insert layers first, its own last).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -169,8 +169,11 @@ DXFInsert* CurrentDXFInsert(DXFReader& r);
 void InsertDXFCurve2(DXFReader& r, Curve* chain);
 DXFBlock* findBlock(const std::string* name);
 
-// Reads the whole drawing into the blocks, expands the inserts and leaves the drawing's
-// curves in ImportCurves; with `order`, also their array in list order.
+// Reads the whole drawing into the blocks, expands the inserts and returns the drawing's
+// curves; with `order`, also their array in list order. Out of memory (std::bad_alloc)
+// leaves nothing of the drawing behind.
+Curve* ReadDXFCurves(std::string_view text, std::vector<Curve*>* order = nullptr);
+// The same, the curves left in ImportCurves (what it held is freed first).
 void ParseDXF(std::string_view text, std::vector<Curve*>* order = nullptr);
 void ProcessEntList(DXFBlock* block);
 // Places block curves by the insert: the base point is taken off, then the scales, the
@@ -179,6 +182,7 @@ void ProcessEntList(DXFBlock* block);
 void ProcessBlock(const DXFInsert& insert, const Point2D& base, Curve*& curves);
 Curve* DuplicateEntListCurves(const DXFEntGroup* groups);
 void AddInsertLayerIndexToCurveList(DXFEntGroup* group, int32_t index);
-// Joins the drawing's groups into ImportCurves; with `order`, also their array in list order.
-void BlocksToHPCurve(std::vector<Curve*>* order = nullptr);
+// Joins the drawing's groups into one list and returns it (the groups are left empty); with
+// `order`, also their array in list order.
+Curve* BlocksToHPCurve(std::vector<Curve*>* order = nullptr);
 void KillDXFBlocks();

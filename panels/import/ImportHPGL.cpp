@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/Contours.h"
 #include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "panels/import/ImportMemory.h"
 #include "panels/import/ImportPrefs.h"
 #include "panels/import/ImportRuns.h"
 #include "panels/import/Separate.h"
@@ -210,10 +214,7 @@ void ReadPoints() {
 
 Curve* NewCircleCurve(const Point2D& centre, double radius) {
   Curve* c = newCurvePtr(CircleCurveType, 0, PenPlot, 0, 0, 0, 1, 0, nullptr);
-  if (!c) {
-    ShowMsg("sorry, out of memory");
-    return nullptr;
-  }
+  if (!c) OutOfRam();
   c->startPoint = c->endPoint = centre;
   c->setRadius(radius);
   c->contour = CurveContour();
@@ -257,16 +258,13 @@ void PlotArc(bool relative) {
       // The three points stay in drawing coordinates here; the spline is fitted as the arc
       // through them once it is made chord-local.
       Curve* arc = newCurvePtr(SplineCurveType, 0, PenPlot, 0, 3, 1, ImportSeamWidth, 0, nullptr);
-      if (!arc) {
-        ShowMsg("sorry, out of memory");
-      } else {
-        for (const Point2D& p : {s, m, e})
-          AddPtToLineCurve(arc->spline, p, true);
-        arc->startPoint = s;
-        arc->endPoint = e;
-        arc->contour = CurveContour();
-        AddCurve(arc);
-      }
+      if (!arc) OutOfRam();
+      for (const Point2D& p : {s, m, e})
+        AddPtToLineCurve(arc->spline, p, true);
+      arc->startPoint = s;
+      arc->endPoint = e;
+      arc->contour = CurveContour();
+      AddCurve(arc);
       StartImportRun(e);
     }
   } else {
@@ -478,23 +476,23 @@ bool ReadStrip(int& section) {
   return true;
 }
 
-// Standard flavour with one panel per pen: the curves by the pen that drew them.
-std::vector<Curve*> SplitCurvesByPen() {
+// Standard flavour with one panel per pen: `curves` (used up) by the pen that drew them.
+std::vector<Curve*> SplitCurvesByPen(Curve*& curves) {
   std::vector<Curve*> groups;
   if (!(Flavour() == HPStandard && HPSettings.oneColourPerPanel)) {
-    groups.push_back(ImportCurves);
-    ImportCurves = nullptr;
+    groups.push_back(curves);
+    curves = nullptr;
     return groups;
   }
-  while (ImportCurves) {
-    int32_t pen = ImportCurves->contour;
+  while (curves) {
+    int32_t pen = curves->contour;
     DebugWarn1("pen Color ", pen);
     Curve* group = nullptr;
     Curve* tail = nullptr;
-    for (Curve* c = ImportCurves; c;) {
+    for (Curve* c = curves; c;) {
       Curve* next = c->next;
       if (c->contour == pen) {
-        TakeCurveOutOfList(ImportCurves, c);
+        TakeCurveOutOfList(curves, c);
         c->contour = 0;
         c->prev = tail;
         c->next = nullptr;
@@ -553,14 +551,11 @@ void FlushHPRun() {
     if (ImportRunCount >= 2) {
       curve = newCurvePtr(SplineCurveType, 0, PenPlot, 0, ImportRunCount, 1, ImportSeamWidth, 0,
                           nullptr);
-      if (!curve) {
-        ShowMsg("sorry, out of memory");
-      } else {
-        for (int32_t i = 0; i < ImportRunCount; ++i)
-          AddPtToLineCurve(curve->spline, ImportRun[i], true);
-        curve->startPoint = ImportRun[0];
-        curve->endPoint = ImportRun[ImportRunCount - 1];
-      }
+      if (!curve) OutOfRam();
+      for (int32_t i = 0; i < ImportRunCount; ++i)
+        AddPtToLineCurve(curve->spline, ImportRun[i], true);
+      curve->startPoint = ImportRun[0];
+      curve->endPoint = ImportRun[ImportRunCount - 1];
     }
   } else {
     curve = RunToLineCurve(PenPlot);
@@ -599,20 +594,29 @@ void ReadHPGLFile(const std::string& text, const std::string& ext) {
       ReadCurvesOfSection(section);
     }
     Report(HPReadingStep::Section, CountsText());
-    if (!ImportCurves) {
+    HeldCurves curves(TakeImportCurves());
+    if (!curves.list) {
       if (flavour == HPStandard && !strips) InformationBox("no points found in this file");
       continue;
     }
-    std::vector<Curve*> groups = SplitCurvesByPen();
+    // The groups no panel has taken yet are freed if the import gives up.
+    struct Groups {
+      std::vector<Curve*> lists;
+      ~Groups() {
+        for (Curve*& list : lists)
+          KillCurveList(list);
+      }
+    } groups{SplitCurvesByPen(curves.list)};
     --section;
-    for (Curve* group : groups) {
+    for (Curve*& group : groups.lists) {
       ++section;
+      CountImportRecord();
       Panel2D* panel = NewPanel2D();
       if (!panel) OutOfRam();
       panel->panelKind = BluePanel;
       panel->panelNumber = static_cast<uint16_t>(section);
       AddPanelToList(panel, false);
-      orderHPCurves(group, panel, flavour, HPSettings.seamWidth);
+      orderHPCurves(std::exchange(group, nullptr), panel, flavour, HPSettings.seamWidth);
     }
   }
   FreeImportCurves();
@@ -630,12 +634,13 @@ void ReadExtendedHPGLFile(const std::string& text, const std::string& fileName) 
   ReadCurvesOfSection(section);
   Report(HPReadingStep::Section, CountsText());
   Report(HPReadingStep::Close);
-  if (!ImportCurves) {
+  HeldCurves curves(TakeImportCurves());
+  if (!curves.list) {
     InformationBox("no points found in " + WithoutFolder(fileName));
     return;
   }
   if (HPSettings.readerVersion <= 1) {
-    BuildPanelsV1(fileName, HPSettings.seamWidth);
+    BuildPanelsV1(curves.list, fileName, HPSettings.seamWidth);
   } else {
     Panel2D* lastBefore = LastNestPanel();
     BuildPanelsArgs args;
@@ -648,7 +653,7 @@ void ReadExtendedHPGLFile(const std::string& text, const std::string& fileName) 
     args.maxGap = importMaxGap.get();
     args.fileName = fileName;
     bool blue = false, red = false;
-    BuildPanelsV2(args, blue, red);
+    BuildPanelsV2(curves.list, args, blue, red);
     if (HPSettings.seamWidth > 0.0001) ApplyImportSeamWidth(lastBefore, HPSettings.seamWidth);
     if (blue && args.separate)
       InformationBox("Some points were found outside panels.  Blue panel created");
@@ -664,11 +669,18 @@ bool ImportHPGL(const ImportRequest& request) {
     ShowMsg("file error reset: " + std::to_string(FileError) + " " + request.path);
     return false;
   }
-  if (Flavour() == HPExtended)
-    ReadExtendedHPGLFile(text, request.path);
-  else
-    ReadHPGLFile(text, request.ext);
-  return true;
+  return RunImport([&] {
+    try {
+      if (Flavour() == HPExtended)
+        ReadExtendedHPGLFile(text, request.path);
+      else
+        ReadHPGLFile(text, request.ext);
+    } catch (const std::bad_alloc&) {
+      Report(HPReadingStep::Close);
+      throw;
+    }
+    return true;
+  });
 }
 
 bool LookForHPColours(const std::string& path, std::vector<std::string>& colours) {

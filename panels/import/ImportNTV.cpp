@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/Panel2D.h"
 #include "core/Spline.h"
 #include "core/maths.h"
+#include "panels/import/ImportMemory.h"
 #include "panels/import/TextNumber.h"
 #include "platform/Errors.h"
 #include "platform/files/RtlFile.h"
@@ -250,6 +252,7 @@ Curve* NTVNewCurve(uint8_t curveType, int capacity) {
   else
     P.head = c;
   P.last = c;
+  CountImportRecord();
   return c;
 }
 
@@ -610,8 +613,8 @@ void BuildNTVPanel(bool useOrigin) {
   panel->next = NestList;
   NestList = panel;
   panel->firstCurve = P.head;
-  if (P.hasName) panel->name = new std::string(P.name);
   P.head = P.last = nullptr;
+  if (P.hasName) panel->name = new std::string(P.name);
 
   Curve* first = panel->firstCurve;
   if (first->curveType == CircleCurveType) {
@@ -723,6 +726,12 @@ bool ImportNTV(const ImportRequest& /*request*/) {
     KillCurveList(P.head);
     P.last = nullptr;
     ShowMsg(e.what());
+  } catch (const std::bad_alloc&) {
+    // Out of memory ends it with nothing kept (the dispatch gives the panels back).
+    KillCurveList(P.head);
+    P.last = nullptr;
+    F = Source{};
+    throw;
   }
   return true;
 }

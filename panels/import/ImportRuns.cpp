@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "core/Contours.h"
 #include "core/CurveConvert.h"
@@ -11,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "panels/RWPanel.h"
+#include "panels/import/ImportMemory.h"
 #include "panels/import/Separate.h"
 #include "platform/files/RtlFile.h"
 
@@ -223,10 +225,7 @@ Curve* RunToLineCurve(uint8_t penStyle) {
   int32_t n = ImportRunCount;
   if (n < 2) return nullptr;
   Curve* curve = newCurvePtr(LineCurveType, 0, penStyle, 0, n, 1, ImportSeamWidth, 0, nullptr);
-  if (!curve) {
-    ShowMsg("sorry, out of memory");
-    return nullptr;
-  }
+  if (!curve) OutOfRam();
   for (int32_t i = 0; i < n; ++i)
     AddPtToLineCurve(curve->line, ImportRun[i], true);
   curve->startPoint = ImportRun[0];
@@ -244,6 +243,11 @@ Curve* FlushImportRun(uint8_t penStyle) {
   return curve;
 }
 
+Curve* TakeImportCurves() {
+  importTail = nullptr;
+  return std::exchange(ImportCurves, nullptr);
+}
+
 void AddImportCurve(Curve* curve) {
   if (!curve) return;
   curve->next = nullptr;
@@ -256,6 +260,7 @@ void AddImportCurve(Curve* curve) {
     curve->prev = last;
   }
   importTail = curve;
+  CountImportRecord();
 }
 
 void convertArcsToArrays(Curve*& list) {
@@ -289,7 +294,11 @@ void convertArcsToArrays(Curve*& list) {
 }
 
 Curve* TakeContourRun(int32_t contour, Curve*& cursor) {
-  Curve* first = ImportCurves;
+  return TakeContourRun(ImportCurves, contour, cursor);
+}
+
+Curve* TakeContourRun(Curve*& list, int32_t contour, Curve*& cursor) {
+  Curve* first = list;
   while (first && first->contour != contour)
     first = first->next;
   if (!first) return nullptr;
@@ -300,7 +309,7 @@ Curve* TakeContourRun(int32_t contour, Curve*& cursor) {
   if (first->prev)
     first->prev->next = last->next;
   else
-    ImportCurves = last->next;
+    list = last->next;
   if (last->next) last->next->prev = first->prev;
   first->prev = nullptr;
   last->next = nullptr;
@@ -368,39 +377,44 @@ std::string PanelNameFromFile(const std::string& path) {
 }
 
 bool BuildPanelsV1(const std::string& fileName, double seamWidth) {
-  convertArcsToArrays(ImportCurves);
+  return BuildPanelsV1(ImportCurves, fileName, seamWidth);
+}
+
+bool BuildPanelsV1(Curve*& curves, const std::string& fileName, double seamWidth) {
+  convertArcsToArrays(curves);
   bool separate = importSeparateShapes.get() != 0;
   int32_t counter = -1;
   if (importMultiColourShapes.get() != 0 || !separate) {
     Curve* target = nullptr;
-    JoinCurvesIntoContours(ImportCurves, target, counter);
-    ImportCurves = target;
+    JoinCurvesIntoContours(curves, target, counter);
+    curves = target;
   } else {
     Curve* joined = nullptr;
-    while (ImportCurves) {
-      Curve* group = TakeContourInOrder(ImportCurves, ImportCurves->contour);
+    while (curves) {
+      Curve* group = TakeContourInOrder(curves, curves->contour);
       Curve* chained = nullptr;
       JoinCurvesIntoContours(group, chained, counter);
       if (!chained) continue;
       AppendChain(chained, joined);
       joined = chained;
     }
-    ImportCurves = joined;
+    curves = joined;
   }
   importTail = nullptr;
 
   Panel2D* lastBefore = LastNestPanel();
   bool leftover = false;
   std::string name = importNameFromFile.get() ? PanelNameFromFile(fileName) : std::string();
-  while (ImportCurves) {
+  while (curves) {
+    CountImportRecord();
     Panel2D* panel = NewPanel2D();
     if (!panel) OutOfRam();
     panel->panelKind = BluePanel;
     panel->panelNumber = 0;
     if (!name.empty()) panel->name = new std::string(name);
     AddPanelToList(panel, false);
-    panel->firstCurve = ImportCurves;
-    ImportCurves = nullptr;
+    panel->firstCurve = curves;
+    curves = nullptr;
     for (Curve* c = panel->firstCurve; c; c = c->next)
       c->isOutline = 0;
 
@@ -419,15 +433,15 @@ bool BuildPanelsV1(const std::string& fileName, double seamWidth) {
         last = oldFirst;
       }
       RenumberContours(panel->firstCurve, 0, seamWidth);
-      ImportCurves = last->next;
+      curves = last->next;
       last->next = nullptr;
-      if (ImportCurves) ImportCurves->prev = nullptr;
+      if (curves) curves->prev = nullptr;
       // Internal lines are collected apart so that the inside test sees the outline only.
       Curve* inner = nullptr;
-      for (Curve* c = ImportCurves; c;) {
+      for (Curve* c = curves; c;) {
         if (LineCurveMidpointInside(c, panel->firstCurve, boxMin, boxMax)) {
           Curve* cursor = nullptr;
-          Curve* run = TakeContourRun(c->contour, cursor);
+          Curve* run = TakeContourRun(curves, c->contour, cursor);
           AppendChain(inner, run);
           c = cursor;
         } else {
@@ -451,11 +465,25 @@ bool BuildPanelsV1(const std::string& fileName, double seamWidth) {
 }
 
 void BuildPanelsV2(const BuildPanelsArgs& args, bool& bluePanelMade, bool& redPanelMade) {
+  BuildPanelsV2(ImportCurves, args, bluePanelMade, redPanelMade);
+}
+
+void BuildPanelsV2(Curve*& curves, const BuildPanelsArgs& args, bool& bluePanelMade,
+                   bool& redPanelMade) {
   bluePanelMade = redPanelMade = false;
-  createAltCurveList(ImportCurves);
-  SeparateClosedShapes(args.separate, args.cutOnly, args.multiColour, args.maxGap, args.clipSeam,
-                       args.angle, args.nameFromFile, args.fileName, false, bluePanelMade,
-                       redPanelMade);
+  createAltCurveList(curves);
+  SeparateSettings settings;
+  settings.separate = args.separate;
+  settings.cutOnly = args.cutOnly;
+  settings.multiColour = args.multiColour;
+  settings.maxGap = args.maxGap;
+  settings.clipSeam = args.clipSeam;
+  settings.smoothAngle = args.angle;
+  settings.nameFromFile = args.nameFromFile;
+  settings.fileName = args.fileName;
+  SeparateResult result = SeparateCurves(curves, settings);
+  bluePanelMade = result.bluePanelMade;
+  redPanelMade = result.selfOverlapFound;
   importTail = nullptr;
 }
 

@@ -43,16 +43,20 @@ int32_t ThinImportRun();
 // curve is returned (nil when none was made).
 Curve* FlushImportRun(uint8_t penStyle);
 // The thinned run's points into a new line curve with the common attributes; nil when the
-// run holds fewer than two points after thinning ("sorry, out of memory" when no curve can
-// be allocated). The run is left as it is.
+// run holds fewer than two points after thinning (out of memory when no curve can be
+// allocated: OutOfRam). The run is left as it is.
 Curve* RunToLineCurve(uint8_t penStyle);
 void AddImportCurve(Curve* curve);
+// Hands over what the reader gathered: ImportCurves is nil after it.
+Curve* TakeImportCurves();
 
 // Every three-point arc spline becomes sampled line points and every circle two half-circle
 // line curves, in place.
 void convertArcsToArrays(Curve*& list);
-// Unlinks from ImportCurves the first run of consecutive curves numbered `contour`; the
-// cursor is left on the curve after it. The run is returned (nil when there is none).
+// Unlinks from `list` the first run of consecutive curves numbered `contour`; the cursor is
+// left on the curve after it. The run is returned (nil when there is none).
+Curve* TakeContourRun(Curve*& list, int32_t contour, Curve*& cursor);
+// The same on ImportCurves.
 Curve* TakeContourRun(int32_t contour, Curve*& cursor);
 // Moves the closed contour with the largest bounding box to the head of the list.
 bool FrontLargestClosedContour(Curve*& head, Curve*& last, int32_t& contour, double tolerance);
@@ -61,8 +65,10 @@ bool FrontLargestClosedContour(Curve*& head, Curve*& last, int32_t& contour, dou
 // last four characters; empty when it has four characters or fewer.
 std::string PanelNameFromFile(const std::string& path);
 
-// The first way: ImportCurves to panels by chaining contours (extended HP-GL reader, reader
-// version 1). Returns whether a blue panel took leftover curves.
+// The first way: `curves` (used up) to panels by chaining contours (extended HP-GL reader,
+// reader version 1). Returns whether a blue panel took leftover curves.
+bool BuildPanelsV1(Curve*& curves, const std::string& fileName, double seamWidth);
+// The same on ImportCurves.
 bool BuildPanelsV1(const std::string& fileName, double seamWidth);
 
 // The second way, through the closed-shape separation shared with the DXF reader.
@@ -76,6 +82,9 @@ struct BuildPanelsArgs {
   double maxGap = 0.1;
   std::string fileName;
 };
+// `curves` (used up) to panels; with ImportCurves in the second form.
+void BuildPanelsV2(Curve*& curves, const BuildPanelsArgs& args, bool& bluePanelMade,
+                   bool& redPanelMade);
 void BuildPanelsV2(const BuildPanelsArgs& args, bool& bluePanelMade, bool& redPanelMade);
 
 // Raises the outer seam of the outline curves of the panels after `lastBefore` (all panels

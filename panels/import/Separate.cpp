@@ -19,6 +19,7 @@
 #include "core/Spline.h"
 #include "panels/Envelopes.h"
 #include "panels/dxf/DXFEntities.h"
+#include "panels/import/ImportMemory.h"
 #include "panels/import/SeparateParts.h"
 
 Curve* ImportCurves = nullptr;
@@ -185,6 +186,7 @@ void OrientOutlineAntiClockwise(Panel2D* p) {
 }
 
 Panel2D* MakeImportPanel(bool nameFromFile, const std::string& fileName) {
+  CountImportRecord();
   Panel2D* panel = NewPanel2D();
   if (!panel) OutOfRam();
   panel->panelKind = BluePanel;
@@ -299,7 +301,7 @@ struct Separation {
   double clipSeam = 0;
   bool nameFromFile = false;
   const std::string* fileName = nullptr;
-  std::vector<Curve*> curves; // ImportCurves in list order
+  std::vector<Curve*> curves; // the curves to separate in list order
   ClosedShape* shapes = nullptr;
   ClosedShape* lastShape = nullptr;
   Curve* leftovers = nullptr;
@@ -319,6 +321,15 @@ struct Separation {
   std::vector<Panel2D*> panels;
   std::vector<Curve*> tails;
   Panel2D* tail = nullptr;
+
+  Separation() = default;
+  Separation(const Separation&) = delete;
+  Separation& operator=(const Separation&) = delete;
+  // A separation given up half-way (out of memory) gives back what it still holds.
+  ~Separation() {
+    KillClosedShapeList(shapes);
+    KillCurveList(leftovers);
+  }
 
   void Append(Panel2D* panel) {
     if (tail)
@@ -356,11 +367,12 @@ void Trace(Separation& s, Curve*& list, std::vector<Curve*>& source, bool cut, d
     s.lastShape = s.lastShape->next;
 }
 
-// The closed shapes of ImportCurves: without separation every shape found is dissolved into
-// the leftovers; with it, all colours at once, or colour by colour (the HP-GL pens).
-void FindClosedShapes(Separation& s, bool separate, bool cutOnly, bool multiColour, double maxGap) {
+// The closed shapes of `list`: without separation every shape found is dissolved into the
+// leftovers; with it, all colours at once, or colour by colour (the HP-GL pens).
+void FindClosedShapes(Separation& s, Curve*& list, bool separate, bool cutOnly, bool multiColour,
+                      double maxGap) {
   if (!separate) {
-    Trace(s, ImportCurves, s.curves, false, 0.1);
+    Trace(s, list, s.curves, false, 0.1);
     for (ClosedShape* shape = s.shapes; shape; shape = shape->next) {
       for (Curve* c = shape->curves; c; c = c->next)
         s.leftoverOrder.push_back(c);
@@ -369,14 +381,15 @@ void FindClosedShapes(Separation& s, bool separate, bool cutOnly, bool multiColo
     }
     KillClosedShapeList(s.shapes);
   } else if (multiColour) {
-    Trace(s, ImportCurves, s.curves, cutOnly, maxGap);
+    Trace(s, list, s.curves, cutOnly, maxGap);
   } else {
-    while (ImportCurves) {
+    while (list) {
       Curve* colour = nullptr;
       std::vector<Curve*> colourOrder;
-      TakeContourFromOrder(ImportCurves, s.curves, ImportCurves->contour, colour, colourOrder);
-      Trace(s, colour, colourOrder, cutOnly, maxGap);
-      KillCurveList(colour);
+      TakeContourFromOrder(list, s.curves, list->contour, colour, colourOrder);
+      // What the tracer leaves of the colour is no shape: it is dropped, as always.
+      HeldCurves held(colour);
+      Trace(s, held.list, colourOrder, cutOnly, maxGap);
     }
   }
 }
@@ -427,14 +440,9 @@ void DissolveShapesInShapes(Separation& s) {
   dissolvedUpTo(nullptr);
 }
 
-// Every remaining shape becomes a panel, red when it overlaps itself. Each shape's panel is
-// its own: the panels are made on all threads and linked in shape order afterwards.
-void MakeShapePanels(Separation& s, bool& selfOverlapFound) {
-  std::vector<ClosedShape*> shapes;
-  for (ClosedShape* shape = s.shapes; shape; shape = shape->next)
-    shapes.push_back(shape);
-  std::vector<Panel2D*> made(shapes.size(), nullptr);
-  std::vector<uint8_t> red(shapes.size(), 0);
+// Makes the panels of `shapes` into `made`, each taking its shape's curves.
+void MakePanelsOfShapes(Separation& s, const std::vector<ClosedShape*>& shapes,
+                        std::vector<Panel2D*>& made, std::vector<uint8_t>& red) {
   parallel::For(shapes.size(), 256, [&](size_t begin, size_t end) {
     for (size_t index = begin; index < end; ++index) {
       ClosedShape* shape = shapes[index];
@@ -452,6 +460,32 @@ void MakeShapePanels(Separation& s, bool& selfOverlapFound) {
       delete shape;
     }
   });
+}
+
+// Every remaining shape becomes a panel, red when it overlaps itself. Each shape's panel is
+// its own: the panels are made on all threads and linked in shape order afterwards.
+void MakeShapePanels(Separation& s, bool& selfOverlapFound) {
+  std::vector<ClosedShape*> shapes;
+  for (ClosedShape* shape = s.shapes; shape; shape = shape->next)
+    shapes.push_back(shape);
+  std::vector<Panel2D*> made(shapes.size(), nullptr);
+  std::vector<uint8_t> red(shapes.size(), 0);
+  try {
+    MakePanelsOfShapes(s, shapes, made, red);
+  } catch (const std::bad_alloc&) {
+    // A shape whose panel was made went into it; the others still stand, in the list.
+    ClosedShape* standing = nullptr;
+    for (size_t index = shapes.size(); index-- > 0;) {
+      if (made[index]) {
+        KillPanelPtr(made[index]);
+      } else {
+        shapes[index]->next = standing;
+        standing = shapes[index];
+      }
+    }
+    s.shapes = standing;
+    throw;
+  }
   s.shapes = s.lastShape = nullptr;
   s.tails.reserve(shapes.size());
   for (size_t index = 0; index < shapes.size(); ++index) {
@@ -574,36 +608,74 @@ void PutKeptPanelsFirst(Panel2D* kept) {
 } // namespace
 } // namespace separation
 
-void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double maxGap,
-                          double clipSeam, double smoothAngle, bool nameFromFile,
-                          const std::string& fileName, bool combineLines, bool& bluePanelMade,
-                          bool& selfOverlapFound, std::vector<Curve*>* order) {
-  bluePanelMade = false;
-  selfOverlapFound = false;
-  if (!ImportCurves) return;
+SeparateSettings ImportSeparateSettings(const std::string& fileName) {
+  SeparateSettings settings;
+  settings.separate = importSeparateShapes.get();
+  settings.multiColour = importMultiColourShapes.get();
+  settings.maxGap = importMaxGap.get();
+  settings.clipSeam = importClipSeam.get();
+  settings.smoothAngle = importSmoothAngle.get();
+  settings.nameFromFile = importNameFromFile.get();
+  settings.fileName = fileName;
+  return settings;
+}
+
+SeparateResult SeparateCurves(Curve*& curves, const SeparateSettings& settings,
+                              std::vector<Curve*>* order) {
+  SeparateResult result;
+  if (!curves) return result;
   Panel2D* kept = NestList;
   NestList = nullptr;
 
   Separation s;
-  s.clipSeam = clipSeam;
-  s.nameFromFile = nameFromFile;
-  s.fileName = &fileName;
+  s.clipSeam = settings.clipSeam;
+  s.nameFromFile = settings.nameFromFile;
+  s.fileName = &settings.fileName;
   if (order) {
-    CheckCurveOrder(ImportCurves, *order, "SeparateClosedShapes");
+    CheckCurveOrder(curves, *order, "SeparateCurves");
     s.curves.swap(*order);
     order->clear();
   } else {
-    for (Curve* c = ImportCurves; c; c = c->next)
+    for (Curve* c = curves; c; c = c->next)
       s.curves.push_back(c);
   }
-  // Joined when the separation returns; a few curves are separated on this thread alone.
-  parallel::Team workers(s.curves.size() >= parallel::MinSharedCurves);
-  FindClosedShapes(s, separate, cutOnly, multiColour, maxGap);
-  BoxShapes(s);
-  DissolveShapesInShapes(s);
-  MakeShapePanels(s, selfOverlapFound);
-  ClipEnvelopesAndInternalLines(s);
-  MakeBluePanel(s, bluePanelMade);
-  FinishPanels(s.panels, combineLines, smoothAngle);
+  try {
+    // Joined when the separation returns; a few curves are separated on this thread alone.
+    parallel::Team workers(s.curves.size() >= parallel::MinSharedCurves);
+    FindClosedShapes(s, curves, settings.separate, settings.cutOnly, settings.multiColour,
+                     settings.maxGap);
+    BoxShapes(s);
+    DissolveShapesInShapes(s);
+    MakeShapePanels(s, result.selfOverlapFound);
+    ClipEnvelopesAndInternalLines(s);
+    MakeBluePanel(s, result.bluePanelMade);
+    FinishPanels(s.panels, settings.combineLines, settings.smoothAngle);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the panels made so far follow the kept ones, for the import to give
+    // back; the curves not yet taken go with them.
+    PutKeptPanelsFirst(kept);
+    KillCurveList(curves);
+    throw;
+  }
   PutKeptPanelsFirst(kept);
+  return result;
+}
+
+void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double maxGap,
+                          double clipSeam, double smoothAngle, bool nameFromFile,
+                          const std::string& fileName, bool combineLines, bool& bluePanelMade,
+                          bool& selfOverlapFound, std::vector<Curve*>* order) {
+  SeparateSettings settings;
+  settings.separate = separate;
+  settings.cutOnly = cutOnly;
+  settings.multiColour = multiColour;
+  settings.maxGap = maxGap;
+  settings.clipSeam = clipSeam;
+  settings.smoothAngle = smoothAngle;
+  settings.nameFromFile = nameFromFile;
+  settings.fileName = fileName;
+  settings.combineLines = combineLines;
+  SeparateResult result = SeparateCurves(ImportCurves, settings, order);
+  bluePanelMade = result.bluePanelMade;
+  selfOverlapFound = result.selfOverlapFound;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// From an importer's loose curves to nest panels. Every foreign reader fills ImportCurves
-// (global drawing coordinates); curves that close a shape become a panel's outline, curves
+// From an importer's loose curves to nest panels. Every foreign reader makes a list of curves
+// in global drawing coordinates; curves that close a shape become a panel's outline, curves
 // inside a panel become its internal lines, curves crossing a panel's edge are cut there,
 // and what belongs to no panel goes to one extra blue panel. Also the preparation every
 // reader applies first (arcs, circles and marks stand in as line curves that remember their
@@ -14,7 +14,8 @@
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 
-// The work list of every importer: curves in global coordinates.
+// The work list the text readers gather their runs in (panels/import/ImportRuns.h), and the
+// list the routines kept for their callers work on: curves in global coordinates.
 extern Curve* ImportCurves;
 
 // Import settings of the preference record.
@@ -40,9 +41,30 @@ void RestoreAltCurves(Curve*& list);
 // Inch drawings to millimetres, by DXFUnits; with `order` (the list's curves in list order)
 // on all threads.
 void ScaleCurveListIncludingAlt(Curve* list, const std::vector<Curve*>* order = nullptr);
-// Consumes ImportCurves and appends the new panels after those already in NestList.
-// `fileName` names the panels when `nameFromFile` is set. `order`, when given, holds the
-// curves of ImportCurves in list order (used up), so that the list is not walked to find them.
+// How a drawing's curves are separated into panels.
+struct SeparateSettings {
+  bool separate = false;     // closed shapes become panels; off: one blue panel takes all
+  bool cutOnly = false;      // only cut curves make shapes
+  bool multiColour = false;  // shapes of curves of all colours; off: colour by colour
+  double maxGap = 0.1;       // the widest gap a shape closes over
+  double clipSeam = 0;       // curves this near a panel's edge are its internal lines
+  double smoothAngle = 10;   // the turn under which line curves merge
+  bool nameFromFile = false; // the new panels are named after `fileName`
+  std::string fileName;
+  bool combineLines = false; // each new panel's line curves merged by smoothAngle
+};
+// The import settings of the preference record (cut-only and line merging off).
+SeparateSettings ImportSeparateSettings(const std::string& fileName);
+struct SeparateResult {
+  bool bluePanelMade = false;
+  bool selfOverlapFound = false;
+};
+// Consumes `curves` (left nil) and appends the new panels after those already in NestList.
+// `order`, when given, holds the curves of `curves` in list order (used up), so that the list
+// is not walked to find them.
+SeparateResult SeparateCurves(Curve*& curves, const SeparateSettings& settings,
+                              std::vector<Curve*>* order = nullptr);
+// The same on ImportCurves, by the settings one by one.
 void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double maxGap,
                           double clipSeam, double smoothAngle, bool nameFromFile,
                           const std::string& fileName, bool combineLines, bool& bluePanelMade,
@@ -58,6 +80,16 @@ void KeepCurves(std::vector<Curve*>& order, const std::vector<uint8_t>& keep);
 void CheckCurveOrder(const Curve* list, const std::vector<Curve*>& order, const char* what);
 // A reader that stops early frees what it left in ImportCurves.
 void FreeImportCurves();
+// A curve list held by one step of an import: what is still in it when the step ends, by
+// its return or by a failure, is freed.
+struct HeldCurves {
+  Curve* list = nullptr;
+  HeldCurves() = default;
+  explicit HeldCurves(Curve* curves) : list(curves) {}
+  HeldCurves(const HeldCurves&) = delete;
+  HeldCurves& operator=(const HeldCurves&) = delete;
+  ~HeldCurves() { KillCurveList(list); }
+};
 
 void TextToPanelName(Panel2D* panel);
 // A blue-kind panel at the end of NestList, named after the file when asked.
