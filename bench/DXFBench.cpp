@@ -29,9 +29,9 @@
 #include "core/Panel2D.h"
 #include "core/Parallel.h"
 #include "core/PrefData.h"
-#include "panels/DXFImport.h"
-#include "panels/DXFRead.h"
-#include "panels/Separate.h"
+#include "panels/dxf/DXFImport.h"
+#include "panels/dxf/DXFRead.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 
 #include <dxflib/dl_creationadapter.h>

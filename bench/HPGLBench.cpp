@@ -23,10 +23,10 @@
 #include "core/Filing.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
-#include "panels/ImportHPGL.h"
-#include "panels/ImportRuns.h"
 #include "panels/RWPanel.h"
-#include "panels/Separate.h"
+#include "panels/import/ImportHPGL.h"
+#include "panels/import/ImportRuns.h"
+#include "panels/import/Separate.h"
 #include "platform/files/RtlFile.h"
 #include "platform/ui/Form.h"
 

@@ -18,8 +18,8 @@
 #include "core/Filing.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
-#include "panels/ImportNTV.h"
 #include "panels/RWPanel.h"
+#include "panels/import/ImportNTV.h"
 #include "platform/files/RtlFile.h"
 #include "platform/ui/Form.h"
 

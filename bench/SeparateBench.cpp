@@ -18,7 +18,7 @@
 
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
-#include "panels/Separate.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 
 namespace {

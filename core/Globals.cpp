@@ -148,11 +148,27 @@ void GiveBackFreedMemory() {
   malloc_trim(0);
 }
 
+namespace {
+thread_local int recoverableOperations = 0;
+} // namespace
+
+OutOfRamRecoverable::OutOfRamRecoverable() {
+  ++recoverableOperations;
+}
+
+OutOfRamRecoverable::~OutOfRamRecoverable() {
+  --recoverableOperations;
+}
+
+void ReportOutOfRam() {
+  InformationBox("Sorry - Out of RAM Memory");
+}
+
 void OutOfRam() {
   // A worker shows nothing: the loop that runs it hands the failure to its caller, and the
   // main thread reports it.
-  if (!platform::IsMainThread()) throw std::bad_alloc();
-  InformationBox("Sorry - Out of RAM Memory");
+  if (!platform::IsMainThread() || recoverableOperations > 0) throw std::bad_alloc();
+  ReportOutOfRam();
   // Nothing can be trusted to run once memory is gone: no clean-up, no destructors.
   std::_Exit(EXIT_FAILURE);
 }

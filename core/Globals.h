@@ -65,7 +65,22 @@ template <class T> void DisposePtr(T*& p) {
 void* CopyToNewPtr(const void* block, size_t size); // frees with FreeBlock
 void FreeBlock(void*& block);
 void MoveBytes(const void* source, void* destination, size_t count);
+// Out of memory (see core/Errors.h). On a worker it throws std::bad_alloc for the loop's
+// caller; on the main thread it shows the message and ends the program, unless an operation
+// that gives back what it made is running (OutOfRamRecoverable): then it throws as well.
 [[noreturn]] void OutOfRam();
+// While one lives on the main thread, OutOfRam throws std::bad_alloc there instead of
+// ending the program; the operation that made it catches the failure, gives back what it
+// made and tells the user once (ReportOutOfRam). The imports run under one.
+class OutOfRamRecoverable {
+public:
+  OutOfRamRecoverable();
+  ~OutOfRamRecoverable();
+  OutOfRamRecoverable(const OutOfRamRecoverable&) = delete;
+  OutOfRamRecoverable& operator=(const OutOfRamRecoverable&) = delete;
+};
+// The out-of-memory message: "Sorry - Out of RAM Memory".
+void ReportOutOfRam();
 
 // Hands the pages of freed memory back to the system. The heap keeps what a large
 // operation freed in the arenas of the threads that allocated it; called when a large

@@ -14,7 +14,7 @@
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
-#include "panels/Separate.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Canvas.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include "nesting/NestUndo.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
-#include "panels/ImportPrefs.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "panels/PanelDialogs.h"
 #include "panels/RWPanel.h"
+#include "panels/import/ImportPrefs.h"
 
 std::string LastNestName;
 bool NestBackupPending = false;

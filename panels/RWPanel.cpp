@@ -9,15 +9,17 @@
 #include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/Messages.h"
+#include "core/PrefData.h"
 #include "core/PrefFiles.h"
-#include "panels/DXFImport.h"
-#include "panels/ImportASCII.h"
-#include "panels/ImportEastman.h"
-#include "panels/ImportHPGL.h"
-#include "panels/ImportNTV.h"
-#include "panels/ImportVerarov.h"
 #include "panels/NestList.h"
-#include "panels/PltReading.h"
+#include "panels/dxf/DXFImport.h"
+#include "panels/import/ImportASCII.h"
+#include "panels/import/ImportEastman.h"
+#include "panels/import/ImportHPGL.h"
+#include "panels/import/ImportMemory.h"
+#include "panels/import/ImportNTV.h"
+#include "panels/import/ImportVerarov.h"
+#include "panels/import/PltReading.h"
 #include "platform/files/RtlFile.h"
 
 DocStatus NestDocStatus;
@@ -732,7 +734,8 @@ bool ImportNest(const std::string& ext, bool batch) {
     return false;
   }
   NestDocStatus.importing = 1;
-  bool ok = importer(ImportRequest{NestFileName.get(), ext, batch});
+  ImportRequest request{NestFileName.get(), ext, batch};
+  bool ok = RunImport([&] { return importer(request); });
   ShiftZeroContours();
   NestDocStatus.modified = 1;
   NestDocStatus.untitled = 1;

@@ -7,7 +7,7 @@
 
 #include "core/MessagesForms.h"
 #include "nesting/korvidScreen.h"
-#include "panels/ImportPrefsForms.h"
+#include "panels/import/ImportPrefsForms.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"

@@ -13,7 +13,7 @@
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
 #include "panels/ReduceRuns.h"
-#include "panels/Separate.h"
+#include "panels/import/Separate.h"
 #include "shape_editor/FitCommands.h"
 #include "shape_editor/FitEdit.h"
 #include "shape_editor/FitShap2.h"

@@ -23,7 +23,7 @@
 #include "core/PrefShapeEditor.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
-#include "panels/ImportPrefsForms.h"
+#include "panels/import/ImportPrefsForms.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"
 #include "sail/UnitsDia.h"

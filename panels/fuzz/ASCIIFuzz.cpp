@@ -17,10 +17,10 @@
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefImport.h"
-#include "panels/ImportASCII.h"
-#include "panels/ImportPrefs.h"
-#include "panels/ImportPrefsForms.h"
-#include "panels/Separate.h"
+#include "panels/import/ImportASCII.h"
+#include "panels/import/ImportPrefs.h"
+#include "panels/import/ImportPrefsForms.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 
 namespace {

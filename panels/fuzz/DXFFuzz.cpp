@@ -10,8 +10,8 @@
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefImport.h"
-#include "panels/DXFImport.h"
-#include "panels/Separate.h"
+#include "panels/dxf/DXFImport.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -11,8 +11,8 @@
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefImport.h"
-#include "panels/ImportHPGL.h"
-#include "panels/Separate.h"
+#include "panels/import/ImportHPGL.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

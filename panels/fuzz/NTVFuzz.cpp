@@ -14,7 +14,7 @@
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
-#include "panels/ImportNTV.h"
+#include "panels/import/ImportNTV.h"
 #include "platform/ui/Form.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
-#include "panels/ImportVerarov.h"
-#include "panels/Separate.h"
+#include "panels/import/ImportVerarov.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "panels/DXFEntities.h"
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFEntities.h"
+#include "panels/dxf/DXFRead.h"
 #include "panels/tests/DXFTestUtil.h"
 
 using namespace dxftest;

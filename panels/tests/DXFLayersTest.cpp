@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/View.h"
-#include "panels/DXFLayers.h"
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFLayers.h"
+#include "panels/dxf/DXFRead.h"
 #include "panels/tests/DXFDialogsTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"

@@ -16,12 +16,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "panels/DXFImport.h"
-#include "panels/DXFLayers.h"
-#include "panels/DXFPrefs.h"
-#include "panels/DXFRead.h"
-#include "panels/ImportPrefs.h"
-#include "panels/ImportPrefsForms.h"
+#include "panels/dxf/DXFImport.h"
+#include "panels/dxf/DXFLayers.h"
+#include "panels/dxf/DXFPrefs.h"
+#include "panels/dxf/DXFRead.h"
+#include "panels/import/ImportPrefs.h"
+#include "panels/import/ImportPrefsForms.h"
 #include "panels/tests/DXFDialogsTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"

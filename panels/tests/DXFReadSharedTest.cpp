@@ -12,8 +12,8 @@
 
 #include "core/Messages.h"
 #include "core/Parallel.h"
-#include "panels/DXFEntities.h"
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFEntities.h"
+#include "panels/dxf/DXFRead.h"
 #include "panels/tests/DXFTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/CurveConvert.h"
-#include "panels/DXFImport.h"
-#include "panels/DXFRead.h"
+#include "panels/dxf/DXFImport.h"
+#include "panels/dxf/DXFRead.h"
 #include "panels/tests/DXFTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/SourceTree.h"
@@ -381,7 +381,7 @@ TEST_F(DXFReadTest, HeaderUnitsRecommendInchOrMillimetresAndOtherwiseKeepTheChoi
   for (Case c : {Case{"1", 0, 1}, Case{"4", 1, 0}, Case{"6", 1, 1}, Case{"6", 0, 0}}) {
     DXFUnits.set(c.before);
     int32_t recommended = -2;
-    SetDXFImportDialogs({[&](const std::string&, bool) {
+    SetDXFImportDialogs({[&](const std::string&, bool, Curve*) {
                            recommended = DXFRecommendedUnits;
                            return true;
                          },
@@ -409,7 +409,7 @@ TEST_F(DXFReadTest, ABinaryDrawingIsRefusedAndTheUnitsStay) {
 
 TEST_F(DXFReadTest, CancelledDialogsDiscardTheImportAndRestoreTheUnits) {
   DXFUnits.set(0);
-  SetDXFImportDialogs({[](const std::string& name, bool) {
+  SetDXFImportDialogs({[](const std::string& name, bool, Curve*) {
                          EXPECT_EQ(name, "INCH.DXF");
                          EXPECT_EQ(DXFUnits.get(), 1);
                          return false;

@@ -14,7 +14,7 @@
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefRecord.h"
-#include "panels/Separate.h"
+#include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 #include "testing/PanelBuilders.h"
 

@@ -19,7 +19,7 @@
 #include "core/PrefData.h"
 #include "core/PrefRecord.h"
 #include "panels/RWPanel.h"
-#include "panels/Separate.h"
+#include "panels/import/Separate.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/SourceTree.h"
 #include "platform/ui/Form.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/Parallel.h"
-#include "panels/DXFImport.h"
-#include "panels/DXFLayers.h"
-#include "panels/DXFRead.h"
-#include "panels/Separate.h"
+#include "panels/dxf/DXFImport.h"
+#include "panels/dxf/DXFLayers.h"
+#include "panels/dxf/DXFRead.h"
+#include "panels/import/Separate.h"
 #include "panels/tests/DXFTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 

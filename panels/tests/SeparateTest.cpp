@@ -7,7 +7,7 @@
 
 #include "core/Messages.h"
 #include "core/Spline.h"
-#include "panels/Separate.h"
+#include "panels/import/Separate.h"
 #include "panels/tests/DXFTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 

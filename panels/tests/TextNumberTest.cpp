@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/Globals.h"
-#include "panels/TextNumber.h"
+#include "panels/import/TextNumber.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "core/Filing.h"
 #include "core/Panel2D.h"
-#include "panels/ImportRuns.h"
-#include "panels/ImportVerarov.h"
-#include "panels/Separate.h"
+#include "panels/import/ImportRuns.h"
+#include "panels/import/ImportVerarov.h"
+#include "panels/import/Separate.h"
 #include "panels/tests/ImportTestUtil.h"
 #include "platform/ui/Form.h"
 
