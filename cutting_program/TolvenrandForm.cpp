@@ -18,6 +18,7 @@
 #include "design/SplashForms.h"
 #include "machine/ComPort.h"
 #include "nesting/DeveloperMenu.h"
+#include "nesting/PlotMenu.h"
 #include "nesting/korvidScreen.h"
 #include "nesting/korvidScreenForm.h"
 #include "panels/DXFPrefs.h"
@@ -81,7 +82,7 @@ void CreateWindows() {
   fitshap();
   RadiusDia();
   InstallShapeEditorCommands();
-  InstallPlotCommands();
+  InstallPlotMenu();
   // The developer preset's editor options.
   DeveloperPresetEditorHook = [] {
     ShapeEditor.useLastPenStyle = true;
@@ -151,7 +152,6 @@ int RunTolvenrand(int argc, char** argv) {
   InstallPlotDialog();
   InstallOffsetsReport();
   InstallNestExports();
-  InstallPreferenceCommands();
   korvidForm().show();
   return app.exec();
 }

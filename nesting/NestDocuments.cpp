@@ -24,7 +24,6 @@
 #include "panels/RWPanel.h"
 
 std::string LastNestName;
-bool NestBackupPending = false;
 NestDocumentSlot NestFile1Slot;
 NestDocumentSlot NestFile2Slot{nullptr, {}, "untitled", &NestUndoFile2};
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nesting/NestDocuments.h"
+#include "panels/NestFileDialog.h"
 #include "platform/ui/Form.h"
 
 class TNestFileDialog : public platform::Form {

@@ -14,6 +14,7 @@
 #include "panels/RWPanel.h"
 
 bool NestChanged = false;
+bool NestBackupPending = false;
 uint32_t NestBackgroundColour = 0x808000; // teal, the nesting window's own colour
 uint32_t NestDefaultPanelColour = 0x008000;
 
@@ -572,6 +573,15 @@ void ApplyFabricWidth(double yMax, double yMin) {
   }
   for (Panel2D* p = NestList; p; p = p->next)
     p->fabricWidth = w;
+}
+
+void FindExtremePanel(Panel2D* list, bool leftmost, Panel2D*& panel) {
+  panel = nullptr;
+  for (Panel2D* p = list; p; p = p->next) {
+    if (p->compactOrder != 0) continue;
+    if (!panel || (leftmost ? p->box.xMin < panel->box.xMin : p->box.xMax > panel->box.xMax))
+      panel = p;
+  }
 }
 
 void GetNestLengthExtents(double& xMin, double& xMax) {

@@ -11,6 +11,8 @@
 
 // Set together with the nest's modified flag (NestDocStatus); InitNestList clears it.
 extern bool NestChanged;
+// The nest changed since the backup written before the last plot.
+extern bool NestBackupPending;
 // The nesting window's background; the colour cycle steps over it.
 extern uint32_t NestBackgroundColour;
 // Drawn for panels whose colour is 0.
@@ -71,6 +73,9 @@ void MovePanelsToFabricEdges();
 void ApplyFabricWidth(double yMax, double yMin);
 
 void GetNestLengthExtents(double& xMin, double& xMax);
+// The panel of `list` not yet placed by the compaction with the smallest compaction-box x
+// min (leftmost) or the greatest x max; nil when there is none.
+void FindExtremePanel(Panel2D* list, bool leftmost, Panel2D*& panel);
 void GetNestWidthExtents(double& yMin, double& yMax, double& height);
 
 // Where a dragged panel started: its boxes, copies of its sheet lists and of its polygon.

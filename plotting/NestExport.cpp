@@ -12,8 +12,7 @@
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "machine/LegacyUart.h"
-#include "nesting/NestDocuments.h"
-#include "nesting/korvidScreen.h"
+#include "panels/NestFileDialog.h"
 #include "panels/RWPanel.h"
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotStart.h"
@@ -465,5 +464,4 @@ void ExportAamaDxf() {
 
 void InstallNestExports() {
   ExportNtvHook = ExportNtv;
-  SetKorvidMenuHandler("PlotOther", PlotOtherClick);
 }

@@ -13,7 +13,6 @@
 #include "machine/ComThread.h"
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
-#include "nesting/Compact.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "panels/OverLap.h"

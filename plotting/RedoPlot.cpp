@@ -5,10 +5,10 @@
 #include "core/PrefData.h"
 #include "core/View.h"
 #include "machine/Hardware.h"
-#include "nesting/korvidScreen.h"
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Ui.h"
+#include "plotting/NestWindowLink.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotList.h"
 
@@ -103,7 +103,7 @@ void HighlightRun(int32_t id, bool current) {
     }
   }
   canvas.SetPenColor(kept);
-  if (GetKorvidHost()) GetKorvidHost()->CanvasChanged();
+  PlotNestCanvasChanged();
 }
 
 fabric::WordField KnifeSpeedField() {

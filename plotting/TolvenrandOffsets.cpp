@@ -11,7 +11,7 @@
 #include "core/Globals.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
-#include "nesting/Compact.h"
+#include "panels/NestList.h"
 #include "panels/OverLap.h"
 #include "panels/RWPanel.h"
 

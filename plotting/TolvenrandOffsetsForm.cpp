@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "core/MessagesForms.h"
-#include "nesting/korvidScreen.h"
 #include "panels/ImportPrefsForms.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Text.h"
@@ -103,5 +102,4 @@ void RunOffsetsReportForm(const std::vector<std::string>& lines) {
 
 void InstallOffsetsReport() {
   RunOffsetsReportHook = RunOffsetsReportForm;
-  SetKorvidMenuHandler("Offsets1", Offsets1Click);
 }

@@ -8,6 +8,7 @@
 #include "core/PrefData.h"
 #include "machine/CalibrateDialogsForm.h"
 #include "machine/LegacyUart.h"
+#include "nesting/PlotMenu.h"
 #include "nesting/korvidScreen.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/Korvid.h"

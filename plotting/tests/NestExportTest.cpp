@@ -10,7 +10,6 @@
 #include "core/Panel2D.h"
 #include "core/Spline.h"
 #include "nesting/NestDocumentsForm.h"
-#include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
@@ -307,7 +306,7 @@ TEST_F(NestExportTest, PlotOtherNtvAsksForTheFile) {
         d.Choose({(dir / "OUT.ntv").string()});
       },
       "TNestFileDialog");
-  KorvidMenuClick("PlotOther");
+  PlotOtherClick();
   EXPECT_EQ(uitest::PendingAnswers(), 0u);
   EXPECT_EQ(std::filesystem::path(proposed).filename(), "MAIN.ntv");
   EXPECT_EQ(ExportName(), (dir / "OUT").string());
@@ -318,7 +317,7 @@ TEST_F(NestExportTest, PlotOtherNtvAsksForTheFile) {
 
   std::filesystem::remove(dir / "OUT.NTV");
   uitest::AnswerCancel();
-  KorvidMenuClick("PlotOther");
+  PlotOtherClick();
   EXPECT_FALSE(std::filesystem::exists(dir / "OUT.NTV"));
 }
 
