@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "core/Polygons.h"
 #include "core/PrefData.h"
+#include "core/UnitsDia.h"
 #include "core/maths.h"
 #include "nesting/Compact.h"
 #include "nesting/FabricStart.h"
@@ -20,7 +21,6 @@
 #include "panels/NestList.h"
 #include "panels/PanelDialogs.h"
 #include "platform/ui/Ui.h"
-#include "sail/UnitsDia.h"
 
 Panel2D* PanelClipboard = nullptr;
 

@@ -14,10 +14,10 @@
 #include "machine/LegacyUart.h"
 #include "panels/NestFileDialog.h"
 #include "panels/RWPanel.h"
+#include "panels/StrokeFont.h"
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotStart.h"
 #include "plotting/PlotterInfo.h"
-#include "plotting/StrokeFont.h"
 
 namespace {
 

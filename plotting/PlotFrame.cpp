@@ -12,12 +12,12 @@
 #include "core/PrefData.h"
 #include "machine/Hardware.h"
 #include "machine/LegacyUart.h"
+#include "panels/StrokeFont.h"
 #include "plotting/ArcClip.h"
 #include "plotting/DxfCutter.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotList.h"
 #include "plotting/PlotterInfo.h"
-#include "plotting/StrokeFont.h"
 
 PlotFrameState PlotFrameWindow;
 Point2D PlotLastPoint{0, -100};

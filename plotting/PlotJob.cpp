@@ -16,11 +16,11 @@
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "panels/OverLap.h"
+#include "panels/StrokeFont.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotList.h"
-#include "plotting/StrokeFont.h"
 
 PlotJob ThePlotJob;
 uint8_t PlotRunningByte = 0;

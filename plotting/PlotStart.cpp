@@ -21,6 +21,7 @@
 #include "panels/NestList.h"
 #include "panels/OverLap.h"
 #include "panels/RWPanel.h"
+#include "panels/StrokeFont.h"
 #include "platform/ui/Canvas.h"
 #include "plotting/Korvid.h"
 #include "plotting/NestExport.h"
@@ -30,7 +31,6 @@
 #include "plotting/PlotJob.h"
 #include "plotting/PlotList.h"
 #include "plotting/PlotterInfo.h"
-#include "plotting/StrokeFont.h"
 #include "plotting/TestPlots.h"
 
 PlotWindowRunner RunPlotWindowHook = nullptr;

@@ -7,9 +7,9 @@
 #include "core/Curves.h"
 #include "core/Filing.h"
 #include "core/Panel2D.h"
+#include "panels/StrokeFont.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotterInfo.h"
-#include "plotting/StrokeFont.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/PrefData.h"
+#include "core/UnitsDia.h"
 #include "platform/testing/ModalDriver.h"
-#include "sail/UnitsDia.h"
 
 namespace {
 

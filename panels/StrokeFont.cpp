@@ -1,4 +1,4 @@
-#include "plotting/StrokeFont.h"
+#include "panels/StrokeFont.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,8 +6,8 @@
 
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/UnitsDia.h"
 #include "platform/ui/Form.h"
-#include "sail/UnitsDia.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The file dialogs of the nesting window: Qt's own dialog (not the desktop's), embedded in a
-// form so that every show goes through the modal hook.
+// The nest file dialogs (panels/NestFileDialog.h): Qt's own dialog (not the desktop's), embedded in
+// a form so that every show goes through the modal hook.
 #include <QFileDialog>
 
 #include <string>
