@@ -59,10 +59,7 @@ void CaptureOverlap() {
   AutoFirstOverlapGap.set(AutoNestRunGap);
   std::string path = DataFolder() + "/ACBUG.PLF";
   if (RewriteFileChecked(path, false)) {
-    Panel2D* shown = NestList;
-    NestList = AutoNestList;
-    WriteNestingFile();
-    NestList = shown;
+    WriteNestingFile(AutoNestList, NestComment);
     CloseBinFile();
     ReadWritePrefsFile(false);
   }
@@ -141,14 +138,13 @@ void Image16Click() {
     return;
   }
   AutoNestBackup = CopyPanelList(NestList, false);
-  AutoNestList = NestList;
   AutoNestSaved.comment = NestComment;
   AutoNestSaved.fileName = NestFileName.get();
   AutoNestSaved.status = NestDocStatus;
   ViewRec view = NestView;
   bool fit = NestFitMode;
   double squash = NestSquashFactor;
-  NestList = nullptr;
+  AutoNestList = ExchangeNestList(nullptr);
   RefreshNestAfterLoad(true, false);
   Korvid.paintReady = 0;
   InvalidateShape1();
@@ -163,7 +159,7 @@ void Image16Click() {
     return;
   }
   KillPanelList(AutoNestBackup);
-  NestList = AutoNestList;
+  ExchangeNestList(AutoNestList);
   AutoNestList = nullptr;
   RestoreSaved();
   NestView = view;
@@ -211,8 +207,8 @@ void AutoNestFinished(int L) {
         install = false;
     }
     if (install) {
-      KillPanelList(NestList);
-      NestList = AutoNestList;
+      Panel2D* shown = ExchangeNestList(AutoNestList);
+      KillPanelList(shown);
       AutoNestList = nullptr;
       UpdateAllPanelEnvelopes();
       RestoreSaved();

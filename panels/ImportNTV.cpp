@@ -607,8 +607,7 @@ void BuildNTVPanel(bool useOrigin) {
   Panel2D* panel = NewPanel2D();
   if (!panel) OutOfRam();
   if (useOrigin) panel->origin = P.origin;
-  panel->next = NestList;
-  NestList = panel;
+  PrependPanel(NestList, panel);
   panel->firstCurve = P.head;
   if (P.hasName) panel->name = new std::string(P.name);
   P.head = P.last = nullptr;

@@ -15,6 +15,12 @@
 
 bool NestChanged = false;
 bool NestBackupPending = false;
+
+Panel2D* ExchangeNestList(Panel2D* list) {
+  Panel2D* previous = NestList;
+  NestList = list;
+  return previous;
+}
 uint32_t NestBackgroundColour = 0x808000; // teal, the nesting window's own colour
 uint32_t NestDefaultPanelColour = 0x008000;
 

@@ -18,6 +18,10 @@ extern uint32_t NestBackgroundColour;
 // Drawn for panels whose colour is 0.
 extern uint32_t NestDefaultPanelColour;
 
+// Puts `list` in the nest's place and returns the panels that were there, which the caller
+// then owns: how a whole nest changes hands (a read that may fail, a run that takes the nest
+// and gives one back).
+Panel2D* ExchangeNestList(Panel2D* list);
 // Sets the modified flag of NestDocStatus and the changed flag.
 void SetNestModified();
 

@@ -218,14 +218,7 @@ void TextToPanelName(Panel2D* panel) {
 
 Panel2D* NewImportPanel(bool nameFromFile, const std::string& fileName) {
   Panel2D* panel = MakeImportPanel(nameFromFile, fileName);
-  if (!NestList) {
-    NestList = panel;
-  } else {
-    Panel2D* last = NestList;
-    while (last->next)
-      last = last->next;
-    last->next = panel;
-  }
+  AppendPanels(NestList, panel);
   return panel;
 }
 
@@ -315,16 +308,18 @@ struct Separation {
   std::vector<ShapeWalk> walks;
   std::vector<FlatEnvelope> flat;
   std::vector<size_t> shapeOf;
-  // The new panels in order, the last curve of each, and the end of NestList.
+  // The new panels in order, the last curve of each, and the list they form, which goes
+  // after the nest's panels when the separation ends.
   std::vector<Panel2D*> panels;
   std::vector<Curve*> tails;
+  Panel2D* made = nullptr;
   Panel2D* tail = nullptr;
 
   void Append(Panel2D* panel) {
     if (tail)
       tail->next = panel;
     else
-      NestList = panel;
+      made = panel;
     tail = panel;
   }
 };
@@ -468,7 +463,7 @@ void MakeShapePanels(Separation& s, bool& selfOverlapFound) {
 // is made, so that the envelopes of all the panels never stand as curves at once. Each
 // panel's envelope is its own, so they are made on all threads.
 void ClipEnvelopesAndInternalLines(Separation& s) {
-  for (Panel2D* p = NestList; p; p = p->next)
+  for (Panel2D* p = s.made; p; p = p->next)
     s.panels.push_back(p);
   // The panels' envelopes take the places of their shapes' walks, in panel order: the
   // shapes still standing are in the order they were walked in, so each walk moves to the
@@ -557,20 +552,6 @@ void FinishPanels(const std::vector<Panel2D*>& panels, bool combineLines, double
   said.Show();
 }
 
-// The panels that were there before come first again.
-void PutKeptPanelsFirst(Panel2D* kept) {
-  Panel2D* added = NestList;
-  NestList = kept;
-  if (!NestList) {
-    NestList = added;
-  } else {
-    Panel2D* last = NestList;
-    while (last->next)
-      last = last->next;
-    last->next = added;
-  }
-}
-
 } // namespace
 } // namespace separation
 
@@ -581,9 +562,6 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   bluePanelMade = false;
   selfOverlapFound = false;
   if (!ImportCurves) return;
-  Panel2D* kept = NestList;
-  NestList = nullptr;
-
   Separation s;
   s.clipSeam = clipSeam;
   s.nameFromFile = nameFromFile;
@@ -605,5 +583,5 @@ void SeparateClosedShapes(bool separate, bool cutOnly, bool multiColour, double 
   ClipEnvelopesAndInternalLines(s);
   MakeBluePanel(s, bluePanelMade);
   FinishPanels(s.panels, combineLines, smoothAngle);
-  PutKeptPanelsFirst(kept);
+  AppendPanels(NestList, s.made);
 }

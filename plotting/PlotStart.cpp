@@ -58,7 +58,6 @@ std::string PlotBackupPath() {
 void WritePlotBackup(bool withTime) {
   if (!BackupPlot.get() || ScreenPlotOnly.get() || !NestBackupPending) return;
   if (!RewriteFileChecked(PlotBackupPath(), false)) return;
-  std::string kept = NestComment;
   std::string comment = "Backup of last plotted file";
   if (withTime) {
     std::time_t now = std::time(nullptr);
@@ -67,10 +66,8 @@ void WritePlotBackup(bool withTime) {
     comment += " : ";
     comment += buf;
   }
-  NestComment = comment;
-  WriteNestingFile();
+  WriteNestingFile(NestList, comment);
   CloseBinFile();
-  NestComment = kept;
   NestBackupPending = false;
 }
 
