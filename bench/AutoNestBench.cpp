@@ -31,10 +31,12 @@
 #include <vector>
 
 #include "core/FabricData.h"
+#include "core/PrefData.h"
 #include "core/PrefNesting.h"
-#include "nesting/AutoCompact.h"
-#include "nesting/AutoNestFreeSpace.h"
-#include "nesting/AutoNestSlide.h"
+#include "nesting/autonest/AutoCompact.h"
+#include "nesting/autonest/AutoNestFreeSpace.h"
+#include "nesting/autonest/AutoNestSettings.h"
+#include "nesting/autonest/AutoNestSlide.h"
 #include "nesting/tests/NestOracle.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"

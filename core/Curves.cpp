@@ -25,6 +25,12 @@ const PointArrayHeader* CurvePoints(const Curve* curve) {
   return CurvePoints(const_cast<Curve*>(curve));
 }
 
+std::vector<Point2D> StoredPointsOfCurve(const Curve* curve) {
+  const PointArrayHeader* a = CurvePoints(curve);
+  if (!a) return {};
+  return std::vector<Point2D>(a->points, a->points + a->count);
+}
+
 bool HasPointArray(const Curve* curve) {
   return CurvePoints(curve) != nullptr;
 }

@@ -5,6 +5,7 @@
 // stretches and turns the whole shape.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Spline.h"
 #include "core/maths.h"
@@ -213,6 +214,9 @@ static_assert(sizeof(Curve) == 152, "the curve record keeps its size");
 // Point array of a spline, line or B-spline curve; nil for other types.
 PointArrayHeader* CurvePoints(Curve* curve);
 const PointArrayHeader* CurvePoints(const Curve* curve);
+// The points of a curve of an envelope or seam-line list, which hold sheet points as they
+// stand; none for a curve without a point array.
+std::vector<Point2D> StoredPointsOfCurve(const Curve* curve);
 // A spline, line or B-spline curve.
 bool HasPointArray(const Curve* curve);
 

@@ -73,18 +73,32 @@ Panel2D* DuplicatePanelInList(Panel2D* panel, bool renumber) {
   return copy;
 }
 
+void AppendPanels(Panel2D*& list, Panel2D* panels) {
+  Panel2D** end = &list;
+  while (*end)
+    end = &(*end)->next;
+  *end = panels;
+}
+
+void PrependPanel(Panel2D*& list, Panel2D* panel) {
+  panel->next = list;
+  list = panel;
+}
+
+bool UnlinkPanel(Panel2D*& list, Panel2D* panel) {
+  for (Panel2D** link = &list; *link; link = &(*link)->next)
+    if (*link == panel) {
+      *link = panel->next;
+      return true;
+    }
+  return false;
+}
+
 bool AddPanelToList(Panel2D* panel, bool renumber) {
   if (!panel) return false;
   int maxOrder = GetMaxDrawingOrder();
   panel->next = nullptr;
-  if (!NestList) {
-    NestList = panel;
-  } else {
-    Panel2D* last = NestList;
-    while (last->next)
-      last = last->next;
-    last->next = panel;
-  }
+  AppendPanels(NestList, panel);
   JoinAtFront(panel, maxOrder);
   panel->compactOrder = 0;
   if (renumber) AssignFreePanelNumber(panel);

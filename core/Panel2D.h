@@ -82,6 +82,13 @@ bool AddPanelToList(Panel2D* panel, bool renumber);
 Panel2D* CopyPanelList(const Panel2D* first, bool selectedOnly);
 void KillPanelPtr(Panel2D*& panel);
 void KillPanelList(Panel2D*& head);
+// Links `panels` (one panel or a list) after the last panel of `list`, as its head when
+// `list` is empty.
+void AppendPanels(Panel2D*& list, Panel2D* panels);
+// Links the panel in front of `list`.
+void PrependPanel(Panel2D*& list, Panel2D* panel);
+// Takes the panel out of `list` (it keeps its own next link); false when it was not there.
+bool UnlinkPanel(Panel2D*& list, Panel2D* panel);
 void KillAllPanelPolygons();
 int GetMaxDrawingOrder();
 Panel2D* DrawingOrderToPanel2D(int order);

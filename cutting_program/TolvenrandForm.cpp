@@ -19,6 +19,7 @@
 #include "design/SplashForms.h"
 #include "machine/link/ComPort.h"
 #include "nesting/DeveloperMenu.h"
+#include "nesting/PlotMenu.h"
 #include "nesting/korvidScreen.h"
 #include "nesting/korvidScreenForm.h"
 #include "panels/NestList.h"
@@ -82,7 +83,7 @@ void CreateWindows() {
   fitshap();
   RadiusDia();
   InstallShapeEditorCommands();
-  InstallPlotCommands();
+  InstallPlotMenu();
   // The developer preset's editor options.
   DeveloperPresetEditorHook = [] {
     ShapeEditor.useLastPenStyle = true;
@@ -152,7 +153,6 @@ int RunTolvenrand(int argc, char** argv) {
   InstallPlotDialog();
   InstallOffsetsReport();
   InstallNestExports();
-  InstallPreferenceCommands();
   korvidForm().show();
   return app.exec();
 }

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "nesting/AutoCompact.h"
-#include "nesting/AutoNestTrace.h"
+#include "nesting/autonest/AutoCompact.h"
+#include "nesting/autonest/AutoNestTrace.h"
 #include "platform/ui/Form.h"
 
 // The automatic nesting settings, asked before a run.

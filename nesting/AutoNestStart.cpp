@@ -9,10 +9,11 @@
 #include "core/PrefFiles.h"
 #include "core/PrefNesting.h"
 #include "core/Units.h"
-#include "nesting/AutoCompact.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/NestUndo.h"
 #include "nesting/PanelCommands.h"
+#include "nesting/autonest/AutoCompact.h"
+#include "nesting/autonest/AutoNestSettings.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
@@ -60,10 +61,7 @@ void CaptureOverlap() {
   AutoFirstOverlapGap.set(AutoNestRunGap);
   std::string path = DataFolder() + "/ACBUG.PLF";
   if (RewriteFileChecked(path, false)) {
-    Panel2D* shown = NestList;
-    NestList = AutoNestList;
-    WriteNestingFile();
-    NestList = shown;
+    WriteNestingFile(AutoNestList, NestComment);
     CloseBinFile();
     ReadWritePrefsFile(false);
   }
@@ -142,14 +140,13 @@ void Image16Click() {
     return;
   }
   AutoNestBackup = CopyPanelList(NestList, false);
-  AutoNestList = NestList;
   AutoNestSaved.comment = NestComment;
   AutoNestSaved.fileName = NestFileName.get();
   AutoNestSaved.status = NestDocStatus;
   ViewRec view = NestView;
   bool fit = NestFitMode;
   double squash = NestSquashFactor;
-  NestList = nullptr;
+  AutoNestList = ExchangeNestList(nullptr);
   RefreshNestAfterLoad(true, false);
   Korvid.paintReady = 0;
   InvalidateShape1();
@@ -164,7 +161,7 @@ void Image16Click() {
     return;
   }
   KillPanelList(AutoNestBackup);
-  NestList = AutoNestList;
+  ExchangeNestList(AutoNestList);
   AutoNestList = nullptr;
   RestoreSaved();
   NestView = view;
@@ -212,8 +209,8 @@ void AutoNestFinished(int L) {
         install = false;
     }
     if (install) {
-      KillPanelList(NestList);
-      NestList = AutoNestList;
+      Panel2D* shown = ExchangeNestList(AutoNestList);
+      KillPanelList(shown);
       AutoNestList = nullptr;
       UpdateAllPanelEnvelopes();
       RestoreSaved();

@@ -502,11 +502,10 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
   if (!region(-1, outline2, b, internals2)) {
     // Without the second side the fabric beyond the cut would be lost: the panel stays whole.
     InformationBox("problem dividing a panel : 4");
-    Panel2D* made = lastBefore ? lastBefore->next : NestList;
-    if (lastBefore)
-      lastBefore->next = nullptr;
-    else
-      NestList = nullptr;
+    // The pieces made so far are cut off the nest where they begin.
+    Panel2D*& first = lastBefore ? lastBefore->next : NestList;
+    Panel2D* made = first;
+    first = nullptr;
     for (Panel2D* q = made; q; q = q->next)
       MadePieces.erase(q);
     KillPanelList(made);
@@ -516,11 +515,7 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
     return;
   }
   freeScratch();
-  Panel2D* previous = FindPreviousPanel(NestList, panel);
-  if (previous)
-    previous->next = panel->next;
-  else
-    NestList = panel->next;
+  UnlinkPanel(NestList, panel);
   panel->next = nullptr;
   MadePieces.erase(panel);
   KillPanelPtr(panel);

@@ -9,6 +9,7 @@
 #include "core/Polygons.h"
 #include "core/PrefNesting.h"
 #include "panels/NestDraw.h"
+#include "panels/NestList.h"
 #include "panels/OverLap.h"
 
 namespace {
@@ -223,15 +224,6 @@ void MovePanelOrGroup(Panel2D* list, Panel2D* panel, double dx, double dy) {
   if (!panel) return;
   for (Panel2D* p : GroupOf(list, panel))
     MovePanel(p, dx, dy);
-}
-
-void FindExtremePanel(Panel2D* list, bool leftmost, Panel2D*& panel) {
-  panel = nullptr;
-  for (Panel2D* p = list; p; p = p->next) {
-    if (p->compactOrder != 0) continue;
-    if (!panel || (leftmost ? p->box.xMin < panel->box.xMin : p->box.xMax > panel->box.xMax))
-      panel = p;
-  }
 }
 
 bool PushPanel(Panel2D* panel, bool alongFabric, bool forward) {

@@ -19,7 +19,3 @@ void CompactAllLeft(Panel2D* first);
 
 // Every panel of the panel's group when it is grouped, else the panel alone.
 void MovePanelOrGroup(Panel2D* list, Panel2D* panel, double dx, double dy);
-
-// The panel of `list` not yet placed by the compaction with the smallest compaction-box x
-// min (leftmost) or the greatest x max; nil when there is none.
-void FindExtremePanel(Panel2D* list, bool leftmost, Panel2D*& panel);

@@ -324,8 +324,7 @@ void addsquare1Click() {
   Panel2D* panel = NewPanel2D();
   if (!panel) OutOfRam();
   panel->drawingOrder = static_cast<uint16_t>(GetMaxDrawingOrder() + 1);
-  panel->next = NestList;
-  NestList = panel;
+  PrependPanel(NestList, panel);
   MakeShapeCurves(panel, 0, 500, 500);
   panel->panelNumber = 1;
   UpdatePanelEnvelopes(panel, 0);

@@ -13,8 +13,8 @@
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
+#include "panels/StrokeFont.h"
 #include "platform/ui/Canvas.h"
-#include "plotting/StrokeFont.h"
 
 namespace {
 

@@ -27,7 +27,6 @@
 #include "panels/import/ImportPrefs.h"
 
 std::string LastNestName;
-bool NestBackupPending = false;
 NestDocumentSlot NestFile1Slot;
 NestDocumentSlot NestFile2Slot{nullptr, {}, "untitled", &NestUndoFile2};
 

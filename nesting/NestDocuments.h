@@ -11,14 +11,14 @@
 
 #include "core/Globals.h"
 #include "core/Panel2D.h"
+#include "panels/NestFileDialog.h"
+#include "panels/NestList.h"
 
 struct NestUndoRing;
 
 // The last nest file opened as ".PLT" or saved; NestFileName returns to it whenever the
 // save questions end.
 extern std::string LastNestName;
-// The nest changed since the backup written before the last plot.
-extern bool NestBackupPending;
 
 // A document off screen. The slot of the document on screen is empty: its list, status,
 // name and undo ring are the shown ones (NestList, NestDocStatus, NestFileName,
@@ -104,39 +104,3 @@ void radFile2MouseUp();
 // Gives the window its document routines: the show and close steps, the document buttons,
 // the picture that stores the selection in a file and the window's activation.
 void InstallNestDocuments();
-
-// ---- File dialogs. One form per dialog name, created on first use and kept.
-struct NestFileDialog {
-  std::string name; // "OpenDialog1", "SaveDialog1", "SaveDialog2"
-  std::string title;
-  std::string filter;  // "Quintar (*.PLT)|*.PLT|...": a caption and a pattern each
-  int filterIndex = 1; // from 1; on OK the filter chosen
-  std::string defaultExt;
-  std::string initialDir;         // empty: the folder of fileName
-  std::string fileName;           // proposed; while open the current file; on OK the first chosen
-  std::vector<std::string> files; // on OK every file chosen, in order
-  bool save = false;
-  bool multiSelect = false;
-  bool mustExist = false;
-  bool overwritePrompt = false;
-  // Events while the dialog is up.
-  std::function<void(NestFileDialog&)> onShow;
-  std::function<void(NestFileDialog&)> onTypeChange;
-  std::function<void(NestFileDialog&)> onSelectionChange;
-  std::function<void(NestFileDialog&)> onClose;
-};
-// True on OK.
-bool RunNestFileDialog(NestFileDialog& dialog);
-
-// The comment windows beside the file dialogs (TOpenMem and TSaveMemo).
-void ShowOpenComment(bool visible);
-// The selected file's comment (".PLT" files only); an edited one is written back first.
-void OpenCommentSelect(const std::string& path);
-// Writes a pending edit back and closes the window.
-void CloseOpenComment();
-void ShowSaveComment(const std::string& memoText);
-// The memo's text (CR LF line breaks); the window closes.
-std::string CloseSaveComment();
-
-// The message box is placed afresh at the mouse by its next show.
-void ResetMessagePlacement();

@@ -10,6 +10,7 @@
 #include "core/Polygons.h"
 #include "core/PrefData.h"
 #include "core/PrefNesting.h"
+#include "core/UnitsDia.h"
 #include "core/maths.h"
 #include "nesting/Compact.h"
 #include "nesting/FabricStart.h"
@@ -21,7 +22,6 @@
 #include "panels/NestList.h"
 #include "panels/PanelDialogs.h"
 #include "platform/ui/Ui.h"
-#include "sail/UnitsDia.h"
 
 Panel2D* PanelClipboard = nullptr;
 

@@ -11,11 +11,11 @@
 #include "core/MessagesForms.h"
 #include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
+#include "core/UnitsDia.h"
 #include "nesting/ScaleDialog.h"
 #include "panels/NestList.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Text.h"
-#include "sail/UnitsDia.h"
 
 using platform::mrCancel;
 using platform::mrNone;

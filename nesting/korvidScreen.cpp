@@ -24,8 +24,27 @@
 #include "panels/NestDraw.h"
 #include "panels/RWPanel.h"
 #include "platform/clock/Clock.h"
+#include "plotting/NestWindowLink.h"
 
 KorvidWindow Korvid;
+
+namespace {
+
+// Plotting reaches the window through its link from the moment the window is part of the
+// program, before any plot can start.
+[[maybe_unused]] const bool PlotNestWindowSet = [] {
+  PlotNestWindow.refresh = RefreshNestWindow;
+  PlotNestWindow.canvasChanged = [] {
+    if (GetKorvidHost()) GetKorvidHost()->CanvasChanged();
+  };
+  PlotNestWindow.setPlotRunning = [](bool running) { Korvid.plotRunning = running ? 1 : 0; };
+  PlotNestWindow.applyFabricWidth = ApplyNewFabricWidth;
+  PlotNestWindow.compact = korvid::compactClick;
+  PlotNestWindow.efficiencyText = NestEfficiencyText;
+  return true;
+}();
+
+} // namespace
 platform::Canvas KorvidCanvas;
 bool KorvidIsMainWindow = false;
 std::vector<std::string> KorvidCommandLine;

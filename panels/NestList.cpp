@@ -15,6 +15,13 @@
 #include "panels/RWPanel.h"
 
 bool NestChanged = false;
+bool NestBackupPending = false;
+
+Panel2D* ExchangeNestList(Panel2D* list) {
+  Panel2D* previous = NestList;
+  NestList = list;
+  return previous;
+}
 uint32_t NestBackgroundColour = 0x808000; // teal, the nesting window's own colour
 uint32_t NestDefaultPanelColour = 0x008000;
 
@@ -573,6 +580,15 @@ void ApplyFabricWidth(double yMax, double yMin) {
   }
   for (Panel2D* p = NestList; p; p = p->next)
     p->fabricWidth = w;
+}
+
+void FindExtremePanel(Panel2D* list, bool leftmost, Panel2D*& panel) {
+  panel = nullptr;
+  for (Panel2D* p = list; p; p = p->next) {
+    if (p->compactOrder != 0) continue;
+    if (!panel || (leftmost ? p->box.xMin < panel->box.xMin : p->box.xMax > panel->box.xMax))
+      panel = p;
+  }
 }
 
 void GetNestLengthExtents(double& xMin, double& xMax) {

@@ -11,11 +11,17 @@
 
 // Set together with the nest's modified flag (NestDocStatus); InitNestList clears it.
 extern bool NestChanged;
+// The nest changed since the backup written before the last plot.
+extern bool NestBackupPending;
 // The nesting window's background; the colour cycle steps over it.
 extern uint32_t NestBackgroundColour;
 // Drawn for panels whose colour is 0.
 extern uint32_t NestDefaultPanelColour;
 
+// Puts `list` in the nest's place and returns the panels that were there, which the caller
+// then owns: how a whole nest changes hands (a read that may fail, a run that takes the nest
+// and gives one back).
+Panel2D* ExchangeNestList(Panel2D* list);
 // Sets the modified flag of NestDocStatus and the changed flag.
 void SetNestModified();
 
@@ -71,6 +77,9 @@ void MovePanelsToFabricEdges();
 void ApplyFabricWidth(double yMax, double yMin);
 
 void GetNestLengthExtents(double& xMin, double& xMax);
+// The panel of `list` not yet placed by the compaction with the smallest compaction-box x
+// min (leftmost) or the greatest x max; nil when there is none.
+void FindExtremePanel(Panel2D* list, bool leftmost, Panel2D*& panel);
 void GetNestWidthExtents(double& yMin, double& yMax, double& height);
 
 // Where a dragged panel started: its boxes, copies of its sheet lists and of its polygon.

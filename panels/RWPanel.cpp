@@ -565,14 +565,15 @@ template <class F> void ReadCurves(F& f, Curve*& head) {
   }
 }
 
-template <class F> void PanelRecord(F& f, int version, int subVersion, Panel2D*& last) {
+template <class F>
+void PanelRecord(F& f, int version, int subVersion, Panel2D*& list, Panel2D*& last) {
   Panel2D* p = NewPanel2D();
   if (!p) OutOfRam();
   // Linked at once, so that whatever the rest of the record holds is freed with the nest.
   if (last)
     last->next = p;
   else
-    NestList = p;
+    list = p;
   last = p;
 
   PanelFields(f, p);
@@ -670,7 +671,7 @@ bool ReadIndexedPanels(int subVersion, Panel2D*& last) {
       break;
     }
     f.SeekTo(q);
-    PanelRecord(f, PanelFileVersion, subVersion, last);
+    PanelRecord(f, PanelFileVersion, subVersion, NestList, last);
     if (FileError != 0) {
       damaged = f.Overran();
       break;
@@ -844,13 +845,12 @@ void ReadWriteNicks(Curve* first, bool reading) {
 void ReadPanelRecord(int version, int subVersion, Panel2D*& last) {
   FileReading = true;
   FileFields f;
-  PanelRecord(f, version, subVersion, last);
+  PanelRecord(f, version, subVersion, NestList, last);
 }
 
 bool ReadNestingFile(bool batch) {
   FileReading = true;
-  Panel2D* previous = NestList;
-  NestList = nullptr;
+  Panel2D* previous = ExchangeNestList(nullptr);
   const std::string previousComment = NestComment;
   const DocStatus previousStatus = NestDocStatus;
 
@@ -861,8 +861,8 @@ bool ReadNestingFile(bool batch) {
   }
   auto restore = [&] {
     ClosePanelFileProgress();
-    KillPanelList(NestList);
-    NestList = previous;
+    Panel2D* read = ExchangeNestList(previous);
+    KillPanelList(read);
     NestComment = previousComment;
     NestDocStatus = previousStatus;
   };
@@ -882,26 +882,30 @@ bool ReadNestingFile(bool batch) {
 }
 
 void WriteNestingFile() {
+  WriteNestingFile(NestList, NestComment);
+}
+
+void WriteNestingFile(Panel2D* list, const std::string& nestComment) {
   FileReading = false;
   ImageFields f;
   uint8_t version = PanelFileVersion;
   uint8_t subVersion = PanelFileSubVersion;
   uint16_t reserved = 0;
   uint8_t comment[256] = {};
-  size_t length = std::min<size_t>(NestComment.size(), MaxShortString);
+  size_t length = std::min<size_t>(nestComment.size(), MaxShortString);
   comment[0] = static_cast<uint8_t>(length);
-  std::memcpy(comment + 1, NestComment.data(), length);
+  std::memcpy(comment + 1, nestComment.data(), length);
   f.Byte(version);
   f.Byte(subVersion);
   f.Word(reserved);
   f.Block(comment, sizeof comment);
 
   int count = 0;
-  for (Panel2D* p = NestList; p; p = p->next)
+  for (Panel2D* p = list; p; p = p->next)
     ++count;
   ShowPanelFileProgress("writing", "panel", count);
   int written = 0;
-  for (Panel2D* p = NestList; p; p = p->next) {
+  for (Panel2D* p = list; p; p = p->next) {
     SetPanelFileProgress(written);
     uint16_t marker = 1;
     f.Word(marker);
@@ -915,7 +919,7 @@ void WriteNestingFile() {
   uint16_t end = 0;
   f.Word(end);
   int32_t indexPos = f.Position();
-  for (Panel2D* p = NestList; p; p = p->next) {
+  for (Panel2D* p = list; p; p = p->next) {
     if (p->panelKind == TextPanel)
       f.Word(p->textWord1);
     else
@@ -947,15 +951,14 @@ bool StoreSelectedPanels() {
   if (!head) return false;
   tail->next = nullptr;
 
-  Panel2D* whole = NestList;
+  // The selection is linked up on its own while it is written, and the nest's links are put
+  // back afterwards.
   auto relink = [&] {
-    NestList = whole;
     for (const Link& l : links)
       l.panel->next = l.next;
   };
-  NestList = head;
   try {
-    WriteNestingFile();
+    WriteNestingFile(head, NestComment);
   } catch (...) {
     // A value that cannot be stored ended the write: nothing is saved, nothing deleted.
     ClosePanelFileProgress();

@@ -44,6 +44,8 @@ int32_t PanelIndexOfColour(int32_t colour);
 bool ReadNestingFile(bool batch);
 // Writes NestList to the created file; the caller closes it and tests FileError.
 void WriteNestingFile();
+// The same for any list of panels, with `comment` as the nest comment of the header.
+void WriteNestingFile(Panel2D* list, const std::string& comment);
 // Writes the selected panels to the created file, closes it, and only when the whole file
 // was written and closed deletes them from the nest. False when nothing was stored.
 bool StoreSelectedPanels();

@@ -17,11 +17,12 @@
 #include "machine/link/LegacyUart.h"
 #include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
+#include "panels/NestFileDialog.h"
 #include "panels/RWPanel.h"
+#include "panels/StrokeFont.h"
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotStart.h"
 #include "plotting/PlotterInfo.h"
-#include "plotting/StrokeFont.h"
 
 namespace {
 
@@ -468,5 +469,4 @@ void ExportAamaDxf() {
 
 void InstallNestExports() {
   ExportNtvHook = ExportNtv;
-  SetKorvidMenuHandler("PlotOther", PlotOtherClick);
 }

@@ -86,12 +86,6 @@ std::vector<Point2D> SheetPointsOfCurve(const Panel2D* panel, Curve* curve) {
   return pts;
 }
 
-std::vector<Point2D> StoredPointsOfCurve(const Curve* curve) {
-  const PointArrayHeader* a = CurvePoints(curve);
-  if (!a) return {};
-  return std::vector<Point2D>(a->points, a->points + a->count);
-}
-
 Curve* NewPlotLineCurve(const std::vector<Point2D>& points, const Curve* like) {
   Curve* c = newCurvePtr(LineCurveType, 0, like ? like->penStyle : 0, like ? like->isOutline : 0,
                          static_cast<int32_t>(points.size()) + 2, 0, like ? like->outerSeam() : 0,

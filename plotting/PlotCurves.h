@@ -23,9 +23,6 @@ using PlotRun = std::vector<RunEntry>;
 // The curve's sheet points (panel points taken to the sheet), for line, spline and
 // basis-fit curves.
 std::vector<Point2D> SheetPointsOfCurve(const Panel2D* panel, Curve* curve);
-// The points of a curve of an envelope or seam-line list, which hold sheet points as they
-// stand.
-std::vector<Point2D> StoredPointsOfCurve(const Curve* curve);
 // A line curve (type 2) holding these global points.
 Curve* NewPlotLineCurve(const std::vector<Point2D>& points, const Curve* like);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,12 @@
 #include "core/PrefPlot.h"
 #include "machine/link/LegacyUart.h"
 #include "machine/setup/Hardware.h"
+#include "panels/StrokeFont.h"
 #include "plotting/ArcClip.h"
+#include "plotting/DxfCutter.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotList.h"
+#include "plotting/PlotterInfo.h"
 
 PlotFrameState PlotFrameWindow;
 Point2D PlotLastPoint{0, -100};
@@ -229,6 +233,36 @@ void PlotTo(const Point2D& p, uint8_t draw) {
   }
   PlotLastPoint = p;
 }
+
+namespace {
+
+// The stroke texts' lines: the "AAMA" DXF output writes each as a line of the DRAW layer in
+// inches; every other machine plots them with the pen.
+void StrokeToPlot(const Point2D& from, const Point2D& to, bool draw) {
+  if (CurrentMachine() == MachineKind::DxfCutter && AamaOutput.get()) {
+    if (!draw) return;
+    auto in = [](double v, double scale) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.3f", v * scale / 25.4);
+      return std::string(buf);
+    };
+    const double sx = OutputXScale.get(), sy = OutputYScale.get();
+    WriteDxfGroup(0, "LINE");
+    WriteDxfGroup(8, "DRAW");
+    WriteDxfGroup(62, "5");
+    WriteDxfGroup(10, in(from.x, sx));
+    WriteDxfGroup(20, in(from.y, sy));
+    WriteDxfGroup(11, in(to.x, sx));
+    WriteDxfGroup(21, in(to.y, sy));
+    return;
+  }
+  PlotTo(to, draw ? 1 : 0);
+}
+
+// Set with the pen's own routine, so that no plot can run before the texts reach it.
+[[maybe_unused]] const bool StrokeOutputSet = (StrokeToOutput = StrokeToPlot, true);
+
+} // namespace
 
 void PlotCircleItem(const Point2D& centre, double radius) {
   ArcRecord arc{centre, 1, {radius, 0}};

@@ -13,17 +13,17 @@
 #include "core/Panel2D.h"
 #include "core/PrefPlot.h"
 #include "machine/link/ComThread.h"
-#include "machine/setup/Hardware.h"
 #include "machine/link/LegacyUart.h"
+#include "machine/setup/Hardware.h"
 #include "nesting/Compact.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "panels/OverLap.h"
+#include "panels/StrokeFont.h"
 #include "plotting/Korvid.h"
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotList.h"
-#include "plotting/StrokeFont.h"
 
 PlotJob ThePlotJob;
 uint8_t PlotRunningByte = 0;

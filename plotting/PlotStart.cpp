@@ -25,17 +25,19 @@
 #include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
 #include "panels/NestDraw.h"
+#include "panels/NestList.h"
 #include "panels/OverLap.h"
 #include "panels/RWPanel.h"
+#include "panels/StrokeFont.h"
 #include "platform/ui/Canvas.h"
 #include "plotting/Korvid.h"
 #include "plotting/NestExport.h"
+#include "plotting/NestWindowLink.h"
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotJob.h"
 #include "plotting/PlotList.h"
 #include "plotting/PlotterInfo.h"
-#include "plotting/StrokeFont.h"
 #include "plotting/TestPlots.h"
 
 PlotWindowRunner RunPlotWindowHook = nullptr;
@@ -63,7 +65,6 @@ std::string PlotBackupPath() {
 void WritePlotBackup(bool withTime) {
   if (!BackupPlot.get() || ScreenPlotOnly.get() || !NestBackupPending) return;
   if (!RewriteFileChecked(PlotBackupPath(), false)) return;
-  std::string kept = NestComment;
   std::string comment = "Backup of last plotted file";
   if (withTime) {
     std::time_t now = std::time(nullptr);
@@ -72,10 +73,8 @@ void WritePlotBackup(bool withTime) {
     comment += " : ";
     comment += buf;
   }
-  NestComment = comment;
-  WriteNestingFile();
+  WriteNestingFile(NestList, comment);
   CloseBinFile();
-  NestComment = kept;
   NestBackupPending = false;
 }
 
@@ -157,20 +156,20 @@ void StartPlotJob(int32_t jobCode) {
     ScreenPlotOnly.set(1);
     SetCurrentMachine(MachineKind::CutterMkII);
     if (prepare(MachineNumber(MachineKind::CutterMkII), 1)) {
-      if (jobCode != 5) RefreshNestWindow();
-      Korvid.plotRunning = 1;
+      if (jobCode != 5) RefreshPlotNestWindow();
+      SetNestPlotRunning(true);
       RunPlotWindow();
-      Korvid.plotRunning = 0;
+      SetNestPlotRunning(false);
     }
     SetCurrentMachine(MachineKind::NoPlotter);
     return;
   }
   if (OwnMachine()) {
     if (prepare(MachineNumber(type), 0)) {
-      if (jobCode != 5) RefreshNestWindow();
-      Korvid.plotRunning = 1;
+      if (jobCode != 5) RefreshPlotNestWindow();
+      SetNestPlotRunning(true);
       RunPlotWindow();
-      Korvid.plotRunning = 0;
+      SetNestPlotRunning(false);
     }
     return;
   }
@@ -180,9 +179,9 @@ void StartPlotJob(int32_t jobCode) {
   }
   uint8_t individually = PlotIndividually.get();
   PlotIndividually.set(0);
-  Korvid.plotRunning = 1;
+  SetNestPlotRunning(true);
   PlotToOtherMachine(jobCode, MachineNumber(type), false, true);
-  Korvid.plotRunning = 0;
+  SetNestPlotRunning(false);
   PlotIndividually.set(individually);
 }
 
@@ -271,7 +270,7 @@ bool CheckNestOverlaps() {
     clear = false;
   }
   if (!report.empty()) {
-    RefreshNestWindow();
+    RefreshPlotNestWindow();
     ShowMsg("Overlappig Panels : \r" + report);
   }
   for (auto& [p, s] : kept)
@@ -291,26 +290,7 @@ void PlotItemClick() {
     OutputXScale.set(ox);
     OutputYScale.set(oy);
   }
-  RefreshNestWindow();
-}
-
-void Moveto1Click() {
-  if (!OwnMachine()) {
-    PlotMessage("Sorry only available on Quintar machines");
-    return;
-  }
-  // The corner chosen applies to this one run; the settings keep their own target.
-  const double along = ParkX.get(), across = ParkY.get();
-  const IntRect& view = Korvid.drawingArea;
-  const platform::ScreenRect over{
-      view.Left + Korvid.clientOrigin.x, view.Top + Korvid.clientOrigin.y,
-      view.Right + Korvid.clientOrigin.x, view.Bottom + Korvid.clientOrigin.y};
-  if (RunMoveToWindow(over)) {
-    RefreshNestWindow();
-    StartPlotJob(5);
-  }
-  ParkX.set(along);
-  ParkY.set(across);
+  RefreshPlotNestWindow();
 }
 
 void PlotOtherClick() {
@@ -364,8 +344,8 @@ void PrintNestScreen(platform::Canvas& canvas, int W, int H) {
   NestView.canvas = &canvas;
   canvas.TextOut(1, 1, name);
   canvas.TextOut(frame.Left, frame.Bottom,
-                 "fabric width = " + RealToStr(0, FabricWidth.get()) +
-                     "      efficiency = " + NestEfficiencyText());
+                 "fabric width = " + RealToStr(0, FabricWidth.get()) + "      efficiency = " +
+                     (PlotNestWindow.efficiencyText ? PlotNestWindow.efficiencyText() : ""));
   canvas.MoveTo(frame.Left, frame.Top);
   canvas.LineTo(frame.Right, frame.Top);
   canvas.LineTo(frame.Right, frame.Bottom);
@@ -407,7 +387,7 @@ void DrawQueuedPlotEcho() {
     canvas.LineTo(b.x, b.y);
   }
   canvas.SetPenColor(colour);
-  if (GetKorvidHost()) GetKorvidHost()->CanvasChanged();
+  PlotNestCanvasChanged();
 }
 
 void InstallPlotCommands() {
@@ -416,9 +396,4 @@ void InstallPlotCommands() {
                       const Point2D& direction) {
     PlotText(view, text, centre, 1, height, direction);
   };
-  SetKorvidMenuHandler("PlotItem", PlotItemClick);
-  SetKorvidMenuHandler("Moveto1", Moveto1Click);
-  SetKorvidMenuHandler("PlotOtherDXF1", PlotOtherDXF1Click);
-  SetKorvidMenuHandler("PlotOtherVerarov", PlotOtherVerarovClick);
-  SetKorvidMenuHandler("Screen2", Screen2Click);
 }

@@ -35,12 +35,12 @@ void WritePlotBackup(bool withTime);
 std::string PlotBackupPath();
 
 void PlotItemClick();
-void Moveto1Click();
 void PlotOtherClick();
 void PlotOtherDXF1Click();
 void PlotOtherVerarovClick();
 void Screen2Click();
-// Gives the nesting window's plot and print items their routines.
+// The plot window form and the stroke texts of the nest view; the nesting window wires its
+// plot items to these routines (nesting/PlotMenu.h).
 void InstallPlotCommands();
 // Draws the segments the plot thread queued on the nest view (main thread).
 void DrawQueuedPlotEcho();

@@ -12,6 +12,7 @@
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Ui.h"
+#include "plotting/NestWindowLink.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotList.h"
 
@@ -106,7 +107,7 @@ void HighlightRun(int32_t id, bool current) {
     }
   }
   canvas.SetPenColor(kept);
-  if (GetKorvidHost()) GetKorvidHost()->CanvasChanged();
+  PlotNestCanvasChanged();
 }
 
 fabric::WordField KnifeSpeedField() {

@@ -15,8 +15,10 @@
 #include "nesting/PanelCommands.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
+#include "panels/NestFileDialog.h"
 #include "panels/NestList.h"
 #include "platform/ui/Ui.h"
+#include "plotting/NestWindowLink.h"
 #include "plotting/PlotPrefs.h"
 
 void GetSpeedLimits(uint16_t& minimum, uint16_t& maximum) {
@@ -118,16 +120,12 @@ std::string AskFabricFileToSave() {
 
 void WindowPrefClick() {
   if (!RunWinPrefDialog()) return;
-  RefreshNestWindow();
+  RefreshPlotNestWindow();
   ReadWritePrefsFile(false);
 }
 
 void PlotPref1Click() {
   if (RunPlotPrefDialog()) ReadWritePrefsFile(false);
-}
-
-void Speed1Click() {
-  if (KorvidShowing()) RunNestPlotOptions();
 }
 
 void RunNestPlotOptions() {
@@ -143,7 +141,10 @@ void RunNestPlotOptions() {
     std::string shown = LengthToText(FabricWidth.get(), 0);
     if (MessageBoxAt("Use new fabric width: " + shown + "?", false, true, 7, mouse.y, mouse.x) ==
         platform::mrYes) {
-      ApplyNewFabricWidth(yMax, yMin, width);
+      if (PlotNestWindow.applyFabricWidth)
+        PlotNestWindow.applyFabricWidth(yMax, yMin, width);
+      else
+        ApplyFabricWidth(yMax, yMin);
     } else {
       FabricWidth.set(width);
       ReadWriteFabricFile(false);
@@ -155,12 +156,6 @@ void RunNestPlotOptions() {
     platform::ScreenPoint mouse = platform::MousePos();
     if (MessageBoxAt("\"Gap between Panels\" has changed, do you want to recompact?", false, true,
                      7, mouse.y, mouse.x) == platform::mrYes)
-      korvid::compactClick();
+      if (PlotNestWindow.compact) PlotNestWindow.compact();
   }
-}
-
-void InstallPreferenceCommands() {
-  SetKorvidMenuHandler("Speed1", Speed1Click);
-  SetKorvidMenuHandler("WindowPref", WindowPrefClick);
-  SetKorvidMenuHandler("PlotPref1", PlotPref1Click);
 }

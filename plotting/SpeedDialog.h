@@ -41,12 +41,10 @@ std::string AskFabricFileToSave();
 // The nesting window's display preferences ("Preferences"): "Draw Internal Curves" and
 // "Rename after Duplicate"; true on OK, with both stored.
 bool RunWinPrefDialog();
-// The nesting window's "Fabric" > "Plot Options", " Nest " > "Preferences" and " Plot " >
-// "Preferences".
-void Speed1Click();
-// What "Plot Options" does while the window shows: the dialog, then the new fabric width
-// (asked), the envelopes of a changed gap and the question whether to compact again.
+// What the nesting window's "Fabric" > "Plot Options" does while the window shows: the
+// dialog, then the new fabric width (asked), the envelopes of a changed gap and the question
+// whether to compact again.
 void RunNestPlotOptions();
+// The window's " Nest " > "Preferences" and " Plot " > "Preferences".
 void WindowPrefClick();
 void PlotPref1Click();
-void InstallPreferenceCommands();

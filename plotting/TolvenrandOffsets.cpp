@@ -10,9 +10,11 @@
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/Panel2D.h"
+#include "core/PrefData.h"
 #include "core/PrefFiles.h"
 #include "core/PrefPlot.h"
 #include "nesting/Compact.h"
+#include "panels/NestList.h"
 #include "panels/OverLap.h"
 #include "panels/RWPanel.h"
 

@@ -104,5 +104,4 @@ void RunOffsetsReportForm(const std::vector<std::string>& lines) {
 
 void InstallOffsetsReport() {
   RunOffsetsReportHook = RunOffsetsReportForm;
-  SetKorvidMenuHandler("Offsets1", Offsets1Click);
 }

@@ -9,7 +9,7 @@
 #include "core/PrefDisplay.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
-#include "plotting/StrokeFont.h"
+#include "panels/StrokeFont.h"
 #include "shape_editor/FitCursor.h"
 
 ShapeEditorState ShapeEditor;

@@ -12,7 +12,7 @@
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
-#include "plotting/StrokeFont.h"
+#include "panels/StrokeFont.h"
 #include "shape_editor/FitAdd.h"
 #include "shape_editor/FitCommands.h"
 #include "shape_editor/FitCursor.h"

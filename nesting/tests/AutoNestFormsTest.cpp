@@ -24,6 +24,7 @@
 #include "nesting/AutoNestForms.h"
 #include "nesting/AutoNestStart.h"
 #include "nesting/NestDocuments.h"
+#include "nesting/autonest/AutoNestSettings.h"
 #include "nesting/korvidScreen.h"
 #include "nesting/tests/NestOracle.h"
 #include "panels/Envelopes.h"

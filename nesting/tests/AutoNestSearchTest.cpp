@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-#include "nesting/AutoNestPair.h"
+#include "nesting/autonest/AutoNestPair.h"
 #include "nesting/tests/AutoNestFixture.h"
 
 namespace {

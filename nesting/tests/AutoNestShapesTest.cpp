@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "nesting/AutoNestFreeSpace.h"
-#include "nesting/AutoNestScore.h"
+#include "nesting/autonest/AutoNestFreeSpace.h"
+#include "nesting/autonest/AutoNestScore.h"
 #include "nesting/tests/AutoNestFixture.h"
 
 namespace {

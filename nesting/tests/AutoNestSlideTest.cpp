@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nesting/AutoNestCavity.h"
-#include "nesting/AutoNestFreeSpace.h"
-#include "nesting/AutoNestPair.h"
-#include "nesting/AutoNestScore.h"
-#include "nesting/AutoNestSlide.h"
+#include "nesting/autonest/AutoNestCavity.h"
+#include "nesting/autonest/AutoNestFreeSpace.h"
+#include "nesting/autonest/AutoNestPair.h"
+#include "nesting/autonest/AutoNestScore.h"
+#include "nesting/autonest/AutoNestSlide.h"
 #include "nesting/tests/AutoNestFixture.h"
 
 namespace {

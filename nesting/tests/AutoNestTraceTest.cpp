@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/Messages.h"
-#include "nesting/AutoNestTrace.h"
+#include "nesting/autonest/AutoNestTrace.h"
 #include "nesting/tests/AutoNestFixture.h"
 
 namespace fs = std::filesystem;

@@ -12,6 +12,7 @@
 #include "core/PrefRecord.h"
 #include "machine/link/LegacyUart.h"
 #include "machine/setup/CalibrateDialogsForm.h"
+#include "nesting/PlotMenu.h"
 #include "nesting/korvidScreen.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/Korvid.h"

@@ -610,8 +610,7 @@ void BuildNTVPanel(bool useOrigin) {
   Panel2D* panel = NewPanel2D();
   if (!panel) OutOfRam();
   if (useOrigin) panel->origin = P.origin;
-  panel->next = NestList;
-  NestList = panel;
+  PrependPanel(NestList, panel);
   panel->firstCurve = P.head;
   P.head = P.last = nullptr;
   if (P.hasName) panel->name = new std::string(P.name);

@@ -220,14 +220,7 @@ void TextToPanelName(Panel2D* panel) {
 
 Panel2D* NewImportPanel(bool nameFromFile, const std::string& fileName) {
   Panel2D* panel = MakeImportPanel(nameFromFile, fileName);
-  if (!NestList) {
-    NestList = panel;
-  } else {
-    Panel2D* last = NestList;
-    while (last->next)
-      last = last->next;
-    last->next = panel;
-  }
+  AppendPanels(NestList, panel);
   return panel;
 }
 
@@ -317,9 +310,11 @@ struct Separation {
   std::vector<ShapeWalk> walks;
   std::vector<FlatEnvelope> flat;
   std::vector<size_t> shapeOf;
-  // The new panels in order, the last curve of each, and the end of NestList.
+  // The new panels in order, the last curve of each, and the list they form, which goes
+  // after the nest's panels when the separation ends.
   std::vector<Panel2D*> panels;
   std::vector<Curve*> tails;
+  Panel2D* made = nullptr;
   Panel2D* tail = nullptr;
 
   Separation() = default;
@@ -335,7 +330,7 @@ struct Separation {
     if (tail)
       tail->next = panel;
     else
-      NestList = panel;
+      made = panel;
     tail = panel;
   }
 };
@@ -502,7 +497,7 @@ void MakeShapePanels(Separation& s, bool& selfOverlapFound) {
 // is made, so that the envelopes of all the panels never stand as curves at once. Each
 // panel's envelope is its own, so they are made on all threads.
 void ClipEnvelopesAndInternalLines(Separation& s) {
-  for (Panel2D* p = NestList; p; p = p->next)
+  for (Panel2D* p = s.made; p; p = p->next)
     s.panels.push_back(p);
   // The panels' envelopes take the places of their shapes' walks, in panel order: the
   // shapes still standing are in the order they were walked in, so each walk moves to the
@@ -591,20 +586,6 @@ void FinishPanels(const std::vector<Panel2D*>& panels, bool combineLines, double
   said.Show();
 }
 
-// The panels that were there before come first again.
-void PutKeptPanelsFirst(Panel2D* kept) {
-  Panel2D* added = NestList;
-  NestList = kept;
-  if (!NestList) {
-    NestList = added;
-  } else {
-    Panel2D* last = NestList;
-    while (last->next)
-      last = last->next;
-    last->next = added;
-  }
-}
-
 } // namespace
 } // namespace separation
 
@@ -624,9 +605,6 @@ SeparateResult SeparateCurves(Curve*& curves, const SeparateSettings& settings,
                               std::vector<Curve*>* order) {
   SeparateResult result;
   if (!curves) return result;
-  Panel2D* kept = NestList;
-  NestList = nullptr;
-
   Separation s;
   s.clipSeam = settings.clipSeam;
   s.nameFromFile = settings.nameFromFile;
@@ -651,13 +629,13 @@ SeparateResult SeparateCurves(Curve*& curves, const SeparateSettings& settings,
     MakeBluePanel(s, result.bluePanelMade);
     FinishPanels(s.panels, settings.combineLines, settings.smoothAngle);
   } catch (const std::bad_alloc&) {
-    // Out of memory: the panels made so far follow the kept ones, for the import to give
-    // back; the curves not yet taken go with them.
-    PutKeptPanelsFirst(kept);
+    // Out of memory: the panels made so far follow the nest's, for the import to give back;
+    // the curves not yet taken go with them.
+    AppendPanels(NestList, s.made);
     KillCurveList(curves);
     throw;
   }
-  PutKeptPanelsFirst(kept);
+  AppendPanels(NestList, s.made);
   return result;
 }
 

@@ -327,6 +327,27 @@ TEST_F(RWPanelTest, CommentBlockLiesWhereTheCommentWindowsLookForIt) {
   EXPECT_EQ("look here", text);
 }
 
+// A list that is not the nest is written with the comment given, byte for byte as the nest
+// would be, and the nest and its comment stay as they were.
+TEST_F(RWPanelTest, AnyListIsWrittenWithTheCommentGivenAndTheNestIsLeftAlone) {
+  HandNest hand = MakeHandNest();
+  ASSERT_TRUE(Open(hand.bytes));
+  const Bytes whole = WriteNest("WHOLE.PLT");
+  const std::string comment = NestComment;
+  Panel2D* other = NestList;
+  NestList = NewPanel2D();
+  NestComment = "shown";
+  std::string path = dir.File("OTHER.PLT");
+  ASSERT_TRUE(RewriteFileChecked(path, false));
+  WriteNestingFile(other, comment);
+  CloseBinFile();
+  EXPECT_EQ(0, FileError);
+  EXPECT_EQ(whole, plt::ReadBytes(path));
+  EXPECT_EQ(1, CountPanels());
+  EXPECT_EQ("shown", NestComment);
+  KillPanelList(other);
+}
+
 TEST_F(RWPanelTest, ReservedWordInTheHeaderIsFollowedByOneMoreWord) {
   Writer w;
   w.u8(3).u8(2).u16(9).u16(0x1234).str256("moved");

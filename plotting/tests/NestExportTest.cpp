@@ -11,9 +11,8 @@
 #include "core/PrefFiles.h"
 #include "core/PrefMachine.h"
 #include "core/Spline.h"
-#include "nesting/NestDocumentsForm.h"
-#include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
+#include "panels/NestFileDialogForm.h"
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "plotting/PlotJob.h"
@@ -297,7 +296,7 @@ TEST_F(NestExportTest, PlotOtherNtvAsksForTheFile) {
         d.Choose({(dir / "OUT.ntv").string()});
       },
       "TNestFileDialog");
-  KorvidMenuClick("PlotOther");
+  PlotOtherClick();
   EXPECT_EQ(uitest::PendingAnswers(), 0u);
   EXPECT_EQ(std::filesystem::path(proposed).filename(), "MAIN.ntv");
   EXPECT_EQ(ExportName(), (dir / "OUT").string());
@@ -308,7 +307,7 @@ TEST_F(NestExportTest, PlotOtherNtvAsksForTheFile) {
 
   std::filesystem::remove(dir / "OUT.NTV");
   uitest::AnswerCancel();
-  KorvidMenuClick("PlotOther");
+  PlotOtherClick();
   EXPECT_FALSE(std::filesystem::exists(dir / "OUT.NTV"));
 }
 

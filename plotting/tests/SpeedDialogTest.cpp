@@ -28,6 +28,7 @@
 #include "core/PrefRecord.h"
 #include "nesting/NestDocumentsForm.h"
 #include "panels/Envelopes.h"
+#include "panels/NestFileDialogForm.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/SpeedDialog.h"
 #include "testing/FormControls.h"

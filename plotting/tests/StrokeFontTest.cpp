@@ -9,9 +9,9 @@
 #include "core/Panel2D.h"
 #include "core/PrefFiles.h"
 #include "core/PrefMachine.h"
+#include "panels/StrokeFont.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotterInfo.h"
-#include "plotting/StrokeFont.h"
 #include "testing/PanelBuilders.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "nesting/NestDocumentsForm.h"
+#include "panels/NestFileDialogForm.h"
 
 #include <QLineEdit>
 #include <QShowEvent>

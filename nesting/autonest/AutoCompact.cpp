@@ -1,4 +1,4 @@
-#include "nesting/AutoCompact.h"
+#include "nesting/autonest/AutoCompact.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,11 @@
 #include "core/FabricData.h"
 #include "core/Messages.h"
 #include "core/Polygons.h"
+#include "core/PrefData.h"
 #include "core/PrefNesting.h"
-#include "nesting/AutoNestPair.h"
-#include "nesting/AutoNestTrace.h"
+#include "nesting/autonest/AutoNestPair.h"
+#include "nesting/autonest/AutoNestSettings.h"
+#include "nesting/autonest/AutoNestTrace.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"
 #include "platform/clock/Clock.h"

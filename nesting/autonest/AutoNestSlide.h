@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "nesting/AutoNestShapes.h"
+#include "nesting/autonest/AutoNestShapes.h"
 
 // One contact: a vertex of one record on an edge of the other.
 struct AutoContact {

@@ -3,8 +3,8 @@
 // straight slanted side, laid head to toe along those sides form a nearly rectangular strip
 // that nests far better than either alone. Each pair becomes one gene.
 #include "core/Panel2D.h"
-#include "nesting/AutoNestShapes.h"
-#include "nesting/AutoNestSlide.h"
+#include "nesting/autonest/AutoNestShapes.h"
+#include "nesting/autonest/AutoNestSlide.h"
 
 // Finds the pair edge of the panel's shape (its pairFrom, pairTo); false when it has none.
 bool FindPairEdge(EnvData* shape);

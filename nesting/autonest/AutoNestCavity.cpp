@@ -1,10 +1,10 @@
-#include "nesting/AutoNestCavity.h"
+#include "nesting/autonest/AutoNestCavity.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "nesting/AutoNestSlide.h"
-#include "nesting/AutoNestTrace.h"
+#include "nesting/autonest/AutoNestSlide.h"
+#include "nesting/autonest/AutoNestTrace.h"
 
 namespace {
 

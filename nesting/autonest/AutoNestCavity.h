@@ -3,9 +3,9 @@
 // into a corner of the free space that the slide did not visit, the variant is checked to
 // lie inside the free space, and it is walked round inside the pocket, every position
 // scored. The same search over all corners of a closed cavity fills closed cavities.
-#include "nesting/AutoNestScore.h"
-#include "nesting/AutoNestShapes.h"
-#include "nesting/AutoNestSlide.h"
+#include "nesting/autonest/AutoNestScore.h"
+#include "nesting/autonest/AutoNestShapes.h"
+#include "nesting/autonest/AutoNestSlide.h"
 
 // True when the variant lies inside the free space's first polygon and clear of every
 // other shape of the record (obstacles, or closed cavities that are not its first shape).

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "nesting/AutoNestShapes.h"
+#include "nesting/autonest/AutoNestShapes.h"
 #include "platform/ui/Ui.h"
 
 bool AutoTraceOn();

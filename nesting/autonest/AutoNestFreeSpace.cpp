@@ -1,7 +1,7 @@
-#include "nesting/AutoNestFreeSpace.h"
+#include "nesting/autonest/AutoNestFreeSpace.h"
 
 #include "core/Messages.h"
-#include "nesting/AutoNestTrace.h"
+#include "nesting/autonest/AutoNestTrace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "nesting/AutoNestEval.h"
+#include "nesting/autonest/AutoNestEval.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "core/Messages.h"
-#include "nesting/AutoNestCavity.h"
-#include "nesting/AutoNestFreeSpace.h"
-#include "nesting/AutoNestSlide.h"
-#include "nesting/AutoNestTrace.h"
+#include "nesting/autonest/AutoNestCavity.h"
+#include "nesting/autonest/AutoNestFreeSpace.h"
+#include "nesting/autonest/AutoNestSlide.h"
+#include "nesting/autonest/AutoNestTrace.h"
 
 std::vector<FrameLine> EvalFrameLines;
 

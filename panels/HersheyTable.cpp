@@ -1,6 +1,6 @@
-// Made by plotting/tools/make_hershey_table.py from the public-domain simplex Roman
+// Made by panels/tools/make_hershey_table.py from the public-domain simplex Roman
 // stroke font; do not edit.
-#include "plotting/StrokeFont.h"
+#include "panels/StrokeFont.h"
 
 const char* const HersheyGlyphs[HersheyGlyphCount] = {
     "MWRFRT RRYQZR[SZRY",

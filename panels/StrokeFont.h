@@ -37,3 +37,7 @@ void DrawCurveTextStrokes(ViewRec* view, const Panel2D* panel, Curve* curve,
 // The NTV output's label origin, set when a label is placed for machine type 18.
 extern Point2D NtvLabelOrigin;
 extern Point2D NtvLabelDirection;
+// Where the strokes of every other output go, a move (draw false) or a line from `from` to
+// `to`: the plotter's pen or the DXF output's lines. Plotting sets it (plotting/PlotFrame.cpp);
+// unset, only the screen and the NTV output receive strokes.
+extern void (*StrokeToOutput)(const Point2D& from, const Point2D& to, bool draw);

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes plotting/HersheyTable.cpp from the simplex Roman font of hershey-fonts-data.
+"""Writes panels/HersheyTable.cpp from the simplex Roman font of hershey-fonts-data.
 
 The font file holds one glyph per record: a 5-digit glyph number, a 3-digit count of
 coordinate pairs (the extent pair included) and the pairs, a record running on over
 further lines when it is long. Its first record is the blank; the next 94 are "!" to "~"
 and the last the small circle that code 127 plots. Run once when the table must be made
-again:  python3 plotting/tools/make_hershey_table.py
+again:  python3 panels/tools/make_hershey_table.py
 """
 import os
 import sys
@@ -41,9 +41,9 @@ def main():
         escaped = g.replace("\\", "\\\\").replace('"', '\\"')
         body.append('    "%s",' % escaped)
     with open(out, "w") as f:
-        f.write("// Made by plotting/tools/make_hershey_table.py from the public-domain simplex Roman\n")
+        f.write("// Made by panels/tools/make_hershey_table.py from the public-domain simplex Roman\n")
         f.write("// stroke font; do not edit.\n")
-        f.write('#include "plotting/StrokeFont.h"\n\n')
+        f.write('#include "panels/StrokeFont.h"\n\n')
         f.write("const char* const HersheyGlyphs[HersheyGlyphCount] = {\n")
         f.write("\n".join(body) + "\n};\n")
 

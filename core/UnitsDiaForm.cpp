@@ -5,9 +5,10 @@
 #include <QVBoxLayout>
 
 #include "core/Messages.h"
+#include "core/PrefData.h"
 #include "core/PrefDisplay.h"
+#include "core/UnitsDia.h"
 #include "platform/ui/Form.h"
-#include "sail/UnitsDia.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include "core/PrefData.h"
 #include "core/PrefDisplay.h"
+#include "core/UnitsDia.h"
 #include "platform/testing/ModalDriver.h"
-#include "sail/UnitsDia.h"
 
 namespace {
 

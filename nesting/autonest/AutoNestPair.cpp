@@ -1,11 +1,11 @@
-#include "nesting/AutoNestPair.h"
+#include "nesting/autonest/AutoNestPair.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "core/Messages.h"
-#include "nesting/AutoNestSlide.h"
+#include "nesting/autonest/AutoNestSlide.h"
 #include "panels/NestList.h"
 
 namespace {

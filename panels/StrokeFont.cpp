@@ -1,4 +1,4 @@
-#include "plotting/StrokeFont.h"
+#include "panels/StrokeFont.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,13 +15,10 @@
 #include "core/View.h"
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"
-#include "plotting/DxfCutter.h"
-#include "plotting/PlotCurves.h"
-#include "plotting/PlotFrame.h"
-#include "plotting/PlotterInfo.h"
 
 Point2D NtvLabelOrigin;
 Point2D NtvLabelDirection{1, 0};
+void (*StrokeToOutput)(const Point2D& from, const Point2D& to, bool draw) = nullptr;
 
 namespace {
 
@@ -92,7 +89,7 @@ struct Frame {
 };
 
 Point2D NtvPrev;
-Point2D DxfPrev;
+Point2D OutputPrev;
 
 void EmitStroke(ViewRec* view, uint8_t screen, const std::vector<Point2D>& pts) {
   const MachineKind type = CurrentMachine();
@@ -119,25 +116,9 @@ void EmitStroke(ViewRec* view, uint8_t screen, const std::vector<Point2D>& pts) 
         TxReadWriteString(line);
       }
       NtvPrev = p;
-    } else if (type == MachineKind::DxfCutter && AamaOutput.get()) {
-      if (draw) {
-        auto in = [](double v, double scale) {
-          char buf[40];
-          std::snprintf(buf, sizeof buf, "%.3f", v * scale / 25.4);
-          return std::string(buf);
-        };
-        const double sx = OutputXScale.get(), sy = OutputYScale.get();
-        WriteDxfGroup(0, "LINE");
-        WriteDxfGroup(8, "DRAW");
-        WriteDxfGroup(62, "5");
-        WriteDxfGroup(10, in(DxfPrev.x, sx));
-        WriteDxfGroup(20, in(DxfPrev.y, sy));
-        WriteDxfGroup(11, in(p.x, sx));
-        WriteDxfGroup(21, in(p.y, sy));
-      }
-      DxfPrev = p;
     } else {
-      PlotTo(p, draw ? 1 : 0);
+      if (StrokeToOutput) StrokeToOutput(OutputPrev, p, draw);
+      OutputPrev = p;
     }
   }
 }

@@ -1,5 +1,5 @@
-#include "nesting/AutoNestSlide.h"
-#include "nesting/AutoNestTrace.h"
+#include "nesting/autonest/AutoNestSlide.h"
+#include "nesting/autonest/AutoNestTrace.h"
 
 #include <algorithm>
 #include <cmath>

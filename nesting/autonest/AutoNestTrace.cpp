@@ -1,4 +1,4 @@
-#include "nesting/AutoNestTrace.h"
+#include "nesting/autonest/AutoNestTrace.h"
 
 #include <atomic>
 #include <cmath>

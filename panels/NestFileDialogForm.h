@@ -1,12 +1,12 @@
 #pragma once
-// The file dialogs of the nesting window: Qt's own dialog (not the desktop's), embedded in a
-// form so that every show goes through the modal hook.
+// The nest file dialogs (panels/NestFileDialog.h): Qt's own dialog (not the desktop's), embedded in
+// a form so that every show goes through the modal hook.
 #include <QFileDialog>
 
 #include <string>
 #include <vector>
 
-#include "nesting/NestDocuments.h"
+#include "panels/NestFileDialog.h"
 #include "platform/ui/Form.h"
 
 class TNestFileDialog : public platform::Form {

@@ -4,8 +4,8 @@
 // position, and each gene records where and how it went.
 #include <vector>
 
-#include "nesting/AutoNestScore.h"
-#include "nesting/AutoNestShapes.h"
+#include "nesting/autonest/AutoNestScore.h"
+#include "nesting/autonest/AutoNestShapes.h"
 
 // Frame lines of an evaluation in frame mode: x of a frame's end and its colour.
 struct FrameLine {

@@ -6,7 +6,7 @@
 // off become closed cavities.
 #include <vector>
 
-#include "nesting/AutoNestShapes.h"
+#include "nesting/autonest/AutoNestShapes.h"
 
 // A free-space polygon through absolute points (the last repeats the first).
 EnvData* NewFreeSpacePolygon(const std::vector<Point2D>& points, const std::vector<intptr_t>& ids);

@@ -4,8 +4,8 @@
 // lines that stick out of its shapes; a small pull to the left breaks the ties.
 #include <vector>
 
-#include "nesting/AutoNestShapes.h"
-#include "nesting/AutoNestSlide.h"
+#include "nesting/autonest/AutoNestShapes.h"
+#include "nesting/autonest/AutoNestSlide.h"
 
 constexpr int maxProximity = 500;
 

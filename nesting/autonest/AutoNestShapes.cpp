@@ -1,5 +1,5 @@
-#include "nesting/AutoNestShapes.h"
-#include "nesting/AutoNestTrace.h"
+#include "nesting/autonest/AutoNestShapes.h"
+#include "nesting/autonest/AutoNestTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,11 @@
 
 #include "core/FabricData.h"
 #include "core/Messages.h"
+#include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefNesting.h"
-#include "nesting/AutoNestScore.h"
+#include "nesting/autonest/AutoNestScore.h"
+#include "nesting/autonest/AutoNestSettings.h"
 #include "panels/Envelopes.h"
 
 AutoNestRunValues AutoRun;

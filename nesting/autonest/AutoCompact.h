@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/Panel2D.h"
-#include "nesting/AutoNestEval.h"
-#include "nesting/AutoNestShapes.h"
+#include "nesting/autonest/AutoNestEval.h"
+#include "nesting/autonest/AutoNestShapes.h"
 
 constexpr int maxGeneArrayCount = 10000;
 constexpr int AutoPopulation = 16;

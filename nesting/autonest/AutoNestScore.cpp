@@ -1,5 +1,5 @@
-#include "nesting/AutoNestScore.h"
-#include "nesting/AutoNestTrace.h"
+#include "nesting/autonest/AutoNestScore.h"
+#include "nesting/autonest/AutoNestTrace.h"
 
 #include <algorithm>
 #include <cmath>
