@@ -35,7 +35,6 @@
 #include "core/PrefNesting.h"
 #include "nesting/autonest/AutoCompact.h"
 #include "nesting/autonest/AutoNestFreeSpace.h"
-#include "nesting/autonest/AutoNestSettings.h"
 #include "nesting/autonest/AutoNestSlide.h"
 #include "nesting/tests/NestOracle.h"
 #include "panels/Envelopes.h"

@@ -26,7 +26,6 @@
 #include "nesting/AutoNestForms.h"
 #include "nesting/AutoNestStart.h"
 #include "nesting/autonest/AutoCompact.h"
-#include "nesting/autonest/AutoNestSettings.h"
 #include "nesting/autonest/AutoNestTrace.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/Canvas.h"

@@ -13,7 +13,6 @@
 #include "nesting/NestUndo.h"
 #include "nesting/PanelCommands.h"
 #include "nesting/autonest/AutoCompact.h"
-#include "nesting/autonest/AutoNestSettings.h"
 #include "nesting/korvidScreen.h"
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"

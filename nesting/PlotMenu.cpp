@@ -1,6 +1,7 @@
 #include "nesting/PlotMenu.h"
 
 #include "core/PrefData.h"
+#include "core/PrefPlot.h"
 #include "machine/setup/CalibrateDialogs.h"
 #include "machine/setup/Hardware.h"
 #include "nesting/korvidScreen.h"

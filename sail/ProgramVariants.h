@@ -43,17 +43,23 @@ struct EngineVariants {
 #undef LOFT_DRAWING
 #define LOFT_ENGINE LOFT_SKIP
 #define LOFT_DRAWING LOFT_MEMBER
-struct DrawingVariants {};
+struct DrawingVariants {
+#include "sail/ProgramVariantList.h"
+};
 #undef LOFT_DRAWING
 #undef LOFT_REPORTS
 #define LOFT_DRAWING LOFT_SKIP
 #define LOFT_REPORTS LOFT_MEMBER
-struct ReportVariants {};
+struct ReportVariants {
+#include "sail/ProgramVariantList.h"
+};
 #undef LOFT_REPORTS
 #undef LOFT_NEST
 #define LOFT_REPORTS LOFT_SKIP
 #define LOFT_NEST LOFT_MEMBER
-struct NestVariants {};
+struct NestVariants {
+#include "sail/ProgramVariantList.h"
+};
 #undef LOFT_ENGINE
 #undef LOFT_DRAWING
 #undef LOFT_REPORTS
@@ -110,6 +116,7 @@ template <auto Group, auto Member, class R, class... A> struct VariantCall<Group
 #define LOFT_DRAWING(name, signature, programs) LOFT_CALL(drawing, name, signature)
 #define LOFT_REPORTS(name, signature, programs) LOFT_CALL(reports, name, signature)
 #define LOFT_NEST(name, signature, programs) LOFT_CALL(nest, name, signature)
+#include "sail/ProgramVariantList.h"
 #undef LOFT_ENGINE
 #undef LOFT_DRAWING
 #undef LOFT_REPORTS

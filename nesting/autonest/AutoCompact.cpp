@@ -10,7 +10,6 @@
 #include "core/PrefData.h"
 #include "core/PrefNesting.h"
 #include "nesting/autonest/AutoNestPair.h"
-#include "nesting/autonest/AutoNestSettings.h"
 #include "nesting/autonest/AutoNestTrace.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"

@@ -13,7 +13,6 @@
 #include "core/PrefMachine.h"
 #include "core/PrefNesting.h"
 #include "nesting/autonest/AutoNestScore.h"
-#include "nesting/autonest/AutoNestSettings.h"
 #include "panels/Envelopes.h"
 
 AutoNestRunValues AutoRun;

@@ -16,7 +16,6 @@
 #include "core/PrefNesting.h"
 #include "core/PrefRecord.h"
 #include "nesting/autonest/AutoCompact.h"
-#include "nesting/autonest/AutoNestSettings.h"
 #include "nesting/tests/NestOracle.h"
 #include "panels/Envelopes.h"
 #include "panels/NestList.h"

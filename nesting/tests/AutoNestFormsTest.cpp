@@ -24,7 +24,6 @@
 #include "nesting/AutoNestForms.h"
 #include "nesting/AutoNestStart.h"
 #include "nesting/NestDocuments.h"
-#include "nesting/autonest/AutoNestSettings.h"
 #include "nesting/korvidScreen.h"
 #include "nesting/tests/NestOracle.h"
 #include "panels/Envelopes.h"

@@ -15,7 +15,6 @@
 #include "core/PrefData.h"
 #include "core/PrefPlot.h"
 #include "core/PrefRecord.h"
-#include "nesting/NestDocumentsForm.h"
 #include "panels/Envelopes.h"
 #include "panels/NestFileDialogForm.h"
 #include "panels/NestList.h"

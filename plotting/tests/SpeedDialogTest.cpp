@@ -26,7 +26,6 @@
 #include "core/PrefNesting.h"
 #include "core/PrefPlot.h"
 #include "core/PrefRecord.h"
-#include "nesting/NestDocumentsForm.h"
 #include "panels/Envelopes.h"
 #include "panels/NestFileDialogForm.h"
 #include "platform/testing/ModalDriver.h"

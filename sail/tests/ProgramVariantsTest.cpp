@@ -65,6 +65,7 @@ TEST(ProgramVariants, EveryListedRoutineIsReachedThroughTheInstalledTable) {
 #define LOFT_DRAWING LOFT_ANY
 #define LOFT_REPORTS LOFT_ANY
 #define LOFT_NEST LOFT_ANY
+#include "sail/ProgramVariantList.h"
 #undef LOFT_ENGINE
 #undef LOFT_DRAWING
 #undef LOFT_REPORTS
