@@ -15,8 +15,6 @@
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
 #include "machine/link/LegacyUart.h"
-#include "nesting/NestDocuments.h"
-#include "nesting/korvidScreen.h"
 #include "panels/NestFileDialog.h"
 #include "panels/RWPanel.h"
 #include "panels/StrokeFont.h"

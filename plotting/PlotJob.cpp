@@ -15,7 +15,6 @@
 #include "machine/link/ComThread.h"
 #include "machine/link/LegacyUart.h"
 #include "machine/setup/Hardware.h"
-#include "nesting/Compact.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "panels/OverLap.h"

@@ -22,8 +22,6 @@
 #include "machine/link/LegacyUart.h"
 #include "machine/setup/CalibrateDialogs.h"
 #include "machine/setup/Hardware.h"
-#include "nesting/NestDocuments.h"
-#include "nesting/korvidScreen.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "panels/OverLap.h"

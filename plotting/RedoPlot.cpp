@@ -8,7 +8,6 @@
 #include "core/PrefPlot.h"
 #include "core/View.h"
 #include "machine/setup/Hardware.h"
-#include "nesting/korvidScreen.h"
 #include "panels/NestDraw.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Ui.h"

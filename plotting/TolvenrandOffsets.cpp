@@ -13,7 +13,6 @@
 #include "core/PrefData.h"
 #include "core/PrefFiles.h"
 #include "core/PrefPlot.h"
-#include "nesting/Compact.h"
 #include "panels/NestList.h"
 #include "panels/OverLap.h"
 #include "panels/RWPanel.h"

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "core/MessagesForms.h"
-#include "nesting/korvidScreen.h"
 #include "panels/import/ImportPrefsForms.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Text.h"

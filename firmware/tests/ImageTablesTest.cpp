@@ -22,7 +22,6 @@
 #include "firmware/PICUSBCAN3.h"
 #include "firmware/PicDigitise.h"
 #include "firmware/tests/FixtureImages.h"
-#include "machine/boards/PlexoAccel.h"
 
 namespace fs = std::filesystem;
 
@@ -358,21 +357,12 @@ TEST(ImageRules, RegionMapsHoldTheErasedWordsTheTextCounts) {
   EXPECT_EQ(186, erasedLines);
 }
 
-// The acceleration ramp holds 3,017 values, and the machine link's own copy of the step times
-// keeps every a-th of them.
-TEST(ImageRules, AccelerationRampAgreesWithTheMachineLinksCopy) {
+// The acceleration ramp holds 3,017 distinct values (the machine link's own copy of the step
+// times is checked against it in machine/tests).
+TEST(ImageRules, AccelerationRampHoldsItsDistinctValues) {
   const std::vector<uint16_t> ramp = firmware::CarriageAccelRamp();
   ASSERT_EQ(32768u, ramp.size());
   EXPECT_EQ(3017u, std::set<uint16_t>(ramp.begin(), ramp.end()).size());
-  for (int a = 1; a <= 5; ++a) {
-    SCOPED_TRACE(a);
-    CalcAccelTimes(a);
-    ASSERT_EQ((32768 + a - 1) / a - 1, CarrAccel.lastIndex);
-    int differ = 0;
-    for (int k = 0; k <= CarrAccel.lastIndex; ++k)
-      if (CarrAccel.entries[k] != ramp[k * a]) ++differ;
-    EXPECT_EQ(0, differ);
-  }
 }
 
 TEST(ImageRules, CarriageAddressRule) {

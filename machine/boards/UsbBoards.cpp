@@ -1304,7 +1304,8 @@ void PlexoLoop() {
         }
         if (ReadWord(minBuffer, 100)) MinBufferValue = minBuffer;
         // The board's own count of the frames it asked for again, kept over all jobs.
-        if (ThreadReadByte(resend, 100, false)) PlexoResendTotal.set(PlexoResendTotal.get() + resend);
+        if (ThreadReadByte(resend, 100, false))
+          PlexoResendTotal.set(PlexoResendTotal.get() + resend);
         finished = true;
         break;
       }

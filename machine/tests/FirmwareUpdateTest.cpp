@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/PrefMachine.h"
-#include "machine/link/ComPort.h"
-#include "machine/link/ComThread.h"
 #include "machine/FirmwareImages.h"
-#include "machine/link/LegacyUart.h"
 #include "machine/boards/PicConnect.h"
 #include "machine/boards/UsbBoards.h"
+#include "machine/link/ComPort.h"
+#include "machine/link/ComThread.h"
+#include "machine/link/LegacyUart.h"
 #include "machine/link/UsbLink.h"
 #include "machine/tests/fixture/FixtureFirmware.h"
 #include "machine/tests/sim/Boards.h"

@@ -7,6 +7,8 @@ const std::string& SourceDir() {
   return dir;
 }
 
-std::string SourcePath(const std::string& relative) { return SourceDir() + "/" + relative; }
+std::string SourcePath(const std::string& relative) {
+  return SourceDir() + "/" + relative;
+}
 
 } // namespace platform::testing

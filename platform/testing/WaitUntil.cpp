@@ -1,8 +1,8 @@
 #include "platform/testing/WaitUntil.h"
 
 #include "platform/clock/Clock.h"
-#include "platform/ui/Ui.h"
 #include "platform/ui/MainThreadWait.h"
+#include "platform/ui/Ui.h"
 
 namespace uitest {
 
