@@ -54,9 +54,9 @@ namespace {
 
 // A joining panel takes the order after the last and then comes to the front. The highest
 // order is taken before the panel is linked, so that the check sees a gapless list.
-void JoinAtFront(Panel2D* panel, int maxOrder) {
+void JoinAtFront(Panel2D* list, Panel2D* panel, int maxOrder) {
   panel->drawingOrder = static_cast<uint16_t>(maxOrder + 1);
-  PanelToFirstDrawingOrder(panel);
+  PanelToFirstDrawingOrder(list, panel);
 }
 
 } // namespace
@@ -67,7 +67,7 @@ Panel2D* DuplicatePanelInList(Panel2D* panel, bool renumber) {
   Panel2D* copy = DuplicatePanel(panel);
   copy->next = panel->next;
   panel->next = copy;
-  JoinAtFront(copy, maxOrder);
+  JoinAtFront(NestList, copy, maxOrder);
   copy->compactOrder = 0;
   if (renumber) AssignFreePanelNumber(copy);
   return copy;
@@ -95,13 +95,17 @@ bool UnlinkPanel(Panel2D*& list, Panel2D* panel) {
 }
 
 bool AddPanelToList(Panel2D* panel, bool renumber) {
+  return AddPanelToList(NestList, panel, renumber);
+}
+
+bool AddPanelToList(Panel2D*& list, Panel2D* panel, bool renumber) {
   if (!panel) return false;
-  int maxOrder = GetMaxDrawingOrder();
+  int maxOrder = GetMaxDrawingOrder(list);
   panel->next = nullptr;
-  AppendPanels(NestList, panel);
-  JoinAtFront(panel, maxOrder);
+  AppendPanels(list, panel);
+  JoinAtFront(list, panel, maxOrder);
   panel->compactOrder = 0;
-  if (renumber) AssignFreePanelNumber(panel);
+  if (renumber) AssignFreePanelNumber(list, panel);
   return true;
 }
 
@@ -157,9 +161,13 @@ void KillAllPanelPolygons() {
 }
 
 int GetMaxDrawingOrder() {
+  return GetMaxDrawingOrder(NestList);
+}
+
+int GetMaxDrawingOrder(const Panel2D* list) {
   int maxOrder = 0;
   int count = 0;
-  for (Panel2D* p = NestList; p; p = p->next) {
+  for (const Panel2D* p = list; p; p = p->next) {
     ++count;
     if (p->drawingOrder > maxOrder) maxOrder = p->drawingOrder;
   }
@@ -176,9 +184,13 @@ Panel2D* DrawingOrderToPanel2D(int order) {
 }
 
 void PanelToFirstDrawingOrder(Panel2D* panel) {
+  PanelToFirstDrawingOrder(NestList, panel);
+}
+
+void PanelToFirstDrawingOrder(Panel2D* list, Panel2D* panel) {
   if (!panel) return;
   uint16_t old = panel->drawingOrder;
-  for (Panel2D* p = NestList; p; p = p->next)
+  for (Panel2D* p = list; p; p = p->next)
     if (p != panel && p->drawingOrder < old) ++p->drawingOrder;
   panel->drawingOrder = 1;
 }
@@ -190,10 +202,14 @@ Panel2D* FindPreviousPanel(Panel2D* head, const Panel2D* panel) {
 }
 
 void AssignFreePanelNumber(Panel2D* panel) {
+  AssignFreePanelNumber(NestList, panel);
+}
+
+void AssignFreePanelNumber(const Panel2D* list, Panel2D* panel) {
   if (!panel) return;
   panel->panelNumber = 0;
   std::vector<bool> taken;
-  for (Panel2D* p = NestList; p; p = p->next) {
+  for (const Panel2D* p = list; p; p = p->next) {
     if (p->panelNumber >= taken.size()) taken.resize(p->panelNumber + 1u, false);
     taken[p->panelNumber] = true;
   }

@@ -332,6 +332,10 @@ void ClipCurvesToEnvelope(Curve*& curves, const Curve* envelope, const RealRect&
 }
 
 bool BuildPiecePanels(Curve*& internals, Panel2D* panel, bool& selfOverlap) {
+  return BuildPiecePanels(NestList, internals, panel, selfOverlap);
+}
+
+bool BuildPiecePanels(Panel2D*& list, Curve*& internals, Panel2D* panel, bool& selfOverlap) {
   ClosedShape* shapes = nullptr;
   Curve* leftover = nullptr;
   int32_t counter = -1;
@@ -375,7 +379,7 @@ bool BuildPiecePanels(Curve*& internals, Panel2D* panel, bool& selfOverlap) {
     }
     BoxOf(p->firstCurve, p->box);
     if (HasOutlineGap(p, false)) CloseOutlineGaps(p->firstCurve, false);
-    AddPanelToList(p, false);
+    AddPanelToList(list, p, false);
     made.push_back(p);
     MadePieces.insert(p);
   }
@@ -412,6 +416,11 @@ bool BuildPiecePanels(Curve*& internals, Panel2D* panel, bool& selfOverlap) {
 }
 
 void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, double seam) {
+  DividePanelAlongCurve(NestList, panel, cut, seamBothSides, seam);
+}
+
+void DividePanelAlongCurve(Panel2D*& list, Panel2D* panel, Curve* cut, bool seamBothSides,
+                           double seam) {
   if (!TakeCurveOutOfList(panel->firstCurve, cut)) {
     InformationBox("problem dividing a panel : 0");
     panel->visited = 1;
@@ -471,7 +480,7 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
     SetSeam(a, seam);
     if (seamBothSides) SetSeam(b, seam);
   }
-  Panel2D* lastBefore = NestList;
+  Panel2D* lastBefore = list;
   while (lastBefore && lastBefore->next)
     lastBefore = lastBefore->next;
   auto region = [&](int side, Curve*& sideOutline, Curve*& sideCurves, Curve*& sideInternals) {
@@ -489,7 +498,7 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
     KillCurveList(r);
     KillCurveList(renv);
     bool overlap = false;
-    return BuildPiecePanels(sideInternals, panel, overlap);
+    return BuildPiecePanels(list, sideInternals, panel, overlap);
   };
   if (!region(1, outline1, a, internals1)) {
     InformationBox("problem dividing a panel : 3");
@@ -503,29 +512,33 @@ void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, doubl
     // Without the second side the fabric beyond the cut would be lost: the panel stays whole.
     InformationBox("problem dividing a panel : 4");
     // The pieces made so far are cut off the nest where they begin.
-    Panel2D*& first = lastBefore ? lastBefore->next : NestList;
+    Panel2D*& first = lastBefore ? lastBefore->next : list;
     Panel2D* made = first;
     first = nullptr;
     for (Panel2D* q = made; q; q = q->next)
       MadePieces.erase(q);
     KillPanelList(made);
-    RenumberDrawingOrder();
+    RenumberDrawingOrder(list);
     panel->visited = 1;
     freeScratch();
     return;
   }
   freeScratch();
-  UnlinkPanel(NestList, panel);
+  UnlinkPanel(list, panel);
   panel->next = nullptr;
   MadePieces.erase(panel);
   KillPanelPtr(panel);
-  // The nest keeps its drawing order 1..n without gaps.
-  RenumberDrawingOrder();
+  // The list keeps its drawing order 1..n without gaps.
+  RenumberDrawingOrder(list);
 }
 
 bool kivDividePanels(bool seamBothSides, double seam) {
+  return kivDividePanels(NestList, seamBothSides, seam);
+}
+
+bool kivDividePanels(Panel2D*& list, bool seamBothSides, double seam) {
   bool all = false;
-  for (Panel2D* p = NestList; p; p = p->next) {
+  for (Panel2D* p = list; p; p = p->next) {
     if (!p->visited || !HasOutlineGap(p, true)) continue;
     if (!all) {
       const int answer = AskGapQuestion();
@@ -535,7 +548,7 @@ bool kivDividePanels(bool seamBothSides, double seam) {
     }
     CloseOutlineGaps(p->firstCurve, true);
   }
-  for (Panel2D* p = NestList; p; p = p->next) {
+  for (Panel2D* p = list; p; p = p->next) {
     if (!p->visited) continue;
     for (Curve* c = p->firstCurve; c; c = c->next) {
       if (c->altCurve()) ShowMsg("0 in kivDividePanels");
@@ -558,19 +571,19 @@ bool kivDividePanels(bool seamBothSides, double seam) {
   }
   for (bool again = true; again;) {
     again = false;
-    for (Panel2D* p = NestList; p; p = p->next) {
+    for (Panel2D* p = list; p; p = p->next) {
       if (!p->visited) continue;
       p->visited = 0;
       Curve* cut = p->firstCurve;
       while (cut && !(cut->workMark == 1 && Distance2D(FirstPt(cut), LastPt(cut)) > 0.01))
         cut = cut->next;
       if (!cut) continue;
-      DividePanelAlongCurve(p, cut, seamBothSides, seam);
+      DividePanelAlongCurve(list, p, cut, seamBothSides, seam);
       again = true;
       break;
     }
   }
-  for (Panel2D* p = NestList; p; p = p->next) {
+  for (Panel2D* p = list; p; p = p->next) {
     if (p->workMark != 1) continue;
     RestoreAltCurves(p->firstCurve);
     if (MadePieces.count(p)) OrientOutlineAntiClockwise(p);
@@ -593,14 +606,18 @@ bool kivDividePanels(bool seamBothSides, double seam) {
     p->workMark = 0;
   }
   MadePieces.clear();
-  RenumberDrawingOrder();
+  RenumberDrawingOrder(list);
   return true;
 }
 
 void RenamePanels(int32_t sourceCount) {
+  RenamePanels(NestList, sourceCount);
+}
+
+void RenamePanels(Panel2D* list, int32_t sourceCount) {
   for (int32_t g = 1; g <= sourceCount; ++g) {
     char letter = 0;
-    for (Panel2D* p = NestList; p; p = p->next) {
+    for (Panel2D* p = list; p; p = p->next) {
       if (p->group != g) continue;
       letter = letter ? NextRenameLetter(letter) : 'A';
       if (!p->name) p->name = new std::string;
@@ -616,11 +633,11 @@ platform::Canvas PreviewCanvas;
 ViewRec PreviewView;
 
 // False when the list cannot be made and the user chose Cancel.
-bool RecordDivisionPreview() {
+bool RecordDivisionPreview(const Panel2D* list) {
   InitView(&PreviewCanvas, PreviewView);
   if (!NewDisplayList(&PreviewView, 1000, true))
     return InformationBox("1 in DividePanelsVersion2", true) == platform::mrOk;
-  for (Panel2D* p = NestList; p; p = p->next)
+  for (const Panel2D* p = list; p; p = p->next)
     for (Curve* c = p->firstCurve; c; c = c->next) {
       if (!IsPointCurve(c)) continue;
       Curve* g = c->curveType == LineCurveType ? DuplicateCurve(c) : createLineCurve(c, 0, false);
@@ -651,73 +668,60 @@ void DrawDivisionPreview(platform::Canvas& canvas, int w, int h) {
 }
 
 bool DividePanelsVersion2(bool seamBothSides, bool symmetry) {
-  Panel2D* held = NestList;
-  NestList = nullptr;
+  // The selected panels are divided as copies in a list of their own; the nest is only
+  // changed once the preview was accepted.
+  Panel2D* made = nullptr;
   int32_t n = 0;
-  for (Panel2D* p = held; p; p = p->next) {
+  for (Panel2D* p = NestList; p; p = p->next) {
     if (!p->selected) continue;
     Panel2D* copy = DuplicatePanel(p);
     copy->filePosition = p->group;
     copy->group = ++n;
     copy->visited = 1;
     copy->next = nullptr;
-    AddPanelToList(copy, false);
+    AddPanelToList(made, copy, false);
   }
   if (!DivideOnCutLinesPage())
-    for (Panel2D* p = NestList; p; p = p->next) {
+    for (Panel2D* p = made; p; p = p->next) {
       for (Curve* c = p->firstCurve; c; c = c->next)
         c->workMark = 0;
       AddCutLinesV2(p, symmetry, divideSeam.get(), divideClothWidth.get());
     }
-  if (!kivDividePanels(seamBothSides, divideSeam.get()) && !DivideOnCutLinesPage())
+  if (!kivDividePanels(made, seamBothSides, divideSeam.get()) && !DivideOnCutLinesPage())
     // Undivided, the copies must not keep the lines generated across them: they run a
     // kilometre either way and would be cut.
-    for (Panel2D* p = NestList; p; p = p->next)
+    for (Panel2D* p = made; p; p = p->next)
       for (Curve* c = p->firstCurve; c;) {
         Curve* next = c->next;
         if (!c->isOutline && c->workMark == 1) RemoveCurve(p->firstCurve, c);
         c = next;
       }
-  UpdateAllPanelEnvelopes();
-  const bool shown = RecordDivisionPreview() && ShowDivisionPreview();
+  UpdateAllPanelEnvelopes(made);
+  const bool shown = RecordDivisionPreview(made) && ShowDivisionPreview();
   KillDisplayList(&PreviewView);
   if (!shown) {
-    KillPanelList(NestList);
-    NestList = held;
+    KillPanelList(made);
     SetNestModified();
     return false;
   }
-  if (divideRename.get()) RenamePanels(n);
-  for (Panel2D* p = NestList; p; p = p->next)
+  if (divideRename.get()) RenamePanels(made, n);
+  for (Panel2D* p = made; p; p = p->next)
     p->group = p->filePosition;
-  if (symmetry && NestList) {
-    RotatePanel(NestList, true, true, 180);
-    for (Panel2D* p = NestList; p; p = p->next)
+  if (symmetry && made) {
+    RotatePanel(made, true, true, 180);
+    for (Panel2D* p = made; p; p = p->next)
       MovePanel(p, 0, -p->envelopeBox.yMin);
   }
-  Panel2D* made = NestList;
-  NestList = held;
   for (Panel2D* p = NestList; p;) {
     Panel2D* next = p->next;
     if (p->selected) {
-      Panel2D* previous = FindPreviousPanel(NestList, p);
-      if (previous)
-        previous->next = next;
-      else
-        NestList = next;
+      UnlinkPanel(NestList, p);
       p->next = nullptr;
       KillPanelPtr(p);
     }
     p = next;
   }
-  if (!NestList) {
-    NestList = made;
-  } else {
-    Panel2D* last = NestList;
-    while (last->next)
-      last = last->next;
-    last->next = made;
-  }
+  AppendPanels(NestList, made);
   RenumberDrawingOrder();
   KeepAllPanelsOnFabric();
   SetNestModified();

@@ -24,17 +24,23 @@ std::vector<double> CutPositionsV2(double lo, double hi, bool symmetry, double s
                                    double clothWidth);
 // False when the gap question was cancelled: then no panel was divided.
 bool kivDividePanels(bool seamBothSides, double seam);
+// The routines with a list divide (or name) the panels of that list; without, the nest's.
+bool kivDividePanels(Panel2D*& list, bool seamBothSides, double seam);
 void DividePanelAlongCurve(Panel2D* panel, Curve* cut, bool seamBothSides, double seam);
+void DividePanelAlongCurve(Panel2D*& list, Panel2D* panel, Curve* cut, bool seamBothSides,
+                           double seam);
 void ClipCurvesToEnvelope(Curve*& curves, const Curve* envelope, const RealRect& box,
                           bool shapeFlag, Curve*& out);
 Curve* MakeCutRegion(const Curve* cut, int side);
 bool BuildPiecePanels(Curve*& internals, Panel2D* panel, bool& selfOverlap);
+bool BuildPiecePanels(Panel2D*& list, Curve*& internals, Panel2D* panel, bool& selfOverlap);
 // An outline curve's end farther than 0.00001 from the start of the next (the last compared
 // with the first); `local`: the curves are in chord-local form, else they hold global points.
 bool HasOutlineGap(const Panel2D* panel, bool local);
 void CloseOutlineGaps(Curve* outline, bool local);
 void ShapeCutSeam(Curve*& list, Curve* curve);
 void RenamePanels(int32_t sourceCount);
+void RenamePanels(Panel2D* list, int32_t sourceCount);
 // The letter that follows `c` in the renaming of pieces.
 char NextRenameLetter(char c);
 

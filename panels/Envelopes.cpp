@@ -500,7 +500,11 @@ void UpdatePanelEnvelopes(Panel2D* panel, int mode) {
 }
 
 void UpdateAllPanelEnvelopes() {
-  for (Panel2D* p = NestList; p; p = p->next)
+  UpdateAllPanelEnvelopes(NestList);
+}
+
+void UpdateAllPanelEnvelopes(Panel2D* list) {
+  for (Panel2D* p = list; p; p = p->next)
     UpdatePanelEnvelopes(p, 0);
 }
 

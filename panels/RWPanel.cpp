@@ -1028,10 +1028,14 @@ void ShiftZeroContours() {
 }
 
 void RenumberDrawingOrder() {
+  RenumberDrawingOrder(NestList);
+}
+
+void RenumberDrawingOrder(Panel2D* list) {
   // Picking the smallest order again and again, the first in the list on ties, is a stable
   // sort; orders of 32,000 and more are never picked and keep their value.
   std::vector<Panel2D*> picked;
-  for (Panel2D* p = NestList; p; p = p->next)
+  for (Panel2D* p = list; p; p = p->next)
     if (p->drawingOrder < 32000) picked.push_back(p);
   std::stable_sort(picked.begin(), picked.end(), [](const Panel2D* a, const Panel2D* b) {
     return a->drawingOrder < b->drawingOrder;

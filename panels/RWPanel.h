@@ -68,6 +68,7 @@ void ReadPanelRecord(int version, int subVersion, Panel2D*& last);
 void NumberContoursByJoins(Panel2D* panel, double tolerance);
 void ShiftZeroContours();
 void RenumberDrawingOrder();
+void RenumberDrawingOrder(Panel2D* list);
 
 // Foreign files. An importer reads the file (opened by the caller as TxtFile, the path
 // given too), appends its panels to NestList and reports its own problems; it returns false
