@@ -696,7 +696,7 @@ bool DividePanelsVersion2(bool seamBothSides, bool symmetry) {
         if (!c->isOutline && c->workMark == 1) RemoveCurve(p->firstCurve, c);
         c = next;
       }
-  UpdateAllPanelEnvelopes(made);
+  UpdateAllPanelEnvelopesOf(made);
   const bool shown = RecordDivisionPreview(made) && ShowDivisionPreview();
   KillDisplayList(&PreviewView);
   if (!shown) {

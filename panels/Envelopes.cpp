@@ -500,10 +500,10 @@ void UpdatePanelEnvelopes(Panel2D* panel, int mode) {
 }
 
 void UpdateAllPanelEnvelopes() {
-  UpdateAllPanelEnvelopes(NestList);
+  UpdateAllPanelEnvelopesOf(NestList);
 }
 
-void UpdateAllPanelEnvelopes(Panel2D* list) {
+void UpdateAllPanelEnvelopesOf(Panel2D* list) {
   for (Panel2D* p = list; p; p = p->next)
     UpdatePanelEnvelopes(p, 0);
 }

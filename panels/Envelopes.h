@@ -21,7 +21,7 @@ constexpr int32_t MaxSeamPoints = 102000;
 // outline curve gets an inner seam line whatever its inner seam.
 void UpdatePanelEnvelopes(Panel2D* panel, int mode);
 void UpdateAllPanelEnvelopes();
-void UpdateAllPanelEnvelopes(Panel2D* list);
+void UpdateAllPanelEnvelopesOf(Panel2D* list);
 void UpdateSelectedPanelEnvelopes();
 
 // The envelope list alone, with the inner seam list; toSheet puts the envelope in sheet
