@@ -6,6 +6,7 @@
 
 #include "core/Globals.h"
 #include "core/Panel2D.h"
+#include "panels/NestList.h"
 #include "panels/import/ImportRuns.h"
 
 namespace importmemory {
@@ -45,7 +46,7 @@ void GiveBackNewPanels(const std::vector<Panel2D*>& had, const std::vector<Panel
   }
   for (size_t i = 0; i < had.size(); ++i)
     had[i]->next = i + 1 < had.size() ? had[i + 1] : nullptr;
-  NestList = had.empty() ? nullptr : had.front();
+  ExchangeNestList(had.empty() ? nullptr : had.front());
 }
 
 } // namespace
