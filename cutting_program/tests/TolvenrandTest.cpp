@@ -232,11 +232,14 @@ TEST_F(Tolvenrand, ClosingAsksFirstAndThenFreesTheNestAndWritesTheSettings) {
 }
 
 TEST_F(Tolvenrand, AModifiedTriangulationIsAskedForWhenTheProgramCloses) {
-  FirstStart({WriteNest()});
+  FirstStart();
   // As the window's creation did: an earlier test's tear-down may have taken it away.
   InstallDigitiseMenu();
+  KorvidHandler open = KorvidMenuItems()[KorvidMenuIndex("Open1")].handler;
+  SetKorvidMenuHandler("Open1", [] {}); // the open dialog offered at once
   uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
   ShowMainWindow();
+  SetKorvidMenuHandler("Open1", open);
   EXPECT_TRUE(KorvidMenu("TriangulateMenu").enabled);
   uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrCancel); }, "TboatCover");
   KorvidMenuClick("TriangulateMenu");
