@@ -329,9 +329,9 @@ Panel2D* MakeCoverNestPanel(const CoverDoc& doc, const CoverView& view) {
     LinkCurve(panel, tail, CoverRunCurve(run, view.cos, view.sin, true, PenPlot));
   }
   for (int32_t k = 3; k <= RowsInUse(doc); ++k)
-    LinkCurve(panel, tail,
-              CoverRunCurve({doc.rows[k].a, doc.rows[k].b}, view.cos, view.sin, false,
-                            PenPlotBack));
+    LinkCurve(
+        panel, tail,
+        CoverRunCurve({doc.rows[k].a, doc.rows[k].b}, view.cos, view.sin, false, PenPlotBack));
   AddPanelToList(panel, true);
   panel->selected = 1;
   return panel;
@@ -631,9 +631,7 @@ int32_t CoverTableRowCount(const CoverDoc& doc) {
 }
 
 void ApplyCoverTable(CoverDoc& doc, const std::vector<CoverTableRow>& rows) {
-  auto blank = [](const std::string& s) {
-    return s.find_first_not_of(" \t") == std::string::npos;
-  };
+  auto blank = [](const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; };
   const int32_t previous = RowsInUse(doc);
   int32_t count = 1;
   const int32_t held = static_cast<int32_t>(std::min<size_t>(rows.size(), CoverMaxRows));

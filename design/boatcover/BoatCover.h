@@ -23,15 +23,15 @@ constexpr int32_t CoverMaxRows = 1000;
 constexpr double CoverTriangleMargin = 0.01;
 
 struct CoverRow {
-  Point2D apex;         // P(k), derived
-  double side = 0;      // from the previous diagonal's end that is not the pivot
-  double diagonal = 0;  // from the pivot; row 1: the base
-  uint8_t fan = 0;      // 1: the pivot stays for this row
-  uint8_t smooth = 0;   // 1: the outline runs smoothly through the apex; 0: a corner
-  Point2D a;            // the previous diagonal's end on chain 1, derived
-  Point2D b;            // its end on chain 0, derived
-  uint8_t chain = 0;    // 1: on the edge from P(1); 0: on the edge from P(0)
-  uint8_t valid = 1;    // the row's triangle passed the triangle test
+  Point2D apex;        // P(k), derived
+  double side = 0;     // from the previous diagonal's end that is not the pivot
+  double diagonal = 0; // from the pivot; row 1: the base
+  uint8_t fan = 0;     // 1: the pivot stays for this row
+  uint8_t smooth = 0;  // 1: the outline runs smoothly through the apex; 0: a corner
+  Point2D a;           // the previous diagonal's end on chain 1, derived
+  Point2D b;           // its end on chain 0, derived
+  uint8_t chain = 0;   // 1: on the edge from P(1); 0: on the edge from P(0)
+  uint8_t valid = 1;   // the row's triangle passed the triangle test
 };
 
 struct CoverDoc {

@@ -88,10 +88,9 @@ TboatCover::TboatCover() {
   Add1->setShortcut(QKeySequence("Ctrl+A"));
   Delete1 = Edit1->addAction("Delete");
   Delete1->setShortcut(QKeySequence("Ctrl+X"));
-  const std::pair<QAction*, const char*> names[] = {{New1, "New1"},     {Open1, "Open1"},
-                                                    {Save1, "Save1"},   {SaveAs1, "SaveAs1"},
-                                                    {Exit1, "Exit1"},   {Add1, "Add1"},
-                                                    {Delete1, "Delete1"}};
+  const std::pair<QAction*, const char*> names[] = {
+      {New1, "New1"},   {Open1, "Open1"}, {Save1, "Save1"},    {SaveAs1, "SaveAs1"},
+      {Exit1, "Exit1"}, {Add1, "Add1"},   {Delete1, "Delete1"}};
   for (auto [action, name] : names) {
     action->setObjectName(name);
     action->setShortcutContext(Qt::WindowShortcut);
@@ -157,7 +156,8 @@ void TboatCover::Refresh() {
   EditSide->setVisible(editing && k >= 2);
   cFan->setVisible(editing && k >= 2);
   bool untouched = true, valid = true;
-  if (k >= 1) SyncLengthEdit(this, EditDiag, true, untouched, valid, row.diagonal, 0, EditMax, EditMin);
+  if (k >= 1)
+    SyncLengthEdit(this, EditDiag, true, untouched, valid, row.diagonal, 0, EditMax, EditMin);
   if (k >= 2) SyncLengthEdit(this, EditSide, true, untouched, valid, row.side, 0, EditMax, EditMin);
   cFan->setChecked(row.fan != 0);
   Save1->setEnabled(CoverDocStatus.modified != 0);

@@ -60,7 +60,8 @@ Bytes ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // The file of a triangulation, typed from the format's table.
@@ -84,8 +85,9 @@ class BoatCover : public ::testing::Test {
 protected:
   void SetUp() override {
     uitest::ResetModalDriver();
-    folder_ = fs::absolute(uitest::TestOutputDir()) /
-              ("cover-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    folder_ =
+        fs::absolute(uitest::TestOutputDir()) /
+        ("cover-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     Cover = new CoverDoc;
@@ -171,8 +173,8 @@ TEST_F(BoatCover, ATriangleThatCannotCloseIsInvalidAndLaidOutStraight) {
       {10, 80, false},     // h + g - l < 0
       {50, 50.005, false}, // within the margin
       {50, 50.02, true},
-      {10, 200, false},    // h > l + g: was taken as valid with an apex 249.5 away
-      {250, 100, false},   // g > l + h
+      {10, 200, false},  // h > l + g: was taken as valid with an apex 249.5 away
+      {250, 100, false}, // g > l + h
       {-20, 100, false},
   };
   for (const Case& c : cases) {
@@ -239,8 +241,8 @@ TEST_F(BoatCover, TheOutlineRunsRoundThroughItsCornersAndTheDiagonalsAreDrawnIns
     std::vector<int32_t> smooth; // rows whose apex is smooth
     int32_t fanRow;              // 0: none
   } cases[] = {
-      {2, {}, 0}, {2, {2}, 0}, {2, {1}, 0}, {5, {}, 0}, {5, {2, 3}, 0}, {6, {1, 3, 4, 5}, 0},
-      {5, {}, 2}, {6, {3}, 4},
+      {2, {}, 0},     {2, {2}, 0},          {2, {1}, 0}, {5, {}, 0},
+      {5, {2, 3}, 0}, {6, {1, 3, 4, 5}, 0}, {5, {}, 2},  {6, {3}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count * 100 + c.fanRow);
@@ -265,9 +267,8 @@ TEST_F(BoatCover, TheOutlineRunsRoundThroughItsCornersAndTheDiagonalsAreDrawnIns
       GetCurveEnds(outline[(i + outline.size() - 1) % outline.size()], ps, pe, pn);
       ExpectPoint(pe, s, 1e-6);
       EXPECT_EQ(PenPlot, outline[i]->penStyle);
-      const int32_t points = outline[i]->curveType == SplineCurveType
-                                 ? outline[i]->spline.count
-                                 : outline[i]->line.count;
+      const int32_t points = outline[i]->curveType == SplineCurveType ? outline[i]->spline.count
+                                                                      : outline[i]->line.count;
       EXPECT_EQ(points >= 3 ? SplineCurveType : LineCurveType, outline[i]->curveType);
     }
     // A curve ends at every corner: one more curve than smooth apexes would allow.
