@@ -45,11 +45,6 @@ int32_t RowsInUse(const CoverDoc& doc) {
   return std::clamp(doc.count, 1, CoverMaxRows);
 }
 
-std::string FolderPart(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string NamePart(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -81,12 +76,40 @@ void LinkCurve(Panel2D* panel, Curve*& tail, Curve* c) {
   tail = c;
 }
 
+// What lies this far outside the picture is not drawn: the canvas walks a line pixel by
+// pixel, and a damaged file can lay points out millions of pixels away.
+constexpr double DrawMargin = 100;
+
+// The part of a-b over the picture (and its margin), by Liang and Barsky's clipping.
 void Line(platform::Canvas& canvas, platform::ScreenPoint a, platform::ScreenPoint b) {
-  canvas.MoveTo(a.x, a.y);
-  canvas.LineTo(b.x, b.y);
+  const double x0 = a.x, y0 = a.y, dx = static_cast<double>(b.x) - a.x,
+               dy = static_cast<double>(b.y) - a.y;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 + DrawMargin, canvas.Width() + DrawMargin - x0, y0 + DrawMargin,
+                       canvas.Height() + DrawMargin - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return;
+  }
+  canvas.MoveTo(static_cast<int>(std::lround(x0 + t0 * dx)),
+                static_cast<int>(std::lround(y0 + t0 * dy)));
+  canvas.LineTo(static_cast<int>(std::lround(x0 + t1 * dx)),
+                static_cast<int>(std::lround(y0 + t1 * dy)));
 }
 
 void Circle(platform::Canvas& canvas, platform::ScreenPoint c, int radius) {
+  if (c.x < -DrawMargin || c.y < -DrawMargin || c.x > canvas.Width() + DrawMargin ||
+      c.y > canvas.Height() + DrawMargin)
+    return;
   canvas.Ellipse(c.x - radius, c.y - radius, c.x + radius, c.y + radius);
 }
 
@@ -108,11 +131,12 @@ void DrawCurve(platform::Canvas& canvas, const CoverView& view, Curve* c) {
     Line(canvas, CoverToScreen(view, start), CoverToScreen(view, end));
   } else {
     constexpr int Steps = 50;
-    canvas.MoveTo(CoverToScreen(view, start).x, CoverToScreen(view, start).y);
+    platform::ScreenPoint from = CoverToScreen(view, start);
     for (int i = 1; i <= Steps; ++i) {
-      const platform::ScreenPoint q = CoverToScreen(
+      const platform::ScreenPoint to = CoverToScreen(
           view, EvalSplineGlobal(c->spline, start, end, normal, static_cast<double>(i) / Steps));
-      canvas.LineTo(q.x, q.y);
+      Line(canvas, from, to);
+      from = to;
     }
   }
   Circle(canvas, CoverToScreen(view, start), 5);
@@ -484,7 +508,7 @@ bool SaveCoverAs() {
   d.defaultExt = "btc";
   d.overwritePrompt = true;
   const std::string path = BoatCoverPath.get();
-  const std::string folder = FolderPart(path);
+  const std::string folder = FolderOfFile(path);
   if (!FolderExists(folder)) {
     d.initialDir = DataFolder();
   } else {
@@ -531,7 +555,7 @@ void CoverFileOpen() {
   d.defaultExt = "btc";
   d.mustExist = true;
   const std::string path = BoatCoverPath.get();
-  const std::string folder = FolderPart(path);
+  const std::string folder = FolderOfFile(path);
   if (FileExists(path))
     d.fileName = path;
   else
@@ -679,11 +703,12 @@ void DrawCover(platform::Canvas& canvas, const CoverDoc& doc, const CoverWindowS
     DrawDiagonals(canvas, doc, view);
     canvas.SetPenColor(White);
     for (int side : {1, 0}) {
-      canvas.MoveTo(CoverToScreen(view, r[side].apex).x, CoverToScreen(view, r[side].apex).y);
+      platform::ScreenPoint from = CoverToScreen(view, r[side].apex);
       for (int32_t k = 2; k <= n; ++k)
         if (r[k].chain == side) {
-          const platform::ScreenPoint q = CoverToScreen(view, r[k].apex);
-          canvas.LineTo(q.x, q.y);
+          const platform::ScreenPoint to = CoverToScreen(view, r[k].apex);
+          Line(canvas, from, to);
+          from = to;
         }
     }
     canvas.SetPenColor(Red);

@@ -51,6 +51,9 @@ TboatCover* Owner(QWidget* shape) {
 
 TboatCoverShape::TboatCoverShape(QWidget* parent) : QWidget(parent) {
   setMinimumSize(200, 150);
+  // A press takes the focus from the edits (which reads them back), so that the arrow keys
+  // then step through the rows.
+  setFocusPolicy(Qt::ClickFocus);
 }
 
 void TboatCoverShape::paintEvent(QPaintEvent*) {
