@@ -11,9 +11,11 @@
 #include "core/Filing.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "core/PrefFiles.h"
 #include "design/boatcover/BoatCover.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Canvas.h"
 #include "testing/FixtureBytes.h"
 
 namespace {
@@ -538,4 +540,34 @@ TEST_F(BoatCover, TheTableTakesRowsUntilTheFirstIncompleteOne) {
   ApplyCoverTable(*Cover, CoverTableTexts(*Cover));
   EXPECT_EQ(250, Cover->count);
   EXPECT_DOUBLE_EQ(100, Cover->rows[250].side);
+}
+
+TEST_F(BoatCover, ThePictureShowsTheDiagonalsTheOutlineAndTheCurrentRow) {
+  Strip(*Cover, 4);
+  CoverWindowState w;
+  w.view = ComputeCoverView(*Cover, 400, 300);
+  w.currentRow = 4;
+  platform::Canvas canvas(400, 300);
+  auto mid = [&](int32_t i, int32_t k) {
+    const platform::ScreenPoint a = CoverToScreen(w.view, Cover->rows[i].apex);
+    const platform::ScreenPoint b = CoverToScreen(w.view, Cover->rows[k].apex);
+    return platform::ScreenPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  };
+  auto at = [&](platform::ScreenPoint p) { return canvas.Pixel(p.x, p.y); };
+  DrawCover(canvas, *Cover, w);
+  EXPECT_EQ(0xFF0000u, at(mid(0, 2)));         // a diagonal, blue
+  EXPECT_EQ(0xFFFFFFu, at(mid(0, 3)));         // the outline, white
+  EXPECT_EQ(0x0000FFu, at(mid(2, 4)));         // the current row's triangle, red
+  EXPECT_EQ(WindowColour.get(), at({399, 0})); // the background
+  w.mode = CoverCornerMode;
+  DrawCover(canvas, *Cover, w);
+  EXPECT_EQ(0x808080u, at(mid(0, 2)));
+  EXPECT_EQ(0xFFFFFFu, at(mid(0, 3)));
+
+  // Zoomed far in, the lines run millions of pixels past the picture: only what lies over
+  // it is drawn.
+  w.view.scale *= 1e6;
+  DrawCover(canvas, *Cover, w);
+  w.mode = CoverEditMode;
+  DrawCover(canvas, *Cover, w);
 }
