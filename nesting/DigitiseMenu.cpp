@@ -6,6 +6,7 @@
 #include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
+#include "design/boatcover/BoatCover.h"
 #include "machine/boards/Digitiser.h"
 #include "machine/boards/PicConnect.h"
 #include "nesting/Compact.h"
@@ -78,6 +79,18 @@ void Digitise2Click() {
   if (captured) AppendCapturedPanels(previousLast, true);
 }
 
+void ImportBoatCoverPanels() {
+  Panel2D* previousLast = LastPanel();
+  PlaceBoatCoverAtMouse();
+  if (ShowBoatCover()) AppendCapturedPanels(previousLast, false);
+}
+
+void TriangulateMenuClick() {
+  ImportBoatCoverPanels();
+}
+
 void InstallDigitiseMenu() {
   SetKorvidMenuHandler("Digitise2", Digitise2Click);
+  SetKorvidMenuHandler("TriangulateMenu", TriangulateMenuClick);
+  KorvidDocuments.AskSaveTriangulation = AskSaveTriangulation;
 }

@@ -10,6 +10,8 @@ void AppendCapturedPanels(Panel2D* previousLast, bool fromDigitiser);
 // "Digitiser": the digitiser window on the digitiser's own port, the machine settings put
 // back afterwards.
 void Digitise2Click();
-// Gives the menu its routines. "Triangulate" stays without one: it needs the boat-cover
-// window of the design workspace.
+// "Triangulate": the boat-cover window at the mouse; its panel is appended as the traced ones.
+void ImportBoatCoverPanels();
+void TriangulateMenuClick();
+// Gives the menu its routines, and the window's close the triangulation's save question.
 void InstallDigitiseMenu();

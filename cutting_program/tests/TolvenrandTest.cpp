@@ -20,6 +20,8 @@
 #include "core/PrefRecord.h"
 #include "cutting_program/Tolvenrand.h"
 #include "design/Splash.h"
+#include "design/boatcover/BoatCover.h"
+#include "nesting/DigitiseMenu.h"
 #include "nesting/NestUndo.h"
 #include "nesting/korvidScreen.h"
 #include "panels/NestDraw.h"
@@ -53,6 +55,7 @@ protected:
     SetDataFolderForTest(folder_, folder_);
   }
   void TearDown() override {
+    FreeCover();
     Tkorvid& f = korvidForm();
     KorvidDocuments = {};
     f.hide();
@@ -226,6 +229,33 @@ TEST_F(Tolvenrand, ClosingAsksFirstAndThenFreesTheNestAndWritesTheSettings) {
   ReadBackPrefs();
   EXPECT_GE(LastSavedTime.get(), before);
   EXPECT_LE(LastSavedTime.get(), platform::NowAsDateTime());
+}
+
+TEST_F(Tolvenrand, AModifiedTriangulationIsAskedForWhenTheProgramCloses) {
+  FirstStart();
+  // As the window's creation did: an earlier test's tear-down may have taken it away.
+  InstallDigitiseMenu();
+  KorvidHandler open = KorvidMenuItems()[KorvidMenuIndex("Open1")].handler;
+  SetKorvidMenuHandler("Open1", [] {}); // the open dialog offered at once
+  uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
+  ShowMainWindow();
+  SetKorvidMenuHandler("Open1", open);
+  EXPECT_TRUE(KorvidMenu("TriangulateMenu").enabled);
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrCancel); }, "TboatCover");
+  KorvidMenuClick("TriangulateMenu");
+  ASSERT_NE(nullptr, Cover);
+  EXPECT_EQ(0, CoverDocStatus.modified);
+  CoverRowsChanged();
+
+  uitest::AnswerMessage("save triangulation : untitled", platform::mrCancel);
+  korvidForm().close();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_TRUE(korvidForm().isVisible());
+
+  uitest::AnswerMessage("save triangulation : untitled", platform::mrNo);
+  korvidForm().close();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_FALSE(korvidForm().isVisible());
 }
 
 } // namespace

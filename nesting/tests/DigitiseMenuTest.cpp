@@ -17,6 +17,8 @@
 #include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
+#include "design/boatcover/BoatCover.h"
+#include "design/boatcover/BoatCoverForms.h"
 #include "machine/boards/Digitiser.h"
 #include "machine/boards/PicConnect.h"
 #include "machine/link/ComPort.h"
@@ -56,6 +58,7 @@ protected:
     InstallDigitiseMenu();
   }
   void TearDown() override {
+    FreeCover();
     CloseCommPort();
     NestWindowFixture::TearDown();
     EXPECT_EQ(0u, uitest::PendingAnswers());
@@ -91,9 +94,62 @@ protected:
 
 } // namespace
 
-TEST_F(DigitiseMenu, OnlyTheDigitiserItemIsBuilt) {
+TEST_F(DigitiseMenu, BothItemsAreBuilt) {
   EXPECT_TRUE(KorvidMenu("Digitise2").enabled);
-  EXPECT_FALSE(KorvidMenu("TriangulateMenu").enabled);
+  EXPECT_TRUE(KorvidMenu("TriangulateMenu").enabled);
+}
+
+TEST_F(DigitiseMenu, TheTriangulatedCoverIsCompactedBehindTheNest) {
+  for (bool add : {false, true}) {
+    SCOPED_TRACE(add);
+    FreeCover();
+    KillPanelList(NestList);
+    ClearDocStatus(NestDocStatus);
+    for (int i = 0; i < 3; ++i)
+      Square(110.0 * i, 0, 100);
+    double nestEnd = 0;
+    for (Panel2D* p = NestList; p; p = p->next)
+      nestEnd = std::max(nestEnd, p->envelopeBox.xMax);
+    platform::SetMousePosForTest({600, 500});
+    uitest::Answer(
+        [add](platform::Form& f) {
+          auto& w = dynamic_cast<TboatCover&>(f);
+          EXPECT_NE(0, w.placed);
+          EXPECT_EQ("Digitise", w.windowTitle().toStdString());
+          // A quadrilateral: the base and two triangles of 100 mm sides.
+          w.Add1->trigger();
+          w.Add1->trigger();
+          Cover->rows[3].side = 100;
+          CoverRowsChanged();
+          EXPECT_EQ(3, Cover->count);
+          if (add)
+            w.AddToNesting->click();
+          else
+            w.SetModalResult(platform::mrCancel);
+        },
+        "TboatCover");
+    KorvidMenuClick("TriangulateMenu");
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    std::vector<Panel2D*> panels;
+    for (Panel2D* p = NestList; p; p = p->next)
+      panels.push_back(p);
+    ASSERT_EQ(add ? 4u : 3u, panels.size());
+    EXPECT_EQ(add ? 1 : 0, NestDocStatus.modified);
+    if (!add) continue;
+    const RealRect& b = panels[3]->envelopeBox;
+    EXPECT_GT(b.xMax - b.xMin, 50);
+    EXPECT_LT(b.xMax, nestEnd + 250);
+    for (int k = 0; k < 3; ++k) {
+      const RealRect& o = panels[k]->envelopeBox;
+      const double overlapX = std::min(b.xMax, o.xMax) - std::max(b.xMin, o.xMin);
+      const double overlapY = std::min(b.yMax, o.yMax) - std::max(b.yMin, o.yMin);
+      EXPECT_FALSE(overlapX > 0.01 && overlapY > 0.01) << k;
+    }
+    EXPECT_TRUE(NestBackupPending);
+    EXPECT_FALSE(fs::is_empty(folder_));
+    // The cover is kept, modified, for the close's question.
+    EXPECT_EQ(1, CoverDocStatus.modified);
+  }
 }
 
 TEST_F(DigitiseMenu, TracedPanelsAreCompactedBehindTheNestAndTheSettingsComeBack) {

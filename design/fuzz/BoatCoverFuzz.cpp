@@ -1,0 +1,61 @@
+// Any bytes as a boat-cover file, through the read and, when it reads, the layout, the
+// picture, the nest panel and a write of it again. Every message box is answered at once.
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/Filing.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "design/boatcover/BoatCover.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Form.h"
+
+namespace {
+std::string path;
+std::string outPath;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(*argc, *argv);
+  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
+  DefaultPrefs();
+  path = "/tmp/coverfuzz-" + std::to_string(getpid()) + ".BTC";
+  outPath = "/tmp/coverfuzz-out-" + std::to_string(getpid()) + ".BTC";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  auto doc = std::make_unique<CoverDoc>();
+  if (ResetFileChecked(path, false)) {
+    const bool read = ReadCover(*doc);
+    CloseBinFile();
+    FileError = 0;
+    if (read) {
+      CoverWindowState window;
+      window.view = ComputeCoverView(*doc, 400, 300);
+      platform::Canvas canvas(400, 300);
+      for (int mode : {CoverEditMode, CoverCornerMode}) {
+        window.mode = mode;
+        DrawCover(canvas, *doc, window);
+      }
+      MakeCoverNestPanel(*doc, window.view);
+      KillPanelList(NestList);
+      if (RewriteFileChecked(outPath, false)) {
+        WriteCover(*doc);
+        CloseBinFile();
+      }
+      FileError = 0;
+    }
+  }
+  return 0;
+}
