@@ -537,12 +537,14 @@ bool BattenEndPlane(const Panel3D* p, BattenPlane& plane) {
 
 void InstallBattenPoints(Panel3D*& p) {
   const DataPointList& leech = Layout.leechCurve.points;
+  // The leech points between the two rows' last points, whichever of them lies higher.
   const double vTop = TopPt(p, p->topLast).surface.v;
   const double vBottom = BottomPt(p, p->bottomLast).surface.v;
+  const double vLow = std::min(vTop, vBottom), vHigh = std::max(vTop, vBottom);
   BattenPlane plane;
   for (int i = 2; i < leech.count; ++i) {
     const SurfacePoint& sp = leech.points[i - 1];
-    if (sp.v < vTop || sp.v > vBottom) continue;
+    if (sp.v < vLow || sp.v > vHigh) continue;
     if (!plane.found && !BattenEndPlane(p, plane)) {
       ShowMsg("unable to install a batten");
       continue;

@@ -52,10 +52,10 @@ inline PanelGroupRec Group(uint8_t kind, uint8_t subtype = 0, int32_t key = 1,
 }
 
 // The luff (u 0), leech (u 1) and foot (v 0) of the bound model as the layout's edge
-// curves, with `n` points each.
+// curves, with `n` points each, evenly spaced.
 inline void ModelEdges(int n = 21) {
-  GetSurfaceLine(n - 1, 1, true, 0, 0, 0, 1, Layout.luffCurve.points);
-  GetSurfaceLine(n - 1, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
+  GetSurfaceLine(n, 1, true, 0, 0, 0, 1, Layout.luffCurve.points);
+  GetSurfaceLine(n, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
   // The line repeats its end; the edges keep one of it.
   --Layout.luffCurve.points.count;
   --Layout.leechCurve.points.count;
