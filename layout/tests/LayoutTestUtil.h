@@ -18,6 +18,7 @@ struct StripSpec {
   double vTop = 0.3;
   double u0 = 0;
   double u1 = 1;
+  int entries = 0; // more than the rows use, for rows that grow
 };
 
 inline void SetRowPoint(RowPoint& r, double u, double v) {
@@ -29,7 +30,7 @@ inline void SetRowPoint(RowPoint& r, double u, double v) {
 // A panel of the group's kind between two lines of constant v, each row spread evenly in u
 // over its whole count, with an even triangle order. It becomes the current panel.
 inline Panel3D* StripPanel(const StripSpec& s, const PanelGroupRec& group) {
-  Panel3D* p = NewPanel(std::max(s.bottom, s.top), group);
+  Panel3D* p = NewPanel(std::max({s.bottom, s.top, s.entries}), group);
   p->bottomCount = p->bottomLast = s.bottom;
   p->topCount = p->topLast = s.top;
   for (int i = 1; i <= s.bottom; ++i)
