@@ -132,8 +132,9 @@ void DeletePanels(uint8_t kind, uint8_t subtype, int32_t key) {
   Panel3D** link = &PanelLayout.panels;
   while (*link) {
     Panel3D* p = *link;
-    bool hit = p->kind == kind &&
-               (subtype == 5 || (p->subtype == subtype && (key < 0 ? p->key >= -key : p->key == key)));
+    bool hit =
+        p->kind == kind &&
+        (subtype == 5 || (p->subtype == subtype && (key < 0 ? p->key >= -key : p->key == key)));
     if (hit) {
       *link = p->next;
       DisposePanel(p);
@@ -145,7 +146,8 @@ void DeletePanels(uint8_t kind, uint8_t subtype, int32_t key) {
 
 bool PanelInGroup(const Panel3D* panel, const PanelGroupRec* group) {
   if (!panel || !group) return false;
-  bool kind = panel->kind == group->kind || (panel->kind == KindCrossCut && group->kind == KindFanCut);
+  bool kind =
+      panel->kind == group->kind || (panel->kind == KindCrossCut && group->kind == KindFanCut);
   return kind && panel->subtype == group->subtype && (panel->key == group->key || panel->key == 0);
 }
 
@@ -176,9 +178,9 @@ void ApplyGroupColours() {
   }
 }
 
-void AddPanelMark(Panel3D* panel, uint8_t kind, const Point3D& point, uint8_t option,
-                  int16_t word1, int16_t word2, int32_t long1, int32_t long2, uint8_t option2,
-                  uint32_t colour, const Point2D& flat) {
+void AddPanelMark(Panel3D* panel, uint8_t kind, const Point3D& point, uint8_t option, int16_t word1,
+                  int16_t word2, int32_t long1, int32_t long2, uint8_t option2, uint32_t colour,
+                  const Point2D& flat) {
   if (!panel) return;
   PanelMark* m = new (std::nothrow) PanelMark;
   if (!m) return;

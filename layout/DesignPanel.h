@@ -221,7 +221,7 @@ struct PanelLayoutState {
   TwistSeam* twistSeams = nullptr;
   TurnoverSettings turnovers;
   FitState fit;
-  int32_t offsetsPanel = 1; // the panel the offsets window shows
+  int32_t offsetsPanel = 1;    // the panel the offsets window shows
   ViewRec* mainView = nullptr; // where a finished panel is drawn; nil before the window
 };
 extern PanelLayoutState PanelLayout;
@@ -248,9 +248,9 @@ void ApplyGroupColours();
 // One more entry, as a batten point needs; false at 50 entries.
 bool GrowPanel(Panel3D* panel);
 
-void AddPanelMark(Panel3D* panel, uint8_t kind, const Point3D& point, uint8_t option,
-                  int16_t word1, int16_t word2, int32_t long1, int32_t long2, uint8_t option2,
-                  uint32_t colour, const Point2D& flat);
+void AddPanelMark(Panel3D* panel, uint8_t kind, const Point3D& point, uint8_t option, int16_t word1,
+                  int16_t word2, int32_t long1, int32_t long2, uint8_t option2, uint32_t colour,
+                  const Point2D& flat);
 void DeleteMarksOfPanel(Panel3D* panel, uint8_t kind);
 void DeletePanelMarks(uint8_t kind);
 

@@ -45,8 +45,7 @@ void FlattenPanel(Panel3D* p) {
       double l2 = Length3D(r2);
       TurnAngle(r, l, r2, l2, c, s);
       d2 = {d.x * c - d.y * s, d.y * c + d.x * s};
-      TopPt(p, t + 1).flat = {BottomPt(p, b).flat.x - l2 * d2.x,
-                              BottomPt(p, b).flat.y - l2 * d2.y};
+      TopPt(p, t + 1).flat = {BottomPt(p, b).flat.x - l2 * d2.x, BottomPt(p, b).flat.y - l2 * d2.y};
       ++t;
       l = l2;
     }

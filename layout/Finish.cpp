@@ -39,7 +39,6 @@ void TurnLineTo(Panel3D* p, const Point2D& a, const Point2D& b, double wanted) {
   RotateFlatPanel(p, cw * d.x + sw * d.y, sw * d.x - cw * d.y);
 }
 
-
 void ShiftAxis(Panel3D* p, double d, bool x) {
   auto shift = [&](Point2D& q) { (x ? q.x : q.y) += d; };
   for (int i = 1; i <= p->bottomCount; ++i)
@@ -240,15 +239,13 @@ void AlignPanelToFabric(Panel3D* p, double margin) {
   double shift = base;
   const TurnoverSettings& turn = PanelLayout.turnovers;
   const bool rowLongEnough = p->bottomCount - p->bottomFirst >= 3;
-  if (turn.leechOuter > 0.01 && rowLongEnough &&
-      (CrossOrFan(p) || p->kind == KindTwist)) {
+  if (turn.leechOuter > 0.01 && rowLongEnough && (CrossOrFan(p) || p->kind == KindTwist)) {
     Point2D d = Subtract2D(BottomPt(p, p->bottomCount - 1).flat, BottomPt(p, p->bottomCount).flat);
     if (d.y > 0 && d.x > 0.01) shift -= d.y * turn.leechOuter / d.x;
   }
   if (turn.luffOuter > 0.01 && rowLongEnough &&
       (CrossOrFan(p) || p->kind == KindRadialClew || p->kind == KindTwist)) {
-    Point2D d =
-        Subtract2D(BottomPt(p, p->bottomFirst + 1).flat, BottomPt(p, p->bottomFirst).flat);
+    Point2D d = Subtract2D(BottomPt(p, p->bottomFirst + 1).flat, BottomPt(p, p->bottomFirst).flat);
     if (d.y > 0 && d.x < -0.01) {
       double lowered = base + d.y * turn.luffOuter / d.x;
       if (lowered < shift) shift = lowered;
@@ -375,8 +372,9 @@ void CheckPanelLimits(Panel3D* p) {
   if (width > 1) ShowMsg("exceeded fabric limit by " + LengthToText(width, 0));
   if (IsRadial(p)) {
     double c, s;
-    double a = AngleBetweenLines2D(BottomPt(p, p->bottomFirst).flat, BottomPt(p, p->bottomLast).flat,
-                                   TopPt(p, p->topFirst).flat, TopPt(p, p->topLast).flat, c, s);
+    double a =
+        AngleBetweenLines2D(BottomPt(p, p->bottomFirst).flat, BottomPt(p, p->bottomLast).flat,
+                            TopPt(p, p->topFirst).flat, TopPt(p, p->topLast).flat, c, s);
     double excess = std::fabs(Degrees(a)) - p->angleLimit;
     if (excess > 0.1) ShowMsg("exceeded angle limit by " + RealToStr(2, excess));
   }
@@ -385,7 +383,9 @@ void CheckPanelLimits(Panel3D* p) {
 void TestStraightRow(Panel3D* p, int row) {
   uint8_t& flag = row == 0 ? p->bottomStraight : p->topStraight;
   if (flag) return;
-  auto pt = [&](int i) -> const Point2D& { return row == 0 ? BottomPt(p, i).flat : TopPt(p, i).flat; };
+  auto pt = [&](int i) -> const Point2D& {
+    return row == 0 ? BottomPt(p, i).flat : TopPt(p, i).flat;
+  };
   int first = row == 0 ? p->bottomFirst : p->topFirst;
   int last = row == 0 ? p->bottomLast : p->topLast;
   const Point2D& a = pt(first);
@@ -588,7 +588,8 @@ void SailFinishPanel(const FitState&, Panel3D*& p) {
   if (p->bottomFirst > 1) {
     const Point3D& a = BottomPt(p, 1).surface.point;
     const Point3D& b = BottomPt(p, p->bottomFirst).surface.point;
-    if (a.x == b.x && a.y == b.y && a.z == b.z) BottomPt(p, 1).flat = BottomPt(p, p->bottomFirst).flat;
+    if (a.x == b.x && a.y == b.y && a.z == b.z)
+      BottomPt(p, 1).flat = BottomPt(p, p->bottomFirst).flat;
   }
   if (ClipRadialSeams.get()) {
     RowPoint* q = nullptr;

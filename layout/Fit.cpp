@@ -9,10 +9,10 @@
 #include "layout/Develop.h"
 #include "layout/Finish.h"
 #include "layout/PanelDisplay.h"
+#include "platform/ui/Ui.h"
 #include "sail/DesignModel.h"
 #include "sail/EdgeCalc.h"
 #include "sail/ProgramVariants.h"
-#include "platform/ui/Ui.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ RowSample BottomAt(const Panel3D* p, double pos) {
   double f = pos - k;
   const RowPoint& a = BottomPt(p, k);
   const RowPoint& b = BottomPt(p, k + 1);
-  return {a.surface.u + f * (b.surface.u - a.surface.u), a.surface.v + f * (b.surface.v - a.surface.v),
-          a.flat.y + f * (b.flat.y - a.flat.y)};
+  return {a.surface.u + f * (b.surface.u - a.surface.u),
+          a.surface.v + f * (b.surface.v - a.surface.v), a.flat.y + f * (b.flat.y - a.flat.y)};
 }
 
 RowSample BottomSample(const Panel3D* p, int i) {
@@ -504,8 +504,7 @@ bool ReplaceTopFromRung(Panel3D* p, int i, double& rungLength) {
 
 // Puts top point i between foot points k - 1 and k where its developed y is 0. Returns the
 // remaining y and the trials used.
-double SolveOnFoot(Panel3D* p, int i, int k, int maxTrials, double done, int& trials,
-                   bool warn) {
+double SolveOnFoot(Panel3D* p, int i, int k, int maxTrials, double done, int& trials, bool warn) {
   const DataPointList& foot = Layout.footCurve.points;
   const SurfacePoint& a = foot.points[k - 2];
   const SurfacePoint& b = foot.points[k - 1];
@@ -745,7 +744,8 @@ void SailFitPanelPass(FitState& fit, SplineRec* shape, uint8_t& stopped, double&
     for (int j = shape ? f0 : f0 + 1; j <= l0 - 1; ++j) {
       RowPoint& t = TopPt(p, j);
       double pos = l0 > f0 ? 1 + double(bl - 1) * (j - f0) / (l0 - f0) : 1;
-      int rounded = bf + static_cast<int>(std::lround(double(j - f0) * (bl - bf) / std::max(l0 - f0, 1)));
+      int rounded =
+          bf + static_cast<int>(std::lround(double(j - f0) * (bl - bf) / std::max(l0 - f0, 1)));
       RowSample facing;
       if (k == KindRadialClew && p->subtype == 3 && bf == 1)
         facing = BottomSample(p, j + bl - tl);

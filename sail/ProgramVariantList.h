@@ -10,8 +10,10 @@
 LOFT_ENGINE(OrientByRightEnd, void(const FitState&), VariantCorvell)
 LOFT_ENGINE(DesiredAngle, void(Point2D&), VariantCorvell)
 LOFT_ENGINE(PlaceFlatPanel, void(const FitState&), VariantCorvell)
-LOFT_ENGINE(MoveluffPoint, void(const FitState&, int16_t&), VariantCorvell | VariantDorava | VariantZera)
-LOFT_ENGINE(MoveleechPoint, void(const FitState&, int16_t&), VariantCorvell | VariantDorava | VariantZera)
+LOFT_ENGINE(MoveluffPoint, void(const FitState&, int16_t&),
+            VariantCorvell | VariantDorava | VariantZera)
+LOFT_ENGINE(MoveleechPoint, void(const FitState&, int16_t&),
+            VariantCorvell | VariantDorava | VariantZera)
 LOFT_ENGINE(FitPanelPass, void(FitState&, SplineRec*, uint8_t&, double&, double),
             VariantCorvell | VariantDorava | VariantZera)
 LOFT_ENGINE(FitPanelLoop, void(FitState&, SplineRec*, uint8_t&),

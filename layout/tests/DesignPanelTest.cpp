@@ -159,8 +159,8 @@ TEST(PanelGroups, GroupMembership) {
     int32_t key;
     bool in;
   } cases[] = {
-      {KindFanCut, 1, 3, true},   {KindCrossCut, 1, 3, true}, {KindCrossCut, 1, 0, true},
-      {KindCrossCut, 1, 4, false}, {KindFanCut, 2, 3, false}, {KindVertical, 1, 3, false},
+      {KindFanCut, 1, 3, true},    {KindCrossCut, 1, 3, true}, {KindCrossCut, 1, 0, true},
+      {KindCrossCut, 1, 4, false}, {KindFanCut, 2, 3, false},  {KindVertical, 1, 3, false},
   };
   for (const Case& c : cases) {
     Panel3D* p = NewPanel(2, Group(c.kind, c.subtype, c.key));

@@ -20,8 +20,8 @@ namespace {
 // Strips of every shape the generators make: equal rows, a long bottom and a short top and
 // the other way round, a narrow strip, a strip on a slant.
 const StripSpec Strips[] = {
-    {5, 5, 0, 0.2, 0, 1},     {12, 4, 0.1, 0.25, 0, 1},  {3, 9, 0.4, 0.5, 0.05, 0.95},
-    {2, 2, 0.6, 0.62, 0, 1},  {20, 20, 0.3, 0.9, 0.2, 0.4}, {7, 11, 0.7, 0.95, 0, 1},
+    {5, 5, 0, 0.2, 0, 1},    {12, 4, 0.1, 0.25, 0, 1},     {3, 9, 0.4, 0.5, 0.05, 0.95},
+    {2, 2, 0.6, 0.62, 0, 1}, {20, 20, 0.3, 0.9, 0.2, 0.4}, {7, 11, 0.7, 0.95, 0, 1},
 };
 
 void ExpectSidesKept(const char* model) {
@@ -118,8 +118,11 @@ TEST(TriangleOrder, GeometricRunsAreLimited) {
   MessageLog log;
   sailtest::DefaultSailOfType(SailTypeJib);
   NewPanel(2, Group(KindCrossCut));
-  const StripSpec strips[] = {{21, 6, 0, 0.1}, {6, 21, 0.2, 0.3}, {15, 15, 0.5, 0.6},
-                              {40, 9, 0.1, 0.2}, {9, 40, 0.3, 0.35}};
+  const StripSpec strips[] = {{21, 6, 0, 0.1},
+                              {6, 21, 0.2, 0.3},
+                              {15, 15, 0.5, 0.6},
+                              {40, 9, 0.1, 0.2},
+                              {9, 40, 0.3, 0.35}};
   for (const StripSpec& s : strips) {
     Panel3D* p = StripPanel(s, Group(KindCrossCut));
     CalcTriangleOrder(p);
@@ -164,7 +167,9 @@ TEST(ScaleRadialEdge, TurnsTheTopRowUntilTheSideHasItsLength) {
   sailtest::BoundModel bound(plane);
   Panel3D* p = StripPanel({4, 4, 0.2, 0.5, 0, 1}, Group(KindVertical, 1, 1, 1));
   FlattenPanel(p);
-  auto side = [p] { return Distance2D(TopPt(p, p->topFirst).flat, BottomPt(p, p->bottomFirst).flat); };
+  auto side = [p] {
+    return Distance2D(TopPt(p, p->topFirst).flat, BottomPt(p, p->bottomFirst).flat);
+  };
   const double height = side();
   const double width = Distance2D(TopPt(p, 1).flat, TopPt(p, 4).flat);
   // Shorter than the side as it is: nothing moves.
@@ -183,8 +188,8 @@ TEST(ScaleRadialEdge, TurnsTheTopRowUntilTheSideHasItsLength) {
   p->desiredEdgeB = height + 80;
   ScaleRadialEdge(p);
   EXPECT_EQ(std::vector<std::string>{"1 in ScaleRadialEdge"}, log.texts());
-  EXPECT_NEAR(height + 80,
-              Distance2D(TopPt(p, p->topLast).flat, BottomPt(p, p->bottomLast).flat), 1e-6);
+  EXPECT_NEAR(height + 80, Distance2D(TopPt(p, p->topLast).flat, BottomPt(p, p->bottomLast).flat),
+              1e-6);
 }
 
 } // namespace

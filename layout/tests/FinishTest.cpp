@@ -80,8 +80,8 @@ TEST(PlaceFlatPanel, AShortBottomEdgeOrientsByTheTop) {
 TEST(CheckPanelLimits, FabricAndAngle) {
   struct Case {
     uint8_t kind;
-    double over;   // developed width beyond the fabric
-    double angle;  // between the top and bottom edges, degrees
+    double over;  // developed width beyond the fabric
+    double angle; // between the top and bottom edges, degrees
     uint8_t quiet;
     std::string message; // expected start of the message, empty for none
   } cases[] = {

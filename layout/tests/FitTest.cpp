@@ -178,16 +178,11 @@ TEST(FitSteps, FactorsAreHeldToTheirRanges) {
     const char* what;
     double value, expected;
   } cases[] = {
-      {"secant 3", SecantFactor(3, 2, 0), 1.5},
-      {"secant 0.25", SecantFactor(1, -3, 0), 0.5},
-      {"secant 1.2", SecantFactor(6, 1, 0), 1.2},
-      {"ratio 0.2", RatioFactor(1, 0, 0.8), 0.7},
-      {"ratio 2", RatioFactor(2, 1, 0), 1.3},
-      {"ratio 1.1", RatioFactor(11, 1, 0), 1.1},
-      {"end 0.8", EndFactor(-8, 2), 0.7},
-      {"end 2", EndFactor(20, 10), 0.7},
-      {"end -3", EndFactor(30, 40), -1},
-      {"end level", EndFactor(5, 5), 0},
+      {"secant 3", SecantFactor(3, 2, 0), 1.5},   {"secant 0.25", SecantFactor(1, -3, 0), 0.5},
+      {"secant 1.2", SecantFactor(6, 1, 0), 1.2}, {"ratio 0.2", RatioFactor(1, 0, 0.8), 0.7},
+      {"ratio 2", RatioFactor(2, 1, 0), 1.3},     {"ratio 1.1", RatioFactor(11, 1, 0), 1.1},
+      {"end 0.8", EndFactor(-8, 2), 0.7},         {"end 2", EndFactor(20, 10), 0.7},
+      {"end -3", EndFactor(30, 40), -1},          {"end level", EndFactor(5, 5), 0},
       {"end 0.5", EndFactor(-5, 5), 0.5},
   };
   for (const Case& c : cases)

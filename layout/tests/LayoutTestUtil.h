@@ -41,8 +41,8 @@ inline Panel3D* StripPanel(const StripSpec& s, const PanelGroupRec& group) {
   return p;
 }
 
-inline PanelGroupRec Group(uint8_t kind, uint8_t subtype = 0, int32_t key = 1,
-                           uint8_t endMode = 0, uint8_t orientation = 0) {
+inline PanelGroupRec Group(uint8_t kind, uint8_t subtype = 0, int32_t key = 1, uint8_t endMode = 0,
+                           uint8_t orientation = 0) {
   PanelGroupRec g;
   g.kind = kind;
   g.subtype = subtype;

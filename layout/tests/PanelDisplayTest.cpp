@@ -37,7 +37,8 @@ public:
     std::vector<Segment> s;
     const DisplayList& l = *view.displayList;
     for (int i = 1; i < l.count; ++i)
-      if (l.items[i].isLine) s.push_back({l.items[i - 1].world, l.items[i].world, l.items[i].color});
+      if (l.items[i].isLine)
+        s.push_back({l.items[i - 1].world, l.items[i].world, l.items[i].color});
     return s;
   }
   int Items() const { return view.displayList->count; }
