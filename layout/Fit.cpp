@@ -28,11 +28,13 @@ void Evaluate(SurfacePoint& s) {
   GetSurfacePoint(s.point, s.u, s.v);
 }
 
-// Moves the curve's walk to its point at the u or v and returns that point.
-SurfacePoint WalkCurveTo(InterfaceCurve& curve, bool byV, double value) {
-  SurfacePoint r;
+// Moves the curve's walk to its point at the u or v and returns that point. A curve not laid
+// yet leaves the end where it is on the surface, at the new parameter.
+SurfacePoint WalkCurveTo(InterfaceCurve& curve, bool byV, double value, const SurfacePoint& end) {
+  SurfacePoint r = end;
   if (curve.points.count < 2) {
     (byV ? r.v : r.u) = value;
+    Evaluate(r);
     return r;
   }
   int k = 0;
@@ -221,12 +223,12 @@ void SailMoveluffPoint(const FitState& fit, int16_t& stuck) {
       GaffStep(p, end);
       end.v = std::max(end.v, fit.footLimitV);
       Evaluate(end);
-      WalkCurveTo(Layout.luffCurve, end.u <= 0, end.u > 0 ? end.u : end.v);
+      WalkCurveTo(Layout.luffCurve, end.u <= 0, end.u > 0 ? end.u : end.v, end);
       AdjustGaff(p);
     } else {
       end.v = std::max(end.v + f * (bottom.v - end.v), fit.footLimitV);
       Evaluate(end);
-      WalkCurveTo(Layout.luffCurve, true, end.v);
+      WalkCurveTo(Layout.luffCurve, true, end.v, end);
     }
   } else if (k == KindVertical && end.u <= 1e-7) {
     if (!IsMitreLayout(code) && p->bottomLast > 2 && BottomPt(p, p->bottomLast).surface.u > 1e-6) {
@@ -247,7 +249,7 @@ void SailMoveluffPoint(const FitState& fit, int16_t& stuck) {
     }
     end.v = v;
     Evaluate(end);
-    WalkCurveTo(Layout.luffCurve, true, v);
+    WalkCurveTo(Layout.luffCurve, true, v, end);
   } else if (k == KindVertical) {
     if (IsMitreLayout(code)) return;
     double old = end.u;
@@ -262,11 +264,11 @@ void SailMoveluffPoint(const FitState& fit, int16_t& stuck) {
       end.u = 0;
       end.v = 0.95;
       p->hollows = 1;
-      WalkCurveTo(Layout.luffCurve, true, end.v);
+      WalkCurveTo(Layout.luffCurve, true, end.v, end);
     } else {
       end.u = u;
       p->hollows = 0;
-      WalkCurveTo(Layout.luffCurve, false, u);
+      WalkCurveTo(Layout.luffCurve, false, u, end);
     }
     Evaluate(end);
   } else if (k == KindRadialClew) {
@@ -278,7 +280,7 @@ void SailMoveluffPoint(const FitState& fit, int16_t& stuck) {
     } else {
       stuck = 0;
     }
-    end = WalkCurveTo(Layout.interfaces[4], true, v);
+    end = WalkCurveTo(Layout.interfaces[4], true, v, end);
   } else {
     ShowMsg("1 in MoveluffPoint");
   }
@@ -302,7 +304,7 @@ void SailMoveleechPoint(const FitState&, int16_t& stuck) {
       stuck = 0;
     else
       v = 0;
-    end = WalkCurveTo(Layout.leechCurve, true, v);
+    end = WalkCurveTo(Layout.leechCurve, true, v, end);
   } else if (k == KindRadialTack) {
     double v = end.v + f * (bottom.v - end.v);
     double low = LastV(Layout.interfaces[4]);
@@ -312,7 +314,7 @@ void SailMoveleechPoint(const FitState&, int16_t& stuck) {
     } else {
       stuck = 0;
     }
-    end = WalkCurveTo(Layout.interfaces[4], true, v);
+    end = WalkCurveTo(Layout.interfaces[4], true, v, end);
   } else if (k == KindVertical || k == KindRadialHead) {
     double u = end.u + f * (bottom.u - end.u);
     if (u < 0) {
@@ -321,7 +323,7 @@ void SailMoveleechPoint(const FitState&, int16_t& stuck) {
     } else {
       stuck = 0;
     }
-    end = WalkCurveTo(k == KindVertical ? Layout.footCurve : Layout.interfaces[0], false, u);
+    end = WalkCurveTo(k == KindVertical ? Layout.footCurve : Layout.interfaces[0], false, u, end);
   } else {
     ShowMsg("1 in MoveleechPoint");
   }
