@@ -847,6 +847,43 @@ void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
   if (p->topLast > 2 && !IsStrip(p) && !stopped) FinishPanel(fit, p);
 }
 
+namespace {
+
+// For the developers: the knots of the shape are put on the fitted seam where the shape wants
+// them, each on the nearer top point of the segment that holds it.
+void PinShapeKnots(Panel3D* p, SplineRec& shape) {
+  const uint8_t* knots = BreakFlags(shape);
+  if (!knots || p->topLast <= p->topFirst) return;
+  const Point2D origin = TopPt(p, p->topFirst).flat;
+  const double length = Distance2D(origin, TopPt(p, p->topLast).flat);
+  if (length <= 5) return;
+  for (int i = 2; i < shape.count; ++i) {
+    if (!knots[i - 1]) continue;
+    const Point2D& k = shape.points[i - 1];
+    Point2D flat{origin.x + k.x * length, origin.y - length * k.y};
+    for (int j = p->topFirst; j < p->topLast; ++j) {
+      if (flat.x < TopPt(p, j).flat.x || flat.x > TopPt(p, j + 1).flat.x) continue;
+      Point3D q;
+      if (FlatPtTo3D(flat, j, q)) {
+        int n = Distance2D(flat, TopPt(p, j).flat) <= Distance2D(flat, TopPt(p, j + 1).flat)
+                    ? j
+                    : j + 1;
+        SurfacePoint& s = TopPt(p, n).surface;
+        double u = s.u, v = s.v;
+        if (FindSurfaceUV(false, u, v, q.x, q.y, s.u, s.v)) {
+          s.u = u;
+          s.v = v;
+          Evaluate(s);
+          TopPt(p, n).flat = flat;
+        }
+      }
+      break;
+    }
+  }
+}
+
+} // namespace
+
 void SailSeamLineBetween(FitState& fit, const SurfacePoint& a, const SurfacePoint& b,
                          SplineRec* shape, DataPointList& list, uint8_t kind, uint8_t orientation,
                          int32_t count) {
@@ -890,6 +927,7 @@ void SailSeamLineBetween(FitState& fit, const SurfacePoint& a, const SurfacePoin
     EvenTriangleOrder();
     FitPanelLoop(fit, shape, stopped);
   }
+  if (DebugOn() && shape) PinShapeKnots(p, *shape);
   TopRowToCurve(p, list);
   PanelLayout.panels = p->next;
   DisposePanel(p);

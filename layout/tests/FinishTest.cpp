@@ -7,6 +7,7 @@
 #include "core/PrefDesign.h"
 #include "layout/Develop.h"
 #include "layout/Finish.h"
+#include "layout/Fit.h"
 #include "layout/tests/LayoutTestUtil.h"
 #include "sail/ProgramVariants.h"
 #include "sail/tests/DesignModelDoubles.h"
@@ -211,6 +212,47 @@ TEST(InstallBattenPoints, AFullPanelTakesNoFurtherPoint) {
   InstallBattenPoints(p);
   EXPECT_EQ(50, p->topCount);
   EXPECT_EQ(50, PanelCapacity(p));
+}
+
+} // namespace
+
+namespace {
+
+// The fit, the placement and the finishing work from the fit state they are handed: two
+// states give two placements of one panel, and a fit sets only the state it was given.
+TEST(FitState, EachRoutineWorksFromTheStateItIsGiven) {
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  PanelGroupRec g = Group(KindCrossCut, 0, 1, 0, 1); // turned at the cross-cut angle
+  g.angleLimit = 40;
+  Panel3D* p = StripPanel({5, 5, 0.1, 0.2, 0, 1}, g);
+  layouttest::SetRowPoint(TopPt(p, 5), 1, 0.3); // the top edge on a slant
+  auto placedTopAngle = [p](const FitState& fit) {
+    FlattenPanel(p);
+    SailPlaceFlatPanel(fit);
+    const Point2D& a = TopPt(p, 1).flat;
+    const Point2D& b = TopPt(p, 5).flat;
+    return std::atan2(b.y - a.y, b.x - a.x);
+  };
+  FitState free, leechDown;
+  leechDown.leechEndAtFoot = 1;
+  const double byTop = placedTopAngle(free);
+  const double byBottom = placedTopAngle(leechDown);
+  EXPECT_GT(std::fabs(byTop - byBottom), 0.01);
+  EXPECT_EQ(byTop, placedTopAngle(free));
+  EXPECT_EQ(0, PanelLayout.fit.leechEndAtFoot);
+
+  layouttest::ModelEdges(21);
+  // Held at the foot limit the panel ends wider than the roll: quiet, so nothing is said.
+  StripPanel({5, 5, 0.1, 0.2, 0, 1}, Group(KindCrossCut))->quiet = 1;
+  FitState own;
+  own.footLimitV = 0.25;
+  uint8_t stopped = 0;
+  FitPanelLoop(own, nullptr, stopped);
+  EXPECT_EQ(1, own.luffEndAtFoot);
+  EXPECT_GT(own.passes, 0);
+  EXPECT_EQ(0, PanelLayout.fit.luffEndAtFoot);
+  EXPECT_EQ(0, PanelLayout.fit.passes);
 }
 
 } // namespace
