@@ -256,3 +256,51 @@ TEST(FitState, EachRoutineWorksFromTheStateItIsGiven) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AlignPanelToFabric, ASlopedEndLeavesRoomForItsTurnover) {
+  struct Case {
+    double leech;    // turnover
+    double lastRise; // of the bottom row's last segment, 25 mm long
+    double maxY;     // where the lowest bottom point ends
+  } cases[] = {
+      {0, 10, 914 - 20},
+      {20, 10, 914 - 20 - 10 * 20 / 25.0}, // the end's slope times the turnover
+      {20, 5, 914 - 20 - 5 * 20 / 25.0},
+      {20, -10, 914 - 20},  // falling away: nothing
+      {0.01, 10, 914 - 20}, // not above 0.01
+  };
+  for (const Case& c : cases) {
+    PanelLayout.turnovers.leechOuter = c.leech;
+    PanelLayout.turnovers.luffOuter = 0;
+    Panel3D* p = FlatPanel(KindCrossCut, 100, 300, 5);
+    p->fabricWidth = 914;
+    p->allowances[AllowBottomOuter] = 20;
+    BottomPt(p, 5).flat.y += c.lastRise;
+    AlignPanelToFabric(p, 0);
+    double y;
+    MaxBottomY(p, y);
+    EXPECT_NEAR(c.maxY, y, 1e-9) << c.leech << " " << c.lastRise;
+  }
+}
+
+TEST(OrientByRightEnd, AFanPanelStandsOnItsRightEnd) {
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  PanelGroupRec g = Group(KindFanCut);
+  g.angleLimit = 30; // no rotation at the head
+  Panel3D* p = StripPanel({5, 5, 0.1, 0.2, 0, 1}, g);
+  layouttest::SetRowPoint(BottomPt(p, 5), 0.9, 0.1); // the right end on a slant
+  FlattenPanel(p);
+  FitState fit;
+  SailOrientByRightEnd(fit);
+  EXPECT_NEAR(TopPt(p, 5).flat.x, BottomPt(p, 5).flat.x, 1e-9);
+  EXPECT_GT(BottomPt(p, 5).flat.y, TopPt(p, 5).flat.y);
+  // With the leech end at the foot the bottom edge is the reference instead.
+  fit.leechEndAtFoot = 1;
+  SailOrientByRightEnd(fit);
+  EXPECT_NEAR(BottomPt(p, 1).flat.y, BottomPt(p, 5).flat.y, 1e-9);
+}
+
+} // namespace

@@ -320,3 +320,39 @@ TEST(TopRowBuilders, SpreadFollowAndSpace) {
 }
 
 } // namespace
+
+namespace {
+
+// A vertical panel from the head (top first) to the foot (top last): its head end slides
+// along the head, its foot end along the foot curve, until it takes the roll's width.
+TEST(FitPanelLoop, AVerticalPanelOfAFlatSailTakesTheRollWidth) {
+  MessageLog log;
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  layouttest::ModelEdges(21);
+  GetSurfaceLine(20, 1, true, 0, 0, 1, 0, Layout.footCurve.points);
+  PanelGroupRec g = Group(KindVertical, 1);
+  g.fabricWidth = 914;
+  g.seamWidth = 20;
+  const int n = 9;
+  Panel3D* p = NewPanel(n, g);
+  p->bottomCount = p->bottomLast = p->topCount = p->topLast = n;
+  for (int i = 1; i <= n; ++i) {
+    double v = 1 - double(i - 1) / (n - 1);
+    layouttest::SetRowPoint(BottomPt(p, i), 0.2, v);
+    layouttest::SetRowPoint(TopPt(p, i), 0.3, v);
+  }
+  EvenTriangleOrder();
+  uint8_t stopped = 0;
+  FitPanelLoop(PanelLayout.fit, nullptr, stopped);
+  EXPECT_EQ(0, stopped);
+  EXPECT_LT(PanelLayout.fit.error, 0.1);
+  for (int i = 1; i <= n; ++i)
+    EXPECT_NEAR(0.2 + 894.0 / 3000, TopPt(p, i).surface.u, 0.1 / 3000) << i;
+  EXPECT_NEAR(1, TopPt(p, 1).surface.v, 1e-9);
+  EXPECT_NEAR(0, TopPt(p, n).surface.v, 1e-9);
+  EXPECT_EQ(0, p->hollows);
+  EXPECT_TRUE(log.texts().empty()) << log.texts()[0];
+}
+
+} // namespace
