@@ -885,7 +885,7 @@ void PinShapeKnots(Panel3D* p, SplineRec& shape) {
 } // namespace
 
 void SailSeamLineBetween(FitState& fit, const SurfacePoint& a, const SurfacePoint& b,
-                         SplineRec* shape, DataPointList& list, uint8_t kind, uint8_t orientation,
+                         SplineRec* shape, DataPointList& list, uint8_t orientation, uint8_t kind,
                          int32_t count) {
   Panel3D* const head = PanelLayout.panels;
   const SurfacePoint ca = a, cb = b;

@@ -232,7 +232,7 @@ TEST(SeamLineBetween, TwentyOnePointsAreBuiltInThreeSteps) {
   GetSurfacePoint(a.point, a.u, a.v);
   GetSurfacePoint(b.point, b.u, b.v);
   DataPointList list;
-  SeamLineBetween(PanelLayout.fit, a, b, nullptr, list, KindAcrossStrip, 2, 21);
+  SeamLineBetween(PanelLayout.fit, a, b, nullptr, list, 2, KindAcrossStrip, 21);
   EXPECT_EQ((std::vector<int>{2, 6, 11, 21}), counts);
   EXPECT_EQ(before, CurrentPanel());
   EXPECT_EQ(nullptr, before->next);
@@ -247,7 +247,7 @@ TEST(SeamLineBetween, TwentyOnePointsAreBuiltInThreeSteps) {
   }
   // Any other count: the row is spread once at that count.
   counts.clear();
-  SeamLineBetween(PanelLayout.fit, a, b, nullptr, list, KindAcrossStrip, 2, 9);
+  SeamLineBetween(PanelLayout.fit, a, b, nullptr, list, 2, KindAcrossStrip, 9);
   EXPECT_EQ((std::vector<int>{2, 9}), counts);
   EXPECT_EQ(9, list.count);
 }
