@@ -356,3 +356,51 @@ TEST(FitPanelLoop, AVerticalPanelOfAFlatSailTakesTheRollWidth) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EndMoves, WhichKindsMoveAndWhichAreReported) {
+  MessageLog log;
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  layouttest::ModelEdges(21);
+  struct Case {
+    uint8_t kind, orientation;
+    bool luffMoves, leechMoves;
+  } cases[] = {
+      {KindCrossCut, 0, true, true},      {KindRadialHead, 0, false, true},
+      {KindRadialClew, 0, true, false},   {KindRadialTack, 0, false, true},
+      {KindAcrossStrip, 2, false, false}, {KindAcrossStrip, 6, true, false},
+      {KindAcrossStrip, 3, false, true},  {KindVertical, 0, true, true},
+      {KindUpStrip, 0, false, false},     {KindTwist, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    Panel3D* p = StripPanel({4, 4, 0.1, 0.2, 0.1, 0.9}, Group(c.kind, 0, 1, 0, c.orientation));
+    // Each end short of the roll's edge and off its rung's bottom point in u.
+    for (int i = 1; i <= 4; ++i) {
+      layouttest::SetRowPoint(TopPt(p, i), 0.2 + 0.2 * (i - 1), 0.2);
+      TopPt(p, i).flat.y = -100;
+      BottomPt(p, i).flat.y = 500;
+    }
+    const int luffIndex = c.kind <= KindFanCut ? 1 : p->topFirst;
+    const SurfacePoint luff = TopPt(p, luffIndex).surface, leech = TopPt(p, p->topLast).surface;
+    int16_t stuck = 0;
+    SailMoveluffPoint(PanelLayout.fit, stuck);
+    SailMoveleechPoint(PanelLayout.fit, stuck);
+    auto moved = [](const SurfacePoint& a, const SurfacePoint& b) {
+      return a.u != b.u || a.v != b.v;
+    };
+    EXPECT_EQ(c.luffMoves, moved(luff, TopPt(p, luffIndex).surface)) << int(c.kind);
+    EXPECT_EQ(c.leechMoves, moved(leech, TopPt(p, p->topLast).surface)) << int(c.kind);
+  }
+  // The up strips and twist panels have no leech move.
+  EXPECT_EQ(std::vector<std::string>(2, "1 in MoveleechPoint"), log.texts());
+  log.Clear();
+  StripPanel({4, 4, 0.1, 0.2}, Group(9));
+  int16_t stuck = 0;
+  SailMoveluffPoint(PanelLayout.fit, stuck);
+  GetGeo(1, 1);
+  EXPECT_EQ((std::vector<std::string>{"1 in MoveluffPoint", "1 in GetGeo top side"}), log.texts());
+}
+
+} // namespace
