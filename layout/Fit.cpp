@@ -483,16 +483,17 @@ void OpenEntry(Panel3D* p, int from) {
     p->entries[i] = p->entries[i - 1];
 }
 
-// Re-places the developed top point i from its rung, turning the rung of top point i - 1 by
-// the angle between the two in 3-D. False when its rung is too short to place it.
+// Re-places the developed top point i from its rung as a top step of the development: the
+// rung from top point i - 1 to bottom point i turned by the angle between the two rungs in
+// 3-D. False when its rung is too short to place it.
 bool ReplaceTopFromRung(Panel3D* p, int i, double& rungLength) {
   int prev = std::max(i - 1, 1);
-  Point3D r = Subtract3D(TopPt(p, prev).surface.point, BottomPt(p, prev).surface.point);
+  Point3D r = Subtract3D(TopPt(p, prev).surface.point, BottomPt(p, i).surface.point);
   Point3D r2 = Subtract3D(TopPt(p, i).surface.point, BottomPt(p, i).surface.point);
   double l = Length3D(r), l2 = Length3D(r2);
   rungLength = l2;
   if (l2 < 1e-5) return false;
-  Point2D d = Direction2D(TopPt(p, prev).flat, BottomPt(p, prev).flat);
+  Point2D d = Direction2D(TopPt(p, prev).flat, BottomPt(p, i).flat);
   double c = 1, s = 0;
   if (l * l2 != 0) {
     c = Dot3D(r, r2) / (l * l2);

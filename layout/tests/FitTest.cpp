@@ -404,3 +404,33 @@ TEST(EndMoves, WhichKindsMoveAndWhichAreReported) {
 }
 
 } // namespace
+
+namespace {
+
+// The top row runs down through the foot at u 0.18; its first point goes onto the foot
+// there, where its developed point meets the roll's edge.
+TEST(ClipFootFirstPoint, TheLuffEndGoesOntoTheFootAtTheRollsEdge) {
+  MessageLog log;
+  sailtest::PlaneModel plane(1000, 1000);
+  sailtest::BoundModel bound(plane);
+  GetSurfaceLine(21, 1, true, 0, 0, 1, 0, Layout.footCurve.points); // u every 0.05
+  Panel3D* p = StripPanel({6, 6, 0.6, 0.6, 0, 1, 8}, Group(KindCrossCut));
+  for (int i = 1; i <= 6; ++i) {
+    double u = 0.2 * (i - 1);
+    layouttest::SetRowPoint(TopPt(p, i), u, 0.5 * (u - 0.18));
+  }
+  FlattenPanel(p);
+  OrientByTop(p);
+  ShiftFlatPanelY(p, -TopPt(p, 1).flat.y);
+  ASSERT_TRUE(ClipFootFirstPoint());
+  EXPECT_EQ(2, p->topFirst);
+  EXPECT_EQ(7, p->topCount);
+  EXPECT_EQ(7, p->bottomCount);
+  const RowPoint& t = TopPt(p, 2);
+  EXPECT_NEAR(0, t.surface.v, 1e-12);
+  EXPECT_NEAR(0.18, t.surface.u, 1e-6);
+  EXPECT_NEAR(0, t.flat.y, 1e-6);
+  EXPECT_TRUE(log.texts().empty());
+}
+
+} // namespace
