@@ -297,6 +297,10 @@ TEST(OrientByRightEnd, AFanPanelStandsOnItsRightEnd) {
   SailOrientByRightEnd(fit);
   EXPECT_NEAR(TopPt(p, 5).flat.x, BottomPt(p, 5).flat.x, 1e-9);
   EXPECT_GT(BottomPt(p, 5).flat.y, TopPt(p, 5).flat.y);
+  // Placed on the roll, it still stands on that end.
+  FlattenPanel(p);
+  SailPlaceFlatPanel(fit);
+  EXPECT_NEAR(TopPt(p, 5).flat.x, BottomPt(p, 5).flat.x, 1e-9);
   // With the leech end at the foot the bottom edge is the reference instead.
   fit.leechEndAtFoot = 1;
   SailOrientByRightEnd(fit);
