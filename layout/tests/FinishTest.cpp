@@ -308,3 +308,28 @@ TEST(OrientByRightEnd, AFanPanelStandsOnItsRightEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DesiredAngle, ReportsOtherKindsAndEdgesThatDoNotMeet) {
+  MessageLog log;
+  FlatPanel(KindCrossCut, 100, 100);
+  Point2D d{-7, -7};
+  SailDesiredAngle(d);
+  EXPECT_EQ(std::vector<std::string>{"1 in desired Angle"}, log.texts());
+  EXPECT_EQ(-7, d.x);
+
+  // A radial head panel whose top edge runs on along its bottom edge: the construction line
+  // from the bottom's far end never meets it, and the far top point is taken.
+  log.Clear();
+  Panel3D* p = FlatPanel(KindRadialHead, 100, 100, 2);
+  p->angleLimit = 0;
+  TopPt(p, 1).flat = {150, 100};
+  TopPt(p, 2).flat = {200, 100};
+  SailDesiredAngle(d);
+  EXPECT_EQ(std::vector<std::string>{"error 1720"}, log.texts());
+  EXPECT_EQ(200, d.x);
+  EXPECT_EQ(100, d.y);
+}
+
+} // namespace
