@@ -49,6 +49,22 @@ struct LayoutState {
 
 extern LayoutState Layout;
 
+// What the fitting of one layout run knows about where its panels end: set by the fit and
+// the generators, read by the placement when it turns a panel. The fit, the placement and
+// the finishing take it as a parameter, so none of them depends on what another left in a
+// global.
+struct FitState {
+  uint8_t onePass = 0;          // the generator wants a single pass and no follow-up
+  uint8_t luffEndAtFoot = 0;    // the top row's luff end reached the foot
+  uint8_t leechEndAtFoot = 0;   // its leech end did
+  double footLimitV = 0;        // lowest v a cross-cut luff end may take
+  double stripOffsetFactor = 1; // the last factor given to GetGeoRow
+  // What the last fit did.
+  int32_t passes = 0;
+  int32_t iterations = 0;
+  double error = 0;
+};
+
 // Sets the layout state to its start: no layout, empty curves, default settings.
 void InitLayoutState();
 

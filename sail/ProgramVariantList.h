@@ -5,20 +5,26 @@
 //
 // LOFT_ENGINE, LOFT_DRAWING, LOFT_REPORTS, LOFT_NEST (name, signature, programs)
 
-// Panel construction: fitting, rows, finishing, seam lines.
-LOFT_ENGINE(OrientByRightEnd, void(), VariantCorvell)
+// Panel construction: fitting, rows, finishing, seam lines. The fit state of the layout run
+// is handed to every routine that reads or sets it.
+LOFT_ENGINE(OrientByRightEnd, void(const FitState&), VariantCorvell)
 LOFT_ENGINE(DesiredAngle, void(Point2D&), VariantCorvell)
-LOFT_ENGINE(PlaceFlatPanel, void(), VariantCorvell)
-LOFT_ENGINE(MoveluffPoint, void(int16_t&), VariantCorvell | VariantDorava | VariantZera)
-LOFT_ENGINE(MoveleechPoint, void(int16_t&), VariantCorvell | VariantDorava | VariantZera)
-LOFT_ENGINE(FitPanelPass, void(SplineRec*, uint8_t&, double&, double),
+LOFT_ENGINE(PlaceFlatPanel, void(const FitState&), VariantCorvell)
+LOFT_ENGINE(MoveluffPoint, void(const FitState&, int16_t&),
             VariantCorvell | VariantDorava | VariantZera)
-LOFT_ENGINE(FitPanelLoop, void(SplineRec*, uint8_t&), VariantCorvell | VariantDorava | VariantZera)
+LOFT_ENGINE(MoveleechPoint, void(const FitState&, int16_t&),
+            VariantCorvell | VariantDorava | VariantZera)
+LOFT_ENGINE(FitPanelPass, void(FitState&, SplineRec*, uint8_t&, double&, double),
+            VariantCorvell | VariantDorava | VariantZera)
+LOFT_ENGINE(FitPanelLoop, void(FitState&, SplineRec*, uint8_t&),
+            VariantCorvell | VariantDorava | VariantZera)
 // The tent program finishes with the dorava's version.
-LOFT_ENGINE(FinishPanel, void(Panel3D*&), VariantCorvell | VariantDorava | VariantZera)
+LOFT_ENGINE(FinishPanel, void(const FitState&, Panel3D*&),
+            VariantCorvell | VariantDorava | VariantZera)
+// (fit state, A, B, shape, list, orientation, kind, count)
 LOFT_ENGINE(SeamLineBetween,
-            void(const SurfacePoint&, const SurfacePoint&, SplineRec*, DataPointList&, uint8_t,
-                 uint8_t, int32_t),
+            void(FitState&, const SurfacePoint&, const SurfacePoint&, SplineRec*, DataPointList&,
+                 uint8_t, uint8_t, int32_t),
             VariantCorvell | VariantZera)
 LOFT_ENGINE(getTwoTopPts, void(Panel3D*), VariantCorvell)
 LOFT_ENGINE(getTopPts, void(Panel3D*), VariantCorvell)

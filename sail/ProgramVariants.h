@@ -11,6 +11,7 @@
 
 #include "core/Globals.h"
 #include "core/maths.h"
+#include "sail/LayoutState.h"
 
 struct EdgeDivisionTable;
 struct InterfaceCurve;

@@ -87,19 +87,20 @@ TEST(ProgramVariants, TwoProgramsSideBySide) {
   ProgramVariants spinnaker = SailProgramVariants();
   ProgramVariants tent = SailProgramVariants();
   std::string which;
-  spinnaker.engine.FinishPanel = [&](Panel3D*&) { which = "spinnaker"; };
-  tent.engine.FinishPanel = [&](Panel3D*&) { which = "tent"; };
+  spinnaker.engine.FinishPanel = [&](const FitState&, Panel3D*&) { which = "spinnaker"; };
+  tent.engine.FinishPanel = [&](const FitState&, Panel3D*&) { which = "tent"; };
   tent.nest.AskGenerateNesting = [](bool, uint8_t& make, uint8_t&, uint8_t&, uint8_t&) {
     make = 0;
     return true;
   };
   Panel3D* panel = nullptr;
+  FitState fit;
   {
     InstalledSet s(spinnaker);
-    FinishPanel(panel);
+    FinishPanel(fit, panel);
     EXPECT_EQ("spinnaker", which);
     InstalledSet t(tent);
-    FinishPanel(panel);
+    FinishPanel(fit, panel);
     EXPECT_EQ("tent", which);
     uint8_t make = 1, weave = 0, seams = 0, mark = 0;
     EXPECT_TRUE(AskGenerateNesting(true, make, weave, seams, mark));
@@ -109,7 +110,7 @@ TEST(ProgramVariants, TwoProgramsSideBySide) {
   // that reaches no version says so and gives nothing.
   MessageLog log;
   which.clear();
-  FinishPanel(panel);
+  FinishPanel(fit, panel);
   EXPECT_EQ("", which);
   uint8_t make = 1, weave = 0, seams = 0, mark = 0;
   EXPECT_FALSE(AskGenerateNesting(true, make, weave, seams, mark));

@@ -1,0 +1,221 @@
+// The fit of a strip of cross-cut panels from the foot to the head of the default jib, main
+// and gaff: per panel its passes, iterations, final error, surface evaluations and time, and
+// for the strip the fit's time against the time its surface evaluations take, the cost of
+// one evaluation being measured in the same run. Each figure carries the peak resident
+// memory of the run.
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/PrefData.h"
+#include "layout/DesignPanel.h"
+#include "layout/Develop.h"
+#include "layout/Fit.h"
+#include "platform/ui/Form.h"
+#include "sail/DesignModel.h"
+#include "sail/ProgramVariants.h"
+#include "sail/SailModel.h"
+#include "sail/SailShape.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The sail model, with every surface point it gives counted.
+class CountingModel final : public DesignModel {
+public:
+  long points = 0;
+  void Point(Point3D& p, double u, double v) override {
+    ++points;
+    sail().Point(p, u, v);
+  }
+  bool FindUV(bool flat, double& u, double& v, double x, double y, double us, double vs) override {
+    return sail().FindUV(flat, u, v, x, y, us, vs);
+  }
+  void Interp(const SurfacePoint& a, const SurfacePoint& b, uint8_t mode, double t,
+              SurfacePoint& r) override {
+    ++points;
+    sail().Interp(a, b, mode, t, r);
+  }
+  void Line(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
+            DataPointList& list) override {
+    sail().Line(n, mode, withLength, uA, vA, uB, vB, list);
+    points += list.count;
+  }
+  SplineRec* FootRound() override { return sail().FootRound(); }
+  bool Battens() override { return sail().Battens(); }
+  bool Gaff() override { return sail().Gaff(); }
+  bool BothSides() override { return sail().BothSides(); }
+  double GaffCornerV() override { return sail().GaffCornerV(); }
+
+private:
+  static DesignModel& sail() { return SailDesignModel(); }
+};
+
+// The default sail as a sail of the type; the main and the gaff with dimensions that close.
+void MakeSail(int type) {
+  FreeSailCurves();
+  InitSailCurves();
+  NewDefaultSail();
+  const char* const ext[] = {".JIB", ".MAN", ".GEN", ".GAF"};
+  SailFileName = std::string("untitled") + ext[type];
+  Sail.sailType = static_cast<uint8_t>(type);
+  if (type == SailTypeMain || type == SailTypeGaff) {
+    Sail.modeFlag = 0;
+    Sail.clewUpMode = 0;
+  }
+  if (type == SailTypeMain) {
+    Sail.luffLength = 12000;
+    Sail.dims[2] = 12300;
+  }
+  if (type == SailTypeGaff) {
+    Sail.luffLength = 6000;
+    Sail.dims[4] = 3000;
+    Sail.dims[5] = 7400;
+    Sail.dims[2] = 6300;
+  }
+  PrepareSailModel();
+  RecalcSailShape();
+}
+
+// Seconds per surface point of the sail, over a grid of the whole sail.
+double EvaluationCost() {
+  Point3D p;
+  const int rounds = 200;
+  auto start = Clock::now();
+  for (int r = 0; r < rounds; ++r)
+    for (int i = 0; i <= 20; ++i)
+      for (int j = 0; j <= 20; ++j) {
+        GetSurfacePoint(p, i / 20.0, j / 20.0);
+        benchmark::DoNotOptimize(p);
+      }
+  std::chrono::duration<double> d = Clock::now() - start;
+  return d.count() / (rounds * 21 * 21);
+}
+
+struct PanelFigures {
+  int passes = 0, iterations = 0;
+  double error = 0;
+  long evaluations = 0;
+  double seconds = 0;
+};
+
+constexpr int RowPoints = 10;
+constexpr int MaxPanels = 14;
+
+// Fits panels one above the other from the foot, each on the top row of the one below,
+// until the luff end passes 0.95 of the luff or a fit stops.
+std::vector<PanelFigures> FitStrip(CountingModel& model, double fabricWidth) {
+  DisposeAllPanels();
+  FitState fit;
+  PanelGroupRec group;
+  group.kind = KindCrossCut;
+  group.key = 1;
+  group.fabricWidth = fabricWidth;
+  group.seamWidth = 20;
+  std::vector<PanelFigures> figures;
+  Panel3D* below = nullptr;
+  for (int k = 0; k < MaxPanels; ++k) {
+    Panel3D* p = NewPanel(RowPoints, group);
+    p->bottomCount = p->bottomLast = p->topCount = p->topLast = RowPoints;
+    p->quiet = 1;
+    for (int i = 1; i <= RowPoints; ++i) {
+      if (below) {
+        BottomPt(p, i) = TopPt(below, i);
+      } else {
+        SurfacePoint& s = BottomPt(p, i).surface;
+        s.u = double(i - 1) / (RowPoints - 1);
+        s.v = 0;
+        GetSurfacePoint(s.point, s.u, s.v);
+      }
+      SurfacePoint& t = TopPt(p, i).surface;
+      t = BottomPt(p, i).surface;
+      t.v = std::min(t.v + 0.05, 1.0);
+      GetSurfacePoint(t.point, t.u, t.v);
+    }
+    p->bottomInherited = below ? 1 : 0;
+    EvenTriangleOrder();
+    uint8_t stopped = 0;
+    long before = model.points;
+    auto start = Clock::now();
+    FitPanelLoop(fit, nullptr, stopped);
+    std::chrono::duration<double> d = Clock::now() - start;
+    figures.push_back({fit.passes, fit.iterations, fit.error, model.points - before, d.count()});
+    below = p;
+    if (stopped || TopPt(p, 1).surface.v > 0.95) break;
+  }
+  return figures;
+}
+
+void ReportPeak(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
+}
+
+const char* const Names[] = {"jib", "main", "gennaker", "gaff"};
+
+void BM_FitStrip(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  MakeSail(type);
+  // The luff and the leech, on which the ends of the top rows slide.
+  GetSurfaceLine(40, 1, true, 0, 0, 0, 1, Layout.luffCurve.points);
+  GetSurfaceLine(40, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
+  CountingModel model;
+  DesignModel* old = BindDesignModel(&model);
+  const double cost = EvaluationCost();
+  std::vector<PanelFigures> figures;
+  double seconds = 0;
+  long evaluations = 0;
+  for (auto _ : state) {
+    model.points = 0;
+    auto start = Clock::now();
+    figures = FitStrip(model, 1400);
+    std::chrono::duration<double> d = Clock::now() - start;
+    seconds += d.count();
+    evaluations += model.points;
+  }
+  BindDesignModel(old);
+  DisposeAllPanels();
+  std::printf("%s: one surface point %.1f ns\n", Names[type], cost * 1e9);
+  std::printf("  panel passes iterations  error mm  evaluations  time ms\n");
+  for (size_t i = 0; i < figures.size(); ++i)
+    std::printf("  %5zu %6d %10d %9.4f %12ld %8.3f\n", i + 1, figures[i].passes,
+                figures[i].iterations, figures[i].error, figures[i].evaluations,
+                figures[i].seconds * 1e3);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["panels"] = static_cast<double>(figures.size());
+  state.counters["evaluations"] = evaluations / n;
+  state.counters["eval_ns"] = cost * 1e9;
+  // The finish line: at most 3.
+  state.counters["fit_over_evals"] = seconds / (evaluations * cost);
+  ReportPeak(state);
+}
+
+BENCHMARK(BM_FitStrip)
+    ->ArgName("type")
+    ->Arg(SailTypeJib)
+    ->Arg(SailTypeMain)
+    ->Arg(SailTypeGaff)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  // A search that reports its residue must not wait for an answer.
+  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
+  DefaultPrefs();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

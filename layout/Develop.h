@@ -1,0 +1,20 @@
+#pragma once
+// Laying a design panel flat: the strip between its two rows is cut into triangles in the
+// order its triangle steps give, and the triangles are laid down one after another, each
+// keeping its three 3-D side lengths. Also the ways the triangle order is made, and the
+// stretching of a radial or vertical panel's side to a wanted length.
+//
+// Developed frame: x along the panel from its left end, y from the top row towards the
+// bottom row; counter-clockwise turns +x towards +y.
+#include "layout/DesignPanel.h"
+
+void FlattenPanel(Panel3D* panel);
+// An evenly merged order for the current panel (the list head), or for the one given.
+void EvenTriangleOrder();
+void EvenTriangleOrderOf(Panel3D* panel);
+// A geometric order for the kinds that use one; the others keep theirs.
+void CalcTriangleOrder(Panel3D* panel);
+// Counts the step and stores it; a step past the 100 a panel holds is refused with a
+// message.
+void AppendTriangleStep(int& step, Panel3D* panel, uint8_t value);
+void ScaleRadialEdge(Panel3D* panel);

@@ -1,0 +1,44 @@
+#pragma once
+// Placing a developed panel on the cloth and finishing it: the turns that give it its
+// threadline, the slide across the roll so that it uses the roll's width, the shift to its
+// left end and reference point, and the last steps of every fitted panel (side lengths,
+// run-outs, batten points at the leech, inflexions, straight rows, the fabric and angle
+// limits, drawing, the ends).
+//
+// The placement reads where the fit left the panel's ends (FitState); the fit and the
+// finishing hand it on, so neither works from what the other left behind.
+#include "layout/DesignPanel.h"
+
+// Turns and shifts of the developed points of both rows and both round arrays.
+void RotateFlatPanel(Panel3D* panel, double cos, double sin);
+void ShiftFlatPanelX(Panel3D* panel, double d);
+void ShiftFlatPanelY(Panel3D* panel, double d);
+double MinFlatX(const Panel3D* panel);
+void ShiftToZeroX(Panel3D* panel);
+void MaxBottomY(const Panel3D* panel, double& y);
+void MinTopY(const Panel3D* panel, double& y);
+
+void OrientByBottom(Panel3D* panel);
+void OrientByTop(Panel3D* panel);
+void OrientByMiddle(Panel3D* panel);
+void OrientByLeftEnd(Panel3D* panel);
+// Degrees: the cross-cut rotation at the v of the panel's top last point.
+double CrossRotateAngle(const Panel3D* panel);
+// Degrees: the direction the cross-cut reference edge gives.
+double CrossRefDirection(const FitState& fit, const Panel3D* panel);
+void RotateCrossPanel(const FitState& fit, Panel3D* panel);
+
+void OrientFlatPanel(Panel3D* panel);
+void AlignPanelToFabric(Panel3D* panel, double margin);
+void CheckPanelLimits(Panel3D* panel);
+// row 0 the bottom row, 1 the top row.
+void TestStraightRow(Panel3D* panel, int row);
+void StraightenRowEnds(Panel3D* panel);
+void InstallBattenPoints(Panel3D*& panel);
+
+// The sail program's versions of the shared routines (reached through the variants table).
+void SailOrientByRightEnd(const FitState& fit);
+void SailDesiredAngle(Point2D& point);
+void SailPlaceFlatPanel(const FitState& fit);
+void SailRemoveInflexions(Panel3D* panel);
+void SailFinishPanel(const FitState& fit, Panel3D*& panel);

@@ -1,0 +1,33 @@
+#include "layout/LayoutVariants.h"
+
+#include "layout/Finish.h"
+#include "layout/Fit.h"
+#include "layout/PanelDisplay.h"
+#include "sail/ProgramVariants.h"
+
+bool FillSailLayoutVariants() {
+  static const bool filled = [] {
+    ProgramVariants& sail = SailProgramVariants();
+    EngineVariants& e = sail.engine;
+    e.OrientByRightEnd = SailOrientByRightEnd;
+    e.DesiredAngle = SailDesiredAngle;
+    e.PlaceFlatPanel = SailPlaceFlatPanel;
+    e.MoveluffPoint = SailMoveluffPoint;
+    e.MoveleechPoint = SailMoveleechPoint;
+    e.FitPanelPass = SailFitPanelPass;
+    e.FitPanelLoop = SailFitPanelLoop;
+    e.FinishPanel = SailFinishPanel;
+    e.SeamLineBetween = SailSeamLineBetween;
+    e.SpaceTopRowEvenly = SailSpaceTopRowEvenly;
+    e.RemoveInflexions = SailRemoveInflexions;
+    DrawingVariants& d = sail.drawing;
+    d.drawpanel = Saildrawpanel;
+    d.DrawPanelInView = SailDrawPanelInView;
+    d.DrawPanelNumber = SailDrawPanelNumber;
+    d.DrawDataCurve = SailDrawDataCurve;
+    d.DrawInterfaces = SailDrawInterfaces;
+    d.FillPanel = SailFillPanel;
+    return true;
+  }();
+  return filled;
+}

@@ -1,0 +1,20 @@
+// The layout state and the sail's layout records, as every test finds them: panels, groups
+// and twist seams a test made are freed after it.
+#include "layout/DesignPanel.h"
+#include "platform/testing/GlobalGuard.h"
+#include "sail/DesignModel.h"
+
+namespace {
+
+[[maybe_unused]] const bool LayoutGuarded = uitest::GuardGlobalRecord("panel layout", [] {
+  return uitest::RestoreRoutine([layout = Layout] {
+    DisposeAllPanels();
+    FreePanelGroups();
+    FreeTwistSeams();
+    PanelLayout = PanelLayoutState{};
+    Layout = layout;
+    BindDesignModel(nullptr);
+  });
+});
+
+} // namespace
