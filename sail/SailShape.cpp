@@ -220,17 +220,15 @@ void BuildLeechLine() {
     GetGirthArray(17, 0, true, 1, 0, 0, 1, leechLine);
 }
 
-void BuildLPLine() {
-  Point2D clew = Sail.clewPoint;
-  auto cosine = [&](double v) {
-    Point2D a = Flat(GetLuffPoint(v));
-    Point2D b = Flat(GetLuffPoint(v + 0.01));
+bool LuffVSquareTo(const Point2D& target, double& v) {
+  auto cosine = [&](double at) {
+    Point2D a = Flat(GetLuffPoint(at));
+    Point2D b = Flat(GetLuffPoint(at + 0.01));
     Point2D d = Subtract2D(a, b);
-    Point2D e = Subtract2D(a, clew);
+    Point2D e = Subtract2D(a, target);
     double l = Length2D(d) * Length2D(e);
     return l > 0 ? Dot2D(d, e) / l : 0;
   };
-  double v = 0;
   double g = cosine(v);
   bool met = std::fabs(g) <= 0.008;
   for (int i = 0; i < 10 && !met; ++i) {
@@ -244,7 +242,12 @@ void BuildLPLine() {
     g = cosine(v);
     met = std::fabs(g) <= 0.008;
   }
-  if (!met) ShowMsg("failed to enforce LP");
+  return met;
+}
+
+void BuildLPLine() {
+  double v = 0;
+  if (!LuffVSquareTo(Sail.clewPoint, v)) ShowMsg("failed to enforce LP");
   lpStartV = v;
   GetGirthArray(17, 0, true, 0, v, 1, 0, measureLine);
 }

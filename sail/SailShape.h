@@ -19,6 +19,9 @@ bool NoBattenRoach();
 void InvalidateSailShape();
 void BuildLeechLine();
 void BuildLPLine();
+// Searches from v for the luff height whose line to the target (in the plan) is square to the
+// luff; false when ten secant steps did not get within the tolerance (v is then the last one).
+bool LuffVSquareTo(const Point2D& target, double& v);
 double LineLength(const DataPointList& list);
 // The head width the peak is placed with: measured round the cambered head.
 double HeadWidthForPeak();
