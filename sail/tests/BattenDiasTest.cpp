@@ -78,6 +78,7 @@ TEST_F(BattenDias, EvenBattensTakeACountAndANudgedE) {
     EXPECT_EQ(c.count, count);
     EXPECT_EQ(c.storedE, Sail.dims[9]);
     EXPECT_EQ(0u, uitest::PendingAnswers());
+    if (c.accepted) sailtest::ExpectRecalcAndFileRoundTrip();
     uitest::ResetModalDriver();
   }
 }
