@@ -320,3 +320,53 @@ TEST_F(BattenEditor, RubberBandTakenOffLeavesThePixelsAsTheyWere) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BattenEditor, CommandButtonsKeepTheListAndTheRoachCurveTogether) {
+  InstallBattens(3, false);
+  uitest::Answer([](Form& f) {
+    // Delete takes the selected (top) batten; the selection moves to the one below.
+    Click(f, "Delete");
+    EXPECT_EQ(2, Sail.battenCount);
+    EXPECT_EQ(2, SelectedBatten());
+    // The roach reference asked about and cancelled changes nothing.
+    Click(f, "backOfHead");
+    EXPECT_EQ(0, Sail.roachFromBackOfHead);
+    EXPECT_TRUE(Child<QAbstractButton>(f, "frontOfHead")->isChecked());
+    // Install asks for the even set and replaces the list.
+    Click(f, "Install");
+    EXPECT_EQ(6, Sail.battenCount);
+    EXPECT_EQ(1, SelectedBatten());
+    // The IMS girths shown come back with the girth lines.
+    Click(f, "IMSGirths");
+    EXPECT_TRUE(BattenEd.girthsShown);
+    Click(f, "Ok");
+  });
+  uitest::AnswerMessage("This will change the location and angle of battens.");
+  uitest::Answer(
+      [](Form& f) {
+        Type(f, "EditNumber", "6");
+        Click(f, "Ok");
+      },
+      "TIORDia");
+  uitest::Answer(
+      [](Form& f) {
+        Click(f, "Enforce");
+        Click(f, "Ok");
+      },
+      "TBGirth");
+  EXPECT_TRUE(ShowBattenDialog());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  const SplineRec& r = Sail.curves[SlotRoach];
+  ASSERT_EQ(6, Sail.battenCount);
+  ASSERT_EQ(8, r.count);
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_NEAR(i / 7.0, Sail.battens[i].leechPos, 1e-12);
+    EXPECT_EQ(r.points[i].x, Sail.battens[i].leechPos);
+    EXPECT_NEAR(BattenLeechLength() * r.points[i].y, Sail.battens[i].roach, 1e-9);
+  }
+  sailtest::ExpectRecalcAndFileRoundTrip();
+}
+
+} // namespace
