@@ -7,14 +7,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/Messages.h"
-#include "core/MessagesForms.h"
-#include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
-#include "core/Units.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/Text.h"
 #include "sail/BattenDias.h"
+#include "sail/SailDiaForms.h"
 #include "sail/SailModel.h"
 
 using platform::mrNone;
@@ -22,12 +18,11 @@ using platform::mrOk;
 
 namespace {
 
-// What both dialogs share: a column of labelled edits, "Units", OK and Cancel; an edit reads
-// back when it is left, OK closes only on valid entries, Up and Down move between the edits.
-class TwoEditDia : public platform::Form {
+// What both dialogs share: a column of labelled edits, each read back when it is left; OK
+// closes only on valid entries.
+class TwoEditDia : public TSailDia {
 public:
-  explicit TwoEditDia(const char* caption) {
-    setWindowTitle(caption);
+  explicit TwoEditDia(const char* caption) : TSailDia(caption) {
     all = new QVBoxLayout(this);
     grid = new QGridLayout;
     all->addLayout(grid);
@@ -41,40 +36,26 @@ public:
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
     grid->addWidget(e, row, 1);
-    e->installEventFilter(this);
     edits.push_back(e);
     return e;
   }
 
   void AddButtons() {
-    auto* buttons = new QHBoxLayout;
-    Units = new QPushButton(this);
-    Units->setObjectName("Units");
-    Units->setAutoDefault(false);
-    buttons->addWidget(Units);
-    all->addLayout(buttons);
-    AddOkCancelRow(buttons, Ok, Cancel, mrNone);
-    Ok->setObjectName("Ok");
-    Cancel->setObjectName("Cancel");
+    AddUnitsOkCancel(all);
     connect(Units, &QPushButton::clicked, this, [this] { UnitsClick(); });
     connect(Ok, &QPushButton::clicked, this, [this] {
       if (Sync(false)) SetModalResult(mrOk);
     });
-    QObject* exit = NewEditExitFilter(this, [this](QLineEdit*) { Sync(false); });
-    for (QLineEdit* e : edits)
-      e->installEventFilter(exit);
+    WatchEdits(edits, [this](QLineEdit*) { Sync(false); });
   }
 
   void Open(QLineEdit* first) {
     lastEdit = first;
     for (QLineEdit* e : edits)
       e->setModified(false);
-    Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    ShowUnitSuffix();
     Sync(true);
     FocusEdit(this, first);
-    platform::ApplyFont(this, DialogFont);
-    platform::ScreenPoint mouse = platform::MousePos();
-    PlaceDialog(*this, mouse.x, mouse.y, 7);
   }
 
   // False when an entry was refused.
@@ -82,8 +63,7 @@ public:
 
   void UnitsClick() {
     Sync(false);
-    PercentDisplay.set(PercentDisplay.get() ? 0 : 1);
-    Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    ToggleUnits();
     Sync(true);
     FocusEdit(this, lastEdit);
   }
@@ -91,18 +71,6 @@ public:
   QVBoxLayout* all;
   QGridLayout* grid;
   std::vector<QLineEdit*> edits;
-  QLineEdit* lastEdit = nullptr;
-  QPushButton *Units = nullptr, *Ok = nullptr, *Cancel = nullptr;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn)
-      if (auto* e = qobject_cast<QLineEdit*>(watched)) lastEdit = e;
-    return false;
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (!MoveFocusByArrowKey(this, nullptr, event)) platform::Form::keyPressEvent(event);
-  }
 };
 
 class TIORDia : public TwoEditDia {
@@ -166,7 +134,7 @@ int RunEvenBattensDia(int32_t& count, bool& fullLength) {
   form->labelE->setVisible(main);
   form->EditE->setVisible(main);
   form->Open(form->EditNumber);
-  if (form->ShowModal() != mrOk) return 0;
+  if (form->RunModal() != mrOk) return 0;
   count = form->count;
   Sail.dims[9] = form->E;
   fullLength = form->fullLength->isChecked();
@@ -179,7 +147,7 @@ int RunBackstayDia() {
   form->fromClew = Sail.backstayFromClew;
   form->HeadLabel->setText(Sail.roachFromBackOfHead ? "From back of head" : "From front of head");
   form->Open(form->EditHead);
-  if (form->ShowModal() != mrOk) return 0;
+  if (form->RunModal() != mrOk) return 0;
   Sail.backstayFromHead = form->fromHead;
   Sail.backstayFromClew = form->fromClew;
   return 1;

@@ -16,19 +16,17 @@
 
 #include "core/ControlPt.h"
 #include "core/Messages.h"
-#include "core/MessagesForms.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
-#include "core/Units.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/Text.h"
 #include "sail/BattenDias.h"
 #include "sail/BattenEditor.h"
 #include "sail/BattenEditorDia.h"
 #include "sail/Battens.h"
 #include "sail/GirthDia.h"
 #include "sail/IMSGirths.h"
+#include "sail/SailDiaForms.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
 #include "sail/SketchAreaForms.h"
@@ -40,10 +38,9 @@ namespace {
 
 constexpr int DegreeUnit = 7;
 
-class TBattenDia : public platform::Form {
+class TBattenDia : public TSailDia {
 public:
-  TBattenDia() {
-    setWindowTitle("Battens");
+  TBattenDia() : TSailDia("Battens") {
     setMinimumSize(500, 580);
     auto* all = new QHBoxLayout(this);
     Shape1 = new TSketchArea(this);
@@ -161,11 +158,7 @@ public:
       SetBattenFullLength(FullLength->isChecked());
       Refresh();
     });
-    QObject* exit = NewEditExitFilter(this, [this](QLineEdit*) { SyncBattenEdits(false); });
-    for (QLineEdit* e : Edits()) {
-      e->installEventFilter(exit);
-      e->installEventFilter(this);
-    }
+    WatchEdits(Edits(), [this](QLineEdit*) { SyncBattenEdits(false); });
     Shape1->onMouseDown = [this](IntPoint p, int) { MouseDown(p); };
     Shape1->onMouseMove = [this](IntPoint p) {
       BattenMouseMove(p);
@@ -190,7 +183,7 @@ public:
     smoothRoach->setVisible(false);
     smoothRoach->setChecked(Sail.smoothRoach == 1);
     roachItems->button(Sail.roachFromBackOfHead ? 1 : 0)->setChecked(true);
-    Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    ShowUnitSuffix();
     {
       QSignalBlocker quiet(scaleScroll);
       scaleScroll->setValue(static_cast<int>(std::lround((Sail.dims[10] - 1) * 10)));
@@ -405,8 +398,7 @@ public:
 
   void UnitsClick() {
     SyncBattenEdits(false);
-    PercentDisplay.set(PercentDisplay.get() ? 0 : 1);
-    Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    ToggleUnits();
     SyncBattenEdits(true);
     FocusEdit(this, lastEdit);
   }
@@ -464,14 +456,11 @@ public:
   QGroupBox* RoachFrom;
   QButtonGroup* roachItems;
   QScrollBar* scaleScroll;
-  QPushButton *Delete, *Install, *Add, *Units, *Backstay, *IMSGirths, *GeneralGirths, *IMS,
-      *Default, *Ok, *Cancel;
-  QLineEdit* lastEdit = nullptr;
+  QPushButton *Delete, *Install, *Add, *Backstay, *IMSGirths, *GeneralGirths, *IMS, *Default;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn)
-      if (auto* e = qobject_cast<QLineEdit*>(watched)) lastEdit = e;
+    TSailDia::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
       auto* k = static_cast<QKeyEvent*>(event);
       if (k->key() == Qt::Key_Left || k->key() == Qt::Key_Right) {
@@ -494,7 +483,7 @@ protected:
       Refresh();
       return;
     default:
-      if (!MoveFocusByArrowKey(this, nullptr, event)) platform::Form::keyPressEvent(event);
+      TSailDia::keyPressEvent(event);
     }
   }
   void closeEvent(QCloseEvent* event) override {
@@ -504,46 +493,30 @@ protected:
 
 private:
   QToolButton* Icon(QHBoxLayout* row, const char* name, const char* caption, const char* hint) {
-    auto* b = new QToolButton(this);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setCheckable(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    QToolButton* b = NewSpeedButton(name, caption, hint);
     row->addWidget(b);
     return b;
   }
   QLabel* Label(QGridLayout* grid, int row, const char* name, const char* caption) {
-    auto* l = new QLabel(caption, this);
-    l->setObjectName(name);
-    grid->addWidget(l, row, 0);
-    return l;
+    return NewControl<QLabel>(name, caption, grid, row, 0);
   }
   QLineEdit* Edit(QGridLayout* grid, int row, const char* name) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    grid->addWidget(e, row, 1);
-    return e;
+    return NewControl<QLineEdit>(name, {}, grid, row, 1);
   }
   QRadioButton* Radio(QGridLayout* grid, int row, const char* name, const char* caption) {
-    auto* r = new QRadioButton(caption, this);
-    r->setObjectName(name);
+    auto* r = NewControl<QRadioButton>(name, caption, grid, row, 0);
     r->setFocusPolicy(Qt::NoFocus);
-    grid->addWidget(r, row, 0);
     return r;
   }
   QCheckBox* Box(QVBoxLayout* into, const char* name, const char* caption) {
-    auto* b = new QCheckBox(caption, this);
-    b->setObjectName(name);
+    auto* b = NewControl<QCheckBox>(name, caption);
     into->addWidget(b);
     return b;
   }
   QPushButton* Button(QGridLayout* grid, int row, int column, const char* name,
                       const char* caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(name);
+    auto* b = NewControl<QPushButton>(name, caption, grid, row, column);
     b->setAutoDefault(false);
-    grid->addWidget(b, row, column);
     return b;
   }
 };
@@ -552,10 +525,7 @@ private:
 
 bool ShowBattenDialog() {
   static TBattenDia* form = new TBattenDia; // created once and kept for the run
-  platform::ApplyFont(form, DialogFont);
-  platform::ScreenPoint mouse = platform::MousePos();
-  PlaceDialog(*form, mouse.x, mouse.y, 7);
   form->Open();
-  bool ok = form->ShowModal() == mrOk;
+  bool ok = form->RunModal() == mrOk;
   return CloseBattenEditor(ok);
 }

@@ -12,13 +12,11 @@
 #include <cmath>
 
 #include "core/Messages.h"
-#include "core/MessagesForms.h"
-#include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
-#include "core/Units.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Text.h"
 #include "sail/DimensDia.h"
+#include "sail/SailDiaForms.h"
 #include "sail/SailModel.h"
 
 using platform::mrCancel;
@@ -30,10 +28,9 @@ namespace {
 constexpr double MaxLength = 100000;
 constexpr int DegreeUnit = 7;
 
-class TDimensDia : public platform::Form {
+class TDimensDia : public TSailDia {
 public:
-  TDimensDia() {
-    setWindowTitle("Dimensions");
+  TDimensDia() : TSailDia("Dimensions") {
     auto* all = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     all->addLayout(grid);
@@ -82,15 +79,7 @@ public:
     LuffNote = Note(all, "LuffNote");
     LeechNote = Note(all, "LeechNote");
 
-    auto* buttons = new QHBoxLayout;
-    Units = new QPushButton(this);
-    Units->setObjectName("Units");
-    Units->setAutoDefault(false);
-    buttons->addWidget(Units);
-    all->addLayout(buttons);
-    AddOkCancelRow(buttons, Ok, Cancel, mrNone);
-    Ok->setObjectName("Ok");
-    Cancel->setObjectName("Cancel");
+    AddUnitsOkCancel(all);
 
     connect(Units, &QPushButton::clicked, this, [this] { UnitsClick(); });
     connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
@@ -109,11 +98,7 @@ public:
     connect(highAspect, &QCheckBox::clicked, this, [this] { BoxClick(c.modeFlag, highAspect); });
     connect(gaffAngle, &QCheckBox::clicked, this, [this] { BoxClick(c.gaffAngleMode, gaffAngle); });
     connect(footAngle, &QCheckBox::clicked, this, [this] { BoxClick(c.footAngleMode, footAngle); });
-    for (QLineEdit* e : Edits())
-      e->installEventFilter(this);
-    QObject* exit = NewEditExitFilter(this, [this](QLineEdit*) { Sync(false); });
-    for (QLineEdit* e : Edits())
-      e->installEventFilter(exit);
+    WatchEdits(Edits(), [this](QLineEdit*) { Sync(false); });
   }
 
   void Open() {
@@ -131,7 +116,7 @@ public:
     gaffAngle->setChecked(c.gaffAngleMode != 0);
     footAngle->setChecked(c.footAngleMode != 0);
     ShowLayout();
-    Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    ShowUnitSuffix();
     Sync(true);
     FocusEdit(this, LuffEdit);
   }
@@ -251,8 +236,7 @@ public:
 
   void UnitsClick() {
     Sync(false);
-    PercentDisplay.set(PercentDisplay.get() ? 0 : 1);
-    Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    ToggleUnits();
     Sync(true);
     FocusEdit(this, lastEdit);
   }
@@ -287,21 +271,9 @@ public:
   QLabel *LuffNote, *LeechNote;
   QToolButton *forestayIcon, *luffIcon, *footIcon, *LPIcon, *leechIcon, *clewIcon;
   QCheckBox *highAspect, *gaffAngle, *footAngle;
-  QPushButton *Units, *Ok, *Cancel;
   DimensCopies c;
-  QLineEdit* lastEdit = nullptr;
   bool untouched = true;
   bool valid = true;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn)
-      if (auto* e = qobject_cast<QLineEdit*>(watched)) lastEdit = e;
-    return false;
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (!MoveFocusByArrowKey(this, nullptr, event)) platform::Form::keyPressEvent(event);
-  }
 
 private:
   QLineEdit* Row(QGridLayout* grid, int row, const char* caption, const char* labelName) {
@@ -315,14 +287,7 @@ private:
   QLabel* Label(const char* name) { return findChild<QLabel*>(name); }
   QToolButton* Icon(QGridLayout* grid, int row, int column, const char* name, const char* caption,
                     const char* hint) {
-    auto* b = new QToolButton(this);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setCheckable(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    grid->addWidget(b, row, column);
-    return b;
+    return NewSpeedButton(name, caption, hint, grid, row, column);
   }
   void Group(std::initializer_list<QToolButton*> buttons) {
     auto* g = new QButtonGroup(this);
@@ -331,8 +296,7 @@ private:
       g->addButton(b);
   }
   QCheckBox* Box(QVBoxLayout* into, const char* name, const char* caption) {
-    auto* b = new QCheckBox(caption, this);
-    b->setObjectName(name);
+    auto* b = NewControl<QCheckBox>(name, caption);
     into->addWidget(b);
     return b;
   }
@@ -350,10 +314,7 @@ private:
 bool RunDimensDia() {
   static TDimensDia* form = new TDimensDia; // created once and kept for the run
   form->Open();
-  platform::ApplyFont(form, DialogFont);
-  platform::ScreenPoint mouse = platform::MousePos();
-  PlaceDialog(*form, mouse.x, mouse.y, 7);
-  if (form->ShowModal() != mrOk) return false;
+  if (form->RunModal() != mrOk) return false;
   StoreDimensCopies(form->c);
   return true;
 }

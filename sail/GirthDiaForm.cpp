@@ -7,9 +7,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/Messages.h"
-#include "core/MessagesForms.h"
-#include "core/PrefData.h"
 #include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
@@ -19,6 +16,7 @@
 #include "sail/GirthDia.h"
 #include "sail/Girths.h"
 #include "sail/LayoutState.h"
+#include "sail/SailDiaForms.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
 #include "sail/SketchAreaForms.h"
@@ -34,10 +32,9 @@ struct GirthRow {
   double length = 0;
 };
 
-class TgirthDia : public platform::Form {
+class TgirthDia : public TSailDia {
 public:
-  TgirthDia() {
-    setWindowTitle("girths");
+  TgirthDia() : TSailDia("girths") {
     auto* all = new QHBoxLayout(this);
     Shape1 = new TSketchArea(this);
     Shape1->setObjectName("Shape1");
@@ -67,25 +64,13 @@ public:
     vertGirth->setObjectName("vertGirth");
     side->addWidget(vertGirth);
     side->addStretch();
-    auto* buttons = new QHBoxLayout;
-    Units = new QPushButton(this);
-    Units->setObjectName("Units");
-    Units->setAutoDefault(false);
-    buttons->addWidget(Units);
-    side->addLayout(buttons);
-    AddOkCancelRow(buttons, Ok, Cancel, mrNone);
-    Ok->setObjectName("Ok");
-    Cancel->setObjectName("Cancel");
+    AddUnitsOkCancel(side);
     connect(Units, &QPushButton::clicked, this, [this] { UnitsClick(); });
     connect(Ok, &QPushButton::clicked, this, [this] {
       if (ReadRows()) SetModalResult(mrOk);
     });
-    QObject* exit = NewEditExitFilter(this, [this](QLineEdit* e) { EditExit(e); });
-    for (int i = 0; i < 3; ++i)
-      for (QLineEdit* e : {luff[i], leech[i]}) {
-        e->installEventFilter(exit);
-        e->installEventFilter(this);
-      }
+    WatchEdits({luff[0], leech[0], luff[1], leech[1], luff[2], leech[2]},
+               [this](QLineEdit* e) { EditExit(e); });
     Shape1->onPaint = [this] { Paint(); };
     Shape1->onResize = [this] { ZoomSketch(); };
   }
@@ -102,7 +87,7 @@ public:
       leech[i]->setModified(false);
     }
     ZoomSketch();
-    Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    ShowUnitSuffix();
     for (int i = 0; i < 3; ++i)
       ComputeGirth(i);
     luffGirth->setText(platform::ToQString("luff girth = " + LengthToText(LuffGirthLength(), 0)));
@@ -173,8 +158,7 @@ public:
 
   void UnitsClick() {
     ReadRows();
-    PercentDisplay.set(PercentDisplay.get() ? 0 : 1);
-    Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    ToggleUnits();
     SyncRows(true);
     FocusEdit(this, lastEdit);
   }
@@ -207,35 +191,17 @@ public:
   QLineEdit *luff[3], *leech[3];
   QCheckBox* box[3];
   QLabel *girth[3], *foot[3], *luffGirth, *vertGirth;
-  QPushButton *Units, *Ok, *Cancel;
-  QLineEdit* lastEdit = nullptr;
   Point2D pos[3];
   GirthRow rows[3];
   DataPointList vertical;
   ViewRec view;
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn)
-      if (auto* e = qobject_cast<QLineEdit*>(watched)) lastEdit = e;
-    return false;
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (!MoveFocusByArrowKey(this, nullptr, event)) platform::Form::keyPressEvent(event);
-  }
-
 private:
   QLineEdit* Edit(QGridLayout* grid, int row, int column, const std::string& name) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(platform::ToQString(name));
-    grid->addWidget(e, row, column);
-    return e;
+    return NewControl<QLineEdit>(name.c_str(), {}, grid, row, column);
   }
   QLabel* Label(QGridLayout* grid, int row, int column, const std::string& name) {
-    auto* l = new QLabel(this);
-    l->setObjectName(platform::ToQString(name));
-    grid->addWidget(l, row, column);
-    return l;
+    return NewControl<QLabel>(name.c_str(), {}, grid, row, column);
   }
 };
 
@@ -244,10 +210,7 @@ private:
 bool ShowGirthDialog() {
   static TgirthDia* form = new TgirthDia; // created once and kept for the run
   form->Open();
-  platform::ApplyFont(form, DialogFont);
-  platform::ScreenPoint mouse = platform::MousePos();
-  PlaceDialog(*form, mouse.x, mouse.y, 7);
-  bool ok = form->ShowModal() == mrOk;
+  bool ok = form->RunModal() == mrOk;
   if (ok) {
     for (int i = 0; i < 3; ++i) {
       Sail.girthPositions[i] = form->pos[i];

@@ -11,15 +11,15 @@
 
 DataPointList GirthLuffLine;
 
-namespace {
-
-SurfacePoint PointAt(double u, double v) {
+SurfacePoint SurfacePointAt(double u, double v) {
   SurfacePoint p;
   p.u = u;
   p.v = v;
   GetSurfacePoint(p.point, u, v);
   return p;
 }
+
+namespace {
 
 // The point `fraction` of the way down a line from its head end (its last entry), walked
 // along the line and stopping 0.1 mm short of its other end.
@@ -34,7 +34,7 @@ SurfacePoint DownFromHead(const DataPointList& line, double fraction) {
 
 double GirthLength(double luffV, const SurfacePoint& leechEnd) {
   DataPointList line;
-  GirthLine(PointAt(0, luffV), leechEnd, line);
+  GirthLine(SurfacePointAt(0, luffV), leechEnd, line);
   return LineLength(line);
 }
 
@@ -80,7 +80,7 @@ void GirthOfRow(bool shortest, SurfacePoint& luffEnd, SurfacePoint& leechEnd, do
                 double leechFraction, double luffFraction, DataPointList& line) {
   leechEnd = DownFromHead(Layout.leechCurve.points, leechFraction);
   if (shortest)
-    luffEnd = PointAt(0, ShortestGirthLuffV(leechEnd, leechEnd.v));
+    luffEnd = SurfacePointAt(0, ShortestGirthLuffV(leechEnd, leechEnd.v));
   else
     luffEnd = DownFromHead(GirthLuffLine, luffFraction);
   GirthLine(luffEnd, leechEnd, line);
@@ -127,9 +127,9 @@ void GennakerGirthLine(const SurfacePoint& a, const SurfacePoint& b, DataPointLi
   AddDataPoint(line, a.point, true, a.u, a.v);
   for (int i = 1; i <= 19; ++i) {
     double u = i / 20.0;
-    SurfacePoint prev = PointAt(u, 0);
+    SurfacePoint prev = SurfacePointAt(u, 0);
     for (int j = 1; j <= 20; ++j) {
-      SurfacePoint cur = PointAt(u, j / 20.0);
+      SurfacePoint cur = SurfacePointAt(u, j / 20.0);
       if (Dot3D(n, Subtract3D(a.point, cur.point)) <= 0) {
         prev = cur;
         continue;

@@ -4,6 +4,9 @@
 // length and a vertical girth beside them. Positions are fractions down from the head.
 #include "core/maths.h"
 
+// The surface point at (u, v), its running length 0.
+SurfacePoint SurfacePointAt(double u, double v);
+
 // The luff from the tack to the head, 40 steps in (u, v); built by PrepareGirthLines.
 extern DataPointList GirthLuffLine;
 

@@ -10,14 +10,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/Messages.h"
-#include "core/MessagesForms.h"
-#include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Text.h"
 #include "sail/IMSGirths.h"
+#include "sail/SailDiaForms.h"
 #include "sail/SailModel.h"
 
 using platform::mrNone;
@@ -25,20 +23,17 @@ using platform::mrOk;
 
 namespace {
 
-class TBGirth : public platform::Form {
+class TBGirth : public TSailDia {
 public:
-  TBGirth() {
-    setWindowTitle("Girths");
+  TBGirth() : TSailDia("Girths") {
     auto* all = new QVBoxLayout(this);
     auto* modes = new QHBoxLayout;
     all->addLayout(modes);
     auto* group = new QButtonGroup(this);
     for (int m = 0; m < 2; ++m) {
-      mode[m] = new QToolButton(this);
-      mode[m]->setObjectName(m == 0 ? "SpeedButton1" : "SpeedButton2");
-      mode[m]->setText(m == 0 ? "square to luff" : "along luff");
-      mode[m]->setCheckable(true);
-      mode[m]->setFocusPolicy(Qt::NoFocus);
+      mode[m] = NewSpeedButton(
+          m == 0 ? "SpeedButton1" : "SpeedButton2", m == 0 ? "square to luff" : "along luff",
+          m == 0 ? "girth square to the luff" : "girth at its share of the luff");
       group->addButton(mode[m]);
       modes->addWidget(mode[m]);
       connect(mode[m], &QToolButton::clicked, this, [this, m] { ModeClick(m); });
@@ -61,25 +56,15 @@ public:
       grid->addWidget(safety[g], g + 1, 2);
       connect(box[g], &QCheckBox::clicked, this, [this, g] { GirthClick(g); });
     }
-    auto* buttons = new QHBoxLayout;
     Enforce = new QPushButton("Enforce", this);
     Enforce->setObjectName("Enforce");
     Enforce->setAutoDefault(false);
-    buttons->addWidget(Enforce);
-    Units = new QPushButton(this);
-    Units->setObjectName("Units");
-    Units->setAutoDefault(false);
-    buttons->addWidget(Units);
-    all->addLayout(buttons);
-    AddOkCancelRow(buttons, Ok, Cancel, mrNone);
-    Ok->setObjectName("Ok");
-    Cancel->setObjectName("Cancel");
+    all->addWidget(Enforce);
+    AddUnitsOkCancel(all);
     connect(Enforce, &QPushButton::clicked, this, [this] { EnforceClick(); });
     connect(Units, &QPushButton::clicked, this, [this] { UnitsClick(); });
     connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
-    QObject* exit = NewEditExitFilter(this, [this](QLineEdit*) { EditExit(); });
-    for (QLineEdit* e : edit)
-      e->installEventFilter(exit);
+    WatchEdits({edit, edit + IMSGirthCount}, [this](QLineEdit*) { EditExit(); });
   }
 
   void Open(const IMSGirthLines& given) {
@@ -95,7 +80,7 @@ public:
       box[g]->setChecked(IMSGirthOn(g));
       edit[g]->setModified(false);
     }
-    Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    ShowUnitSuffix();
     SyncEdits(true);
     mode[0]->setChecked(Sail.imsGirthMode == 0);
     mode[1]->setChecked(Sail.imsGirthMode == 1);
@@ -180,8 +165,7 @@ public:
 
   void UnitsClick() {
     EditExit();
-    PercentDisplay.set(PercentDisplay.get() ? 0 : 1);
-    Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    ToggleUnits();
     SyncEdits(true);
     ShowMargins();
   }
@@ -190,22 +174,16 @@ public:
   QCheckBox* box[IMSGirthCount];
   QLineEdit* edit[IMSGirthCount];
   QLabel* safety[IMSGirthCount];
-  QPushButton *Enforce, *Units, *Ok, *Cancel;
+  QPushButton* Enforce;
   IMSGirthLines lines;
   bool enforced = false;
   double savedFactor[IMSGirthCount] = {};
   uint8_t savedMode = 0, savedOff = 0;
-
-protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (!MoveFocusByArrowKey(this, nullptr, event)) platform::Form::keyPressEvent(event);
-  }
 };
 
-class TAboutIMS : public platform::Form {
+class TAboutIMS : public TSailDia {
 public:
-  TAboutIMS() {
-    setWindowTitle("IMS");
+  TAboutIMS() : TSailDia("IMS") {
     auto* all = new QVBoxLayout(this);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
@@ -228,10 +206,7 @@ public:
 bool RunIMSGirthDialog(IMSGirthLines& lines) {
   static TBGirth* form = new TBGirth; // created once and kept for the run
   form->Open(lines);
-  platform::ApplyFont(form, DialogFont);
-  platform::ScreenPoint mouse = platform::MousePos();
-  PlaceDialog(*form, mouse.x, mouse.y, 7);
-  if (form->ShowModal() != mrOk) {
+  if (form->RunModal() != mrOk) {
     form->Restore();
     return false;
   }
@@ -241,8 +216,5 @@ bool RunIMSGirthDialog(IMSGirthLines& lines) {
 
 void ShowAboutIMS() {
   static TAboutIMS* form = new TAboutIMS; // created once and kept for the run
-  platform::ApplyFont(form, DialogFont);
-  platform::ScreenPoint mouse = platform::MousePos();
-  PlaceDialog(*form, mouse.x, mouse.y, 7);
-  form->ShowModal();
+  form->RunModal();
 }

@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/Spline.h"
 #include "sail/DesignModel.h"
+#include "sail/Girths.h"
 #include "sail/LayoutState.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
@@ -16,14 +17,6 @@ constexpr double LimitShare[IMSGirthCount] = {0.22, 0.38, 0.65, 0.9};
 constexpr int FactorSlot[IMSGirthCount] = {14, 11, 12, 13};
 constexpr double LuffShare[IMSGirthCount] = {0.875, 0.75, 0.5, 0.25};
 
-SurfacePoint AtUV(double u, double v) {
-  SurfacePoint p;
-  p.u = u;
-  p.v = v;
-  GetSurfacePoint(p.point, u, v);
-  return p;
-}
-
 Point2D PlanPoint(const SurfacePoint& p) {
   Point2D q;
   GetSailPlanePoint(q, p.u, p.v);
@@ -33,22 +26,11 @@ Point2D PlanPoint(const SurfacePoint& p) {
 // The leech point level with the middle of a reference line: square to the line's chord in
 // the plan, on the leech curve.
 SurfacePoint HalfwayLeechPoint(const DataPointList& r) {
-  if (r.count < 2) {
-    ShowMsg("error 3431");
-    return r.count > 0 ? r.points[0] : AtUV(1, 0.5);
-  }
+  SurfacePoint mid = r.count > 0 ? r.points[0] : SurfacePointAt(1, 0.5);
+  if (!PointAtRunningLength(r, r.count > 0 ? r.points[r.count - 1].length / 2 : 0, mid)) return mid;
   Point2D c = Subtract2D(PlanPoint(r.points[0]), PlanPoint(r.points[r.count - 1]));
-  double s = r.points[r.count - 1].length / 2;
-  int k = 1;
-  while (k < r.count - 1 && r.points[k].length < s)
-    ++k;
-  const SurfacePoint& a = r.points[k - 1];
-  const SurfacePoint& b = r.points[k];
-  double span = b.length - a.length;
-  double t = span > 0 ? (s - a.length) / span : 0;
-  Point3D mid = Interpolate3D(a.point, b.point, t);
-  double u = a.u + t * (b.u - a.u), v = a.v + t * (b.v - a.v);
-  FindSailUV(false, u, v, mid.x, mid.y, u, v);
+  double u = mid.u, v = mid.v;
+  FindSailUV(false, u, v, mid.point.x, mid.point.y, u, v);
   Point2D p;
   GetSailPlanePoint(p, u, v);
 
@@ -62,18 +44,18 @@ SurfacePoint HalfwayLeechPoint(const DataPointList& r) {
     double lu = e.u + at * (f.u - e.u), lv = e.v + at * (f.v - e.v);
     Point2D x = Interpolate2D(from, to, at);
     FindSailUV(true, lu, lv, x.x, x.y, lu, lv);
-    return AtUV(lu, lv);
+    return SurfacePointAt(lu, lv);
   }
   ShowMsg("girth leech positon goes above head");
-  return AtUV(1, v);
+  return SurfacePointAt(1, v);
 }
 
 SurfacePoint LuffEnd(const SurfacePoint& leech, double share, uint8_t mode) {
-  if (mode == 1) return AtUV(0, share);
+  if (mode == 1) return SurfacePointAt(0, share);
   double v = leech.v;
   if (!LuffVSquareTo({leech.point.x, leech.point.y}, v)) ShowMsg("failed to enforce LP");
   if (v <= 0) ShowMsg("Girth intersects luff below tack");
-  return AtUV(0, v);
+  return SurfacePointAt(0, v);
 }
 
 void MeasureOne(IMSGirthLines& lines, int g, uint8_t mode, const DataPointList& reference) {

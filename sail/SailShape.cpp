@@ -365,6 +365,24 @@ bool RecalcSailShape() {
   return true;
 }
 
+bool PointAtRunningLength(const DataPointList& line, double s, SurfacePoint& at) {
+  if (line.count < 2) {
+    ShowMsg("error 3431");
+    return false;
+  }
+  int k = 1;
+  while (k < line.count - 1 && line.points[k].length < s)
+    ++k;
+  const SurfacePoint& a = line.points[k - 1];
+  const SurfacePoint& b = line.points[k];
+  double span = b.length - a.length;
+  double t = span > 0 ? (s - a.length) / span : 0;
+  at.u = a.u + t * (b.u - a.u);
+  at.v = a.v + t * (b.v - a.v);
+  at.point = Interpolate3D(a.point, b.point, t);
+  return true;
+}
+
 bool NoBattenRoach() {
   if (Sail.battenCount <= 0) return false;
   if (Sail.smoothRoach == 1) return true;
@@ -397,22 +415,8 @@ void BattenBuild() {
     double length = LineLength(line);
     const SplineRec& roach = Sail.curves[SlotRoach];
     for (int i = 1; i <= Sail.battenCount && i <= MaxBattens && i + 1 <= roach.count; ++i) {
-      double s = roach.points[i].x * length;
       SurfacePoint at = line.points[0];
-      if (line.count < 2) {
-        ShowMsg("error 3431");
-      } else {
-        int k = 1;
-        while (k < line.count - 1 && line.points[k].length < s)
-          ++k;
-        const SurfacePoint& a = line.points[k - 1];
-        const SurfacePoint& b = line.points[k];
-        double span = b.length - a.length;
-        double t = span > 0 ? (s - a.length) / span : 0;
-        at.u = a.u + t * (b.u - a.u);
-        at.v = a.v + t * (b.v - a.v);
-        at.point = Interpolate3D(a.point, b.point, t);
-      }
+      PointAtRunningLength(line, roach.points[i].x * length, at);
       double u = at.u, v = at.v;
       FindSailUV(false, u, v, at.point.x, at.point.y, at.u, at.v);
       Point2D p;

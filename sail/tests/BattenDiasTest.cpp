@@ -23,11 +23,7 @@ namespace {
 
 class BattenDias : public ::testing::Test {
 protected:
-  void SetUp() override {
-    LengthUnit.set(0);
-    Decimals.set(1);
-    PercentDisplay.set(0);
-  }
+  void SetUp() override { sailtest::ShowMillimetres(1); }
 };
 
 // Types the entries, presses OK, and when it was refused answers the range message and

@@ -37,9 +37,7 @@ namespace {
 class BattenEditor : public ::testing::Test {
 protected:
   void SetUp() override {
-    LengthUnit.set(0);
-    Decimals.set(1);
-    PercentDisplay.set(0);
+    sailtest::ShowMillimetres(1);
     BattenDisplayMould.set(1);
     DefaultSailOfType(SailTypeMain);
     RecalcSailShape();

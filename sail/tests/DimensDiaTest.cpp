@@ -25,11 +25,7 @@ namespace {
 
 class DimensDia : public ::testing::Test {
 protected:
-  void SetUp() override {
-    LengthUnit.set(0);
-    Decimals.set(2);
-    PercentDisplay.set(0);
-  }
+  void SetUp() override { sailtest::ShowMillimetres(2); }
 };
 
 std::string Text(Form& f, const char* name) {

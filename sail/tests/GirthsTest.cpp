@@ -32,9 +32,7 @@ namespace {
 class Girths : public ::testing::Test {
 protected:
   void SetUp() override {
-    LengthUnit.set(0);
-    Decimals.set(1);
-    PercentDisplay.set(0);
+    sailtest::ShowMillimetres(1);
     Layout.leechCurve.points.count = 0;
   }
   void TearDown() override { Layout.leechCurve.points.count = 0; }

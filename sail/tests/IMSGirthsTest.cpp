@@ -32,9 +32,7 @@ namespace {
 class IMSGirths : public ::testing::Test {
 protected:
   void SetUp() override {
-    LengthUnit.set(0);
-    Decimals.set(1);
-    PercentDisplay.set(0);
+    sailtest::ShowMillimetres(1);
     DefaultSailOfType(SailTypeMain);
     InstallBattens(5, false);
     RecalcSailShape();

@@ -12,11 +12,20 @@
 #include <vector>
 
 #include "core/Filing.h"
+#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
 #include "sail/SailFile.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
 
 namespace sailtest {
+
+// Lengths shown in millimetres with the decimals, percent display off.
+inline void ShowMillimetres(int16_t decimals) {
+  LengthUnit.set(0);
+  Decimals.set(decimals);
+  PercentDisplay.set(0);
+}
 
 inline std::vector<char> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
