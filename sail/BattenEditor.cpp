@@ -193,6 +193,8 @@ bool CloseBattenEditor(bool ok) {
     Sail = leading;
     Layout.leechCurve = e.savedLeechCurve;
     leechLine = e.savedLeechLine;
+    // The leech the battens are measured along is the restored sail's again.
+    TakeBattenLeechLength();
   }
   KillSpline(e.savedRoach);
   // The copy's curves name the sail's own blocks: it is not to be used again.

@@ -179,6 +179,7 @@ public:
   }
 
   void Open() {
+    if (BattenEditorMaximised.get()) setWindowState(windowState() | Qt::WindowMaximized);
     OpenBattenEditor(&Shape1->canvas, Shape1->Rect());
     smoothRoach->setVisible(false);
     smoothRoach->setChecked(Sail.smoothRoach == 1);
@@ -486,9 +487,9 @@ protected:
       TSailDia::keyPressEvent(event);
     }
   }
-  void closeEvent(QCloseEvent* event) override {
+  void done(int r) override {
     BattenEditorMaximised.set(isMaximized() ? 1 : 0);
-    platform::Form::closeEvent(event);
+    TSailDia::done(r);
   }
 
 private:
