@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -42,6 +43,7 @@ class TBattenDia : public TSailDia {
 public:
   TBattenDia() : TSailDia("Battens") {
     setMinimumSize(500, 580);
+    setMouseTracking(true);
     auto* all = new QHBoxLayout(this);
     Shape1 = new TSketchArea(this);
     Shape1->setObjectName("Shape1");
@@ -486,6 +488,15 @@ protected:
     default:
       TSailDia::keyPressEvent(event);
     }
+  }
+  // While a batten is being placed the rubber band follows the mouse over the whole window.
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (BattenEd.mouseState == MousePlacing) {
+      QPoint p = Shape1->mapFrom(this, event->position().toPoint());
+      BattenMouseMove({p.x(), p.y()});
+      Shape1->update();
+    }
+    TSailDia::mouseMoveEvent(event);
   }
   void done(int r) override {
     BattenEditorMaximised.set(isMaximized() ? 1 : 0);

@@ -368,3 +368,48 @@ TEST_F(BattenEditor, CommandButtonsKeepTheListAndTheRoachCurveTogether) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BattenEditor, TypedBattenValuesAndTheirLimits) {
+  struct Case {
+    const char* radio; // position mode chosen first, or nullptr
+    const char* edit;
+    const char* text;
+    bool accepted;
+    double BattenRec::*field;
+    double stored;
+  } const cases[] = {
+      {nullptr, "EditLength", "1500", true, &BattenRec::length, 1500},
+      {nullptr, "EditLength", "-1", false, &BattenRec::length, 0},
+      {"radioLeechAngle", "EditAngle", "95", true, &BattenRec::angle, 95},
+      {"radioLeechAngle", "EditAngle", "171", false, &BattenRec::angle, 0},
+      {"RadioLuffAngle", "EditLuffAngle", "30", true, &BattenRec::angle, 30},
+      {nullptr, "EditRoach", "250", true, &BattenRec::roach, 250},
+      {nullptr, "EditRoach", "4001", false, &BattenRec::roach, 0},
+  };
+  for (const Case& c : cases) {
+    DefaultSailOfType(SailTypeMain);
+    RecalcSailShape();
+    InstallBattens(3, false);
+    BattenRec before = Sail.battens[3];
+    uitest::Answer([&](Form& f) {
+      if (c.radio) Click(f, c.radio);
+      Type(f, c.edit, c.text);
+      if (!c.accepted) uitest::AnswerMessage("outside range");
+      Click(f, "Ok");
+      EXPECT_EQ(mrNone, f.ModalResult());
+      Click(f, c.accepted ? "Ok" : "Cancel");
+    });
+    SCOPED_TRACE(testing::Message() << c.edit << " " << c.text);
+    EXPECT_EQ(c.accepted, ShowBattenDialog());
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_NEAR(c.accepted ? c.stored : before.*c.field, Sail.battens[3].*c.field, 1e-9);
+    if (c.radio) {
+      EXPECT_EQ(c.accepted ? (c.radio[0] == 'R' ? 2 : 1) : before.posMode, Sail.battens[3].posMode);
+    }
+    uitest::ResetModalDriver();
+  }
+}
+
+} // namespace
