@@ -44,7 +44,8 @@ public:
     AddUnitsOkCancel(all);
     connect(Units, &QPushButton::clicked, this, [this] { UnitsClick(); });
     connect(Ok, &QPushButton::clicked, this, [this] {
-      if (Sync(false)) SetModalResult(mrOk);
+      bool typed = AnyTyped(edits);
+      if (Sync(false) && !typed) SetModalResult(mrOk);
     });
     WatchEdits(edits, [this](QLineEdit*) { Sync(false); });
   }

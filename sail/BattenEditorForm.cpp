@@ -130,10 +130,7 @@ public:
 
     connect(Ok, &QPushButton::clicked, this, [this] {
       EndPendingAdd();
-      std::vector<QLineEdit*> edits = Edits();
-      bool typed = std::any_of(edits.begin(), edits.end(),
-                               [](QLineEdit* e) { return e->isVisible() && e->isModified(); });
-      // A typed value is applied by the first OK, so that its effect shows before the close.
+      bool typed = AnyTyped(Edits());
       if (SyncBattenEdits(false) && !typed) SetModalResult(mrOk);
     });
     connect(Default, &QPushButton::clicked, this, [this] { DefaultClick(); });

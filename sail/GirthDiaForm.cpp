@@ -67,7 +67,8 @@ public:
     AddUnitsOkCancel(side);
     connect(Units, &QPushButton::clicked, this, [this] { UnitsClick(); });
     connect(Ok, &QPushButton::clicked, this, [this] {
-      if (ReadRows()) SetModalResult(mrOk);
+      bool typed = AnyTyped({luff[0], leech[0], luff[1], leech[1], luff[2], leech[2]});
+      if (ReadRows() && !typed) SetModalResult(mrOk);
     });
     WatchEdits({luff[0], leech[0], luff[1], leech[1], luff[2], leech[2]},
                [this](QLineEdit* e) { EditExit(e); });

@@ -34,6 +34,12 @@ void TSailDia::WatchEdits(const std::vector<QLineEdit*>& edits,
   }
 }
 
+bool TSailDia::AnyTyped(const std::vector<QLineEdit*>& edits) {
+  for (QLineEdit* e : edits)
+    if (e->isVisible() && e->isEnabled() && e->isModified()) return true;
+  return false;
+}
+
 void TSailDia::ShowUnitSuffix() {
   Units->setText(platform::ToQString(CurrentUnitSuffix()));
 }

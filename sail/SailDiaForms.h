@@ -22,6 +22,9 @@ public:
   void AddUnitsOkCancel(QBoxLayout* layout);
   // Each edit runs `onExit` when it is left and is remembered while it has the focus.
   void WatchEdits(const std::vector<QLineEdit*>& edits, std::function<void(QLineEdit*)> onExit);
+  // True when a shown edit holds a typed value not yet read back: OK then applies it and the
+  // dialog stays open, so that what follows from it shows before the close.
+  static bool AnyTyped(const std::vector<QLineEdit*>& edits);
   // The button shows the current unit suffix.
   void ShowUnitSuffix();
   // Toggles the program-wide percent display and shows its suffix.

@@ -26,18 +26,16 @@ protected:
   void SetUp() override { sailtest::ShowMillimetres(1); }
 };
 
-// Types the entries, presses OK, and when it was refused answers the range message and
-// cancels.
+// Types the entries and presses OK, which applies them and stays open; when they were taken
+// a second OK closes, when refused the range message is answered and the dialog cancelled.
 void EnterAndOk(Form& f, const std::vector<std::pair<const char*, const char*>>& entries,
                 bool accepted) {
   for (const auto& [name, text] : entries)
     Type(f, name, text);
   if (!accepted) uitest::AnswerMessage("outside range");
   Click(f, "Ok");
-  if (!accepted) {
-    EXPECT_EQ(mrNone, f.ModalResult());
-    Click(f, "Cancel");
-  }
+  EXPECT_EQ(mrNone, f.ModalResult());
+  Click(f, accepted ? "Ok" : "Cancel");
 }
 
 TEST_F(BattenDias, EvenBattensTakeACountAndANudgedE) {

@@ -248,6 +248,7 @@ TEST_F(BattenEditor, CancelAfterTheGirthAndBackstayDialogsRestoresTheSail) {
         Type(f, "EditHead", "300");
         Type(f, "EditClew", "200");
         Click(f, "Ok");
+        Click(f, "Ok");
       },
       "TbackStayDia");
   uitest::Answer(
@@ -345,6 +346,7 @@ TEST_F(BattenEditor, CommandButtonsKeepTheListAndTheRoachCurveTogether) {
   uitest::Answer(
       [](Form& f) {
         Type(f, "EditNumber", "6");
+        Click(f, "Ok");
         Click(f, "Ok");
       },
       "TIORDia");

@@ -178,6 +178,8 @@ TEST_F(Girths, DialogStoresPositionsAndMinChoicesOnOkOnly) {
     EXPECT_EQ(platform::mrNone, f.ModalResult());
     Type(f, "luff3", "60");
     Click(f, "Ok");
+    EXPECT_EQ(platform::mrNone, f.ModalResult()) << "the first OK applies the typed value";
+    Click(f, "Ok");
   });
   EXPECT_TRUE(ShowGirthDialog());
   EXPECT_NEAR(0.4, Sail.girthPositions[0].y, 1e-12);
