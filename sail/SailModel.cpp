@@ -518,27 +518,30 @@ double UFromChordFraction(const SailSection& s, double c) {
   return uOf(b);
 }
 
-void SailPointAtChordFraction(Point3D& p, double& c, double v) {
-  SailSection s;
-  GetSailSection(s, v);
+namespace {
+
+void PointAtChordFractionOf(const SailSection& s, Point3D& p, double& c) {
   double u = UFromChordFraction(s, c);
   PointAtChord(s, p, c, DepthAt(s, u));
   c = u;
 }
 
-void InterpSailPoint(const SurfacePoint& aIn, const SurfacePoint& bIn, uint8_t mode, double t,
-                     SurfacePoint& r) {
-  SurfacePoint a = aIn, b = bIn;
+} // namespace
+
+void SailPointAtChordFraction(Point3D& p, double& c, double v) {
+  SailSection s;
+  GetSailSection(s, v);
+  PointAtChordFractionOf(s, p, c);
+}
+
+namespace {
+
+// The flat-mode point of a line whose ends' plan points are fa and fb: a line of many points
+// finds them once.
+void InterpFlatPoint(const SurfacePoint& a, const SurfacePoint& b, const Point2D& fa,
+                     const Point2D& fb, double t, SurfacePoint& r) {
   r.v = a.v + t * (b.v - a.v);
-  if (mode == 1) {
-    r.u = a.u + t * (b.u - a.u);
-    GetSailSurfacePoint(r.point, r.u, r.v);
-    return;
-  }
   if (std::fabs(b.v - a.v) >= 0.01) {
-    Point2D fa, fb;
-    GetSailPlanePoint(fa, a.u, a.v);
-    GetSailPlanePoint(fb, b.u, b.v);
     SailSection s;
     GetSailSection(s, r.v);
     Point2D luff = Flat(s.luff);
@@ -559,7 +562,7 @@ void InterpSailPoint(const SurfacePoint& aIn, const SurfacePoint& bIn, uint8_t m
       r.u = chord;
       return;
     }
-    SailPointAtChordFraction(r.point, chord, r.v);
+    PointAtChordFractionOf(s, r.point, chord);
     r.u = chord;
     return;
   }
@@ -573,6 +576,29 @@ void InterpSailPoint(const SurfacePoint& aIn, const SurfacePoint& bIn, uint8_t m
   r.u = c;
 }
 
+// The ends' plan points matter only where the line climbs.
+void FlatEnds(const SurfacePoint& a, const SurfacePoint& b, Point2D& fa, Point2D& fb) {
+  if (std::fabs(b.v - a.v) < 0.01) return;
+  GetSailPlanePoint(fa, a.u, a.v);
+  GetSailPlanePoint(fb, b.u, b.v);
+}
+
+} // namespace
+
+void InterpSailPoint(const SurfacePoint& aIn, const SurfacePoint& bIn, uint8_t mode, double t,
+                     SurfacePoint& r) {
+  SurfacePoint a = aIn, b = bIn;
+  if (mode == 1) {
+    r.v = a.v + t * (b.v - a.v);
+    r.u = a.u + t * (b.u - a.u);
+    GetSailSurfacePoint(r.point, r.u, r.v);
+    return;
+  }
+  Point2D fa, fb;
+  FlatEnds(a, b, fa, fb);
+  InterpFlatPoint(a, b, fa, fb, t, r);
+}
+
 void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
                    DataPointList& list) {
   if (n > DataPointListSize) {
@@ -584,9 +610,15 @@ void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, d
   SurfacePoint a{uA, vA, 0, {}}, b{uB, vB, 0, {}};
   GetSailSurfacePoint(a.point, uA, vA);
   AddDataPoint(list, a.point, withLength, uA, vA);
+  Point2D fa, fb;
+  if (mode != 1) FlatEnds(a, b, fa, fb);
   for (int i = 2; i <= n; ++i) {
     SurfacePoint r;
-    InterpSailPoint(a, b, mode, double(i - 1) / (n - 1), r);
+    double t = double(i - 1) / (n - 1);
+    if (mode == 1)
+      InterpSailPoint(a, b, mode, t, r);
+    else
+      InterpFlatPoint(a, b, fa, fb, t, r);
     AddDataPoint(list, r.point, withLength, r.u, r.v);
   }
   GetSailSurfacePoint(b.point, uB, vB);

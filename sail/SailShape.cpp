@@ -220,17 +220,15 @@ void BuildLeechLine() {
     GetGirthArray(17, 0, true, 1, 0, 0, 1, leechLine);
 }
 
-void BuildLPLine() {
-  Point2D clew = Sail.clewPoint;
-  auto cosine = [&](double v) {
-    Point2D a = Flat(GetLuffPoint(v));
-    Point2D b = Flat(GetLuffPoint(v + 0.01));
+bool LuffVSquareTo(const Point2D& target, double& v) {
+  auto cosine = [&](double at) {
+    Point2D a = Flat(GetLuffPoint(at));
+    Point2D b = Flat(GetLuffPoint(at + 0.01));
     Point2D d = Subtract2D(a, b);
-    Point2D e = Subtract2D(a, clew);
+    Point2D e = Subtract2D(a, target);
     double l = Length2D(d) * Length2D(e);
     return l > 0 ? Dot2D(d, e) / l : 0;
   };
-  double v = 0;
   double g = cosine(v);
   bool met = std::fabs(g) <= 0.008;
   for (int i = 0; i < 10 && !met; ++i) {
@@ -244,7 +242,12 @@ void BuildLPLine() {
     g = cosine(v);
     met = std::fabs(g) <= 0.008;
   }
-  if (!met) ShowMsg("failed to enforce LP");
+  return met;
+}
+
+void BuildLPLine() {
+  double v = 0;
+  if (!LuffVSquareTo(Sail.clewPoint, v)) ShowMsg("failed to enforce LP");
   lpStartV = v;
   GetGirthArray(17, 0, true, 0, v, 1, 0, measureLine);
 }
@@ -362,6 +365,24 @@ bool RecalcSailShape() {
   return true;
 }
 
+bool PointAtRunningLength(const DataPointList& line, double s, SurfacePoint& at) {
+  if (line.count < 2) {
+    ShowMsg("error 3431");
+    return false;
+  }
+  int k = 1;
+  while (k < line.count - 1 && line.points[k].length < s)
+    ++k;
+  const SurfacePoint& a = line.points[k - 1];
+  const SurfacePoint& b = line.points[k];
+  double span = b.length - a.length;
+  double t = span > 0 ? (s - a.length) / span : 0;
+  at.u = a.u + t * (b.u - a.u);
+  at.v = a.v + t * (b.v - a.v);
+  at.point = Interpolate3D(a.point, b.point, t);
+  return true;
+}
+
 bool NoBattenRoach() {
   if (Sail.battenCount <= 0) return false;
   if (Sail.smoothRoach == 1) return true;
@@ -394,22 +415,8 @@ void BattenBuild() {
     double length = LineLength(line);
     const SplineRec& roach = Sail.curves[SlotRoach];
     for (int i = 1; i <= Sail.battenCount && i <= MaxBattens && i + 1 <= roach.count; ++i) {
-      double s = roach.points[i].x * length;
       SurfacePoint at = line.points[0];
-      if (line.count < 2) {
-        ShowMsg("error 3431");
-      } else {
-        int k = 1;
-        while (k < line.count - 1 && line.points[k].length < s)
-          ++k;
-        const SurfacePoint& a = line.points[k - 1];
-        const SurfacePoint& b = line.points[k];
-        double span = b.length - a.length;
-        double t = span > 0 ? (s - a.length) / span : 0;
-        at.u = a.u + t * (b.u - a.u);
-        at.v = a.v + t * (b.v - a.v);
-        at.point = Interpolate3D(a.point, b.point, t);
-      }
+      PointAtRunningLength(line, roach.points[i].x * length, at);
       double u = at.u, v = at.v;
       FindSailUV(false, u, v, at.point.x, at.point.y, at.u, at.v);
       Point2D p;

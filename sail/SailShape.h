@@ -19,7 +19,13 @@ bool NoBattenRoach();
 void InvalidateSailShape();
 void BuildLeechLine();
 void BuildLPLine();
+// Searches from v for the luff height whose line to the target (in the plan) is square to the
+// luff; false when ten secant steps did not get within the tolerance (v is then the last one).
+bool LuffVSquareTo(const Point2D& target, double& v);
 double LineLength(const DataPointList& list);
+// The point at running length s along the line, between the two entries that bracket it;
+// "error 3431" and false for a line of fewer than 2 entries (`at` is then left alone).
+bool PointAtRunningLength(const DataPointList& line, double s, SurfacePoint& at);
 // The head width the peak is placed with: measured round the cambered head.
 double HeadWidthForPeak();
 void ScaleLuffLength();

@@ -1,0 +1,192 @@
+// What the sail dialogs do while the user waits on them: one Enforce click of the IMS girth
+// limits and one drag step of the batten editor (the roach point moved, the curve refitted,
+// the battens and the roach graph drawn again on the off-screen sketch), on the default
+// mainsail with five battens. Each is read as a ratio to RecalcSailShape of the same sail in
+// the same run (counter per_recalc), beside the peak resident memory.
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "core/ControlPt.h"
+#include "core/PrefData.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Form.h"
+#include "sail/BattenEditor.h"
+#include "sail/Battens.h"
+#include "sail/IMSGirths.h"
+#include "sail/LayoutState.h"
+#include "sail/SailModel.h"
+#include "sail/SailShape.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The default mainsail; with headClew its leech is entered as the head-clew length (the
+// sail's corners are then searched), else as the boom droop the default sail starts with.
+void DefaultMainWithBattens(bool headClew) {
+  FreeSailCurves();
+  InitSailCurves();
+  NewDefaultSail();
+  SailFileName = "untitled.MAN";
+  Sail.sailType = SailTypeMain;
+  Sail.luffFactor = 1.0;
+  Sail.modeFlag = 0;
+  if (headClew) Sail.clewUpMode = 0;
+  PrepareSailModel();
+  RecalcSailShape();
+  InstallBattens(5, false);
+  RecalcSailShape();
+  Layout.leechCurve.points.count = 0;
+}
+
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+double Median(std::vector<double>& t) {
+  std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+  return t[t.size() / 2];
+}
+
+// The median time of one RecalcSailShape of the sail as it stands (its searches start at
+// their answers), and of one from the entered dimensions of a fresh sail (as after the
+// dimensions dialog); the sail is left as it was built.
+struct RecalcTimes {
+  double again = 0;
+  double fresh = 0;
+};
+RecalcTimes TimeRecalc(bool headClew) {
+  std::vector<double> again, fresh;
+  for (int i = 0; i < 31; ++i) {
+    auto from = Clock::now();
+    RecalcSailShape();
+    again.push_back(Seconds(from));
+  }
+  for (int i = 0; i < 31; ++i) {
+    DefaultMainWithBattens(headClew);
+    Sail.needsRecalc = 1;
+    Sail.clewPoint = {Sail.dims[0], 0};
+    Sail.headPoint = {0, Sail.luffLength};
+    auto from = Clock::now();
+    RecalcSailShape();
+    fresh.push_back(Seconds(from));
+  }
+  DefaultMainWithBattens(headClew);
+  return {Median(again), Median(fresh)};
+}
+
+void Report(benchmark::State& state, double seconds, const RecalcTimes& recalc) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
+  state.counters["recalc_us"] = recalc.again * 1e6;
+  state.counters["fresh_recalc_us"] = recalc.fresh * 1e6;
+  if (state.iterations() > 0 && recalc.again > 0 && recalc.fresh > 0) {
+    double each = seconds / state.iterations();
+    state.counters["per_recalc"] = each / recalc.again;
+    state.counters["per_fresh_recalc"] = each / recalc.fresh;
+  }
+}
+
+void BM_RecalcSailShape(benchmark::State& state) {
+  RecalcTimes recalc = TimeRecalc(state.range(0) != 0);
+  double total = 0;
+  for (auto _ : state) {
+    auto from = Clock::now();
+    benchmark::DoNotOptimize(RecalcSailShape());
+    total += Seconds(from);
+  }
+  Report(state, total, recalc);
+}
+
+// From the same roach each time, with the middle girth 20 mm over its desired maximum, so
+// that the click takes its secant steps.
+void BM_EnforceClick(benchmark::State& state) {
+  DefaultMainWithBattens(state.range(0) != 0);
+  RecalcTimes recalc = TimeRecalc(state.range(0) != 0);
+  IMSGirthLines lines;
+  MeasureIMSGirths(lines, Sail.imsGirthMode);
+  for (int g = 0; g < IMSGirthCount; ++g)
+    IMSGirthFactor(g) = 2.0;
+  IMSGirthFactor(MGM) = (lines.leech[MGM].length - 20) / IMSGirthLimit(MGM);
+  SplineRec saved;
+  CopySpline(Sail.curves[SlotRoach], saved);
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int k = 0; k < saved.count; ++k)
+      Sail.curves[SlotRoach].points[k] = saved.points[k];
+    FitSpline(Sail.curves[SlotRoach]);
+    Layout.leechCurve.points.count = 0;
+    state.ResumeTiming();
+    auto from = Clock::now();
+    benchmark::DoNotOptimize(EnforceIMSGirths(lines));
+    total += Seconds(from);
+  }
+  KillSpline(saved);
+  Report(state, total, recalc);
+}
+
+// One measurement of the four girths, of which an Enforce click makes three or more.
+void BM_MeasureGirths(benchmark::State& state) {
+  DefaultMainWithBattens(state.range(0) != 0);
+  RecalcTimes recalc = TimeRecalc(state.range(0) != 0);
+  IMSGirthLines lines;
+  double total = 0;
+  for (auto _ : state) {
+    Layout.leechCurve.points.count = 0;
+    auto from = Clock::now();
+    MeasureIMSGirths(lines, Sail.imsGirthMode);
+    total += Seconds(from);
+  }
+  Report(state, total, recalc);
+}
+
+// The middle batten's point dragged to and fro across the leech, one mouse move a step.
+void BM_DragStep(benchmark::State& state) {
+  DefaultMainWithBattens(state.range(0) != 0);
+  RecalcTimes recalc = TimeRecalc(state.range(0) != 0);
+  platform::Canvas canvas(500, 580);
+  OpenBattenEditor(&canvas, {0, 0, 499, 579});
+  PaintBattenEditor();
+  IntPoint at;
+  WorldToScreen(&BattenEd.roachView, Sail.curves[SlotRoach].points[3], at);
+  BattenMouseDown(at, false);
+  double total = 0;
+  int step = 0;
+  for (auto _ : state) {
+    int dx = (step++ % 20) - 10;
+    auto from = Clock::now();
+    BattenMouseMove(IntPoint{at.x + dx, at.y});
+    total += Seconds(from);
+  }
+  BattenMouseUp(at);
+  CloseBattenEditor(false);
+  Report(state, total, recalc);
+}
+
+BENCHMARK(BM_RecalcSailShape)->ArgName("headClew")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureGirths)->ArgName("headClew")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnforceClick)->ArgName("headClew")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStep)->ArgName("headClew")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  // A search that reports its residue must not wait for an answer.
+  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
+  DefaultPrefs();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

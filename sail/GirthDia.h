@@ -1,0 +1,8 @@
+#pragma once
+// The "girths" dialog: three girths across the sail, each from a point down the luff (or the
+// luff point that makes it shortest) to a point down the leech, with the luff girth and a
+// vertical girth, over a sketch of the sail.
+
+// On OK the girth positions and the "min." choices are stored and the sail is marked
+// modified; true on OK.
+bool ShowGirthDialog();

@@ -1,0 +1,69 @@
+#pragma once
+// What the tests of the sail dialogs share: after an OK the sail must still build, and its
+// file must read back to the sail that wrote it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/Filing.h"
+#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "sail/SailFile.h"
+#include "sail/SailModel.h"
+#include "sail/SailShape.h"
+
+namespace sailtest {
+
+// Lengths shown in millimetres with the decimals, percent display off.
+inline void ShowMillimetres(int16_t decimals) {
+  LengthUnit.set(0);
+  Decimals.set(decimals);
+  PercentDisplay.set(0);
+}
+
+inline std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline bool WriteSailTo(const std::string& path) {
+  if (!RewriteFileChecked(path, false)) return false;
+  bool ok = WriteSail();
+  CloseBinFile();
+  return ok && FileError == 0;
+}
+
+// Recalculates the sail, writes it, reads the file into the sail and writes it again: the
+// two files must be the same bytes and the dimensions those that were written.
+inline void ExpectRecalcAndFileRoundTrip() {
+  EXPECT_TRUE(RecalcSailShape());
+  char pattern[] = "/tmp/saildiaXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  std::string dir = pattern;
+  std::string first = dir + "/FIRST" + std::string(SailFileName.substr(SailFileName.size() - 4));
+  std::string second = dir + "/SECOND" + std::string(SailFileName.substr(SailFileName.size() - 4));
+  double dims[15];
+  std::copy(std::begin(Sail.dims), std::end(Sail.dims), dims);
+  int32_t battens = Sail.battenCount;
+  ASSERT_TRUE(WriteSailTo(first));
+  ASSERT_TRUE(ResetFileChecked(first, false));
+  bool read = ReadSail();
+  CloseBinFile();
+  FileError = 0;
+  ASSERT_TRUE(read);
+  // A 6-byte real keeps about twelve digits.
+  for (int k = 0; k < 15; ++k)
+    EXPECT_NEAR(dims[k], Sail.dims[k], 1e-9 * std::abs(dims[k])) << "dims[" << k << "]";
+  EXPECT_EQ(battens, Sail.battenCount);
+  ASSERT_TRUE(WriteSailTo(second));
+  EXPECT_EQ(FileBytes(first), FileBytes(second));
+  std::filesystem::remove_all(dir);
+}
+
+} // namespace sailtest
