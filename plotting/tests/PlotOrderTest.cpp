@@ -98,6 +98,33 @@ TEST_F(PlotOrderTest, TheIndexedSendMatchesTheWalkOnRandomFrames) {
   }
 }
 
+// Runs 1, 60 and 250 m from the pen: each is the nearest left in its turn, however far it
+// lies, and both orders send all of them, nearest first.
+TEST_F(PlotOrderTest, RunsFarApartAreAllSent) {
+  OptimisePlotting.set(1);
+  const std::vector<ItemSpec> specs = {
+      {PlotKindMove, 250000, 0}, {PlotKindLine, 250000, 10}, {PlotKindMove, 1000, 0},
+      {PlotKindLine, 1000, 10},  {PlotKindMove, 60000, 0},   {PlotKindLine, 60000, 10},
+  };
+  std::string sent[2];
+  for (uint8_t literal : {0, 1}) {
+    PlotListLiteralWalks = literal;
+    KorvidResetToolState();
+    KorvidSendPoint({0, 0}, 1);
+    Take();
+    PlotPenList = MakeList(specs);
+    SendPlotterPtr(0, 0, 0);
+    sent[literal] = Take();
+  }
+  PlotListLiteralWalks = 0;
+  EXPECT_EQ(sent[1], sent[0]);
+  const std::vector<Point2D> points = Points(sent[0]);
+  const std::vector<double> xs{1000, 1000, 60000, 60000, 250000, 250000};
+  ASSERT_EQ(xs.size(), points.size()) << sent[0];
+  for (size_t i = 0; i < xs.size(); ++i)
+    EXPECT_EQ(xs[i], points[i].x) << i;
+}
+
 TEST_F(PlotOrderTest, IndexedDoubleCutTurnsTheSameSegmentsIntoMoves) {
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
