@@ -546,6 +546,9 @@ bool ConnectUsbBoard(const UsbBoard& board, int connectionMode, bool loadFirmwar
     if (!came || !(ready == 'c' || (board.plexo && DebugOn() && ready == 'd'))) {
       if (DebugOn()) Info(came ? "Did not read 99" : "Unable to read 99");
       CloseCommPort();
+      // A line lost this late in the handshake (its last bytes written into a pulled cable)
+      // fails here: the operator must still hear that the board is not connected.
+      Info(board.unable);
       return false;
     }
     return board.plexo ? FinishPlexo(id) : FinishCutter(connectionMode, id);
