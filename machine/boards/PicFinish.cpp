@@ -103,6 +103,15 @@ void Resume(const FirstUnsent& unsent, int32_t& count, Point2D& p) {
   }
 }
 
+// What a board out of step still sends is read away until the line has been quiet for 0.1 s
+// (for 2 s at most), so that the reconnection's probe does not take it for the board's answer.
+void ReadAwayNoise() {
+  const int64_t start = platform::ClockHundredths();
+  uint8_t b = 0;
+  while (platform::ClockHundredths() - start < 200 && PicUSBReadWithin(b, 10)) {
+  }
+}
+
 // Further status bytes shown with their label while they come.
 void ShowFurther(const char* label, int32_t& errorCount, int limit) {
   uint8_t b = 0;
@@ -302,6 +311,7 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
   }
   SendRemainder();
   int32_t errors = StopWord;
+  const int32_t unexpected = UnexpectedStatus.exchange(-1);
   if (OperatorStopRequest) {
     if (errors == -1) {
       uint8_t v = 0;
@@ -317,7 +327,16 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     }
   }
   uint8_t code = 0;
-  if (errors > 0 && PicReadByte(code)) {
+  if (unexpected >= 0) {
+    // No stop report follows a status the board does not send: what it says next, if
+    // anything, is noise, which the reconnection's probe discards.
+    Msg(UnexpectedStatusText(unexpected));
+    ReadAwayNoise();
+    const FirstUnsent unsent = FirstItemNotSent();
+    Reconnect();
+    Resume(unsent, resumeCount, resumePoint);
+    answer = !nothingLeft();
+  } else if (errors > 0 && PicReadByte(code)) {
     --errors;
     DecodeStopByte(code, errors);
     uint8_t b = 0;
@@ -353,6 +372,10 @@ void LogAccuracy(int32_t xError, int32_t yError, int32_t bladeError) {
   e.checkCount = AccuracyCheckCount.get();
   SetAccuracyEntry(n, e);
   AccuracyLogCount.set(n + 1);
+}
+
+std::string UnexpectedStatusText(int32_t status) {
+  return "unexpected status from controller : " + std::to_string(status);
 }
 
 std::string AccuracyMessage(int32_t xError, int32_t yError, int32_t bladeError) {

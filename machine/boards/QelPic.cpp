@@ -248,6 +248,7 @@ void SerialBoardLoop() {
   using namespace commloop;
   CommRunStats stats;
   StopWord = -1;
+  UnexpectedStatus = -1;
   bool running = true;
   while (running && !TerminateRequested()) {
     SendBlock* block = Head();
@@ -282,6 +283,10 @@ void SerialBoardLoop() {
       SetJobStateWord(2);
       running = false;
     } else {
+      // Not a status the board sends: the block's fate is unknown, so the job stops here and
+      // the producer names the byte and resumes from the first block not reported done.
+      // Whatever else came with it is left for the reconnection to discard.
+      UnexpectedStatus = status;
       StopWord = 0;
       SetJobStateWord(2);
       running = false;

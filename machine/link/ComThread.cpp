@@ -25,6 +25,7 @@ std::atomic<int32_t> MinBufferValue{-1};
 std::atomic<int32_t> ExtraResultWord{-1};
 std::atomic<int32_t> DrawnSegmentCount{0};
 std::atomic<int32_t> ExpectedDriveMask{0};
+std::atomic<int32_t> UnexpectedStatus{-1};
 std::atomic<int32_t> CarrDriveTemperature[10] = {};
 int MainThreadCallTimeoutMs = 60000;
 

@@ -63,6 +63,9 @@ extern std::atomic<int32_t> MinBufferValue;
 extern std::atomic<int32_t> ExtraResultWord;
 extern std::atomic<int32_t> DrawnSegmentCount;
 extern std::atomic<int32_t> ExpectedDriveMask;
+// The status byte with which a serial board stopped the job that no status code names (line
+// noise, a board out of step); -1 when none came. The producer reports it and resumes.
+extern std::atomic<int32_t> UnexpectedStatus;
 
 // The send queue. The entries of a block were counted in the queued values as they were
 // staged; the thread subtracts a block's count when it frees it.

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "BoardJobFixture.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
+#include "machine/boards/PicFinish.h"
 
 // A nest plotted from the nesting window's Plot command to each family of the own controller
 // boards, simulated on a pseudo-terminal: through the plot window's worker, the dispatch
@@ -213,6 +215,49 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
     const std::pair<int64_t, int64_t> home{std::llround(-20 * Scale - Scale * PenDx),
                                            std::llround(-10 * Scale)};
     ExpectPassesTheNest(DoneTrajectory(board.Done(), c.type, home), true);
+    ExpectResumedWithEveryPanelOnce(true);
+    ExpectNothingLeft();
+  }
+}
+
+// A block answered by a status the serial board never sends (one stray byte, a burst of noise,
+// a flood): the job stops with a message naming the byte, the board is connected again and the
+// job goes on from the first block it had not reported done, so every panel is cut once.
+TEST_F(OwnBoardJob, AStrayStatusStopsWithItsNameAndResumes) {
+  std::mt19937 rng(35);
+  std::vector<uint8_t> noise(64);
+  for (uint8_t& b : noise)
+    b = static_cast<uint8_t>(rng());
+  noise[0] = 8;
+  std::vector<uint8_t> flood(65536);
+  for (uint8_t& b : flood)
+    b = static_cast<uint8_t>(rng());
+  flood[0] = 1;
+  const std::vector<std::vector<uint8_t>> replies = {{0}, {5}, {64}, {128}, noise, flood};
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(std::to_string(reply.size()) + " bytes from " + std::to_string(reply[0]));
+    retired.clear();
+    cuts.clear();
+    resumedFrom = -1;
+    uitest::ResetModalDriver();
+    MachineType.set(13);
+    PenOffsetX.set(PenDx);
+    PenOffsetY.set(PenDy);
+    DontHome.set(0);
+    Board board(13);
+    board.serial->strayAt = 4;
+    board.serial->strayReply = reply;
+    RunScrollPlotHook = GoOnWhereStopped;
+    const std::vector<std::string> messages{UnexpectedStatusText(reply[0])};
+    Plot(*board.sim, messages);
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, board.sim->Errors());
+    EXPECT_EQ(2, board.Connections());
+    ExpectShownInOrder(messages);
+    EXPECT_EQ("xyxy", Homings(board.Done()));
+    const std::pair<int64_t, int64_t> home{std::llround(-20 * Scale - Scale * PenDx),
+                                           std::llround(-10 * Scale)};
+    ExpectPassesTheNest(DoneTrajectory(board.Done(), 13, home), true);
     ExpectResumedWithEveryPanelOnce(true);
     ExpectNothingLeft();
   }

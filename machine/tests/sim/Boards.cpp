@@ -248,6 +248,12 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
     const bool end =
         last.code == 30 || (raw >= 300 && (last.code == 14 || (last.code == 11 && motion)));
     if (!end) continue;
+    if (blocks == strayAt) {
+      strayAt = -1;
+      ++blocks;
+      Write(strayReply);
+      return true;
+    }
     uint8_t status = blocks < static_cast<int>(statuses.size()) ? statuses[blocks] : 7;
     if (blocks == operatorStopBlock || (operatorStopAtEnd && last.code == 30)) {
       operatorStopBlock = -1;

@@ -56,6 +56,11 @@ public:
   int operatorStopBlock = -1;
   bool operatorStopAtEnd = false;
   std::atomic<bool> awaitingStop{false};
+  // Parsed mode: the block (counted from 0) answered with these bytes instead of its status,
+  // as line noise or a board out of step would answer it; the block is not done, and the
+  // board then waits to be connected again.
+  int strayAt = -1;
+  std::vector<uint8_t> strayReply;
   int connections = 0;
   std::vector<DoneRun> done;
 
