@@ -210,6 +210,7 @@ void NextBuff(bool final) {
   block->count = count;
   block->byteSize = count * 2 + 20;
   block->firstChecksum = Staging.firstChecksum;
+  block->tracesThrough = TracesQueued();
   block->entries.assign(Staging.entries + 1, Staging.entries + 1 + count);
   if (SendQueueEmpty() && CommThreadExists() && ThreadRunning)
     ThreadMessageDlg("6 commThread <> NIL");

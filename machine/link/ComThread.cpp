@@ -49,6 +49,9 @@ std::mutex threadLock; // guards the thread object itself
 std::thread commThread;
 std::atomic<bool> terminateRequested{false};
 std::atomic<uint8_t> segmentPending{0};
+std::atomic<int32_t> tracesQueued{0};
+std::atomic<int32_t> tracesRetired{0};
+std::atomic<double> doneTraceLength{0};
 CommRunStats lastStats;
 std::mutex statsLock;
 
@@ -170,9 +173,16 @@ void RetireOneSegment(CommRunStats& stats) {
       segmentHead = head->next;
       if (!segmentHead) segmentTail = nullptr;
       --DrawnSegmentCount;
+      ++tracesRetired;
     }
   }
   if (head) {
+    if (head->toolState != 0) {
+      double length = 0;
+      for (TracePoint* p = head->points; p && p->next; p = p->next)
+        length += std::hypot(p->next->x - p->x, p->next->y - p->y);
+      doneTraceLength = doneTraceLength + length;
+    }
     FreeDrawnSegment(head);
     ++stats.segmentsRetired;
   }
@@ -261,12 +271,13 @@ bool ReadCanFrame(int& count, std::vector<uint8_t>& frame, int hundredths) {
   return true;
 }
 
-bool AdapterFrameIn(int& count, std::vector<uint8_t>& frame, int64_t& lastHeard) {
+bool AdapterFrameIn(int& count, std::vector<uint8_t>& frame, int64_t& lastHeard,
+                    bool reportUnreadable) {
   SerialPort* port = ComHandle();
   if (!port || port->InputCount() <= 0) return false;
   lastHeard = platform::ClockHundredths();
   if (!ReadCanFrame(count, frame, 100)) {
-    ThreadMessage("NOT read CAN ");
+    if (reportUnreadable) ThreadMessage("NOT read CAN ");
     frame.clear();
     count = 0;
   }
@@ -426,7 +437,26 @@ void FreeSendQueue() {
 }
 
 void AppendDrawnSegment(DrawnSegment* segment) {
-  AppendNode(segmentHead, segmentTail, segment, [] { ++DrawnSegmentCount; });
+  AppendNode(segmentHead, segmentTail, segment, [] {
+    ++DrawnSegmentCount;
+    ++tracesQueued;
+  });
+}
+
+int32_t TracesQueued() {
+  return tracesQueued;
+}
+
+int32_t TracesRetired() {
+  return tracesRetired;
+}
+
+double DoneTraceLength() {
+  return doneTraceLength;
+}
+
+void ResetDoneTraceLength() {
+  doneTraceLength = 0;
 }
 
 bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition) {
@@ -445,6 +475,8 @@ void FreeDrawnSegmentQueue() {
     list = segmentHead;
     segmentHead = segmentTail = nullptr;
     DrawnSegmentCount = 0;
+    tracesQueued = 0;
+    tracesRetired = 0;
   }
   while (list) {
     DrawnSegment* next = list->next;

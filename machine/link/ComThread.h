@@ -26,6 +26,9 @@ struct SendBlock {
   int32_t byteSize = 0; // count * 2 + 20
   int32_t count = 0;
   int32_t firstChecksum = 0;
+  // The drawn segments queued when the block was closed (TracesQueued): a board that has
+  // taken this block whole can have finished at most that many.
+  int32_t tracesThrough = 0;
   std::vector<uint16_t> entries;
 };
 
@@ -80,6 +83,13 @@ void ForEachQueuedBlock(const std::function<void(const SendBlock&)>& visit);
 // The trace queue.
 void AppendDrawnSegment(DrawnSegment* segment);
 void FreeDrawnSegmentQueue();
+// Drawn segments appended and retired since the trace queue was last freed.
+int32_t TracesQueued();
+int32_t TracesRetired();
+// The length (mm) of the pen and knife traces retired since the last reset: what the board
+// reported drawn and cut.
+double DoneTraceLength();
+void ResetDoneTraceLength();
 // The resume information of the first segment not yet retired; false when none is left.
 bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition);
 // Draws a trace on the nesting view: `pending` while the board has not reported it. The
