@@ -299,12 +299,15 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
         picNonBufferWrite(16);
         DelayHundredths(2);
       }
+      // The PC's stop and the machine's stop button are the operator's; any other bit a fault.
+      LastBoardStop = (StopWord & ~0x300) == 0 ? BoardStoppedByOperator : BoardStoppedByFault;
       DecodeStopWord(StopWord);
       DelayHundredths(10);
       const FirstUnsent unsent = FirstItemNotSent();
       Reconnect();
       Resume(unsent, resumeCount, resumePoint);
       answer = !nothingLeft() && S().askToContinue && AskYesNo("Continue plotting?");
+      if (answer) LastBoardStop = BoardRanOn;
     }
     FreeMotionBlocks();
     return answer;
@@ -330,14 +333,20 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
   if (unexpected >= 0) {
     // No stop report follows a status the board does not send: what it says next, if
     // anything, is noise, which the reconnection's probe discards.
+    LastBoardStop = BoardStoppedByFault;
     Msg(UnexpectedStatusText(unexpected));
     ReadAwayNoise();
     const FirstUnsent unsent = FirstItemNotSent();
     Reconnect();
     Resume(unsent, resumeCount, resumePoint);
     answer = !nothingLeft();
+    if (answer) LastBoardStop = BoardRanOn;
   } else if (errors > 0 && PicReadByte(code)) {
     --errors;
+    // The stop button, a key at the machine, the PC's stop read after the run.
+    LastBoardStop = BoardStoppedByFault;
+    for (uint8_t byOperator : {2, 20, 18, 19, 78, 80, 83, 111})
+      if (code == byOperator) LastBoardStop = BoardStoppedByOperator;
     DecodeStopByte(code, errors);
     uint8_t b = 0;
     while (errors > 2 && PicReadByte(b))
@@ -350,6 +359,7 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     Resume(unsent, resumeCount, resumePoint);
     if (S().hotKnife && S().knifeActive) st.pendingUnwind = stopBlade / 2 + 400;
     answer = !nothingLeft();
+    if (answer) LastBoardStop = BoardRanOn;
   }
   FreeMotionBlocks();
   return answer;

@@ -263,6 +263,7 @@ void SerialBoardLoop() {
       written = ThreadWrite(bytes.data() + at, std::min(16, block->count - at));
     if (!written) {
       ThreadMessage("unable to write to serial port");
+      LastBoardStop = BoardStoppedByFault;
       SetJobStateWord(2);
       break;
     }
@@ -271,6 +272,7 @@ void SerialBoardLoop() {
     if (!EndRequest) WaitForSuccessor(block);
     if (!got) {
       ThreadMessage("unable to read serial port");
+      LastBoardStop = BoardStoppedByFault;
       StopWord = 0;
       SetJobStateWord(2);
       running = false;

@@ -26,6 +26,7 @@ std::atomic<int32_t> ExtraResultWord{-1};
 std::atomic<int32_t> DrawnSegmentCount{0};
 std::atomic<int32_t> ExpectedDriveMask{0};
 std::atomic<int32_t> UnexpectedStatus{-1};
+std::atomic<int32_t> LastBoardStop{BoardRanOn};
 std::atomic<int32_t> CarrDriveTemperature[10] = {};
 int MainThreadCallTimeoutMs = 60000;
 
@@ -51,7 +52,7 @@ std::atomic<bool> terminateRequested{false};
 std::atomic<uint8_t> segmentPending{0};
 std::atomic<int32_t> tracesQueued{0};
 std::atomic<int32_t> tracesRetired{0};
-std::atomic<double> doneTraceLength{0};
+std::atomic<double> doneTraceLength[3] = {}; // by tool state
 CommRunStats lastStats;
 std::mutex statsLock;
 
@@ -177,11 +178,12 @@ void RetireOneSegment(CommRunStats& stats) {
     }
   }
   if (head) {
-    if (head->toolState != 0) {
+    if (head->toolState == 1 || head->toolState == 2) {
       double length = 0;
       for (TracePoint* p = head->points; p && p->next; p = p->next)
         length += std::hypot(p->next->x - p->x, p->next->y - p->y);
-      doneTraceLength = doneTraceLength + length;
+      std::atomic<double>& done = doneTraceLength[head->toolState];
+      done = done + length; // only the thread retires
     }
     FreeDrawnSegment(head);
     ++stats.segmentsRetired;
@@ -304,6 +306,7 @@ bool QuietPass(bool producerOwes, SendBlock* after, bool stopPassed, int64_t& la
 }
 
 void EndOfLoop(int owed, CommRunStats& stats) {
+  if (StopWord == 65536) LastBoardStop = BoardStoppedByFault; // the link was lost
   FreeBlocksBefore(nullptr);
   {
     std::vector<CanFrameNode*> frames;
@@ -451,12 +454,14 @@ int32_t TracesRetired() {
   return tracesRetired;
 }
 
-double DoneTraceLength() {
-  return doneTraceLength;
+double DoneTraceLength(int toolState) {
+  return toolState == 1 || toolState == 2 ? doneTraceLength[toolState].load() : 0;
 }
 
-void ResetDoneTraceLength() {
-  doneTraceLength = 0;
+void ResetJobRecord() {
+  for (auto& done : doneTraceLength)
+    done = 0;
+  LastBoardStop = BoardRanOn;
 }
 
 bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition) {

@@ -86,10 +86,14 @@ void FreeDrawnSegmentQueue();
 // Drawn segments appended and retired since the trace queue was last freed.
 int32_t TracesQueued();
 int32_t TracesRetired();
-// The length (mm) of the pen and knife traces retired since the last reset: what the board
-// reported drawn and cut.
-double DoneTraceLength();
-void ResetDoneTraceLength();
+// What a job did, over all its lists and runs since ResetJobRecord: the length (mm) of the
+// traces of a tool state (1 pen, 2 knife) the board reported done, and how the board last
+// stopped it unless the job went on after: by the operator (its stop button, a key, the PC's
+// stop) or by a fault of the board or the link.
+double DoneTraceLength(int toolState);
+enum BoardStop : int32_t { BoardRanOn = 0, BoardStoppedByOperator = 1, BoardStoppedByFault = 2 };
+extern std::atomic<int32_t> LastBoardStop;
+void ResetJobRecord();
 // The resume information of the first segment not yet retired; false when none is left.
 bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition);
 // Draws a trace on the nesting view: `pending` while the board has not reported it. The

@@ -62,13 +62,16 @@ TEST_F(OwnBoardJob, TheNestReachesEachBoardStepForStep) {
   for (const Family& f : Families) {
     SCOPED_TRACE(f.name);
     retired.clear();
+    cuts.clear();
     uitest::ResetModalDriver();
     MachineType.set(static_cast<uint8_t>(f.type));
     PenOffsetX.set(f.cutter ? PenDx : 0);
     PenOffsetY.set(f.cutter ? PenDy : 0);
     Board board(f.type);
     Plot(*board.sim);
-    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    // Complete, with what the board reported done.
+    EXPECT_EQ("finished plotting : complete, " + DoneText(), finishText);
+    EXPECT_NE("nothing cut", DoneText());
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ(0, board.sim->Errors());
     if (board.serial) {
@@ -104,6 +107,7 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
   for (const auto& [type, onceThePcWaits, message] : cases) {
     SCOPED_TRACE(std::to_string(type) + " " + message);
     retired.clear();
+    cuts.clear();
     uitest::ResetModalDriver();
     MachineType.set(static_cast<uint8_t>(type));
     PenOffsetX.set(0);
@@ -117,7 +121,8 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
     RunPlot(*board.sim);
     EXPECT_TRUE(board.sim->CablePulled());
     EXPECT_LT(std::chrono::steady_clock::now() - real0, std::chrono::seconds(60));
-    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    // The window says the job failed and what of it the board had reported done.
+    EXPECT_EQ("plotting failed : " + DoneText(), finishText);
     const std::vector<std::string> shown = uitest::ShownMessages();
     bool said = false;
     for (const std::string& m : shown)
@@ -284,7 +289,7 @@ TEST_F(OwnBoardJob, AnOperatorStopAfterTheLastBlockIsReadAfterTheRun) {
   sim::SerialBoardSim* serial = board.serial;
   Plot(*board.sim, {"stop button pressed, please release"},
        [serial] { return serial->awaitingStop.load(); });
-  EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+  EXPECT_EQ("plotting stopped : " + DoneText(), finishText);
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(0, board.sim->Errors());
   EXPECT_EQ(2, board.serial->connections);
