@@ -110,9 +110,9 @@ void RunPlotJobCode(int32_t jobCode) {
 
 std::string PlotFinishText(int32_t jobCode) {
   if (jobCode != 0) return {};
-  // How the job ended: stopped by the board, unless it went on after, as the board said; else
-  // a job left stopped was stopped by the operator or by a fault, and one still going at its
-  // end ran to completion.
+  // How the job ended: as the board's last stop says, unless the job went on after it; else a
+  // job left stopped was stopped by the operator or ended by a fault, and one still going at
+  // its end ran to completion.
   const int32_t boardStop = LastBoardStop;
   const bool stopped = JobStateWord() == 2;
   const bool complete = boardStop == BoardRanOn && !stopped;

@@ -1431,8 +1431,6 @@ void CutterLoop() {
   }
   EndOfLoop(owed, stats);
 }
-// The PlexoCan board takes the stream through the USB-CAN adapter as it comes, paused and
-// resumed by the adapter's flow marks; its frames report the segments done and the end.
 PlexoCanReply CheckPlexoCanFrame(int count, const std::vector<uint8_t>& frame, int32_t unreported) {
   PlexoCanReply r;
   if (count != static_cast<int>(frame.size()) || frame.empty()) return r;
@@ -1458,6 +1456,8 @@ PlexoCanReply CheckPlexoCanFrame(int count, const std::vector<uint8_t>& frame, i
   return r;
 }
 
+// The PlexoCan board takes the stream through the USB-CAN adapter as it comes, paused and
+// resumed by the adapter's flow marks; its frames report the segments done and the end.
 void PlexoCanLoop() {
   using namespace commloop;
   CommRunStats stats;

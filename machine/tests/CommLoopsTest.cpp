@@ -101,6 +101,13 @@ struct Loops : ::testing::Test {
     MachineType.set(static_cast<uint8_t>(type));
     ASSERT_TRUE(OpenCommPort(SimCom - 1));
   }
+  // Closes the job's stream and runs the thread over it to its end.
+  static void RunQueuedJob() {
+    NextBuff(true);
+    StartCommThread();
+    FinishCommThread();
+    CloseCommPort();
+  }
   void Trace(int index) {
     auto* seg = new DrawnSegment;
     seg->resumeCount = index;
@@ -134,10 +141,7 @@ TEST_F(Loops, PlexoReplyGroupOutOfOrderCompletesNothing) {
       writebyte(static_cast<uint8_t>(1 + (k + i) % 200));
     NextBuff(false);
   }
-  NextBuff(true);
-  StartCommThread();
-  FinishCommThread();
-  CloseCommPort();
+  RunQueuedJob();
   board.Stop();
   EXPECT_EQ(0, LastCommRunStats().resends);
   ASSERT_GE(board.frames.size(), 2u);
@@ -168,9 +172,7 @@ TEST_F(Loops, PlexoCanCountFramesRetireTheirSegmentsAtOnce) {
     writebyte(static_cast<uint8_t>(k >> 8), 0);
     NextBuff(false);
   }
-  NextBuff(true);
-  StartCommThread();
-  FinishCommThread();
+  RunQueuedJob();
   board.Stop();
   EXPECT_EQ(0, StopWord.load());
   EXPECT_EQ(Iota(segments), retired);
@@ -223,10 +225,7 @@ TEST_F(Loops, PlexoCanNoiseIsReportedOnceAndNeverCountsAsCut) {
         writebyte(0, 0);
         NextBuff(false);
       }
-      NextBuff(true);
-      StartCommThread();
-      FinishCommThread();
-      CloseCommPort();
+      RunQueuedJob();
     }
     board.Stop();
     const std::vector<std::string> shown = uitest::ShownMessages();
