@@ -134,6 +134,26 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
   }
 }
 
+// A board that never answers: the connection fails with its messages, nothing is run, and
+// the window says the job failed with nothing cut.
+TEST_F(OwnBoardJob, ABoardThatNeverAnswersFailsTheJob) {
+  for (const Family& f : Families) {
+    SCOPED_TRACE(f.name);
+    uitest::ResetModalDriver();
+    cuts.clear();
+    MachineType.set(static_cast<uint8_t>(f.type));
+    Board board(f.type);
+    board.sim->faults.silent = true;
+    AnswerPlotWindow();
+    AnswerAnyMessages(12);
+    RunPlot(*board.sim);
+    EXPECT_FALSE(uitest::ShownMessages().empty());
+    EXPECT_EQ("plotting failed : nothing cut", finishText);
+    uitest::ResetModalDriver(); // the answers the failed connection did not need
+    ExpectNothingLeft();
+  }
+}
+
 // The board stops in the middle of the job: the driver decodes its stop and shows why, in the
 // order the board reports it, connects again, homes and sends the rest from the first block
 // the board had not finished: the serial board's stop codes with their further bytes, and the
