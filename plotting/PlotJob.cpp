@@ -450,6 +450,8 @@ void PlotFrames(PlotJob& job) {
   TableJoinMet = 0;
   StartNewPlotLists();
   bool open = OpenPlotJob();
+  // A machine that could not be reached (its messages said why) has not run the job.
+  if (!open) SetJobStateWord(2);
   if (open) {
     PlotFrameWindow.rangeEnd = job.rangeEnd;
     const double savedOrigin = NestView.originX;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory_resource>
 #include <mutex>
 #include <new>
@@ -356,7 +357,9 @@ void MoveToStartPosition(double x) {
 
 PlotItem* FindClosestMoveID(const Point2D& p) {
   if (!OptimisePlotting.get()) return CurrentPlotList;
-  double best = 1e10;
+  // No bound on the distance: a run far from the pen is still the nearest one left, and
+  // skipping it would leave it uncut without a word.
+  double best = std::numeric_limits<double>::infinity();
   PlotItem* winner = nullptr;
   bool reversed = false;
   auto sq = [&](const Point2D& q) { return PlotDistanceSq(q, p); };

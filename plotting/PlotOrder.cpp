@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "core/PrefPlot.h"
 #include "plotting/Korvid.h"
@@ -145,9 +146,9 @@ double NearestRunIndex::LowerBound(const Node& n, const Point2D& p) const {
 PlotItem* NearestRunIndex::FindClosest(const Point2D& p) {
   if (fallBack_ || !OptimisePlotting.get()) return FindClosestMoveID(p);
   if (nodes_.empty()) return nullptr;
-  // The plain walk keeps the first candidate that is strictly nearer than 1e10: the least
-  // (distance, list order) below that bound.
-  double best = 1e10;
+  // The plain walk keeps the first of the nearest candidates, however far: the least
+  // (distance, list order).
+  double best = std::numeric_limits<double>::infinity();
   int32_t bestKey = -1;
   int32_t bestCandidate = -1;
   int32_t stack[128];

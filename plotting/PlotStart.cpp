@@ -40,6 +40,7 @@
 
 PlotWindowRunner RunPlotWindowHook = nullptr;
 bool PlotWorkerRunning = false;
+std::atomic<bool> StopPressedThisJob{false};
 void (*ExportNtvHook)() = nullptr;
 bool (*PrintNestHook)() = nullptr;
 std::string PrintToPdfPath;
@@ -109,17 +110,39 @@ void RunPlotJobCode(int32_t jobCode) {
 
 std::string PlotFinishText(int32_t jobCode) {
   if (jobCode != 0) return {};
-  std::string text = TableJoinMet ? "finished (NOTE: PVC Joins)" : "finished plotting";
-  if (IsPicMachine()) {
+  // How the job ended: as the board's last stop says, unless the job went on after it; else a
+  // job left stopped was stopped by the operator or ended by a fault, and one still going at
+  // its end ran to completion.
+  const int32_t boardStop = LastBoardStop;
+  const bool stopped = JobStateWord() == 2;
+  const bool complete = boardStop == BoardRanOn && !stopped;
+  std::string text;
+  if (complete)
+    text = std::string(TableJoinMet ? "finished (NOTE: PVC Joins)" : "finished plotting") +
+           " : complete";
+  else if (boardStop == BoardStoppedByOperator || (boardStop == BoardRanOn && StopPressedThisJob))
+    text = "plotting stopped";
+  else
+    text = "plotting failed";
+  if (!OwnMachine()) return text;
+  // What the board reported done, so that the operator knows what is on the cloth.
+  auto metres = [](double mm) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", DistancePlotted.get() / 1000);
-    text += std::string(" (") + buf + "m)";
-  }
+    std::snprintf(buf, sizeof buf, "%.1fm", mm / 1000);
+    return std::string(buf);
+  };
+  const double cut = DoneTraceLength(2), drawn = DoneTraceLength(1);
+  text += complete ? ", " : " : ";
+  if (cut <= 0 && drawn <= 0) return text + "nothing cut";
+  if (cut > 0) text += metres(cut) + " cut";
+  if (drawn > 0) text += (cut > 0 ? ", " : "") + metres(drawn) + " drawn";
   return text;
 }
 
 void RunPlotWindow() {
   bool screen = ScreenOnlyFlag != 0;
+  StopPressedThisJob = false;
+  ResetJobRecord();
   if (!screen) WritePlotBackup(true);
   if (RunPlotWindowHook) {
     RunPlotWindowHook(ThePlotJob.jobCode, screen);
@@ -132,6 +155,7 @@ void RunPlotWindow() {
 void RequestPlotStop() {
   if (OperatorStopRequest) return;
   OperatorStopRequest = 1;
+  StopPressedThisJob = true;
   // The serial boards stop on RTS; the cutter, the boards behind the adapter and the
   // carriage drives are told through their link. The job is not marked stopped here: the
   // link must still carry the request to the board and read the board's stop reply, which

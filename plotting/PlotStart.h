@@ -3,6 +3,7 @@
 // how the run is made, the job is prepared, the nest is backed up, and the job runs on the
 // plot thread behind the modal plot window or, for file outputs and screen plots, on the
 // main thread. Also the nesting window's Plot, Move to, Plot Other and Print commands.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -16,9 +17,11 @@ void RunPlotWindow();
 void RequestPlotStop();
 // The routine of a job code, as the plot thread runs it.
 void RunPlotJobCode(int32_t jobCode);
-// The plot window's text when the job has ended ("finished plotting", with the cut length
-// for the own boards).
+// The plot window's text when the job has ended: how it ended (complete, stopped by the
+// operator, or failed) and, for the own boards, the lengths the board reported cut and drawn.
 std::string PlotFinishText(int32_t jobCode);
+// Set when the operator pressed Stop during the job that runs or last ran.
+extern std::atomic<bool> StopPressedThisJob;
 
 // The modal plot window: shows itself, runs `job` on its worker thread and shows the finish
 // text; the form file installs it. Without a form the job runs on the calling thread.

@@ -34,7 +34,9 @@ public:
                    Qt::WindowTitleHint);
     setFixedSize(366, 89);
     Label1 = new QLabel("Press any key to stop plotting.", this);
-    Label1->setGeometry(8, 8, 350, 23);
+    // Two lines, for a finishing text that names the ending and the lengths done.
+    Label1->setGeometry(8, 4, 350, 34);
+    Label1->setWordWrap(true);
     Stop = new QPushButton("Stop", this);
     Stop->setGeometry(120, 40, 121, 41);
     Stop->setDefault(true);

@@ -897,6 +897,9 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
     return false;
   }
   SetJobStateWord(2);
+  // The drives answer the operator's stop with their stop word; any other stop is a fault.
+  LastBoardStop =
+      stop != 65536 && OperatorStopRequest ? BoardStoppedByOperator : BoardStoppedByFault;
   ReportCarrStopWord(stop);
   DrainCarrInput(100);
   carrWrite(16);
@@ -910,6 +913,7 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   const bool left = FirstDrawnSegment(count, point, blade);
   if (left) Carr.zSteps = blade;
   bool resume = AskCarrQuestion("Continue plotting?");
+  if (resume) LastBoardStop = BoardRanOn;
   FreeDrawnSegmentQueue();
   // A stop after the drives had reported every block leaves nothing of this list to redo:
   // resuming from count 0 would cut all of it a second time. Going on means the job goes on

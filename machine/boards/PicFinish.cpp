@@ -103,6 +103,15 @@ void Resume(const FirstUnsent& unsent, int32_t& count, Point2D& p) {
   }
 }
 
+// What a board out of step still sends is read away until the line has been quiet for 0.1 s
+// (for 2 s at most), so that the reconnection's probe does not take it for the board's answer.
+void ReadAwayNoise() {
+  const int64_t start = platform::ClockHundredths();
+  uint8_t b = 0;
+  while (platform::ClockHundredths() - start < 200 && PicUSBReadWithin(b, 10)) {
+  }
+}
+
 // Further status bytes shown with their label while they come.
 void ShowFurther(const char* label, int32_t& errorCount, int limit) {
   uint8_t b = 0;
@@ -290,18 +299,22 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
         picNonBufferWrite(16);
         DelayHundredths(2);
       }
+      // The PC's stop and the machine's stop button are the operator's; any other bit a fault.
+      LastBoardStop = (StopWord & ~0x300) == 0 ? BoardStoppedByOperator : BoardStoppedByFault;
       DecodeStopWord(StopWord);
       DelayHundredths(10);
       const FirstUnsent unsent = FirstItemNotSent();
       Reconnect();
       Resume(unsent, resumeCount, resumePoint);
       answer = !nothingLeft() && S().askToContinue && AskYesNo("Continue plotting?");
+      if (answer) LastBoardStop = BoardRanOn;
     }
     FreeMotionBlocks();
     return answer;
   }
   SendRemainder();
   int32_t errors = StopWord;
+  const int32_t unexpected = UnexpectedStatus.exchange(-1);
   if (OperatorStopRequest) {
     if (errors == -1) {
       uint8_t v = 0;
@@ -317,8 +330,23 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     }
   }
   uint8_t code = 0;
-  if (errors > 0 && PicReadByte(code)) {
+  if (unexpected >= 0) {
+    // No stop report follows a status the board does not send: what it says next, if
+    // anything, is noise, which the reconnection's probe discards.
+    LastBoardStop = BoardStoppedByFault;
+    Msg(UnexpectedStatusText(unexpected));
+    ReadAwayNoise();
+    const FirstUnsent unsent = FirstItemNotSent();
+    Reconnect();
+    Resume(unsent, resumeCount, resumePoint);
+    answer = !nothingLeft();
+    if (answer) LastBoardStop = BoardRanOn;
+  } else if (errors > 0 && PicReadByte(code)) {
     --errors;
+    // The stop button, a key at the machine, the PC's stop read after the run.
+    LastBoardStop = BoardStoppedByFault;
+    for (uint8_t byOperator : {2, 20, 18, 19, 78, 80, 83, 111})
+      if (code == byOperator) LastBoardStop = BoardStoppedByOperator;
     DecodeStopByte(code, errors);
     uint8_t b = 0;
     while (errors > 2 && PicReadByte(b))
@@ -331,6 +359,7 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     Resume(unsent, resumeCount, resumePoint);
     if (S().hotKnife && S().knifeActive) st.pendingUnwind = stopBlade / 2 + 400;
     answer = !nothingLeft();
+    if (answer) LastBoardStop = BoardRanOn;
   }
   FreeMotionBlocks();
   return answer;
@@ -353,6 +382,10 @@ void LogAccuracy(int32_t xError, int32_t yError, int32_t bladeError) {
   e.checkCount = AccuracyCheckCount.get();
   SetAccuracyEntry(n, e);
   AccuracyLogCount.set(n + 1);
+}
+
+std::string UnexpectedStatusText(int32_t status) {
+  return "unexpected status from controller : " + std::to_string(status);
 }
 
 std::string AccuracyMessage(int32_t xError, int32_t yError, int32_t bladeError) {

@@ -21,5 +21,7 @@ void DecodeStopWord(int32_t word);
 // The message of a serial board's stop code; further status bytes it announces are read and
 // counted off `errorCount`.
 void DecodeStopByte(uint8_t code, int32_t& errorCount);
+// The message of a serial board's status byte that no status code names.
+std::string UnexpectedStatusText(int32_t status);
 // The accuracy message, or empty when the errors are within 2 mm and 3 degrees.
 std::string AccuracyMessage(int32_t xError, int32_t yError, int32_t bladeError);

@@ -210,6 +210,7 @@ void NextBuff(bool final) {
   block->count = count;
   block->byteSize = count * 2 + 20;
   block->firstChecksum = Staging.firstChecksum;
+  block->tracesThrough = TracesQueued();
   block->entries.assign(Staging.entries + 1, Staging.entries + 1 + count);
   if (SendQueueEmpty() && CommThreadExists() && ThreadRunning)
     ThreadMessageDlg("6 commThread <> NIL");
@@ -248,6 +249,7 @@ void SerialBoardLoop() {
   using namespace commloop;
   CommRunStats stats;
   StopWord = -1;
+  UnexpectedStatus = -1;
   bool running = true;
   while (running && !TerminateRequested()) {
     SendBlock* block = Head();
@@ -261,6 +263,7 @@ void SerialBoardLoop() {
       written = ThreadWrite(bytes.data() + at, std::min(16, block->count - at));
     if (!written) {
       ThreadMessage("unable to write to serial port");
+      LastBoardStop = BoardStoppedByFault;
       SetJobStateWord(2);
       break;
     }
@@ -269,6 +272,7 @@ void SerialBoardLoop() {
     if (!EndRequest) WaitForSuccessor(block);
     if (!got) {
       ThreadMessage("unable to read serial port");
+      LastBoardStop = BoardStoppedByFault;
       StopWord = 0;
       SetJobStateWord(2);
       running = false;
@@ -282,6 +286,10 @@ void SerialBoardLoop() {
       SetJobStateWord(2);
       running = false;
     } else {
+      // Not a status the board sends: the block's fate is unknown, so the job stops here and
+      // the producer names the byte and resumes from the first block not reported done.
+      // Whatever else came with it is left for the reconnection to discard.
+      UnexpectedStatus = status;
       StopWord = 0;
       SetJobStateWord(2);
       running = false;

@@ -1,5 +1,6 @@
 #include "machine/boards/UsbBoards.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -546,6 +547,9 @@ bool ConnectUsbBoard(const UsbBoard& board, int connectionMode, bool loadFirmwar
     if (!came || !(ready == 'c' || (board.plexo && DebugOn() && ready == 'd'))) {
       if (DebugOn()) Info(came ? "Did not read 99" : "Unable to read 99");
       CloseCommPort();
+      // A line lost this late in the handshake (its last bytes written into a pulled cable)
+      // fails here: the operator must still hear that the board is not connected.
+      Info(board.unable);
       return false;
     }
     return board.plexo ? FinishPlexo(id) : FinishCutter(connectionMode, id);
@@ -1427,6 +1431,31 @@ void CutterLoop() {
   }
   EndOfLoop(owed, stats);
 }
+PlexoCanReply CheckPlexoCanFrame(int count, const std::vector<uint8_t>& frame, int32_t unreported) {
+  PlexoCanReply r;
+  if (count != static_cast<int>(frame.size()) || frame.empty()) return r;
+  if (count == 1 && (frame[0] == 127 || frame[0] == 128)) {
+    r.kind = frame[0] == 127 ? PlexoCanReply::pause : PlexoCanReply::resume;
+    return r;
+  }
+  auto word = [&](int at) { return static_cast<int32_t>(frame[at] | frame[at + 1] << 8); };
+  if (frame[0] == 10 && count == 3) {
+    r.segments = word(1);
+    if (r.segments <= unreported) r.kind = PlexoCanReply::finished;
+    return r;
+  }
+  if (frame[0] == 11 && count == 7) {
+    r.stopWord = word(1);
+    r.segments = word(3);
+    r.minBuffer = word(5);
+    // 128 is the normal end; the stop reasons are the bits from 0x20 up.
+    const bool known = r.stopWord != 0 && (r.stopWord & 0x1F) == 0;
+    if (known && r.segments <= unreported) r.kind = PlexoCanReply::stop;
+    return r;
+  }
+  return r;
+}
+
 // The PlexoCan board takes the stream through the USB-CAN adapter as it comes, paused and
 // resumed by the adapter's flow marks; its frames report the segments done and the end.
 void PlexoCanLoop() {
@@ -1461,44 +1490,69 @@ void PlexoCanLoop() {
   bool stopPassed = false, paused = false, done = false;
   Cursor at{Head(), 0};
   int64_t lastHeard = platform::ClockHundredths();
+  // The segments of the blocks written whole: the most the board can have finished. Line
+  // noise that reads as a count must not mark as cut what the board never had, or a resume
+  // would skip it.
+  int32_t sentThrough = TracesRetired();
+  int badRun = 0; // bad frames since the last good report
   while (!done && !TerminateRequested()) {
     if (OperatorStopRequest && !stopPassed) {
       uint8_t b = 17;
       ThreadWrite(&b, 1);
       stopPassed = true;
     }
-    if (AdapterFrameIn(count, frame, lastHeard)) {
-      if (frame.empty()) {
-        continue;
-      } else if (frame.size() == 1 && frame[0] == 127) {
+    if (AdapterFrameIn(count, frame, lastHeard, false)) {
+      const int32_t unreported = std::max(0, sentThrough - TracesRetired() - owed);
+      const PlexoCanReply reply = CheckPlexoCanFrame(count, frame, unreported);
+      switch (reply.kind) {
+      case PlexoCanReply::bad:
+        // A run of bad frames is one fault of the line: said once, when it begins.
+        if (badRun++ == 0) {
+          if (frame.empty() || frame[0] == 10 || frame[0] == 11)
+            ThreadMessage("NOT read CAN ");
+          else
+            ThreadMessage("read other data COUNT, SID " + std::to_string(count) + " , " +
+                          std::to_string(frame[0]));
+        }
+        if (badRun >= PlexoCanGarbageLimit) {
+          ThreadMessage("PlexoCAN sends unreadable data");
+          StopWord = 65536;
+          SetJobStateWord(2);
+          done = true;
+        }
+        break;
+      case PlexoCanReply::pause:
         paused = true;
-      } else if (frame.size() == 1 && frame[0] == 128) {
+        break;
+      case PlexoCanReply::resume:
         paused = false;
-      } else if (!frame.empty() && frame[0] == 10 && frame.size() >= 3) {
-        owed += frame[1] | frame[2] << 8;
+        break;
+      case PlexoCanReply::finished:
+        badRun = 0;
+        owed += reply.segments;
         RetireOwed(owed, stats);
-      } else if (!frame.empty() && frame[0] == 11 && frame.size() >= 7) {
-        int word = frame[1] | frame[2] << 8;
-        if (word == 128) {
+        break;
+      case PlexoCanReply::stop:
+        if (reply.stopWord == 128) {
           StopWord = 0;
         } else {
-          StopWord = word;
+          StopWord = reply.stopWord;
           SetJobStateWord(2);
         }
-        owed += frame[3] | frame[4] << 8;
-        MinBufferValue = frame[5] | frame[6] << 8;
+        owed += reply.segments;
+        MinBufferValue = reply.minBuffer;
         done = true;
-      } else {
-        ThreadMessage("read other data COUNT, SID " + std::to_string(count) + " , " +
-                      std::to_string(frame.empty() ? 0 : frame[0]));
+        break;
       }
       continue;
     }
     bool sent = false;
     if (!stopPassed && !paused && at.block) {
       std::vector<uint8_t> buffer;
+      int32_t wholeThrough = sentThrough;
       for (;;) {
         if (at.pos >= at.block->count) {
+          wholeThrough = std::max(wholeThrough, at.block->tracesThrough);
           SendBlock* next = NextOf(at.block);
           if (!next) break;
           at = {next, 0};
@@ -1511,6 +1565,8 @@ void PlexoCanLoop() {
         buffer.push_back(static_cast<uint8_t>(entry));
         ++at.pos;
       }
+      if (at.block && at.pos >= at.block->count)
+        wholeThrough = std::max(wholeThrough, at.block->tracesThrough);
       if (!buffer.empty()) {
         // A link that takes nothing more is lost: one message and the job ends, instead of
         // the same message for every buffer that follows.
@@ -1520,6 +1576,7 @@ void PlexoCanLoop() {
           SetJobStateWord(2);
           break;
         }
+        sentThrough = wholeThrough;
         sent = true;
       }
     }

@@ -4,6 +4,7 @@
 // or application mode, the firmware check with its update, and the board's identity data.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 bool ConnectCutterBoard(int connectionMode, bool loadFirmware);
 bool ConnectPlexoBoard(bool loadFirmware);
@@ -52,3 +53,19 @@ void DisconnectCanBoard();
 // three words least significant first (bit 15 of the third is the sign).
 void SendCanLong(double value);
 double JoinCanLong(uint16_t w0, uint16_t w1, uint16_t w2);
+
+// A frame from the PlexoCan board during a job (count byte, then identifier and data, as the
+// adapter reader gives it), checked before it is believed: the identifier, the length, a stop
+// word with no bit outside those the board reports, and counts of finished segments no greater
+// than `unreported`, the segments the board was sent whole and has not yet reported done.
+struct PlexoCanReply {
+  enum Kind { bad, pause, resume, finished, stop };
+  Kind kind = bad;
+  int32_t segments = 0; // finished (count frame) or still owed (stop frame)
+  int32_t stopWord = 0;
+  int32_t minBuffer = 0;
+};
+PlexoCanReply CheckPlexoCanFrame(int count, const std::vector<uint8_t>& frame, int32_t unreported);
+// Bad frames in a row, with no good report between them, after which the line is taken to
+// send nothing but garbage and the job stops.
+constexpr int PlexoCanGarbageLimit = 64;

@@ -25,6 +25,8 @@ std::atomic<int32_t> MinBufferValue{-1};
 std::atomic<int32_t> ExtraResultWord{-1};
 std::atomic<int32_t> DrawnSegmentCount{0};
 std::atomic<int32_t> ExpectedDriveMask{0};
+std::atomic<int32_t> UnexpectedStatus{-1};
+std::atomic<int32_t> LastBoardStop{BoardRanOn};
 std::atomic<int32_t> CarrDriveTemperature[10] = {};
 int MainThreadCallTimeoutMs = 60000;
 
@@ -48,6 +50,9 @@ std::mutex threadLock; // guards the thread object itself
 std::thread commThread;
 std::atomic<bool> terminateRequested{false};
 std::atomic<uint8_t> segmentPending{0};
+std::atomic<int32_t> tracesQueued{0};
+std::atomic<int32_t> tracesRetired{0};
+std::atomic<double> doneTraceLength[3] = {}; // by tool state
 CommRunStats lastStats;
 std::mutex statsLock;
 
@@ -169,9 +174,17 @@ void RetireOneSegment(CommRunStats& stats) {
       segmentHead = head->next;
       if (!segmentHead) segmentTail = nullptr;
       --DrawnSegmentCount;
+      ++tracesRetired;
     }
   }
   if (head) {
+    if (head->toolState == 1 || head->toolState == 2) {
+      double length = 0;
+      for (TracePoint* p = head->points; p && p->next; p = p->next)
+        length += std::hypot(p->next->x - p->x, p->next->y - p->y);
+      std::atomic<double>& done = doneTraceLength[head->toolState];
+      done = done + length; // only the thread retires
+    }
     FreeDrawnSegment(head);
     ++stats.segmentsRetired;
   }
@@ -260,12 +273,13 @@ bool ReadCanFrame(int& count, std::vector<uint8_t>& frame, int hundredths) {
   return true;
 }
 
-bool AdapterFrameIn(int& count, std::vector<uint8_t>& frame, int64_t& lastHeard) {
+bool AdapterFrameIn(int& count, std::vector<uint8_t>& frame, int64_t& lastHeard,
+                    bool reportUnreadable) {
   SerialPort* port = ComHandle();
   if (!port || port->InputCount() <= 0) return false;
   lastHeard = platform::ClockHundredths();
   if (!ReadCanFrame(count, frame, 100)) {
-    ThreadMessage("NOT read CAN ");
+    if (reportUnreadable) ThreadMessage("NOT read CAN ");
     frame.clear();
     count = 0;
   }
@@ -292,6 +306,7 @@ bool QuietPass(bool producerOwes, SendBlock* after, bool stopPassed, int64_t& la
 }
 
 void EndOfLoop(int owed, CommRunStats& stats) {
+  if (StopWord == 65536) LastBoardStop = BoardStoppedByFault; // the link was lost
   FreeBlocksBefore(nullptr);
   {
     std::vector<CanFrameNode*> frames;
@@ -425,7 +440,28 @@ void FreeSendQueue() {
 }
 
 void AppendDrawnSegment(DrawnSegment* segment) {
-  AppendNode(segmentHead, segmentTail, segment, [] { ++DrawnSegmentCount; });
+  AppendNode(segmentHead, segmentTail, segment, [] {
+    ++DrawnSegmentCount;
+    ++tracesQueued;
+  });
+}
+
+int32_t TracesQueued() {
+  return tracesQueued;
+}
+
+int32_t TracesRetired() {
+  return tracesRetired;
+}
+
+double DoneTraceLength(int toolState) {
+  return toolState == 1 || toolState == 2 ? doneTraceLength[toolState].load() : 0;
+}
+
+void ResetJobRecord() {
+  for (auto& done : doneTraceLength)
+    done = 0;
+  LastBoardStop = BoardRanOn;
 }
 
 bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition) {
@@ -444,6 +480,8 @@ void FreeDrawnSegmentQueue() {
     list = segmentHead;
     segmentHead = segmentTail = nullptr;
     DrawnSegmentCount = 0;
+    tracesQueued = 0;
+    tracesRetired = 0;
   }
   while (list) {
     DrawnSegment* next = list->next;

@@ -26,6 +26,9 @@ struct SendBlock {
   int32_t byteSize = 0; // count * 2 + 20
   int32_t count = 0;
   int32_t firstChecksum = 0;
+  // The drawn segments queued when the block was closed (TracesQueued): a board that has
+  // taken this block whole can have finished at most that many.
+  int32_t tracesThrough = 0;
   std::vector<uint16_t> entries;
 };
 
@@ -63,6 +66,9 @@ extern std::atomic<int32_t> MinBufferValue;
 extern std::atomic<int32_t> ExtraResultWord;
 extern std::atomic<int32_t> DrawnSegmentCount;
 extern std::atomic<int32_t> ExpectedDriveMask;
+// The status byte with which a serial board stopped the job that no status code names (line
+// noise, a board out of step); -1 when none came. The producer reports it and resumes.
+extern std::atomic<int32_t> UnexpectedStatus;
 
 // The send queue. The entries of a block were counted in the queued values as they were
 // staged; the thread subtracts a block's count when it frees it.
@@ -77,6 +83,17 @@ void ForEachQueuedBlock(const std::function<void(const SendBlock&)>& visit);
 // The trace queue.
 void AppendDrawnSegment(DrawnSegment* segment);
 void FreeDrawnSegmentQueue();
+// Drawn segments appended and retired since the trace queue was last freed.
+int32_t TracesQueued();
+int32_t TracesRetired();
+// What a job did, over all its lists and runs since ResetJobRecord: the length (mm) of the
+// traces of a tool state (1 pen, 2 knife) the board reported done, and how the board last
+// stopped it unless the job went on after: by the operator (its stop button, a key, the PC's
+// stop) or by a fault of the board or the link.
+double DoneTraceLength(int toolState);
+enum BoardStop : int32_t { BoardRanOn = 0, BoardStoppedByOperator = 1, BoardStoppedByFault = 2 };
+extern std::atomic<int32_t> LastBoardStop;
+void ResetJobRecord();
 // The resume information of the first segment not yet retired; false when none is left.
 bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition);
 // Draws a trace on the nesting view: `pending` while the board has not reported it. The

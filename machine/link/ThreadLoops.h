@@ -63,7 +63,9 @@ void RemoveCanHead(CanFrameNode* head);
 bool ReadCanFrame(int& count, std::vector<uint8_t>& frame, int hundredths);
 // Input waiting from the adapter: true when a frame was taken (or could not be read, with
 // its message), which counts as the board being heard.
-bool AdapterFrameIn(int& count, std::vector<uint8_t>& frame, int64_t& lastHeard);
+// With `reportUnreadable` off an unreadable frame is left to the caller, as an empty frame.
+bool AdapterFrameIn(int& count, std::vector<uint8_t>& frame, int64_t& lastHeard,
+                    bool reportUnreadable = true);
 // A pass of an adapter loop that sent nothing. While the producer still owes what comes
 // next (`producerOwes`) that is a wait for the producer, not for the board, and the board's
 // silence counts only from the end. Otherwise the board has two minutes to say something.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "core/PrefData.h"
@@ -100,6 +101,13 @@ struct Loops : ::testing::Test {
     MachineType.set(static_cast<uint8_t>(type));
     ASSERT_TRUE(OpenCommPort(SimCom - 1));
   }
+  // Closes the job's stream and runs the thread over it to its end.
+  static void RunQueuedJob() {
+    NextBuff(true);
+    StartCommThread();
+    FinishCommThread();
+    CloseCommPort();
+  }
   void Trace(int index) {
     auto* seg = new DrawnSegment;
     seg->resumeCount = index;
@@ -133,10 +141,7 @@ TEST_F(Loops, PlexoReplyGroupOutOfOrderCompletesNothing) {
       writebyte(static_cast<uint8_t>(1 + (k + i) % 200));
     NextBuff(false);
   }
-  NextBuff(true);
-  StartCommThread();
-  FinishCommThread();
-  CloseCommPort();
+  RunQueuedJob();
   board.Stop();
   EXPECT_EQ(0, LastCommRunStats().resends);
   ASSERT_GE(board.frames.size(), 2u);
@@ -146,11 +151,12 @@ TEST_F(Loops, PlexoReplyGroupOutOfOrderCompletesNothing) {
   EXPECT_EQ(Iota(2), retired);
 }
 
-// Identifier 10 reports finished segments as a 16-bit count: the high byte counts too.
+// Identifier 10 reports finished segments as a 16-bit count: the high byte counts too. The
+// count comes once the board has the blocks it counts (five bytes each).
 TEST_F(Loops, PlexoCanCountFramesRetireTheirSegmentsAtOnce) {
   sim::AdapterSim board(SimCom);
   board.jobOnly = true;
-  board.countAfterBytes = 30;
+  board.countAfterBytes = 0x0103 * 5;
   board.midCount = 0x0103;
   board.finalCount = 1;
   board.Start();
@@ -166,13 +172,79 @@ TEST_F(Loops, PlexoCanCountFramesRetireTheirSegmentsAtOnce) {
     writebyte(static_cast<uint8_t>(k >> 8), 0);
     NextBuff(false);
   }
-  NextBuff(true);
-  StartCommThread();
-  FinishCommThread();
+  RunQueuedJob();
   board.Stop();
   EXPECT_EQ(0, StopWord.load());
   EXPECT_EQ(Iota(segments), retired);
   EXPECT_EQ(0, DrawnSegmentCount.load());
+}
+
+// Noise on the PlexoCan line mid-job: frames that cannot be read, forged counts, a stop frame
+// with an impossible word, an unknown identifier. A run of them is reported once; none counts
+// a segment the board was not sent or ends the job; a line that sends nothing but garbage
+// stops the job, never marking as cut more than the board had whole.
+TEST_F(Loops, PlexoCanNoiseIsReportedOnceAndNeverCountsAsCut) {
+  std::mt19937 rng(35);
+  std::vector<uint8_t> flood(65536);
+  for (uint8_t& b : flood)
+    b = static_cast<uint8_t>(rng());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> noise;
+    bool stops;
+  } cases[] = {
+      {"stray bytes", std::vector<uint8_t>(20, 0x55), false},
+      {"forged frames",
+       {3, 10, 0xFF, 0xFF, 7, 11, 0x07, 0, 0, 0, 0, 0, 7, 11, 0x80, 0, 0xFF, 0xFF, 0, 0, 2, 99, 1},
+       false},
+      {"flood", flood, true},
+  };
+  const int segments = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    retired.clear();
+    uitest::ResetModalDriver();
+    SetJobStateWord(0);
+    sim::AdapterSim board(SimCom);
+    board.jobOnly = true;
+    board.finalCount = segments;
+    board.noiseAfterBytes = 100;
+    board.noise = c.noise;
+    board.Start();
+    {
+      sim::VirtualClock clock(board);
+      Open(22);
+      for (int i = 0; i < 2; ++i)
+        uitest::AnswerMessage("", platform::mrOk);
+      for (int k = 0; k < segments; ++k) {
+        Trace(k);
+        writebyte(4, 1);
+        writebyte(30, 0);
+        writebyte(0, 0);
+        writebyte(static_cast<uint8_t>(k), 0);
+        writebyte(0, 0);
+        NextBuff(false);
+      }
+      RunQueuedJob();
+    }
+    board.Stop();
+    const std::vector<std::string> shown = uitest::ShownMessages();
+    ASSERT_EQ(c.stops ? 2u : 1u, shown.size()) << ::testing::PrintToString(shown);
+    if (c.stops) {
+      EXPECT_NE(std::string::npos, shown[1].find("PlexoCAN sends unreadable data"));
+      EXPECT_EQ(65536, StopWord.load());
+      EXPECT_EQ(2, JobStateWord());
+      // Five bytes a block: what the board had whole before the line went bad.
+      EXPECT_LE(retired.size(), board.canStream.size() / 5);
+    } else {
+      EXPECT_NE(std::string::npos, shown[0].find("NOT read CAN "));
+      EXPECT_EQ(0, StopWord.load());
+      EXPECT_EQ(0, JobStateWord());
+      EXPECT_EQ(Iota(segments), retired);
+    }
+    uitest::ResetModalDriver();
+    FreeDrawnSegmentQueue();
+  }
 }
 
 TEST_F(Loops, CarriageDriveLoop) {

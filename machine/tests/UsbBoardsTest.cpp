@@ -240,6 +240,36 @@ TEST_F(UsbBoards, PlexoOnTheWrongLoaderLevelIsResetAndConnectedAgain) {
   EXPECT_DOUBLE_EQ(1.0, OscillatorSpeed.get());
 }
 
+// The cable pulled after any byte of the connection: the connection fails, and always with the
+// board's message, whichever step of the handshake the lost line meets.
+TEST_F(UsbBoards, PlexoCablePulledAnywhereInTheConnectionSaysSo) {
+  for (int after = 1; after <= 43; ++after) {
+    SCOPED_TRACE(after);
+    uitest::ResetModalDriver();
+    sim::UsbConnectSim board(SimCom);
+    Plexo(board);
+    board.faults.pullCableAfter = after;
+    for (int i = 0; i < 3; ++i)
+      uitest::AnswerMessage("", platform::mrOk);
+    board.Start();
+    bool ok = true;
+    {
+      sim::VirtualClock clock(board);
+      ok = OpenController(0);
+      if (ok) CloseController();
+    }
+    board.Stop();
+    EXPECT_FALSE(ok);
+    const std::vector<std::string> shown = uitest::ShownMessages();
+    bool said = false;
+    for (const std::string& m : shown)
+      said |= m.find("Unable to communicate with Plexo") != std::string::npos ||
+              m.find("not responding") != std::string::npos;
+    EXPECT_TRUE(said) << ::testing::PrintToString(shown);
+    uitest::ResetModalDriver(); // the answers the connection's end did not need
+  }
+}
+
 TEST_F(UsbBoards, PlexoWhoseProgramSumDiffersAsksForAReBurn) {
   sim::UsbConnectSim board(SimCom);
   Plexo(board);

@@ -245,6 +245,7 @@ TEST_F(CarrPlot, TheNestIsCutOnTheDrivesStepForStep) {
     const sim::CarrRecords r = board.Records();
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ("", r.error);
+    EXPECT_EQ("finished plotting : complete, ", finishText.substr(0, 30));
     EXPECT_EQ(1, r.connections);
     EXPECT_EQ(2u, r.homings.size()); // Y, then X
     EXPECT_GE(r.jobsEnded, 1);
@@ -284,6 +285,8 @@ TEST_F(CarrPlot, AStopResumesFromTheFirstUnfinishedBlock) {
     const sim::CarrRecords r = board.Records();
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ("", r.error);
+    // Gone on after the drives' stop, the job ran to its end.
+    EXPECT_EQ("finished plotting : complete, ", finishText.substr(0, 30));
     // The stop reconnected the link and, with blocks left, homed again before the rest.
     EXPECT_EQ(2, r.connections);
     EXPECT_EQ(c.stopAfter < 0 ? 2u : 4u, r.homings.size());

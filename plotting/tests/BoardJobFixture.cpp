@@ -1,5 +1,7 @@
 #include "BoardJobFixture.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -231,7 +233,7 @@ void BoardJobFixture::SetUp() {
   savedDrawer = SetSegmentDrawer([this](const DrawnSegment& s, bool pending) {
     if (pending) return;
     retired.push_back(s.resumeCount);
-    cuts.push_back({resumedFrom >= 0, s.resumeCount, TraceLength(s)});
+    cuts.push_back({resumedFrom >= 0, s.resumeCount, TraceLength(s), s.toolState});
   });
   ComPortIndex.set(SimCom - 1);
   QuintarUSB.set(0);
@@ -372,6 +374,22 @@ void BoardJobFixture::ExpectResumedWithEveryPanelOnce(bool doneBeforeStop) {
   EXPECT_TRUE(std::is_sorted(second.begin(), second.end()));
   EXPECT_NEAR(NestLength(), before + after, 0.5)
       << before << " + " << after << " (again " << again << ")";
+}
+
+std::string BoardJobFixture::DoneText() const {
+  double length[3] = {};
+  for (const Cut& k : cuts)
+    if (k.toolState == 1 || k.toolState == 2) length[k.toolState] += k.length;
+  auto metres = [](double mm) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1fm", mm / 1000);
+    return std::string(buf);
+  };
+  if (length[1] <= 0 && length[2] <= 0) return "nothing cut";
+  std::string text;
+  if (length[2] > 0) text = metres(length[2]) + " cut";
+  if (length[1] > 0) text += (text.empty() ? "" : ", ") + metres(length[1]) + " drawn";
+  return text;
 }
 
 void BoardJobFixture::GoOnWhereStopped(int32_t& id) {

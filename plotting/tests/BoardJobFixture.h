@@ -113,8 +113,12 @@ protected:
     bool resumed;
     int32_t count;
     double length;
+    int32_t toolState;
   };
   std::vector<Cut> cuts;
+  // What the plot window must say was done after the traces above: "nothing cut", or the
+  // knife's and the pen's lengths in metres ("1.2m cut, 0.4m drawn").
+  std::string DoneText() const;
   SegmentDrawer savedDrawer;
   BoardDateSource savedDate;
   Panel2D* keptNest = nullptr;

@@ -3,12 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "BoardJobFixture.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
+#include "machine/boards/PicFinish.h"
 
 // A nest plotted from the nesting window's Plot command to each family of the own controller
 // boards, simulated on a pseudo-terminal: through the plot window's worker, the dispatch
@@ -60,13 +62,16 @@ TEST_F(OwnBoardJob, TheNestReachesEachBoardStepForStep) {
   for (const Family& f : Families) {
     SCOPED_TRACE(f.name);
     retired.clear();
+    cuts.clear();
     uitest::ResetModalDriver();
     MachineType.set(static_cast<uint8_t>(f.type));
     PenOffsetX.set(f.cutter ? PenDx : 0);
     PenOffsetY.set(f.cutter ? PenDy : 0);
     Board board(f.type);
     Plot(*board.sim);
-    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    // Complete, with what the board reported done.
+    EXPECT_EQ("finished plotting : complete, " + DoneText(), finishText);
+    EXPECT_NE("nothing cut", DoneText());
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ(0, board.sim->Errors());
     if (board.serial) {
@@ -102,6 +107,7 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
   for (const auto& [type, onceThePcWaits, message] : cases) {
     SCOPED_TRACE(std::to_string(type) + " " + message);
     retired.clear();
+    cuts.clear();
     uitest::ResetModalDriver();
     MachineType.set(static_cast<uint8_t>(type));
     PenOffsetX.set(0);
@@ -115,7 +121,8 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
     RunPlot(*board.sim);
     EXPECT_TRUE(board.sim->CablePulled());
     EXPECT_LT(std::chrono::steady_clock::now() - real0, std::chrono::seconds(60));
-    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    // The window says the job failed and what of it the board had reported done.
+    EXPECT_EQ("plotting failed : " + DoneText(), finishText);
     const std::vector<std::string> shown = uitest::ShownMessages();
     bool said = false;
     for (const std::string& m : shown)
@@ -124,6 +131,26 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
     uitest::ResetModalDriver(); // the answers the link's end did not need
     EXPECT_FALSE(ThreadRunning.load());
     EXPECT_FALSE(CommThreadExists());
+  }
+}
+
+// A board that never answers: the connection fails with its messages, nothing is run, and
+// the window says the job failed with nothing cut.
+TEST_F(OwnBoardJob, ABoardThatNeverAnswersFailsTheJob) {
+  for (const Family& f : Families) {
+    SCOPED_TRACE(f.name);
+    uitest::ResetModalDriver();
+    cuts.clear();
+    MachineType.set(static_cast<uint8_t>(f.type));
+    Board board(f.type);
+    board.sim->faults.silent = true;
+    AnswerPlotWindow();
+    AnswerAnyMessages(12);
+    RunPlot(*board.sim);
+    EXPECT_FALSE(uitest::ShownMessages().empty());
+    EXPECT_EQ("plotting failed : nothing cut", finishText);
+    uitest::ResetModalDriver(); // the answers the failed connection did not need
+    ExpectNothingLeft();
   }
 }
 
@@ -218,6 +245,49 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
   }
 }
 
+// A block answered by a status the serial board never sends (one stray byte, a burst of noise,
+// a flood): the job stops with a message naming the byte, the board is connected again and the
+// job goes on from the first block it had not reported done, so every panel is cut once.
+TEST_F(OwnBoardJob, AStrayStatusStopsWithItsNameAndResumes) {
+  std::mt19937 rng(35);
+  std::vector<uint8_t> noise(64);
+  for (uint8_t& b : noise)
+    b = static_cast<uint8_t>(rng());
+  noise[0] = 8;
+  std::vector<uint8_t> flood(65536);
+  for (uint8_t& b : flood)
+    b = static_cast<uint8_t>(rng());
+  flood[0] = 1;
+  const std::vector<std::vector<uint8_t>> replies = {{0}, {5}, {64}, {128}, noise, flood};
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(std::to_string(reply.size()) + " bytes from " + std::to_string(reply[0]));
+    retired.clear();
+    cuts.clear();
+    resumedFrom = -1;
+    uitest::ResetModalDriver();
+    MachineType.set(13);
+    PenOffsetX.set(PenDx);
+    PenOffsetY.set(PenDy);
+    DontHome.set(0);
+    Board board(13);
+    board.serial->strayAt = 4;
+    board.serial->strayReply = reply;
+    RunScrollPlotHook = GoOnWhereStopped;
+    const std::vector<std::string> messages{UnexpectedStatusText(reply[0])};
+    Plot(*board.sim, messages);
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, board.sim->Errors());
+    EXPECT_EQ(2, board.Connections());
+    ExpectShownInOrder(messages);
+    EXPECT_EQ("xyxy", Homings(board.Done()));
+    const std::pair<int64_t, int64_t> home{std::llround(-20 * Scale - Scale * PenDx),
+                                           std::llround(-10 * Scale)};
+    ExpectPassesTheNest(DoneTrajectory(board.Done(), 13, home), true);
+    ExpectResumedWithEveryPanelOnce(true);
+    ExpectNothingLeft();
+  }
+}
+
 // The operator stops the serial board while it runs the job's closing fillers: its run ends as
 // if nothing had happened, and the board's stop comes after it, read within 2 s. The driver
 // shows it and connects again; with nothing left unfinished the job ends there without
@@ -239,7 +309,7 @@ TEST_F(OwnBoardJob, AnOperatorStopAfterTheLastBlockIsReadAfterTheRun) {
   sim::SerialBoardSim* serial = board.serial;
   Plot(*board.sim, {"stop button pressed, please release"},
        [serial] { return serial->awaitingStop.load(); });
-  EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+  EXPECT_EQ("plotting stopped : " + DoneText(), finishText);
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(0, board.sim->Errors());
   EXPECT_EQ(2, board.serial->connections);

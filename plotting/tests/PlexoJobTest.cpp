@@ -135,7 +135,8 @@ TEST_F(PlexoJob, AStopAfterTheLastBlockEndsTheJob) {
       board.adapter->endStopWord = 0x200;
     }
     Plot(*board.sim, {"Stop button pressed, please release"});
-    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    // Stopped at the machine, after all of it was done.
+    EXPECT_EQ("plotting stopped : " + DoneText(), finishText);
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ(0, board.sim->Errors());
     EXPECT_EQ(2, board.Connections());

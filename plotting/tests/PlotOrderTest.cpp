@@ -1,5 +1,6 @@
 // The indexed nearest-next order and double-cut elimination against the plain walks, on
 // random frames whose points sit on a coarse grid so that ties and shared edges are common.
+#include <array>
 #include <random>
 #include <sstream>
 
@@ -70,7 +71,25 @@ std::string Describe(PlotItem* list) {
   return out.str();
 }
 
-using PlotOrderTest = PlotFixture;
+struct PlotOrderTest : PlotFixture {
+  // The recordings of one send of the frame by the indexed order [0] and by the plain walk
+  // [1], each from the origin with the tools up.
+  static std::array<std::string, 2> SendBothWays(const Frame& f) {
+    std::array<std::string, 2> sent;
+    for (uint8_t literal : {0, 1}) {
+      PlotListLiteralWalks = literal;
+      KorvidResetToolState();
+      KorvidSendPoint({0, 0}, 1);
+      Take();
+      PlotPenList = Build(f.pen);
+      PlotCutList = Build(f.cut);
+      SendPlotterPtr(0, 0, 0);
+      sent[literal] = Take();
+    }
+    PlotListLiteralWalks = 0;
+    return sent;
+  }
+};
 
 TEST_F(PlotOrderTest, TheIndexedSendMatchesTheWalkOnRandomFrames) {
   OptimisePlotting.set(1);
@@ -78,24 +97,29 @@ TEST_F(PlotOrderTest, TheIndexedSendMatchesTheWalkOnRandomFrames) {
   for (int machine : {6, 11}) {
     MachineType.set(machine);
     for (uint32_t seed = 1; seed <= 40; ++seed) {
-      Frame f = RandomFrame(seed, 20 + static_cast<int>(seed) * 5);
-      std::string sent[2];
-      for (uint8_t literal : {0, 1}) {
-        PlotListLiteralWalks = literal;
-        // Both sends start from the origin with the tools up.
-        KorvidResetToolState();
-        KorvidSendPoint({0, 0}, 1);
-        Take();
-        PlotPenList = Build(f.pen);
-        PlotCutList = Build(f.cut);
-        SendPlotterPtr(0, 0, 0);
-        sent[literal] = Take();
-      }
-      PlotListLiteralWalks = 0;
+      const auto sent = SendBothWays(RandomFrame(seed, 20 + static_cast<int>(seed) * 5));
       ASSERT_EQ(sent[1], sent[0]) << "machine " << machine << " seed " << seed;
       ASSERT_NE(std::string::npos, sent[0].find("Point")) << seed;
     }
   }
+}
+
+// Runs 1, 60 and 250 m from the pen: each is the nearest left in its turn, however far it
+// lies, and both orders send all of them, nearest first.
+TEST_F(PlotOrderTest, RunsFarApartAreAllSent) {
+  OptimisePlotting.set(1);
+  Frame f;
+  f.pen = {
+      {PlotKindMove, 250000, 0}, {PlotKindLine, 250000, 10}, {PlotKindMove, 1000, 0},
+      {PlotKindLine, 1000, 10},  {PlotKindMove, 60000, 0},   {PlotKindLine, 60000, 10},
+  };
+  const auto sent = SendBothWays(f);
+  EXPECT_EQ(sent[1], sent[0]);
+  const std::vector<Point2D> points = Points(sent[0]);
+  const std::vector<double> xs{1000, 1000, 60000, 60000, 250000, 250000};
+  ASSERT_EQ(xs.size(), points.size()) << sent[0];
+  for (size_t i = 0; i < xs.size(); ++i)
+    EXPECT_EQ(xs[i], points[i].x) << i;
 }
 
 TEST_F(PlotOrderTest, IndexedDoubleCutTurnsTheSameSegmentsIntoMoves) {

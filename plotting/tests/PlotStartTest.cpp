@@ -113,6 +113,8 @@ TEST_F(PlotStartTest, AScreenPlotDrawsTheJobOnTheNestView) {
   EXPECT_TRUE(red);
 }
 
+// The recording device reports nothing done: the window says so, whatever the machine's
+// running total.
 TEST_F(PlotStartTest, ABoardJobRunsOnTheWorkerAndReportsItsLength) {
   MachineType.set(13);
   XScale.set(5);
@@ -120,7 +122,7 @@ TEST_F(PlotStartTest, ABoardJobRunsOnTheWorkerAndReportsItsLength) {
   DistancePlotted.set(12000);
   AnswerPlotWindow();
   StartPlotJob(0);
-  EXPECT_EQ("finished plotting (12m)", finishText);
+  EXPECT_EQ("finished plotting : complete, nothing cut", finishText);
   std::string rec = Take();
   EXPECT_NE(std::string::npos, rec.find("Open 5000 2000"));
   EXPECT_NE(std::string::npos, rec.find("Close"));

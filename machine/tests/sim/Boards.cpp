@@ -248,6 +248,12 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
     const bool end =
         last.code == 30 || (raw >= 300 && (last.code == 14 || (last.code == 11 && motion)));
     if (!end) continue;
+    if (blocks == strayAt) {
+      strayAt = -1;
+      ++blocks;
+      Write(strayReply);
+      return true;
+    }
     uint8_t status = blocks < static_cast<int>(statuses.size()) ? statuses[blocks] : 7;
     if (blocks == operatorStopBlock || (operatorStopAtEnd && last.code == 30)) {
       operatorStopBlock = -1;
@@ -776,6 +782,10 @@ bool AdapterSim::RunJobFrames() {
       countAfterBytes = -1;
       countFrame(midCount);
     }
+    if (noiseAfterBytes >= 0 && got >= noiseAfterBytes) {
+      noiseAfterBytes = -1;
+      Write(noise);
+    }
     if (countBlocks && frame[0] == 30) {
       data.insert(data.end(), frame.begin() + 1, frame.end());
       // Only a frame that may end a block's end code can close one.
@@ -803,12 +813,10 @@ bool AdapterSim::RunJobFrames() {
         count = closed - reported;
         done.push_back({0, data});
       } else if (count < 0) {
-        // Each motion block ends with 0, 14; an operand 0 before a motion code 14 may count
-        // once more, which retires nothing that was not sent.
-        std::vector<uint8_t> data = CanPayload(canStream);
-        count = 0;
-        for (size_t i = 0; i + 1 < data.size(); ++i)
-          count += data[i] == 0 && data[i + 1] == 14;
+        // The board counts exactly the motion blocks it ran: a count beyond what it was sent
+        // is not believed.
+        size_t from = 0;
+        count = CloseBlocks(CanPayload(canStream), from);
       }
       countFrame(count);
       Write({7, 11, static_cast<uint8_t>(endStopWord & 0xFF),

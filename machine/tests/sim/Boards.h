@@ -56,6 +56,11 @@ public:
   int operatorStopBlock = -1;
   bool operatorStopAtEnd = false;
   std::atomic<bool> awaitingStop{false};
+  // Parsed mode: the block (counted from 0) answered with these bytes instead of its status,
+  // as line noise or a board out of step would answer it; the block is not done, and the
+  // board then waits to be connected again.
+  int strayAt = -1;
+  std::vector<uint8_t> strayReply;
   int connections = 0;
   std::vector<DoneRun> done;
 
@@ -215,7 +220,10 @@ public:
   // Segments reported finished (identifier 10) once this many job bytes came, and at the end.
   int countAfterBytes = -1;
   uint16_t midCount = 0;
-  int finalCount = 1;     // -1: as many as the job's motion blocks
+  int finalCount = 1; // -1: as many as the job's motion blocks
+  // Line noise: these bytes go to the PC once this many job bytes came.
+  int noiseAfterBytes = -1;
+  std::vector<uint8_t> noise;
   uint16_t finalOwed = 0; // the stop frame's own count of finished segments
   int endStopWord = 128;  // the stop frame's word at the job's end
   // Set: each motion block received whole is reported finished at once (instead of the counts
