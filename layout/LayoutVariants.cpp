@@ -1,5 +1,6 @@
 #include "layout/LayoutVariants.h"
 
+#include "layout/Chain.h"
 #include "layout/Finish.h"
 #include "layout/Fit.h"
 #include "layout/PanelDisplay.h"
@@ -20,6 +21,13 @@ bool FillSailLayoutVariants() {
     e.SeamLineBetween = SailSeamLineBetween;
     e.SpaceTopRowEvenly = SailSpaceTopRowEvenly;
     e.RemoveInflexions = SailRemoveInflexions;
+    e.getTwoTopPts = SailgetTwoTopPts;
+    e.getTopPts = SailgetTopPts;
+    e.HeadBottomRow = SailHeadBottomRow;
+    e.SetTopRowToPoint = SailSetTopRowToPoint;
+    e.VerticalTopRow = SailVerticalTopRow;
+    e.ParallelTopRow = SailParallelTopRow;
+    e.RadialTopRow = SailRadialTopRow;
     DrawingVariants& d = sail.drawing;
     d.drawpanel = Saildrawpanel;
     d.DrawPanelInView = SailDrawPanelInView;
