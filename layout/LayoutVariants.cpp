@@ -4,6 +4,7 @@
 #include "layout/Finish.h"
 #include "layout/Fit.h"
 #include "layout/PanelDisplay.h"
+#include "layout/PanelEnds.h"
 #include "sail/ProgramVariants.h"
 
 bool FillSailLayoutVariants() {
@@ -35,6 +36,7 @@ bool FillSailLayoutVariants() {
     d.DrawDataCurve = SailDrawDataCurve;
     d.DrawInterfaces = SailDrawInterfaces;
     d.FillPanel = SailFillPanel;
+    d.GetPanelOffsets = SailGetPanelOffsets;
     return true;
   }();
   return filled;
