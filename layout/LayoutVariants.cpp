@@ -5,6 +5,7 @@
 #include "layout/Fit.h"
 #include "layout/PanelDisplay.h"
 #include "layout/PanelEnds.h"
+#include "layout/PanelLines.h"
 #include "sail/ProgramVariants.h"
 
 bool FillSailLayoutVariants() {
@@ -37,6 +38,7 @@ bool FillSailLayoutVariants() {
     d.DrawInterfaces = SailDrawInterfaces;
     d.FillPanel = SailFillPanel;
     d.GetPanelOffsets = SailGetPanelOffsets;
+    d.LocatePointsInPanel = SailLocatePointsInPanel;
     return true;
   }();
   return filled;
