@@ -16,14 +16,6 @@ void Evaluate(SurfacePoint& s) {
   GetSurfacePoint(s.point, s.u, s.v);
 }
 
-SurfacePoint At(double u, double v) {
-  SurfacePoint s;
-  s.u = u;
-  s.v = v;
-  Evaluate(s);
-  return s;
-}
-
 int Round(double x) {
   return static_cast<int>(std::lround(x));
 }
@@ -76,6 +68,14 @@ SurfacePoint BetweenAt(const SurfacePoint& a, const SurfacePoint& b, bool byU, d
 }
 
 } // namespace
+
+SurfacePoint SurfacePointAt(double u, double v) {
+  SurfacePoint s;
+  s.u = u;
+  s.v = v;
+  Evaluate(s);
+  return s;
+}
 
 // ---- Chaining.
 
@@ -145,7 +145,7 @@ void SailHeadBottomRow() {
   double u1 = TopPt(p, 1).surface.u;
   int span = std::max(p->bottomLast - p->bottomFirst, 1);
   for (int i = p->bottomFirst; i <= p->bottomLast; ++i)
-    BottomPt(p, i).surface = At(u1 + (1 - u1) * (i - p->bottomFirst) / span, 1);
+    BottomPt(p, i).surface = SurfacePointAt(u1 + (1 - u1) * (i - p->bottomFirst) / span, 1);
 }
 
 void BottomRowOnLeech(double firstV, double lastV) {
@@ -216,7 +216,7 @@ void SailVerticalTopRow(double u, double firstV, double lastV) {
   if (!p) return;
   int span = std::max(p->topLast - p->topFirst, 1);
   for (int i = p->topFirst; i <= p->topLast; ++i)
-    TopPt(p, i).surface = At(u, firstV + (lastV - firstV) * (i - p->topFirst) / span);
+    TopPt(p, i).surface = SurfacePointAt(u, firstV + (lastV - firstV) * (i - p->topFirst) / span);
   EvenTriangleOrder();
   if (p->kind == KindVertical) CalcTriangleOrder(p);
   FlattenPanel(p);
@@ -228,7 +228,7 @@ void SailVerticalTopRow(double u, double firstV, double lastV) {
 void SailSetTopRowToPoint(double u, double v) {
   Panel3D* p = CurrentPanel();
   if (!p) return;
-  const SurfacePoint s = At(u, v);
+  const SurfacePoint s = SurfacePointAt(u, v);
   for (int i = p->topFirst; i <= p->topLast; ++i)
     TopPt(p, i).surface = s;
   CalcTriangleOrder(p);
@@ -246,8 +246,8 @@ void SailParallelTopRow() {
   const double riseFirst = tf.v - BottomV(p, first), riseLast = tl.v - BottomV(p, last);
   for (int i = first + 1; i < last; ++i) {
     double f = double(i - first) / (last - first);
-    TopPt(p, i).surface =
-        At((1 - f) * tf.u + f * tl.u, BottomV(p, i) + (1 - f) * riseFirst + f * riseLast);
+    TopPt(p, i).surface = SurfacePointAt((1 - f) * tf.u + f * tl.u,
+                                         BottomV(p, i) + (1 - f) * riseFirst + f * riseLast);
   }
 }
 
@@ -269,7 +269,8 @@ void SailRadialTopRow(const SurfacePoint& a, const SurfacePoint& b) {
       double diff = BottomV(p, k - 1) - BottomV(p, k);
       double frac = std::fabs(diff) <= 0.001 ? diff : (wanted - BottomV(p, k)) / diff;
       double bottomU = BottomU(p, k) + frac * (BottomU(p, k - 1) - BottomU(p, k));
-      TopPt(p, i).surface = At(g * (ca.u - BottomU(p, bf)) + bottomU - (1 - g) * 0.01, wanted);
+      TopPt(p, i).surface =
+          SurfacePointAt(g * (ca.u - BottomU(p, bf)) + bottomU - (1 - g) * 0.01, wanted);
     }
     return;
   }
@@ -289,7 +290,7 @@ void SailRadialTopRow(const SurfacePoint& a, const SurfacePoint& b) {
     }
     double f = double(i - tf) / (tl - tf);
     int k = bf + 1 + Round((h - bf - 1) * f);
-    TopPt(p, i).surface = At((1 - f) * e1 + BottomU(p, k) + f * e2, BottomV(p, k));
+    TopPt(p, i).surface = SurfacePointAt((1 - f) * e1 + BottomU(p, k) + f * e2, BottomV(p, k));
   }
 }
 
@@ -314,7 +315,7 @@ void CornerTopRow(const SurfacePoint& a, const SurfacePoint& b) {
       }
       double f = double(i - w) / (tl - w);
       int k = d + Round((bl - w - 1) * f);
-      TopPt(p, i).surface = At(BottomU(p, k), (1 - f) * e + BottomV(p, k));
+      TopPt(p, i).surface = SurfacePointAt(BottomU(p, k), (1 - f) * e + BottomV(p, k));
     }
     return;
   }
@@ -333,7 +334,7 @@ void CornerTopRow(const SurfacePoint& a, const SurfacePoint& b) {
     }
     double f = double(i - tf) / (tl - tf);
     int k = bf + 1 + Round((m - bf - 1) * f);
-    TopPt(p, i).surface = At(BottomU(p, k), (1 - f) * e1 + BottomV(p, k) + f * e2);
+    TopPt(p, i).surface = SurfacePointAt(BottomU(p, k), (1 - f) * e1 + BottomV(p, k) + f * e2);
   }
 }
 
@@ -369,8 +370,8 @@ void GetLastTackClew() {
 
 void BuildFootSeam(bool noFootRound, DataPointList& list) {
   FitState fit;
-  SeamLineBetween(fit, At(0, 0), At(1, 0), noFootRound ? nullptr : GetFootRoundCurve(), list,
-                  KindAcrossStrip, 2, 21);
+  SeamLineBetween(fit, SurfacePointAt(0, 0), SurfacePointAt(1, 0),
+                  noFootRound ? nullptr : GetFootRoundCurve(), list, KindAcrossStrip, 2, 21);
 }
 
 void FinishFootPanel(const FitState& fit, bool noFootRound) {

@@ -11,6 +11,9 @@
 
 #include "layout/DesignPanel.h"
 
+// The surface point at (u, v), as the builders lay it.
+SurfacePoint SurfacePointAt(double u, double v);
+
 // Chaining.
 void JoinBottomToPrevTop(const SurfacePoint& a, const InterfaceCurve& curve,
                          const Panel3D* previous);

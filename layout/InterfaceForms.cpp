@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 
 #include "core/MessagesForms.h"
 #include "core/PrefDesign.h"
@@ -143,6 +144,11 @@ void InterfaceEditForm::UnitsClick() {
   if (lastEdit_) FocusEdit(this, lastEdit_);
 }
 
+void InterfaceEditForm::showEvent(QShowEvent* event) {
+  platform::EntryForm::showEvent(event);
+  if (firstEdit) FocusEdit(this, firstEdit);
+}
+
 void InterfaceEditForm::keyPressEvent(QKeyEvent* event) {
   if (MoveFocusByArrowKey(this, this, event)) return;
   platform::EntryForm::keyPressEvent(event);
@@ -224,7 +230,8 @@ void THorizInter::ShowControls() {
   SetDown(SpeedButton3, work.squareFromLeech);
   SetDown(SpeedButton4, work.seamAbove == 1);
   SetDown(SpeedButton5, work.seamAbove != 1);
-  FocusEdit(this, luff ? EditLuff : EditLeech);
+  firstEdit = luff ? EditLuff : EditLeech;
+  FocusEdit(this, firstEdit);
 }
 
 void THorizInter::Redraw() {
@@ -440,7 +447,7 @@ bool RunMitreDia() {
   f.ShowEdits();
   SetDown(f.topSeam, f.work.mitreTopSeam == 1);
   SetDown(f.botSeam, f.work.mitreTopSeam != 1);
-  FocusEdit(&f, f.EditUpMitre);
+  f.firstEdit = f.EditUpMitre;
   if (ShowAtMouse(f) != mrOk) return false;
   Layout.mitre = f.work;
   if (f.changed) PanelLayout.status.modified = 1;

@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QKeyEvent;
+class QShowEvent;
 class QMouseEvent;
 struct EdgeDivisionTable;
 struct Panel3D;
@@ -54,8 +55,11 @@ public:
   virtual void Redraw() {}
   void OKClick();
   void UnitsClick();
+  // The edit that takes the focus when the dialog opens.
+  QLineEdit* firstEdit = nullptr;
 
 protected:
+  void showEvent(QShowEvent* event) override;
   QLineEdit* NewEdit(const char* name, int x, int y);
   QLabel* NewLabel(const char* name, const char* text, int x, int y);
   QPushButton* NewButton(const char* name, const char* text, int x, int y, int w = 30);

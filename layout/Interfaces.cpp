@@ -24,14 +24,6 @@ double CurveLength(const InterfaceCurve& curve) {
   return l.count > 0 ? l.points[l.count - 1].length : 0;
 }
 
-SurfacePoint At(double u, double v) {
-  SurfacePoint s;
-  s.u = u;
-  s.v = v;
-  GetSurfacePoint(s.point, u, v);
-  return s;
-}
-
 // The direction a square interface is square to: up the leech of a gaff sail, from the clew
 // to the head otherwise.
 Point3D ReferenceDirection() {
@@ -39,7 +31,7 @@ Point3D ReferenceDirection() {
   if (leech.count < 1) return {0, 1, 0};
   const Point3D& clew = leech.points[0].point;
   if (IsGaffSail()) return Subtract3D(clew, leech.points[leech.count - 1].point);
-  return Subtract3D(clew, At(0, 1).point);
+  return Subtract3D(clew, SurfacePointAt(0, 1).point);
 }
 
 void Line3D(ViewRec& view, const Point3D& a, const Point3D& b) {
@@ -277,7 +269,7 @@ void InterfacePictureView(platform::Canvas* canvas, int w, int h, ViewRec& view)
       AddDisplayPoint3D(&view, c->points.points[i].point, i > 0);
   for (double u : {0.0, 1.0})
     for (double v : {0.0, 1.0})
-      AddDisplayPoint3D(&view, At(u, v).point, false);
+      AddDisplayPoint3D(&view, SurfacePointAt(u, v).point, false);
   ZoomToFit(&view, {0, 0, w, h});
   KillDisplayList(&view);
   NewDisplayList(&view, PictureItems, false);
@@ -333,7 +325,7 @@ void DrawVertInterPicture(platform::Canvas& canvas, int w, int h, const Interfac
             InterfaceLengthToUVPt(upper, false, top, s.luffPosition * upperLength);
   }
   if (!found && upper.points.count > 0) top = upper.points.points[0];
-  SurfacePoint bottom = At(0, 0);
+  SurfacePoint bottom = SurfacePointAt(0, 0);
   if (!s.tackEnd) {
     InitInterfaceWalk(Layout.footCurve, -1);
     InterfaceLengthToUVPt(Layout.footCurve, false, bottom, s.leechPosition * footLength);

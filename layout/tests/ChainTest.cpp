@@ -16,11 +16,7 @@ using sailtest::MessageLog;
 namespace {
 
 SurfacePoint At(double u, double v) {
-  SurfacePoint s;
-  s.u = u;
-  s.v = v;
-  GetSurfacePoint(s.point, u, v);
-  return s;
+  return SurfacePointAt(u, v);
 }
 
 TEST(getTopPts, TheActiveTopRowBecomesTheBottomRow) {

@@ -204,6 +204,7 @@ TEST_F(InterfacesTest, AFlatSailsInterfaceIsASeamLineAtTheSetFractions) {
   uitest::Answer(On<THorizInter>([&](THorizInter& f) {
     EXPECT_EQ("horizontal", platform::FromQString(f.windowTitle()));
     EXPECT_FALSE(f.EditLeech->isVisible()); // square from the luff: no leech position
+    EXPECT_EQ(f.EditLuff, QApplication::focusWidget());
     f.SpeedButton1->click();
     EXPECT_TRUE(f.EditLeech->isVisible());
     Type(f.EditLuff, "25");
@@ -422,6 +423,8 @@ TEST_F(InterfacesTest, TheMitreDialogWorksOnACopy) {
   PanelLayout.status.modified = 0;
   uitest::Answer(On<TMitre>([](TMitre& f) {
     EXPECT_EQ("Mitre", platform::FromQString(f.windowTitle()));
+    EXPECT_EQ(f.EditUpMitre, QApplication::focusWidget());
+    EXPECT_EQ(f.EditUpMitre->text(), f.EditUpMitre->selectedText());
     Type(f.EditUpMitre, "-5");
     f.topSeam->click();
     f.Cancel->click();
