@@ -315,6 +315,13 @@ void FreeTwistSeams() {
   }
 }
 
+void ClearInterfaces() {
+  for (InterfaceCurve* c : {&Layout.gaffCurve, &Layout.luffCurve, &Layout.leechCurve,
+                            &Layout.interfaces[0], &Layout.interfaces[1], &Layout.interfaces[2],
+                            &Layout.interfaces[3], &Layout.interfaces[4], &Layout.footCurve})
+    c->points.count = 0;
+}
+
 void InitPanelLayout() {
   DisposeAllPanels();
   FreePanelGroups();

@@ -272,6 +272,9 @@ void FreePanelGroups();
 TwistSeam* NewTwistSeam();
 void FreeTwistSeams();
 
+// Empties the nine interface curves of the layout.
+void ClearInterfaces();
+
 // Once at the start of a design program: empty lists, no layout, the turnovers and the
 // interfaces at their defaults.
 void InitPanelLayout();

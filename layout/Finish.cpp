@@ -284,8 +284,11 @@ void SailPlaceFlatPanel(const FitState& fit) {
   switch (p->kind) {
   case KindFanCut:
   case KindCrossCut:
-    if (p->kind == KindFanCut) OrientByRightEnd(fit);
-    if (p->orientation != 0)
+    // A fan panel stands on its right end; a cross-cut panel lies along its bottom edge or
+    // at the cross-cut angle. Both are then placed alike.
+    if (p->kind == KindFanCut)
+      OrientByRightEnd(fit);
+    else if (p->orientation != 0)
       RotateCrossPanel(fit, p);
     else
       OrientByBottom(p);

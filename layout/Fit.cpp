@@ -483,16 +483,17 @@ void OpenEntry(Panel3D* p, int from) {
     p->entries[i] = p->entries[i - 1];
 }
 
-// Re-places the developed top point i from its rung, turning the rung of top point i - 1 by
-// the angle between the two in 3-D. False when its rung is too short to place it.
+// Re-places the developed top point i from its rung as a top step of the development: the
+// rung from top point i - 1 to bottom point i turned by the angle between the two rungs in
+// 3-D. False when its rung is too short to place it.
 bool ReplaceTopFromRung(Panel3D* p, int i, double& rungLength) {
   int prev = std::max(i - 1, 1);
-  Point3D r = Subtract3D(TopPt(p, prev).surface.point, BottomPt(p, prev).surface.point);
+  Point3D r = Subtract3D(TopPt(p, prev).surface.point, BottomPt(p, i).surface.point);
   Point3D r2 = Subtract3D(TopPt(p, i).surface.point, BottomPt(p, i).surface.point);
   double l = Length3D(r), l2 = Length3D(r2);
   rungLength = l2;
   if (l2 < 1e-5) return false;
-  Point2D d = Direction2D(TopPt(p, prev).flat, BottomPt(p, prev).flat);
+  Point2D d = Direction2D(TopPt(p, prev).flat, BottomPt(p, i).flat);
   double c = 1, s = 0;
   if (l * l2 != 0) {
     c = Dot3D(r, r2) / (l * l2);
@@ -847,8 +848,45 @@ void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
   if (p->topLast > 2 && !IsStrip(p) && !stopped) FinishPanel(fit, p);
 }
 
+namespace {
+
+// For the developers: the knots of the shape are put on the fitted seam where the shape wants
+// them, each on the nearer top point of the segment that holds it.
+void PinShapeKnots(Panel3D* p, SplineRec& shape) {
+  const uint8_t* knots = BreakFlags(shape);
+  if (!knots || p->topLast <= p->topFirst) return;
+  const Point2D origin = TopPt(p, p->topFirst).flat;
+  const double length = Distance2D(origin, TopPt(p, p->topLast).flat);
+  if (length <= 5) return;
+  for (int i = 2; i < shape.count; ++i) {
+    if (!knots[i - 1]) continue;
+    const Point2D& k = shape.points[i - 1];
+    Point2D flat{origin.x + k.x * length, origin.y - length * k.y};
+    for (int j = p->topFirst; j < p->topLast; ++j) {
+      if (flat.x < TopPt(p, j).flat.x || flat.x > TopPt(p, j + 1).flat.x) continue;
+      Point3D q;
+      if (FlatPtTo3D(flat, j, q)) {
+        int n = Distance2D(flat, TopPt(p, j).flat) <= Distance2D(flat, TopPt(p, j + 1).flat)
+                    ? j
+                    : j + 1;
+        SurfacePoint& s = TopPt(p, n).surface;
+        double u = s.u, v = s.v;
+        if (FindSurfaceUV(false, u, v, q.x, q.y, s.u, s.v)) {
+          s.u = u;
+          s.v = v;
+          Evaluate(s);
+          TopPt(p, n).flat = flat;
+        }
+      }
+      break;
+    }
+  }
+}
+
+} // namespace
+
 void SailSeamLineBetween(FitState& fit, const SurfacePoint& a, const SurfacePoint& b,
-                         SplineRec* shape, DataPointList& list, uint8_t kind, uint8_t orientation,
+                         SplineRec* shape, DataPointList& list, uint8_t orientation, uint8_t kind,
                          int32_t count) {
   Panel3D* const head = PanelLayout.panels;
   const SurfacePoint ca = a, cb = b;
@@ -890,6 +928,7 @@ void SailSeamLineBetween(FitState& fit, const SurfacePoint& a, const SurfacePoin
     EvenTriangleOrder();
     FitPanelLoop(fit, shape, stopped);
   }
+  if (DebugOn() && shape) PinShapeKnots(p, *shape);
   TopRowToCurve(p, list);
   PanelLayout.panels = p->next;
   DisposePanel(p);

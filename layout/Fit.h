@@ -41,5 +41,5 @@ void SailFitPanelPass(FitState& fit, SplineRec* shape, uint8_t& stopped, double&
 void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped);
 void SailSpaceTopRowEvenly(bool gaffHead);
 void SailSeamLineBetween(FitState& fit, const SurfacePoint& a, const SurfacePoint& b,
-                         SplineRec* shape, DataPointList& list, uint8_t kind, uint8_t orientation,
+                         SplineRec* shape, DataPointList& list, uint8_t orientation, uint8_t kind,
                          int32_t count);

@@ -25,8 +25,11 @@ void SetPen(ViewRec* view, uint32_t colour) {
   if (view->canvas) view->canvas->SetPenColor(colour);
 }
 
-void Pen(ViewRec* view, const Point3D& p, bool line) {
-  DrawTo3D(view, p, line);
+void Pen(ViewRec* view, const Point3D& p, bool line, bool immediate = false) {
+  if (immediate)
+    ForceDrawTo3D(view, p, line);
+  else
+    DrawTo3D(view, p, line);
 }
 
 // A polyline through the row's points from a to b (either direction), starting with a move.
@@ -39,7 +42,7 @@ void RowLine(ViewRec* view, Panel3D* p, bool bottom, int a, int b, bool startWit
   }
 }
 
-void DrawMark(ViewRec* view, const PanelMark& m) {
+void DrawMark(ViewRec* view, const PanelMark& m, bool immediate = false) {
   SetPen(view, m.colour);
   switch (m.kind) {
   case 0: {
@@ -57,14 +60,14 @@ void DrawMark(ViewRec* view, const PanelMark& m) {
   case 5:
   case 8:
   case 10:
-    Pen(view, m.point, false);
+    Pen(view, m.point, false, immediate);
     break;
   case 2:
   case 3:
   case 6:
   case 9:
   case 11:
-    Pen(view, m.point, true);
+    Pen(view, m.point, true, immediate);
     break;
   default:
     break;
@@ -197,7 +200,7 @@ void DrawPanelMarks(ViewRec* view) {
   if (!view) return;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
     for (PanelMark* m = p->marks; m; m = m->next)
-      if (m->kind >= 8 && m->kind <= 11) DrawMark(view, *m);
+      if (m->kind >= 8 && m->kind <= 11) DrawMark(view, *m, true);
 }
 
 void SailDrawDataCurve(ViewRec* view, bool immediate, const DataPointList& list) {

@@ -21,6 +21,7 @@ LOFT_ENGINE(FitPanelLoop, void(FitState&, SplineRec*, uint8_t&),
 // The tent program finishes with the dorava's version.
 LOFT_ENGINE(FinishPanel, void(const FitState&, Panel3D*&),
             VariantCorvell | VariantDorava | VariantZera)
+// (fit state, A, B, shape, list, orientation, kind, count)
 LOFT_ENGINE(SeamLineBetween,
             void(FitState&, const SurfacePoint&, const SurfacePoint&, SplineRec*, DataPointList&,
                  uint8_t, uint8_t, int32_t),

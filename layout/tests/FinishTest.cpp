@@ -7,6 +7,7 @@
 #include "core/PrefDesign.h"
 #include "layout/Develop.h"
 #include "layout/Finish.h"
+#include "layout/Fit.h"
 #include "layout/tests/LayoutTestUtil.h"
 #include "sail/ProgramVariants.h"
 #include "sail/tests/DesignModelDoubles.h"
@@ -211,6 +212,124 @@ TEST(InstallBattenPoints, AFullPanelTakesNoFurtherPoint) {
   InstallBattenPoints(p);
   EXPECT_EQ(50, p->topCount);
   EXPECT_EQ(50, PanelCapacity(p));
+}
+
+} // namespace
+
+namespace {
+
+// The fit, the placement and the finishing work from the fit state they are handed: two
+// states give two placements of one panel, and a fit sets only the state it was given.
+TEST(FitState, EachRoutineWorksFromTheStateItIsGiven) {
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  PanelGroupRec g = Group(KindCrossCut, 0, 1, 0, 1); // turned at the cross-cut angle
+  g.angleLimit = 40;
+  Panel3D* p = StripPanel({5, 5, 0.1, 0.2, 0, 1}, g);
+  layouttest::SetRowPoint(TopPt(p, 5), 1, 0.3); // the top edge on a slant
+  auto placedTopAngle = [p](const FitState& fit) {
+    FlattenPanel(p);
+    SailPlaceFlatPanel(fit);
+    const Point2D& a = TopPt(p, 1).flat;
+    const Point2D& b = TopPt(p, 5).flat;
+    return std::atan2(b.y - a.y, b.x - a.x);
+  };
+  FitState free, leechDown;
+  leechDown.leechEndAtFoot = 1;
+  const double byTop = placedTopAngle(free);
+  const double byBottom = placedTopAngle(leechDown);
+  EXPECT_GT(std::fabs(byTop - byBottom), 0.01);
+  EXPECT_EQ(byTop, placedTopAngle(free));
+  EXPECT_EQ(0, PanelLayout.fit.leechEndAtFoot);
+
+  layouttest::ModelEdges(21);
+  // Held at the foot limit the panel ends wider than the roll: quiet, so nothing is said.
+  StripPanel({5, 5, 0.1, 0.2, 0, 1}, Group(KindCrossCut))->quiet = 1;
+  FitState own;
+  own.footLimitV = 0.25;
+  uint8_t stopped = 0;
+  FitPanelLoop(own, nullptr, stopped);
+  EXPECT_EQ(1, own.luffEndAtFoot);
+  EXPECT_GT(own.passes, 0);
+  EXPECT_EQ(0, PanelLayout.fit.luffEndAtFoot);
+  EXPECT_EQ(0, PanelLayout.fit.passes);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AlignPanelToFabric, ASlopedEndLeavesRoomForItsTurnover) {
+  struct Case {
+    double leech;    // turnover
+    double lastRise; // of the bottom row's last segment, 25 mm long
+    double maxY;     // where the lowest bottom point ends
+  } cases[] = {
+      {0, 10, 914 - 20},
+      {20, 10, 914 - 20 - 10 * 20 / 25.0}, // the end's slope times the turnover
+      {20, 5, 914 - 20 - 5 * 20 / 25.0},
+      {20, -10, 914 - 20},  // falling away: nothing
+      {0.01, 10, 914 - 20}, // not above 0.01
+  };
+  for (const Case& c : cases) {
+    PanelLayout.turnovers.leechOuter = c.leech;
+    PanelLayout.turnovers.luffOuter = 0;
+    Panel3D* p = FlatPanel(KindCrossCut, 100, 300, 5);
+    p->fabricWidth = 914;
+    p->allowances[AllowBottomOuter] = 20;
+    BottomPt(p, 5).flat.y += c.lastRise;
+    AlignPanelToFabric(p, 0);
+    double y;
+    MaxBottomY(p, y);
+    EXPECT_NEAR(c.maxY, y, 1e-9) << c.leech << " " << c.lastRise;
+  }
+}
+
+TEST(OrientByRightEnd, AFanPanelStandsOnItsRightEnd) {
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  PanelGroupRec g = Group(KindFanCut);
+  g.angleLimit = 30; // no rotation at the head
+  Panel3D* p = StripPanel({5, 5, 0.1, 0.2, 0, 1}, g);
+  layouttest::SetRowPoint(BottomPt(p, 5), 0.9, 0.1); // the right end on a slant
+  FlattenPanel(p);
+  FitState fit;
+  SailOrientByRightEnd(fit);
+  EXPECT_NEAR(TopPt(p, 5).flat.x, BottomPt(p, 5).flat.x, 1e-9);
+  EXPECT_GT(BottomPt(p, 5).flat.y, TopPt(p, 5).flat.y);
+  // Placed on the roll, it still stands on that end.
+  FlattenPanel(p);
+  SailPlaceFlatPanel(fit);
+  EXPECT_NEAR(TopPt(p, 5).flat.x, BottomPt(p, 5).flat.x, 1e-9);
+  // With the leech end at the foot the bottom edge is the reference instead.
+  fit.leechEndAtFoot = 1;
+  SailOrientByRightEnd(fit);
+  EXPECT_NEAR(BottomPt(p, 1).flat.y, BottomPt(p, 5).flat.y, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DesiredAngle, ReportsOtherKindsAndEdgesThatDoNotMeet) {
+  MessageLog log;
+  FlatPanel(KindCrossCut, 100, 100);
+  Point2D d{-7, -7};
+  SailDesiredAngle(d);
+  EXPECT_EQ(std::vector<std::string>{"1 in desired Angle"}, log.texts());
+  EXPECT_EQ(-7, d.x);
+
+  // A radial head panel whose top edge runs on along its bottom edge: the construction line
+  // from the bottom's far end never meets it, and the far top point is taken.
+  log.Clear();
+  Panel3D* p = FlatPanel(KindRadialHead, 100, 100, 2);
+  p->angleLimit = 0;
+  TopPt(p, 1).flat = {150, 100};
+  TopPt(p, 2).flat = {200, 100};
+  SailDesiredAngle(d);
+  EXPECT_EQ(std::vector<std::string>{"error 1720"}, log.texts());
+  EXPECT_EQ(200, d.x);
+  EXPECT_EQ(100, d.y);
 }
 
 } // namespace

@@ -232,7 +232,7 @@ TEST(SeamLineBetween, TwentyOnePointsAreBuiltInThreeSteps) {
   GetSurfacePoint(a.point, a.u, a.v);
   GetSurfacePoint(b.point, b.u, b.v);
   DataPointList list;
-  SeamLineBetween(PanelLayout.fit, a, b, nullptr, list, KindAcrossStrip, 2, 21);
+  SeamLineBetween(PanelLayout.fit, a, b, nullptr, list, 2, KindAcrossStrip, 21);
   EXPECT_EQ((std::vector<int>{2, 6, 11, 21}), counts);
   EXPECT_EQ(before, CurrentPanel());
   EXPECT_EQ(nullptr, before->next);
@@ -247,7 +247,7 @@ TEST(SeamLineBetween, TwentyOnePointsAreBuiltInThreeSteps) {
   }
   // Any other count: the row is spread once at that count.
   counts.clear();
-  SeamLineBetween(PanelLayout.fit, a, b, nullptr, list, KindAcrossStrip, 2, 9);
+  SeamLineBetween(PanelLayout.fit, a, b, nullptr, list, 2, KindAcrossStrip, 9);
   EXPECT_EQ((std::vector<int>{2, 9}), counts);
   EXPECT_EQ(9, list.count);
 }
@@ -317,6 +317,120 @@ TEST(TopRowBuilders, SpreadFollowAndSpace) {
   EXPECT_NEAR(0.4, TopPt(head, 3).surface.u, 1e-12);
   EXPECT_NEAR(0.65, TopPt(head, 3).surface.v, 1e-12);
   EXPECT_NEAR(0.8, TopPt(head, 5).surface.v, 1e-12);
+}
+
+} // namespace
+
+namespace {
+
+// A vertical panel from the head (top first) to the foot (top last): its head end slides
+// along the head, its foot end along the foot curve, until it takes the roll's width.
+TEST(FitPanelLoop, AVerticalPanelOfAFlatSailTakesTheRollWidth) {
+  MessageLog log;
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  layouttest::ModelEdges(21);
+  GetSurfaceLine(20, 1, true, 0, 0, 1, 0, Layout.footCurve.points);
+  PanelGroupRec g = Group(KindVertical, 1);
+  g.fabricWidth = 914;
+  g.seamWidth = 20;
+  const int n = 9;
+  Panel3D* p = NewPanel(n, g);
+  p->bottomCount = p->bottomLast = p->topCount = p->topLast = n;
+  for (int i = 1; i <= n; ++i) {
+    double v = 1 - double(i - 1) / (n - 1);
+    layouttest::SetRowPoint(BottomPt(p, i), 0.2, v);
+    layouttest::SetRowPoint(TopPt(p, i), 0.3, v);
+  }
+  EvenTriangleOrder();
+  uint8_t stopped = 0;
+  FitPanelLoop(PanelLayout.fit, nullptr, stopped);
+  EXPECT_EQ(0, stopped);
+  EXPECT_LT(PanelLayout.fit.error, 0.1);
+  for (int i = 1; i <= n; ++i)
+    EXPECT_NEAR(0.2 + 894.0 / 3000, TopPt(p, i).surface.u, 0.1 / 3000) << i;
+  EXPECT_NEAR(1, TopPt(p, 1).surface.v, 1e-9);
+  EXPECT_NEAR(0, TopPt(p, n).surface.v, 1e-9);
+  EXPECT_EQ(0, p->hollows);
+  EXPECT_TRUE(log.texts().empty()) << log.texts()[0];
+}
+
+} // namespace
+
+namespace {
+
+TEST(EndMoves, WhichKindsMoveAndWhichAreReported) {
+  MessageLog log;
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  layouttest::ModelEdges(21);
+  struct Case {
+    uint8_t kind, orientation;
+    bool luffMoves, leechMoves;
+  } cases[] = {
+      {KindCrossCut, 0, true, true},      {KindRadialHead, 0, false, true},
+      {KindRadialClew, 0, true, false},   {KindRadialTack, 0, false, true},
+      {KindAcrossStrip, 2, false, false}, {KindAcrossStrip, 6, true, false},
+      {KindAcrossStrip, 3, false, true},  {KindVertical, 0, true, true},
+      {KindUpStrip, 0, false, false},     {KindTwist, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    Panel3D* p = StripPanel({4, 4, 0.1, 0.2, 0.1, 0.9}, Group(c.kind, 0, 1, 0, c.orientation));
+    // Each end short of the roll's edge and off its rung's bottom point in u.
+    for (int i = 1; i <= 4; ++i) {
+      layouttest::SetRowPoint(TopPt(p, i), 0.2 + 0.2 * (i - 1), 0.2);
+      TopPt(p, i).flat.y = -100;
+      BottomPt(p, i).flat.y = 500;
+    }
+    const int luffIndex = c.kind <= KindFanCut ? 1 : p->topFirst;
+    const SurfacePoint luff = TopPt(p, luffIndex).surface, leech = TopPt(p, p->topLast).surface;
+    int16_t stuck = 0;
+    SailMoveluffPoint(PanelLayout.fit, stuck);
+    SailMoveleechPoint(PanelLayout.fit, stuck);
+    auto moved = [](const SurfacePoint& a, const SurfacePoint& b) {
+      return a.u != b.u || a.v != b.v;
+    };
+    EXPECT_EQ(c.luffMoves, moved(luff, TopPt(p, luffIndex).surface)) << int(c.kind);
+    EXPECT_EQ(c.leechMoves, moved(leech, TopPt(p, p->topLast).surface)) << int(c.kind);
+  }
+  // The up strips and twist panels have no leech move.
+  EXPECT_EQ(std::vector<std::string>(2, "1 in MoveleechPoint"), log.texts());
+  log.Clear();
+  StripPanel({4, 4, 0.1, 0.2}, Group(9));
+  int16_t stuck = 0;
+  SailMoveluffPoint(PanelLayout.fit, stuck);
+  GetGeo(1, 1);
+  EXPECT_EQ((std::vector<std::string>{"1 in MoveluffPoint", "1 in GetGeo top side"}), log.texts());
+}
+
+} // namespace
+
+namespace {
+
+// The top row runs down through the foot at u 0.18; its first point goes onto the foot
+// there, where its developed point meets the roll's edge.
+TEST(ClipFootFirstPoint, TheLuffEndGoesOntoTheFootAtTheRollsEdge) {
+  MessageLog log;
+  sailtest::PlaneModel plane(1000, 1000);
+  sailtest::BoundModel bound(plane);
+  GetSurfaceLine(21, 1, true, 0, 0, 1, 0, Layout.footCurve.points); // u every 0.05
+  Panel3D* p = StripPanel({6, 6, 0.6, 0.6, 0, 1, 8}, Group(KindCrossCut));
+  for (int i = 1; i <= 6; ++i) {
+    double u = 0.2 * (i - 1);
+    layouttest::SetRowPoint(TopPt(p, i), u, 0.5 * (u - 0.18));
+  }
+  FlattenPanel(p);
+  OrientByTop(p);
+  ShiftFlatPanelY(p, -TopPt(p, 1).flat.y);
+  ASSERT_TRUE(ClipFootFirstPoint());
+  EXPECT_EQ(2, p->topFirst);
+  EXPECT_EQ(7, p->topCount);
+  EXPECT_EQ(7, p->bottomCount);
+  const RowPoint& t = TopPt(p, 2);
+  EXPECT_NEAR(0, t.surface.v, 1e-12);
+  EXPECT_NEAR(0.18, t.surface.u, 1e-6);
+  EXPECT_NEAR(0, t.flat.y, 1e-6);
+  EXPECT_TRUE(log.texts().empty());
 }
 
 } // namespace
