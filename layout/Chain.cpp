@@ -371,7 +371,7 @@ void GetLastTackClew() {
 void BuildFootSeam(bool noFootRound, DataPointList& list) {
   FitState fit;
   SeamLineBetween(fit, SurfacePointAt(0, 0), SurfacePointAt(1, 0),
-                  noFootRound ? nullptr : GetFootRoundCurve(), list, KindAcrossStrip, 2, 21);
+                  noFootRound ? nullptr : GetFootRoundCurve(), list, 2, KindAcrossStrip, 21);
 }
 
 void FinishFootPanel(const FitState& fit, bool noFootRound) {

@@ -148,7 +148,7 @@ bool interH(const InterfaceCurve* olderCurve, const InterfaceCurve* lowerCurve,
                    settings.luffPosition * luffLength, settings.leechPosition * leechLength);
   const uint8_t ends = settings.squareFromLeech ? 7 : (settings.squareFromLuff ? 3 : 2);
   FitState fit;
-  SeamLineBetween(fit, luffEnd, leechEnd, nullptr, curve.points, KindAcrossStrip, ends, 21);
+  SeamLineBetween(fit, luffEnd, leechEnd, nullptr, curve.points, ends, KindAcrossStrip, 21);
   UpdateCurveCursor(Layout.luffCurve);
   UpdateCurveCursor(Layout.leechCurve);
   return true;
@@ -187,7 +187,7 @@ bool GetVInterface(InterfaceCurve& upper, const EdgeDivisionTable* table, double
   if (!InterfaceLengthToUVPt(foot, false, lowerEnd, settings.leechPosition * footLength))
     ShowMsg("1 in GetVInterface");
   FitState fit;
-  SeamLineBetween(fit, upperEnd, lowerEnd, nullptr, Layout.interfaces[4].points, KindUpStrip, 2,
+  SeamLineBetween(fit, upperEnd, lowerEnd, nullptr, Layout.interfaces[4].points, 2, KindUpStrip,
                   21);
   return true;
 }
