@@ -173,7 +173,7 @@ THorizInter::THorizInter() {
   Shape1 = new InterfacePicture(this);
   Shape1->setGeometry(PictureLeft, 10, PictureWidth, PictureHeight);
   Shape1->draw = [this](platform::Canvas& c, int w, int h) {
-    DrawHorizInterPicture(c, w, h, work, luffLength, leechLength);
+    DrawHorizInterPicture(c, w, h, work, luffLength, leechLength, older, lower);
   };
   auto ends = [this](uint8_t fromLuff, uint8_t fromLeech) {
     work.squareFromLuff = fromLuff;
@@ -243,10 +243,12 @@ THorizInter& HorizInter() {
   return *form;
 }
 
-bool RunHorizInterDia(const InterfaceCurve*, const InterfaceCurve*, InterfaceSettings& settings,
-                      double luffLength, double leechLength) {
+bool RunHorizInterDia(const InterfaceCurve* olderCurve, const InterfaceCurve* lowerCurve,
+                      InterfaceSettings& settings, double luffLength, double leechLength) {
   THorizInter& f = HorizInter();
   f.work = settings;
+  f.older = olderCurve;
+  f.lower = lowerCurve;
   f.luffLength = luffLength;
   f.leechLength = leechLength;
   f.changed = false;
@@ -255,6 +257,7 @@ bool RunHorizInterDia(const InterfaceCurve*, const InterfaceCurve*, InterfaceSet
   f.ShowControls();
   const int result = ShowAtMouse(f);
   KeepMaximised(f);
+  f.older = f.lower = nullptr;
   if (result != mrOk) return false;
   settings = f.work;
   if (f.changed) PanelLayout.status.modified = 1;

@@ -89,6 +89,8 @@ public:
   InterfaceSettings work;
   double luffLength = 0;
   double leechLength = 0;
+  const InterfaceCurve* older = nullptr;
+  const InterfaceCurve* lower = nullptr;
 
   bool ValidateEdits() override;
   void ShowEdits() override;

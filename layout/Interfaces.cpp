@@ -276,9 +276,12 @@ void InterfacePictureView(platform::Canvas* canvas, int w, int h, ViewRec& view)
 }
 
 void DrawHorizInterPicture(platform::Canvas& canvas, int w, int h, const InterfaceSettings& s,
-                           double luffLength, double leechLength) {
+                           double luffLength, double leechLength, const InterfaceCurve* older,
+                           const InterfaceCurve* lower) {
   ClearPicture(canvas, w, h);
   Picture picture(canvas, w, h, 20);
+  for (const InterfaceCurve* c : {older, lower})
+    if (c) DrawDataCurve(&picture.view, true, c->points);
   InitInterfaceWalk(Layout.luffCurve, -1);
   InitInterfaceWalk(Layout.leechCurve, -1);
   SurfacePoint luffEnd, leechEnd;

@@ -51,9 +51,10 @@ Panel3D* PickCrossPanel(const ViewRec* view, IntPoint click);
 
 // The pictures of the dialogs. The view is set to show the sail in a w x h picture.
 void InterfacePictureView(platform::Canvas* canvas, int w, int h, ViewRec& view);
+// The older and the lower interface (either may be nil) are drawn with the outline.
 void DrawHorizInterPicture(platform::Canvas& canvas, int w, int h,
-                           const InterfaceSettings& settings, double luffLength,
-                           double leechLength);
+                           const InterfaceSettings& settings, double luffLength, double leechLength,
+                           const InterfaceCurve* older, const InterfaceCurve* lower);
 void DrawVertInterPicture(platform::Canvas& canvas, int w, int h, const InterfaceSettings& settings,
                           InterfaceCurve& upper, const EdgeDivisionTable* table, double upperLength,
                           double footLength);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -53,11 +55,17 @@ protected:
     LengthUnit.set(0);
     Decimals.set(1);
     Sail.headPoint = {0, 6000};
+    window = WindowColour.get();
+    lines = LineColour.get();
+    WindowColour.set(0xFFFFFF);
+    LineColour.set(0x800000);
   }
   void TearDown() override {
     PercentDisplay.set(percent);
     LengthUnit.set(unit);
     Decimals.set(decimals);
+    WindowColour.set(window);
+    LineColour.set(lines);
     EXPECT_EQ(0u, uitest::PendingAnswers());
   }
   std::string Text(QWidget* w) {
@@ -69,6 +77,7 @@ protected:
   sailtest::BoundModel bound;
   uint8_t percent = 0, unit = 0;
   int16_t decimals = 0;
+  uint32_t window = 0, lines = 0;
 };
 
 TEST_F(InterfacesTest, SquareEndsFollowTheClewToHeadDirection) {
@@ -211,6 +220,23 @@ TEST_F(InterfacesTest, AFlatSailsInterfaceIsASeamLineAtTheSetFractions) {
     Type(f.EditLeech, "40");
     f.OK->click(); // applies the luff
     f.OK->click(); // applies the leech
+    // The picture shows the interface in black between its two ends.
+    const QImage picture = f.Shape1->grab().toImage();
+    ViewRec view;
+    InterfacePictureView(nullptr, f.Shape1->width(), f.Shape1->height(), view);
+    KillDisplayList(&view);
+    auto blackNear = [&](const Point3D& p) {
+      IntPoint s;
+      WorldToScreen3D(&view, p, s);
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          if (picture.pixelColor(s.x + dx, s.y + dy) == QColor(Qt::black)) return true;
+      return false;
+    };
+    const bool drawn =
+        blackNear({1500, 4050, 0}) && blackNear({750, 4275, 0}) && !blackNear({1500, 3000, 0});
+    EXPECT_TRUE(drawn) << "picture in " << uitest::TestOutputDir() << "/horizontal.png";
+    if (!drawn) picture.save(QString::fromStdString(uitest::TestOutputDir() + "/horizontal.png"));
     f.OK->click();
   }));
   double below, above;
