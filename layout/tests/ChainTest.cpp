@@ -243,6 +243,84 @@ TEST(TopRows, RadialRowsFollowTheBottomRow) {
   }
 }
 
+TEST(TopRows, CornerRowsFollowTheBottomRowInU) {
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  struct Case {
+    uint8_t kind;
+    SurfacePoint a, b;
+    double expected[9][2]; // (u, v) of top points 1..9
+  };
+  // The bottom row runs across at v 0.5 from u 0 to 1 in steps of 1/8. A head panel's inner
+  // points take the u of the bottom points before B's and rise to B's v; a clew panel's
+  // points up to A's u are A, the later ones fall from A's height to the bottom row's.
+  const Case cases[] = {
+      {KindRadialHead,
+       At(0, 0.5),
+       At(0.6, 0.7),
+       {{0, 0.5},
+        {0.25, 0.525},
+        {0.25, 0.55},
+        {0.375, 0.575},
+        {0.375, 0.6},
+        {0.6, 0.7},
+        {0.6, 0.7},
+        {0.6, 0.7},
+        {0.6, 0.7}}},
+      {KindRadialClew,
+       At(0.3, 0.6),
+       At(1, 0.5),
+       {{0.3, 0.6},
+        {0.3, 0.6},
+        {0.3, 0.6},
+        {0.5, 0.5 + 0.1 * 5 / 6},
+        {0.625, 0.5 + 0.1 * 4 / 6},
+        {0.75, 0.55},
+        {0.75, 0.5 + 0.1 * 2 / 6},
+        {0.875, 0.5 + 0.1 / 6},
+        {1, 0.5}}},
+  };
+  for (const Case& c : cases) {
+    Panel3D* p = StripPanel({9, 9, 0.5, 0.6}, Group(c.kind));
+    CornerTopRow(c.a, c.b);
+    for (int i = 1; i <= 9; ++i) {
+      EXPECT_NEAR(c.expected[i - 1][0], TopPt(p, i).surface.u, 1e-9) << int(c.kind) << " " << i;
+      EXPECT_NEAR(c.expected[i - 1][1], TopPt(p, i).surface.v, 1e-9) << int(c.kind) << " " << i;
+    }
+    DisposeAllPanels();
+  }
+}
+
+TEST(LeechRows, ASquareHeadPanelRunsAlongThePreviousTopRowThenDownTheLeech) {
+  MessageLog log;
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  layouttest::ModelEdges(21);
+  // The previous panel's top row rises from the leech at v 0.85 to the head's side at 0.95.
+  Panel3D* previous = StripPanel({3, 3, 0.7, 0.8}, Group(KindCrossCut));
+  TopPt(previous, 1).surface = At(0.2, 0.95);
+  TopPt(previous, 2).surface = At(0.6, 0.9);
+  TopPt(previous, 3).surface = At(1, 0.85);
+  Panel3D* p = StripPanel({5, 5, 0.8, 0.9}, Group(KindRadialHead));
+  GetSquareHeadTopPts(0.6);
+  // v runs 1, 0.9, 0.8, 0.7, 0.6: the points above 0.85 lie on that row, the others on
+  // the leech; the last on the row becomes the row's end.
+  EXPECT_EQ(2, p->bottomLast);
+  EXPECT_NEAR(0.2, BottomPt(p, 1).surface.u, 1e-12);
+  EXPECT_EQ(1, BottomPt(p, 2).surface.u);
+  EXPECT_EQ(0.85, BottomPt(p, 2).surface.v);
+  for (int i = 3; i <= 5; ++i) {
+    EXPECT_NEAR(1, BottomPt(p, i).surface.u, 1e-12) << i;
+    EXPECT_NEAR(1 - 0.1 * (i - 1), BottomPt(p, i).surface.v, 1e-12) << i;
+  }
+  EXPECT_FALSE(log.Saw("GetSquareHeadTopPts"));
+  // The first panel of the list has no previous one.
+  DisposeAllPanels();
+  StripPanel({5, 5, 0.8, 0.9}, Group(KindRadialHead));
+  GetSquareHeadTopPts(0.6);
+  EXPECT_TRUE(log.Saw("1 in GetSquareHeadTopPts"));
+}
+
 TEST(LeechRows, BottomRowOnTheLeechSnapsToTheBattenPoints) {
   // A model with battens: each inner leech point takes the bottom point nearest below it.
   class BattenPlane : public sailtest::PlaneModel {
