@@ -82,6 +82,21 @@ TEST(JoinBottomToPrevTop, TheLeadInCountFollowsTheLayout) {
   }
 }
 
+TEST(JoinBottomToPrevTop, ARowPastThePanelsEntriesIsRefused) {
+  MessageLog log;
+  sailtest::PlaneModel plane(1000, 1000);
+  sailtest::BoundModel bound(plane);
+  GetSurfaceLine(21, 1, true, 0, 0.3, 1, 0.3, Layout.interfaces[0].points);
+  Layout.layoutCode = 19;
+  // 40 top points and a lead-in of 15 would need 54 entries.
+  Panel3D* previous = StripPanel({40, 40, 0.2, 0.3, 0.5, 0.9}, Group(KindCrossCut));
+  Panel3D* p = StripPanel({2, 5, 0.3, 0.4, 0, 1, MaxPanelEntries}, Group(KindCrossCut));
+  JoinBottomToPrevTop(At(0, 0.3), Layout.interfaces[0], previous);
+  EXPECT_TRUE(log.Saw("in JoinBottomToPrevTop: panel full"));
+  EXPECT_EQ(2, p->bottomCount);
+  EXPECT_EQ(1, p->bottomFirst);
+}
+
 TEST(SnapBottomToLeechPoint, WhichBottomPointTakesTheLeechPoint) {
   sailtest::PlaneModel plane(1000, 1000);
   sailtest::BoundModel bound(plane);

@@ -373,8 +373,10 @@ TEST_F(InterfacesTest, TheVerticalInterfaceSnapsToThePickedSeamPoint) {
     f.OK->click();
   }));
   double tack = -1, clew = -1;
+  PanelLayout.status.modified = 0;
   ASSERT_TRUE(GetVInterface(Layout.interfaces[0], &table, tack, clew));
   EXPECT_DOUBLE_EQ(0.6, s.seamPointFraction);
+  EXPECT_EQ(1, PanelLayout.status.modified); // a new seam point is a change to save
   EXPECT_EQ(20, tack);
   EXPECT_EQ(0, clew);
   EXPECT_EQ(21, Layout.footCurve.points.count); // built first, when it was empty
