@@ -223,6 +223,7 @@ struct PanelLayoutState {
   FitState fit;
   int32_t offsetsPanel = 1;    // the panel the offsets window shows
   ViewRec* mainView = nullptr; // where a finished panel is drawn; nil before the window
+  DocStatus status;            // the layout document: modified by its commands and dialogs
 };
 extern PanelLayoutState PanelLayout;
 

@@ -1,8 +1,11 @@
 #include "layout/LayoutVariants.h"
 
+#include "layout/Chain.h"
 #include "layout/Finish.h"
 #include "layout/Fit.h"
 #include "layout/PanelDisplay.h"
+#include "layout/PanelEnds.h"
+#include "layout/PanelLines.h"
 #include "sail/ProgramVariants.h"
 
 bool FillSailLayoutVariants() {
@@ -20,6 +23,13 @@ bool FillSailLayoutVariants() {
     e.SeamLineBetween = SailSeamLineBetween;
     e.SpaceTopRowEvenly = SailSpaceTopRowEvenly;
     e.RemoveInflexions = SailRemoveInflexions;
+    e.getTwoTopPts = SailgetTwoTopPts;
+    e.getTopPts = SailgetTopPts;
+    e.HeadBottomRow = SailHeadBottomRow;
+    e.SetTopRowToPoint = SailSetTopRowToPoint;
+    e.VerticalTopRow = SailVerticalTopRow;
+    e.ParallelTopRow = SailParallelTopRow;
+    e.RadialTopRow = SailRadialTopRow;
     DrawingVariants& d = sail.drawing;
     d.drawpanel = Saildrawpanel;
     d.DrawPanelInView = SailDrawPanelInView;
@@ -27,6 +37,8 @@ bool FillSailLayoutVariants() {
     d.DrawDataCurve = SailDrawDataCurve;
     d.DrawInterfaces = SailDrawInterfaces;
     d.FillPanel = SailFillPanel;
+    d.GetPanelOffsets = SailGetPanelOffsets;
+    d.LocatePointsInPanel = SailLocatePointsInPanel;
     return true;
   }();
   return filled;

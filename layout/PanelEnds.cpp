@@ -1,0 +1,475 @@
+#include "layout/PanelEnds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/Messages.h"
+#include "core/PrefDesign.h"
+#include "core/Spline.h"
+#include "layout/Develop.h"
+#include "layout/Finish.h"
+#include "sail/DesignModel.h"
+
+namespace {
+
+constexpr double StraightRadius = 1e20;
+
+bool RightCase(int endCase) {
+  return endCase < 0;
+}
+
+// The end's round points: 3, or 7 on a long end.
+int RoundPointCount(double length) {
+  return length > 10 ? 7 : 3;
+}
+
+void GrowRoundArray(uint16_t& count, RoundPoint*& array, int more) {
+  RoundPoint* grown = NewRoundPointArray(count + more);
+  if (!grown) return;
+  std::copy(array, array + count, grown);
+  delete[] array;
+  array = grown;
+}
+
+void SetRowPoint(RowPoint& r, const RoundPoint& q) {
+  r.surface.point = q.point;
+  r.flat = q.flat;
+}
+
+// A panel made for a computation only: it is taken off the list again at once, so the list
+// is as it was whatever the caller does next.
+Panel3D* NewWorkPanel(int entries, uint8_t kind, uint8_t orientation) {
+  PanelGroupRec group;
+  group.kind = kind;
+  group.subtype = 0;
+  group.key = 1;
+  group.endMode = 0;
+  group.orientation = orientation;
+  Panel3D* p = NewPanel(entries, group);
+  PanelLayout.panels = p->next;
+  p->next = nullptr;
+  return p;
+}
+
+void Evaluate(RowPoint& r, double u, double v) {
+  r.surface.u = u;
+  r.surface.v = v;
+  GetSurfacePoint(r.surface.point, u, v);
+}
+
+} // namespace
+
+bool GetTopBot(Panel3D* p, int endCase, RowPoint*& first, RowPoint*& second) {
+  switch (endCase) {
+  case 0:
+    first = &TopPt(p, 1);
+    second = &BottomPt(p, 1);
+    return true;
+  case 1:
+    first = &TopPt(p, p->topFirst);
+    second = &TopPt(p, 1);
+    return true;
+  case 2:
+    first = &BottomPt(p, 1);
+    second = &BottomPt(p, p->bottomFirst);
+    return true;
+  case 3:
+    first = &BottomPt(p, p->bottomFirst);
+    second = &BottomPt(p, p->bottomCount);
+    return true;
+  case -1:
+    first = &TopPt(p, p->topLast);
+    second = &BottomPt(p, p->bottomLast);
+    return true;
+  case -2:
+    first = &TopPt(p, p->topLast);
+    second = &TopPt(p, p->topCount);
+    return true;
+  case -3:
+    first = &BottomPt(p, p->bottomCount);
+    second = &BottomPt(p, p->bottomLast);
+    return true;
+  case -11:
+    first = &TopPt(p, p->topCount);
+    second = &BottomPt(p, p->bottomCount);
+    return true;
+  default:
+    InformationBox("GetTopBot Case= " + std::to_string(endCase));
+    return false;
+  }
+}
+
+RoundPoint QuadraticEdgePoint(const RoundPoint& a, const RoundPoint& m, const RoundPoint& b,
+                              double t) {
+  const double wa = (1 - t) * (1 - 2 * t), wm = 4 * t * (1 - t), wb = t * (2 * t - 1);
+  RoundPoint r;
+  r.point = {wa * a.point.x + wm * m.point.x + wb * b.point.x,
+             wa * a.point.y + wm * m.point.y + wb * b.point.y,
+             wa * a.point.z + wm * m.point.z + wb * b.point.z};
+  r.flat = {wa * a.flat.x + wm * m.flat.x + wb * b.flat.x,
+            wa * a.flat.y + wm * m.flat.y + wb * b.flat.y};
+  return r;
+}
+
+RoundPoint AsRoundPoint(const RowPoint& r) {
+  RoundPoint q;
+  q.point = r.surface.point;
+  q.flat = r.flat;
+  return q;
+}
+
+double GetRoundMid(const RoundPoint& a, const RoundPoint& b, double radius, double chord,
+                   RoundPoint& m) {
+  double root = radius * radius - chord * chord / 4;
+  double s = std::fabs(radius) - (root > 0 ? std::sqrt(root) : 0);
+  double q = chord < 1e-7 ? 0 : s / chord;
+  if (radius < 0) q = -q;
+  const Point3D mid = Interpolate3D(a.point, b.point, 0.5);
+  const double dx = b.point.x - a.point.x, dy = b.point.y - a.point.y;
+  m.point = {mid.x - q * dy, mid.y + q * dx, mid.z};
+  const Point2D fmid = Interpolate2D(a.flat, b.flat, 0.5);
+  const double fx = b.flat.x - a.flat.x, fy = b.flat.y - a.flat.y;
+  m.flat = {fmid.x - q * fy, fmid.y + q * fx};
+  m.rowEnd = 0;
+  return s;
+}
+
+void InsertRoundPoints(uint16_t& count, RoundPoint*& array, const RoundPoint& a,
+                       const RoundPoint& m, const RoundPoint& b) {
+  const int n = RoundPointCount(std::fabs(b.flat.x - a.flat.x));
+  const bool joined = array != nullptr && count > 0;
+  GrowRoundArray(count, array, n + (joined ? 1 : 0));
+  if (!array) return;
+  if (joined) {
+    array[count] = a;
+    array[count].rowEnd = 1;
+    ++count;
+  }
+  for (int k = 1; k <= n; ++k) {
+    array[count] = QuadraticEdgePoint(a, m, b, double(k) / (n + 1));
+    array[count].rowEnd = 0;
+    ++count;
+  }
+}
+
+void AddPanelEndRound(Panel3D* p, const RowPoint& a, const RowPoint& b, bool right, double radius) {
+  if (!p) return;
+  const double chord = Distance3D(a.surface.point, b.surface.point);
+  if (chord <= 0.01) return;
+  const RoundPoint ra = AsRoundPoint(a), rb = AsRoundPoint(b);
+  RoundPoint m;
+  double depth = GetRoundMid(ra, rb, right ? radius : -radius, chord, m);
+  if (right) {
+    InsertRoundPoints(p->rightRoundCount, p->rightRound, ra, m, rb);
+    p->rightRoundDepth = depth;
+  } else {
+    InsertRoundPoints(p->leftRoundCount, p->leftRound, ra, m, rb);
+    p->leftRoundDepth = depth;
+  }
+}
+
+void NewExtendRound(Panel3D* p, int endCase, bool replace, const RoundPoint& a, const RoundPoint& m,
+                    const RoundPoint& b) {
+  if (replace) {
+    const bool right = RightCase(endCase);
+    FreeRoundPointArray(p, right);
+    const int n = RoundPointCount(Distance3D(a.point, b.point));
+    RoundPoint* array = NewRoundPointArray(n);
+    if (!array) return;
+    for (int k = 1; k <= n; ++k) {
+      array[k - 1] = QuadraticEdgePoint(a, m, b, double(k) / (n + 1));
+      array[k - 1].rowEnd = 0;
+    }
+    (right ? p->rightRound : p->leftRound) = array;
+    (right ? p->rightRoundCount : p->leftRoundCount) = static_cast<uint16_t>(n);
+    return;
+  }
+  // The row points stored between the two ends of a run-out follow the round, each at its
+  // index's share of the span.
+  auto move = [&](bool top, int from, int to, int start, int end) {
+    for (int j = from; j <= to; ++j) {
+      double t = double(j - start) / (end - start);
+      SetRowPoint(top ? TopPt(p, j) : BottomPt(p, j), QuadraticEdgePoint(a, m, b, t));
+    }
+  };
+  switch (endCase) {
+  case -2:
+    move(true, p->topLast + 1, p->topCount - 1, p->topLast, p->topCount);
+    break;
+  case -3:
+    move(false, p->bottomLast + 1, p->bottomCount - 1, p->bottomCount, p->bottomLast);
+    break;
+  case 1:
+    move(true, 2, p->topFirst - 1, p->topFirst, 1);
+    break;
+  case 2:
+    move(false, 2, p->bottomFirst - 1, 1, p->bottomFirst);
+    break;
+  case 3:
+    move(false, p->bottomFirst + 1, p->bottomCount - 1, p->bottomFirst, p->bottomCount);
+    break;
+  default:
+    InformationBox("NewExtendRound Case= " + std::to_string(endCase));
+  }
+}
+
+void AddEndRoundByDepth(Panel3D* p, int endCase, bool replace, double radius) {
+  if (!p) return;
+  RowPoint *first = nullptr, *second = nullptr;
+  if (!GetTopBot(p, endCase, first, second)) return;
+  const double chord = Distance3D(first->surface.point, second->surface.point);
+  if (chord <= 0.01) return;
+  const bool right = RightCase(endCase);
+  const RoundPoint a = AsRoundPoint(*first), b = AsRoundPoint(*second);
+  RoundPoint m;
+  double depth = GetRoundMid(a, b, right ? radius : -radius, chord, m);
+  NewExtendRound(p, endCase, replace, a, m, b);
+  (right ? p->rightRoundDepth : p->leftRoundDepth) = depth;
+}
+
+void EndRoundFromCircle(Panel3D* p, const Panel3D* strip, int i, int endCase, bool straight,
+                        bool replace) {
+  if (!p || !strip || i < 1) return;
+  double radius = StraightRadius;
+  if (!straight && i + 2 <= strip->bottomCount) {
+    const Point2D& a = BottomPt(strip, i).flat;
+    bool side = false;
+    Point2D centre;
+    if (CircleCentre3Points(a, BottomPt(strip, i + 1).flat, BottomPt(strip, i + 2).flat, side,
+                            centre)) {
+      radius = Distance2D(a, centre);
+      if (centre.y < 0) radius = -radius;
+    }
+  }
+  AddEndRoundByDepth(p, endCase, replace, radius);
+}
+
+bool ExtendRoundBetween(Panel3D* first, Panel3D* last, EndRoundSpec atFirst, EndRoundSpec between,
+                        EndRoundSpec atLast) {
+  if (!first || !first->next || first == last || !last) return false;
+  RowPoint *a1 = nullptr, *a2 = nullptr, *b1 = nullptr, *b2 = nullptr;
+  if (!GetTopBot(first, atFirst.endCase, a1, a2) || !GetTopBot(last, atLast.endCase, b1, b2))
+    return false;
+  Panel3D* strip = NewWorkPanel(MaxPanelEntries, KindRadialHead, 0);
+  strip->bottomCount = strip->bottomLast = strip->topCount = strip->topLast = 0;
+  Panel3D* owners[MaxPanelEntries] = {};
+  int n = 0;
+  auto add = [&](const SurfacePoint& bottom, const SurfacePoint& top, Panel3D* owner) {
+    if (n > 0 && Distance3D(BottomPt(strip, n).surface.point, bottom.point) < 1e-5) return;
+    if (n < MaxPanelEntries) ++n;
+    BottomPt(strip, n).surface = bottom;
+    TopPt(strip, n).surface = top;
+    owners[n - 1] = owner;
+  };
+  add(a1->surface, a1->surface, first);
+  const bool rightSide = RightCase(between.endCase);
+  for (Panel3D* p = first; p && p != last; p = p->next) {
+    const int from = rightSide ? p->bottomLast : p->bottomFirst;
+    const SurfacePoint& s = BottomPt(p, from).surface;
+    // The strip's width comes from the nearest row point inward that is not the end itself.
+    int k = from;
+    if (rightSide) {
+      do
+        --k;
+      while (k > p->bottomFirst && Distance3D(BottomPt(p, k).surface.point, s.point) <= 0.005);
+      k = std::max(k, p->bottomFirst);
+    } else {
+      do
+        ++k;
+      while (k < p->bottomLast && Distance3D(BottomPt(p, k).surface.point, s.point) <= 0.005);
+      k = std::min(k, p->bottomLast);
+    }
+    add(s, BottomPt(p, k).surface, p);
+  }
+  add(b2->surface, b2->surface, last);
+  strip->bottomCount = strip->bottomLast = strip->topCount = strip->topLast = n;
+  strip->bottomFirst = strip->topFirst = 1;
+  EvenTriangleOrderOf(strip);
+  FlattenPanel(strip);
+  OrientByBottom(strip);
+  const Point2D origin = BottomPt(strip, 1).flat;
+  ShiftFlatPanelX(strip, -origin.x);
+  ShiftFlatPanelY(strip, -origin.y);
+  auto x = [&](int j) { return BottomPt(strip, j).flat.x; };
+  const double length = n > 0 ? x(n) - x(1) : 0;
+  bool curved = n > 2 && length >= 0.01;
+  if (curved && n == 3) {
+    double f = (x(2) - x(1)) / length;
+    curved = f >= 0.05 && f <= 0.95;
+  }
+  const bool straight = !curved;
+  EndRoundFromCircle(first, strip, 1, atFirst.endCase, straight, atFirst.replace);
+  for (int b = 3; b <= n - 1; ++b) {
+    int at = std::fabs(x(b - 1) - x(b - 2)) > std::fabs(x(b + 1) - x(b)) ? b - 2 : b - 1;
+    EndRoundFromCircle(owners[b - 1], strip, at, between.endCase, straight, between.replace);
+  }
+  EndRoundFromCircle(owners[n - 1], strip, n - 2, atLast.endCase, straight, atLast.replace);
+  DisposePanel(strip);
+  return true;
+}
+
+// ---- Edge strips.
+
+void FlattenEdgeStrip(bool luff, double width, int& throatIndex, EdgeRecords& records) {
+  throatIndex = 0;
+  Panel3D* strip = NewWorkPanel(EdgeRecordCount, KindRadialHead, 0);
+  strip->bottomCount = strip->bottomLast = strip->topCount = strip->topLast = EdgeRecordCount;
+  const bool gaffLuff = luff && IsGaffSail();
+  const double corner = gaffLuff ? GetGaffCornerV() : 0;
+  for (int i = 1; i <= EdgeRecordCount; ++i) {
+    double v = double(i - 1) / (EdgeRecordCount - 1);
+    // The throat is a corner of the luff: the strip must have a point on it.
+    if (gaffLuff && throatIndex == 0 && v > corner) {
+      v = corner;
+      throatIndex = i;
+    }
+    Evaluate(BottomPt(strip, i), luff ? 0 : 1, v);
+    Evaluate(TopPt(strip, i), luff ? width : 1 - width, v);
+  }
+  EvenTriangleOrderOf(strip);
+  FlattenPanel(strip);
+  OrientByBottom(strip);
+  const Point2D origin = BottomPt(strip, 1).flat;
+  for (int i = 1; i <= EdgeRecordCount; ++i) {
+    const RowPoint& b = BottomPt(strip, i);
+    records[i - 1] = {b.surface.point.y, b.flat.x - origin.x, b.flat.y - origin.y};
+  }
+  DisposePanel(strip);
+}
+
+Panel3D* MakeHorizontalStrips(int n) {
+  Panel3D* strips = nullptr;
+  for (int k = 1; k <= n; ++k) {
+    Panel3D* p = NewWorkPanel(10, KindTwist, 1);
+    p->bottomCount = p->bottomLast = p->topCount = p->topLast = 10;
+    for (int i = 1; i <= 10; ++i) {
+      double u = (i - 1) / 9.0;
+      Evaluate(BottomPt(p, i), u, double(n - k + 1) / n);
+      Evaluate(TopPt(p, i), u, double(n - k) / n);
+    }
+    EvenTriangleOrderOf(p);
+    FlattenPanel(p);
+    p->next = strips;
+    strips = p;
+  }
+  return strips;
+}
+
+void DisposeStrips(Panel3D*& strips) {
+  while (strips) {
+    Panel3D* p = strips;
+    strips = p->next;
+    DisposePanel(p);
+  }
+}
+
+void DevelopStripEdge(const Panel3D* strips, bool left, EdgeRecords& points) {
+  struct Chords {
+    Point2D top1, top2, bottom1, bottom2;
+  };
+  std::vector<Chords> chords;
+  for (const Panel3D* p = strips; p; p = p->next) {
+    if (p->kind != KindCrossCut && p->kind != KindFanCut && p->kind != KindTwist) return;
+    chords.push_back({TopPt(p, p->topFirst).flat, TopPt(p, p->topLast).flat,
+                      BottomPt(p, p->bottomFirst).flat, BottomPt(p, p->bottomLast).flat});
+  }
+  if (chords.size() < 2) return;
+  auto angle = [](const Point2D& a, const Point2D& b) { return std::atan2(b.y - a.y, b.x - a.x); };
+  for (size_t s = 1; s < chords.size(); ++s) {
+    const Chords& before = chords[s - 1];
+    Chords& c = chords[s];
+    double turn = angle(before.bottom1, before.bottom2) - angle(c.top1, c.top2);
+    const double cs = std::cos(turn), sn = std::sin(turn);
+    for (Point2D* q : {&c.top1, &c.top2, &c.bottom1, &c.bottom2})
+      Rotate2D(*q, cs, sn);
+  }
+  std::vector<Point2D> line{{0, 0}};
+  for (const Chords& c : chords) {
+    Point2D step = left ? Subtract2D(c.top1, c.bottom1) : Subtract2D(c.top2, c.bottom2);
+    line.push_back(Add2D(line.back(), step));
+  }
+  const Point2D end = line.back();
+  const double length = Length2D(end);
+  if (length <= 1e-9) return;
+  const double cs = end.x / length, sn = -end.y / length;
+  SplineRec spline;
+  NewSpline(static_cast<int32_t>(line.size()), static_cast<int32_t>(line.size()), spline, 0);
+  for (size_t i = 0; i < line.size(); ++i) {
+    Point2D q = line[i];
+    Rotate2D(q, cs, sn);
+    spline.points[i] = {q.x / length, q.y / length};
+  }
+  FitSpline(spline);
+  for (int i = 0; i < EdgeRecordCount; ++i) {
+    double t = double(i) / (EdgeRecordCount - 1);
+    points[i].x = t * length;
+    points[i].y = vToCoord(spline, t) * length;
+  }
+  KillSpline(spline);
+}
+
+void DevelopedEdgeCurve(EdgeRecords& points, bool left) {
+  Panel3D* strips = MakeHorizontalStrips(4);
+  DevelopStripEdge(strips, left, points);
+  DisposeStrips(strips);
+}
+
+// ---- Offset tables.
+
+void AddPanelOffset(const Panel3D* p, PanelOffsetTable& table, int row, bool inner, double position,
+                    double y, double fromChord) {
+  if (table.count >= MaxOffsetStations) return;
+  double offset;
+  if (inner && OffsetsFromChord.get())
+    offset = row == 1 ? -fromChord : fromChord;
+  else if (OffsetsFromFabricEdge.get())
+    offset = p->fabricWidth - y;
+  else
+    offset = p->fabricWidth - p->allowances[AllowBottomOuter] - y;
+  if (std::fabs(offset) < 0.1) offset = 0;
+  table.stations[table.count++] = {position, offset};
+}
+
+void SailGetPanelOffsets(Panel3D* p, PanelOffsetTable* table, int32_t n, int32_t row) {
+  if (!table) return;
+  table->count = 0;
+  if (!p) return;
+  const bool top = row == 1;
+  const int first = top ? p->topFirst : p->bottomFirst;
+  const int last = top ? p->topLast : p->bottomLast;
+  auto pt = [&](int i) -> const Point2D& { return top ? TopPt(p, i).flat : BottomPt(p, i).flat; };
+  const Point2D a = pt(first), b = pt(last);
+  const double chord = Distance2D(a, b);
+  // The signed distance of a row point from the chord, positive towards the bottom row.
+  auto fromChord = [&](const Point2D& q) {
+    return chord > 1e-9 ? ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / chord : 0;
+  };
+  AddPanelOffset(p, *table, row, false, 0, a.y, 0);
+  if (p->battenPoints && !top) {
+    const double span = b.x - a.x;
+    for (int i = 2; i <= p->bottomLast; ++i) {
+      if (!p->entries[i - 1].battenMark) continue;
+      const Point2D& q = pt(i);
+      double f = std::fabs(span) > 1e-12 ? (q.x - a.x) / span : 0;
+      AddPanelOffset(p, *table, row, true, f * chord, q.y, fromChord(q));
+    }
+  } else if (chord > 1e-4 && n >= 3) {
+    for (int k = 1; k <= n - 2; ++k) {
+      const Point2D c = Interpolate2D(a, b, double(k) / (n - 1));
+      // The row's y where the chord point's x lies, between the row points around it.
+      double y = pt(last).y;
+      for (int i = first; i < last; ++i) {
+        const Point2D &q0 = pt(i), &q1 = pt(i + 1);
+        if ((q0.x <= c.x && c.x <= q1.x) || (q1.x <= c.x && c.x <= q0.x)) {
+          double t = std::fabs(q1.x - q0.x) > 1e-12 ? (c.x - q0.x) / (q1.x - q0.x) : 0;
+          y = q0.y + t * (q1.y - q0.y);
+          break;
+        }
+      }
+      AddPanelOffset(p, *table, row, true, double(k) / (n - 1) * chord, y, fromChord({c.x, y}));
+    }
+  }
+  AddPanelOffset(p, *table, row, false, chord, b.y, 0);
+}

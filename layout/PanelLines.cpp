@@ -1,0 +1,423 @@
+#include "layout/PanelLines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "layout/PanelEnds.h"
+#include "sail/ProgramVariants.h"
+
+namespace {
+
+constexpr double BoxMargin = 50.01;
+constexpr double UnsetX = -10;
+constexpr int MaxGridSide = 256;
+// Keys of what the walk found: panel, then the edge or triangle, then the polyline segment or
+// vertex. Triangles come after the panel's edges.
+constexpr int TriangleKeyBase = 2048;
+
+uint64_t OrderKey(uint64_t panel, uint64_t edge, uint64_t at) {
+  return (panel << 44) | (edge << 32) | at;
+}
+
+bool Unset(const Point3D& p) {
+  return p.x < UnsetX;
+}
+
+// The line's polyline with its ends drawn out, so that a line ending on a panel edge still
+// crosses it.
+std::vector<Point2D> ExtendedPolyline(const Point2D* points, int count, bool extendMore) {
+  std::vector<Point2D> p(points, points + count);
+  auto extend = [&](int end, int inner, double plain) {
+    Point2D d = Subtract2D(p[inner], p[end]);
+    double len = Length2D(d);
+    double f = extendMore && len > 0.001 ? 50 / len + 1 : plain;
+    p[end] = {p[inner].x + f * d.x, p[inner].y + f * d.y};
+  };
+  extend(0, 1, 1.5);
+  extend(count - 1, count - 2, 1.1);
+  return p;
+}
+
+// A grid over the polyline's box: each cell lists what lies in it, so an edge or a triangle
+// meets only the polyline near it.
+struct Grid {
+  RealRect box;
+  int columns = 1, rows = 1;
+  std::vector<std::vector<int>> cells;
+
+  Grid(const RealRect& b, int items) : box(b) {
+    int side = std::clamp(static_cast<int>(std::ceil(std::sqrt(double(items)))), 1, MaxGridSide);
+    columns = rows = side;
+    cells.resize(size_t(columns) * rows);
+  }
+  int Column(double x) const {
+    double w = box.xMax - box.xMin;
+    int c = w > 0 ? static_cast<int>((x - box.xMin) / w * columns) : 0;
+    return std::clamp(c, 0, columns - 1);
+  }
+  int Row(double y) const {
+    double h = box.yMax - box.yMin;
+    int r = h > 0 ? static_cast<int>((y - box.yMin) / h * rows) : 0;
+    return std::clamp(r, 0, rows - 1);
+  }
+  bool Overlaps(const RealRect& r) const {
+    return r.xMax >= box.xMin && r.xMin <= box.xMax && r.yMax >= box.yMin && r.yMin <= box.yMax;
+  }
+  template <class F> void ForCells(const RealRect& r, F f) {
+    if (!Overlaps(r)) return;
+    const int c0 = Column(r.xMin), c1 = Column(r.xMax), r0 = Row(r.yMin), r1 = Row(r.yMax);
+    for (int row = r0; row <= r1; ++row)
+      for (int c = c0; c <= c1; ++c)
+        f(cells[size_t(row) * columns + c]);
+  }
+};
+
+RealRect BoxOf(const Point2D& a, const Point2D& b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// The edges of a panel the line is cut against, in a fixed order: the bottom row, the top
+// row, the two ends, and the inner diagonals of its triangles (the last step's is its right
+// end, already there).
+template <class F> void ForPanelEdges(Panel3D* p, bool diagonals, F f) {
+  int e = 0;
+  for (int i = 1; i < p->bottomCount; ++i)
+    f(e++, BottomPt(p, i).surface.point, BottomPt(p, i + 1).surface.point);
+  for (int i = 1; i < p->topCount; ++i)
+    f(e++, TopPt(p, i).surface.point, TopPt(p, i + 1).surface.point);
+  f(e++, BottomPt(p, 1).surface.point, TopPt(p, 1).surface.point);
+  f(e++, BottomPt(p, p->bottomCount).surface.point, TopPt(p, p->topCount).surface.point);
+  if (!diagonals) return;
+  const int steps = std::min(TriangleStepCount(p), MaxTriangleSteps);
+  int t = 1, b = 1;
+  for (int k = 1; k < steps; ++k) {
+    if (TriangleStep(p, k) == 1)
+      ++b;
+    else
+      ++t;
+    if (b > p->bottomCount || t > p->topCount) break;
+    f(e++, TopPt(p, t).surface.point, BottomPt(p, b).surface.point);
+  }
+}
+
+double SignedArea(const Point2D& a, const Point2D& b, const Point2D& c) {
+  return ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+}
+
+} // namespace
+
+bool PanelLineByteSize16(const PanelLine& line, uint16_t& size) {
+  const uint64_t bytes = uint64_t(line.items.size()) * PanelLineItemBytes;
+  if (bytes > 0xFFFF) return false;
+  size = static_cast<uint16_t>(bytes);
+  return true;
+}
+
+bool LocatePointsInTriangle(PanelLineItems& items, Panel3D* panel, const Point3D* corners,
+                            const Point2D* flats, int triangle) {
+  const double area = SignedArea(flats[0], flats[1], flats[2]);
+  if (std::fabs(area) <= 1e-10) return false;
+  if (!items.includeUnset && Unset(corners[0]) && Unset(corners[1]) && Unset(corners[2]))
+    return false;
+  bool any = false;
+  auto test = [&](int v) {
+    const Point2D& q = items.vertices[v];
+    const double wa = SignedArea(q, flats[1], flats[2]) / area;
+    const double wb = SignedArea(flats[0], q, flats[2]) / area;
+    const double wc = SignedArea(flats[0], flats[1], q) / area;
+    if (wa <= 0 || wb <= 0 || wc <= 0) return;
+    PanelLineItem item;
+    item.point = {wa * corners[0].x + wb * corners[1].x + wc * corners[2].x,
+                  wa * corners[0].y + wb * corners[1].y + wc * corners[2].y,
+                  wa * corners[0].z + wb * corners[1].z + wc * corners[2].z};
+    item.flat = {wa * flats[0].x + wb * flats[1].x + wc * flats[2].x,
+                 wa * flats[0].y + wb * flats[1].y + wc * flats[2].y};
+    item.panel = panel;
+    item.position = v + 1;
+    items.found->push_back(
+        {item, OrderKey(items.panelOrder, uint64_t(TriangleKeyBase + triangle), uint64_t(v))});
+    any = true;
+  };
+  if (!items.cells || items.cells->empty()) {
+    for (int v = 0; v < items.count; ++v)
+      test(v);
+    return any;
+  }
+  Grid grid(items.box, 0);
+  grid.columns = items.columns;
+  grid.rows = items.rows;
+  const RealRect r = {std::min({flats[0].x, flats[1].x, flats[2].x}),
+                      std::min({flats[0].y, flats[1].y, flats[2].y}),
+                      std::max({flats[0].x, flats[1].x, flats[2].x}),
+                      std::max({flats[0].y, flats[1].y, flats[2].y})};
+  if (!grid.Overlaps(r)) return false;
+  const int c0 = grid.Column(r.xMin), c1 = grid.Column(r.xMax);
+  const int r0 = grid.Row(r.yMin), r1 = grid.Row(r.yMax);
+  std::vector<int> inside;
+  for (int row = r0; row <= r1; ++row)
+    for (int c = c0; c <= c1; ++c)
+      for (int v : (*items.cells)[size_t(row) * items.columns + c])
+        inside.push_back(v);
+  // In vertex order, as a walk over all of them would meet them.
+  std::sort(inside.begin(), inside.end());
+  for (int v : inside)
+    test(v);
+  return any;
+}
+
+bool SailLocatePointsInPanel(Panel3D* p, PanelLineItems* items) {
+  if (!p || !items) return false;
+  const int steps = std::min(TriangleStepCount(p), MaxTriangleSteps);
+  bool any = false;
+  int t = 1, b = 1;
+  for (int k = 1; k <= steps; ++k) {
+    Point3D c[3];
+    if (TriangleStep(p, k) == 1) {
+      if (b + 1 > p->bottomCount) break;
+      c[0] = TopPt(p, t).surface.point;
+      c[1] = BottomPt(p, b + 1).surface.point;
+      c[2] = BottomPt(p, b).surface.point;
+      ++b;
+    } else {
+      if (t + 1 > p->topCount) break;
+      c[0] = TopPt(p, t).surface.point;
+      c[1] = TopPt(p, t + 1).surface.point;
+      c[2] = BottomPt(p, b).surface.point;
+      ++t;
+    }
+    const Point2D f[3] = {items->view.Map(c[0]), items->view.Map(c[1]), items->view.Map(c[2])};
+    any = LocatePointsInTriangle(*items, p, c, f, k) || any;
+  }
+  return any;
+}
+
+void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
+                   const PanelLineOptions& options, PanelLine& line) {
+  if (count < 2) return;
+  line.items.clear();
+  const std::vector<Point2D> poly = ExtendedPolyline(points, count, options.extendMore);
+  RealRect box{poly[0].x, poly[0].y, poly[0].x, poly[0].y};
+  for (const Point2D& q : poly)
+    ExtendRealRect(q, box);
+  InsetRealRect(box, -BoxMargin);
+
+  const int segments = count - 1;
+  Grid segmentGrid(box, segments);
+  for (int s = 0; s < segments; ++s)
+    segmentGrid.ForCells(BoxOf(poly[s], poly[s + 1]),
+                         [&](std::vector<int>& cell) { cell.push_back(s); });
+  std::vector<uint64_t> stamp(segments, 0);
+  uint64_t edgeStamp = 0;
+
+  std::vector<PanelLineItems::Found> found;
+  uint64_t panelOrder = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next, ++panelOrder) {
+    ForPanelEdges(p, options.checkTriangles, [&](int e, const Point3D& a3, const Point3D& b3) {
+      const Point2D a = view.Map(a3), b = view.Map(b3);
+      if ((a.y > box.yMax && b.y > box.yMax) || (a.y < box.yMin && b.y < box.yMin)) return;
+      if (!options.includeUnset && Unset(a3) && Unset(b3)) return;
+      ++edgeStamp;
+      segmentGrid.ForCells(BoxOf(a, b), [&](const std::vector<int>& cell) {
+        for (int s : cell) {
+          if (stamp[s] == edgeStamp) continue;
+          stamp[s] = edgeStamp;
+          double t1 = 0, t2 = 0;
+          if (!IntersectLines2D(a, b, poly[s], poly[s + 1], 4, 4, t1, t2)) continue;
+          PanelLineItem item;
+          item.point = Interpolate3D(a3, b3, t1);
+          item.flat = Interpolate2D(a, b, t1);
+          item.panel = p;
+          item.position = s + 1 + t2;
+          found.push_back({item, OrderKey(panelOrder, uint64_t(e), uint64_t(s))});
+        }
+      });
+    });
+  }
+
+  if (options.withInside) {
+    Grid vertexGrid(box, count);
+    for (int v = 0; v < count; ++v)
+      vertexGrid.ForCells(BoxOf(poly[v], poly[v]),
+                          [&](std::vector<int>& cell) { cell.push_back(v); });
+    PanelLineItems items;
+    items.vertices = poly.data();
+    items.count = count;
+    items.view = view;
+    items.includeUnset = options.includeUnset;
+    items.found = &found;
+    items.cells = &vertexGrid.cells;
+    items.box = box;
+    items.columns = vertexGrid.columns;
+    items.rows = vertexGrid.rows;
+    panelOrder = 0;
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next, ++panelOrder) {
+      bool near = false;
+      for (int i = 1; i <= p->bottomCount && !near; ++i)
+        near = PointInRealRect(view.Map(BottomPt(p, i).surface.point), box);
+      for (int i = 1; i <= p->topCount && !near; ++i)
+        near = PointInRealRect(view.Map(TopPt(p, i).surface.point), box);
+      if (!near) continue;
+      items.panelOrder = panelOrder;
+      LocatePointsInPanel(p, &items);
+    }
+  }
+  if (found.empty()) return;
+
+  const bool ascending = options.ascending;
+  std::sort(found.begin(), found.end(),
+            [ascending](const PanelLineItems::Found& x, const PanelLineItems::Found& y) {
+              if (x.item.position != y.item.position)
+                return ascending ? x.item.position < y.item.position
+                                 : x.item.position > y.item.position;
+              return x.order < y.order;
+            });
+  line.items.reserve(found.size());
+  for (const PanelLineItems::Found& f : found)
+    line.items.push_back(f.item);
+  std::vector<PanelLineItem>& it = line.items;
+  // A panel's entry and exit follow each other even where another panel's point lies
+  // between them in position.
+  for (size_t i = 0; i + 2 < it.size(); ++i)
+    if (it[i + 1].panel != it[i].panel && it[i + 2].panel == it[i].panel)
+      std::swap(it[i + 1], it[i + 2]);
+  it[0].runLength = 0;
+  for (size_t i = 1; i < it.size(); ++i)
+    it[i].runLength =
+        it[i - 1].runLength +
+        (it[i].panel == it[i - 1].panel ? Distance3D(it[i - 1].point, it[i].point) : 0);
+}
+
+// ---- Mark nodes.
+
+PanelMarkNode* NewMarkNode() {
+  return new (std::nothrow) PanelMarkNode;
+}
+
+void FreeMarkNodes(PanelMarkNode*& list) {
+  while (list) {
+    PanelMarkNode* n = list;
+    list = n->next;
+    delete n;
+  }
+}
+
+void PointAtLength(const PanelLine& line, PanelMarkNode& node, int& index, double length) {
+  const int n = line.count();
+  if (n < 1) {
+    index = 0;
+    return;
+  }
+  if (length < 0) length = 0;
+  index = n;
+  const PanelLineItem* from = &line.item(n);
+  const PanelLineItem* to = from;
+  double f = 0;
+  if (length < line.item(n).runLength) {
+    int k = 2;
+    while (k < n && line.item(k).runLength <= length)
+      ++k;
+    from = &line.item(k - 1);
+    to = &line.item(k);
+    double span = to->runLength - from->runLength;
+    f = span > 0 ? (length - from->runLength) / span : 0;
+    index = k;
+  }
+  node.point = Interpolate3D(from->point, to->point, f);
+  node.flat = Interpolate2D(from->flat, to->flat, f);
+  node.panel = line.item(index).panel;
+}
+
+namespace {
+
+PanelMarkNode* AppendNode(PanelMarkNode*& list, PanelMarkNode*& tail, const Point3D& point,
+                          const Point2D& flat, Panel3D* panel, uint8_t kind) {
+  PanelMarkNode* n = NewMarkNode();
+  if (!n) return tail;
+  n->point = point;
+  n->flat = flat;
+  n->panel = panel;
+  n->kind = kind;
+  if (tail)
+    tail->next = n;
+  else
+    list = n;
+  tail = n;
+  return n;
+}
+
+} // namespace
+
+void BuildPieceMarks(const PanelLine& line, bool centred, PanelMarkNode*& list, double width,
+                     double position) {
+  if (line.count() < 1) return;
+  PanelMarkNode* tail = list;
+  while (tail && tail->next)
+    tail = tail->next;
+  PanelMarkNode at;
+  int index = 0;
+  if (!list) {
+    PointAtLength(line, at, index, position);
+    AppendNode(list, tail, at.point, at.flat, at.panel, 0);
+  }
+  const double start = centred ? position - width / 2 : position;
+  const double end = centred ? position + width / 2 : position + width;
+  PanelMarkNode s, e;
+  int si = 0, ei = 0;
+  PointAtLength(line, s, si, start);
+  PointAtLength(line, e, ei, end);
+  AppendNode(list, tail, s.point, s.flat, s.panel, 5);
+  for (int i = std::max(si, 2); i < ei; ++i) {
+    const PanelLineItem& before = line.item(i - 1);
+    const PanelLineItem& item = line.item(i);
+    if (item.panel == before.panel) continue;
+    AppendNode(list, tail, before.point, before.flat, before.panel, 6);
+    AppendNode(list, tail, item.point, item.flat, item.panel, 5);
+  }
+  AppendNode(list, tail, e.point, e.flat, e.panel, 6);
+}
+
+void AddRoundPoints(PanelMarkNode*& node, double depth) {
+  if (!node) return;
+  PanelMarkNode* next = node->next;
+  if (next && Distance2D(node->flat, next->flat) >= 0.01) {
+    RoundPoint a, b, m;
+    a.point = node->point;
+    a.flat = node->flat;
+    b.point = next->point;
+    b.flat = next->flat;
+    GetRoundMid(a, b, depth, Distance2D(a.flat, b.flat), m);
+    PanelMarkNode* after = node;
+    for (double t : {0.25, 0.5, 0.75}) {
+      PanelMarkNode* n = NewMarkNode();
+      if (!n) continue;
+      *n = *node;
+      RoundPoint q = QuadraticEdgePoint(a, m, b, t);
+      n->point = q.point;
+      n->flat = q.flat;
+      n->kind = 9;
+      n->next = after->next;
+      after->next = n;
+      after = n;
+    }
+  }
+  node = next;
+}
+
+void AddLineMarksToPanels(int count, const Point2D* points, const FlatProjection& view,
+                          uint32_t colour, uint8_t option, bool includeUnset) {
+  PanelLine line;
+  PanelLineOptions options;
+  options.extendMore = true;
+  options.withInside = true;
+  options.includeUnset = includeUnset;
+  options.ascending = true;
+  options.checkTriangles = true;
+  CalcPanelLine(points, count, view, options, line);
+  for (int i = 1; i <= line.count(); ++i) {
+    const PanelLineItem& item = line.item(i);
+    const bool continues = i > 1 && line.item(i - 1).panel == item.panel;
+    AddPanelMark(item.panel, continues ? 11 : 10, item.point, option, 0, 0, 0, 0, 0, colour,
+                 item.flat);
+  }
+}
