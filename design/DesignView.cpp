@@ -38,9 +38,6 @@ void RenderNow(bool swap) {
     RenderView3D(*DesignView.gl, swap);
 }
 
-bool PanelsExist() {
-  return PanelLayout.panels != nullptr;
-}
 
 // The v up to which a shelf foot's depth curve runs its shelf span.
 double ShelfSpanEnd() {
@@ -238,7 +235,7 @@ void DrawView2D() {
     KillDisplayList(view);
     d.displayKind = DisplayNone;
     DrawInterfaces(view);
-    if (!PanelsExist()) break;
+    if (!PanelLayoutHasPanels()) break;
     bool unrotated = d.vScroll.Position == 0 && d.hScroll.Position == 0 && d.tScroll.Position == 0;
     if (unrotated && DisplayPanelColours.get() && PanelLayout.panels->coloured)
       FillAllPanels(view, ShowPanelNumbers.get() != 0);
@@ -316,7 +313,7 @@ void RedrawView() {
 
 void ErasePanels() {
   DesignViewState& d = DesignView;
-  if (PanelsExist()) {
+  if (PanelLayoutHasPanels()) {
     DisposeAllPanels();
   }
   if (d.current == ViewPanels || d.current == ViewDeveloped)
@@ -330,6 +327,10 @@ void ErasePanels() {
   ClearInterfaces();
   measureLine.count = 0;
   Sail.needsRecalc = 1;
+}
+
+bool PanelLayoutHasPanels() {
+  return PanelLayout.panels != nullptr;
 }
 
 void ShowViewIcons(bool visible, bool panels) {
@@ -445,6 +446,8 @@ void PrintView2D(platform::Canvas& canvas, int width, int height) {
   LineColour.set(0x000000);
   d.view.canvas = &canvas;
   PrepareView(true);
+  // The title's height is given in pixels of the page.
+  canvas.SetFontSize(std::max(1, static_cast<int>(std::lround(0.015 * height * 72 / 96))));
   canvas.SetFontColor(0x000000);
   canvas.TextOut(1, 1, title);
   canvas.SetPenWidth(std::max(1, static_cast<int>(std::lround(0.001 * height))));

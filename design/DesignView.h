@@ -83,6 +83,7 @@ void GetRenderSurface();
 void AddRenderRow(double v);
 
 void ShowViewIcons(bool visible, bool panels);
+bool PanelLayoutHasPanels();
 void SelectViewButton(uint8_t button);
 void SetRotationRanges();
 void ArrangeViewControls(int newWidth, int windowLeft = 0, int screenWidth = 1 << 20);
