@@ -189,8 +189,10 @@ void GetRenderSurface() {
   s.mirrored = 0;
   s.columns = 44;
   s.rows = 68;
+  s.shelfV = 0;
   if (Sail.shelfFoot) {
     double vs = ShelfSpanEnd();
+    s.shelfV = vs;
     for (int i = 0; i <= 24; ++i)
       AddRenderRow(vs * i / 24);
     for (int k = 1; k <= 44; ++k) {
@@ -298,17 +300,7 @@ void RedrawView() {
       window->Draw(0, 0, bitmap);
     }
   }
-  if (View3D.toolbox.Left != -1000 && d.windowCanvas) {
-    platform::Canvas& c = *d.windowCanvas;
-    c.SetClipRect(ToScreenRect(d.drawRect));
-    c.SetPenMode(platform::PenMode::Copy);
-    c.SetPenStyle(platform::PenStyle::Solid);
-    c.SetBrushStyle(platform::BrushStyle::Solid);
-    c.SetBrushColor(GetBackgroundColor());
-    c.SetPenColor(ContrastColor(GetBackgroundColor(), false));
-    const IntRect& t = View3D.toolbox;
-    c.Rectangle(t.Left, t.Top, t.Right, t.Bottom);
-  }
+  if (View3D.toolbox.Left != -1000 && d.windowCanvas) DrawDragBox(*d.windowCanvas);
 }
 
 void ErasePanels() {
@@ -645,6 +637,18 @@ void sailIconClick(uint8_t button) {
 void ImageClick(uint8_t button) {
   SelectViewButton(button);
   sailIconClick(button);
+}
+
+void Image5MouseDown() {
+  DesignViewState& d = DesignView;
+  d.renderIconPressed = true;
+  Repaint();
+  // The press must be seen even while a test holds the program's clock.
+  int64_t until = platform::RealClockHundredths() + 10;
+  while (platform::RealClockHundredths() < until) {
+  }
+  d.renderIconPressed = false;
+  RenderButtonClick();
 }
 
 void RenderButtonClick() {

@@ -46,6 +46,7 @@ struct DesignViewState {
   bool panelIconVisible = false, develIconVisible = false;
   bool panelFadeVisible = true, develFadeVisible = true;
   bool panelButtonsEnabled = false;
+  bool renderIconPressed = false; // the wire/solid icon drawn pressed
   int clientWidth = 0, clientHeight = 0; // the window's client area
   ControlPlace shape1, vBar, hBar, tBar, bitBtn1, o;
   IntRect drawRect; // shape1 inset by 1
@@ -114,6 +115,8 @@ void oClick();
 void BitBtn1Click();
 void sailIconClick(uint8_t button);
 void ImageClick(uint8_t button);
+// The wire/solid icon pressed for a tenth of a second, then the render mode toggled.
+void Image5MouseDown();
 void RenderButtonClick();
 void Zoom1Click(const IntPoint& mouse);
 void unzoom1Click();

@@ -11,7 +11,7 @@
 #include "design/DesignView.h"
 #include "layout/DesignPanel.h"
 #include "panels/StrokeFont.h"
-#include "platform/clock/Clock.h"
+#include "platform/ui/Canvas.h"
 #include "sail/DesignModel.h"
 #include "sail/LayoutState.h"
 #include "sail/StoredViews.h"
@@ -278,6 +278,35 @@ double RowLength(const Panel3D* p, bool top) {
 
 } // namespace
 
+bool GridNormalAt(double u, double v, Point3D& n) {
+  const View3DState& s = View3D;
+  if (!RowsAndColumnsOk() || s.mirrored || s.columns < 1 || s.rows < 1) return false;
+  // The grid is the sail's surface; another model is asked itself.
+  if (&CurrentDesignModel() != &SailDesignModel()) return false;
+  // A shelf span reaching the head leaves the grid's upper rows on one point.
+  if (s.shelfV >= 1) return false;
+  // The grid's fractional column and row of (u, v), as GetRenderSurface laid them.
+  double x = std::clamp(u, 0.0, 1.0) * s.columns;
+  double vv = std::clamp(v, 0.0, 1.0), y;
+  constexpr int ShelfRows = 24;
+  if (s.shelfV > 0 && s.rows > ShelfRows) {
+    if (vv <= s.shelfV)
+      y = vv / s.shelfV * ShelfRows;
+    else
+      y = ShelfRows + (vv - s.shelfV) / (1 - s.shelfV) * (s.rows - ShelfRows);
+  } else {
+    y = vv * s.rows;
+  }
+  int i = std::min(static_cast<int>(x), s.columns - 1);
+  int j = std::min(static_cast<int>(y), s.rows - 1);
+  double fx = x - i, fy = y - j;
+  auto at = [](int c, int r) -> const Point3D& { return GridVertex(c, r).worldNormal; };
+  Point3D a = Interpolate3D(at(i, j), at(i + 1, j), fx);
+  Point3D b = Interpolate3D(at(i, j + 1), at(i + 1, j + 1), fx);
+  n = NormaliseVector(Interpolate3D(a, b, fy));
+  return true;
+}
+
 void CalcPanelNormals() {
   for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
     int nb = std::min(p->bottomCount, PanelCapacity(p));
@@ -298,7 +327,8 @@ void CalcPanelNormals() {
         if (c >= nt) continue;
         left = &TopPt(p, c++);
       }
-      left->normal = SurfaceNormalAt(left->surface.u, left->surface.v);
+      if (!GridNormalAt(left->surface.u, left->surface.v, left->normal))
+        left->normal = SurfaceNormalAt(left->surface.u, left->surface.v);
     }
     if (nb > 1) BottomPt(p, nb).normal = BottomPt(p, nb - 1).normal;
     if (nt > 1) TopPt(p, nt).normal = TopPt(p, nt - 1).normal;
@@ -914,6 +944,19 @@ void StartDragBox(bool light) {
   int x = r.Left + 100 + static_cast<int>(std::lround((w - 200) * f));
   int y = r.Top + 100 + static_cast<int>(std::lround((h - 200) * g));
   s.toolbox = IntRect{x - 95, y - 95, x + 95, y + 95};
+  if (DesignView.windowCanvas) DrawDragBox(*DesignView.windowCanvas);
+}
+
+void DrawDragBox(platform::Canvas& c) {
+  const IntRect& r = DesignView.drawRect;
+  c.SetClipRect(platform::ScreenRect{r.Left, r.Top, r.Right, r.Bottom});
+  c.SetPenMode(platform::PenMode::Copy);
+  c.SetPenStyle(platform::PenStyle::Solid);
+  c.SetBrushStyle(platform::BrushStyle::Solid);
+  c.SetBrushColor(GetBackgroundColor());
+  c.SetPenColor(ContrastColor(GetBackgroundColor(), false));
+  const IntRect& t = View3D.toolbox;
+  c.Rectangle(t.Left, t.Top, t.Right, t.Bottom);
 }
 
 void DragBoxX(int x) {

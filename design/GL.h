@@ -14,6 +14,9 @@
 #include "core/maths.h"
 #include "design/GLSink.h"
 
+namespace platform {
+class Canvas;
+}
 struct InterfaceCurve;
 struct Panel3D;
 struct ViewRec;
@@ -51,6 +54,9 @@ struct View3DState {
   uint8_t mirrored = 0;
   int32_t columns = 44; // counted from 0
   int32_t rows = 68;
+  // The v where the render grid's rows change spacing (the end of a shelf foot's shelf
+  // span), 0 when they are even.
+  double shelfV = 0;
   std::vector<RenderVertex> grid; // MaxRenderVertices once InitView3D ran
   int32_t storedIndex = 0;        // current stored view 1..5, 0 none yet
   bool hasContext = false;        // a rendering context was made
@@ -88,7 +94,12 @@ void TransformSurface();
 void FitViewToWindow(int width, int height);
 void SetOrthoProjection(GLSink& gl);
 void CalcSurfaceNormals();
+// The normals of every panel's row points. While the render grid holds the surface, they are
+// read off the grid's normals; otherwise each is found from three surface points.
 void CalcPanelNormals();
+// The surface normal at (u, v) interpolated in the render grid; false when the grid does not
+// hold the surface.
+bool GridNormalAt(double u, double v, Point3D& n);
 
 void DrawSurfaceSolid(GLSink& gl);
 void DrawSurfaceGrid(GLSink& gl);
@@ -109,6 +120,8 @@ void RenderView3D(GLSink& gl, bool swap);
 
 // The toolbox of the rotation (light false) or the light.
 void StartDragBox(bool light);
+// The square on the window's canvas: the background colour outlined in its contrast.
+void DrawDragBox(platform::Canvas& canvas);
 void DragBoxX(int x);
 void DragBoxY(int y);
 // Left and Right arrows; false for any other key.

@@ -150,6 +150,50 @@ TEST_F(GL3D, PanelNormalsFillGapsAndCopyTheLongRowOntoAShortOne) {
     EXPECT_TRUE(Near(TopPt(head, i).normal, BottomPt(head, i).normal)) << i;
 }
 
+TEST_F(GL3D, PanelNormalsReadOffTheRenderGridMatchTheSurface) {
+  // With a shelf foot the grid's lower rows are closer together up to the shelf's end.
+  Point2D& shelfEnd = Sail.curves[SlotDepth].points[1];
+  const double kept = shelfEnd.x;
+  for (uint8_t shelf : {0, 1}) {
+    Sail.shelfFoot = shelf;
+    shelfEnd.x = shelf ? 0.15 : kept;
+    DisposeAllPanels();
+    PanelGroupRec g;
+    std::vector<Panel3D*> panels;
+    for (double v : {0.0, 0.13, 0.52, 0.9}) {
+      Panel3D* p = NewPanel(8, g);
+      p->bottomCount = p->topCount = 8;
+      for (int i = 1; i <= 8; ++i) {
+        for (auto [r, vv] : {std::pair{&BottomPt(p, i), v}, {&TopPt(p, i), v + 0.07}}) {
+          r->surface.u = (i - 1) / 7.0;
+          r->surface.v = vv;
+          GetSurfacePoint(r->surface.point, r->surface.u, vv);
+        }
+      }
+      for (int k = 0; k < 14; ++k)
+        p->triangleOrder[k] = k % 2 == 0;
+      panels.push_back(p);
+    }
+    View3D.vertexCount = 0;
+    CalcPanelNormals();
+    std::vector<Point3D> exact;
+    for (Panel3D* p : panels)
+      for (int i = 1; i <= 8; ++i) {
+        exact.push_back(BottomPt(p, i).normal);
+        exact.push_back(TopPt(p, i).normal);
+      }
+    GetRenderSurface();
+    ASSERT_EQ(View3D.shelfV > 0, shelf == 1);
+    CalcPanelNormals();
+    size_t k = 0;
+    for (Panel3D* p : panels)
+      for (int i = 1; i <= 8; ++i)
+        for (const Point3D& n : {BottomPt(p, i).normal, TopPt(p, i).normal})
+          EXPECT_GT(Dot3D(n, exact[k++]), 0.999) << int(shelf) << " " << i;
+  }
+  shelfEnd.x = kept;
+}
+
 // The labels of the points of a primitive: "b1", "t2" ...
 std::vector<std::string> Labels(const Panel3D* p, const std::vector<Point3D>& vertices) {
   std::vector<std::string> out;
