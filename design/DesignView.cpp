@@ -447,6 +447,8 @@ void PrintView2D(platform::Canvas& canvas, int width, int height) {
   canvas.SetBrushColor(0x000000);
   DrawView2D();
   KillDisplayList(&d.view);
+  // The panels' filling polygons are in the page's pixels now.
+  FreePanelPolygons();
   d.view = keptView;
   d.view.displayList = nullptr;
   d.displayKind = DisplayNone;

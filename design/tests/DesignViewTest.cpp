@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/View.h"
 #include "design/DesignView.h"
@@ -14,6 +15,7 @@
 #include "design/tests/DesignViewTestUtil.h"
 #include "layout/DesignPanel.h"
 #include "platform/ui/Canvas.h"
+#include "sail/DesignModel.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
 #include "sail/StoredViews.h"
@@ -285,6 +287,20 @@ TEST_F(View2D, HiddenBarsLeaveTheDrawingAreaTheWholeWindow) {
 
 TEST_F(View2D, PrintingKeepsTheMarginsAndNamesTheFile) {
   ASSERT_EQ(Sail.docStatus.untitled, 1);
+  // A filled panel on the screen: its polygon is cached in the window's pixels.
+  Point3D a, b, c, e;
+  GetSurfacePoint(a, 0.2, 0.2);
+  GetSurfacePoint(b, 0.6, 0.2);
+  GetSurfacePoint(c, 0.2, 0.4);
+  GetSurfacePoint(e, 0.5, 0.4);
+  Panel3D* filled = HandPanel({a, b}, {c, e}, {1, 0});
+  filled->coloured = filled->developed = 1;
+  filled->colour = 0x00FF00;
+  DisplayPanelColours.set(1);
+  DesignView.current = ViewPanels;
+  PrepareView(true);
+  RedrawView();
+  ASSERT_NE(filled->screenPolygon, nullptr);
   EXPECT_EQ(PrintTitle(), "file not named");
   const int w = 800, h = 1000;
   platform::Canvas page(w, h);
@@ -293,6 +309,8 @@ TEST_F(View2D, PrintingKeepsTheMarginsAndNamesTheFile) {
   IntRect kept = DesignView.drawRect;
   PrintView2D(page, w, h);
   EXPECT_TRUE(RectEquals(DesignView.drawRect, kept));
+  // ... and is made again for the screen, not kept from the page.
+  EXPECT_EQ(filled->screenPolygon, nullptr);
   // The title's band at the top, the picture within 5 % margins below it.
   const int band = h / 20;
   int title = 0, inside = 0, outside = 0;
