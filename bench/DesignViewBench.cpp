@@ -42,7 +42,8 @@ void SixtyPanels() {
       p->number = static_cast<int16_t>(row * 5 + col + 1);
       for (int i = 1; i <= Points; ++i) {
         double u = (col + double(i - 1) / (Points - 1)) / 5;
-        for (auto [r, v] : {std::pair{&BottomPt(p, i), row / 12.0}, {&TopPt(p, i), (row + 1) / 12.0}}) {
+        for (auto [r, v] :
+             {std::pair{&BottomPt(p, i), row / 12.0}, {&TopPt(p, i), (row + 1) / 12.0}}) {
           r->surface.u = u;
           r->surface.v = v;
           GetSurfacePoint(r->surface.point, u, v);
@@ -105,8 +106,9 @@ void BM_RenderStep(benchmark::State& state) {
   GLRecorder gl(false);
   int position = DesignView.hScroll.Min;
   for (auto _ : state) {
-    position = position >= DesignView.hScroll.Max - DesignView.hScroll.PageSize ? DesignView.hScroll.Min
-                                                                               : position + 10;
+    position = position >= DesignView.hScroll.Max - DesignView.hScroll.PageSize
+                   ? DesignView.hScroll.Min
+                   : position + 10;
     DesignView.hScroll.Position = position;
     gl.Reset();
     RenderView3D(gl, true);

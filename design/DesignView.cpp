@@ -38,7 +38,6 @@ void RenderNow(bool swap) {
     RenderView3D(*DesignView.gl, swap);
 }
 
-
 // The v up to which a shelf foot's depth curve runs its shelf span.
 double ShelfSpanEnd() {
   const SplineRec& depth = Sail.curves[SlotDepth];
@@ -366,8 +365,8 @@ void ArrangeViewControls(int newWidth, int windowLeft, int screenWidth) {
   if (std::abs(a) >= 30) width -= 16;
   d.tBar.bounds = IntRect{0, 0, BarThickness, height - Button};
   d.vBar.bounds = IntRect{width - BarThickness, 0, width, height - Button};
-  d.hBar.bounds = IntRect{BarThickness, height - Button - BarThickness, width - BarThickness,
-                          height - Button};
+  d.hBar.bounds =
+      IntRect{BarThickness, height - Button - BarThickness, width - BarThickness, height - Button};
   d.shape1.bounds = IntRect{d.tBar.bounds.Right, 0, d.vBar.bounds.Left, d.hBar.bounds.Top};
   d.bitBtn1.bounds = IntRect{d.vBar.bounds.Left, height - Button, width, height};
   d.o.bounds = IntRect{d.tBar.bounds.Left, height - Button, d.tBar.bounds.Left + Button, height};
@@ -657,8 +656,10 @@ void RenderButtonClick() {
   DesignViewState& d = DesignView;
   d.renderMode = !d.renderMode;
   if (d.showLightWindow) {
-    if (!d.renderMode) d.showLightWindow(false);
-    else if (d.lightWindowWanted) d.showLightWindow(true);
+    if (!d.renderMode)
+      d.showLightWindow(false);
+    else if (d.lightWindowWanted)
+      d.showLightWindow(true);
   }
   d.lightWindowShown = d.renderMode && d.lightWindowWanted;
   KillDisplayList(&d.view);

@@ -46,7 +46,7 @@ struct DesignViewState {
   bool panelIconVisible = false, develIconVisible = false;
   bool panelFadeVisible = true, develFadeVisible = true;
   bool panelButtonsEnabled = false;
-  bool renderIconPressed = false; // the wire/solid icon drawn pressed
+  bool renderIconPressed = false;        // the wire/solid icon drawn pressed
   int clientWidth = 0, clientHeight = 0; // the window's client area
   ControlPlace shape1, vBar, hBar, tBar, bitBtn1, o;
   IntRect drawRect; // shape1 inset by 1
@@ -57,9 +57,9 @@ struct DesignViewState {
   GLSink* gl = nullptr;
   int32_t renderCount = 0; // renders so far
   // What the hosting window does for the view.
-  std::function<void()> repaint;               // repaint the drawing area
-  std::function<void(bool)> showLightWindow;   // the 3-D light window
-  std::function<void(bool swap)> render;       // render now; unset: RenderView3D on gl
+  std::function<void()> repaint;             // repaint the drawing area
+  std::function<void(bool)> showLightWindow; // the 3-D light window
+  std::function<void(bool swap)> render;     // render now; unset: RenderView3D on gl
   std::function<void()> focusOffBars;
 };
 

@@ -112,8 +112,7 @@ uint32_t GetBackgroundColor() {
 }
 
 GLColor ColorToGL(uint32_t c, double alpha) {
-  return GLColor{static_cast<float>((c & 0xFF) / 255.0),
-                 static_cast<float>((c & 0xFF00) / 65280.0),
+  return GLColor{static_cast<float>((c & 0xFF) / 255.0), static_cast<float>((c & 0xFF00) / 65280.0),
                  static_cast<float>((c & 0xFF0000) / 16711680.0), static_cast<float>(alpha)};
 }
 
@@ -470,9 +469,9 @@ EndRegion LeftRegion(const Panel3D* p) {
   double reach = 4 * std::fabs(p->leftRoundDepth);
   int b = 1, c = 1, k = 0;
   int steps = TriangleStepCount(p);
-  while (k < steps && Distance3D(BottomPt(p, b).surface.point, b1) +
-                              Distance3D(TopPt(p, c).surface.point, t1) <=
-                          reach) {
+  while (k < steps &&
+         Distance3D(BottomPt(p, b).surface.point, b1) + Distance3D(TopPt(p, c).surface.point, t1) <=
+             reach) {
     if (p->triangleOrder[k] != 0) {
       if (b >= nb) break;
       ++b;
@@ -519,69 +518,62 @@ EndRegion RightRegion(const Panel3D* p, int limit) {
   return r;
 }
 
-void FanLeftEnd(GLSink& gl, const Panel3D* p, const EndRegion& r) {
-  const Point3D& b1 = BottomPt(p, 1).surface.point;
-  const Point3D& t1 = TopPt(p, 1).surface.point;
-  double dTop = Distance3D(TopPt(p, r.c).surface.point, t1);
-  double dBottom = Distance3D(BottomPt(p, r.b).surface.point, b1);
-  Point3D T = TopPt(p, 1).normal, B = BottomPt(p, 1).normal;
-  int n = p->leftRoundCount;
+// The round's points with the normals between those of its two ends: the k-th of n takes
+// T + k / (n + 1) (B - T).
+std::vector<ChainPoint> RoundChain(const RoundPoint* points, int n, const Point3D& T,
+                                   const Point3D& B) {
   std::vector<ChainPoint> round;
-  // The round runs from bottom point 1 to top point 1.
-  for (int k = 1; k <= n; ++k) {
-    Point3D nk = Interpolate3D(T, B, double(k) / (n + 1));
-    round.push_back({p->leftRound[k - 1].point, nk});
+  for (int k = 1; k <= n; ++k)
+    round.push_back({points[k - 1].point, Interpolate3D(T, B, double(k) / (n + 1))});
+  return round;
+}
+
+// Row points `from` to `to` (either way) of the bottom or top row.
+std::vector<ChainPoint> RowChain(const Panel3D* p, bool top, int from, int to) {
+  std::vector<ChainPoint> row;
+  int step = from <= to ? 1 : -1;
+  for (int i = from;; i += step) {
+    const RowPoint& r = top ? TopPt(p, i) : BottomPt(p, i);
+    row.push_back({r.surface.point, r.normal});
+    if (i == to) break;
   }
+  return row;
+}
+
+// The region of one end: fanned from the row that reaches further into the panel, against
+// the other row and the round. `bEnd` and `cEnd` are the rows' end indices at that end.
+void FanEnd(GLSink& gl, const Panel3D* p, const EndRegion& r, int bEnd, int cEnd,
+            const std::vector<ChainPoint>& roundFromBottom) {
+  double dTop = Distance3D(TopPt(p, r.c).surface.point, TopPt(p, cEnd).surface.point);
+  double dBottom = Distance3D(BottomPt(p, r.b).surface.point, BottomPt(p, bEnd).surface.point);
   std::vector<ChainPoint> row, chain;
-  if (dTop > dBottom && r.c > 1) {
-    for (int i = r.c; i >= 1; --i)
-      row.push_back({TopPt(p, i).surface.point, TopPt(p, i).normal});
-    for (int i = r.b; i >= 1; --i)
-      chain.push_back({BottomPt(p, i).surface.point, BottomPt(p, i).normal});
-    chain.insert(chain.end(), round.begin(), round.end());
-  } else if (r.b > 1) {
-    for (int i = r.b; i >= 1; --i)
-      row.push_back({BottomPt(p, i).surface.point, BottomPt(p, i).normal});
-    for (int i = r.c; i >= 1; --i)
-      chain.push_back({TopPt(p, i).surface.point, TopPt(p, i).normal});
-    chain.insert(chain.end(), round.rbegin(), round.rend());
+  if (dTop > dBottom && r.c != cEnd) {
+    row = RowChain(p, true, r.c, cEnd);
+    chain = RowChain(p, false, r.b, bEnd);
+    chain.insert(chain.end(), roundFromBottom.begin(), roundFromBottom.end());
+  } else if (r.b != bEnd) {
+    row = RowChain(p, false, r.b, bEnd);
+    chain = RowChain(p, true, r.c, cEnd);
+    chain.insert(chain.end(), roundFromBottom.rbegin(), roundFromBottom.rend());
   } else {
     return;
   }
   FanEndRegion(gl, row, chain);
 }
 
+void FanLeftEnd(GLSink& gl, const Panel3D* p, const EndRegion& r) {
+  // The left round runs from bottom point 1 to top point 1.
+  FanEnd(gl, p, r, 1, 1,
+         RoundChain(p->leftRound, p->leftRoundCount, TopPt(p, 1).normal, BottomPt(p, 1).normal));
+}
+
 void FanRightEnd(GLSink& gl, const Panel3D* p, const EndRegion& r) {
   int nb = p->bottomCount, nt = p->topCount;
-  const Point3D& bn = BottomPt(p, nb).surface.point;
-  const Point3D& tn = TopPt(p, nt).surface.point;
-  double dTop = Distance3D(TopPt(p, r.c).surface.point, tn);
-  double dBottom = Distance3D(BottomPt(p, r.b).surface.point, bn);
-  Point3D T = TopPt(p, nt).normal, B = BottomPt(p, nb).normal;
-  int n = p->rightRoundCount;
   // The right round runs from the top edge's end to the last bottom point.
-  std::vector<ChainPoint> round;
-  for (int k = 1; k <= n; ++k) {
-    Point3D nk = Interpolate3D(T, B, double(k) / (n + 1));
-    round.push_back({p->rightRound[k - 1].point, nk});
-  }
-  std::vector<ChainPoint> row, chain;
-  if (dTop > dBottom && r.c < nt) {
-    for (int i = r.c; i <= nt; ++i)
-      row.push_back({TopPt(p, i).surface.point, TopPt(p, i).normal});
-    for (int i = r.b; i <= nb; ++i)
-      chain.push_back({BottomPt(p, i).surface.point, BottomPt(p, i).normal});
-    chain.insert(chain.end(), round.rbegin(), round.rend());
-  } else if (r.b < nb) {
-    for (int i = r.b; i <= nb; ++i)
-      row.push_back({BottomPt(p, i).surface.point, BottomPt(p, i).normal});
-    for (int i = r.c; i <= nt; ++i)
-      chain.push_back({TopPt(p, i).surface.point, TopPt(p, i).normal});
-    chain.insert(chain.end(), round.begin(), round.end());
-  } else {
-    return;
-  }
-  FanEndRegion(gl, row, chain);
+  std::vector<ChainPoint> round =
+      RoundChain(p->rightRound, p->rightRoundCount, TopPt(p, nt).normal, BottomPt(p, nb).normal);
+  std::reverse(round.begin(), round.end());
+  FanEnd(gl, p, r, nb, nt, round);
 }
 
 } // namespace
@@ -666,8 +658,8 @@ void MarkStrips(GLSink& gl, const Panel3D* p, bool membrane) {
       if (m->kind == 5) return k == 6;
       return k == 9 || k == 11;
     };
-    bool starts = membrane ? m->kind == 12
-                           : (m->kind == 1 || m->kind == 5 || m->kind == 8 || m->kind == 10);
+    bool starts =
+        membrane ? m->kind == 12 : (m->kind == 1 || m->kind == 5 || m->kind == 8 || m->kind == 10);
     if (!starts) continue;
     if (!membrane) gl.LineWidth(m->kind == 1 ? 2 : 1);
     gl.Begin(GLPrimitive::LineStrip);
@@ -774,7 +766,8 @@ void DrawPanelNumber3D(GLSink& gl, const Panel3D* p) {
   double e2 = Distance3D(BottomPt(p, bl).surface.point, TopPt(p, tl).surface.point);
   double w = View3D.viewBox.xMax - View3D.viewBox.xMin;
   double size = 0.25 * std::max(e1, e2);
-  size = std::clamp(size, 0.005 * std::fabs(w), std::max(0.005 * std::fabs(w), 0.01 * std::fabs(w)));
+  size =
+      std::clamp(size, 0.005 * std::fabs(w), std::max(0.005 * std::fabs(w), 0.01 * std::fabs(w)));
   DrawText3D(gl, std::to_string(p->number), ToView(mid), size, Point3D{1, 0, 0});
 }
 

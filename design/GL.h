@@ -33,7 +33,7 @@ struct RenderVertex {
 };
 
 struct View3DState {
-  uint8_t dragMode = 0; // the rotation or light toolbox is active
+  uint8_t dragMode = 0;            // the rotation or light toolbox is active
   IntRect toolbox{-1000, 0, 0, 0}; // Left = -1000: not shown
   int32_t dragOffsetX = 0;         // mouse relative to the square's centre when grabbed
   int32_t dragOffsetY = 0;
@@ -47,7 +47,7 @@ struct View3DState {
   double depth = 2000; // half depth of the orthographic box
   double xAspect = 1, yAspect = 1;
   double halfWidth = 0, halfHeight = 0;
-  uint8_t fit = 1; // fit the box to the surface on the next render
+  uint8_t fit = 1;    // fit the box to the surface on the next render
   Point3D viewCentre; // view coordinates
   Point3D zoomCentre; // world coordinates
   int32_t vertexCount = 0;

@@ -81,7 +81,9 @@ struct TGLView::WidgetSink : GLSink {
     glLoadIdentity();
   }
   void ClearColor(const GLColor& c) override { glClearColor(c.r, c.g, c.b, c.a); }
-  void Clear() override { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT); }
+  void Clear() override {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+  }
   void LightPosition(int light, const float p[4]) override {
     glLightfv(light == 0 ? GL_LIGHT0 : GL_LIGHT1, GL_POSITION, p);
   }
@@ -114,7 +116,8 @@ struct TGLView::WidgetSink : GLSink {
   }
 };
 
-TGLView::TGLView(QWidget* parent) : QOpenGLWidget(parent), sink_(std::make_unique<WidgetSink>(*this)) {
+TGLView::TGLView(QWidget* parent)
+    : QOpenGLWidget(parent), sink_(std::make_unique<WidgetSink>(*this)) {
   SetGLSurfaceFormat(*this);
   // The frame stays as rendered between paints: a paint only shows it.
   setUpdateBehavior(QOpenGLWidget::PartialUpdate);

@@ -157,7 +157,8 @@ TEST_F(View2D, RotationRangesAndTheResetButtons) {
   for (const Case& c : {Case{0, -900, 200, 1099}, Case{1, -1800, 400, 2199}}) {
     ScrollBars360.set(c.full);
     SetRotationRanges();
-    for (const ScrollBarState* b : {&DesignView.vScroll, &DesignView.hScroll, &DesignView.tScroll}) {
+    for (const ScrollBarState* b :
+         {&DesignView.vScroll, &DesignView.hScroll, &DesignView.tScroll}) {
       EXPECT_EQ(b->Min, c.min);
       EXPECT_EQ(b->PageSize, c.page);
       EXPECT_EQ(b->Max, c.max);
@@ -179,7 +180,8 @@ TEST_F(View2D, StoredViews) {
   MessageLog log;
   // None stored: "next view" says how to store one, and recalling changes nothing.
   nextViewClick();
-  EXPECT_TRUE(log.Saw("There are no stored views.  To store a view, right click in the viewing window"));
+  EXPECT_TRUE(
+      log.Saw("There are no stored views.  To store a view, right click in the viewing window"));
   DesignView.vScroll.Position = 40;
   RecallStoredView(3);
   EXPECT_EQ(DesignView.vScroll.Position, 40);

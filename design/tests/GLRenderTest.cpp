@@ -130,9 +130,9 @@ TEST(GLRender, DefaultSailSolidView) {
   QProcess child;
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(xvfbRun, {"-a", "-s", "-screen 0 640x480x24",
-                        QString::fromLocal8Bit(SelfPath().c_str()),
-                        "--gtest_filter=GLRender.DefaultSailSolidView"});
+  child.start(xvfbRun,
+              {"-a", "-s", "-screen 0 640x480x24", QString::fromLocal8Bit(SelfPath().c_str()),
+               "--gtest_filter=GLRender.DefaultSailSolidView"});
   ASSERT_TRUE(child.waitForStarted(10000));
   ASSERT_TRUE(child.waitForFinished(180000)) << "the render under Xvfb did not finish";
   std::string output = child.readAll().toStdString();

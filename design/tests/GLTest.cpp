@@ -96,7 +96,8 @@ TEST_F(GL3D, SurfaceNormalsOfAPlaneFaceOneWay) {
   FillGrid(4, 3, [](int i, int j) { return Point3D{10.0 * i, 10.0 * j, 0}; });
   CalcSurfaceNormals();
   // First row, a middle row, the last row and the last column alike.
-  for (auto [i, j] : {std::pair{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 3}, {3, 3}, {4, 0}, {4, 2}, {4, 3}})
+  for (auto [i, j] :
+       {std::pair{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 3}, {3, 3}, {4, 0}, {4, 2}, {4, 3}})
     EXPECT_TRUE(Near(GridVertex(i, j).worldNormal, {0, 0, 1})) << i << "," << j;
 }
 
@@ -210,8 +211,8 @@ std::vector<std::string> Labels(const Panel3D* p, const std::vector<Point3D>& ve
 
 TEST_F(GL3D, PanelSolidFollowsTheTriangleOrder) {
   ApplyScrollAngles();
-  Panel3D* p = HandPanel({{0, 0, 0}, {100, 0, 0}, {200, 0, 0}}, {{0, 50, 0}, {100, 50, 0}, {200, 50, 0}},
-                         {1, 0, 1, 0});
+  Panel3D* p = HandPanel({{0, 0, 0}, {100, 0, 0}, {200, 0, 0}},
+                         {{0, 50, 0}, {100, 50, 0}, {200, 50, 0}}, {1, 0, 1, 0});
   DrawPanelSolid3D(gl, p);
   ASSERT_EQ(gl.primitives.size(), 1u);
   EXPECT_EQ(gl.primitives[0].kind, GLPrimitive::Triangles);
@@ -228,9 +229,9 @@ TEST_F(GL3D, PanelSolidFollowsTheTriangleOrder) {
 
 TEST_F(GL3D, LeftRoundIsFannedApartFromTheMainTriangles) {
   ApplyScrollAngles();
-  Panel3D* p = HandPanel({{0, 0, 0}, {100, 0, 0}, {200, 0, 0}, {300, 0, 0}},
-                         {{0, 100, 0}, {100, 100, 0}, {200, 100, 0}, {300, 100, 0}},
-                         {1, 0, 1, 0, 1, 0});
+  Panel3D* p =
+      HandPanel({{0, 0, 0}, {100, 0, 0}, {200, 0, 0}, {300, 0, 0}},
+                {{0, 100, 0}, {100, 100, 0}, {200, 100, 0}, {300, 100, 0}}, {1, 0, 1, 0, 1, 0});
   for (int i = 1; i <= 4; ++i) {
     BottomPt(p, i).normal = {0, 1, 0};
     TopPt(p, i).normal = {0, 0, 1};
@@ -326,8 +327,8 @@ std::string Passes(const GLRecorder& gl) {
 
 TEST_F(GL3D, RenderPassesOfEachView) {
   GetRenderSurface();
-  Panel3D* p = HandPanel({{0, 0, 0}, {1000, 0, 0}, {2000, 0, 0}}, {{0, 500, 0}, {1000, 500, 0}, {2000, 500, 0}},
-                         {1, 0, 1, 0});
+  Panel3D* p = HandPanel({{0, 0, 0}, {1000, 0, 0}, {2000, 0, 0}},
+                         {{0, 500, 0}, {1000, 500, 0}, {2000, 500, 0}}, {1, 0, 1, 0});
   p->developed = 1;
   AddPanelMark(p, 0, {500, 200, 0}, 0, 0, 0, 0, 0, 0, 0, {});
   Layout.interfaces[0].points.count = 2;
@@ -348,8 +349,9 @@ TEST_F(GL3D, RenderPassesOfEachView) {
     EXPECT_EQ(Passes(gl), c.passes) << int(c.view);
     std::vector<std::string> n = gl.Names();
     ASSERT_GE(n.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(n.begin(), n.begin() + 5),
-              (std::vector<std::string>{"Ortho", "Viewport", "LightPosition", "ClearColor", "Clear"}));
+    EXPECT_EQ(
+        std::vector<std::string>(n.begin(), n.begin() + 5),
+        (std::vector<std::string>{"Ortho", "Viewport", "LightPosition", "ClearColor", "Clear"}));
     EXPECT_EQ(n.back(), "SwapBuffers");
   }
   // Not shown: nothing.
