@@ -8,11 +8,13 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Messages.h"
 #include "design/DesignView.h"
 #include "design/GL.h"
 #include "design/GLSink.h"
+#include "platform/ui/Ui.h"
 
 namespace {
 
@@ -201,6 +203,11 @@ bool CreateGLContext(TGLView& view) {
   if (ok) {
     DesignView.gl = &view.Sink();
     DesignView.render = [&view](bool swap) { view.RenderNow(swap); };
+    // Paints in render mode only ask for a render; the idle serves them.
+    platform::SetIdleHandler([](bool& done) {
+      MyIdleHandler();
+      done = true;
+    });
   } else {
     DebugWarn("VideoCardSetup");
   }
@@ -214,18 +221,15 @@ void PrintGLView(QPainter& page, const QRect& pageRect, const QImage& picture, c
   // Only the part of the drawing area the sail fills, at most 5000 pixels wide.
   int sw = std::min(5000, static_cast<int>(source.width() * xAspect));
   int sh = static_cast<int>(source.height() * yAspect);
-  QRect src(source.center().x() - sw / 2, source.center().y() - sh / 2, sw, sh);
+  QRect src(source.left() + (source.width() - sw) / 2, source.top() + (source.height() - sh) / 2,
+            sw, sh);
+  src = src.intersected(picture.rect());
   if (src.width() <= 0 || src.height() <= 0 || target.width() <= 0 || target.height() <= 0) return;
-  double pageAspect = double(target.height()) / target.width();
+  // The page rectangle takes the source's aspect; the sail's part is never cut further.
   double srcAspect = double(src.height()) / src.width();
-  if (srcAspect > pageAspect) {
-    int h = static_cast<int>(src.width() * pageAspect);
-    src = QRect(src.left(), src.top() + (src.height() - h) / 2, src.width(), h);
-  } else {
-    int w = static_cast<int>(src.height() / pageAspect);
-    src = QRect(src.left() + (src.width() - w) / 2, src.top(), w, src.height());
-  }
-  int h = static_cast<int>(target.width() * double(src.height()) / src.width());
-  target.setHeight(std::min(h, target.height()));
+  if (srcAspect * target.width() <= target.height())
+    target.setHeight(static_cast<int>(std::lround(target.width() * srcAspect)));
+  else
+    target.setWidth(static_cast<int>(std::lround(target.height() / srcAspect)));
   page.drawImage(target, picture, src);
 }

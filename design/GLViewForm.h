@@ -38,7 +38,7 @@ void SetGLSurfaceFormat(QOpenGLWidget& widget);
 // (the view then runs in 2-D only).
 bool CreateGLContext(TGLView& view);
 // Copies the rendered picture onto a page: the source rectangle of the drawing area, its
-// height and width scaled by the aspect factors, cropped to the page's aspect within 5 %
-// margins.
+// height and width scaled by the aspect factors (the part the sail fills), at its own aspect
+// within 5 % margins.
 void PrintGLView(QPainter& page, const QRect& pageRect, const QImage& picture, const QRect& source,
                  double yAspect, double xAspect);

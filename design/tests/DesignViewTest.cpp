@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "design/DesignView.h"
 #include "design/DesignViewForm.h"
 #include "design/GL.h"
+#include "design/GLViewForm.h"
 #include "design/tests/DesignViewTestUtil.h"
 #include "layout/DesignPanel.h"
 #include "platform/ui/Canvas.h"
@@ -336,6 +339,37 @@ TEST_F(View2D, PrintingKeepsTheMarginsAndNamesTheFile) {
   QFile f(QString::fromStdString(pdf));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+}
+
+TEST_F(View2D, RenderedPictureIsPrintedWhereTheSailIs) {
+  // The sail fills the middle half of a square picture's height (y aspect 0.5): only that
+  // band reaches the page, inside its margins, at its own aspect.
+  QImage picture(400, 400, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  for (int y = 100; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      picture.setPixel(x, y, qRgb(255, 0, 0));
+  QImage page(1000, 1400, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    PrintGLView(painter, page.rect(), picture, picture.rect(), 0.5, 1);
+  }
+  int red = 0, other = 0, top = 1400, bottom = 0;
+  for (int y = 0; y < 1400; ++y)
+    for (int x = 0; x < 1000; ++x) {
+      QRgb c = page.pixel(x, y);
+      if (c == qRgb(255, 255, 255)) continue;
+      bool isBlue = qBlue(c) > 200 && qRed(c) < 50;
+      if (!isBlue) ++red;
+      if (isBlue || x < 50 || x >= 950 || y < 70) ++other;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  EXPECT_GT(red, 100000);
+  EXPECT_EQ(other, 0);
+  // 900 wide at the band's aspect of 2: 450 high.
+  EXPECT_NEAR(bottom - top + 1, 450, 2);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,8 +19,10 @@
 
 #include "core/PrefDisplay.h"
 #include "design/DesignView.h"
+#include "design/DesignViewForm.h"
 #include "design/GL.h"
 #include "design/GLViewForm.h"
+#include "platform/ui/Ui.h"
 #include "sail/DesignModel.h"
 #include "sail/SailModel.h"
 #include "sail/StoredViews.h"
@@ -89,6 +93,14 @@ void RenderInChild() {
   view.resize(w, h);
   if (!CreateGLContext(view)) GTEST_SKIP() << "no OpenGL context could be made";
   GetRenderSurface();
+  // The widget's idle serves the paints: three of them give one render.
+  int before = DesignView.renderCount;
+  for (int i = 0; i < 3; ++i)
+    FormPaint(DesignView.drawRect);
+  bool done = false;
+  EXPECT_TRUE(platform::RunIdleHandler(done));
+  EXPECT_TRUE(platform::RunIdleHandler(done));
+  EXPECT_EQ(DesignView.renderCount, before + 1);
 
   auto render = [&](double azimuth, double elevation) {
     DesignViews.lightAzimuth = azimuth;
@@ -113,6 +125,15 @@ void RenderInChild() {
   uint32_t shaded = PixelColour(dim, centre.x(), centre.y());
   EXPECT_GT(Difference(sail, shaded), 10) << std::hex << sail << " " << shaded;
   if (::testing::Test::HasFailure()) SavePictures(lit, dim);
+
+  // Printed in render mode: the rendered picture on a PDF page, the controls back after.
+  QTemporaryDir dir;
+  std::string pdf = dir.filePath("render.pdf").toStdString();
+  EXPECT_TRUE(Screen1Click(&view, pdf));
+  QFile f(QString::fromStdString(pdf));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+  EXPECT_TRUE(DesignView.o.visible && DesignView.bitBtn1.visible);
 }
 
 TEST(GLRender, DefaultSailSolidView) {
