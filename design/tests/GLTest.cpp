@@ -264,6 +264,75 @@ TEST_F(GL3D, LeftRoundIsFannedApartFromTheMainTriangles) {
   EXPECT_TRUE(seen[0] && seen[1]);
 }
 
+TEST_F(GL3D, RightRoundIsFannedFromTheLastPoints) {
+  ApplyScrollAngles();
+  Panel3D* p =
+      HandPanel({{0, 0, 0}, {100, 0, 0}, {200, 0, 0}, {300, 0, 0}},
+                {{0, 100, 0}, {100, 100, 0}, {200, 100, 0}, {300, 100, 0}}, {1, 0, 1, 0, 1, 0});
+  for (int i = 1; i <= 4; ++i) {
+    BottomPt(p, i).normal = {0, 1, 0};
+    TopPt(p, i).normal = {0, 0, 1};
+  }
+  // From the top edge's end down to the last bottom point.
+  p->rightRoundCount = 2;
+  p->rightRound = NewRoundPointArray(2);
+  p->rightRound[0].point = {320, 66, 0};
+  p->rightRound[1].point = {320, 33, 0};
+  p->rightRoundDepth = 30;
+  DrawPanelSolid3D(gl, p);
+  ASSERT_GE(gl.primitives.size(), 2u);
+  // The last two steps belong to the end region.
+  EXPECT_EQ(Labels(p, gl.primitives.back().vertices),
+            (std::vector<std::string>{"b1", "b2", "t1", "t2", "t1", "b2", "b2", "b3", "t2", "t3",
+                                      "t2", "b3"}));
+  bool seen[2] = {false, false};
+  for (size_t k = 0; k + 1 < gl.primitives.size(); ++k) {
+    const GLRecordedPrimitive& f = gl.primitives[k];
+    for (size_t v = 0; v < f.vertices.size(); ++v) {
+      for (int r = 0; r < 2; ++r)
+        if (Near(f.vertices[v], p->rightRound[r].point)) {
+          seen[r] = true;
+          double t = (r + 1) / 3.0;
+          EXPECT_TRUE(Near(f.normals[v], NormaliseVector({0, t, 1 - t}), 1e-9)) << r;
+        }
+      // Only the points of the right end's region.
+      EXPECT_GE(f.vertices[v].x, 200) << k;
+    }
+  }
+  EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+TEST_F(GL3D, PanelNumbersContrastWithThePanelAndSkipNumberZero) {
+  ApplyScrollAngles();
+  View3D.viewBox = RealRect{0, 2000, 2000, 0};
+  auto numbered = [](int16_t number, uint32_t colour, double y) {
+    Panel3D* p =
+        HandPanel({{0, y, 0}, {1000, y, 0}}, {{0, y + 100, 0}, {1000, y + 100, 0}}, {1, 0});
+    p->number = number;
+    p->developed = 1;
+    p->coloured = 1;
+    p->colour = colour;
+    return p;
+  };
+  numbered(0, 0xFFFFFF, 0);
+  numbered(7, 0x202020, 500);  // 96 in all: dark, white text
+  numbered(8, 0x404040, 1000); // 192: black text
+  DrawPanelNumbers3D(gl);
+  ASSERT_FALSE(gl.primitives.empty());
+  bool white = false, black = false;
+  for (const GLRecordedPrimitive& g : gl.primitives) {
+    EXPECT_GT(g.vertices[0].y, 400); // nothing of panel 0
+    if (g.vertices[0].y < 1000) {
+      EXPECT_FLOAT_EQ(g.diffuse.r, 1);
+      white = true;
+    } else {
+      EXPECT_FLOAT_EQ(g.diffuse.r, 0);
+      black = true;
+    }
+  }
+  EXPECT_TRUE(white && black);
+}
+
 TEST_F(GL3D, TextSkipsALeadingZeroButKeepsItsPlace) {
   Point3D at{100, 200, 0};
   Point3D dir{1, 0, 0};
