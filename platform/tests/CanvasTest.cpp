@@ -311,3 +311,24 @@ TEST(Canvas, ResizeKeepsWhatFits) {
   empty.TextOut(0, 0, "x");
   EXPECT_EQ(0, empty.Width());
 }
+
+namespace {
+
+TEST(Canvas, DrawCopiesAnotherCanvasInsideTheClip) {
+  Canvas source(20, 10);
+  source.SetBrushColor(Red);
+  source.FillRect({0, 0, 20, 10});
+  Canvas target(50, 50);
+  target.SetBrushColor(White);
+  target.FillRect({0, 0, 50, 50});
+  target.SetClipRect({0, 0, 25, 50});
+  target.Draw(10, 5, source);
+  EXPECT_EQ(target.Pixel(10, 5), Red);
+  EXPECT_EQ(target.Pixel(24, 14), Red);
+  EXPECT_EQ(target.Pixel(9, 5), White);
+  EXPECT_EQ(target.Pixel(10, 15), White);
+  // The clip keeps the right part of the copy out.
+  EXPECT_EQ(target.Pixel(25, 5), White);
+}
+
+} // namespace

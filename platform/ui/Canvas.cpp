@@ -475,6 +475,13 @@ void Canvas::FillRect(const ScreenRect& r) {
   impl_->Paint(box, false, false, true, [&](QPainter& p) { p.drawRect(box); });
 }
 
+void Canvas::Draw(int x, int y, const Canvas& source) {
+  QRect box(x, y, source.impl_->image.width(), source.impl_->image.height());
+  QPainter p(&impl_->image);
+  if (impl_->hasClip) p.setClipRect(impl_->clip);
+  p.drawImage(box.topLeft(), source.impl_->image);
+}
+
 void Canvas::TextOut(int x, int y, const std::string& text) {
   QString s = ToQString(text);
   QFont font = impl_->MakeFont();

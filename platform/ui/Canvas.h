@@ -104,6 +104,8 @@ public:
 
   // 0xFFFFFFFF outside the canvas.
   uint32_t Pixel(int x, int y) const;
+  // Another canvas's picture with its top left corner at (x, y), inside the clip.
+  void Draw(int x, int y, const Canvas& source);
 
 private:
   struct Impl;

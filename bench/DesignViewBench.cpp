@@ -1,0 +1,158 @@
+// The design view's work per picture: the render grid and its normals of the default sail,
+// the normals of a 60-panel layout read off the grid against three fresh surface
+// evaluations per row point, the CPU time of one 3-D render into the recorder while a
+// rotation bar moves (finish line 8 ms, half a 60 Hz frame), and the 2-D redraw of the
+// layout per scroll event. Each figure carries the peak resident memory of the run.
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+
+#include "core/PrefData.h"
+#include "core/PrefDesign.h"
+#include "design/DesignView.h"
+#include "design/GL.h"
+#include "design/GLRecorder.h"
+#include "layout/DesignPanel.h"
+#include "layout/Develop.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Form.h"
+#include "sail/DesignModel.h"
+#include "sail/SailModel.h"
+
+namespace {
+
+void ReportPeak(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
+}
+
+// 60 panels: 12 strips up the sail, each cut into 5 across, 10 points a row, developed.
+void SixtyPanels() {
+  DisposeAllPanels();
+  PanelGroupRec group;
+  constexpr int Points = 10;
+  for (int row = 0; row < 12; ++row)
+    for (int col = 0; col < 5; ++col) {
+      Panel3D* p = NewPanel(Points, group);
+      p->bottomCount = p->bottomLast = p->topCount = p->topLast = Points;
+      p->number = static_cast<int16_t>(row * 5 + col + 1);
+      for (int i = 1; i <= Points; ++i) {
+        double u = (col + double(i - 1) / (Points - 1)) / 5;
+        for (auto [r, v] :
+             {std::pair{&BottomPt(p, i), row / 12.0}, {&TopPt(p, i), (row + 1) / 12.0}}) {
+          r->surface.u = u;
+          r->surface.v = v;
+          GetSurfacePoint(r->surface.point, u, v);
+        }
+      }
+      EvenTriangleOrder();
+      FlattenPanel(p);
+    }
+}
+
+void StartView(platform::Canvas& window) {
+  NewDefaultSail();
+  PrepareSailModel();
+  InitDesignView(&window);
+  DesignView.clientWidth = window.Width();
+  DesignView.clientHeight = window.Height();
+  ArrangeViewControls(window.Width());
+  SetDrawClip();
+  DesignView.visible = DesignView.ready = true;
+}
+
+void BM_RenderSurfaceAndNormals(benchmark::State& state) {
+  platform::Canvas window(800, 600);
+  StartView(window);
+  for (auto _ : state) {
+    View3D.vertexCount = 0;
+    GetRenderSurface(); // ends with CalcSurfaceNormals
+    benchmark::DoNotOptimize(View3D.grid.data());
+  }
+  state.counters["vertices"] = View3D.vertexCount;
+  ReportPeak(state);
+}
+
+// Arg 0: three surface points per row point; 1: read off the render grid.
+void BM_PanelNormals(benchmark::State& state) {
+  platform::Canvas window(800, 600);
+  StartView(window);
+  SixtyPanels();
+  GetRenderSurface();
+  if (state.range(0) == 0) View3D.vertexCount = 0;
+  for (auto _ : state) {
+    CalcPanelNormals();
+    benchmark::DoNotOptimize(PanelLayout.panels);
+  }
+  state.counters["panels"] = 60;
+  ReportPeak(state);
+  DisposeAllPanels();
+}
+
+// One rotation step of the panels view in render mode: the bar moves, the scene is rendered
+// into the recorder. Arg: the view (1 mould, 2 grid, 3 panels, 4 developed).
+void BM_RenderStep(benchmark::State& state) {
+  platform::Canvas window(800, 600);
+  StartView(window);
+  SixtyPanels();
+  ShowPanelNumbers.set(1);
+  GetRenderSurface();
+  CalcPanelNormals();
+  DesignView.current = static_cast<uint8_t>(state.range(0));
+  GLRecorder gl(false);
+  int position = DesignView.hScroll.Min;
+  for (auto _ : state) {
+    position = position >= DesignView.hScroll.Max - DesignView.hScroll.PageSize
+                   ? DesignView.hScroll.Min
+                   : position + 10;
+    DesignView.hScroll.Position = position;
+    gl.Reset();
+    RenderView3D(gl, true);
+  }
+  long vertices = 0;
+  for (const GLRecordedPrimitive& p : gl.primitives)
+    vertices += static_cast<long>(p.vertices.size());
+  state.counters["vertices"] = static_cast<double>(vertices);
+  ReportPeak(state);
+  DisposeAllPanels();
+}
+
+// The 2-D redraw of the panels view per scroll event on an 800 x 600 window.
+void BM_Redraw2DPerScroll(benchmark::State& state) {
+  platform::Canvas window(800, 600);
+  StartView(window);
+  SixtyPanels();
+  DesignView.current = ViewPanels;
+  PrepareView(true);
+  int position = DesignView.tScroll.Min;
+  for (auto _ : state) {
+    position = position >= 0 ? DesignView.tScroll.Min : position + 10;
+    // Scroll code 4: the thumb moved to the position.
+    ScrollBarScroll(2, 4, position);
+  }
+  ReportPeak(state);
+  DisposeAllPanels();
+}
+
+BENCHMARK(BM_RenderSurfaceAndNormals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelNormals)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderStep)->ArgName("view")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw2DPerScroll)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
+  DefaultPrefs();
+  InitPanelLayout();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
