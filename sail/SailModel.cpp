@@ -478,6 +478,16 @@ void GetSailSurfacePoint(Point3D& p, double u, double v) {
   GetSectionPoint(s, p, u);
 }
 
+namespace {
+
+// The plan point of u on a section whose shape, depth position and edges are set.
+Point2D PlanPointOn(const SailSection& s, double u) {
+  if (u == 1) return s.leech;
+  return Interpolate2D(Flat(s.luff), s.leech, ChordFractionAt(s, u));
+}
+
+} // namespace
+
 void GetSailPlanePoint(Point2D& p, double u, double v) {
   if (u == 1) {
     p = GetLeechPoint(v);
@@ -487,8 +497,7 @@ void GetSailPlanePoint(Point2D& p, double u, double v) {
   GetSectionShape(s, v);
   s.depthPos = Curve(SlotDepthPos, v);
   SectionEdges(s, v);
-  double c = ChordFractionAt(s, u);
-  p = Interpolate2D(Flat(s.luff), s.leech, c);
+  p = PlanPointOn(s, u);
 }
 
 double UFromChordFraction(const SailSection& s, double c) {
@@ -599,30 +608,43 @@ void InterpSailPoint(const SurfacePoint& aIn, const SurfacePoint& bIn, uint8_t m
   InterpFlatPoint(a, b, fa, fb, t, r);
 }
 
-void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
-                   DataPointList& list) {
+SurfaceEnd SurfaceEndAt(double u, double v) {
+  SailSection s;
+  GetSailSection(s, v);
+  SurfaceEnd e;
+  e.at.u = u;
+  e.at.v = v;
+  GetSectionPoint(s, e.at.point, u);
+  e.plan = PlanPointOn(s, u);
+  return e;
+}
+
+void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd& aEnd,
+                          const SurfaceEnd& bEnd, DataPointList& list) {
   if (n > DataPointListSize) {
     ShowMsg("error 434 in GetGirthArray");
     n = 17;
   }
   list.count = 0;
   list.mode = mode;
-  SurfacePoint a{uA, vA, 0, {}}, b{uB, vB, 0, {}};
-  GetSailSurfacePoint(a.point, uA, vA);
-  AddDataPoint(list, a.point, withLength, uA, vA);
-  Point2D fa, fb;
-  if (mode != 1) FlatEnds(a, b, fa, fb);
+  SurfacePoint a{aEnd.at.u, aEnd.at.v, 0, aEnd.at.point};
+  SurfacePoint b{bEnd.at.u, bEnd.at.v, 0, bEnd.at.point};
+  AddDataPoint(list, a.point, withLength, a.u, a.v);
   for (int i = 2; i <= n; ++i) {
     SurfacePoint r;
     double t = double(i - 1) / (n - 1);
     if (mode == 1)
       InterpSailPoint(a, b, mode, t, r);
     else
-      InterpFlatPoint(a, b, fa, fb, t, r);
+      InterpFlatPoint(a, b, aEnd.plan, bEnd.plan, t, r);
     AddDataPoint(list, r.point, withLength, r.u, r.v);
   }
-  GetSailSurfacePoint(b.point, uB, vB);
-  AddDataPoint(list, b.point, withLength, uB, vB);
+  AddDataPoint(list, b.point, withLength, b.u, b.v);
+}
+
+void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
+                   DataPointList& list) {
+  GetGirthArrayBetween(n, mode, withLength, SurfaceEndAt(uA, vA), SurfaceEndAt(uB, vB), list);
 }
 
 void GetStandardChordArray(int n, DataPointList& list, double v, double depthPos, double depth) {
