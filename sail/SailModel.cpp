@@ -480,7 +480,13 @@ void GetSailSurfacePoint(Point3D& p, double u, double v) {
 
 namespace {
 
-// The plan point of u on a section whose shape, depth position and edges are set.
+// What the plan points of a section need: its shape, depth position and edges.
+void GetPlanSection(SailSection& s, double v) {
+  GetSectionShape(s, v);
+  s.depthPos = Curve(SlotDepthPos, v);
+  SectionEdges(s, v);
+}
+
 Point2D PlanPointOn(const SailSection& s, double u) {
   if (u == 1) return s.leech;
   return Interpolate2D(Flat(s.luff), s.leech, ChordFractionAt(s, u));
@@ -494,9 +500,7 @@ void GetSailPlanePoint(Point2D& p, double u, double v) {
     return;
   }
   SailSection s;
-  GetSectionShape(s, v);
-  s.depthPos = Curve(SlotDepthPos, v);
-  SectionEdges(s, v);
+  GetPlanSection(s, v);
   p = PlanPointOn(s, u);
 }
 
@@ -716,6 +720,7 @@ void FindSailUV(bool flat, double& u, double& v, double x, double y, double uSta
   v = vStart;
   auto at = [flat](double pu, double pv, const SailSection* s) {
     if (flat) {
+      if (s) return PlanPointOn(*s, pu);
       Point2D p;
       GetSailPlanePoint(p, pu, pv);
       return p;
@@ -728,8 +733,12 @@ void FindSailUV(bool flat, double& u, double& v, double x, double y, double uSta
     return Flat(p);
   };
   for (int step = 0; step < 10; ++step) {
+    // The point and its step across share one section (in the plan its shape and edges).
     SailSection s;
-    if (!flat) GetSailSection(s, v);
+    if (flat)
+      GetPlanSection(s, v);
+    else
+      GetSailSection(s, v);
     Point2D p = at(u, v, &s);
     double dx = p.x - x, dy = p.y - y;
     if (std::fabs(dx) < 0.1 && std::fabs(dy) < 0.1) return;
