@@ -98,7 +98,7 @@ bool IMSGirthOn(int g) {
 }
 
 void MeasureIMSGirths(IMSGirthLines& lines, uint8_t mode) {
-  // The batten leech curve is built along the leech line, which it builds first.
+  // The batten leech curve builds the leech line it is measured along: not built twice.
   if (Layout.leechCurve.points.count == 0 && Sail.battenCount > 0 && !NoBattenRoach()) {
     BuildLeechCurve();
   } else {

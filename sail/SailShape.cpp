@@ -221,7 +221,8 @@ void BuildLeechLine() {
 }
 
 bool LuffVSquareTo(const Point2D& target, double& v) {
-  // The secant's probe starts where the luff direction of the point before it ended.
+  // The probe at v + 0.01 starts from the luff point that the direction at v ended on: it is
+  // kept, not found again.
   double lastAt = -1;
   Point2D last;
   auto luff = [&](double at) {
