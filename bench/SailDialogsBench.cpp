@@ -96,6 +96,7 @@ void Report(benchmark::State& state, double seconds, const RecalcTimes& recalc) 
 }
 
 void BM_RecalcSailShape(benchmark::State& state) {
+  DefaultMainWithBattens(state.range(0) != 0);
   RecalcTimes recalc = TimeRecalc(state.range(0) != 0);
   double total = 0;
   for (auto _ : state) {

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/Messages.h"
 #include "core/Spline.h"
-#include "sail/DesignModel.h"
-#include "sail/Girths.h"
 #include "sail/LayoutState.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
@@ -17,18 +16,21 @@ constexpr double LimitShare[IMSGirthCount] = {0.22, 0.38, 0.65, 0.9};
 constexpr int FactorSlot[IMSGirthCount] = {14, 11, 12, 13};
 constexpr double LuffShare[IMSGirthCount] = {0.875, 0.75, 0.5, 0.25};
 
-Point2D PlanPoint(const SurfacePoint& p) {
-  Point2D q;
-  GetSailPlanePoint(q, p.u, p.v);
-  return q;
-}
+// What one measurement finds once and its lines share: the ends of the leech line and the
+// plan points of the leech curve.
+struct Measuring {
+  SurfaceEnd clew, head;
+  std::vector<Point2D> leechPlan;
+};
 
 // The leech point level with the middle of a reference line: square to the line's chord in
 // the plan, on the leech curve.
-SurfacePoint HalfwayLeechPoint(const DataPointList& r) {
-  SurfacePoint mid = r.count > 0 ? r.points[0] : SurfacePointAt(1, 0.5);
-  if (!PointAtRunningLength(r, r.count > 0 ? r.points[r.count - 1].length / 2 : 0, mid)) return mid;
-  Point2D c = Subtract2D(PlanPoint(r.points[0]), PlanPoint(r.points[r.count - 1]));
+SurfaceEnd HalfwayLeechPoint(const Measuring& m, const DataPointList& r, const Point2D& rFirst,
+                             const Point2D& rLast) {
+  SurfacePoint mid = r.count > 0 ? r.points[0] : SurfaceEndAt(1, 0.5).at;
+  if (!PointAtRunningLength(r, r.count > 0 ? r.points[r.count - 1].length / 2 : 0, mid))
+    return SurfaceEndAt(mid.u, mid.v);
+  Point2D c = Subtract2D(rFirst, rLast);
   double u = mid.u, v = mid.v;
   FindSailUV(false, u, v, mid.point.x, mid.point.y, u, v);
   Point2D p;
@@ -36,7 +38,7 @@ SurfacePoint HalfwayLeechPoint(const DataPointList& r) {
 
   const DataPointList& leech = Layout.leechCurve.points;
   for (int i = 0; i + 1 < leech.count; ++i) {
-    Point2D from = PlanPoint(leech.points[i]), to = PlanPoint(leech.points[i + 1]);
+    const Point2D &from = m.leechPlan[i], &to = m.leechPlan[i + 1];
     double at;
     if (!LineCrossParam2D(from, to, c, 4, p, at)) continue;
     const SurfacePoint& e = leech.points[i];
@@ -44,30 +46,35 @@ SurfacePoint HalfwayLeechPoint(const DataPointList& r) {
     double lu = e.u + at * (f.u - e.u), lv = e.v + at * (f.v - e.v);
     Point2D x = Interpolate2D(from, to, at);
     FindSailUV(true, lu, lv, x.x, x.y, lu, lv);
-    return SurfacePointAt(lu, lv);
+    return SurfaceEndAt(lu, lv);
   }
   ShowMsg("girth leech positon goes above head");
-  return SurfacePointAt(1, v);
+  return SurfaceEndAt(1, v);
 }
 
-SurfacePoint LuffEnd(const SurfacePoint& leech, double share, uint8_t mode) {
-  if (mode == 1) return SurfacePointAt(0, share);
+SurfaceEnd LuffEnd(const SurfacePoint& leech, double share, uint8_t mode) {
+  if (mode == 1) return SurfaceEndAt(0, share);
   double v = leech.v;
   if (!LuffVSquareTo({leech.point.x, leech.point.y}, v)) ShowMsg("failed to enforce LP");
   if (v <= 0) ShowMsg("Girth intersects luff below tack");
-  return SurfacePointAt(0, v);
+  return SurfaceEndAt(0, v);
 }
 
-void MeasureOne(IMSGirthLines& lines, int g, uint8_t mode, const DataPointList& reference) {
-  lines.leech[g] = HalfwayLeechPoint(reference);
-  lines.luff[g] = LuffEnd(lines.leech[g], LuffShare[g], mode);
-}
-
-void GirthLength(IMSGirthLines& lines, int g) {
-  DataPointList line;
-  const SurfacePoint &a = lines.luff[g], &b = lines.leech[g];
-  GetSurfaceLine(17, 0, true, a.u, a.v, b.u, b.v, line);
-  lines.leech[g].length = line.count > 0 ? line.points[line.count - 1].length : 0;
+// Finds girth g's leech point on the reference line and its luff end; returns the leech
+// point's end for the lines that start there.
+SurfaceEnd MeasureOne(const Measuring& m, IMSGirthLines& lines, int g, uint8_t mode,
+                      const DataPointList& reference, const Point2D& rFirst, const Point2D& rLast,
+                      bool withLength) {
+  SurfaceEnd leech = HalfwayLeechPoint(m, reference, rFirst, rLast);
+  SurfaceEnd luff = LuffEnd(leech.at, LuffShare[g], mode);
+  lines.leech[g] = leech.at;
+  lines.luff[g] = luff.at;
+  if (withLength) {
+    DataPointList line;
+    GetGirthArrayBetween(17, 0, true, luff, leech, line);
+    lines.leech[g].length = line.count > 0 ? line.points[line.count - 1].length : 0;
+  }
+  return leech;
 }
 
 } // namespace
@@ -91,31 +98,39 @@ bool IMSGirthOn(int g) {
 }
 
 void MeasureIMSGirths(IMSGirthLines& lines, uint8_t mode) {
-  BuildLeechLine();
-  if (Layout.leechCurve.points.count == 0) BuildLeechCurve();
+  // The batten leech curve builds the leech line it is measured along: not built twice.
+  if (Layout.leechCurve.points.count == 0 && Sail.battenCount > 0 && !NoBattenRoach()) {
+    BuildLeechCurve();
+  } else {
+    BuildLeechLine();
+    if (Layout.leechCurve.points.count == 0) BuildLeechCurve();
+  }
   if (leechLine.count < 1) return;
-  const SurfacePoint clew = leechLine.points[0];
-  const SurfacePoint head = leechLine.points[leechLine.count - 1];
-  MeasureOne(lines, MGM, mode, leechLine);
-  if (IMSGirthOn(MGM)) GirthLength(lines, MGM);
+  Measuring m;
+  const SurfacePoint& clew = leechLine.points[0];
+  const SurfacePoint& head = leechLine.points[leechLine.count - 1];
+  m.clew = SurfaceEndAt(clew.u, clew.v);
+  m.head = SurfaceEndAt(head.u, head.v);
+  const DataPointList& leech = Layout.leechCurve.points;
+  m.leechPlan.resize(leech.count > 0 ? leech.count : 0);
+  for (int i = 0; i < leech.count; ++i)
+    GetSailPlanePoint(m.leechPlan[i], leech.points[i].u, leech.points[i].v);
+
+  SurfaceEnd middle =
+      MeasureOne(m, lines, MGM, mode, leechLine, m.clew.plan, m.head.plan, IMSGirthOn(MGM));
   DataPointList r;
+  SurfaceEnd upper;
   if (IMSGirthOn(MGT) || IMSGirthOn(MGU)) {
-    const SurfacePoint& m = lines.leech[MGM];
-    GetSurfaceLine(8, 0, true, m.u, m.v, head.u, head.v, r);
-    MeasureOne(lines, MGU, mode, r);
-    GirthLength(lines, MGU);
+    GetGirthArrayBetween(8, 0, true, middle, m.head, r);
+    upper = MeasureOne(m, lines, MGU, mode, r, middle.plan, m.head.plan, true);
   }
   if (IMSGirthOn(MGL)) {
-    const SurfacePoint& m = lines.leech[MGM];
-    GetSurfaceLine(8, 0, true, clew.u, clew.v, m.u, m.v, r);
-    MeasureOne(lines, MGL, mode, r);
-    GirthLength(lines, MGL);
+    GetGirthArrayBetween(8, 0, true, m.clew, middle, r);
+    MeasureOne(m, lines, MGL, mode, r, m.clew.plan, middle.plan, true);
   }
   if (IMSGirthOn(MGT)) {
-    const SurfacePoint& upper = lines.leech[MGU];
-    GetSurfaceLine(4, 0, true, upper.u, upper.v, head.u, head.v, r);
-    MeasureOne(lines, MGT, mode, r);
-    GirthLength(lines, MGT);
+    GetGirthArrayBetween(4, 0, true, upper, m.head, r);
+    MeasureOne(m, lines, MGT, mode, r, upper.plan, m.head.plan, true);
   }
 }
 

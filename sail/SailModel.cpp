@@ -478,17 +478,30 @@ void GetSailSurfacePoint(Point3D& p, double u, double v) {
   GetSectionPoint(s, p, u);
 }
 
+namespace {
+
+// What the plan points of a section need: its shape, depth position and edges.
+void GetPlanSection(SailSection& s, double v) {
+  GetSectionShape(s, v);
+  s.depthPos = Curve(SlotDepthPos, v);
+  SectionEdges(s, v);
+}
+
+Point2D PlanPointOn(const SailSection& s, double u) {
+  if (u == 1) return s.leech;
+  return Interpolate2D(Flat(s.luff), s.leech, ChordFractionAt(s, u));
+}
+
+} // namespace
+
 void GetSailPlanePoint(Point2D& p, double u, double v) {
   if (u == 1) {
     p = GetLeechPoint(v);
     return;
   }
   SailSection s;
-  GetSectionShape(s, v);
-  s.depthPos = Curve(SlotDepthPos, v);
-  SectionEdges(s, v);
-  double c = ChordFractionAt(s, u);
-  p = Interpolate2D(Flat(s.luff), s.leech, c);
+  GetPlanSection(s, v);
+  p = PlanPointOn(s, u);
 }
 
 double UFromChordFraction(const SailSection& s, double c) {
@@ -599,30 +612,43 @@ void InterpSailPoint(const SurfacePoint& aIn, const SurfacePoint& bIn, uint8_t m
   InterpFlatPoint(a, b, fa, fb, t, r);
 }
 
-void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
-                   DataPointList& list) {
+SurfaceEnd SurfaceEndAt(double u, double v) {
+  SailSection s;
+  GetSailSection(s, v);
+  SurfaceEnd e;
+  e.at.u = u;
+  e.at.v = v;
+  GetSectionPoint(s, e.at.point, u);
+  e.plan = PlanPointOn(s, u);
+  return e;
+}
+
+void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd& aEnd,
+                          const SurfaceEnd& bEnd, DataPointList& list) {
   if (n > DataPointListSize) {
     ShowMsg("error 434 in GetGirthArray");
     n = 17;
   }
   list.count = 0;
   list.mode = mode;
-  SurfacePoint a{uA, vA, 0, {}}, b{uB, vB, 0, {}};
-  GetSailSurfacePoint(a.point, uA, vA);
-  AddDataPoint(list, a.point, withLength, uA, vA);
-  Point2D fa, fb;
-  if (mode != 1) FlatEnds(a, b, fa, fb);
+  SurfacePoint a{aEnd.at.u, aEnd.at.v, 0, aEnd.at.point};
+  SurfacePoint b{bEnd.at.u, bEnd.at.v, 0, bEnd.at.point};
+  AddDataPoint(list, a.point, withLength, a.u, a.v);
   for (int i = 2; i <= n; ++i) {
     SurfacePoint r;
     double t = double(i - 1) / (n - 1);
     if (mode == 1)
       InterpSailPoint(a, b, mode, t, r);
     else
-      InterpFlatPoint(a, b, fa, fb, t, r);
+      InterpFlatPoint(a, b, aEnd.plan, bEnd.plan, t, r);
     AddDataPoint(list, r.point, withLength, r.u, r.v);
   }
-  GetSailSurfacePoint(b.point, uB, vB);
-  AddDataPoint(list, b.point, withLength, uB, vB);
+  AddDataPoint(list, b.point, withLength, b.u, b.v);
+}
+
+void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
+                   DataPointList& list) {
+  GetGirthArrayBetween(n, mode, withLength, SurfaceEndAt(uA, vA), SurfaceEndAt(uB, vB), list);
 }
 
 void GetStandardChordArray(int n, DataPointList& list, double v, double depthPos, double depth) {
@@ -694,6 +720,7 @@ void FindSailUV(bool flat, double& u, double& v, double x, double y, double uSta
   v = vStart;
   auto at = [flat](double pu, double pv, const SailSection* s) {
     if (flat) {
+      if (s) return PlanPointOn(*s, pu);
       Point2D p;
       GetSailPlanePoint(p, pu, pv);
       return p;
@@ -706,8 +733,12 @@ void FindSailUV(bool flat, double& u, double& v, double x, double y, double uSta
     return Flat(p);
   };
   for (int step = 0; step < 10; ++step) {
+    // The point and its step across share one section (in the plan its shape and edges).
     SailSection s;
-    if (!flat) GetSailSection(s, v);
+    if (flat)
+      GetPlanSection(s, v);
+    else
+      GetSailSection(s, v);
     Point2D p = at(u, v, &s);
     double dx = p.x - x, dy = p.y - y;
     if (std::fabs(dx) < 0.1 && std::fabs(dy) < 0.1) return;

@@ -150,6 +150,15 @@ void InterpSailPoint(const SurfacePoint& a, const SurfacePoint& b, uint8_t mode,
                      SurfacePoint& r);
 void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
                    DataPointList& list);
+// The end of a surface line: its surface point and its flat plan point, both from one section.
+struct SurfaceEnd {
+  SurfacePoint at;
+  Point2D plan;
+};
+SurfaceEnd SurfaceEndAt(double u, double v);
+// GetGirthArray between ends already found: lines that share an end build its section once.
+void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd& a,
+                          const SurfaceEnd& b, DataPointList& list);
 void GetStandardChordArray(int n, DataPointList& list, double v, double depthPos, double depth);
 // Sum of the 2-D steps between consecutive (x, k z) entries (z as it is when k is 0), times f.
 double ChordArrayArcLength(const DataPointList& list, double k, double f);

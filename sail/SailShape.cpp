@@ -221,9 +221,20 @@ void BuildLeechLine() {
 }
 
 bool LuffVSquareTo(const Point2D& target, double& v) {
+  // The probe at v + 0.01 starts from the luff point that the direction at v ended on: it is
+  // kept, not found again.
+  double lastAt = -1;
+  Point2D last;
+  auto luff = [&](double at) {
+    if (at != lastAt) {
+      lastAt = at;
+      last = Flat(GetLuffPoint(at));
+    }
+    return last;
+  };
   auto cosine = [&](double at) {
-    Point2D a = Flat(GetLuffPoint(at));
-    Point2D b = Flat(GetLuffPoint(at + 0.01));
+    Point2D a = luff(at);
+    Point2D b = luff(at + 0.01);
     Point2D d = Subtract2D(a, b);
     Point2D e = Subtract2D(a, target);
     double l = Length2D(d) * Length2D(e);

@@ -169,6 +169,26 @@ TEST(SailModel, SurfaceLinesOfTwoAndOfTooManySteps) {
   EXPECT_EQ(18, list.count);
 }
 
+// Lines that share an end take its surface and plan points from one section: they must be
+// the points the surface and the plan give there, at the luff, the leech and between.
+TEST(SailModel, ALineEndIsTheSurfaceAndPlanPointOfItsParameters) {
+  for (uint8_t type : {SailTypeJib, SailTypeMain, SailTypeGennaker, SailTypeGaff}) {
+    DefaultSailOfType(type);
+    for (double u : {0.0, 0.35, 1.0})
+      for (double v : {0.0, 0.6, 1.0}) {
+        SurfaceEnd e = SurfaceEndAt(u, v);
+        Point3D p;
+        GetSailSurfacePoint(p, u, v);
+        Point2D q;
+        GetSailPlanePoint(q, u, v);
+        EXPECT_EQ(u, e.at.u);
+        EXPECT_EQ(v, e.at.v);
+        EXPECT_LT(Dist(p, e.at.point), 1e-9) << int(type) << " " << u << " " << v;
+        EXPECT_LT(Distance2D(q, e.plan), 1e-9) << int(type) << " " << u << " " << v;
+      }
+  }
+}
+
 TEST(SailModel, InterpolationAtTheStartAndBetweenNearlyEqualHeights) {
   DefaultSailOfType(SailTypeJib);
   SurfacePoint a{0.3, 0.4, 0, {}}, b{0.9, 0.405, 0, {}};
