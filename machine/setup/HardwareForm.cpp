@@ -87,6 +87,21 @@ THardwareDia::THardwareDia() {
     options->addWidget(c, row++, 0, 1, 2);
   all->addLayout(options);
 
+  controllerOptions = new QGroupBox("Controller", this);
+  controllerOptions->setObjectName("controllerOptions");
+  auto* controller = new QVBoxLayout(controllerOptions);
+  separateDwell = NewCheck(controllerOptions, "separateDwell", "separate knife dwell");
+  noBladeRotation = NewCheck(controllerOptions, "noBladeRotation", "no blade rotation");
+  keepKnifeDown = NewCheck(controllerOptions, "keepKnifeDown", "keep knife down while turning");
+  homingMode = NewCheck(controllerOptions, "homingMode", "homing mode");
+  altGearing = NewCheck(controllerOptions, "altGearing", "head gearing 20/9");
+  altCutterGearing = NewCheck(controllerOptions, "altCutterGearing", "head gearing 725/54");
+  askToContinue = NewCheck(controllerOptions, "askToContinue", "ask to continue after a stop");
+  for (QCheckBox* c : {separateDwell, noBladeRotation, keepKnifeDown, homingMode, altGearing,
+                       altCutterGearing, askToContinue})
+    controller->addWidget(c);
+  all->addWidget(controllerOptions);
+
   calibration = new QGroupBox("Calibration", this);
   calibration->setObjectName("calibration");
   auto* cal = new QGridLayout(calibration);
@@ -214,6 +229,11 @@ void THardwareDia::UpdateHardwareControls() {
   negHome->setVisible(c.homeAndX);
   negX->setVisible(c.homeAndX);
   fabricToRail->setVisible(c.fabricToRail);
+  controllerOptions->setVisible(c.controllerOptions);
+  for (QCheckBox* k : {separateDwell, noBladeRotation, keepKnifeDown})
+    k->setVisible(c.knifeOptions);
+  altGearing->setVisible(c.headGearing);
+  altCutterGearing->setVisible(c.cutterHeadGearing);
   Detect->setVisible(true);
 }
 
@@ -369,6 +389,13 @@ bool ShowHardwareDialog() {
   f.QuintarUSB->setChecked(QuintarUSB.get() != 0);
   f.pneumatic->setChecked(PneumaticPen.get() != 0);
   f.fabricToRail->setChecked(FabricToRailSide.get() != 0);
+  f.separateDwell->setChecked(SeparateKnifeDwell.get() != 0);
+  f.noBladeRotation->setChecked(NoBladeRotation.get() != 0);
+  f.keepKnifeDown->setChecked(KnifeDownWhileTurning.get() != 0);
+  f.homingMode->setChecked(HomingModeOption.get() != 0);
+  f.altGearing->setChecked(AltHeadGearing.get() != 0);
+  f.altCutterGearing->setChecked(AltCutterHeadGearing.get() != 0);
+  f.askToContinue->setChecked(NoContinueQuestion.get() == 0);
   f.filling = false;
   f.SyncHardwareEdits(true);
   for (QLineEdit* e : {f.EditLMark, f.EditOffsetX, f.EditOffsetY, f.EditXScale, f.EditYScale,
@@ -404,6 +431,13 @@ bool ShowHardwareDialog() {
   NegativeXOption.set(f.negX->isChecked());
   KnifeUpSensorOption.set(f.knifeUp->isChecked());
   StraightBlade.set(f.straightBlade->isChecked());
+  SeparateKnifeDwell.set(f.separateDwell->isChecked());
+  NoBladeRotation.set(f.noBladeRotation->isChecked());
+  KnifeDownWhileTurning.set(f.keepKnifeDown->isChecked());
+  HomingModeOption.set(f.homingMode->isChecked());
+  AltHeadGearing.set(f.altGearing->isChecked());
+  AltCutterHeadGearing.set(f.altCutterGearing->isChecked());
+  NoContinueQuestion.set(!f.askToContinue->isChecked());
   PackOptions();
   if (CurrentMachine() == MachineKind::PlexoCan && BoardCalibrationChanged(before.data())) {
     if (DebugOn()) DebugWarn("saving to firmware");

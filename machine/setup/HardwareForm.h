@@ -33,6 +33,14 @@ public:
   QCheckBox* QuintarUSB;
   QCheckBox* pneumatic;
   QCheckBox* fabricToRail;
+  QGroupBox* controllerOptions;
+  QCheckBox* separateDwell;
+  QCheckBox* noBladeRotation;
+  QCheckBox* keepKnifeDown;
+  QCheckBox* homingMode;
+  QCheckBox* altGearing;
+  QCheckBox* altCutterGearing;
+  QCheckBox* askToContinue;
   QGroupBox* calibration;
   QLabel* XScaleLabel;
   QLineEdit* EditXScale;
