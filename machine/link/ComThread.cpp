@@ -25,7 +25,10 @@ std::atomic<int32_t> MinBufferValue{-1};
 std::atomic<int32_t> ExtraResultWord{-1};
 std::atomic<int32_t> DrawnSegmentCount{0};
 std::atomic<int32_t> ExpectedDriveMask{0};
-std::atomic<int32_t> CarrDriveTemperature[10] = {};
+std::atomic<int32_t> CarrDriveTemperature[10] = {
+    TemperatureNotReported, TemperatureNotReported, TemperatureNotReported, TemperatureNotReported,
+    TemperatureNotReported, TemperatureNotReported, TemperatureNotReported, TemperatureNotReported,
+    TemperatureNotReported, TemperatureNotReported};
 int MainThreadCallTimeoutMs = 60000;
 
 namespace {
