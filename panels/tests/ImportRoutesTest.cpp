@@ -104,10 +104,13 @@ protected:
     HPSettings.units = HPPerMm;
     EastmanSettings = EastmanImportSettings{};
     VerarovSettings = VerarovImportSettings{};
+    savedHPDialog_ = HPPrefDialog;
+    savedEastmanDialog_ = EastmanDialog;
+    savedVerarovDialog_ = VerarovDialog;
     HPPrefDialog = nullptr;
     EastmanDialog = nullptr;
     VerarovDialog = nullptr;
-    SetDXFImportDialogs({});
+    savedDXFDialogs_ = SetDXFImportDialogs({});
     importSeparateShapes.set(1);
     PanelGap.set(20);
   }
@@ -117,6 +120,11 @@ protected:
     HPSettings = savedHP_;
     EastmanSettings = savedEastman_;
     VerarovSettings = savedVerarov_;
+    // The dialogs the program installed, for the tests that follow.
+    HPPrefDialog = savedHPDialog_;
+    EastmanDialog = savedEastmanDialog_;
+    VerarovDialog = savedVerarovDialog_;
+    SetDXFImportDialogs(savedDXFDialogs_);
     TextImportTest::TearDown();
   }
 
@@ -128,6 +136,10 @@ public:
   HPImportSettings savedHP_;
   EastmanImportSettings savedEastman_;
   VerarovImportSettings savedVerarov_;
+  HPPrefDialogRoutine savedHPDialog_ = nullptr;
+  EastmanDialogRoutine savedEastmanDialog_ = nullptr;
+  VerarovDialogRoutine savedVerarovDialog_ = nullptr;
+  DXFImportDialogs savedDXFDialogs_;
 };
 
 struct Route {
