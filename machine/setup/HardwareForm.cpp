@@ -343,6 +343,16 @@ void THardwareDia::keyPressEvent(QKeyEvent* event) {
   if (!MoveFocusByArrowKey(this, nullptr, event)) platform::Form::keyPressEvent(event);
 }
 
+std::vector<THardwareDia::OptionBox> THardwareDia::ControllerOptionBoxes() const {
+  return {{separateDwell, SeparateKnifeDwell, false},
+          {noBladeRotation, NoBladeRotation, false},
+          {keepKnifeDown, KnifeDownWhileTurning, false},
+          {homingMode, HomingModeOption, false},
+          {altGearing, AltHeadGearing, false},
+          {altCutterGearing, AltCutterHeadGearing, false},
+          {askToContinue, NoContinueQuestion, true}};
+}
+
 THardwareDia& HardwareDia() {
   static THardwareDia* form = new THardwareDia;
   return *form;
@@ -389,13 +399,8 @@ bool ShowHardwareDialog() {
   f.QuintarUSB->setChecked(QuintarUSB.get() != 0);
   f.pneumatic->setChecked(PneumaticPen.get() != 0);
   f.fabricToRail->setChecked(FabricToRailSide.get() != 0);
-  f.separateDwell->setChecked(SeparateKnifeDwell.get() != 0);
-  f.noBladeRotation->setChecked(NoBladeRotation.get() != 0);
-  f.keepKnifeDown->setChecked(KnifeDownWhileTurning.get() != 0);
-  f.homingMode->setChecked(HomingModeOption.get() != 0);
-  f.altGearing->setChecked(AltHeadGearing.get() != 0);
-  f.altCutterGearing->setChecked(AltCutterHeadGearing.get() != 0);
-  f.askToContinue->setChecked(NoContinueQuestion.get() == 0);
+  for (const THardwareDia::OptionBox& o : f.ControllerOptionBoxes())
+    o.box->setChecked((o.field.get() != 0) != o.inverted);
   f.filling = false;
   f.SyncHardwareEdits(true);
   for (QLineEdit* e : {f.EditLMark, f.EditOffsetX, f.EditOffsetY, f.EditXScale, f.EditYScale,
@@ -431,13 +436,8 @@ bool ShowHardwareDialog() {
   NegativeXOption.set(f.negX->isChecked());
   KnifeUpSensorOption.set(f.knifeUp->isChecked());
   StraightBlade.set(f.straightBlade->isChecked());
-  SeparateKnifeDwell.set(f.separateDwell->isChecked());
-  NoBladeRotation.set(f.noBladeRotation->isChecked());
-  KnifeDownWhileTurning.set(f.keepKnifeDown->isChecked());
-  HomingModeOption.set(f.homingMode->isChecked());
-  AltHeadGearing.set(f.altGearing->isChecked());
-  AltCutterHeadGearing.set(f.altCutterGearing->isChecked());
-  NoContinueQuestion.set(!f.askToContinue->isChecked());
+  for (const THardwareDia::OptionBox& o : f.ControllerOptionBoxes())
+    o.field.set(o.box->isChecked() != o.inverted);
   PackOptions();
   if (CurrentMachine() == MachineKind::PlexoCan && BoardCalibrationChanged(before.data())) {
     if (DebugOn()) DebugWarn("saving to firmware");

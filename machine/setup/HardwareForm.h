@@ -73,6 +73,15 @@ public:
   // The COM number at each position of comport2.
   std::vector<int> ports;
 
+  // Each controller option's box and the byte it is kept in; the question after a stop is kept
+  // as its opposite (0 asks), as a file from before the option holds it.
+  struct OptionBox {
+    QCheckBox* box;
+    prefs::ByteField field;
+    bool inverted;
+  };
+  std::vector<OptionBox> ControllerOptionBoxes() const;
+
   // Fills comport2 with the ports to offer and selects the one of this index.
   void ShowPorts(int32_t comPortIndex);
   // The port index of comport2's selection (0 when nothing is listed).
