@@ -17,6 +17,7 @@
 #include "core/PrefDisplay.h"
 #include "core/PrefNesting.h"
 #include "core/PrefRecord.h"
+#include "core/View.h"
 #include "nesting/ClothDivisionV1.h"
 #include "nesting/ClothDivisionV2.h"
 #include "nesting/DividePanels.h"
@@ -206,6 +207,23 @@ TEST_F(ClothDivisionTest, PreviewDrawsInTheColoursOfTheColourPreferences) {
 // The window draws again only where the panel stood and where its pieces are now: a panel
 // elsewhere on the fabric is not touched.
 TEST_F(ClothDivisionTest, Version1RedrawsThePanelsAreaOnly) {
+  // A tenth of a pixel per millimetre, whatever view the tests before left.
+  struct KeptView {
+    ViewRec view = NestView;
+    bool fit = NestFitMode;
+    double squash = NestSquashFactor;
+    ~KeptView() {
+      NestView = view;
+      NestFitMode = fit;
+      NestSquashFactor = squash;
+    }
+  } kept;
+  NestView = ViewRec{};
+  NestView.canvas = kept.view.canvas;
+  NestView.scale = NestView.a11 = NestView.a22 = 0.1;
+  NestView.originY = 400;
+  NestFitMode = false;
+  NestSquashFactor = 1;
   Panel2D* far = testsupport::AddToNest(testsupport::RectanglePanel(8000, 200, 500, 500));
   Panel2D* panel = Rectangle(2000, 3000, "7A");
   UpdatePanelEnvelopes(far, 0);
