@@ -55,6 +55,18 @@ inline constexpr prefs::ByteField AncTimedOutput{10485};
 inline constexpr prefs::ByteField AncXOffset250{10486};
 inline constexpr prefs::ByteField DxfCutColour{10487};
 inline constexpr prefs::ByteField DxfInkColour{10488};
+// The controller boards' options. A file from before them holds 0 in each, which reads as the
+// option's default: no dwell of the knife's own, blade turns made, the knife lifted while the
+// blade turns, homing mode 0, the standard head gearing and the question whether to go on
+// after a stop. The gearing options give 20/9 blade steps per degree on the boards other than
+// the cutter board, and 725/54 on the cutter board.
+inline constexpr prefs::ByteField SeparateKnifeDwell{10489};
+inline constexpr prefs::ByteField NoBladeRotation{10490};
+inline constexpr prefs::ByteField KnifeDownWhileTurning{10491};
+inline constexpr prefs::ByteField HomingModeOption{10492};
+inline constexpr prefs::ByteField AltHeadGearing{10493};
+inline constexpr prefs::ByteField AltCutterHeadGearing{10494};
+inline constexpr prefs::ByteField NoContinueQuestion{10495};
 inline constexpr prefs::RealField OscillatorSpeed{10587};
 inline constexpr prefs::ByteField ZHomeAcrossTable{10593};
 inline constexpr prefs::WordField BoardResendCount{10594};

@@ -42,7 +42,7 @@ inline constexpr prefs::SmallIntField Pref9873{9873};   // reserved, cleared at 
 inline constexpr prefs::BytesField<204> Pref9883{9883}; // reserved, kept as found
 inline constexpr prefs::ByteField Pref10103{10103};     // reserved
 inline constexpr prefs::BytesField<28> Pref10455{10455};
-inline constexpr prefs::BytesField<94> Pref10489{10489};   // reserved
+inline constexpr prefs::BytesField<87> Pref10496{10496};   // reserved
 inline constexpr prefs::SmallIntField Pref10583{10583};    // reserved
 inline constexpr prefs::ByteField Pref10585{10585};        // reserved
 inline constexpr prefs::BytesField<1996> Pref10816{10816}; // reserved, kept as found

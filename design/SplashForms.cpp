@@ -115,6 +115,8 @@ void ShowSplash() {
   TRedoroVuvuz& s = RedoroVuvuz();
   platform::ScreenRect area = platform::WorkArea();
   s.move(area.left + (area.Width() - s.width()) / 2, area.top + (area.Height() - s.height()) / 2);
+  // The form is kept: a stage shown before belongs to an earlier showing.
+  s.Label1->hide();
   s.show();
   s.repaint();
 }

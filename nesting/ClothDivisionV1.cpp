@@ -8,11 +8,13 @@
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
 #include "core/Messages.h"
+#include "core/Polygons.h"
 #include "core/PrefNesting.h"
 #include "core/PrefRecord.h"
 #include "core/Spline.h"
 #include "nesting/DividePanels.h"
 #include "panels/Envelopes.h"
+#include "panels/NestDraw.h"
 #include "panels/NestList.h"
 
 int32_t DivideColourCycle = 0;
@@ -381,6 +383,17 @@ void AddInternals(Curve*& piece, const Curve* internals, const CutRecord& cut) {
   }
 }
 
+namespace {
+
+// What the window must draw again: the panel's area where it stands on the screen now.
+void GrowRedrawRect(Panel2D* p) {
+  if (!p->envelopeList) return;
+  CalcPanel2DPolyPoints(p);
+  if (p->polygon) UnionRectWith(p->polygon->bounds, NestDirtyRect);
+}
+
+} // namespace
+
 bool DividePanelAlongLine(Panel2D* panel, Curve* line, double seam, bool seamBothSides) {
   CutRecord cut;
   cut.line = line;
@@ -454,6 +467,8 @@ bool DividePanelAlongLine(Panel2D* panel, Curve* line, double seam, bool seamBot
     KeepPanelOnFabric(p);
   }
   SetNestModified();
+  for (Panel2D* p : made)
+    GrowRedrawRect(p);
   return true;
 }
 
@@ -533,6 +548,9 @@ bool DividePanelsV1(Panel2D* panel, bool seamBothSides) {
   const bool widthPage = !DivideOnCutLinesPage();
   if (widthPage && !ShowDivideSeamsPreview(panel, divideClothWidth.get() - divideSeam.get()))
     return false;
+  // Where the panels stood is drawn again too, and where the pieces end up after the turns.
+  for (Panel2D* p = NestList; p; p = p->next)
+    if (p->selected) GrowRedrawRect(p);
   const double gap = PanelGap.get();
   PanelGap.set(0);
   UpdateSelectedPanelEnvelopes();
@@ -545,6 +563,8 @@ bool DividePanelsV1(Panel2D* panel, bool seamBothSides) {
     for (Panel2D* p = NestList; p; p = p->next)
       if (p->visited) FlipPanel(p, true, true);
   KeepAllPanelsOnFabric();
+  for (Panel2D* p = NestList; p; p = p->next)
+    if (p->selected) GrowRedrawRect(p);
   return true;
 }
 

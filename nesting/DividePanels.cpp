@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/PrefDisplay.h"
 #include "core/View.h"
 #include "design/PatternBoundary.h"
 #include "nesting/ClothDivisionV1.h"
@@ -100,7 +101,8 @@ SeamsPreview BuildSeamsPreview(const Panel2D* panel, double pitch) {
 
 void DrawSeamsPreview(platform::Canvas& canvas, const SeamsPreview& preview, int w, int h) {
   canvas.SetSize(w, h);
-  canvas.SetBrushColor(0xFFFFFF);
+  // The design views' colours: their window colour behind the panel drawing colour.
+  canvas.SetBrushColor(WindowColour.get());
   canvas.FillRect({0, 0, w, h});
   if (preview.outline.empty()) return;
   RealRect box{1e30, 1e30, -1e30, -1e30};
@@ -124,7 +126,7 @@ void DrawSeamsPreview(platform::Canvas& canvas, const SeamsPreview& preview, int
   for (const Point2D& p : preview.outline)
     pts.push_back(screen(p));
   pts.push_back(pts.front());
-  canvas.SetPenColor(NestDefaultPanelColour);
+  canvas.SetPenColor(LineColour.get());
   canvas.SetPenWidth(1);
   canvas.Polyline(pts.data(), static_cast<int>(pts.size()));
   for (const SeamsPreview::Strip& line : preview.lines) {
@@ -174,7 +176,13 @@ void korvid::Divide1Click() {
   CalcAllPanel2DPolyPoints();
   PushNestUndo();
   NestBackupPending = true;
-  InvalidateShape1();
+  // The division grew the redraw rectangle by the panels' areas (a new fit of the view by the
+  // whole drawing area); a division that gave none redraws it all.
+  if (RectEquals(NestDirtyRect, EmptyRect))
+    InvalidateShape1();
+  else
+    InvalidateNestRect(NestDirtyRect);
+  NestDirtyRect = EmptyRect;
   InvalidateStatusBar();
   InvalidateRuler();
 }

@@ -440,6 +440,10 @@ void InvalidateShape1() {
   if (host) host->Invalidate(Korvid.Shape1.Bounds());
 }
 
+void InvalidateNestRect(const IntRect& r) {
+  if (host) host->Invalidate(r);
+}
+
 void InvalidateStatusBar() {
   KorvidControlsChanged();
 }

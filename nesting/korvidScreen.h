@@ -188,6 +188,8 @@ void SetKorvidHost(KorvidHost* host);
 KorvidHost* GetKorvidHost();
 bool KorvidShowing();
 void InvalidateShape1();
+// Only this part of the window (screen pixels) is drawn again.
+void InvalidateNestRect(const IntRect& r);
 void InvalidateStatusBar();
 void InvalidateRuler();
 void KorvidControlsChanged();

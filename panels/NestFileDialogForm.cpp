@@ -1,5 +1,6 @@
 #include "panels/NestFileDialogForm.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -166,6 +167,11 @@ void TNestFileDialog::Choose(const std::vector<std::string>& paths) {
     edit->setText(names.trimmed());
   else
     Dialog->selectFile(names.trimmed());
+  // What the dialog's list has selected goes before what is typed, and it holds only the files
+  // its listing of the folder has come in for (it comes in the background): the typed names
+  // are the choice.
+  for (auto* view : Dialog->findChildren<QAbstractItemView*>())
+    if (view->selectionModel()) view->clearSelection();
   // What the dialog would do on its button, without its own questions about the name.
   SetModalResult(platform::mrOk);
 }

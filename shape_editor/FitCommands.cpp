@@ -343,7 +343,8 @@ void CopySeamWidths() {
   if (!c) return;
   SeamClipboard.outer = c->outerSeam();
   SeamClipboard.inner = c->innerSeam();
-  SeamClipboard.hasEndStyle = false;
+  SeamClipboard.hasEndStyle = c->nicks() != nullptr;
+  SeamClipboard.endStyle = c->nicks() ? *c->nicks() : NickBlock{};
   SeamClipboard.valid = true;
 }
 
@@ -352,6 +353,14 @@ void PasteSeamWidths() {
   if (!SeamClipboard.valid || !st.curve || st.mode != SeamEditMode) return;
   st.curve->setOuterSeam(SeamClipboard.outer);
   st.curve->setInnerSeam(SeamClipboard.inner);
+  // The side takes the copied side's end styles, or loses its own when that had none.
+  if (SeamClipboard.hasEndStyle) {
+    if (!st.curve->nicks()) st.curve->setNicks(new NickBlock);
+    *st.curve->nicks() = SeamClipboard.endStyle;
+  } else if (NickBlock* own = st.curve->nicks()) {
+    DisposePtr(own);
+    st.curve->setNicks(nullptr);
+  }
   KillDisplayList(&st.view);
   MarkChangedAndAddUndo();
   RedrawShapeWindow();

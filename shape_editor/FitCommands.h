@@ -20,9 +20,11 @@ struct CurveClipboardRec {
 extern CurveClipboardRec CurveClipboard;
 void EmptyCurveClipboard();
 
+// The seam widths of one side and its end styles (the 24-byte nick block), when it had them.
 struct SeamClipboardRec {
   double outer = 0, inner = 0;
   bool hasEndStyle = false;
+  NickBlock endStyle;
   bool valid = false;
 };
 extern SeamClipboardRec SeamClipboard;

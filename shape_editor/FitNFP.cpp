@@ -123,52 +123,6 @@ int GetOriginPos(const std::vector<SlopeRecord>& merged, const std::vector<int>&
   return 0;
 }
 
-// The segments of one section of B: its edges at the vertices of A turning left whose cone
-// holds them, and, for a section turning left, the edges of A at its vertices. Edges at
-// vertices turning right lie inside the sum and are left out.
-void SectionSegments(const std::vector<SlopeRecord>& merged, const NFPSection& section,
-                     std::vector<NFPSegment>& out, int32_t side, bool positive) {
-  const char* full = positive ? "1 in GetNFPSegmentPos" : "1 in GetNFPSegmentNeg";
-  std::vector<int> posA = RingPositions(merged, 1), posB = RingPositions(merged, 0);
-  int nA = static_cast<int>(posA.size()) - 1, nB = static_cast<int>(posB.size()) - 1;
-  int n = static_cast<int>(merged.size());
-  if (nA < 2 || nB < 2) return;
-  int count = section.last >= section.first ? section.last - section.first + 1
-                                            : nB - section.first + 1 + section.last;
-  if (count > static_cast<int>(MaxSlopes)) {
-    DebugWarn(positive ? "2 in GetNFPSegmentPos" : "2 in GetNFPSegmentNeg");
-    return;
-  }
-  if (positive && GetOriginPos(merged, posA, posB[static_cast<size_t>(section.first)]) == 0 &&
-      count == nB)
-    DebugWarn("errror get origin");
-  bool runStart = true;
-  for (int c = 0; c < count; ++c) {
-    int e = (section.first - 1 + c) % nB + 1;
-    const SlopeRecord& b = merged[static_cast<size_t>(posB[static_cast<size_t>(e)])];
-    for (int k = 1; k <= nA; ++k) {
-      const SlopeRecord& a = merged[static_cast<size_t>(posA[static_cast<size_t>(k)])];
-      int next = k % nA + 1;
-      if (!a.turnLeft || !Passed(posA[static_cast<size_t>(k)], posA[static_cast<size_t>(next)],
-                                 posB[static_cast<size_t>(e)], 1, n))
-        continue;
-      PushSegment(out, Add(EndOf(a), b.start), {b.dx, b.dy}, runStart, side, full);
-      runStart = false;
-    }
-    if (!positive || !b.turnLeft) continue;
-    int f = e % nB + 1;
-    Point2D v = EndOf(b);
-    for (int k = 1; k <= nA; ++k) {
-      const SlopeRecord& a = merged[static_cast<size_t>(posA[static_cast<size_t>(k)])];
-      if (!Passed(posB[static_cast<size_t>(e)], posB[static_cast<size_t>(f)],
-                  posA[static_cast<size_t>(k)], 1, n))
-        continue;
-      PushSegment(out, Add(a.start, v), {a.dx, a.dy}, runStart, side, full);
-      runStart = false;
-    }
-  }
-}
-
 // Where point x lies along segment s (0..1), and how far off it.
 double ParamOn(const NFPSegment& s, const Point2D& x, double& off) {
   Point2D d = Sub(s.b, s.a);
@@ -289,6 +243,77 @@ double Random() {
 }
 
 } // namespace
+
+// The segments of one section of B: its edges at the vertices of A turning left whose cone
+// holds them, and, for a section turning left, the edges of A at its vertices. Edges at
+// vertices turning right lie inside the sum and are left out.
+void GetNFPSectionSegments(const std::vector<SlopeRecord>& merged, const NFPSection& section,
+                           std::vector<NFPSegment>& out, int32_t side, bool positive) {
+  const char* full = positive ? "1 in GetNFPSegmentPos" : "1 in GetNFPSegmentNeg";
+  const std::string check = positive ? "Pos : " : "Neg : ";
+  const std::string lastCheck = positive ? "Pos : " : "NEG : ";
+  std::vector<int> posA = RingPositions(merged, 1), posB = RingPositions(merged, 0);
+  int nA = static_cast<int>(posA.size()) - 1, nB = static_cast<int>(posB.size()) - 1;
+  int n = static_cast<int>(merged.size());
+  if (nA < 2 || nB < 2) return;
+  // A section's ends are edges of B; beyond them the walk would read past its slopes.
+  if (section.first < 1 || section.first > nB) {
+    DebugWarn(check + "startCount");
+    return;
+  }
+  if (section.last < 1 || section.last > nB) {
+    DebugWarn(check + "endCount");
+    return;
+  }
+  int count = section.last >= section.first ? section.last - section.first + 1
+                                            : nB - section.first + 1 + section.last;
+  if (count > static_cast<int>(MaxSlopes)) {
+    DebugWarn(positive ? "2 in GetNFPSegmentPos" : "2 in GetNFPSegmentNeg");
+    return;
+  }
+  // Every edge of a section turns its way, and the edge after it the other way (where the next
+  // section begins), unless the section is the whole of B.
+  auto slopeOfB = [&](int seq) -> const SlopeRecord& {
+    return merged[static_cast<size_t>(posB[static_cast<size_t>(seq)])];
+  };
+  for (int c = 0; c + 1 < count; ++c)
+    if (slopeOfB((section.first - 1 + c) % nB + 1).turnLeft != positive) {
+      DebugWarn(check + "wrong sign");
+      break;
+    }
+  if (slopeOfB(section.last).turnLeft != positive)
+    DebugWarn(lastCheck + (positive ? "last B is -ve" : "last B is +ve"));
+  else if (count < nB && slopeOfB(section.last % nB + 1).turnLeft == positive)
+    DebugWarn(lastCheck + (positive ? "last B is +ve" : "last B is -ve"));
+  if (positive && GetOriginPos(merged, posA, posB[static_cast<size_t>(section.first)]) == 0 &&
+      count == nB)
+    DebugWarn("errror get origin");
+  bool runStart = true;
+  for (int c = 0; c < count; ++c) {
+    int e = (section.first - 1 + c) % nB + 1;
+    const SlopeRecord& b = merged[static_cast<size_t>(posB[static_cast<size_t>(e)])];
+    for (int k = 1; k <= nA; ++k) {
+      const SlopeRecord& a = merged[static_cast<size_t>(posA[static_cast<size_t>(k)])];
+      int next = k % nA + 1;
+      if (!a.turnLeft || !Passed(posA[static_cast<size_t>(k)], posA[static_cast<size_t>(next)],
+                                 posB[static_cast<size_t>(e)], 1, n))
+        continue;
+      PushSegment(out, Add(EndOf(a), b.start), {b.dx, b.dy}, runStart, side, full);
+      runStart = false;
+    }
+    if (!positive || !b.turnLeft) continue;
+    int f = e % nB + 1;
+    Point2D v = EndOf(b);
+    for (int k = 1; k <= nA; ++k) {
+      const SlopeRecord& a = merged[static_cast<size_t>(posA[static_cast<size_t>(k)])];
+      if (!Passed(posB[static_cast<size_t>(e)], posB[static_cast<size_t>(f)],
+                  posA[static_cast<size_t>(k)], 1, n))
+        continue;
+      PushSegment(out, Add(a.start, v), {a.dx, a.dy}, runStart, side, full);
+      runStart = false;
+    }
+  }
+}
 
 std::vector<Point2D> GetEnvelopeArray(const Panel2D* panel, bool reverse) {
   std::vector<Point2D> pts;
@@ -538,7 +563,7 @@ std::vector<NFPSegment> NFPSegments(std::vector<Point2D> fixed, std::vector<Poin
   std::vector<NFPSection> sections = GetSections(b);
   if (!sections.empty() && !sections[0].convex) DebugWarn("NOT Section[1].convex");
   for (const NFPSection& s : sections)
-    SectionSegments(merged, s, segs, s.convex ? 0 : 1, s.convex);
+    GetNFPSectionSegments(merged, s, segs, s.convex ? 0 : 1, s.convex);
   return segs;
 }
 

@@ -65,6 +65,10 @@ struct NFPSegment {
   int32_t mark1 = 0, mark2 = 0;
   int32_t side = 0;
 };
+// The segments of one section of a non-convex B (`positive`: the section turns left), with
+// the consistency messages of a section whose ends or turns do not fit B's slopes.
+void GetNFPSectionSegments(const std::vector<SlopeRecord>& merged, const NFPSection& section,
+                           std::vector<NFPSegment>& out, int32_t side, bool positive);
 // The segments of an edge sequence from `start`; a backward edge of B only moves the point.
 void AddSegmentToNFP(const std::vector<NFPEdge>& edges, Point2D start,
                      std::vector<NFPSegment>& segments, int32_t side = 0);

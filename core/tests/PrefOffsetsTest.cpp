@@ -182,6 +182,13 @@ AT(AncTimedOutput, 10485, 1)
 AT(AncXOffset250, 10486, 1)
 AT(DxfCutColour, 10487, 1)
 AT(DxfInkColour, 10488, 1)
+AT(SeparateKnifeDwell, 10489, 1)
+AT(NoBladeRotation, 10490, 1)
+AT(KnifeDownWhileTurning, 10491, 1)
+AT(HomingModeOption, 10492, 1)
+AT(AltHeadGearing, 10493, 1)
+AT(AltCutterHeadGearing, 10494, 1)
+AT(NoContinueQuestion, 10495, 1)
 AT(OscillatorSpeed, 10587, 6)
 AT(ZHomeAcrossTable, 10593, 1)
 AT(BoardResendCount, 10594, 2)
@@ -471,6 +478,13 @@ constexpr Placed Named[] = {
     AT(AncXOffset250, 10486, 1),
     AT(DxfCutColour, 10487, 1),
     AT(DxfInkColour, 10488, 1),
+    AT(SeparateKnifeDwell, 10489, 1),
+    AT(NoBladeRotation, 10490, 1),
+    AT(KnifeDownWhileTurning, 10491, 1),
+    AT(HomingModeOption, 10492, 1),
+    AT(AltHeadGearing, 10493, 1),
+    AT(AltCutterHeadGearing, 10494, 1),
+    AT(NoContinueQuestion, 10495, 1),
     AT(OscillatorSpeed, 10587, 6),
     AT(ZHomeAcrossTable, 10593, 1),
     AT(BoardResendCount, 10594, 2),

@@ -976,11 +976,13 @@ void CarrReHomeAccuracyCheck(int32_t frame, bool noQuestion) {
         "accuracy : x=" + RealToStr(2, ex / xs) + "mm , y=" + RealToStr(2, ey / ys) + "mm";
     if (CarrAxes[3].present) text += " , z=" + RealToStr(2, ez / ZPerDegree()) + "degrees ";
     // The temperatures the drives sent with their status at the end of the park move.
-    text += "\r temperature = " + std::to_string(CarrDriveTemperature[1]) + "C , " +
-            std::to_string(CarrDriveTemperature[2]) + "C";
+    auto temperature = [](int drive) {
+      const int32_t t = CarrDriveTemperature[drive];
+      return t == TemperatureNotReported ? std::string("not reported") : std::to_string(t) + "C";
+    };
+    text += "\r temperature = " + temperature(1) + " , " + temperature(2);
     for (int drive = 3; drive <= 9; ++drive)
-      if (drive <= CarrLastAxis && CarrAxes[drive].present)
-        text += " , " + std::to_string(CarrDriveTemperature[drive]) + "C";
+      if (drive <= CarrLastAxis && CarrAxes[drive].present) text += " , " + temperature(drive);
     Say(text);
   } else if (std::fabs(ex / xs) > 2 || std::fabs(ey / ys) > 2 || std::fabs(ez / ZPerDegree()) > 3) {
     LogAccuracy(ex, ey, ez);
@@ -1082,6 +1084,10 @@ void CarrLoop() {
   int count = 0;
   std::vector<uint8_t> frame;
   int64_t lastHeard = platform::ClockHundredths();
+  // A drive that sends no status in this run has no temperature of it: an earlier run's would
+  // be shown as if it were now.
+  for (auto& t : CarrDriveTemperature)
+    t = TemperatureNotReported;
   while (!done && !TerminateRequested()) {
     if (OperatorStopRequest && !stopPassed) {
       uint8_t b = 17;

@@ -63,10 +63,8 @@ HomingSteps Homing() {
           }};
 }
 
-// The tool, speed and homing settings of the job's fabric and the machine, as they stand when
-// the connection opens. The driver's machine options (separate knife dwell, no blade
-// rotation, keep the knife down while turning, homing mode, ask to continue) have no setting
-// of their own and keep their defaults.
+// The tool, speed and homing settings of the job's fabric and the machine, and the driver's
+// machine options, as they stand when the connection opens.
 void ReadToolAndHomingSettings(PicPlanSettings& s) {
   const bool straight = CutLineTool.get() == 2;
   s.cutUnderStart = straight ? StraightStartUnder.get() : RotaryStartUnder.get();
@@ -96,14 +94,20 @@ void ReadToolAndHomingSettings(PicPlanSettings& s) {
   s.negX = NegativeXOption.get() != 0;
   s.plexoCanGeneration = PlexoCanGeneration;
   s.warnCutting = WarnBeforeCutting.get() != 0;
+  s.separateKnifeDwell = SeparateKnifeDwell.get() != 0;
+  s.noBladeRotation = NoBladeRotation.get() != 0;
+  s.keepKnifeDownWhileTurning = KnifeDownWhileTurning.get() != 0;
+  s.homingMode = HomingModeOption.get() != 0;
+  s.askToContinue = NoContinueQuestion.get() == 0;
 }
 
-// The constants of the motion encoding for the configured board.
+} // namespace
+
 void SetConnectionConstants(bool withHoming) {
   const MachineKind type = CurrentMachine();
   bool cutterBoard = type == MachineKind::CutterMkIII;
-  // The head's gearing options have no setting yet: the standard gearing.
-  double stepsPerDegree = cutterBoard ? 350.0 / 27 : 70.0 / 27;
+  const double stepsPerDegree = cutterBoard ? (AltCutterHeadGearing.get() ? 725.0 / 54 : 350.0 / 27)
+                                            : (AltHeadGearing.get() ? 20.0 / 9 : 70.0 / 27);
   PicMaxZ = cutterBoard ? 15872 : 62;
   PicBladeTimeUnit = cutterBoard ? 6 : 32;
   BladeStepsPerDegree.set(stepsPerDegree);
@@ -129,6 +133,8 @@ void SetConnectionConstants(bool withHoming) {
   s.knifeUpSensor = KnifeUpSensorInUse;
   ReadToolAndHomingSettings(s);
 }
+
+namespace {
 
 // The acceleration table of the connection, from the fabric's acceleration and speeds.
 void BuildConnectionAccelTable() {

@@ -56,6 +56,9 @@ struct HomingSteps {
 };
 HomingSteps SetHomingSteps(HomingSteps steps);
 
+// The constants of the motion encoding for the configured board, and the settings of the
+// fabric and the machine the connection takes (PicOpen, before its start-up).
+void SetConnectionConstants(bool withHoming);
 bool PicOpen(bool withHoming, int connectionMode, double tableWidth, double frameLength);
 bool OpenController(int mode);
 void CloseController();

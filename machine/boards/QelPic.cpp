@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/MachineTypes.h"
 #include "core/PrefData.h"
@@ -19,6 +20,7 @@ MachineKind Type() {
 }
 
 bool stagingFullReported = false;
+FinalBlockHook finalBlockHook;
 
 } // namespace
 
@@ -212,11 +214,17 @@ void NextBuff(bool final) {
   block->firstChecksum = Staging.firstChecksum;
   block->tracesThrough = TracesQueued();
   block->entries.assign(Staging.entries + 1, Staging.entries + 1 + count);
+  if (final && finalBlockHook) finalBlockHook();
   if (SendQueueEmpty() && CommThreadExists() && ThreadRunning)
     ThreadMessageDlg("6 commThread <> NIL");
   AppendSendBlock(block);
   Staging.count = 0;
   Staging.firstChecksum = 0;
+}
+
+FinalBlockHook SetFinalBlockHook(FinalBlockHook hook) {
+  std::swap(hook, finalBlockHook);
+  return hook;
 }
 
 void StartCommThread() {
@@ -233,8 +241,11 @@ void FinishJobStream() {
   if (!stopped) NextBuff(true);
   // A stopped board takes nothing more: what was queued after the stop is dropped, never sent
   // by a new run that would read the board's stop report as its replies.
-  if (!stopped && !ThreadRunning && !SendQueueEmpty()) StartCommThread();
-  if (ThreadRunning || CommThreadExists()) FinishCommThread();
+  // A run is started only when none was. One that has ended meanwhile ended on the board's
+  // stop (mid-job nothing else ends it): a new run would send the rest to the stopped board
+  // and replace its stop word, and the job would end as if done with part of it uncut.
+  if (!stopped && !CommThreadExists() && !SendQueueEmpty()) StartCommThread();
+  if (CommThreadExists()) FinishCommThread();
   FreeSendQueue();
   Staging.count = 0;
   Staging.firstChecksum = 0;

@@ -3,6 +3,7 @@
 // motion codes gathered in the staging buffer, closed into send blocks for the communication
 // thread, or written to the port at once while the thread is not running.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "machine/link/ComThread.h"
@@ -50,3 +51,7 @@ void ClearStaging();
 // Ends a job's stream: the final block, the thread started if it is not running, the end
 // request, and the wait until it has stopped; the queue and counts are cleared after.
 void FinishJobStream();
+// Called on the producer's thread as the job's last block is about to be queued, before the
+// run is started or waited for; tests end a run there. Returns the hook it replaces.
+using FinalBlockHook = std::function<void()>;
+FinalBlockHook SetFinalBlockHook(FinalBlockHook hook);

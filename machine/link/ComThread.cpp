@@ -27,7 +27,10 @@ std::atomic<int32_t> DrawnSegmentCount{0};
 std::atomic<int32_t> ExpectedDriveMask{0};
 std::atomic<int32_t> UnexpectedStatus{-1};
 std::atomic<int32_t> LastBoardStop{BoardRanOn};
-std::atomic<int32_t> CarrDriveTemperature[10] = {};
+std::atomic<int32_t> CarrDriveTemperature[10] = {
+    TemperatureNotReported, TemperatureNotReported, TemperatureNotReported, TemperatureNotReported,
+    TemperatureNotReported, TemperatureNotReported, TemperatureNotReported, TemperatureNotReported,
+    TemperatureNotReported, TemperatureNotReported};
 int MainThreadCallTimeoutMs = 60000;
 
 namespace {

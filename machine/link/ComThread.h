@@ -8,6 +8,7 @@
 // happen under one lock; flags and counts are atomic; a producer that must wait for the
 // thread waits on a condition variable, never on a bare spin.
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -107,7 +108,9 @@ SegmentDrawer SetSegmentDrawer(SegmentDrawer drawer);
 // behind that tail, false when it began the queue.
 bool AppendCanFrame(CanFrameNode* frame);
 void FreeCanFrameQueue();
-// Each drive's temperature (degrees C, index = drive 1..8) from its last status frame.
+// Each drive's temperature (degrees C, index = drive 1..8) from its status frame in the last
+// run; TemperatureNotReported when the drive sent none in it.
+constexpr int32_t TemperatureNotReported = INT32_MIN;
 extern std::atomic<int32_t> CarrDriveTemperature[10];
 
 // The producer side. StartCommThreadRun starts the thread (thread-running flag set first);

@@ -57,6 +57,11 @@ HardwareControls HardwareControlsFor(int type, bool diagnostics) {
   c.pneumatic = IsPlexoFamily(kind) && diagnostics;
   c.homeAndX = !railSide;
   c.fabricToRail = railSide;
+  const bool ownBoard = IsPicMachine(kind);
+  c.controllerOptions = ownBoard;
+  c.knifeOptions = ownBoard && cutter;
+  c.headGearing = c.knifeOptions && kind != MachineKind::CutterMkIII;
+  c.cutterHeadGearing = kind == MachineKind::CutterMkIII;
   return c;
 }
 

@@ -34,6 +34,13 @@ struct HardwareControls {
   // "-ve Home" and "-ve X".
   bool homeAndX = false;
   bool fabricToRail = false;
+  // The controller boards' options: the group with the homing mode and the question after a
+  // stop; the knife's (separate dwell, no blade rotation, knife down while turning); the other
+  // head gearing of the boards other than the cutter board, and the cutter board's own.
+  bool controllerOptions = false;
+  bool knifeOptions = false;
+  bool headGearing = false;
+  bool cutterHeadGearing = false;
 };
 HardwareControls HardwareControlsFor(int machineType, bool diagnostics);
 

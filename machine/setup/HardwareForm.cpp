@@ -87,6 +87,21 @@ THardwareDia::THardwareDia() {
     options->addWidget(c, row++, 0, 1, 2);
   all->addLayout(options);
 
+  controllerOptions = new QGroupBox("Controller", this);
+  controllerOptions->setObjectName("controllerOptions");
+  auto* controller = new QVBoxLayout(controllerOptions);
+  separateDwell = NewCheck(controllerOptions, "separateDwell", "separate knife dwell");
+  noBladeRotation = NewCheck(controllerOptions, "noBladeRotation", "no blade rotation");
+  keepKnifeDown = NewCheck(controllerOptions, "keepKnifeDown", "keep knife down while turning");
+  homingMode = NewCheck(controllerOptions, "homingMode", "homing mode");
+  altGearing = NewCheck(controllerOptions, "altGearing", "head gearing 20/9");
+  altCutterGearing = NewCheck(controllerOptions, "altCutterGearing", "head gearing 725/54");
+  askToContinue = NewCheck(controllerOptions, "askToContinue", "ask to continue after a stop");
+  for (QCheckBox* c : {separateDwell, noBladeRotation, keepKnifeDown, homingMode, altGearing,
+                       altCutterGearing, askToContinue})
+    controller->addWidget(c);
+  all->addWidget(controllerOptions);
+
   calibration = new QGroupBox("Calibration", this);
   calibration->setObjectName("calibration");
   auto* cal = new QGridLayout(calibration);
@@ -214,6 +229,11 @@ void THardwareDia::UpdateHardwareControls() {
   negHome->setVisible(c.homeAndX);
   negX->setVisible(c.homeAndX);
   fabricToRail->setVisible(c.fabricToRail);
+  controllerOptions->setVisible(c.controllerOptions);
+  for (QCheckBox* k : {separateDwell, noBladeRotation, keepKnifeDown})
+    k->setVisible(c.knifeOptions);
+  altGearing->setVisible(c.headGearing);
+  altCutterGearing->setVisible(c.cutterHeadGearing);
   Detect->setVisible(true);
 }
 
@@ -323,6 +343,16 @@ void THardwareDia::keyPressEvent(QKeyEvent* event) {
   if (!MoveFocusByArrowKey(this, nullptr, event)) platform::Form::keyPressEvent(event);
 }
 
+std::vector<THardwareDia::OptionBox> THardwareDia::ControllerOptionBoxes() const {
+  return {{separateDwell, SeparateKnifeDwell, false},
+          {noBladeRotation, NoBladeRotation, false},
+          {keepKnifeDown, KnifeDownWhileTurning, false},
+          {homingMode, HomingModeOption, false},
+          {altGearing, AltHeadGearing, false},
+          {altCutterGearing, AltCutterHeadGearing, false},
+          {askToContinue, NoContinueQuestion, true}};
+}
+
 THardwareDia& HardwareDia() {
   static THardwareDia* form = new THardwareDia;
   return *form;
@@ -369,6 +399,8 @@ bool ShowHardwareDialog() {
   f.QuintarUSB->setChecked(QuintarUSB.get() != 0);
   f.pneumatic->setChecked(PneumaticPen.get() != 0);
   f.fabricToRail->setChecked(FabricToRailSide.get() != 0);
+  for (const THardwareDia::OptionBox& o : f.ControllerOptionBoxes())
+    o.box->setChecked((o.field.get() != 0) != o.inverted);
   f.filling = false;
   f.SyncHardwareEdits(true);
   for (QLineEdit* e : {f.EditLMark, f.EditOffsetX, f.EditOffsetY, f.EditXScale, f.EditYScale,
@@ -404,6 +436,8 @@ bool ShowHardwareDialog() {
   NegativeXOption.set(f.negX->isChecked());
   KnifeUpSensorOption.set(f.knifeUp->isChecked());
   StraightBlade.set(f.straightBlade->isChecked());
+  for (const THardwareDia::OptionBox& o : f.ControllerOptionBoxes())
+    o.field.set(o.box->isChecked() != o.inverted);
   PackOptions();
   if (CurrentMachine() == MachineKind::PlexoCan && BoardCalibrationChanged(before.data())) {
     if (DebugOn()) DebugWarn("saving to firmware");

@@ -33,6 +33,14 @@ public:
   QCheckBox* QuintarUSB;
   QCheckBox* pneumatic;
   QCheckBox* fabricToRail;
+  QGroupBox* controllerOptions;
+  QCheckBox* separateDwell;
+  QCheckBox* noBladeRotation;
+  QCheckBox* keepKnifeDown;
+  QCheckBox* homingMode;
+  QCheckBox* altGearing;
+  QCheckBox* altCutterGearing;
+  QCheckBox* askToContinue;
   QGroupBox* calibration;
   QLabel* XScaleLabel;
   QLineEdit* EditXScale;
@@ -64,6 +72,15 @@ public:
   std::vector<PenOffsets> pens;
   // The COM number at each position of comport2.
   std::vector<int> ports;
+
+  // Each controller option's box and the byte it is kept in; the question after a stop is kept
+  // as its opposite (0 asks), as a file from before the option holds it.
+  struct OptionBox {
+    QCheckBox* box;
+    prefs::ByteField field;
+    bool inverted;
+  };
+  std::vector<OptionBox> ControllerOptionBoxes() const;
 
   // Fills comport2 with the ports to offer and selects the one of this index.
   void ShowPorts(int32_t comPortIndex);

@@ -402,8 +402,14 @@ TEST_F(CarrSettings, TheReHomeCheckCountsLogsAndShowsTheTemperatures) {
     bool diagnostics;
     int yOff;            // steps the drives stand off the driver's position in y before the check
     const char* message; // "" for none
+    bool withoutStatus = false; // the drives end their jobs without their status frames
   } cases[] = {
       {true, 0, "accuracy : x=0.00mm , y=0.00mm , z=0.00degrees \r temperature = 40C , 41C , 42C"},
+      // After the check above: the drives' earlier temperatures are not shown as new ones.
+      {true, 0,
+       "accuracy : x=0.00mm , y=0.00mm , z=0.00degrees \r temperature = not reported , not "
+       "reported , not reported",
+       true},
       {false, 0, ""},
       {false, 80, ""}, // exactly 2 mm
       {false, 120, "accuracy : x=0.0mm , y=-3.0mm"},
@@ -415,7 +421,8 @@ TEST_F(CarrSettings, TheReHomeCheckCountsLogsAndShowsTheTemperatures) {
     AccuracyCheckCount.set(7);
     AccuracyLogCount.set(0);
     {
-      CarrRun run([](sim::CarrSim& b) {
+      CarrRun run([&c](sim::CarrSim& b) {
+        b.endWithoutStatus = c.withoutStatus;
         b.temperatureWords[1] = 124; // 39.96 degrees
         b.temperatureWords[2] = 127;
         b.temperatureWords[3] = 130;

@@ -149,6 +149,76 @@ TEST_F(HardwareDialog, ControlsShownAndHiddenByMachineType) {
   }
 }
 
+// The controller boards' options are offered for the own boards only, the knife's for their
+// cutters, and each head gearing for the boards it is made for.
+TEST_F(HardwareDialog, ControllerOptionsShownForTheOwnBoards) {
+  struct Case {
+    int type;
+    bool group, knife, gearing, cutterGearing;
+  } cases[] = {
+      {13, true, true, true, false},   {16, true, true, true, false},
+      {17, true, true, false, true},   {20, true, true, true, false},
+      {11, true, false, false, false}, {19, true, false, false, false},
+      {22, true, false, false, false}, {24, false, false, false, false},
+      {8, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Answer([&c](THardwareDia& d) {
+      d.Machine->setCurrentIndex(c.type);
+      EXPECT_EQ(c.group, !d.controllerOptions->isHidden());
+      if (c.group) {
+        EXPECT_FALSE(d.homingMode->isHidden());
+        EXPECT_FALSE(d.askToContinue->isHidden());
+      }
+      for (QCheckBox* k : {d.separateDwell, d.noBladeRotation, d.keepKnifeDown})
+        EXPECT_EQ(c.knife, !k->isHidden()) << platform::FromQString(k->objectName());
+      EXPECT_EQ(c.gearing, !d.altGearing->isHidden());
+      EXPECT_EQ(c.cutterGearing, !d.altCutterGearing->isHidden());
+      d.Cancel->click();
+    });
+    EXPECT_FALSE(ShowHardwareDialog());
+  }
+}
+
+// A preferences file from before the options holds 0 where they are kept: it opens with each
+// at its default (only the question after a stop on). OK stores what the boxes say, in the
+// file too.
+TEST_F(HardwareDialog, ControllerOptionsOpenAtTheirDefaultsAndOkStoresThem) {
+  const prefs::ByteField options[] = {SeparateKnifeDwell, NoBladeRotation, KnifeDownWhileTurning,
+                                      HomingModeOption,   AltHeadGearing,  AltCutterHeadGearing,
+                                      NoContinueQuestion};
+  for (const auto& f : options)
+    f.set(0);
+  ASSERT_TRUE(ReadWritePrefsFile(false));
+  for (const auto& f : options)
+    f.set(1);
+  ASSERT_TRUE(ReadWritePrefsFile(true));
+  Answer([](THardwareDia& d) {
+    for (QCheckBox* k : {d.separateDwell, d.noBladeRotation, d.keepKnifeDown, d.homingMode,
+                         d.altGearing, d.altCutterGearing})
+      EXPECT_FALSE(k->isChecked()) << platform::FromQString(k->objectName());
+    EXPECT_TRUE(d.askToContinue->isChecked());
+    for (QCheckBox* k : {d.separateDwell, d.noBladeRotation, d.keepKnifeDown, d.homingMode,
+                         d.altGearing, d.askToContinue})
+      k->click();
+    d.Ok->click();
+  });
+  EXPECT_TRUE(ShowHardwareDialog());
+  for (const auto& f : options)
+    f.set(7);
+  ASSERT_TRUE(ReadWritePrefsFile(true));
+  EXPECT_EQ(1, SeparateKnifeDwell.get());
+  EXPECT_EQ(1, NoBladeRotation.get());
+  EXPECT_EQ(1, KnifeDownWhileTurning.get());
+  EXPECT_EQ(1, HomingModeOption.get());
+  EXPECT_EQ(1, AltHeadGearing.get());
+  EXPECT_EQ(0, AltCutterHeadGearing.get());
+  EXPECT_EQ(1, NoContinueQuestion.get());
+  for (const auto& f : options)
+    f.set(0);
+}
+
 TEST_F(HardwareDialog, PenListHoldsOneToTwentyPens) {
   PenCount.set(19);
   for (int i = 3; i <= 19; ++i)

@@ -276,3 +276,112 @@ TEST_F(Homing, TheConnectionStartUpGetsTheHomingSteps) {
 }
 
 } // namespace
+
+namespace {
+
+// Each controller option of the preference record, taken by the connection, on the wire: the
+// bytes the board gets (direct and queued) and the messages shown, with the option off and on.
+struct OptionCase {
+  const char* name;
+  prefs::ByteField field;
+  uint8_t type;
+  std::vector<uint8_t> off, on;
+  std::vector<std::string> shownOff, shownOn;
+};
+
+} // namespace
+
+TEST_F(Homing, ControllerOptionsReachTheWire) {
+  const OptionCase cases[] = {
+      // The knife's delay (0.2 s) is the knife command's operand, or a dwell of its own after
+      // the knife command with operand 1.
+      {"separate knife dwell", SeparateKnifeDwell, 17, {0, 8, 20}, {0, 8, 1, 0, 36, 20}, {}, {}},
+      // A turn of 100 blade steps.
+      {"no blade rotation", NoBladeRotation, 17, {0, 32, 100, 128}, {}, {}, {}},
+      // A turn of 100 blade steps with the knife down: lifted first (with its delay), or not.
+      {"keep knife down",
+       KnifeDownWhileTurning,
+       17,
+       {0, 9, 20, 0, 32, 100, 128},
+       {0, 32, 100, 128},
+       {},
+       {}},
+      // A turn of 90 degrees: 233 steps at 70/27 per degree, 200 at 20/9.
+      {"head gearing", AltHeadGearing, 13, {0, 32, 233, 128}, {0, 32, 200, 128}, {}, {}},
+      // The cutter board's: 1,167 steps at 350/27, 1,208 at 725/54.
+      {"cutter head gearing",
+       AltCutterHeadGearing,
+       17,
+       {0, 32, 143, 132},
+       {0, 32, 184, 132},
+       {},
+       {}},
+      // Homing X on the serial board: direction, code, travel and the mode last.
+      {"homing mode", HomingModeOption, 13, {0, 38, 0, 15, 16, 0}, {0, 38, 0, 15, 16, 1}, {}, {}},
+      // Homing X given up by the board: the question, or straight to the failure.
+      {"ask to continue",
+       NoContinueQuestion,
+       13,
+       {0, 38, 0, 15, 16, 0},
+       {0, 38, 0, 15, 16, 0},
+       {"continue homing?", "unable to find home x"},
+       {"unable to find home x"}},
+  };
+  const double savedScale = XScale.get(), savedY = YScale.get();
+  for (const OptionCase& c : cases) {
+    for (bool on : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (on ? " on" : " off"));
+      uitest::ResetModalDriver();
+      SetJobStateWord(0);
+      board = ScriptedBoard{};
+      c.field.set(on ? 1 : 0);
+      XScale.set(40);
+      YScale.set(40);
+      Open(c.type, PicBoard::Serial);
+      SetConnectionConstants(false);
+      auto& s = PicPath.settings;
+      s.knifeActive = true;
+      s.knifeDelay = 200;
+      s.knifeUpSensor = s.bounceDown = s.bounceUp = false;
+      s.tableLength = 20;
+      board.cutter = c.type == 17;
+      board.longHoming = c.type == 17;
+      const size_t opened = port->written.size();
+      const std::string name = c.name;
+      if (name == "homing mode" || name == "ask to continue") {
+        board.replies[15] = name == "ask to continue" ? std::vector<uint8_t>{129}
+                                                      : std::vector<uint8_t>{0, 0, 4, 0, 0};
+        const auto& shown = on ? c.shownOn : c.shownOff;
+        for (const std::string& m : shown)
+          uitest::AnswerMessage(m, m.back() == '?' ? platform::mrNo : platform::mrOk);
+        int32_t error = 0, extra = 0;
+        HomeX(error, extra, 20);
+        EXPECT_EQ(shown, uitest::ShownMessages());
+      } else {
+        if (name == "keep knife down") {
+          SendKnifeDown(PicPath);
+          ClearStaging();
+        }
+        if (name == "separate knife dwell")
+          SendKnifeDown(PicPath);
+        else if (name == "no blade rotation" || name == "keep knife down")
+          RotateHead(PicPath, 100, true);
+        else
+          RotateHead(PicPath, BladeTurn(PicPath, 0, 1, false), true);
+      }
+      std::vector<uint8_t> wire(port->written.begin() + static_cast<long>(opened),
+                                port->written.end());
+      for (int i = 1; i <= Staging.count; ++i)
+        wire.push_back(static_cast<uint8_t>(Staging.entries[i]));
+      EXPECT_EQ(on ? c.on : c.off, wire);
+      EXPECT_EQ(0u, uitest::PendingAnswers());
+      c.field.set(0);
+      ClearStaging();
+      CloseCommPort();
+      SetPortOpener(savedOpener);
+    }
+  }
+  XScale.set(savedScale);
+  YScale.set(savedY);
+  SetJobStateWord(0);
+}

@@ -13,13 +13,17 @@
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
 #include "core/Filing.h"
+#include "core/Polygons.h"
+#include "core/PrefDisplay.h"
 #include "core/PrefNesting.h"
 #include "core/PrefRecord.h"
+#include "core/View.h"
 #include "nesting/ClothDivisionV1.h"
 #include "nesting/ClothDivisionV2.h"
 #include "nesting/DividePanels.h"
 #include "nesting/tests/NestOracle.h"
 #include "panels/Envelopes.h"
+#include "panels/NestDraw.h"
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
@@ -104,6 +108,9 @@ protected:
     divideMoveSeam.set(0);
     divideColours.set(0);
     divideRename.set(0);
+    // The colour preferences' defaults: the previews draw in them.
+    LineColour.set(0xFFFFFF);
+    WindowColour.set(0xC0C0C0);
     background_ = NestBackgroundColour;
   }
   void TearDown() override {
@@ -182,6 +189,66 @@ TEST_F(ClothDivisionTest, PreviewThinsLargeEnvelopesAndLabelsEachStrip) {
   SeamsPreview big = BuildSeamsPreview(p, 970);
   EXPECT_EQ(2001u, big.outline.size());
   EXPECT_NEAR(1000 * std::cos(2 * M_PI * 3 / 6000), big.outline[1].x, 1e-9);
+}
+
+// The preview shows the panel in the design views' colours: the panel drawing colour on their
+// window colour.
+TEST_F(ClothDivisionTest, PreviewDrawsInTheColoursOfTheColourPreferences) {
+  LineColour.set(0x0000FF);
+  WindowColour.set(0x808080);
+  SeamsPreview view = BuildSeamsPreview(Rectangle(2000, 2500, "A"), 970);
+  platform::Canvas canvas;
+  DrawSeamsPreview(canvas, view, 400, 300);
+  EXPECT_EQ(0x808080u, canvas.Pixel(1, 1));
+  // The outline's left side runs down the 5-pixel margin.
+  EXPECT_EQ(0x0000FFu, canvas.Pixel(5, 150));
+}
+
+// The window draws again only where the panel stood and where its pieces are now: a panel
+// elsewhere on the fabric is not touched.
+TEST_F(ClothDivisionTest, Version1RedrawsThePanelsAreaOnly) {
+  // A tenth of a pixel per millimetre, whatever view the tests before left.
+  struct KeptView {
+    ViewRec view = NestView;
+    bool fit = NestFitMode;
+    double squash = NestSquashFactor;
+    ~KeptView() {
+      NestView = view;
+      NestFitMode = fit;
+      NestSquashFactor = squash;
+    }
+  } kept;
+  NestView = ViewRec{};
+  NestView.canvas = kept.view.canvas;
+  NestView.scale = NestView.a11 = NestView.a22 = 0.1;
+  NestView.originY = 400;
+  NestFitMode = false;
+  NestSquashFactor = 1;
+  Panel2D* far = testsupport::AddToNest(testsupport::RectanglePanel(8000, 200, 500, 500));
+  Panel2D* panel = Rectangle(2000, 3000, "7A");
+  UpdatePanelEnvelopes(far, 0);
+  UpdatePanelEnvelopes(panel, 0);
+  CalcPanel2DPolyPoints(panel);
+  ASSERT_NE(nullptr, panel->polygon);
+  const IntRect before = panel->polygon->bounds;
+  NestDirtyRect = EmptyRect;
+  AnswerPreview(mrOk, "TdisplayCut");
+  ASSERT_TRUE(DividePanelsV1(panel, false));
+  const IntRect dirty = NestDirtyRect;
+  NestDirtyRect = EmptyRect;
+  auto inside = [&dirty](const IntRect& r) {
+    return r.Left >= dirty.Left && r.Right <= dirty.Right && r.Top >= dirty.Top &&
+           r.Bottom <= dirty.Bottom;
+  };
+  EXPECT_TRUE(inside(before));
+  for (Panel2D* p : Panels()) {
+    CalcPanel2DPolyPoints(p);
+    ASSERT_NE(nullptr, p->polygon);
+    if (p == far)
+      EXPECT_FALSE(RectsOverlap(p->polygon->bounds, dirty));
+    else
+      EXPECT_TRUE(inside(p->polygon->bounds)) << *p->name;
+  }
 }
 
 TEST_F(ClothDivisionTest, Version1CutsAtThePitchAndTurnsEverySecondPiece) {
@@ -518,6 +585,54 @@ TEST_F(ClothDivisionTest, LoadTimePassesForStyles5And6) {
         if (!c->isOutline && c->penStyle == PenPlot) ++plotLines;
       EXPECT_EQ(1, plotLines);
     }
+  }
+}
+
+// The load-time pass cuts with seam -1: the allowances are the marked line's own, and a
+// negative width belongs to the other side of the line, the piece beyond it. A negative inner
+// width takes both of the near side's widths away.
+TEST_F(ClothDivisionTest, SeamMinusOneTakesTheLinesWidthsAndNegativeOnesCrossTheLine) {
+  struct Case {
+    double outer, inner;
+    double nearOuter, nearInner, farOuter, farInner; // the cut edge of the piece below, above
+  } cases[] = {
+      {25, 10, 25, 10, 0, 0},
+      {-25, 10, 0, 10, 25, 0},
+      {25, -10, 0, 0, 0, 10},
+      {-25, -10, 0, 0, 25, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.outer) + " " + std::to_string(c.inner));
+    KillPanelList(NestList);
+    Panel2D* p = Rectangle(2000, 3000, "q");
+    p->selected = 0;
+    Curve* line = AddLine(p, {-100, 1000}, {2100, 1000}, 5);
+    line->setOuterSeam(c.outer);
+    line->setInnerSeam(c.inner);
+    DivideMarkedPanelsAfterLoad();
+    std::vector<Panel2D*> panels = Panels();
+    ASSERT_EQ(2u, panels.size());
+    // Each piece's outline side along the cut, 1,000 mm above the panel's bottom.
+    auto cutEdge = [](Panel2D* piece) -> Curve* {
+      const double bottom = BoxOfPoints(OutlinePoints(piece)).yMin;
+      const double y = bottom < 500 ? bottom + 1000 : bottom;
+      for (Curve* k = piece->firstCurve; k && k->isOutline; k = k->next) {
+        Point2D s, e, n;
+        GetCurveEnds(k, s, e, n);
+        if (std::fabs(s.y - y) < 1e-6 && std::fabs(e.y - y) < 1e-6) return k;
+      }
+      return nullptr;
+    };
+    Panel2D* below = BoxOfPoints(OutlinePoints(panels[0])).yMin < 500 ? panels[0] : panels[1];
+    Panel2D* above = below == panels[0] ? panels[1] : panels[0];
+    Curve* nearEdge = cutEdge(below);
+    Curve* farEdge = cutEdge(above);
+    ASSERT_NE(nullptr, nearEdge);
+    ASSERT_NE(nullptr, farEdge);
+    EXPECT_EQ(c.nearOuter, nearEdge->outerSeam());
+    EXPECT_EQ(c.nearInner, nearEdge->innerSeam());
+    EXPECT_EQ(c.farOuter, farEdge->outerSeam());
+    EXPECT_EQ(c.farInner, farEdge->innerSeam());
   }
 }
 

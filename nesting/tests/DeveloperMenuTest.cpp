@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,7 @@
 #include "panels/RWPanel.h"
 #include "panels/dxf/DXFImport.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/ui/Text.h"
 #include "plotting/TestPlots.h"
 
@@ -394,7 +396,13 @@ public:
   using BoardSim::BoardSim;
   uint8_t hello = 100;
   std::vector<std::vector<uint8_t>> frames; // every frame after the handshake, without length
-  bool ended = false;
+  std::atomic<bool> ended{false};
+  // The PC has written all before it returns, but the board may not have read it all yet:
+  // stopped only once it has read the end (or after the guard).
+  void StopAtTheEnd() {
+    uitest::WaitUntil([this] { return ended.load(); }, 1000);
+    Stop();
+  }
 
 protected:
   void Run() override {
@@ -445,7 +453,7 @@ TEST_F(DeveloperMenu, SoundDeviceGetsTheTemperatureRequestAndTheWaveFile) {
     uitest::AnswerMessage("HERE US");
     uitest::AnswerMessage("temp");
     ultraSound1Click();
-    board.Stop();
+    board.StopAtTheEnd();
     std::vector<std::string> shown = uitest::ShownMessages();
     ASSERT_EQ(2u, shown.size());
     EXPECT_NE(std::string::npos, shown[1].find("42")) << shown[1];
@@ -468,7 +476,7 @@ TEST_F(DeveloperMenu, SoundDeviceGetsTheTemperatureRequestAndTheWaveFile) {
   uitest::AnswerMessage("2 , 302");
   uitest::AnswerMessage("packetCount 2");
   wavClick();
-  board.Stop();
+  board.StopAtTheEnd();
   EXPECT_TRUE(board.ended);
   // Command 10, the count twice, the rate word, 512 sample slots and the end.
   ASSERT_EQ(1u + 3 + 512 + 1, board.frames.size());

@@ -29,7 +29,8 @@ TEST(PlotMenuTest, InstallWiresEveryPlotItem) {
     EXPECT_TRUE(KorvidMenu(name).enabled) << name;
 
   // "Print" > "Screen" reaches the print routine through the wiring.
-  static int printed = 0;
+  static int printed;
+  printed = 0;
   PrintNestHook = [] {
     ++printed;
     return false;

@@ -46,7 +46,9 @@ protected:
     NestList = nullptr;
     Tkorvid& f = korvidForm();
     SetKorvidHost(&f);
-    // Every test starts from the window as it was created.
+    // Every test starts from the window as it was created, with no command installed by a
+    // test before it.
+    KorvidEventHandlers = KorvidEvents{};
     InitKorvidLayout();
     KorvidFormCreate();
     f.SyncControls();

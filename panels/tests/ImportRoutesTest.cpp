@@ -104,10 +104,13 @@ protected:
     HPSettings.units = HPPerMm;
     EastmanSettings = EastmanImportSettings{};
     VerarovSettings = VerarovImportSettings{};
+    savedHPDialog_ = HPPrefDialog;
+    savedEastmanDialog_ = EastmanDialog;
+    savedVerarovDialog_ = VerarovDialog;
     HPPrefDialog = nullptr;
     EastmanDialog = nullptr;
     VerarovDialog = nullptr;
-    SetDXFImportDialogs({});
+    savedDXFDialogs_ = SetDXFImportDialogs({});
     importSeparateShapes.set(1);
     PanelGap.set(20);
   }
@@ -117,6 +120,11 @@ protected:
     HPSettings = savedHP_;
     EastmanSettings = savedEastman_;
     VerarovSettings = savedVerarov_;
+    // The dialogs the program installed, for the tests that follow.
+    HPPrefDialog = savedHPDialog_;
+    EastmanDialog = savedEastmanDialog_;
+    VerarovDialog = savedVerarovDialog_;
+    SetDXFImportDialogs(savedDXFDialogs_);
     TextImportTest::TearDown();
   }
 
@@ -128,6 +136,10 @@ public:
   HPImportSettings savedHP_;
   EastmanImportSettings savedEastman_;
   VerarovImportSettings savedVerarov_;
+  HPPrefDialogRoutine savedHPDialog_ = nullptr;
+  EastmanDialogRoutine savedEastmanDialog_ = nullptr;
+  VerarovDialogRoutine savedVerarovDialog_ = nullptr;
+  DXFImportDialogs savedDXFDialogs_;
 };
 
 struct Route {
@@ -231,6 +243,56 @@ TEST_F(ImportRoutesTest, EveryRouteGivesTheSamePanelWhicheverWayTheOutlineWasDra
       uitest::ResetModalDriver();
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// The panel order of a drawing with a closed polyline and, after it, an insert of a block of
+// three lines (a triangle). The reader lists the drawing's curves from the last entity to the
+// first; each traced shape goes to the front of the shape list, and the shapes become panels
+// in that list's order. With shapes of all colours together the tracing takes the curves as
+// listed (the insert's first), so the polyline's shape is the front one; colour by colour,
+// each colour's curves are taken out of the list onto the front of their own, which turns
+// them back to the drawing's order, and the triangle's shape, traced last, is the front one.
+TEST_F(ImportRoutesTest, APolylineAndAnInsertBecomePanelsInTheTracingsOrder) {
+  auto line = [](double x0, double y0, double x1, double y1) {
+    return "0\nLINE\n8\n0\n10\n" + Num(x0) + "\n20\n" + Num(y0) + "\n11\n" + Num(x1) + "\n21\n" +
+           Num(y1) + "\n";
+  };
+  const std::string drawing =
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nTRI\n70\n0\n10\n0\n20\n0\n3\nTRI\n" +
+      line(0, 0, 300, 0) + line(300, 0, 0, 200) + line(0, 200, 0, 0) +
+      "0\nENDBLK\n8\n0\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n"
+      "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n100\n10\n0\n"
+      "20\n100\n"
+      "0\nINSERT\n8\n0\n2\nTRI\n10\n500\n20\n0\n"
+      "0\nENDSEC\n0\nEOF\n";
+  const uint8_t saved = importMultiColourShapes.get();
+  struct Case {
+    uint8_t multiColour;
+    std::vector<double> widths; // each panel's outline width, in panel order
+  } cases[] = {{1, {100, 300}}, {0, {300, 100}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.multiColour));
+    KillPanelList(NestList);
+    importMultiColourShapes.set(c.multiColour);
+    ASSERT_TRUE(ReadDXFDrawing(drawing, "ORDER.DXF", false));
+    std::vector<double> widths;
+    for (Panel2D* p = NestList; p; p = p->next) {
+      double lo = 1e9, hi = -1e9;
+      for (Curve* k = p->firstCurve; k && k->isOutline; k = k->next)
+        for (const Point2D& q : {k->startPoint, k->endPoint}) {
+          lo = std::min(lo, q.x);
+          hi = std::max(hi, q.x);
+        }
+      widths.push_back(std::round(hi - lo));
+    }
+    EXPECT_EQ(c.widths, widths);
+  }
+  importMultiColourShapes.set(saved);
 }
 
 } // namespace

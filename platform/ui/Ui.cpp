@@ -4,15 +4,16 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -107,6 +108,55 @@ bool IsMainThread() {
   return !app || QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+// The calls workers post to the main thread. They wait in a queue of our own, under a lock of
+// our own: what a worker wrote before posting is then seen by the main thread in the order the
+// thread checkers see it, which the toolkit's own queue (its lock is invisible to them) does
+// not give. The toolkit only carries the wake-up, an event without data.
+std::mutex callsLock;
+std::deque<std::function<void()>> postedCallQueue;
+const QEvent::Type CallsPosted = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class CallReceiver : public QObject {
+protected:
+  bool event(QEvent* e) override {
+    // The events a worker posts here are made under the lock (below).
+    { std::lock_guard<std::mutex> hold(callsLock); }
+    if (e->type() != CallsPosted) return QObject::event(e);
+    for (;;) {
+      std::function<void()> call;
+      {
+        std::lock_guard<std::mutex> hold(callsLock);
+        if (postedCallQueue.empty()) break;
+        call = std::move(postedCallQueue.front());
+        postedCallQueue.pop_front();
+      }
+      call();
+    }
+    return true;
+  }
+};
+
+void PostToMainThread(std::function<void()> call) {
+  // Made by the first worker that posts, and handed to the main thread, where it lives on.
+  static CallReceiver* receiver = [] {
+    auto* r = new CallReceiver;
+    r->moveToThread(QCoreApplication::instance()->thread());
+    return r;
+  }();
+  QEvent* wake = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(callsLock);
+    postedCallQueue.push_back(std::move(call));
+    wake = new QEvent(CallsPosted);
+  }
+  QCoreApplication::postEvent(receiver, wake);
+  NotePostedCall();
+}
+
+} // namespace
+
 void RunInMainThread(const std::function<void()>& call) {
   if (IsMainThread()) {
     call();
@@ -117,16 +167,12 @@ void RunInMainThread(const std::function<void()>& call) {
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [&] {
-        call();
-        std::lock_guard<std::mutex> hold(lock);
-        done = true;
-        ended.notify_one();
-      },
-      Qt::QueuedConnection);
-  NotePostedCall();
+  PostToMainThread([&] {
+    call();
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+    ended.notify_one();
+  });
   std::unique_lock<std::mutex> hold(lock);
   ended.wait(hold, [&] { return done; });
 }
@@ -144,22 +190,18 @@ bool RunInMainThreadWithin(const std::function<void()>& call, int milliseconds) 
     bool done = false;
   };
   auto state = std::make_shared<State>();
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [state, call] {
-        {
-          std::lock_guard<std::mutex> hold(state->lock);
-          if (state->cancelled) return;
-          state->started = true;
-        }
-        state->changed.notify_all();
-        call();
-        std::lock_guard<std::mutex> hold(state->lock);
-        state->done = true;
-        state->changed.notify_all();
-      },
-      Qt::QueuedConnection);
-  NotePostedCall();
+  PostToMainThread([state, call] {
+    {
+      std::lock_guard<std::mutex> hold(state->lock);
+      if (state->cancelled) return;
+      state->started = true;
+    }
+    state->changed.notify_all();
+    call();
+    std::lock_guard<std::mutex> hold(state->lock);
+    state->done = true;
+    state->changed.notify_all();
+  });
   std::unique_lock<std::mutex> hold(state->lock);
   if (!state->changed.wait_for(hold, std::chrono::milliseconds(milliseconds),
                                [&] { return state->started || state->done; })) {

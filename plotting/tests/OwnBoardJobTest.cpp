@@ -5,12 +5,14 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BoardJobFixture.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
 #include "machine/boards/PicFinish.h"
+#include "machine/boards/QelPic.h"
 
 // A nest plotted from the nesting window's Plot command to each family of the own controller
 // boards, simulated on a pseudo-terminal: through the plot window's worker, the dispatch
@@ -320,6 +322,69 @@ TEST_F(OwnBoardJob, AnOperatorStopAfterTheLastBlockIsReadAfterTheRun) {
   EXPECT_NEAR(NestLength(), cut, 0.5);
   EXPECT_TRUE(std::is_sorted(retired.begin(), retired.end()));
   ExpectNothingLeft();
+}
+
+// The operator stops the job just as its last block is about to be queued: the run ends on
+// the board's stop before the job's end is queued. The end must not start a new run, which
+// would send the rest to the stopped board and replace its stop with its own end, so that the
+// job ended as if done with part of it uncut: the stop is reported, the link connected again
+// and the job goes on from the first block the board had not finished.
+TEST_F(OwnBoardJob, AStopAsTheLastBlockIsQueuedIsReportedAndResumed) {
+  struct Case {
+    int type;
+    int stopAt; // serial board: the block it stops in; PlexoCan: the blocks done before
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {13, 4, {"stop button pressed, please release"}},
+      {22, 2, {"PC stop", "Continue plotting?"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    retired.clear();
+    cuts.clear();
+    resumedFrom = -1;
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(c.type));
+    const bool serial = c.type == 13;
+    PenOffsetX.set(serial ? PenDx : 0);
+    PenOffsetY.set(serial ? PenDy : 0);
+    DontHome.set(0);
+    Board board(c.type);
+    std::atomic<bool>* awaiting = nullptr;
+    if (serial) {
+      board.serial->operatorStopBlock = c.stopAt;
+      board.serial->stopReport = {2, 0, 0};
+      awaiting = &board.serial->awaitingStop;
+    } else {
+      board.adapter->answerHoming = true;
+      board.adapter->countBlocks = true;
+      board.adapter->operatorStopAfterBlocks = c.stopAt;
+      board.adapter->stopPressed = [] { return OperatorStopRequest.load() != 0; };
+      awaiting = &board.adapter->awaitingStop;
+    }
+    // The first job's end waits there, its run started if too little was queued to start it,
+    // until the run has ended on the stop pressed meanwhile.
+    std::atomic<bool> atJobEnd{false};
+    const FinalBlockHook savedHook = SetFinalBlockHook([&atJobEnd] {
+      if (atJobEnd.exchange(true)) return;
+      if (!CommThreadExists()) StartCommThread();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (ThreadRunning && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    RunScrollPlotHook = GoOnWhereStopped;
+    Plot(*board.sim, c.messages, [&] { return atJobEnd && awaiting->load(); });
+    SetFinalBlockHook(savedHook);
+    EXPECT_TRUE(atJobEnd.load());
+    EXPECT_EQ("finished plotting", finishText.substr(0, 17));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, board.sim->Errors());
+    EXPECT_EQ(2, board.Connections());
+    ExpectShownInOrder(c.messages);
+    ExpectResumedWithEveryPanelOnce(true);
+    ExpectNothingLeft();
+  }
 }
 
 // With the end-of-job homing on, the board homes once more after the last panel, the driver

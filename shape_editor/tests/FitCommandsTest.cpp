@@ -695,3 +695,54 @@ TEST_F(CommandTest, TheArcToolsSlotLiesBetweenItsRadii) {
 }
 
 } // namespace
+
+namespace {
+
+// Copy and paste of a side's seam in seam mode: the widths and the end styles go together,
+// and a side copied without end styles leaves the side it is pasted on without them.
+TEST_F(CommandTest, SeamPasteCarriesTheEndStylesOrRemovesThem) {
+  Panel2D* p = Rect(0, 0, 200, 100);
+  Curve* styled = Side(p, 0);
+  Curve* plain = Side(p, 1);
+  Curve* other = Side(p, 2);
+  styled->setOuterSeam(12);
+  styled->setInnerSeam(4);
+  styled->setNicks(new NickBlock{1.5, 4, 0.75});
+  plain->setOuterSeam(20);
+  other->setNicks(new NickBlock{3, 10, 0});
+  OpenShapeEditor(p);
+  fit::seamIconClick();
+  ASSERT_EQ(ShapeEditor.mode, SeamEditMode);
+  struct Case {
+    int from, to;
+    bool styles;
+    NickBlock expected;
+    double outer, inner;
+  } cases[] = {
+      {0, 1, true, {1.5, 4, 0.75}, 12, 4}, // onto a side without end styles: made
+      {0, 2, true, {1.5, 4, 0.75}, 12, 4}, // onto one with others: replaced
+      {3, 2, false, {}, 0, 0},             // from a side without: removed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    ShapeEditor.curve = Side(ShapeEditor.panel, c.from);
+    CopySeamWidths();
+    ShapeEditor.curve = Side(ShapeEditor.panel, c.to);
+    PasteSeamWidths();
+    Curve* side = Side(ShapeEditor.panel, c.to);
+    EXPECT_EQ(c.outer, side->outerSeam());
+    EXPECT_EQ(c.inner, side->innerSeam());
+    ASSERT_EQ(c.styles, side->nicks() != nullptr);
+    if (c.styles) {
+      EXPECT_EQ(c.expected.size, side->nicks()->size);
+      EXPECT_EQ(c.expected.anglePerNick, side->nicks()->anglePerNick);
+      EXPECT_EQ(c.expected.balance, side->nicks()->balance);
+      EXPECT_NE(Side(ShapeEditor.panel, c.from)->nicks(), side->nicks()) << "a block of its own";
+    }
+  }
+  // The copied side keeps its own block.
+  ASSERT_NE(nullptr, Side(ShapeEditor.panel, 0)->nicks());
+  EXPECT_EQ(1.5, Side(ShapeEditor.panel, 0)->nicks()->size);
+}
+
+} // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/Messages.h"
+#include "core/MessagesForms.h"
 #include "nesting/tests/NestOracle.h"
 #include "shape_editor/tests/ShapeFixture.h"
 #include "testing/PanelBuilders.h"
@@ -227,6 +231,63 @@ TEST_F(NFPInnerTest, TheRandomSearchFindsTheSameBestLengthTwice) {
   EXPECT_EQ(first.bestOrder, second.bestOrder);
   EXPECT_EQ(first.bestFlip, second.bestFlip);
   EXPECT_NE(first.bestOrder, "12345678998364518479435449716345154654415");
+}
+
+} // namespace
+
+namespace {
+
+// A section of a non-convex B whose ends or turns do not fit B's slopes gives its consistency
+// message (with the diagnostics on) instead of reading past the slopes; the sections B really
+// has give none.
+TEST_F(NFPTest, SectionsThatDoNotFitTheirSlopesAreReported) {
+  bool convex = true;
+  std::vector<SlopeRecord> a =
+      GetSlopes({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, 1, convex);
+  std::vector<Point2D> piece = {{0, 0}, {60, 0}, {60, 20}, {20, 20}, {20, 50}, {0, 50}, {0, 0}};
+  std::reverse(piece.begin(), piece.end());
+  std::vector<SlopeRecord> b = GetSlopes(piece, 0, convex);
+  ASSERT_FALSE(convex);
+  std::vector<SlopeRecord> merged = MergeSlopes(a, b);
+  std::vector<NFPSection> sections = GetSections(b);
+  ASSERT_GE(sections.size(), 2u);
+  const int nB = static_cast<int>(b.size());
+  // The L's edges turning right, from its inner corner round to its first edge.
+  NFPSection right = sections[0].convex ? sections[1] : sections[0];
+  ASSERT_FALSE(right.convex);
+  ASSERT_NE(right.first, right.last) << "a section of more than one edge";
+  NFPSection shortened = right;
+  shortened.last = right.last == 1 ? nB : right.last - 1;
+  struct Case {
+    NFPSection section;
+    bool positive;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {sections[0], sections[0].convex, {}},
+      {sections[1], sections[1].convex, {}},
+      {{0, 1, true}, true, {"Pos : startCount"}},
+      {{nB + 1, 1, false}, false, {"Neg : startCount"}},
+      {{1, nB + 1, true}, true, {"Pos : endCount"}},
+      {right, true, {"Pos : wrong sign", "Pos : last B is -ve"}},
+      {shortened, false, {"NEG : last B is -ve"}},
+  };
+  SetDebugOn(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.messages));
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < c.messages.size(); ++i)
+      uitest::Answer([&shown](platform::Form& f) {
+        auto& box = dynamic_cast<TDisplayKIVWarn&>(f);
+        shown.push_back(box.message);
+        f.ClickButtonWithResult(platform::mrCancel);
+      });
+    std::vector<NFPSegment> segments;
+    GetNFPSectionSegments(merged, c.section, segments, 0, c.positive);
+    EXPECT_EQ(c.messages, shown);
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    uitest::ResetModalDriver();
+  }
+  SetDebugOn(false);
 }
 
 } // namespace

@@ -40,8 +40,15 @@ protected:
   void TearDown() override { ShapeFixture::TearDown(); }
 
   // The shaping window answered by `act`.
+  // The window is kept, and its length check with it: each test finds it cleared.
   static void OnWindow(std::function<void(Tfitshap&)> act) {
-    uitest::Answer([act](platform::Form& f) { act(static_cast<Tfitshap&>(f)); }, "Tfitshap");
+    uitest::Answer(
+        [act](platform::Form& f) {
+          auto& shaping = static_cast<Tfitshap&>(f);
+          if (shaping.L->isChecked()) shaping.L->click();
+          act(shaping);
+        },
+        "Tfitshap");
   }
 };
 

@@ -151,6 +151,10 @@ void CarrSim::Command(const CarrStreamCommand& c) {
       stopWordFrame();
       break;
     }
+    if (endWithoutStatus) {
+      Answer({3, 33, 0, 0});
+      break;
+    }
     for (const auto& d : diagnosticFrames)
       Answer(d);
     // Every configured drive reports its status.

@@ -55,6 +55,9 @@ public:
   int stopAfterBlocks = -1;
   int stopWord = 0x20;
   bool stopAtJobEnd = false; // the stop word instead of the status at the first end of job
+  // Every end of job is answered by the end frame with stop word 0 instead of the drives'
+  // status frames.
+  bool endWithoutStatus = false;
   // The word w4 of each drive's status (index = drive): its temperature in 3.3 V / 1,024 steps
   // of 0.01 degrees.
   uint16_t temperatureWords[9] = {9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000, 9000};
