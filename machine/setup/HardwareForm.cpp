@@ -1,6 +1,7 @@
 #include "machine/setup/HardwareForm.h"
 
 #include <QFocusEvent>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include "core/PrefRecord.h"
 #include "core/UnitEditsForms.h"
 #include "machine/boards/UsbBoards.h"
+#include "machine/link/PortScan.h"
 #include "machine/setup/ComDialogForm.h"
 #include "machine/setup/Hardware.h"
 #include "platform/ui/Text.h"
@@ -157,17 +159,19 @@ THardwareDia::THardwareDia() {
 }
 
 void THardwareDia::ShowPorts(int32_t comPortIndex) {
-  ports = HardwarePortChoices(comPortIndex);
-  if (ports.empty()) ports.push_back(1);
+  ports = HardwarePortChoices();
+  const std::vector<int> present = ScanComPorts();
   const bool wasFilling = filling;
   filling = true;
   comport2->clear();
-  int selected = 0;
+  QFont found = comport2->font();
+  found.setBold(true);
   for (size_t i = 0; i < ports.size(); ++i) {
     comport2->addItem(platform::ToQString("com" + std::to_string(ports[i])));
-    if (ports[i] == comPortIndex + 1) selected = static_cast<int>(i);
+    if (std::find(present.begin(), present.end(), ports[i]) != present.end())
+      comport2->setItemData(static_cast<int>(i), found, Qt::FontRole);
   }
-  comport2->setCurrentIndex(selected);
+  comport2->setCurrentIndex(HardwarePortPosition(comPortIndex));
   filling = wasFilling;
 }
 
