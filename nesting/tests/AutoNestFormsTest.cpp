@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -225,6 +228,42 @@ TEST_F(AutoNestWindows, StopThenCloseSendsOneAndTheBorderIconZero) {
     EXPECT_TRUE(oracle::OverlappingPairs(outlines, 1e-3, 1.97).empty());
     EXPECT_TRUE(oracle::OffFabric(outlines, 1000, 0, 0.01).empty());
   }
+}
+
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// While a fast search runs, the window's thread is asked for the time labels a few times a
+// second, not after every generation: its load does not grow with the speed of the search.
+TEST_F(AutoNestWindows, TheTimeLabelsAreUpdatedAFewTimesASecond) {
+  // Two panels: the search is as fast as it gets.
+  Rect(100, 50, 300, 200);
+  Rect(1000, 50, 200, 100);
+  AutoNestList = NestList;
+  NestList = nullptr;
+  ShowAutoCompactDia("SAIL.PLT", false);
+  TAutoCompactDia& d = AutoCompactDia();
+  ASSERT_TRUE(WaitFor([&] { return !d.picture.history.empty(); }, 20));
+  PaintCounter counter;
+  d.Labeltime3->installEventFilter(&counter);
+  const long evaluationsBefore = static_cast<long>(AutoRun.evaluations);
+  QEventLoop loop;
+  QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+  loop.exec();
+  const long evaluations = static_cast<long>(AutoRun.evaluations) - evaluationsBefore;
+  d.Labeltime3->removeEventFilter(&counter);
+  d.Stop->click();
+  EXPECT_EQ(Finished, 1);
+  // Many generations of 8 evaluations ran, at most about 15 time updates reached the window.
+  EXPECT_GT(evaluations, 8 * 40);
+  EXPECT_LE(counter.paints, 20) << evaluations << " evaluations";
+  EXPECT_GE(counter.paints, 5);
 }
 
 TEST_F(AutoNestWindows, ClosingWhileAMessageIsShownDoesNotHang) {
