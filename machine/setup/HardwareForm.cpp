@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -156,6 +157,17 @@ THardwareDia::THardwareDia() {
   connect(Change, &QPushButton::clicked, this, [this] { ChangeClick(); });
   connect(Detect, &QPushButton::clicked, this, [this] { DetectClick(); });
   connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
+  KeepPlacesOfHiddenControls();
+}
+
+void THardwareDia::KeepPlacesOfHiddenControls() {
+  // The controls a machine type does not use are hidden, not taken out: the dialog keeps one
+  // size and every control its place whichever type is chosen.
+  for (QWidget* w : findChildren<QWidget*>()) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+  }
 }
 
 void THardwareDia::ShowPorts(int32_t comPortIndex) {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFont>
+#include <QSize>
 
 #include <cmath>
 #include <cstring>
@@ -287,6 +288,24 @@ TEST_F(HardwareDialog, PortListOffersEveryPortOfTheTable) {
     });
     EXPECT_TRUE(ShowHardwareDialog());
     EXPECT_EQ(c.kept, ComPortIndex.get());
+  }
+}
+
+// The dialog keeps one size whatever the machine type shows or hides, from one opening to
+// the next and while the type is changed in it.
+TEST_F(HardwareDialog, KeepsOneSizeForEveryMachineType) {
+  QSize first;
+  for (uint8_t type : {uint8_t(13), uint8_t(0), uint8_t(24), uint8_t(17), uint8_t(19)}) {
+    SCOPED_TRACE(int(type));
+    MachineType.set(type);
+    Answer([&first](THardwareDia& d) {
+      if (first.isEmpty()) first = d.sizeHint();
+      EXPECT_EQ(first, d.sizeHint());
+      d.Machine->setCurrentIndex(10);
+      EXPECT_EQ(first, d.sizeHint());
+      d.Cancel->click();
+    });
+    EXPECT_FALSE(ShowHardwareDialog());
   }
 }
 
