@@ -252,19 +252,21 @@ TEST_F(AutoNestWindows, TheTimeLabelsAreUpdatedAFewTimesASecond) {
   ASSERT_TRUE(WaitFor([&] { return !d.picture.history.empty(); }, 20));
   PaintCounter counter;
   d.Labeltime3->installEventFilter(&counter);
-  // A hundred generations of eight evaluations (or 15 s on a very slow build).
-  const long evaluationsBefore = static_cast<long>(AutoRun.evaluations);
+  // A hundred generations of eight evaluations (or 15 s on a very slow build), as the window
+  // shows the count (the worker's own counter is not for this thread to read).
+  auto shown = [&d] { return d.Labeltime3->text().toLong(); };
+  const long evaluationsBefore = shown();
   const auto start = std::chrono::steady_clock::now();
   auto seconds = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  while (static_cast<long>(AutoRun.evaluations) - evaluationsBefore < 800 && seconds() < 15) {
+  while (shown() - evaluationsBefore < 800 && seconds() < 15) {
     QEventLoop loop;
     QTimer::singleShot(100, &loop, &QEventLoop::quit);
     loop.exec();
   }
   const double elapsed = seconds();
-  const long evaluations = static_cast<long>(AutoRun.evaluations) - evaluationsBefore;
+  const long evaluations = shown() - evaluationsBefore;
   d.Labeltime3->removeEventFilter(&counter);
   d.Stop->click();
   EXPECT_EQ(Finished, 1);
