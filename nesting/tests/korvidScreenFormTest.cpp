@@ -312,17 +312,20 @@ TEST_F(KorvidForm, AMessageBoxOverTheWindowShowsItsTextOnTheScreen) {
   screen.save(QString::fromStdString(uitest::TestOutputDir() + "/capture.png"));
   ASSERT_TRUE(screen.rect().contains(label));
   ASSERT_TRUE(f.geometry().intersects(label)) << "the box is not over the nesting window";
-  int dark = 0, light = 0;
-  for (int y = label.top(); y <= label.bottom(); ++y)
-    for (int x = label.left(); x <= label.right(); ++x) {
-      const int v = qGray(screen.pixel(x, y));
-      dark += v < 80;
-      light += v > 160;
-    }
-  const int area = label.width() * label.height();
-  // Text: some dark pixels on a mostly light ground.
-  EXPECT_GT(dark, 50) << dark << " dark, " << light << " light of " << area;
-  EXPECT_GT(light, area / 2) << dark << " dark, " << light << " light of " << area;
+  // Text on the screen: some dark pixels on a mostly light ground where the window is.
+  auto expectText = [](const QImage& shot, const QRect& where, int darkAtLeast) {
+    int dark = 0, light = 0;
+    for (int y = where.top(); y <= where.bottom(); ++y)
+      for (int x = where.left(); x <= where.right(); ++x) {
+        const int v = qGray(shot.pixel(x, y));
+        dark += v < 80;
+        light += v > 160;
+      }
+    const int area = where.width() * where.height();
+    EXPECT_GT(dark, darkAtLeast) << dark << " dark, " << light << " light of " << area;
+    EXPECT_GT(light, area / 2) << dark << " dark, " << light << " light of " << area;
+  };
+  expectText(screen, label, 50);
 
   // A menu popped up over the drawing area: its items' text is on the screen too.
   QMenu* menu = f.menus.at("File1");
@@ -332,16 +335,7 @@ TEST_F(KorvidForm, AMessageBoxOverTheWindowShowsItsTextOnTheScreen) {
   const QImage withMenu = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
   withMenu.save(QString::fromStdString(uitest::TestOutputDir() + "/capture-menu.png"));
   menu->hide();
-  dark = light = 0;
-  for (int y = popup.top(); y <= popup.bottom(); ++y)
-    for (int x = popup.left(); x <= popup.right(); ++x) {
-      const int v = qGray(withMenu.pixel(x, y));
-      dark += v < 80;
-      light += v > 160;
-    }
-  const int menuArea = popup.width() * popup.height();
-  EXPECT_GT(dark, 100) << dark << " dark, " << light << " light of " << menuArea;
-  EXPECT_GT(light, menuArea / 2) << dark << " dark, " << light << " light of " << menuArea;
+  expectText(withMenu, popup, 100);
 }
 
 } // namespace
