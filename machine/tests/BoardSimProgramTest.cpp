@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,6 +38,8 @@ public:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    // Its notes on the sessions are for a person at the terminal.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     char* argv[] = {const_cast<char*>(LOFT_BOARDSIM), const_cast<char*>(family), nullptr};
     if (posix_spawn(&pid_, LOFT_BOARDSIM, &actions, nullptr, argv, environ) != 0) pid_ = -1;
@@ -97,7 +100,7 @@ TEST_F(BoardSimByHand, EachFamilyConnectsAgainAfterAQuietSpellUntilInterrupted) 
   struct Case {
     const char* family;
     uint8_t type;
-  } cases[] = {{"cutter", 17}, {"plexo", 19}, {"serial", 13}};
+  } cases[] = {{"cutter", 17}, {"plexo", 19}, {"serial", 13}, {"adapter", 22}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.family);
     uitest::ResetModalDriver();
