@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "core/PrefDisplay.h"
@@ -20,8 +21,11 @@ namespace {
 // The item chosen last, offered again when the chooser opens.
 int ChosenItem = 0;
 
+// A job refused before it ran, one that failed and one the operator stopped all end the
+// procedure that would measure its marks.
 bool JobStopped(int jobCode) {
-  StartPlotJob(jobCode);
+  SetJobStateWord(0);
+  if (!StartPlotJob(jobCode)) return true;
   return JobStateWord() == 2;
 }
 

@@ -404,7 +404,7 @@ void wavClick() {
   NestFileDialog d;
   d.name = "OpenDialogWav";
   d.filter = "wave(*.WAV)|*.WAV";
-  d.initialDir = "C:\\quintarw";
+  d.initialDir = DataFolder();
   d.mustExist = true;
   if (RunNestFileDialog(d))
     OpenWaveFile(d.fileName);

@@ -264,8 +264,8 @@ std::vector<std::string> CheckPrefLines() {
     AddCheckLine(memo, "The number of decimal places is probably too small for the current "
                        "units.  This can be changed in \"Units\" from the \"File\" menu.");
   std::error_code ec;
-  // The backup of the last plot goes to the fixed folder of the settings.
-  if (BackupPlot.get() && !std::filesystem::is_directory(FixedDataFolder(), ec))
+  // The backup of the last plot goes to the data folder, the system's "C:\QUINTARW".
+  if (BackupPlot.get() && !std::filesystem::is_directory(DataFolder(), ec))
     AddCheckLine(memo, "\"Save backup plot\" has been selected in \"preferences\" from the "
                        "\"plot\" menu but there is no folder called \"C:\\QUINTARW\" to save it "
                        "in.");

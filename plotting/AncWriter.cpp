@@ -145,6 +145,7 @@ void MccWriteLine(std::string text) {
       // system counted twice to 30,000 before each byte, taken as a microsecond a thousand.
       platform::PauseMicroseconds(2 * 30);
       UARTWrite(0, static_cast<uint8_t>(c));
+      if (!PlotterWritesReached()) return;
     }
   } else {
     PlotterWriteString(text);

@@ -69,6 +69,7 @@ void HpxWriteLine(std::string text) {
   for (char c : text) {
     if (!PlotterWaitClearToSend()) return;
     UARTWrite(0, static_cast<uint8_t>(c));
+    if (!PlotterWritesReached()) return;
   }
 }
 

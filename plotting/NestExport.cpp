@@ -201,8 +201,12 @@ void WriteDxfCurve(const Panel2D* panel, const Curve* c, const std::string& laye
 class ExportMachineState {
 public:
   explicit ExportMachineState(uint8_t type)
-      : type_(MachineType.get()), options_(MachineOptions.get()), screen_(ScreenOnlyFlag),
+      : type_(MachineType.get()), word_(MachineOptions.get()), screen_(ScreenOnlyFlag),
         screenPlot_(ScreenPlotOnly.get()), aama_(AamaOutput.get()) {
+    // The option bytes are what the machine layer reads; the packed word may be stale (the
+    // defaults leave it 0 until the Hardware dialog packs it), so the bytes are what is kept.
+    PackOptions();
+    options_ = MachineOptions.get();
     MachineType.set(type);
     NegativeHomeOption.set(0);
     NegativeXOption.set(0);
@@ -214,6 +218,7 @@ public:
   ~ExportMachineState() {
     MachineOptions.set(options_);
     UnpackOptions();
+    MachineOptions.set(word_);
     MachineType.set(type_);
     ScreenOnlyFlag = screen_;
     ScreenPlotOnly.set(screenPlot_);
@@ -222,7 +227,8 @@ public:
 
 private:
   uint8_t type_;
-  uint16_t options_;
+  uint16_t word_;
+  uint16_t options_ = 0;
   uint8_t screen_;
   uint8_t screenPlot_;
   uint8_t aama_;

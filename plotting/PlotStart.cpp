@@ -166,7 +166,7 @@ void RequestPlotStop() {
     if (SerialPort* port = ComHandle()) port->SetRTS(false);
 }
 
-void StartPlotJob(int32_t jobCode) {
+bool StartPlotJob(int32_t jobCode) {
   const MachineKind type = CurrentMachine();
   auto prepare = [&](uint8_t runType, uint8_t force) {
     ThePlotJob.jobCode = jobCode;
@@ -177,27 +177,29 @@ void StartPlotJob(int32_t jobCode) {
   if (type == MachineKind::NoPlotter) {
     ScreenPlotOnly.set(1);
     SetCurrentMachine(MachineKind::CutterMkII);
-    if (prepare(MachineNumber(MachineKind::CutterMkII), 1)) {
+    const bool ran = prepare(MachineNumber(MachineKind::CutterMkII), 1);
+    if (ran) {
       if (jobCode != 5) RefreshPlotNestWindow();
       SetNestPlotRunning(true);
       RunPlotWindow();
       SetNestPlotRunning(false);
     }
     SetCurrentMachine(MachineKind::NoPlotter);
-    return;
+    return ran;
   }
   if (OwnMachine()) {
-    if (prepare(MachineNumber(type), 0)) {
+    const bool ran = prepare(MachineNumber(type), 0);
+    if (ran) {
       if (jobCode != 5) RefreshPlotNestWindow();
       SetNestPlotRunning(true);
       RunPlotWindow();
       SetNestPlotRunning(false);
     }
-    return;
+    return ran;
   }
   if (type == MachineKind::Ntv) {
     if (ExportNtvHook) ExportNtvHook();
-    return;
+    return true;
   }
   uint8_t individually = PlotIndividually.get();
   PlotIndividually.set(0);
@@ -205,6 +207,7 @@ void StartPlotJob(int32_t jobCode) {
   PlotToOtherMachine(jobCode, MachineNumber(type), false, true);
   SetNestPlotRunning(false);
   PlotIndividually.set(individually);
+  return true;
 }
 
 void PlotToOtherMachine(int32_t jobCode, uint8_t type, bool ask, bool checkWidth) {

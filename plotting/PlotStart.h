@@ -11,7 +11,9 @@ namespace platform {
 class Canvas;
 }
 
-void StartPlotJob(int32_t jobCode);
+// Runs the job of the code on the machine of the settings; false when it was refused before
+// anything ran (a job that ran reports its stop or failure in the job state word).
+bool StartPlotJob(int32_t jobCode);
 void PlotToOtherMachine(int32_t jobCode, uint8_t machineType, bool askOutput, bool checkWidth);
 void RunPlotWindow();
 void RequestPlotStop();

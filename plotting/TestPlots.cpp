@@ -69,11 +69,17 @@ double FrameLen() {
   return FrameFactor.get() * TableLength.get();
 }
 
-// Opens the run and its one frame; false when either fails.
+// Opens the run and its one frame; false when either fails. A frame that could not be opened
+// was not plotted, so the job counts as stopped: a procedure that measures what it plotted
+// (the calibrations) must not go on.
 bool OpenOneFrame(const char* name, double end, double rangeEnd) {
-  if (!OpenPlotJob()) return false;
-  PlotFrameWindow.rangeEnd = rangeEnd;
-  return BeginFrame(1, 1, name, 0, end);
+  bool ok = OpenPlotJob();
+  if (ok) {
+    PlotFrameWindow.rangeEnd = rangeEnd;
+    ok = BeginFrame(1, 1, name, 0, end);
+  }
+  if (!ok) SetFirstError(2);
+  return ok;
 }
 
 } // namespace

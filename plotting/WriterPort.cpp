@@ -34,6 +34,15 @@ template <class Ready> bool WaitForPlotter(Ready ready) {
 
 } // namespace
 
+bool PlotterWritesReached() {
+  if (gaveUp) return false;
+  if (!UARTWriteFailed()) return true;
+  gaveUp = true;
+  SetFirstError(2);
+  WriterMessage(PlotterWriteFailedText);
+  return false;
+}
+
 void ResetPlotterOutput() {
   AncByteCount = 0;
   AncLimitReported = 0;
@@ -49,6 +58,7 @@ bool PlotterWriteString(const std::string& text) {
   for (char c : text) {
     if (!WaitForPlotter([] { return (UARTRead(5) & 0x20) != 0; })) return false;
     UARTWrite(0, static_cast<uint8_t>(c));
+    if (!PlotterWritesReached()) return false;
   }
   return true;
 }

@@ -32,6 +32,12 @@ bool PlotterWaitClearToSend();
 bool PlotterGaveUp();
 inline constexpr const char* PlotterNotReadyText =
     "The plotter does not take any data (is it switched on and connected?): plotting stopped";
+// False (and the job ended, with the message below, once) when a byte of this run did not
+// reach the port's device: it is absent, or went away since the port was opened.
+bool PlotterWritesReached();
+inline constexpr const char* PlotterWriteFailedText =
+    "The data could not be sent to the plotter's port (is the cable still connected?): "
+    "plotting stopped";
 
 // A message of a writer: shown through the main thread, since the writers run on the plot
 // thread.

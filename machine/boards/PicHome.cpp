@@ -1,5 +1,6 @@
 #include "machine/boards/PicHome.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -45,29 +46,52 @@ void Direct(std::initializer_list<uint8_t> bytes) {
     picNonBufferWrite(b);
 }
 
+// A stop asked for by the operator (Stop or Escape in the plot window) or a job already
+// stopped: every wait of the homing ends.
+bool StopAsked() {
+  return Stopped() || OperatorStopRequest;
+}
+
+// A board is silent while it moves, but once its report has begun the rest follows at once:
+// this long a silence in the middle of a report means the board is not homing at all.
+constexpr int64_t ReportSilence = 500;
+// After a stop request the board still gets this long to send the account of its stop.
+constexpr int64_t StopGrace = 100;
+
 // One reply byte of a movement, waited for until the deadline; a stop asked for by the
-// operator meanwhile is passed on once as a single 0 byte.
+// operator meanwhile is passed on once as a single 0 byte, and then the wait ends soon even
+// when the board says nothing.
 bool MovementReply(uint8_t& v, int64_t deadline, bool passStop) {
   bool stopSent = false;
+  int64_t stopDeadline = -1;
   for (;;) {
     if (PicReadByte(v)) return true;
-    if (passStop && OperatorStopRequest && !stopSent) {
-      picNonBufferWrite(0);
-      stopSent = true;
+    if (Stopped()) return false;
+    const int64_t now = platform::ClockHundredths();
+    if (OperatorStopRequest) {
+      if (passStop && !stopSent) {
+        picNonBufferWrite(0);
+        stopSent = true;
+      }
+      if (stopDeadline < 0) stopDeadline = now + StopGrace;
+      if (now >= stopDeadline) return false;
     }
-    if (platform::ClockHundredths() >= deadline) return false;
+    if (now >= deadline) return false;
   }
 }
 
 // A byte of a homing report: a CAN frame's byte on the PlexoCan board.
 bool ReportByte(uint8_t& v, int64_t deadline) {
   if (CanBoard()) return CanRead(v);
-  return MovementReply(v, deadline, false);
+  return MovementReply(v, std::min(deadline, platform::ClockHundredths() + ReportSilence), false);
 }
 
-void Lost(const char* axis, int64_t wait) {
-  Msg(std::string("no reply from the controller while homing ") + axis + " (waited " +
-      std::to_string(wait / 100) + " s)");
+// The board stopped answering while homing `axis` (the wait began at `since`): the job ends.
+// The operator who stopped it needs no word of it.
+void Lost(const char* axis, int64_t since) {
+  if (!StopAsked())
+    Msg(std::string("no reply from the controller while homing ") + axis + " (waited " +
+        std::to_string((platform::ClockHundredths() - since) / 100) + " s)");
   SetJobStateWord(2);
 }
 
@@ -80,7 +104,7 @@ void WaitForStopAndLimits() {
   auto clear = [](auto query) {
     for (;;) {
       queryUnanswered = false;
-      if (Stopped() || !query()) return;
+      if (StopAsked() || !query()) return;
       if (queryUnanswered) {
         Msg("no reply from the controller to the stop button and limit queries");
         SetJobStateWord(2);
@@ -238,10 +262,10 @@ void homez(int32_t& bladeError) {
     Direct({0, 17, static_cast<uint8_t>((sv % 16) * 16 + sv / 16)});
   }
   // The blade finds its switch within a turn or two.
-  const int64_t wait = 3000;
-  const int64_t deadline = platform::ClockHundredths() + wait;
+  const int64_t since = platform::ClockHundredths();
+  const int64_t deadline = since + 3000;
   uint8_t r = 0;
-  if (!MovementReply(r, deadline, false)) return Lost("Z", wait);
+  if (!MovementReply(r, deadline, false)) return Lost("Z", since);
   if (CutterBoard() && r != 0) {
     uint8_t d = 0, f = 0;
     ReportByte(d, deadline);
@@ -315,8 +339,8 @@ bool HomeAxis(const AxisHoming& a, double travel, uint8_t (&report)[4], int32_t&
   }
   Direct({static_cast<uint8_t>(s.homingMode ? 1 : 0)});
 
-  const int64_t wait = HomingWaitHundredths(travel);
-  const int64_t deadline = platform::ClockHundredths() + wait;
+  const int64_t since = platform::ClockHundredths();
+  const int64_t deadline = since + HomingWaitHundredths(travel);
   uint8_t r = 0;
   bool got = MovementReply(r, deadline, true);
   if (CanBoard()) {
@@ -327,7 +351,7 @@ bool HomeAxis(const AxisHoming& a, double travel, uint8_t (&report)[4], int32_t&
       got = MovementReply(r, deadline, true);
   }
   if (!got) {
-    Lost(a.axis, wait);
+    Lost(a.axis, since);
     return false;
   }
   if (r == 129) {
@@ -337,7 +361,7 @@ bool HomeAxis(const AxisHoming& a, double travel, uint8_t (&report)[4], int32_t&
   if (r != 0) Msg(a.oddReply + std::to_string(r));
   for (auto& x : report)
     if (!ReportByte(x, deadline)) {
-      Lost(a.axis, wait);
+      Lost(a.axis, since);
       return false;
     }
   if (CanBoard() && s.plexoCanGeneration >= 3) {
@@ -417,8 +441,13 @@ void lowlevelhome(int32_t& xError, int32_t& yError, int32_t& bladeError, int32_t
   } else {
     // What the board still had to say; a board that chatters without end is cut off.
     uint8_t b = 0;
-    for (int n = 0; n < 100000 && PicReadByte(b); ++n)
+    for (int n = 0; n < 100000 && !StopAsked() && PicReadByte(b); ++n)
       if (S().diagnostics) Msg("33 in lowlevelhome " + std::to_string(b));
+  }
+  // Stopped before the homing began (or while the board's chatter was drained).
+  if (OperatorStopRequest) {
+    SetJobStateWord(2);
+    return;
   }
   homez(bladeError);
   if (Stopped()) return;

@@ -1,10 +1,12 @@
 #include "machine/link/LegacyUart.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 
 #include "core/Globals.h"
@@ -68,15 +70,17 @@ public:
 
   void Out(uint16_t base, int reg, uint8_t value) override {
     Port& p = PortOf(base);
-    if (p.fd < 0) return;
+    const bool data = reg == 0 && !(p.lineControl & 0x80);
+    if (p.fd < 0) {
+      if (data) failed_ = true;
+      return;
+    }
     switch (reg) {
     case 0:
-      if (p.lineControl & 0x80) {
+      if (p.lineControl & 0x80)
         p.divisor = static_cast<uint16_t>((p.divisor & 0xFF00) | value);
-      } else if (::write(p.fd, &value, 1) != 1) {
-        // The register has no way to report it; the plotter misses the byte as it would
-        // on a dead line.
-      }
+      else if (!WriteByte(p.fd, value))
+        failed_ = true;
       break;
     case 1:
       if (p.lineControl & 0x80)
@@ -91,7 +95,31 @@ public:
     }
   }
 
+  void Reopen() override {
+    for (auto& p : ports_) {
+      if (p.fd >= 0) ::close(p.fd);
+      p = Port{};
+    }
+    failed_ = false;
+  }
+
+  bool WriteFailed() const override { return failed_; }
+
 private:
+  // The line status said the transmitter was empty, so a full queue is only momentary; a
+  // device that has gone away fails at once.
+  static bool WriteByte(int fd, uint8_t value) {
+    for (int tries = 0; tries < 100; ++tries) {
+      const ssize_t n = ::write(fd, &value, 1);
+      if (n == 1) return true;
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, 10);
+    }
+    return false;
+  }
+
+  bool failed_ = false;
   struct Port {
     int fd = -2; // -2 not yet opened, -1 absent
     std::string path;
@@ -196,9 +224,19 @@ void FakeUart::Out(uint16_t base, int reg, uint8_t value) {
   writes.push_back({base, reg, value});
   if (reg == 3) lineControl_ = value;
   if (reg == 0 && !(lineControl_ & 0x80)) {
+    if (failFromByte >= 0 && bytesSinceReopen_++ >= failFromByte) {
+      failed_ = true;
+      return;
+    }
     sent.push_back(static_cast<char>(value));
     busyLeft_ = busyReadsPerByte;
   }
+}
+
+void FakeUart::Reopen() {
+  ++reopens;
+  bytesSinceReopen_ = 0;
+  failed_ = false;
 }
 
 uint8_t PortIn(uint16_t port) {
@@ -221,7 +259,11 @@ void UARTWrite(int reg, uint8_t value) {
 
 bool UARTSetup(int portIndex, int parity, int stopBits, int charSize) {
   UartSelectedPort = portIndex == 0 ? Com1Base : Com2Base;
-  if (WriteComments.get() || ScreenOnlyFlag) return true;
+  if (ScreenOnlyFlag) return true;
+  // The device is opened for each job: one held from an earlier job may be a device that has
+  // since gone away, and writing to it would reach nothing.
+  Device().Reopen();
+  if (WriteComments.get()) return true;
   if (parity > 3) InformationBox("invalid parity");
   if (stopBits > 1) InformationBox("invalid stop Bits");
   if (charSize > 3) InformationBox("invalid character size");
@@ -231,6 +273,10 @@ bool UARTSetup(int portIndex, int parity, int stopBits, int charSize) {
   UARTWrite(1, 0);
   UARTWrite(3, lineControl);
   return true;
+}
+
+bool UARTWriteFailed() {
+  return Device().WriteFailed();
 }
 
 bool UARTClearToSend() {
@@ -251,6 +297,7 @@ bool UARTWriteString(const std::string& text) {
         return false;
     }
     UARTWrite(0, static_cast<uint8_t>(c));
+    if (UARTWriteFailed()) return false;
   }
   return true;
 }

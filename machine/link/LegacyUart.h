@@ -30,6 +30,12 @@ public:
   virtual ~UartDevice() = default;
   virtual uint8_t In(uint16_t base, int reg) = 0;
   virtual void Out(uint16_t base, int reg, uint8_t value) = 0;
+  // A new job: the ports are opened again when next used, so that a device that went away
+  // and came back (a USB adapter replugged) is reached, and the failure below is cleared.
+  virtual void Reopen() {}
+  // True when a byte written since the last Reopen did not reach the device (it is absent
+  // or has gone away).
+  virtual bool WriteFailed() const { return false; }
 };
 
 // Installs the device behind the registers and returns the one it replaced.
@@ -58,22 +64,32 @@ public:
   int modemStatusReads = 0;
   // The data bytes written while the divisor latch was off, in order.
   std::string sent;
+  // From this data byte (counted from 0 since the last Reopen) on, writes fail; -1 never.
+  int failFromByte = -1;
+  int reopens = 0;
 
   uint8_t In(uint16_t base, int reg) override;
   void Out(uint16_t base, int reg, uint8_t value) override;
+  void Reopen() override;
+  bool WriteFailed() const override { return failed_; }
 
 private:
   uint8_t lineControl_ = 0;
   int busyLeft_ = 0;
+  int bytesSinceReopen_ = 0;
+  bool failed_ = false;
 };
 
 uint8_t PortIn(uint16_t port);
 void PortOut(uint16_t port, uint8_t value);
 uint8_t UARTRead(int reg);
 void UARTWrite(int reg, uint8_t value);
+// Selects the port and sets its line up for a new job; the port's device is opened afresh.
 bool UARTSetup(int portIndex, int parity, int stopBits, int charSize);
+// True when a byte of this job did not reach the port's device.
+bool UARTWriteFailed();
 bool UARTClearToSend();
 // Each byte waits for the transmitter at most UartWriteTimeout hundredths of a second (and
-// not at all once the operator stopped); false when a byte could not be sent.
+// not at all once the operator stopped); false when a byte could not be sent or written.
 extern int UartWriteTimeout;
 bool UARTWriteString(const std::string& text);

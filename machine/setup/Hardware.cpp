@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "machine/link/PortScan.h"
-
 const char* const MachineTypeNames[MachineTypeCount] = {
     "No Plotter",
     "Tandrel ANC Plotter",
@@ -65,15 +63,15 @@ HardwareControls HardwareControlsFor(int type, bool diagnostics) {
   return c;
 }
 
-std::vector<int> HardwarePortChoices(int32_t comPortIndex) {
-  std::vector<int> ports = ScanComPorts();
-  const int configured = comPortIndex + 1;
-  if (configured >= 1 && configured <= 300 &&
-      std::find(ports.begin(), ports.end(), configured) == ports.end()) {
-    ports.push_back(configured);
-    std::sort(ports.begin(), ports.end());
-  }
+std::vector<int> HardwarePortChoices() {
+  std::vector<int> ports(HardwarePortCount);
+  for (int i = 0; i < HardwarePortCount; ++i)
+    ports[static_cast<size_t>(i)] = i + 1;
   return ports;
+}
+
+int HardwarePortPosition(int32_t comPortIndex) {
+  return comPortIndex >= 0 && comPortIndex < HardwarePortCount ? comPortIndex : 0;
 }
 
 bool BoardCalibrationChanged(const uint8_t* before) {

@@ -44,10 +44,13 @@ struct HardwareControls {
 };
 HardwareControls HardwareControlsFor(int machineType, bool diagnostics);
 
-// The COM numbers the dialog's port list offers, ascending: every port present now, and the
-// configured one (index + 1) when it is not plugged in at the moment, so that confirming the
-// dialog for another reason keeps the machine's port.
-std::vector<int> HardwarePortChoices(int32_t comPortIndex);
+// The COM numbers the dialog's port list offers: 1 to 160 whether or not a port is present
+// now, so that an adapter to be plugged in later can be chosen (the ones present are marked).
+inline constexpr int HardwarePortCount = 160;
+std::vector<int> HardwarePortChoices();
+// The list position that shows a stored port index: the index itself, or the first port for
+// an index outside the list.
+int HardwarePortPosition(int32_t comPortIndex);
 
 // True when a calibration value the CAN board keeps (X and Y scale, skew, X-diff) moved by
 // more than a millionth from the record `before`.

@@ -1,9 +1,11 @@
 #include "machine/setup/HardwareForm.h"
 
 #include <QFocusEvent>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "core/PrefRecord.h"
 #include "core/UnitEditsForms.h"
 #include "machine/boards/UsbBoards.h"
+#include "machine/link/PortScan.h"
 #include "machine/setup/ComDialogForm.h"
 #include "machine/setup/Hardware.h"
 #include "platform/ui/Text.h"
@@ -169,20 +172,33 @@ THardwareDia::THardwareDia() {
   connect(Change, &QPushButton::clicked, this, [this] { ChangeClick(); });
   connect(Detect, &QPushButton::clicked, this, [this] { DetectClick(); });
   connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
+  KeepPlacesOfHiddenControls();
+}
+
+void THardwareDia::KeepPlacesOfHiddenControls() {
+  // The controls a machine type does not use are hidden, not taken out: the dialog keeps one
+  // size and every control its place whichever type is chosen.
+  for (QWidget* w : findChildren<QWidget*>()) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+  }
 }
 
 void THardwareDia::ShowPorts(int32_t comPortIndex) {
-  ports = HardwarePortChoices(comPortIndex);
-  if (ports.empty()) ports.push_back(1);
+  ports = HardwarePortChoices();
+  const std::vector<int> present = ScanComPorts();
   const bool wasFilling = filling;
   filling = true;
   comport2->clear();
-  int selected = 0;
+  QFont found = comport2->font();
+  found.setBold(true);
   for (size_t i = 0; i < ports.size(); ++i) {
     comport2->addItem(platform::ToQString("com" + std::to_string(ports[i])));
-    if (ports[i] == comPortIndex + 1) selected = static_cast<int>(i);
+    if (std::find(present.begin(), present.end(), ports[i]) != present.end())
+      comport2->setItemData(static_cast<int>(i), found, Qt::FontRole);
   }
-  comport2->setCurrentIndex(selected);
+  comport2->setCurrentIndex(HardwarePortPosition(comPortIndex));
   filling = wasFilling;
 }
 

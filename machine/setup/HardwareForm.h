@@ -82,6 +82,8 @@ public:
   };
   std::vector<OptionBox> ControllerOptionBoxes() const;
 
+  // Hidden controls keep their room (called once the controls exist).
+  void KeepPlacesOfHiddenControls();
   // Fills comport2 with the ports to offer and selects the one of this index.
   void ShowPorts(int32_t comPortIndex);
   // The port index of comport2's selection (0 when nothing is listed).

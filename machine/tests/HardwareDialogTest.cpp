@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QFont>
+#include <QSize>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -322,34 +326,56 @@ TEST_F(HardwareDialog, EntriesOutOfRangeAreRefused) {
   EXPECT_DOUBLE_EQ(10, PenXOffset(1).get());
 }
 
-// The list holds the ports that exist, whatever their number, and the configured one even
-// while it is unplugged; a port above 160 is kept, not stored as the first one.
-TEST_F(HardwareDialog, PortListHoldsThePortsThatExist) {
+// The list offers com1 to com160 whether a port is plugged in or not, the ones present now
+// marked; a stored index outside the list shows as com1 and OK then stores 0.
+TEST_F(HardwareDialog, PortListOffersEveryPortOfTheTable) {
   struct Case {
     int32_t stored;
-    std::vector<std::string> listed;
     std::string shown;
     int choose; // list position chosen, -1: left as shown
     int32_t kept;
   } cases[] = {
-      {199, {"com1", "com3", "com200"}, "com200", -1, 199},
-      {40, {"com1", "com3", "com41", "com200"}, "com41", -1, 40},
-      {0, {"com1", "com3", "com200"}, "com1", 1, 2},
+      {199, "com1", -1, 0},  {160, "com1", -1, 0}, {159, "com160", -1, 159},
+      {40, "com41", -1, 40}, {0, "com1", 1, 1},    {2, "com3", 100, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     ComPortIndex.set(c.stored);
     Answer([&c](THardwareDia& d) {
-      std::vector<std::string> items;
+      ASSERT_EQ(160, d.comport2->count());
       for (int i = 0; i < d.comport2->count(); ++i)
-        items.push_back(platform::FromQString(d.comport2->itemText(i)));
-      EXPECT_EQ(c.listed, items);
+        EXPECT_EQ("com" + std::to_string(i + 1), platform::FromQString(d.comport2->itemText(i)));
+      auto bold = [&d](int i) {
+        return d.comport2->itemData(i, Qt::FontRole).value<QFont>().bold();
+      };
+      EXPECT_TRUE(bold(0));
+      EXPECT_FALSE(bold(1));
+      EXPECT_TRUE(bold(2));
+      EXPECT_FALSE(bold(40));
       EXPECT_EQ(c.shown, platform::FromQString(d.comport2->currentText()));
       if (c.choose >= 0) d.comport2->setCurrentIndex(c.choose);
       d.Ok->click();
     });
     EXPECT_TRUE(ShowHardwareDialog());
     EXPECT_EQ(c.kept, ComPortIndex.get());
+  }
+}
+
+// The dialog keeps one size whatever the machine type shows or hides, from one opening to
+// the next and while the type is changed in it.
+TEST_F(HardwareDialog, KeepsOneSizeForEveryMachineType) {
+  QSize first;
+  for (uint8_t type : {uint8_t(13), uint8_t(0), uint8_t(24), uint8_t(17), uint8_t(19)}) {
+    SCOPED_TRACE(int(type));
+    MachineType.set(type);
+    Answer([&first](THardwareDia& d) {
+      if (first.isEmpty()) first = d.sizeHint();
+      EXPECT_EQ(first, d.sizeHint());
+      d.Machine->setCurrentIndex(10);
+      EXPECT_EQ(first, d.sizeHint());
+      d.Cancel->click();
+    });
+    EXPECT_FALSE(ShowHardwareDialog());
   }
 }
 

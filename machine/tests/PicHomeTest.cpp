@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "core/Globals.h"
@@ -234,6 +235,100 @@ TEST_F(Homing, ABoardThatNeverAnswersEndsTheWaitWithAMessage) {
   EXPECT_EQ(2, JobStateWord());
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(std::vector<int>({17, 40, 36, 16}), board.codes);
+}
+
+// The clock of a test that waits on the fake line: it stands still and every wait that finds
+// nothing jumps to its deadline, so a wait of minutes costs nothing. `onWait` runs first (the
+// operator's Stop, pressed while the driver waits).
+struct JumpingClock {
+  LineWaitHook saved;
+  std::function<void()> onWait;
+  JumpingClock() {
+    platform::FreezeClockForTest(true);
+    saved = SetLineWaitHook([this](int64_t deadline) {
+      if (onWait) onWait();
+      const int64_t now = platform::ClockHundredths();
+      if (deadline > now) platform::AdvanceClockForTest(deadline - now);
+    });
+  }
+  ~JumpingClock() {
+    SetLineWaitHook(saved);
+    platform::FreezeClockForTest(false);
+  }
+};
+
+// A board that answers an axis' homing command and then sends nothing of the report that
+// should follow at once is not homing: the wait ends after seconds of silence, not after the
+// long table's travel, with the same message.
+TEST_F(Homing, ABoardSilentInItsReportEndsTheWaitAfterSeconds) {
+  Open(13, PicBoard::Serial);
+  board.replies[17] = {7, 0, 1, 0}; // an odd reply, then the blade's count
+  board.replies[15] = {7};          // an odd reply and no report
+  uitest::AnswerMessage("2 in homez 7", platform::mrOk);
+  uitest::AnswerMessage("1 in lowlevelhome 7", platform::mrOk);
+  uitest::AnswerMessage("no reply from the controller while homing X", platform::mrOk);
+  JumpingClock clock;
+  const int64_t start = platform::ClockHundredths();
+  int32_t x, y, z, extra;
+  lowlevelhome(x, y, z, extra, 30000, 1600);
+  EXPECT_LT(platform::ClockHundredths() - start, 1500);
+  EXPECT_GT(HomingWaitHundredths(30000), 100000);
+  EXPECT_EQ(2, JobStateWord());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+// Stop (or Escape) in the plot window ends every wait of the homing soon, even when the board
+// says nothing: the movement's wait (after passing the stop on), the report's, the stop
+// button's query loop and the drain before homing. The operator gets no "no reply" box.
+TEST_F(Homing, AStopEndsEveryWaitOfTheHoming) {
+  struct Case {
+    const char* name;
+    int silentCode;     // the command the board never answers, -1 none
+    bool chatter;       // the board talks without end before homing
+    int stopAfterWaits; // the operator presses Stop after this many waits on the line
+  } cases[] = {
+      {"the X movement", 15, false, 3},
+      {"the blade", 17, false, 3},
+      {"the drain", -1, true, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uitest::ResetModalDriver();
+    SetJobStateWord(0);
+    OperatorStopRequest = 0;
+    board = ScriptedBoard{};
+    Open(13, PicBoard::Serial);
+    board.replies[17] = {0, 0, 1, 0};
+    if (c.silentCode >= 0) board.silent[c.silentCode] = true;
+    JumpingClock clock;
+    int waits = 0;
+    clock.onWait = [&] {
+      if (c.chatter) port->input.push_back(33);
+      if (++waits == c.stopAfterWaits) OperatorStopRequest = 1;
+    };
+    const int64_t start = platform::ClockHundredths();
+    int32_t x, y, z, extra;
+    lowlevelhome(x, y, z, extra, 30000, 1600);
+    EXPECT_LT(platform::ClockHundredths() - start, 1000);
+    EXPECT_EQ(2, JobStateWord());
+    EXPECT_TRUE(uitest::ShownMessages().empty());
+    CloseCommPort();
+    SetPortOpener(savedOpener);
+  }
+  // The stop button's query, repeated while the board reports it pressed, ends on Stop.
+  uitest::ResetModalDriver();
+  SetJobStateWord(0);
+  OperatorStopRequest = 0;
+  board = ScriptedBoard{};
+  Open(13, PicBoard::Serial);
+  board.replies[28] = {0}; // type 13: 0 means pressed
+  uitest::Answer([](platform::Form& f) {
+    OperatorStopRequest = 1;
+    f.SetModalResult(platform::mrOk);
+  });
+  PicHomeTable();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(board.codes.end(), std::find(board.codes.begin(), board.codes.end(), 15));
 }
 
 TEST_F(Homing, LimitAndStopQueries) {

@@ -432,7 +432,15 @@ void TautoNestThread::Execute() {
   hooks.stopping = [this] { return stop.load(); };
   hooks.paused = [this] { return paused.load(); };
   hooks.best = [this] { SyncCall(onBest); };
-  hooks.time = [this] { SyncCall(onTime); };
+  // The times are shown in whole seconds: a fast search that asked the window after every
+  // generation would keep its thread busy with nothing but these labels.
+  int64_t lastTime = -TimeUpdateInterval;
+  hooks.time = [this, &lastTime] {
+    const int64_t now = platform::ClockHundredths();
+    if (now - lastTime < TimeUpdateInterval) return;
+    lastTime = now;
+    SyncCall(onTime);
+  };
   hooks.close = [this] { SyncCall(onClose); };
   RunAutoNest(search_, hooks);
   SetAutoNestMessageHandler(old);

@@ -89,6 +89,9 @@ struct AutoNestSearch {
 
 class TautoNestThread {
 public:
+  // The least time between two time updates of the window, in hundredths of a second.
+  static constexpr int64_t TimeUpdateInterval = 10;
+
   std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
   std::atomic<bool> paused{false};

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -225,6 +228,50 @@ TEST_F(AutoNestWindows, StopThenCloseSendsOneAndTheBorderIconZero) {
     EXPECT_TRUE(oracle::OverlappingPairs(outlines, 1e-3, 1.97).empty());
     EXPECT_TRUE(oracle::OffFabric(outlines, 1000, 0, 0.01).empty());
   }
+}
+
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// While a fast search runs, the window's thread is asked for the time labels a few times a
+// second, not after every generation: its load does not grow with the speed of the search.
+TEST_F(AutoNestWindows, TheTimeLabelsAreUpdatedAFewTimesASecond) {
+  // Two panels: the search is as fast as it gets.
+  Rect(100, 50, 300, 200);
+  Rect(1000, 50, 200, 100);
+  AutoNestList = NestList;
+  NestList = nullptr;
+  ShowAutoCompactDia("SAIL.PLT", false);
+  TAutoCompactDia& d = AutoCompactDia();
+  ASSERT_TRUE(WaitFor([&] { return !d.picture.history.empty(); }, 20));
+  PaintCounter counter;
+  d.Labeltime3->installEventFilter(&counter);
+  // A hundred generations of eight evaluations (or 15 s on a very slow build), as the window
+  // shows the count (the worker's own counter is not for this thread to read).
+  auto shown = [&d] { return d.Labeltime3->text().toLong(); };
+  const long evaluationsBefore = shown();
+  const auto start = std::chrono::steady_clock::now();
+  auto seconds = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  while (shown() - evaluationsBefore < 800 && seconds() < 15) {
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  const double elapsed = seconds();
+  const long evaluations = shown() - evaluationsBefore;
+  d.Labeltime3->removeEventFilter(&counter);
+  d.Stop->click();
+  EXPECT_EQ(Finished, 1);
+  // At most ten time updates a second reached the window, however many generations ran.
+  EXPECT_LE(counter.paints, elapsed * 10 + 5) << evaluations << " evaluations in " << elapsed;
 }
 
 TEST_F(AutoNestWindows, ClosingWhileAMessageIsShownDoesNotHang) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/FabricData.h"
+#include "core/Globals.h"
 #include "core/PrefData.h"
 #include "core/PrefDisplay.h"
 #include "core/PrefMachine.h"
@@ -170,6 +171,30 @@ TEST_F(CalibrateMenu, TheTestPlotsOfTheChooserAndTheMoveToWindow) {
   MachineType.set(3);
   uitest::AnswerMessage("Sorry only available on Quintar machines", platform::mrOk);
   Moveto1Click();
+}
+
+// A calibration frame that could not be plotted (the board did not answer) or that the
+// operator stopped ends the procedure: no measurements are asked and the scales stay.
+TEST_F(CalibrateMenu, XYScaleEndsWhenItsFrameFailedOrWasStopped) {
+  for (bool opens : {false, true}) {
+    SCOPED_TRACE(opens);
+    KorvidDevice board;
+    if (opens)
+      board.open = [](double, double) { return true; };
+    else
+      board.open = [](double, double) { return false; };
+    board.sendPoint = [](const Point2D&, double) { SetJobStateWord(2); };
+    const KorvidDevice* saved = SetKorvidDevice(KorvidFamily::OwnBoards, &board);
+    MachineType.set(11);
+    const std::vector<std::string> items = {"XY scale", "Skew"};
+    Choose(items, AnyItem, 0, &TCalibrateDialog::BitBtn1);
+    uitest::AnswerMessage("This will calibrate the plotter", platform::mrOk);
+    Choose(items, 0, -1, &TCalibrateDialog::BitBtn2);
+    KorvidMenuClick("Calibrate1");
+    SetKorvidDevice(KorvidFamily::OwnBoards, saved);
+    EXPECT_EQ(40, XScale.get());
+    EXPECT_EQ(40, YScale.get());
+  }
 }
 
 } // namespace

@@ -245,6 +245,8 @@ TEST_F(NestStartupTest, CheckPreferencesGivesTheAdviceThatApplies) {
   const std::string bounce = "To find out what value to use for your machine, go to \"Calibrate\" "
                              "from \"Setup\" from the \"Plot\" menu and run \"Cutter Bounce\".";
   EveryCutterAdvice();
+  // The backup's folder is the data folder: the advice comes when that folder is missing.
+  SetDataFolderForTest(dir_ + "/gone", dir_ + "/home");
   std::vector<std::string> expected = {
       "If you set Speeds greater than 1000mm/s in \"Plot Options\" from the \"Fabric\" menu, it is "
       "recommended you lower the acceleration to 2.0 otherwise the cutter could loose accuracy.",
@@ -296,6 +298,8 @@ TEST_F(NestStartupTest, CheckPreferencesGivesTheAdviceThatApplies) {
   };
   EXPECT_EQ(CheckPrefLines(), expected);
 
+  SetDataFolderForTest(dir_, dir_ + "/home");
+
   // The cutter mkIII: its own bounce and z-home advice, no knife sensor advice.
   EveryCutterAdvice();
   MachineType.set(17);
@@ -314,11 +318,13 @@ TEST_F(NestStartupTest, CheckPreferencesGivesTheAdviceThatApplies) {
   for (const std::string& l : lines)
     EXPECT_EQ(l.find("knife sensor"), std::string::npos);
 
-  // A plotter with the defaults and its folder: at most the text-size advice.
+  // A plotter with the defaults (backup on) in an existing data folder, with no fixed folder
+  // in the home: at most the text-size advice.
   DefaultPrefs();
   MachineType.set(0);
   LargeWindowText.set(0);
-  fs::create_directories(FixedDataFolder());
+  ASSERT_TRUE(BackupPlot.get());
+  ASSERT_FALSE(fs::exists(FixedDataFolder()));
   lines = CheckPrefLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("If you want larger text", 0), 0u);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
+#include "core/Messages.h"
+#include "core/MessagesForms.h"
 #include "core/PrefDisplay.h"
 #include "core/PrefMachine.h"
 #include "core/PrefNesting.h"
@@ -21,9 +24,16 @@
 #include "nesting/korvidScreenForm.h"
 #include "testing/PanelBuilders.h"
 #include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -266,6 +276,68 @@ TEST_F(KorvidForm, ACancelledSaveQuestionKeepsTheWindowOpen) {
   QApplication::processEvents();
   EXPECT_TRUE(Form().isVisible());
   EXPECT_NE(nullptr, NestList);
+}
+
+// Under a real X server (the test runs under Xvfb through CTest's nest_window_capture): a
+// message box over the nesting window is on the screen with its text, as a capture of the
+// root window shows; the nesting window does not cover it.
+TEST_F(KorvidForm, AMessageBoxOverTheWindowShowsItsTextOnTheScreen) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+  Rect(0, 0, 3000, 600);
+  Tkorvid& f = Form();
+  f.setGeometry(0, 0, 1200, 800);
+  ShowForm();
+  ShowNestFitted();
+  auto settle = [](int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  settle(300);
+  // The box through the real modal loop, as the program shows it; captured while it is up.
+  QImage screen;
+  QRect label;
+  platform::ModalHook driver = platform::SetModalHook({});
+  QTimer::singleShot(800, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = dynamic_cast<TmyMessD*>(w); box && box->isVisible()) {
+        InvalidateShape1(); // the nest window repaints while the box is up
+        settle(300);
+        label = QRect(box->Label1->mapToGlobal(QPoint(0, 0)), box->Label1->size());
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        box->SetModalResult(platform::mrOk);
+      }
+  });
+  ShowMsg("Capture me: MMMMMMMMMMMMMMMM");
+  platform::SetModalHook(driver);
+  ASSERT_FALSE(screen.isNull());
+  screen.save(QString::fromStdString(uitest::TestOutputDir() + "/capture.png"));
+  ASSERT_TRUE(screen.rect().contains(label));
+  ASSERT_TRUE(f.geometry().intersects(label)) << "the box is not over the nesting window";
+  // Text on the screen: some dark pixels on a mostly light ground where the window is.
+  auto expectText = [](const QImage& shot, const QRect& where, int darkAtLeast) {
+    int dark = 0, light = 0;
+    for (int y = where.top(); y <= where.bottom(); ++y)
+      for (int x = where.left(); x <= where.right(); ++x) {
+        const int v = qGray(shot.pixel(x, y));
+        dark += v < 80;
+        light += v > 160;
+      }
+    const int area = where.width() * where.height();
+    EXPECT_GT(dark, darkAtLeast) << dark << " dark, " << light << " light of " << area;
+    EXPECT_GT(light, area / 2) << dark << " dark, " << light << " light of " << area;
+  };
+  expectText(screen, label, 50);
+
+  // A menu popped up over the drawing area: its items' text is on the screen too.
+  QMenu* menu = f.menus.at("File1");
+  menu->popup(f.client->mapToGlobal(QPoint(400, 300)));
+  settle(500);
+  const QRect popup = menu->geometry();
+  const QImage withMenu = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  withMenu.save(QString::fromStdString(uitest::TestOutputDir() + "/capture-menu.png"));
+  menu->hide();
+  expectText(withMenu, popup, 100);
 }
 
 } // namespace

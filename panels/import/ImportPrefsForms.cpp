@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Messages.h"
@@ -465,7 +466,11 @@ TSeparateImportDialog::TSeparateImportDialog(const char* caption, std::vector<co
   OnExit(EditMaxGap, [this] { EditMaxGapExit(); });
   OnExit(EditClipSeam, [this] { SyncEdits(false); });
   if (EditShiftNicks) OnExit(EditShiftNicks, [this] { SyncEdits(false); });
-  resize(220, y + 48);
+  // Wide enough for every control, the check box's text included.
+  int width = 220;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    width = std::max(width, w->geometry().right() + 17);
+  resize(width, y + 48);
 }
 
 bool TSeparateImportDialog::SyncEdits(bool show) {

@@ -352,6 +352,12 @@ TEST_F(ImportPrefsTest, SeparationDialogsStoreOnOkOnly) {
     uitest::Answer(
         [](platform::Form& f) {
           auto& d = static_cast<TSeparateImportDialog&>(f);
+          // Nothing of the dialog is cut off at its edge, and the check box shows its text.
+          for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(d.rect().contains(w->geometry()))
+                << w->metaObject()->className() << " " << w->geometry().right() << " of "
+                << d.width();
+          EXPECT_GE(d.cseparate->width(), d.cseparate->sizeHint().width());
           EXPECT_FALSE(d.cseparate->isChecked());
           EXPECT_FALSE(Shows(d.EditMaxGap, d));
           EXPECT_FALSE(Shows(d.EditClipSeam, d));

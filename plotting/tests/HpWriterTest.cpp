@@ -1,11 +1,17 @@
 #include "plotting/HpWriter.h"
 #include "plotting/HpxWriter.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
 #include <sstream>
 
 #include "WriterFixture.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
+#include "machine/tests/sim/BoardSim.h"
+#include "plotting/AncWriter.h"
 
 namespace {
 
@@ -212,6 +218,53 @@ TEST_F(HpxTest, APlotterThatNeverTakesAByteEndsTheJob) {
   HpxSendPoint({10, 10}, 50);
   EXPECT_EQ(JobStateWord(), 2);
   EXPECT_EQ(uitest::ShownMessages().size(), 1u);
+}
+
+// What a plotter on the master side of a pseudo-terminal has received within a second.
+std::string Received(const sim::Pty& pty, size_t expected) {
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (got.size() < expected && std::chrono::steady_clock::now() < deadline) {
+    char buf[256];
+    ssize_t n = ::read(pty.master(), buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// The serial output through a real device: an HP-GL job, the device goes away and comes back
+// (a USB adapter replugged: COM1 names the new device), a G-code job that reaches the new
+// device; then the device goes away in the middle of a job, which ends with a message.
+TEST_F(HpTest, EachJobOpensThePortAgainAndAFailedWriteEndsTheJob) {
+  auto fakeUart = SetUartDevice(NewTermiosUart());
+  {
+    sim::Pty first;
+    first.MapAsCom(1);
+    ASSERT_TRUE(HpOpen(3000, 1600));
+    HpPenUp();
+    EXPECT_EQ(Received(first, 11).substr(0, 11), "IN;\rFM3;\rFL");
+    HpClose();
+  }
+  std::optional<sim::Pty> second(std::in_place);
+  second->MapAsCom(1);
+  MachineType.set(1);
+  ASSERT_TRUE(MccOpen(3000, 1600));
+  MccClose();
+  const std::string gcode = Received(*second, 9);
+  EXPECT_EQ(gcode.substr(0, 9), "% time : ");
+  EXPECT_EQ(0, JobStateWord());
+  EXPECT_FALSE(PlotterGaveUp());
+
+  // Unplugged while the job runs: the next write fails, is reported once, and ends the job.
+  ASSERT_TRUE(MccOpen(3000, 1600));
+  second.reset();
+  uitest::AnswerMessage(PlotterWriteFailedText, platform::mrOk);
+  MccWriteLine("G00X1Y1");
+  MccWriteLine("G00X2Y2");
+  EXPECT_EQ(2, JobStateWord());
+  EXPECT_TRUE(PlotterGaveUp());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  SetUartDevice(std::move(fakeUart));
 }
 
 } // namespace

@@ -184,6 +184,29 @@ TEST_F(NestExportTest, AamaDxfIsReadByAnIndependentReader) {
                                       "4"}));
 }
 
+// The export switches the mirroring options off for its length and leaves every option as it
+// was, whether or not the packed word was ever filled from the option bytes.
+TEST_F(NestExportTest, AamaDxfLeavesTheOptionsAsTheyWereWhateverTheWordHeld) {
+  AddRectangle(254, 127, {0, 0}, 1, 0);
+  const prefs::ByteField options[] = {LMarkOption,        VacuumOption,     FramingOption,
+                                      NegativeHomeOption, NegativeXOption,  KnifeUpSensorOption,
+                                      PneumaticPen,       FabricToRailSide, StraightBlade};
+  struct Case {
+    uint16_t bytes; // bit i: option i on
+    uint16_t word;  // the packed word as it stands before the export
+  };
+  for (Case c : {Case{0x020, 0}, Case{0x1ff, 0}, Case{0x018, 0x001}, Case{0x000, 0x1ff},
+                 Case{0x0a5, 0x0a5}}) {
+    for (int i = 0; i < 9; ++i)
+      options[i].set((c.bytes >> i) & 1u);
+    MachineOptions.set(c.word);
+    ASSERT_TRUE(ExportAamaDxfTo((Folder() / "NEST.DXF").string(), false));
+    for (int i = 0; i < 9; ++i)
+      EXPECT_EQ(options[i].get(), (c.bytes >> i) & 1u) << "option " << i << " of " << c.bytes;
+    EXPECT_EQ(MachineOptions.get(), c.word);
+  }
+}
+
 TEST_F(NestExportTest, ClockwiseArcsAreWrittenFromBelow) {
   std::filesystem::path file = Folder() / "ARC.DXF";
   FileReading = false;

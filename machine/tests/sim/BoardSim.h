@@ -77,6 +77,8 @@ public:
   // Goes up with every byte the board takes or sends.
   uint64_t Moves() const;
   bool CablePulled() const { return pulled_; }
+  // True while the board's behaviour runs (from Start until it is done).
+  bool Running() const { return running_; }
   const std::string& SlavePath() const { return pty_.slavePath(); }
   int Errors() const { return errors_; }
 
@@ -84,6 +86,10 @@ protected:
   // The board's behaviour; returns when it is done or Stopping() holds.
   virtual void Run() = 0;
   bool Stopping() const { return stop_; }
+  // The PC said goodbye to the board (its closing command): the board waits for the next
+  // connection. Set by the behaviour; true once after it was set.
+  void NoteSessionClosed() { sessionClosed_ = true; }
+  bool TakeSessionClosed() { return sessionClosed_.exchange(false); }
   // One byte within `ms` of real time; false on time-out, stop or pulled cable. A read whose
   // time-out the board acts upon (other than by giving up) is not idle while it waits.
   bool Read(uint8_t& b, int ms = 2000, bool idleWhileWaiting = true);
@@ -113,6 +119,7 @@ private:
   int com_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> sessionClosed_{false};
   std::atomic<bool> pulled_{false};
   std::atomic<bool> pullPending_{false};
   std::atomic<int> errors_{0};

@@ -114,7 +114,9 @@ void SerialBoardSim::Run() {
       RunSized(check);
       return;
     }
-    if (!RunParsed(check) || !connectScript) return;
+    const bool stopped = RunParsed(check);
+    if (TakeSessionClosed()) continue;
+    if (!stopped || !connectScript) return;
   }
 }
 
@@ -209,6 +211,12 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
     // busy (a virtual clock waits for it), and then the board waits idle.
     if (!Read(b, fresh ? 10 : 100, !fresh)) {
       if (CablePulled()) return false;
+      // The PC's goodbye, then a quiet line: the board waits for the next connection.
+      if (fresh && connectScript && block.size() >= 2 && block[block.size() - 2] == 0 &&
+          block.back() == 50) {
+        NoteSessionClosed();
+        return false;
+      }
       if (fresh) {
         fresh = false;
         char homed = 0;
@@ -303,7 +311,11 @@ void PlexoSim::Run() {
       // After a job's end the connection goes on (the moves and homings between frames, the
       // next frame); a board that stopped is connected again.
       if (!connected && !Connect()) return;
-      if (!SkipToJobStart(true, !connected)) return;
+      if (!SkipToJobStart(true, !connected)) {
+        if (!TakeSessionClosed()) return;
+        connected = false;
+        continue;
+      }
       connected = true;
     } else {
       for (int i = 0; i < 2; ++i) {
@@ -431,7 +443,11 @@ void CutterSim::Run() {
       // After a job's end the connection goes on (the homing at the end of a job, its moves);
       // a board that stopped is connected again.
       if (!connected && !Connect()) return;
-      if (!SkipToJobStart(echo, !connected)) return;
+      if (!SkipToJobStart(echo, !connected)) {
+        if (!TakeSessionClosed()) return;
+        connected = false;
+        continue;
+      }
       connected = true;
     } else {
       auto in = [&](int ms) {
@@ -984,6 +1000,11 @@ bool UsbConnectSim::SkipToJobStart(bool echoAll, bool afterConnect) {
     if (!(first && b == 0)) pending.push_back(b);
     first = false;
     if (previous == 0 && b == 67) return true;
+    // The PC's goodbye: the board waits for the next connection.
+    if (previous == 0 && b == 50) {
+      NoteSessionClosed();
+      return false;
+    }
     previous = b;
   }
 }

@@ -118,7 +118,8 @@ protected:
   // The connection up to the ready byte 'c'; false when it ended before.
   bool Connect();
   // After a connection (or a job's end): the start-up bytes and direct commands, passed over
-  // (echoed when `echoAll`) or answered, until the job's opening 0, 'C'.
+  // (echoed when `echoAll`) or answered, until the job's opening 0, 'C'. False when the line
+  // ended, or when the PC said goodbye (0, 50; TakeSessionClosed then says so).
   bool SkipToJobStart(bool echoAll, bool afterConnect = true);
 };
 
