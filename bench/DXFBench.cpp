@@ -43,6 +43,16 @@ namespace {
 
 constexpr size_t TargetBytes = 50u << 20;
 
+bool Quick() {
+  return std::getenv("LOFT_BENCH_QUICK") != nullptr;
+}
+
+// A quick run (the test script's once-through) takes a sixteenth of the drawing, and of the
+// library parts below: every phase still runs, on less.
+size_t DrawingBytes() {
+  return Quick() ? TargetBytes / 16 : TargetBytes;
+}
+
 class DrawingWriter {
 public:
   void Pair(int code, const std::string& value) {
@@ -181,7 +191,7 @@ const std::string& DrawingPath() {
     }
     RunFolder = pattern;
     std::string p = RunFolder + "/DRAWING.DXF";
-    std::ofstream(p, std::ios::binary) << MakeDrawing();
+    std::ofstream(p, std::ios::binary) << MakeDrawing(DrawingBytes());
     return p;
   }();
   return path;
@@ -419,7 +429,7 @@ std::string ScaledDrawing(int scale) {
   if (it != made.end()) return it->second;
   std::string path = std::filesystem::path(DrawingPath()).parent_path() /
                      ("SCALE" + std::to_string(scale) + ".DXF");
-  std::ofstream(path, std::ios::binary) << MakeDrawing(TargetBytes / 32 * scale);
+  std::ofstream(path, std::ios::binary) << MakeDrawing(DrawingBytes() / 32 * scale);
   return made[scale] = path;
 }
 
@@ -443,7 +453,7 @@ double GrowthExponent(const std::vector<double>& x, const std::vector<double>& y
 // linear growth; n log n over these sizes fits about 1.1). A quick run takes the two
 // smallest sizes once.
 void BM_DXFImportGrowth(benchmark::State& state) {
-  const bool quick = std::getenv("LOFT_BENCH_QUICK") != nullptr;
+  const bool quick = Quick();
   const int repeats = quick ? 1 : 3;
   std::vector<double> bytes, ms, peak;
   for (auto _ : state)
@@ -478,6 +488,12 @@ std::vector<std::string> LibraryParts() {
     if (it->is_regular_file() && ext == ".dxf") parts.push_back(it->path().string());
   }
   std::sort(parts.begin(), parts.end());
+  if (Quick()) {
+    std::vector<std::string> some;
+    for (size_t i = 0; i < parts.size(); i += 16)
+      some.push_back(parts[i]);
+    parts.swap(some);
+  }
   return parts;
 }
 
@@ -501,7 +517,7 @@ void ImportParts(const std::vector<std::string>& parts) {
 // the median of the pairs' ratios; the times are the phases' own (what the processes took
 // to start is left out of both), the processor time that of all the import's threads.
 void BM_DXFImportFresh(benchmark::State& state) {
-  const int pairs = std::getenv("LOFT_BENCH_QUICK") ? 1 : 5;
+  const int pairs = Quick() ? 1 : 5;
   const std::string& path = DrawingPath();
   std::vector<double> ratio, import, dxflib, cpu;
   double importPeak = 0, dxflibPeak = 0;
@@ -591,7 +607,7 @@ void BM_DXFLibraryParts(benchmark::State& state) {
     state.SkipWithError("librecad-data is not installed (scripts/setup)");
     return;
   }
-  const int rounds = std::getenv("LOFT_BENCH_QUICK") ? 1 : 3;
+  const int rounds = Quick() ? 1 : 3;
   std::vector<double> ours, theirs;
   int failed = 0;
   for (auto _ : state)
@@ -781,7 +797,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--peak=", 7) == 0) peakFile = argv[i] + 7;
     // The large drawing written to a file of one's choice, to run a phase on by hand.
     if (std::strncmp(argv[i], "--make-drawing=", 15) == 0) {
-      std::ofstream(argv[i] + 15, std::ios::binary) << MakeDrawing();
+      std::ofstream(argv[i] + 15, std::ios::binary) << MakeDrawing(DrawingBytes());
       return 0;
     }
   }
