@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Growth.h"
 #include "core/Panel2D.h"
 #include "core/Parallel.h"
 #include "core/PrefData.h"
@@ -433,25 +434,10 @@ std::string ScaledDrawing(int scale) {
   return made[scale] = path;
 }
 
-// The slope of log y over log x by least squares: y grows as x to that power.
-double GrowthExponent(const std::vector<double>& x, const std::vector<double>& y) {
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  const double n = static_cast<double>(x.size());
-  for (size_t i = 0; i < x.size(); ++i) {
-    const double lx = std::log(x[i]), ly = std::log(y[i]);
-    sx += lx;
-    sy += ly;
-    sxx += lx * lx;
-    sxy += lx * ly;
-  }
-  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
-}
-
 // The whole import of the drawing at 1, 2, 4, 8, 16 and 32 thirty-seconds of the large one
 // (five doublings): each size's median time of three imports, its peak in a fresh process,
-// and the exponents of time and peak memory over the file's size fitted to all six (1 is
-// linear growth; n log n over these sizes fits about 1.1). A quick run takes the two
-// smallest sizes once.
+// and the exponents of time and peak memory over the file's size fitted to all six. A quick
+// run takes the two smallest sizes once.
 void BM_DXFImportGrowth(benchmark::State& state) {
   const bool quick = Quick();
   const int repeats = quick ? 1 : 3;
