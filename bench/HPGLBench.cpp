@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -165,10 +166,17 @@ void BM_ImportPlot(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadPlotBytes)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPlotChars)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParsePlot)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportPlot)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+// A quick run (the test script's once-through) leaves out the largest plot.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int lines : {2000, 20000, 200000})
+    if (lines < 200000 || !std::getenv("LOFT_BENCH_QUICK")) b->Arg(lines);
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ReadPlotBytes)->Apply(Sizes);
+BENCHMARK(BM_ReadPlotChars)->Apply(Sizes);
+BENCHMARK(BM_ParsePlot)->Apply(Sizes);
+BENCHMARK(BM_ImportPlot)->Apply(Sizes);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -151,7 +151,14 @@ void BM_ReadNTV(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadNTV)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// A quick run (the test script's once-through) leaves out the largest file.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int panels : {200, 2000, 20000})
+    if (panels < 20000 || !std::getenv("LOFT_BENCH_QUICK")) b->Arg(panels);
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ReadNTV)->Apply(Sizes);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
