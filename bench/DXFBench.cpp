@@ -3,9 +3,10 @@
 // against a plain parse of the same file by an established DXF library (Debian's dxflib) and
 // against reading the file's bytes. Each phase's peak memory is that of a fresh process of
 // this program that runs the phase once and nothing else; the drawing is written to a
-// temporary folder of the run's own, removed at the end. Also the import's growth from a
-// sixteenth of the drawing to all of it, and the many small parts of Debian's librecad-data
-// imported one by one on one thread and on all, the two in turn.
+// temporary folder of the run's own, removed at the end. Also the import as the first thing
+// of fresh processes against dxflib's in fresh processes, the import's growth over five
+// doublings of the drawing, and the many small parts of Debian's librecad-data imported one
+// after another against ezdxf reading the same files.
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Growth.h"
 #include "core/Panel2D.h"
 #include "core/Parallel.h"
 #include "core/PrefData.h"
@@ -40,6 +43,16 @@
 namespace {
 
 constexpr size_t TargetBytes = 50u << 20;
+
+bool Quick() {
+  return std::getenv("LOFT_BENCH_QUICK") != nullptr;
+}
+
+// A quick run (the test script's once-through) takes a sixteenth of the drawing, and of the
+// library parts below: every phase still runs, on less.
+size_t DrawingBytes() {
+  return Quick() ? TargetBytes / 16 : TargetBytes;
+}
 
 class DrawingWriter {
 public:
@@ -179,7 +192,7 @@ const std::string& DrawingPath() {
     }
     RunFolder = pattern;
     std::string p = RunFolder + "/DRAWING.DXF";
-    std::ofstream(p, std::ios::binary) << MakeDrawing();
+    std::ofstream(p, std::ios::binary) << MakeDrawing(DrawingBytes());
     return p;
   }();
   return path;
@@ -214,9 +227,24 @@ double ResidentMegabytes() {
   return StatusMegabytes("VmRSS:");
 }
 
-// The peak resident memory of one run of the phase, in a fresh process of its own (started
-// from this program's file, so that it holds nothing of the phases measured before it).
-double PeakMegabytes(const std::string& name, const std::string& drawing) {
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// One run of a phase in a fresh process of its own (started from this program's file, so
+// that it holds nothing of the phases measured before it): the process's peak resident
+// memory, and the wall and processor time of the phase itself, as the process tells them.
+struct FreshRun {
+  double peakMB = -1, ms = -1, cpuMs = -1;
+};
+
+FreshRun RunFresh(const std::string& name, const std::string& drawing) {
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string phaseArg = "--phase=" + name;
   std::string drawingArg = "--drawing=" + drawing;
@@ -225,13 +253,17 @@ double PeakMegabytes(const std::string& name, const std::string& drawing) {
   const std::string peakFile = std::filesystem::path(DrawingPath()).parent_path() / "PEAK";
   std::string peakArg = "--peak=" + peakFile;
   std::vector<char*> argv{self.data(), phaseArg.data(), drawingArg.data(), peakArg.data(), nullptr};
+  FreshRun run;
   pid_t pid = 0;
-  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return run;
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  double peak = -1;
-  std::ifstream(peakFile) >> peak;
-  return peak;
+  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+  std::ifstream(peakFile) >> run.peakMB >> run.ms >> run.cpuMs;
+  return run;
+}
+
+double PeakMegabytes(const std::string& name, const std::string& drawing) {
+  return RunFresh(name, drawing).peakMB;
 }
 
 double PeakMegabytes(const std::string& name) {
@@ -391,29 +423,43 @@ void BM_DXFImportGivenBack(benchmark::State& state) {
   ReportPeak(state, "given-back");
 }
 
-// The drawing at 1/16 of the large one's size times `scale`, made once in the run's folder.
+// The drawing at 1/32 of the large one's size times `scale`, made once in the run's folder.
 std::string ScaledDrawing(int scale) {
   static std::map<int, std::string> made;
   auto it = made.find(scale);
   if (it != made.end()) return it->second;
   std::string path = std::filesystem::path(DrawingPath()).parent_path() /
                      ("SCALE" + std::to_string(scale) + ".DXF");
-  std::ofstream(path, std::ios::binary) << MakeDrawing(TargetBytes / 16 * scale);
+  std::ofstream(path, std::ios::binary) << MakeDrawing(DrawingBytes() / 32 * scale);
   return made[scale] = path;
 }
 
-// The whole import of the drawing at 1, 2, 4, 8 and 16 sixteenths of the large one: time and
-// peak memory should grow as the drawing does.
-void BM_DXFImportScaled(benchmark::State& state, int scale) {
-  std::string path = ScaledDrawing(scale);
-  for (auto _ : state) {
-    ReadDXFFile(path, false);
-    state.PauseTiming();
-    ClearNest();
-    state.ResumeTiming();
-  }
-  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
-  state.counters["peak_MB"] = PeakMegabytes("import", path);
+// The whole import of the drawing at 1, 2, 4, 8, 16 and 32 thirty-seconds of the large one
+// (five doublings): each size's median time of three imports, its peak in a fresh process,
+// and the exponents of time and peak memory over the file's size fitted to all six. A quick
+// run takes the two smallest sizes once.
+void BM_DXFImportGrowth(benchmark::State& state) {
+  const bool quick = Quick();
+  const int repeats = quick ? 1 : 3;
+  std::vector<double> bytes, ms, peak;
+  for (auto _ : state)
+    for (int scale = 1; scale <= (quick ? 2 : 32); scale *= 2) {
+      const std::string path = ScaledDrawing(scale);
+      std::vector<double> times;
+      for (int r = 0; r < repeats; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        ReadDXFFile(path, false);
+        times.push_back(MsSince(start));
+        ClearNest();
+      }
+      bytes.push_back(static_cast<double>(std::filesystem::file_size(path)));
+      ms.push_back(Median(times));
+      peak.push_back(PeakMegabytes("import", path));
+      state.counters["ms_" + std::to_string(scale) + "/32"] = ms.back();
+      state.counters["peak_MB_" + std::to_string(scale) + "/32"] = peak.back();
+    }
+  state.counters["time_exponent"] = GrowthExponent(bytes, ms);
+  state.counters["memory_exponent"] = GrowthExponent(bytes, peak);
 }
 
 // The parts of Debian's librecad-data: many small drawings, as a user opens them one by one.
@@ -428,6 +474,12 @@ std::vector<std::string> LibraryParts() {
     if (it->is_regular_file() && ext == ".dxf") parts.push_back(it->path().string());
   }
   std::sort(parts.begin(), parts.end());
+  if (Quick()) {
+    std::vector<std::string> some;
+    for (size_t i = 0; i < parts.size(); i += 16)
+      some.push_back(parts[i]);
+    parts.swap(some);
+  }
   return parts;
 }
 
@@ -438,117 +490,131 @@ double ProcessCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// One part's import: its wall time and the processor time of all threads, in milliseconds.
-struct PartTime {
-  double wall = 0, cpu = 0;
+void ImportParts(const std::vector<std::string>& parts) {
+  for (const std::string& path : parts) {
+    ReadDXFFile(path, false);
+    ClearNest();
+  }
+}
+
+// The large import as a user meets it: each run the first thing its process does, in pairs
+// of fresh processes with dxflib's plain parse of the same file, which of the two goes first
+// alternating from pair to pair so that the machine's load falls on both alike. The ratio is
+// the median of the pairs' ratios; the times are the phases' own (what the processes took
+// to start is left out of both), the processor time that of all the import's threads.
+void BM_DXFImportFresh(benchmark::State& state) {
+  const int pairs = Quick() ? 1 : 5;
+  const std::string& path = DrawingPath();
+  std::vector<double> ratio, import, dxflib, cpu;
+  double importPeak = 0, dxflibPeak = 0;
+  for (auto _ : state)
+    for (int i = 0; i < pairs; ++i) {
+      FreshRun runs[2];
+      for (int k = 0; k < 2; ++k) {
+        const int which = (i + k) % 2;
+        runs[which] = RunFresh(which == 0 ? "import" : "dxflib", path);
+      }
+      if (runs[0].ms < 0 || runs[1].ms < 0) {
+        state.SkipWithError("a fresh process failed");
+        return;
+      }
+      ratio.push_back(runs[0].ms / runs[1].ms);
+      import.push_back(runs[0].ms);
+      dxflib.push_back(runs[1].ms);
+      cpu.push_back(runs[0].cpuMs);
+      importPeak = std::max(importPeak, runs[0].peakMB);
+      dxflibPeak = std::max(dxflibPeak, runs[1].peakMB);
+    }
+  state.counters["pairs"] = pairs;
+  state.counters["x_dxflib"] = Median(ratio);
+  state.counters["import_ms"] = Median(import);
+  state.counters["import_cpu_ms"] = Median(cpu);
+  state.counters["dxflib_ms"] = Median(dxflib);
+  state.counters["import_peak_MB"] = importPeak;
+  state.counters["dxflib_peak_MB"] = dxflibPeak;
+}
+
+// The same folder read by ezdxf (Debian's python3-ezdxf), what a user would pick instead for
+// many small drawings: each file read in turn, round after round; the median round's total
+// in milliseconds, timed inside the interpreter (its start is left out), and the files it
+// could not read. Negative when the interpreter or the module is missing.
+struct EzdxfRun {
+  double ms = -1;
+  int failed = 0;
 };
 
-PartTime ImportPart(const std::string& path) {
-  double cpu = ProcessCpuMs();
-  auto start = std::chrono::steady_clock::now();
-  ReadDXFFile(path, false);
-  auto stop = std::chrono::steady_clock::now();
-  PartTime t{std::chrono::duration<double, std::milli>(stop - start).count(), ProcessCpuMs() - cpu};
-  ClearNest();
-  return t;
+EzdxfRun EzdxfReadAll(const std::vector<std::string>& parts, int rounds) {
+  const std::string folder = std::filesystem::path(DrawingPath()).parent_path();
+  const std::string list = folder + "/PARTS", result = folder + "/EZDXF";
+  {
+    std::ofstream out(list);
+    for (const std::string& p : parts)
+      out << p << '\n';
+  }
+  static const char* script = R"(import sys, time
+import ezdxf
+paths = open(sys.argv[1]).read().splitlines()
+totals, failed = [], 0
+for r in range(int(sys.argv[2])):
+    start = time.perf_counter()
+    failed = 0
+    for p in paths:
+        try:
+            ezdxf.readfile(p)
+        except Exception:
+            failed += 1
+    totals.append((time.perf_counter() - start) * 1e3)
+totals.sort()
+open(sys.argv[3], "w").write("%f %d\n" % (totals[len(totals) // 2], failed))
+)";
+  std::string python = "/usr/bin/python3", dashC = "-c", code = script;
+  std::string roundsArg = std::to_string(rounds);
+  std::vector<char*> argv{python.data(),    dashC.data(),
+                          code.data(),      const_cast<char*>(list.c_str()),
+                          roundsArg.data(), const_cast<char*>(result.c_str()),
+                          nullptr};
+  EzdxfRun run;
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawn(&pid, python.c_str(), nullptr, nullptr, argv.data(), environ) != 0 ||
+      waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return run;
+  std::ifstream(result) >> run.ms >> run.failed;
+  return run;
 }
 
-void ImportParts(const std::vector<std::string>& parts) {
-  for (const std::string& path : parts)
-    ImportPart(path);
-}
-
-size_t NestCurves() {
-  size_t curves = 0;
-  for (const Panel2D* p = NestList; p; p = p->next)
-    for (const Curve* c = p->firstCurve; c; c = c->next)
-      ++curves;
-  return curves;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// Every part of librecad-data imported on one thread and on all. Each file is imported both
-// ways one right after the other (which goes first alternates), round after round, so that
-// the machine's load and the state of the heap fall on both settings alike; a file's time is
-// its median over the rounds, which one preempted import does not move. For each setting:
-// the total of the files' times, wall and processor (of all threads), that of the files
-// large enough to be shared out (the others run the same code either way), each file's
-// median and 99th percentile, in milliseconds, and the ratios all threads / one thread. With
-// LOFT_BENCH_PARTS set, a line per file goes to that file: "bytes curves" and the medians
-// "wall cpu" on one thread, then on all, so that the size below which an import is best left
-// on the calling thread can be read off.
+// The 1,272 parts of Debian's librecad-data imported one after another in one process, as a
+// user opens them one by one, against ezdxf reading the same files. Rounds of ours and
+// ezdxf's alternate so that the machine's load falls on both alike; each total is the median
+// round's. The import's peak is that of a fresh process importing them all once.
 void BM_DXFLibraryParts(benchmark::State& state) {
   std::vector<std::string> parts = LibraryParts();
   if (parts.empty()) {
     state.SkipWithError("librecad-data is not installed (scripts/setup)");
     return;
   }
-  const int rounds = std::getenv("LOFT_BENCH_QUICK") ? 1 : 7;
-  const int settings[2] = {1, 0}; // one thread, all threads
-  // [setting][file][round]
-  std::vector<std::vector<std::vector<PartTime>>> times(
-      2, std::vector<std::vector<PartTime>>(parts.size()));
+  const int rounds = Quick() ? 1 : 3;
+  std::vector<double> ours, theirs;
+  int failed = 0;
   for (auto _ : state)
-    for (int r = 0; r < rounds; ++r)
-      for (size_t f = 0; f < parts.size(); ++f)
-        for (int k = 0; k < 2; ++k) {
-          int which = (static_cast<size_t>(r) + f) % 2 == 0 ? k : 1 - k;
-          parallel::SetWorkers(settings[which]);
-          times[which][f].push_back(ImportPart(parts[f]));
-        }
-  parallel::SetWorkers(0);
-  // [setting][file]
-  std::vector<std::vector<PartTime>> median(2, std::vector<PartTime>(parts.size()));
-  for (int k = 0; k < 2; ++k)
-    for (size_t f = 0; f < parts.size(); ++f) {
-      std::vector<double> w, c;
-      for (const PartTime& t : times[k][f]) {
-        w.push_back(t.wall);
-        c.push_back(t.cpu);
+    for (int r = 0; r < rounds; ++r) {
+      auto start = std::chrono::steady_clock::now();
+      ImportParts(parts);
+      ours.push_back(MsSince(start));
+      EzdxfRun e = EzdxfReadAll(parts, 1);
+      if (e.ms < 0) {
+        state.SkipWithError("ezdxf could not be run (python3-ezdxf, scripts/setup)");
+        return;
       }
-      median[k][f] = {Median(w), Median(c)};
+      theirs.push_back(e.ms);
+      failed = e.failed;
     }
-  if (const char* tableName = std::getenv("LOFT_BENCH_PARTS")) {
-    std::ofstream table(tableName);
-    for (size_t f = 0; f < parts.size(); ++f) {
-      ReadDXFFile(parts[f], false);
-      table << std::filesystem::file_size(parts[f]) << ' ' << NestCurves();
-      ClearNest();
-      for (int k = 0; k < 2; ++k)
-        table << ' ' << median[k][f].wall << ' ' << median[k][f].cpu;
-      table << '\n';
-    }
-  }
-  const char* names[2] = {"one_", "all_"};
-  double total[2] = {0, 0}, cpu[2] = {0, 0};
-  for (int k = 0; k < 2; ++k) {
-    std::vector<double> wallOfFile;
-    double shared = 0;
-    for (size_t f = 0; f < parts.size(); ++f) {
-      wallOfFile.push_back(median[k][f].wall);
-      total[k] += median[k][f].wall;
-      cpu[k] += median[k][f].cpu;
-      if (std::filesystem::file_size(parts[f]) >= parallel::MinSharedDXFBytes)
-        shared += median[k][f].wall;
-    }
-    std::sort(wallOfFile.begin(), wallOfFile.end());
-    std::string n = names[k];
-    state.counters[n + "total_ms"] = total[k];
-    state.counters[n + "cpu_ms"] = cpu[k];
-    state.counters[n + "large_ms"] = shared;
-    state.counters[n + "median_ms"] = wallOfFile[wallOfFile.size() / 2];
-    state.counters[n + "p99_ms"] =
-        wallOfFile[std::min(wallOfFile.size() - 1, wallOfFile.size() * 99 / 100)];
-    state.counters[n + "peak_MB"] = PeakMegabytes("library-" + std::to_string(settings[k]));
-  }
   state.counters["files"] = static_cast<double>(parts.size());
-  state.counters["rounds"] = rounds;
-  state.counters["all_over_one"] = total[1] / total[0];
-  state.counters["all_over_one_cpu"] = cpu[1] / cpu[0];
+  state.counters["ours_total_ms"] = Median(ours);
+  state.counters["ezdxf_total_ms"] = Median(theirs);
+  state.counters["x_ezdxf"] = Median(ours) / Median(theirs);
+  state.counters["ezdxf_failed"] = failed;
+  state.counters["peak_MB"] = PeakMegabytes("library", DrawingPath());
 }
 
 // A digest of the finished nest, panel by panel and curve by curve in list order: what a
@@ -679,8 +745,7 @@ void RunPhase(const std::string& name) {
     SeparateClosedShapes(true, false, false, 0.1, 0, 10, false, "BENCH.DXF", true, blue, red);
   } else if (name == "import") {
     ReadDXFFile(path, false);
-  } else if (name.rfind("library-", 0) == 0) {
-    parallel::SetWorkers(std::atoi(name.c_str() + 8));
+  } else if (name == "library") {
     ImportParts(LibraryParts());
   } else if (name == "given-back") {
     ReadDXFFile(path, false);
@@ -698,6 +763,8 @@ BENCHMARK(BM_DXFRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFSeparate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFImportGivenBack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DXFImportFresh)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DXFImportGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DXFLibraryParts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
@@ -714,23 +781,21 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--phase=", 8) == 0) phase = argv[i] + 8;
     if (std::strncmp(argv[i], "--drawing=", 10) == 0) GivenDrawing = argv[i] + 10;
     if (std::strncmp(argv[i], "--peak=", 7) == 0) peakFile = argv[i] + 7;
+    // The large drawing written to a file of one's choice, to run a phase on by hand.
+    if (std::strncmp(argv[i], "--make-drawing=", 15) == 0) {
+      std::ofstream(argv[i] + 15, std::ios::binary) << MakeDrawing(DrawingBytes());
+      return 0;
+    }
   }
   if (!phase.empty()) {
+    const double cpu = ProcessCpuMs();
+    const auto start = std::chrono::steady_clock::now();
     RunPhase(phase);
-    std::ofstream(peakFile) << StatusMegabytes("VmHWM:");
+    const double ms = MsSince(start);
+    std::ofstream(peakFile) << StatusMegabytes("VmHWM:") << ' ' << ms << ' '
+                            << ProcessCpuMs() - cpu;
     if (!RunFolder.empty()) std::filesystem::remove_all(RunFolder);
     return 0;
-  }
-  // The growth from 1x to 16x; a quick run takes the smallest drawing only.
-  bool quick = std::getenv("LOFT_BENCH_QUICK") != nullptr;
-  for (int scale : {1, 2, 4, 8, 16}) {
-    if (quick && scale > 1) break;
-    benchmark::RegisterBenchmark(("BM_DXFImportScaled/" + std::to_string(scale)).c_str(),
-                                 [scale](benchmark::State& state) {
-                                   state.SetLabel(std::to_string(scale) + "/16");
-                                   BM_DXFImportScaled(state, scale);
-                                 })
-        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -2,7 +2,8 @@
 // baseline measured in the same run over the same panels: copying the nest (for the
 // envelopes) and one pass over every envelope's points (for the overlap check). The
 // vs_linear counter is the ratio; its growth from 200 to 3,000 panels shows how the
-// all-pairs box screening of the overlap check scales.
+// overlap check's screening of the pairs scales, and pair_tests how many pairs came close
+// enough to be tested.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,8 +15,14 @@
 
 namespace {
 
+// Outline 300 mm wide and 150 mm tall, 10 mm of seam all round: neighbours' seams 10 mm
+// apart side by side, 30 mm (less the arch) one above the other.
+constexpr double PitchX = 330, PitchY = 200;
+
 // Sail-loft-like panels: three straight sides and an arched top, 10 mm seams, laid in
-// rows across a 1 m fabric with room for seams and gap between them.
+// rows across a 1 m fabric as close as a tight nest lays them: the seams of neighbours
+// a few millimetres apart, so that every panel's reach meets its neighbours' and each such
+// pair is tested, none overlapping.
 void BuildNest(int n) {
   KillPanelList(NestList);
   FabricWidth.set(1000);
@@ -23,7 +30,7 @@ void BuildNest(int n) {
   for (int i = 0; i < n; ++i) {
     Panel2D* p = NewPanel2D();
     p->panelNumber = static_cast<uint16_t>(i + 1);
-    p->origin = {20 + (i / 4) * 360.0, 20 + (i % 4) * 245.0};
+    p->origin = {20 + (i / 4) * PitchX, 20 + (i % 4) * PitchY};
     Curve* sides[4] = {
         NewStraightLineCurve({0, 0}, {300, 0}), NewStraightLineCurve({300, 0}, {300, 150}),
         NewBulgeCurve({300, 150}, {0, 150}, -0.1), NewStraightLineCurve({0, 150}, {0, 0})};
@@ -88,8 +95,14 @@ void BM_CheckPanelOverlaps(benchmark::State& state) {
       return;
     }
   }
+  size_t pairTests = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(CheckPanelOverlaps());
+    benchmark::DoNotOptimize(CheckPanelOverlaps(pairTests));
+  if (pairTests == 0) {
+    state.SkipWithError("no two panels of the benchmark nest come close enough to be compared");
+    return;
+  }
+  state.counters["pair_tests"] = static_cast<double>(pairTests);
   double subject = SecondsPerCall([] { benchmark::DoNotOptimize(CheckPanelOverlaps()); });
   double baseline = SecondsPerCall([] { benchmark::DoNotOptimize(WalkEnvelopes()); });
   state.counters["vs_linear"] = subject / baseline;

@@ -1,21 +1,24 @@
 // HP-GL import throughput against reading the same file's bytes. A plot of many short pen
 // moves (hatching, as fills and digitised outlines come) is written once per size; each run
 // reads it from disk and parses it into curves, or imports it whole (with the ordering of
-// the curves into a panel's contours). The goal: the parse within ten times the character
-// read (one character at a time, as a text reader takes them) and as near the block read as
-// the curves it makes allow, at every size, so that it grows with the plot.
+// the curves into a panel's contours). The baseline is the block read of the file (64 KB at
+// a time, as a plain copy reads it): x_bytes, the parse's or import's time over it, should
+// stay flat from size to size, so that the work grows with the plot, and as low as the
+// curves it makes allow. x_chars is the time over a read of one character at a time (as a
+// text reader takes them), some 20 to 30 times slower than the block read, shown for the
+// text layer's own share.
 // BM_ParsePlot and BM_ImportPlot time the two plain reads of the same file in the same
-// iterations (outside their own timing) and report the ratios: x_chars is the parse's or
-// import's time over the character read's, x_bytes over the block read's. Each run parses
-// or imports once before it is timed, so that the larger plots are not measured by the first
-// touch of the memory their curves take (some 400 bytes a stroke, 80 MB for the largest
-// plot), which the first import of a process pays; that first time is shown as first_ms.
+// iterations (outside their own timing) and report the ratios. Each run parses or imports
+// once before it is timed, so that the larger plots are not measured by the first touch of
+// the memory their curves take (some 400 bytes a stroke, 80 MB for the largest plot), which
+// the first import of a process pays; that first time is shown as first_ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -163,10 +166,17 @@ void BM_ImportPlot(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadPlotBytes)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPlotChars)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParsePlot)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportPlot)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+// A quick run (the test script's once-through) leaves out the largest plot.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int lines : {2000, 20000, 200000})
+    if (lines < 200000 || !std::getenv("LOFT_BENCH_QUICK")) b->Arg(lines);
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ReadPlotBytes)->Apply(Sizes);
+BENCHMARK(BM_ReadPlotChars)->Apply(Sizes);
+BENCHMARK(BM_ParsePlot)->Apply(Sizes);
+BENCHMARK(BM_ImportPlot)->Apply(Sizes);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,17 +2,21 @@
 // the time and the peak of the tracing's own memory per segment. Read the fitted complexity
 // and the ratios between sizes: on shapes whose corners join a bounded number of curves the
 // tracing must stay within n log n, both for many small shapes and for one shape of all n
-// segments. Copying the same curves is the linear baseline of the run.
+// segments. Copying the same curves is the linear baseline of the run. BM_TraceGrowth fits
+// the exponent of the time over seven doublings of the segments.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/Growth.h"
 #include "core/Contours.h"
 
 namespace {
@@ -164,6 +168,43 @@ void BM_CopyBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The tracing's time over eight sizes from 1,000 segments, doubling (seven doublings): the
+// median of three traces at each, the exponent fitted to all of them, and the exponent of
+// the last doubling alone, where growth beyond n log n shows first. A quick run takes the
+// two smallest sizes once.
+template <Curve* (*Make)(int64_t, std::mt19937&)> void BM_TraceGrowth(benchmark::State& state) {
+  const bool quick = std::getenv("LOFT_BENCH_QUICK") != nullptr;
+  std::vector<double> sizes, ms;
+  for (auto _ : state)
+    for (int64_t n = 1000; n <= (quick ? 2000 : 128000); n *= 2) {
+      std::mt19937 rng(1);
+      Curve* input = Make(n, rng);
+      std::vector<double> times;
+      for (int r = 0; r < (quick ? 1 : 3); ++r) {
+        Curve* curves = DuplicateCurveList(input, nullptr);
+        ClosedShape* shapes = nullptr;
+        Curve* target = nullptr;
+        int32_t counter = -1;
+        auto start = std::chrono::steady_clock::now();
+        kivClosed(curves, false, shapes, 0.1, target, counter);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        KillClosedShapeList(shapes);
+        KillCurveList(target);
+      }
+      KillCurveList(input);
+      std::sort(times.begin(), times.end());
+      sizes.push_back(static_cast<double>(n));
+      ms.push_back(times[times.size() / 2]);
+      state.counters["ms_" + std::to_string(n / 1000) + "k"] = ms.back();
+    }
+  state.counters["exponent"] = GrowthExponent(sizes, ms);
+  const size_t k = sizes.size();
+  state.counters["last_doubling_exponent"] =
+      GrowthExponent({sizes[k - 2], sizes[k - 1]}, {ms[k - 2], ms[k - 1]});
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int64_t n : {1000, 10000, 50000})
     b->Arg(n);
@@ -175,5 +216,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_CopyBaseline)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_Trace, ManyShapes)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_Trace, OneShape)->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_TraceGrowth, ManyShapes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_TEMPLATE(BM_TraceGrowth, OneShape)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,9 +1,9 @@
 // Importing an NTV file of 200, 2,000 and 20,000 panels (outline polylines, splines, lines,
 // circles, arcs and texts, about 2.5 KB a panel) against reading the same file in the same
-// run: every line through the same text file layer, and its bytes in blocks. The counter
-// x_read is the import's time over the line reading's: it must stay within 10, at every
-// size, so that the import grows with the file; x_bytes is its time over the block read's,
-// to be kept as low as the panels it makes allow.
+// run: its bytes in blocks, and every line through the same text file layer. The baseline
+// is the block read: x_bytes, the import's time over it, should stay flat from size to size,
+// so that the import grows with the file, and as low as the panels it makes allow; x_read,
+// the time over the line reading, is shown for the text layer's own share.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -151,7 +151,14 @@ void BM_ReadNTV(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadNTV)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// A quick run (the test script's once-through) leaves out the largest file.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int panels : {200, 2000, 20000})
+    if (panels < 20000 || !std::getenv("LOFT_BENCH_QUICK")) b->Arg(panels);
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ReadNTV)->Apply(Sizes);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

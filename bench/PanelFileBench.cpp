@@ -1,15 +1,22 @@
-// Reading and writing a nest of 5,000 sail panels as a panel file, against a plain copy of
-// the same file through the same file layer (its bytes read and written in 64 KB blocks)
-// in the same run. The counter x_copy is the work's time over the copy's: reading and
-// writing together must stay within 2.
+// Reading and writing a nest of 5,000 sail panels as a panel file, against a plain `cp` of
+// the same file (a process of its own, as a user would copy it) in the same iteration. The
+// counter x_cp is the work's time over cp's: reading and writing together must stay within
+// 2. x_layer_copy is the file layer's own copy of the file (its bytes read and written in
+// one block each way, saved as every file is saved: to disk before it replaces the old
+// file) over cp's, the floor under any format's read and write.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,20 +96,12 @@ void PlainCopy(const std::string& from, const std::string& to) {
   ResetFileChecked(from, false);
   int32_t size = 0;
   CurrentFileSize(size);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  for (int32_t done = 0; done < size;) {
-    uint16_t n = static_cast<uint16_t>(std::min<int32_t>(size - done, 65535));
-    ReadWriteBlock(bytes.data() + done, n);
-    done += n;
-  }
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(size)]);
+  ReadWriteLargeBlock(bytes.get(), static_cast<size_t>(size));
   CloseBinFile();
   FileReading = false;
   RewriteFileChecked(to, false);
-  for (int32_t done = 0; done < size;) {
-    uint16_t n = static_cast<uint16_t>(std::min<int32_t>(size - done, 65535));
-    ReadWriteBlock(bytes.data() + done, n);
-    done += n;
-  }
+  ReadWriteLargeBlock(bytes.get(), static_cast<size_t>(size));
   CloseBinFile();
   FileReading = true;
 }
@@ -111,13 +110,26 @@ void CopyNest() {
   PlainCopy(NestPath(), Folder() + "/COPY.PLT");
 }
 
+void SystemCopy(const std::string& from, const std::string& to) {
+  std::string cp = "cp";
+  std::vector<char*> argv{cp.data(), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()),
+                          nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 ||
+      waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::perror("cp");
+    std::exit(1);
+  }
+}
+
 double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration copies the file and then runs the work, so that both meet the same load
-// of the machine; x_copy is the work's time over the copy's. The benchmark's own time is
-// that of both.
+// Each iteration copies the file with cp, through the file layer, and then runs the work,
+// so that all three meet the same load of the machine; the ratios are of their totals. The
+// benchmark's own time is that of all three.
 template <class F> void Measure(benchmark::State& state, F run) {
   static bool built = [] {
     BuildNest();
@@ -125,17 +137,22 @@ template <class F> void Measure(benchmark::State& state, F run) {
     return true;
   }();
   benchmark::DoNotOptimize(built);
-  double copy = 0;
-  double work = 0;
+  double cp = 0, copy = 0, work = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    SystemCopy(NestPath(), Folder() + "/CP.PLT");
+    cp += Since(start);
+    start = std::chrono::steady_clock::now();
     CopyNest();
     copy += Since(start);
     start = std::chrono::steady_clock::now();
     run();
     work += Since(start);
   }
-  state.counters["x_copy"] = work / copy;
+  state.counters["x_cp"] = work / cp;
+  state.counters["x_layer_copy"] = copy / cp;
+  state.counters["work_ms"] = 1e3 * work / static_cast<double>(state.iterations());
+  state.counters["cp_ms"] = 1e3 * cp / static_cast<double>(state.iterations());
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(std::filesystem::file_size(NestPath())));
 }

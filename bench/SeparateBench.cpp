@@ -1,18 +1,20 @@
 // Separating loose curves into nest panels, straight from a generated curve list shaped as
 // the DXF reader leaves a drawing of panels: panels side by side, each a closed outline of
 // a bulged edge and three straight ones with its internal drawing (seams, a hole, an arc, a
-// spline, a text), and some loose curves that belong to no panel. Measured on 1k, 10k and 35k
-// panels with the peak resident memory of one run in a child of its own. The separation must grow
-// as n log n at most and stay a small multiple of copying the same curves, the linear baseline of
-// the run.
+// spline, a text), and some loose curves that belong to no panel. Measured on 1k, 10k and
+// 35k panels with the peak resident memory that one run takes itself, in a child of its own.
+// The separation must grow as n log n at most and stay a small multiple of copying the same
+// curves, the linear baseline of the run.
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -119,17 +121,46 @@ void Separate() {
   SeparateClosedShapes(true, false, false, 0.1, 0, 10, false, "BENCH.DXF", true, blue, red);
 }
 
-// The peak resident memory of one run of the phase, in a child of its own.
+// A line of this process's status in megabytes ("VmRSS:", "VmHWM:").
+double StatusMegabytes(const char* which) {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  double mb = -1;
+  const size_t n = std::strlen(which);
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, which, n) == 0) mb = std::atof(line + n) / 1024.0;
+  std::fclose(status);
+  return mb;
+}
+
+// The peak resident memory that one run of the phase takes itself, in a child of its own:
+// the child starts with the parent's pages resident, so its peak is reset to what it holds
+// at the start and that is taken off its peak at the end. The child tells it over a pipe.
 double PeakMegabytes(const std::function<void()>& phase) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
+    close(fds[0]);
+    // 5: the peak resident set from now on (Linux 4.0 and later).
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", refs);
+      std::fclose(refs);
+    }
+    const double start = StatusMegabytes("VmRSS:");
     phase();
-    _exit(0);
+    const double own = StatusMegabytes("VmHWM:") - start;
+    ssize_t written = write(fds[1], &own, sizeof own);
+    _exit(written == sizeof own ? 0 : 1);
   }
+  close(fds[1]);
+  double own = -1;
+  if (pid < 0 || read(fds[0], &own, sizeof own) != sizeof own) own = -1;
+  close(fds[0]);
   int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return -1;
-  return usage.ru_maxrss / 1024.0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return own;
 }
 
 int64_t CurveCount(const Curve* c) {
@@ -199,9 +230,11 @@ void BM_Separate(benchmark::State& state) {
   KillCurveList(drawing);
 }
 
+// A quick run (the test script's once-through) leaves out the largest size, which takes most
+// of its time; the growth is still fitted over the two others.
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int64_t n : {1000, 10000, 35000})
-    b->Arg(n);
+    if (n < 35000 || !std::getenv("LOFT_BENCH_QUICK")) b->Arg(n);
   b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 }
 

@@ -21,6 +21,8 @@ namespace {
 constexpr double LinkBytesPerSecond = 1020000.0 / 10;
 
 int64_t encodedBytes = 0;
+// FNV-1a over every encoded entry, so that a faster encoder can be shown to send the same job.
+uint32_t streamDigest = 2166136261u;
 
 // One panel: a 1,000 x 500 mm rectangle with one round corner and one internal line.
 void Panel(double x0, double y0) {
@@ -49,13 +51,18 @@ void BM_PlanAndEncodeNestJob(benchmark::State& state) {
   // Each block is counted and dropped as soon as it is closed, as the thread would send it.
   PicPath.send = [](PicPathState& st, std::vector<MotionSegment>& path) {
     sendlines(st, path);
-    ForEachQueuedBlock([](const SendBlock& b) { encodedBytes += b.count; });
+    ForEachQueuedBlock([](const SendBlock& b) {
+      encodedBytes += b.count;
+      for (uint16_t e : b.entries)
+        streamDigest = (streamDigest ^ e) * 16777619u;
+    });
     FreeSendQueue();
     FreeDrawnSegmentQueue();
   };
   int64_t total = 0;
   for (auto _ : state) {
     encodedBytes = 0;
+    streamDigest = 2166136261u;
     ClearStaging();
     ResetPicMotionState();
     PicSetPenLoc({0, 0});
@@ -67,6 +74,7 @@ void BM_PlanAndEncodeNestJob(benchmark::State& state) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["bytes_per_job"] = static_cast<double>(encodedBytes);
+  state.counters["stream_digest"] = static_cast<double>(streamDigest);
   state.counters["x_link_rate"] = benchmark::Counter(
       static_cast<double>(total) / LinkBytesPerSecond, benchmark::Counter::kIsRate);
   state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;

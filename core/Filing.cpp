@@ -176,6 +176,10 @@ void CheckIOError() {
 }
 
 void ReadWriteBlock(void* buffer, uint16_t count) {
+  ReadWriteLargeBlock(buffer, count);
+}
+
+void ReadWriteLargeBlock(void* buffer, size_t count) {
   if (count == 0) return;
   if (FileError != 0) {
     if (DebugOn()) DebugWarn1("ReadWrite rwError", FileError);

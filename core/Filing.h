@@ -2,6 +2,7 @@
 // The one binary file and the one text file through which every file of the system is read
 // and written, and the field primitives that every binary format is built from. One routine
 // per format calls the primitives in field order; FileReading makes it read or write.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,9 @@ void CheckIOError();
 std::string IOErrorText(int code);
 
 void ReadWriteBlock(void* buffer, uint16_t count);
+// The same for a block of any size, in one transfer: a whole format staged in memory, or the
+// rest of a file read into it.
+void ReadWriteLargeBlock(void* buffer, size_t count);
 void ReadWriteByte(uint8_t& b);
 void ReadWriteBoolean(uint8_t& b);
 void ReadWriteBoolean(bool& b);

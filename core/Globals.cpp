@@ -144,9 +144,37 @@ void MoveBytes(const void* source, void* destination, size_t count) {
   if (count > 0) std::memmove(destination, source, count);
 }
 
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+// Set when the program runs on mimalloc (linked or preloaded); nil on the standard allocator.
+extern "C" void mi_collect(bool force) __attribute__((weak));
+extern "C" void mi_option_set(mi_option_t option, long value) __attribute__((weak));
+
+namespace {
+// mimalloc hands freed pages back to the system only after a delay, and those that the
+// workers' heaps held not at all once the workers are gone (190 MB after the large import
+// with its nest freed): without the delay they leave as they are freed, at no cost to the
+// import's time that could be measured.
+const bool NoDecommitDelay = [] {
+  if (mi_option_set) {
+    mi_option_set(mi_option_decommit_delay, 0);
+    mi_option_set(mi_option_segment_decommit_delay, 0);
+  }
+  return true;
+}();
+} // namespace
+
+void GiveBackFreedMemory() {
+  if (mi_collect)
+    mi_collect(true);
+  else
+    malloc_trim(0);
+}
+#else
 void GiveBackFreedMemory() {
   malloc_trim(0);
 }
+#endif
 
 namespace {
 thread_local int recoverableOperations = 0;

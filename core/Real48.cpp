@@ -35,10 +35,13 @@ void DoubleToReal48(double x, uint8_t out[6]) {
 
 double Real48ToDouble(const uint8_t in[6]) {
   if (in[0] == 0) return 0.0;
+  // Every 6-byte real is a normal double: its exponent (bias 129) moves to the double's (bias
+  // 1023) and its 39 fraction bits to the top of the double's 52, exactly.
   uint64_t f = 0;
   for (int i = 0; i < 4; ++i)
     f |= uint64_t{in[1 + i]} << (8 * i);
   f |= uint64_t{in[5] & 0x7Fu} << 32;
-  double v = std::ldexp(1.0 + static_cast<double>(f) / 549755813888.0, in[0] - 129);
-  return (in[5] & 0x80) ? -v : v;
+  const uint64_t bits =
+      (uint64_t{in[5] & 0x80u} << 56) | ((uint64_t{in[0]} + 894) << 52) | (f << 13);
+  return std::bit_cast<double>(bits);
 }

@@ -222,6 +222,12 @@ bool FindOverlappingPanel(const Panel2D* panel, Panel2D* start, bool compaction,
 }
 
 bool CheckPanelOverlaps() {
+  size_t pairTests = 0;
+  return CheckPanelOverlaps(pairTests);
+}
+
+bool CheckPanelOverlaps(size_t& pairTests) {
+  pairTests = 0;
   // The pairs whose reaches meet are found by a sweep along x over the panels sorted by the
   // start of their reach; only those are tested, in the order of the walk over the nest
   // (each panel against those after it), so the pair reported is the walk's first.
@@ -252,6 +258,7 @@ bool CheckPanelOverlaps() {
   std::sort(pairs.begin(), pairs.end());
   const bool insideAllowed = PanelsInPanels.get() != 0;
   for (const auto& [i, j] : pairs) {
+    ++pairTests;
     if (!PanelPairHits(panels[i], panels[j], false, insideAllowed)) continue;
     InformationBox("Panels " + GetPanelLabel(panels[i]) + " & " + GetPanelLabel(panels[j]) +
                    " overlap");

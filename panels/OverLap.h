@@ -3,6 +3,7 @@
 // can slide before it touches another. The tests work on the envelope and compaction
 // envelope curves of the panels; to keep them cheap only the segments whose boxes meet a
 // region of interest are gathered, per curve, into segment buckets.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/Curves.h"
@@ -40,6 +41,8 @@ bool PanelsOverlap(const Panel2D* a, const Panel2D* b, bool compaction);
 bool FindOverlappingPanel(const Panel2D* panel, Panel2D* start, bool compaction, Panel2D*& found);
 // Reports the first overlapping pair of the nest.
 bool CheckPanelOverlaps();
+// The same, telling how many pairs close enough to meet it tested.
+bool CheckPanelOverlaps(size_t& pairTests);
 
 // A start or end of an outline curve more than 1 mm beyond either edge of the fabric.
 bool PanelOffFabric(const Panel2D* panel);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/FabricData.h"
@@ -56,11 +57,11 @@ uint32_t GetLE(const uint8_t* in, int bytes) {
 // Field transfers of the record routines. Each record is one routine written against these
 // transfers, so that the bytes are the same whichever carries them:
 // - FileFields goes through the field primitives in the direction of FileReading;
-// - ImageFields stages what the writer writes and hands it to the primitives in blocks of
-//   up to 64 KB, since the file layer writes every field straight through and a nest of
+// - ImageFields stages what the writer writes and hands it to the file layer in blocks of
+//   up to 1 MB, since the file layer writes every field straight through and a nest of
 //   thousands of panels would otherwise cost a system call per field;
 // - MemoryFields reads the records of an indexed file from a copy of the file's bytes that
-//   the primitives read in large blocks, so that no record is read past the region it must
+//   the file layer reads in one block, so that no record is read past the region it must
 //   lie in (the end of that region is a damaged file).
 // A transfer that has a message or an error of its own (an Integer beyond 16 bits, a point
 // array longer than a file can hold) is handed to the primitive itself at that place of
@@ -176,20 +177,20 @@ public:
   int32_t Position() const { return base_ + used_; }
 
   void Flush() {
-    if (used_ > 0) ReadWriteBlock(buffer_, static_cast<uint16_t>(used_));
+    if (used_ > 0) ReadWriteLargeBlock(buffer_.get(), static_cast<size_t>(used_));
     base_ += used_;
     used_ = 0;
   }
 
 private:
-  static constexpr int32_t Capacity = 65535;
+  static constexpr int32_t Capacity = 1 << 20;
 
   // Room for the next n bytes (at most the comment's 256); nil while an error is pending,
   // when nothing reaches the file any more.
   uint8_t* Room(int32_t n) {
     if (used_ + n > Capacity) Flush();
     if (FileError != 0) return nullptr;
-    uint8_t* out = buffer_ + used_;
+    uint8_t* out = buffer_.get() + used_;
     used_ += n;
     return out;
   }
@@ -202,7 +203,7 @@ private:
     if (uint8_t* out = Room(n)) std::memset(out, 0, static_cast<size_t>(n));
   }
 
-  uint8_t buffer_[Capacity];
+  std::unique_ptr<uint8_t[]> buffer_{new uint8_t[Capacity]};
   int32_t used_ = 0;
   int32_t base_;
 };
@@ -643,14 +644,11 @@ bool ReadIndexedPanels(int subVersion, Panel2D*& last) {
     ShowDamaged();
     return false;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size - headerEnd));
-  for (size_t done = 0; done < bytes.size() && FileError == 0;) {
-    uint16_t n = static_cast<uint16_t>(std::min<size_t>(bytes.size() - done, 65535));
-    ReadWriteBlock(bytes.data() + done, n);
-    done += n;
-  }
+  // The rest of the file in one read, into memory left unset since the read fills it all.
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(size - headerEnd)]);
+  ReadWriteLargeBlock(bytes.get(), static_cast<size_t>(size - headerEnd));
   if (FileError != 0) return false;
-  auto at = [&bytes, headerEnd](int32_t filePos) { return bytes.data() + (filePos - headerEnd); };
+  auto at = [&bytes, headerEnd](int32_t filePos) { return bytes.get() + (filePos - headerEnd); };
 
   const int32_t indexPos = static_cast<int32_t>(GetLE(at(end), 4));
   if (indexPos < headerEnd + 2 || indexPos > end || (end - indexPos) % 6 != 0 ||
@@ -660,7 +658,7 @@ bool ReadIndexedPanels(int subVersion, Panel2D*& last) {
   }
   const int32_t count = (end - indexPos) / 6;
   // Records lie between the header and the end word.
-  MemoryFields f(bytes.data(), indexPos - 2 - headerEnd, headerEnd);
+  MemoryFields f(bytes.get(), indexPos - 2 - headerEnd, headerEnd);
   ShowPanelFileProgress("reading", "panel", end - indexPos);
   bool damaged = false;
   for (int32_t k = 0; k < count; ++k) {

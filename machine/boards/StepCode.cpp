@@ -78,6 +78,7 @@ public:
     maxZ_ = BladeMaxCount(st.settings.board);
     cutter_ = st.settings.board == PicBoard::Cutter;
     if (!blade_.empty()) zCur_ = blade_[0];
+    FindLastSteps();
   }
 
   void Run() {
@@ -200,15 +201,29 @@ private:
   }
 
   // True when no further step of the axis follows in this block (only waits, or nothing).
-  bool LastStep(int a) {
-    const AxisState saved = axis_[a];
-    for (;;) {
-      AxisTime t = Next(a);
-      if (t.end || t.step) {
-        axis_[a] = saved;
-        return t.end;
+  // Called right after a step was taken, when no carry is pending: every step node still
+  // ahead of the cursor comes out as a step sooner or later, so the cursor being past the
+  // axis' last step node tells it without looking ahead.
+  bool LastStep(int a) const {
+    const AxisState& s = axis_[a];
+    return s.seg > lastStepSeg_[a] || (s.seg == lastStepSeg_[a] && s.node >= lastStepEnd_[a]);
+  }
+
+  // Where the cursor stands once the axis' last step node is taken: its segment, and the
+  // node after it. An axis without steps never asks.
+  void FindLastSteps() {
+    for (int a = 0; a < 2; ++a)
+      for (size_t seg = path_.size(); seg-- > 0;) {
+        const auto& nodes = times_[seg].nodes;
+        auto own = [a](const StepNode& n) { return a == 0 ? n.x : n.y; };
+        auto last = std::find_if(nodes.rbegin(), nodes.rend(),
+                                 [&](const StepNode& n) { return own(n) >= 0; });
+        if (last != nodes.rend()) {
+          lastStepSeg_[a] = seg;
+          lastStepEnd_[a] = static_cast<size_t>(nodes.rend() - last);
+          break;
+        }
       }
-    }
   }
 
   // A further interval for a code of several steps. The axis' last step of the block is kept
@@ -415,6 +430,7 @@ private:
   const std::pmr::vector<StepTimeList>& times_;
   const std::pmr::vector<BladeTiming>& blade_;
   std::array<AxisState, 2> axis_;
+  std::array<size_t, 2> lastStepSeg_{}, lastStepEnd_{};
   int32_t unit_ = 32, maxZ_ = 62;
   bool cutter_ = false;
   size_t zSeg_ = 0;
