@@ -1,16 +1,13 @@
 #pragma once
 // Test helpers of the settings and file tests: whole files as bytes, and the program-wide
 // state of the settings put back as it is before the program starts.
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "core/FabricData.h"
@@ -39,20 +36,6 @@ inline void Spit(const std::string& path, const Bytes& bytes) {
 inline int Mode(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
-
-// Runs `body` with files limited to `bytes`, as a full disk shows itself to a save. The
-// signal of the limit is ignored meanwhile, as the programs ignore it.
-inline void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& body) {
-  rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = bytes;
-  setrlimit(RLIMIT_FSIZE, &limited);
-  body();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
 }
 
 // The preference and fabric records, the joins and the file state as before the start.

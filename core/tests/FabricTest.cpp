@@ -16,6 +16,7 @@
 #include "core/tests/CoreTestFiles.h"
 #include "platform/files/RtlFile.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 using coretest::Bytes;
@@ -268,7 +269,7 @@ TEST_F(FabricTest, SettingsSavesThatFailSaySoAndKeepTheValues) {
     uitest::AnswerMessage(std::string("The ") + s.what + " could not be saved to \"" + s.path +
                           "\": the disk is full.");
     bool saved = true;
-    coretest::WithFileSizeLimit(64, [&] { saved = s.save(); });
+    testsupport::WithFileSizeLimit(64, [&] { saved = s.save(); });
     EXPECT_FALSE(saved);
     EXPECT_EQ(uitest::PendingAnswers(), 0u);
     EXPECT_EQ(Slurp(s.path), old);
