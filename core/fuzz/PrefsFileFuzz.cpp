@@ -19,6 +19,11 @@
 #include "platform/ui/Form.h"
 
 namespace {
+// The folder of the target's files: TMPDIR, which scripts/fuzz points at a memory file
+// system, since every save is flushed to its disk.
+std::string Scratch() {
+  return std::filesystem::temp_directory_path().string();
+}
 std::string folder;
 } // namespace
 
@@ -26,7 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static QApplication app(*argc, *argv);
   platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
-  folder = "/tmp/prefsfuzz-" + std::to_string(getpid());
+  folder = Scratch() + "/prefsfuzz-" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
   SetDataFolderForTest(folder, folder + "/home");
   return 0;

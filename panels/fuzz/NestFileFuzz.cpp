@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,6 +18,11 @@
 #include "platform/ui/Form.h"
 
 namespace {
+// The folder of the target's files: TMPDIR, which scripts/fuzz points at a memory file
+// system, since every save is flushed to its disk.
+std::string Scratch() {
+  return std::filesystem::temp_directory_path().string();
+}
 std::string path;
 std::string outPath;
 } // namespace
@@ -26,8 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static QApplication app(*argc, *argv);
   platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
   DefaultPrefs();
-  path = "/tmp/nestfuzz-" + std::to_string(getpid()) + ".PLT";
-  outPath = "/tmp/nestfuzz-out-" + std::to_string(getpid()) + ".PLT";
+  path = Scratch() + "/nestfuzz-" + std::to_string(getpid()) + ".PLT";
+  outPath = Scratch() + "/nestfuzz-out-" + std::to_string(getpid()) + ".PLT";
   return 0;
 }
 
