@@ -300,13 +300,8 @@ void CheckFabric() {
       {PanelGap, 0, 1000},
       {ZHomeAngle, 45 - 1000, 1000000 - 1000},
   };
-  for (const auto& r : reals) {
-    double v = r.field.get();
-    if (v < r.min)
-      r.field.set(r.min);
-    else if (v > r.max)
-      r.field.set(r.max);
-  }
+  for (const auto& r : reals)
+    prefs::ClampField(r.field, r.min, r.max);
   static constexpr struct {
     fabric::WordField field;
     uint16_t min;
@@ -316,7 +311,7 @@ void CheckFabric() {
                {PenSpeed, 10, 2000},      {RotarySpeed, 10, 2000},   {PenDelay, 0, 4000},
                {RotaryDelay, 0, 4000},    {BounceDownValue, 0, 200}, {BounceUpValue, 0, 200}};
   for (const auto& w : words)
-    w.field.set(std::clamp(w.field.get(), w.min, w.max));
+    prefs::ClampField(w.field, w.min, w.max);
   if (StopRate.get() > 2) StopRate.set(0);
   if (2 * AccelStep.get() + (AccelHalf.get() != 0 ? 1 : 0) > 4) {
     AccelStep.set(0);

@@ -896,13 +896,8 @@ void CheckPrefRanges() {
       {Transparency, 0, 1},
       {AmbientLight, 0, 1},
   };
-  for (const auto& r : reals) {
-    double v = r.field.get();
-    if (v < r.min)
-      r.field.set(r.min);
-    else if (v > r.max)
-      r.field.set(r.max);
-  }
+  for (const auto& r : reals)
+    prefs::ClampField(r.field, r.min, r.max);
   PenCount.set(std::clamp(PenCount.get(), 1, MaxPens));
   for (int i = 1; i <= MaxPens; ++i) {
     PenXOffset(i).set(std::clamp(PenXOffset(i).get(), -100.0, 100.0));
