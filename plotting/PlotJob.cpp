@@ -299,7 +299,8 @@ std::string PlotSettingsRefusal(bool nestJob) {
     return "The table size of " + LengthToText(FrameLength(), 0) +
            " is too small to plot anything.  Set \"Table size\" in \"Plot Options\" from the "
            "\"Fabric\" menu.";
-  if (nestJob && FabricWidth.get() - 2 * PenLift.get() <= 0)
+  if (!nestJob) return "";
+  if (FabricWidth.get() - 2 * PenLift.get() <= 0)
     return "The \"pen lift\" of " + LengthToText(PenLift.get(), 0) +
            " leaves no part of the fabric to plot on.  Change it in \"Plot Options\" from the "
            "\"Fabric\" menu.";
