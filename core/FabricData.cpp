@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/Filing.h"
 #include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
@@ -88,8 +89,9 @@ constexpr prefs::FieldInfo FabricFields[] = {
 
 #undef D
 
-// Opens an existing file for reading and writing, making a read-only one writable first.
-// No message: a missing file simply leaves the defaults.
+// Opens an existing file for reading and writing, or a read-only one for reading only, so
+// that reading the settings never changes a file's mode. No message: a missing file simply
+// leaves the defaults.
 bool OpenForUpdate(const std::string& path, bool warnAccessDenied) {
   platform::IOResult();
   BinFile.Assign(path);
@@ -97,9 +99,7 @@ bool OpenForUpdate(const std::string& path, bool warnAccessDenied) {
   int code = platform::IOResult();
   if (code == platform::ioAccessDenied) {
     if (warnAccessDenied && DebugOn()) DebugWarn("access denied");
-    platform::ClearReadOnlyAttribute(path);
-    platform::IOResult();
-    BinFile.Reset(platform::RtlFile::Access::ReadWrite);
+    BinFile.Reset(platform::RtlFile::Access::ReadOnly);
     code = platform::IOResult();
   }
   FileError = code;
@@ -120,14 +120,18 @@ void UpdateAngleLimitTan() {
   AngleLimitTan = std::abs(c) <= 0.0001 ? c : std::tan(r);
 }
 
-void ReadWriteCutHeader() {
-  ReadWriteReal(AngleLimit);
-  ReadWriteByte(AllJoins);
+struct CutHeader {
+  double angleLimit;
+  uint8_t allJoins;
+};
+
+void ReadWriteCutHeader(CutHeader& h) {
+  ReadWriteReal(h.angleLimit);
+  ReadWriteByte(h.allJoins);
   uint8_t spare = 0;
   ReadWriteByte(spare);
   ReadWriteSpareIntegers(2);
   ReadWriteSpareReals(8);
-  UpdateAngleLimitTan();
 }
 
 void ReadWriteJoin(JoinNode& n) {
@@ -138,28 +142,58 @@ void ReadWriteJoin(JoinNode& n) {
   ReadWriteSpareReals(5);
 }
 
-// Each join read goes to the front, so every load and save reverses their order in the file.
-void ReadWriteJoins() {
-  if (FileReading) {
-    for (;;) {
-      uint16_t marker = 0;
-      ReadWriteWord(marker);
-      if (FileError != 0 || marker == 0) return;
-      JoinNode read;
-      ReadWriteJoin(read);
-      if (FileError != 0) return; // a join cut off by the end of the file is not kept
-      auto* node = new JoinNode(read);
-      node->next = CutList;
-      CutList = node;
+void FreeJoins(JoinNode* list) {
+  while (list != nullptr) {
+    JoinNode* next = list->next;
+    delete list;
+    list = next;
+  }
+}
+
+// The joins of a file or block, header first. Reading builds them apart from the list in
+// use and hands them over only when the whole of them was read: a damaged file leaves the
+// joins, the angle limit and the switch as they were. Each join read goes to the front, so
+// every load and save reverses their order in the file. `replace` empties the list first.
+void ReadWriteCutData(bool replace) {
+  CutHeader header{AngleLimit, AllJoins};
+  if (!FileReading) {
+    ReadWriteCutHeader(header);
+    UpdateAngleLimitTan();
+    for (JoinNode* n = CutList; n != nullptr; n = n->next) {
+      uint16_t one = 1;
+      ReadWriteWord(one);
+      ReadWriteJoin(*n);
     }
+    uint16_t end = 0;
+    ReadWriteWord(end);
+    return;
   }
-  for (JoinNode* n = CutList; n != nullptr; n = n->next) {
-    uint16_t one = 1;
-    ReadWriteWord(one);
-    ReadWriteJoin(*n);
+  ReadWriteCutHeader(header);
+  JoinNode* read = nullptr; // newest first, as the list keeps them
+  JoinNode* oldest = nullptr;
+  for (;;) {
+    uint16_t marker = 0;
+    ReadWriteWord(marker);
+    if (FileError != 0 || marker == 0) break;
+    JoinNode join;
+    ReadWriteJoin(join);
+    if (FileError != 0) break;
+    join.next = read;
+    read = new JoinNode(join);
+    if (oldest == nullptr) oldest = read;
   }
-  uint16_t end = 0;
-  ReadWriteWord(end);
+  if (FileError != 0) {
+    FreeJoins(read);
+    return;
+  }
+  if (replace) KillCutList();
+  if (oldest != nullptr) {
+    oldest->next = CutList;
+    CutList = read;
+  }
+  AngleLimit = header.angleLimit;
+  AllJoins = header.allJoins;
+  UpdateAngleLimitTan();
 }
 
 // Fixed-point text as the report shows numbers, whatever the locale.
@@ -235,35 +269,54 @@ void CheckFabric() {
     RotaryExtraUnder.set(0);
     StraightExtraUnder.set(0);
   }
+  // The ranges the plot options dialogs allow, so that a damaged file cannot give a job a
+  // frame of almost no length (one that runs for ever), a speed of 0 or a lift wider than
+  // any table. The speeds take the widest limits of any machine; the job checks its own.
   static constexpr struct {
     fabric::RealField field;
     double min;
     double max;
   } reals[] = {
-      {PenCuspAngle, 1, 50},           {StraightCuspAngle, 1, 50},
-      {RotaryCuspAngle, 1, 50},        {RotaryMinRadius, 0, 200},
-      {StraightMinRadius, 0, 200},     {StraightKnifeLift, -10, 1000},
-      {StraightStartUnder, -100, 100}, {StraightEndUnder, -100, 100},
-      {RotaryExtraUnder, 0, 100},      {StraightExtraUnder, 0, 100},
+      {PenCuspAngle, 1, 50},
+      {StraightCuspAngle, 1, 50},
+      {RotaryCuspAngle, 1, 50},
+      {RotaryMinRadius, 0, 200},
+      {StraightMinRadius, 0, 200},
+      {StraightKnifeLift, -10, 1000},
+      {StraightStartUnder, -100, 100},
+      {StraightEndUnder, -100, 100},
+      {RotaryExtraUnder, 0, 100},
+      {StraightExtraUnder, 0, 100},
+      {FrameFactor, 0.01, 1},
+      {FabricWidth, 0, 100000},
+      {Fabric1078, 0, 1000},
+      {PenLift, -10, 1000},
+      {EdgeShift, 0, 1000},
+      {PlotSectionLength, 0, 100000},
+      {CutSectionLength, 0, 100000},
+      {RotaryStartUnder, -20, 100},
+      {RotaryEndUnder, -20, 100},
+      {RotaryKnifeLift, -10, 1000},
+      {PanelGap, 0, 1000},
+      {ZHomeAngle, 45 - 1000, 1000000 - 1000},
   };
-  for (const auto& r : reals) {
-    double v = r.field.get();
-    if (v < r.min)
-      r.field.set(r.min);
-    else if (v > r.max)
-      r.field.set(r.max);
-  }
+  for (const auto& r : reals)
+    prefs::ClampField(r.field, r.min, r.max);
   static constexpr struct {
     fabric::WordField field;
     uint16_t min;
     uint16_t max;
-  } words[] = {{StraightSpeed, 10, 2000},
-               {StraightDelay, 0, 2000},
-               {PenSmoothing, 1, 5},
-               {RotarySmoothing, 1, 5},
-               {StraightSmoothing, 1, 5}};
+  } words[] = {{StraightSpeed, 10, 2000}, {StraightDelay, 0, 2000},  {PenSmoothing, 1, 5},
+               {RotarySmoothing, 1, 5},   {StraightSmoothing, 1, 5}, {MoveSpeed, 10, 2000},
+               {PenSpeed, 10, 2000},      {RotarySpeed, 10, 2000},   {PenDelay, 0, 4000},
+               {RotaryDelay, 0, 4000},    {BounceDownValue, 0, 200}, {BounceUpValue, 0, 200}};
   for (const auto& w : words)
-    w.field.set(std::clamp(w.field.get(), w.min, w.max));
+    prefs::ClampField(w.field, w.min, w.max);
+  if (StopRate.get() > 2) StopRate.set(0);
+  if (2 * AccelStep.get() + (AccelHalf.get() != 0 ? 1 : 0) > 4) {
+    AccelStep.set(0);
+    AccelHalf.set(0);
+  }
 }
 
 bool ReadWriteFabricFile(bool read) {
@@ -286,19 +339,14 @@ bool ReadWriteFabricFile(bool read) {
     CheckFabric();
     return ok;
   }
-  platform::IOResult();
-  BinFile.Assign(path);
-  BinFile.Rewrite();
-  FileError = platform::IOResult();
+  FileError = WriteWholeFile(path, FabricRec, FabricRecSize);
   if (FileError == platform::ioFileNotFound || FileError == platform::ioPathNotFound)
     ShowMsg("The following file/folder is not valid: \"" + path +
             "\".  Use \"Save As...\" from the \"Plot Options\" dialogue to specify a valid name.");
   else if (FileError == platform::ioAccessDenied)
     ShowMsg("This file is read-only and cannot be overwritten: \"" + path + "\"");
-  if (FileError != 0) return false;
-  FileReading = false;
-  ReadWriteBlock(FabricRec, FabricRecSize);
-  CloseBinFile();
+  else if (FileError != 0)
+    ShowSettingsSaveFailure("fabric settings", path, FileError);
   return FileError == 0;
 }
 
@@ -319,37 +367,36 @@ void ReadWriteFabricBlock() {
 }
 
 void KillCutList() {
-  while (CutList != nullptr) {
-    JoinNode* next = CutList->next;
-    delete CutList;
-    CutList = next;
-  }
+  FreeJoins(CutList);
+  CutList = nullptr;
 }
 
-void ReadWriteCutListFile(bool read) {
+bool ReadWriteCutListFile(bool read) {
   std::string path = DataFolder() + "/UNTITLED.CUT";
   if (read) {
-    if (!OpenForUpdate(path, false)) return;
+    if (!OpenForUpdate(path, false)) return false;
     FileReading = true;
   } else {
     platform::IOResult();
     BinFile.Assign(path);
     BinFile.Rewrite();
     FileError = platform::IOResult();
-    if (FileError != 0) return;
+    if (FileError != 0) {
+      ShowSettingsSaveFailure("table joins", path, FileError);
+      return false;
+    }
     FileReading = false;
   }
   int32_t version = 1;
   ReadWriteLongInt(version);
-  ReadWriteCutHeader();
-  ReadWriteJoins();
+  ReadWriteCutData(false);
   CloseBinFile();
+  if (!read && FileError != 0) ShowSettingsSaveFailure("table joins", path, FileError);
+  return FileError == 0;
 }
 
 void ReadWriteCutList() {
-  if (FileReading) KillCutList();
-  ReadWriteCutHeader();
-  ReadWriteJoins();
+  ReadWriteCutData(true);
 }
 
 std::vector<std::string> ServiceReportTexts(bool detailed) {

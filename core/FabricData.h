@@ -111,7 +111,9 @@ extern double AngleLimit; // degrees
 extern double AngleLimitTan;
 extern uint8_t AllJoins; // "Enable knife lifting at all joins"
 
-void ReadWriteCutListFile(bool read);
+// Reading: false when the file is missing or damaged, and then the joins stay as they were.
+// Writing: false, after a message, when the file could not be saved.
+bool ReadWriteCutListFile(bool read);
 void ReadWriteCutList();
 void KillCutList();
 

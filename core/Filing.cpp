@@ -169,6 +169,46 @@ std::string IOErrorText(int code) {
   }
 }
 
+std::string SaveFailureReason(int code) {
+  switch (code) {
+  case platform::ioDiskFull:
+    return "the disk is full";
+  case platform::ioAccessDenied:
+    return "the file or its folder is read-only";
+  case platform::ioWriteProtected:
+    return "the disk is write-protected";
+  case platform::ioSharingViolation:
+    return "another program is using the file";
+  case platform::ioFileNotFound:
+  case platform::ioPathNotFound:
+    return "its folder does not exist";
+  default:
+    return "Error " + std::to_string(code) + " : " + IOErrorText(code);
+  }
+}
+
+void ShowSettingsSaveFailure(const std::string& what, const std::string& path, int code) {
+  ShowMsg("The " + what + " could not be saved to \"" + path + "\": " + SaveFailureReason(code) +
+          ".  The settings stay as you entered them until the program closes.");
+}
+
+int WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t count) {
+  platform::RtlFile f(platform::RtlFile::Kind::Binary);
+  platform::IOResult();
+  f.Assign(path);
+  f.Rewrite();
+  if (int code = platform::IOResult(); code != 0) return code;
+  if (count > 0) f.BlockWrite(bytes, count);
+  int code = platform::IOResult();
+  if (code != 0 || f.WriteFailed()) {
+    f.Discard();
+    platform::IOResult();
+    return code != 0 ? code : platform::ioDiskFull;
+  }
+  f.Close();
+  return platform::IOResult();
+}
+
 void CheckIOError() {
   FileError = platform::IOResult();
   if (FileError != 0)

@@ -40,6 +40,15 @@ std::string FolderOfFile(const std::string& path);
 void CheckIOError();
 // The text of a run-time I/O result code, as the messages show it.
 std::string IOErrorText(int code);
+// Why a save failed, in the user's words: "the disk is full", "the file or its folder is
+// read-only", ..., or the code and its text when no plainer words fit.
+std::string SaveFailureReason(int code);
+// The one message of a settings file that could not be saved: what it holds, where it
+// lives, why, and that what was entered is still in force.
+void ShowSettingsSaveFailure(const std::string& what, const std::string& path, int code);
+// Writes a whole file from memory through the atomic save, with no message; returns the
+// I/O result code of the first step that failed (0: written and in place).
+int WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t count);
 
 void ReadWriteBlock(void* buffer, uint16_t count);
 // The same for a block of any size, in one transfer: a whole format staged in memory, or the

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/FabricData.h"
+#include "core/Filing.h"
 #include "core/MachineTypes.h"
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
@@ -742,18 +743,17 @@ void DefaultPrefs() {
 
 namespace {
 
-// Opens an existing file for reading and writing; a read-only one is made writable first
-// when `makeWritable` is set. Leaves the code in FileError.
-bool OpenPrefsFile(platform::RtlFile& f, const std::string& path, bool makeWritable) {
+// Opens an existing file for reading and writing; a read-only one is opened for reading
+// only when `readOnlyToo` is set, so that reading leaves the file's mode as the user set it
+// (a save then reports that it cannot replace the file). Leaves the code in FileError.
+bool OpenPrefsFile(platform::RtlFile& f, const std::string& path, bool readOnlyToo) {
   platform::IOResult();
   f.Assign(path);
   f.Reset(platform::RtlFile::Access::ReadWrite);
   int code = platform::IOResult();
   if (code != 0 && DebugOn()) DebugWarn("access denied");
-  if (code == platform::ioAccessDenied && makeWritable) {
-    platform::ClearReadOnlyAttribute(path);
-    platform::IOResult();
-    f.Reset(platform::RtlFile::Access::ReadWrite);
+  if (code == platform::ioAccessDenied && readOnlyToo) {
+    f.Reset(platform::RtlFile::Access::ReadOnly);
     code = platform::IOResult();
   }
   FileError = code;
@@ -784,20 +784,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   bool ok = platform::IOResult() == 0 && got == bytes.size();
   f.Close();
   platform::IOResult();
-  return ok;
-}
-
-// Silent: a failed save only shows in the result.
-bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t count) {
-  platform::RtlFile f(platform::RtlFile::Kind::Binary);
-  platform::IOResult();
-  f.Assign(path);
-  f.Rewrite();
-  if (platform::IOResult() != 0) return false;
-  if (count > 0) f.BlockWrite(bytes, count);
-  bool ok = platform::IOResult() == 0 && !f.WriteFailed();
-  f.Close();
-  ok = platform::IOResult() == 0 && ok;
   return ok;
 }
 
@@ -860,9 +846,10 @@ bool ReadWritePrefsFile(bool read) {
   PlatformAtSave.set(LinuxPlatformId);
   std::vector<uint8_t> bytes = StoredPrefs();
   if (havePrevious) WriteWholeFile(backupPath, previous.data(), previous.size());
-  bool written = WriteWholeFile(mainPath, bytes.data(), bytes.size());
+  int code = WriteWholeFile(mainPath, bytes.data(), bytes.size());
   if (!havePrevious) WriteWholeFile(backupPath, bytes.data(), bytes.size());
-  return written;
+  if (code != 0) ShowSettingsSaveFailure("preferences", mainPath, code);
+  return code == 0;
 }
 
 // ---- Validation
@@ -891,6 +878,46 @@ uint32_t AvoidMidGrey(uint32_t colour) {
   return result;
 }
 
+namespace {
+
+// The ranges the plot, hardware, display and shape-editor dialogs allow, so that a damaged
+// file cannot hand a job a park place off the table, a scale of thousands or a choice that
+// indexes past its list. Values outside become the nearest end of their range.
+void CheckPrefRanges() {
+  static constexpr struct {
+    prefs::RealField field;
+    double min;
+    double max;
+  } reals[] = {
+      {XScale, 0.1, 40},
+      {YScale, 0.1, 40},
+      {SkewAngle, -5, 5},
+      {ZOffset, -1000, 1000},
+      {CentreOffset, -200, 200},
+      {LMarkDistance, 0, 1000},
+      {OutwardDistance, 0, 500},
+      {CheckMarkMinSide, 0, 1e6},
+      {CheckMarkMinimum, 0, 1e6},
+      {ParkX, 0, 1},
+      {ParkY, 0, 1},
+      {Transparency, 0, 1},
+      {AmbientLight, 0, 1},
+  };
+  for (const auto& r : reals)
+    prefs::ClampField(r.field, r.min, r.max);
+  PenCount.set(std::clamp(PenCount.get(), 1, MaxPens));
+  for (int i = 1; i <= MaxPens; ++i) {
+    PenXOffset(i).set(std::clamp(PenXOffset(i).get(), -100.0, 100.0));
+    PenYOffset(i).set(std::clamp(PenYOffset(i).get(), -100.0, 100.0));
+  }
+  CheckMarkCount.set(std::clamp<int16_t>(CheckMarkCount.get(), 1, 30));
+  if (ShapeCoordinateSystem.get() > 2) ShapeCoordinateSystem.set(0);
+  for (prefs::LongField choice : {RotateOriginPref, CornerKindPref, CornerMeasurePref})
+    if (choice.get() < 0 || choice.get() > 2) choice.set(0);
+}
+
+} // namespace
+
 void CheckPrefs() {
   if (DialogFontSize.get() < 8 || DialogFontSize.get() > 14) DialogFontSize.set(12);
   DialogFont.charset = DialogFontCharset.get();
@@ -905,6 +932,7 @@ void CheckPrefs() {
   const bool plexo = CurrentMachine() == MachineKind::Plexo;
   if (XScale.get() < 0.1) XScale.set(IsCutter() ? 5.33 : plexo ? 7.8 : 5.0);
   if (YScale.get() < 0.1) YScale.set(IsCutter() ? 5.7 : plexo ? 8.0 : 5.0);
+  CheckPrefRanges();
   if (CurrentPen.get() < 1 || CurrentPen.get() > PenCount.get()) CurrentPen.set(1);
   if (IsHotKnife() && ZOffset.get() < 0) ZOffset.set(0);
   ShapeEditorMode.set(std::clamp(ShapeEditorMode.get(), 0, 2));

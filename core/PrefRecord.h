@@ -156,6 +156,16 @@ template <int N, int C> constexpr FieldInfo Entry(const char* name, StringArrayF
 // Gives every field of the table that has a default its default value, in `rec`.
 void ApplyDefaults(std::span<const FieldInfo> table, uint8_t* rec);
 
+// A field read from a file brought into the range its dialog allows: below it, the least;
+// above it, the most.
+template <class F, class V> void ClampField(const F& field, V min, V max) {
+  auto v = field.get();
+  if (v < min)
+    field.set(min);
+  else if (v > max)
+    field.set(max);
+}
+
 } // namespace prefs
 
 // Every field of the record, in offset order, named as its users name it.

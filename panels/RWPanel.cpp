@@ -628,8 +628,28 @@ void PanelRecord(F& f, int version, int subVersion, Panel2D*& list, Panel2D*& la
 // ---------------------------------------------------------------------------------------
 // Reading
 
+bool ReadNativeNest();
+
+// Set when the native read was refused for the file's own damage (a record or an index that
+// does not fit, a point count over its block, a file cut short), as against a version this
+// program does not read or a file it cannot open.
+bool NativeNestDamaged = false;
+
 void ShowDamaged() {
+  NativeNestDamaged = true;
   ShowMsg(DamagedFileText);
+}
+
+bool ReadNativeNestChecked() {
+  NativeNestDamaged = false;
+  bool ok = ReadNativeNest();
+  if (!ok && (FileError == platform::ioReadPastEnd || FileError == PointCountError))
+    NativeNestDamaged = true;
+  // The messages of the reader name the record's fault; this one says, in the user's words,
+  // which file it was and that it is the file that is at fault.
+  if (!ok && NativeNestDamaged)
+    ShowMsg("The nest file \"" + NestFileName.get() + "\" is damaged and cannot be opened.");
+  return ok;
 }
 
 // The indexed layout, from the current position (the end of the header) on. False on a
@@ -866,7 +886,7 @@ bool ReadNestingFile(bool batch) {
   };
   bool ok = false;
   try {
-    ok = IsImportExtension(ext) ? ImportNest(ext, batch) : ReadNativeNest();
+    ok = IsImportExtension(ext) ? ImportNest(ext, batch) : ReadNativeNestChecked();
   } catch (...) {
     // An abandoned read (a failed seek, a reader's own error) leaves the nest as it was.
     restore();

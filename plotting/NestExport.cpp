@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "core/CurveConvert.h"
 #include "core/Curves.h"
@@ -18,6 +19,8 @@
 #include "panels/NestFileDialog.h"
 #include "panels/RWPanel.h"
 #include "panels/StrokeFont.h"
+#include "platform/Errors.h"
+#include "platform/files/RtlFile.h"
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotStart.h"
 #include "plotting/PlotterInfo.h"
@@ -236,6 +239,28 @@ private:
 
 } // namespace
 
+namespace {
+
+bool WriteExportText(const std::string& path, const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const platform::InOutError& e) {
+    // A line that could not be written (a full disk, a file-size limit) ends the export
+    // here: the half-written temporary goes, the target is released as it was, and the user
+    // is told why rather than given a bare I/O code.
+    TxtFile.Discard();
+    platform::IOResult();
+    FileError = e.code;
+    ShowMsg("The file \"" + path + "\" could not be written: " + SaveFailureReason(e.code) +
+            ".  It is as it was before.");
+    return false;
+  }
+  CloseTxtFile();
+  return FileError == 0;
+}
+
+} // namespace
+
 std::string ExportProposedName(const std::string& nestFile, bool untitled) {
   if (untitled) return "untitled";
   std::string name = nestFile.substr(nestFile.find_last_of("/\\") + 1);
@@ -322,13 +347,13 @@ void WriteNtvPanel(const Panel2D* panel) {
 bool ExportNtvTo(const std::string& path) {
   FileReading = false;
   if (!RewriteFileChecked(path, true)) return false;
-  ExportMachineState state(18);
-  Line("A 6 tt.ntv 1 1 0 0 0 0");
-  for (const Panel2D* p = NestList; p; p = p->next)
-    WriteNtvPanel(p);
-  Line("0");
-  CloseTxtFile();
-  return FileError == 0;
+  return WriteExportText(path, [] {
+    ExportMachineState state(18);
+    Line("A 6 tt.ntv 1 1 0 0 0 0");
+    for (const Panel2D* p = NestList; p; p = p->next)
+      WriteNtvPanel(p);
+    Line("0");
+  });
 }
 
 void WriteDxfPair(const std::string& code, const std::string& value) {
@@ -395,47 +420,47 @@ void WriteDxfPanel(const Panel2D* panel) {
 bool ExportAamaDxfTo(const std::string& path, bool plotSelectedOnly) {
   FileReading = false;
   if (!RewriteFileChecked(path, true)) return false;
-  ExportMachineState state(10);
-  WriteDxfPair("  0", "SECTION");
-  WriteDxfPair("  2", "HEADER");
-  if (DebugOn()) {
-    bool mm = std::fabs(OutputXScale.get() - 25.4) < 0.001 &&
-              std::fabs(OutputYScale.get() - 25.4) < 0.001;
-    WriteDxfPair("  9", "$INSUNITS");
-    WriteDxfPair("  70", mm ? "4" : "1");
-  }
-  WriteDxfPair("  0", "ENDSEC");
-  WriteDxfPair("  0", "SECTION");
-  WriteDxfPair("  2", "BLOCKS");
-  int i = 0;
-  for (const Panel2D* p = NestList; p; p = p->next) {
-    ++i;
-    WriteDxfPair("  0", "BLOCK");
-    WriteDxfPair("  2", std::to_string(i));
-    WriteDxfPair(" 70", "0");
-    WriteDxfPair(" 10", "0.0");
-    WriteDxfPair(" 20", "0.0");
-    WriteDxfPair(" 30", "0.0");
-    if (!plotSelectedOnly || p->selected) WriteDxfPanel(p);
-    WriteDxfPair("  0", "ENDBLK");
-  }
-  WriteDxfPair("  0", "ENDSEC");
-  WriteDxfPair("  0", "SECTION");
-  WriteDxfPair("  2", "ENTITIES");
-  i = 0;
-  for (const Panel2D* p = NestList; p; p = p->next) {
-    ++i;
-    WriteDxfPair("  0", "INSERT");
-    WriteDxfPair("  8", "L");
-    WriteDxfPair("  2", std::to_string(i));
-    WriteDxfPair(" 10", "0.0");
-    WriteDxfPair(" 20", "0.0");
-    WriteDxfPair(" 30", "0.0");
-  }
-  WriteDxfPair("  0", "ENDSEC");
-  WriteDxfPair("  0", "EOF");
-  CloseTxtFile();
-  return FileError == 0;
+  return WriteExportText(path, [plotSelectedOnly] {
+    ExportMachineState state(10);
+    WriteDxfPair("  0", "SECTION");
+    WriteDxfPair("  2", "HEADER");
+    if (DebugOn()) {
+      bool mm = std::fabs(OutputXScale.get() - 25.4) < 0.001 &&
+                std::fabs(OutputYScale.get() - 25.4) < 0.001;
+      WriteDxfPair("  9", "$INSUNITS");
+      WriteDxfPair("  70", mm ? "4" : "1");
+    }
+    WriteDxfPair("  0", "ENDSEC");
+    WriteDxfPair("  0", "SECTION");
+    WriteDxfPair("  2", "BLOCKS");
+    int i = 0;
+    for (const Panel2D* p = NestList; p; p = p->next) {
+      ++i;
+      WriteDxfPair("  0", "BLOCK");
+      WriteDxfPair("  2", std::to_string(i));
+      WriteDxfPair(" 70", "0");
+      WriteDxfPair(" 10", "0.0");
+      WriteDxfPair(" 20", "0.0");
+      WriteDxfPair(" 30", "0.0");
+      if (!plotSelectedOnly || p->selected) WriteDxfPanel(p);
+      WriteDxfPair("  0", "ENDBLK");
+    }
+    WriteDxfPair("  0", "ENDSEC");
+    WriteDxfPair("  0", "SECTION");
+    WriteDxfPair("  2", "ENTITIES");
+    i = 0;
+    for (const Panel2D* p = NestList; p; p = p->next) {
+      ++i;
+      WriteDxfPair("  0", "INSERT");
+      WriteDxfPair("  8", "L");
+      WriteDxfPair("  2", std::to_string(i));
+      WriteDxfPair(" 10", "0.0");
+      WriteDxfPair(" 20", "0.0");
+      WriteDxfPair(" 30", "0.0");
+    }
+    WriteDxfPair("  0", "ENDSEC");
+    WriteDxfPair("  0", "EOF");
+  });
 }
 
 std::string ExportName() {

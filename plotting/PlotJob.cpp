@@ -12,6 +12,7 @@
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefPlot.h"
+#include "core/Units.h"
 #include "machine/link/ComThread.h"
 #include "machine/link/LegacyUart.h"
 #include "machine/setup/Hardware.h"
@@ -23,6 +24,7 @@
 #include "plotting/PlotCurves.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/PlotList.h"
+#include "plotting/SpeedDialog.h"
 
 PlotJob ThePlotJob;
 uint8_t PlotRunningByte = 0;
@@ -289,6 +291,39 @@ bool RunPlotDialog(int32_t& firstFrame, int32_t& lastFrame, double& frameStart,
   return true;
 }
 
+std::string PlotSettingsRefusal(bool nestJob) {
+  if (TableLength.get() == 0)
+    return "The table length in the preferences is 0 mm, so nothing can be plotted.";
+  // A frame shorter than a millimetre splits a panel into more frames than any job can run.
+  if (!(FrameLength() >= 1))
+    return "The table size of " + LengthToText(FrameLength(), 0) +
+           " is too small to plot anything.  Set \"Table size\" in \"Plot Options\" from the "
+           "\"Fabric\" menu.";
+  if (!nestJob) return "";
+  if (FabricWidth.get() - 2 * PenLift.get() <= 0)
+    return "The \"pen lift\" of " + LengthToText(PenLift.get(), 0) +
+           " leaves no part of the fabric to plot on.  Change it in \"Plot Options\" from the "
+           "\"Fabric\" menu.";
+  uint16_t minimum = 0, maximum = 0;
+  GetSpeedLimits(minimum, maximum);
+  struct Speed {
+    const char* name;
+    uint16_t value;
+    bool used;
+  };
+  const Speed speeds[] = {
+      {"move speed", MoveSpeed.get(), true},
+      {"pen speed", PenSpeed.get(), true},
+      {"knife speed", RotarySpeed.get(), IsCutter()},
+      {"straight blade speed", StraightSpeed.get(), IsCutter() && StraightBlade.get() != 0}};
+  for (const Speed& s : speeds)
+    if (s.used && s.value < minimum)
+      return "The \"" + std::string(s.name) + "\" of " + std::to_string(s.value) +
+             " mm/s is below the least the machine takes (" + std::to_string(minimum) +
+             " mm/s).  Change it in \"Plot Options\" from the \"Fabric\" menu.";
+  return "";
+}
+
 bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
                  uint8_t checkPlotterWidth, uint8_t) {
   const MachineKind kind = MachineKindOf(machineType);
@@ -296,6 +331,11 @@ bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
     for (Panel2D* p = NestList; p; p = p->next)
       if (!p->envelopeList) PlotMessage("kiv 1 in PUtil");
   std::memcpy(job.snapshot, PrefRec, PrefRecSize);
+  if (std::string refusal = PlotSettingsRefusal(job.jobCode == 0); !refusal.empty()) {
+    PlotMessage(refusal);
+    Abort(job);
+    return false;
+  }
   SetJobStateWord(0);
   job.firstFrame = 1;
   CountJobFrames(job.lastFrame);

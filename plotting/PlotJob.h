@@ -37,6 +37,11 @@ bool RunPlotDialog(int32_t& firstFrame, int32_t& lastFrame, double& frameStart,
                    uint8_t forceScreenPlot, uint8_t& backLines, uint8_t saveButton,
                    uint8_t& selectedOnly, double& frameEnd);
 
+// Why a job with the settings as they stand would send nothing (an empty text when it would
+// send something): a table or frame of no length; for a plot of the nest (`nestJob`) rather
+// than a calibration or a move, also a pen lift wider than half the fabric or a speed below
+// the machine's least.
+std::string PlotSettingsRefusal(bool nestJob);
 bool PreparePlot(PlotJob& job, uint8_t machineType, uint8_t forceScreenPlot,
                  uint8_t checkPlotterWidth, uint8_t unused = 0);
 void PlotFrames(PlotJob& job);

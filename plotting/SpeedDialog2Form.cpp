@@ -327,9 +327,11 @@ public:
     ::StraightSmoothing.set(copy, static_cast<uint16_t>(StraightSmoothControl->value()));
     if (!PartialCutting->isChecked()) PlotSectionLength.set(copy, 0);
     std::memcpy(FabricRec, copy, FabricRecSize);
-    ReadWriteFabricFile(false);
-    ReadWritePrefsFile(false);
-    return true;
+    // A save that failed has said why; the dialog stays open with what was entered, so that
+    // it can be saved elsewhere ("Save As...") or saved again once the cause is mended.
+    bool fabricSaved = ReadWriteFabricFile(false);
+    bool prefsSaved = ReadWritePrefsFile(false);
+    return fabricSaved && prefsSaved;
   }
 
   void ShowBounce() {

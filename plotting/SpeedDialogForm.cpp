@@ -245,9 +245,11 @@ public:
     if (!untouched || !valid) return false;
     StoreToCopy();
     std::memcpy(FabricRec, copy, FabricRecSize);
-    ReadWriteFabricFile(false);
-    ReadWritePrefsFile(false);
-    return true;
+    // A save that failed has said why; the dialog stays open with what was entered, so that
+    // it can be saved elsewhere ("Save As...") or saved again once the cause is mended.
+    bool fabricSaved = ReadWriteFabricFile(false);
+    bool prefsSaved = ReadWritePrefsFile(false);
+    return fabricSaved && prefsSaved;
   }
   void SaveClick() {
     if (StoreAll()) SetModalResult(mrOk);

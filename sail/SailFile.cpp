@@ -111,6 +111,41 @@ void FreeRecordCurves(SailRec& s) {
     KillSpline(c);
 }
 
+// A value the file's 6-byte real can hold: a number, below 2^127 in size.
+bool FitsReal48(double x) {
+  return std::isfinite(x) && std::fabs(x) < 0x1p127;
+}
+
+bool FitsReal48(const Point2D& p) {
+  return FitsReal48(p.x) && FitsReal48(p.y);
+}
+
+// Every real of the sail that its file holds, as WriteSail writes them.
+bool SailRealsFit(const SailRec& s) {
+  const double single[] = {s.luffLength,     s.luffFactor,       s.enteredLuff,      s.gaffAngle,
+                           s.footAngle,      s.backstayFromHead, s.backstayFromClew, s.topHollow,
+                           s.headboardWidth, s.sheetingAngle,    s.headAngle};
+  for (double x : single)
+    if (!FitsReal48(x)) return false;
+  for (double x : s.dims)
+    if (!FitsReal48(x)) return false;
+  for (const Point2D& p : {s.headPoint, s.clewPoint, s.peakPoint})
+    if (!FitsReal48(p)) return false;
+  for (const Point2D& p : s.girthPositions)
+    if (!FitsReal48(p)) return false;
+  for (const Point3D& t : s.reservedTriples)
+    if (!FitsReal48(t.x) || !FitsReal48(t.y) || !FitsReal48(t.z)) return false;
+  for (const BattenRec& b : s.battens)
+    for (double x : {b.luffPos, b.leechPos, b.length, b.roach, b.angle, b.hollow})
+      if (!FitsReal48(x)) return false;
+  for (const SplineRec& c : s.curves) {
+    if (!FitsReal48(c.shelfSlope)) return false;
+    for (int32_t i = 0; i < c.count; ++i)
+      if (!FitsReal48(c.points[i])) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void ReadWriteSailBody(bool reading, uint16_t version) {
@@ -357,6 +392,27 @@ bool ReadSail() {
   }
   UpdateOldShelfFoot(s);
   s.needsRecalc = 1;
+  // The sail is prepared once on trial, on a copy: values from which the model derives
+  // what the file cannot hold (a head point of no number from a curve of coincident points,
+  // ...) would open a sail that can never be saved again, so such a file is refused here.
+  SailRec previous = Sail; // keeps the current sail's curves
+  Sail = s;
+  for (int i = 0; i < MouldCurveCount; ++i) {
+    Sail.curves[i] = SplineRec{};
+    CopySpline(s.curves[i], Sail.curves[i]);
+  }
+  PrepareSailModel();
+  const bool fits = SailRealsFit(Sail);
+  FreeSailCurves();
+  Sail = previous;
+  if (!fits) {
+    Sail.needsRecalc = 1; // what the trial left in the model's caches is not this sail's
+    FreeRecordCurves(s);
+    ShowMsg("The sail file \"" + SailFileName +
+            "\" holds values from which no sail can be made that could be saved again, so it "
+            "is not opened.");
+    return false;
+  }
   FreeSailCurves();
   Sail = s; // the fresh record's curves now belong to Sail
   EyeletLines = *eyelets;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/Messages.h"
@@ -28,6 +30,12 @@ inline void Spit(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The permission bits of a file (-1 when it cannot be seen).
+inline int Mode(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
 // The preference and fabric records, the joins and the file state as before the start.

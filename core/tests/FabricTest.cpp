@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "core/tests/CoreTestFiles.h"
 #include "platform/files/RtlFile.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 using coretest::Bytes;
@@ -145,26 +148,55 @@ TEST_F(FabricTest, CheckFabricClampsWhatWasLoaded) {
     fabric::RealField field;
     double in, out;
   } reals[] = {
-      {FrameFactor, 1.5, 1.0},          {FrameFactor, 0.5, 0.5},
-      {CutSectionLength, 0.5, 100000},  {RotaryCuspAngle, 0.5, 1},
-      {PenCuspAngle, 60, 50},           {RotaryMinRadius, -1, 0},
-      {StraightMinRadius, 300, 200},    {StraightKnifeLift, 2000, 1000},
-      {StraightStartUnder, -150, -100}, {StraightEndUnder, 150, 100},
-      {RotaryExtraUnder, -5, 0},        {StraightExtraUnder, 500, 100},
-      {RotaryStartUnder, -150, -150}, // not clamped at load
+      {FrameFactor, 1.5, 1.0},
+      {FrameFactor, 0.5, 0.5},
+      {CutSectionLength, 0.5, 100000},
+      {RotaryCuspAngle, 0.5, 1},
+      {PenCuspAngle, 60, 50},
+      {RotaryMinRadius, -1, 0},
+      {StraightMinRadius, 300, 200},
+      {StraightKnifeLift, 2000, 1000},
+      {StraightStartUnder, -150, -100},
+      {StraightEndUnder, 150, 100},
+      {RotaryExtraUnder, -5, 0},
+      {StraightExtraUnder, 500, 100},
+      {RotaryStartUnder, -150, -20},
+      {RotaryEndUnder, 500, 100},
+      // A frame of almost no length made a job run for ever; the dialog's least is 1 %.
+      {FrameFactor, 1e-6, 0.01},
+      {FrameFactor, -1, 0.01},
+      {FrameFactor, 0, 0.01},
+      {PenLift, 1e9, 1000},
+      {PenLift, -50, -10},
+      {FabricWidth, -5, 0},
+      {FabricWidth, 1e12, 100000},
+      {EdgeShift, 2000, 1000},
+      {PanelGap, -1, 0},
+      {PlotSectionLength, 1e7, 100000},
+      {CutSectionLength, 1e7, 100000},
+      {RotaryKnifeLift, 5000, 1000},
+      {ZHomeAngle, -2000, -955},
+      {ZHomeAngle, 0, 0},
   };
   for (const auto& c : reals) {
     DefaultFabric();
     c.field.set(c.in);
     CheckFabric();
-    EXPECT_DOUBLE_EQ(c.field.get(), c.out) << c.field.offset << " " << c.in;
+    // Real48 keeps 40 bits: 0.01 reads back as 0.010000000000005116.
+    EXPECT_NEAR(c.field.get(), c.out, 1e-11 * std::max(1.0, std::abs(c.out)))
+        << c.field.offset << " " << c.in;
   }
   struct WordCase {
     fabric::WordField field;
     uint16_t in, out;
   } words[] = {
-      {StraightSmoothing, 0, 1},   {RotarySmoothing, 9, 5}, {PenSmoothing, 3, 3},
-      {StraightDelay, 3000, 2000}, {StraightSpeed, 5, 10},  {StraightSpeed, 65535, 2000},
+      {StraightSmoothing, 0, 1}, {RotarySmoothing, 9, 5},
+      {PenSmoothing, 3, 3},      {StraightDelay, 3000, 2000},
+      {StraightSpeed, 5, 10},    {StraightSpeed, 65535, 2000},
+      {PenSpeed, 0, 10},         {MoveSpeed, 0, 10},
+      {RotarySpeed, 9000, 2000}, {PenDelay, 9000, 4000},
+      {RotaryDelay, 4000, 4000}, {BounceUpValue, 300, 200},
+      {StopRate, 7, 0},          {StopRate, 2, 2},
   };
   for (const auto& c : words) {
     DefaultFabric();
@@ -191,7 +223,7 @@ TEST_F(FabricTest, FabricSaveFailuresAreReported) {
   EXPECT_FALSE(ReadWriteFabricFile(false));
   EXPECT_EQ(uitest::ShownMessages().size(), 2u);
 
-  // Reading makes it writable again.
+  // A read-only file is read, and stays read-only.
   FabricWidth.set(100);
   Bytes file(FabricRec, FabricRec + FabricRecSize);
   chmod(FabricFile().c_str(), 0644);
@@ -200,7 +232,52 @@ TEST_F(FabricTest, FabricSaveFailuresAreReported) {
   DefaultFabric();
   EXPECT_TRUE(ReadWriteFabricFile(true));
   EXPECT_NEAR(FabricWidth.get(), 100, 1e-9);
-  EXPECT_EQ(access(FabricFile().c_str(), W_OK), 0);
+  EXPECT_EQ(coretest::Mode(FabricFile()), 0444);
+}
+
+// Every settings file that cannot be saved says so and which file, and the values in
+// memory stay as entered: read-only, and a file-size limit (a full disk to the program).
+TEST_F(FabricTest, SettingsSavesThatFailSaySoAndKeepTheValues) {
+  struct Save {
+    const char* what;
+    std::string path;
+    std::function<bool()> save;
+  } saves[] = {
+      {"fabric settings", FabricFile(), [] { return ReadWriteFabricFile(false); }},
+      {"table joins", JoinsPath(), [] { return ReadWriteCutListFile(false); }},
+      {"preferences", dir + "/UNTITLED.QVR", [] { return ReadWritePrefsFile(false); }},
+  };
+  FabricWidth.set(1234);
+  CutList = new JoinNode{0, 250, 5, nullptr};
+  for (const Save& s : saves) {
+    SCOPED_TRACE(s.what);
+    const Bytes old(3000, 0x5A);
+    Spit(s.path, old);
+    chmod(s.path.c_str(), 0444);
+    uitest::ResetModalDriver();
+    // The fabric file keeps its own older words for a read-only file.
+    uitest::AnswerMessage(s.path == FabricFile()
+                              ? "This file is read-only and cannot be overwritten"
+                              : "the file or its folder is read-only");
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(uitest::PendingAnswers(), 0u);
+    chmod(s.path.c_str(), 0644);
+
+    uitest::ResetModalDriver();
+    // The joins go through the field primitives, which report the failed transfer first.
+    if (s.path == JoinsPath()) uitest::AnswerMessage("Error 101 : Disk write error : Disk Full");
+    uitest::AnswerMessage(std::string("The ") + s.what + " could not be saved to \"" + s.path +
+                          "\": the disk is full.");
+    bool saved = true;
+    testsupport::WithFileSizeLimit(64, [&] { saved = s.save(); });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(uitest::PendingAnswers(), 0u);
+    EXPECT_EQ(Slurp(s.path), old);
+    EXPECT_NEAR(FabricWidth.get(), 1234, 1e-9);
+    ASSERT_NE(CutList, nullptr);
+    EXPECT_EQ(CutList->JoinPosition, 250);
+    uitest::ResetModalDriver();
+  }
 }
 
 TEST_F(FabricTest, FabricBlockInsideAnotherFile) {
@@ -276,12 +353,34 @@ TEST_F(FabricTest, DamagedOrMissingJoinsFile) {
   EXPECT_EQ(CutList, nullptr);
   EXPECT_EQ(AngleLimit, 5.0);
 
-  Bytes file = JoinsFile(5, 0, {{0, 100, 5}, {0, 200, 5}}, true);
+  // A damaged file changes nothing of the joins in use, header included.
+  Spit(JoinsPath(), JoinsFile(5, 0, {{0, 50, 5}}, true));
+  ASSERT_TRUE(ReadWriteCutListFile(true));
+  Bytes file = JoinsFile(30, 1, {{0, 100, 5}, {0, 200, 5}}, true);
   file.resize(file.size() - 2 - 20); // the second join cut short
   Spit(JoinsPath(), file);
   uitest::AnswerMessage("Error 100 : ");
-  ReadWriteCutListFile(true);
-  EXPECT_EQ(Positions(), (std::vector<double>{100}));
+  EXPECT_FALSE(ReadWriteCutListFile(true));
+  EXPECT_EQ(Positions(), (std::vector<double>{50}));
+  EXPECT_EQ(AngleLimit, 5.0);
+  EXPECT_EQ(AllJoins, 0);
+
+  // So does a damaged block inside another file.
+  Spit(dir + "/report.dat", Bytes(file.begin() + 4, file.end()));
+  ASSERT_TRUE(ResetFileChecked(dir + "/report.dat", false));
+  FileReading = true;
+  uitest::AnswerMessage("Error 100 : ");
+  ReadWriteCutList();
+  CloseBinFile();
+  EXPECT_EQ(Positions(), (std::vector<double>{50}));
+
+  // A read-only joins file is read and keeps its mode.
+  Spit(JoinsPath(), JoinsFile(5, 0, {{0, 70, 5}}, true));
+  chmod(JoinsPath().c_str(), 0444);
+  KillCutList();
+  EXPECT_TRUE(ReadWriteCutListFile(true));
+  EXPECT_EQ(Positions(), (std::vector<double>{70}));
+  EXPECT_EQ(coretest::Mode(JoinsPath()), 0444);
 }
 
 TEST_F(FabricTest, JoinsBlockReplacesTheList) {

@@ -258,14 +258,14 @@ TEST_F(PrefDataTest, FileOfAnySizeIsReadOverTheDefaultsAndSavedAtItsSize) {
   }
 }
 
-TEST_F(PrefDataTest, ReadOnlyFileIsMadeWritableAndRead) {
+TEST_F(PrefDataTest, ReadOnlyFileIsReadAndStaysReadOnly) {
   TableLength.set(4321);
   Spit(MainFile(), RecordFile());
   chmod(MainFile().c_str(), 0444);
   DefaultPrefs();
   EXPECT_TRUE(ReadWritePrefsFile(true));
   EXPECT_EQ(TableLength.get(), 4321);
-  EXPECT_EQ(access(MainFile().c_str(), W_OK), 0);
+  EXPECT_EQ(coretest::Mode(MainFile()), 0444);
 }
 
 TEST_F(PrefDataTest, SaveKeepsTheLastGoodFileAsTheBackup) {
@@ -286,7 +286,10 @@ TEST_F(PrefDataTest, SaveKeepsTheLastGoodFileAsTheBackup) {
   Bytes second = Slurp(MainFile());
   chmod(MainFile().c_str(), 0444);
   TableLength.set(3000);
+  uitest::AnswerMessage("The preferences could not be saved to \"" + MainFile() +
+                        "\": the file or its folder is read-only.");
   EXPECT_FALSE(ReadWritePrefsFile(false));
+  EXPECT_EQ(uitest::PendingAnswers(), 0u);
   EXPECT_EQ(Slurp(MainFile()), second);
   EXPECT_EQ(Slurp(BackupFile()), second);
 }
@@ -424,6 +427,40 @@ TEST_F(PrefDataTest, CheckPrefsMendsValuesOutOfRange) {
        }},
       {"shape editor mode below", [] { ShapeEditorMode.set(-3); },
        [] { return ShapeEditorMode.get() == 0; }},
+      {"plot and hardware ranges",
+       [] {
+         XScale.set(1e6);
+         SkewAngle.set(-30);
+         ParkX.set(7);
+         ParkY.set(-1);
+         OutwardDistance.set(1e9);
+         CheckMarkCount.set(0);
+         CentreOffset.set(-500);
+         LMarkDistance.set(-3);
+         Transparency.set(2);
+       },
+       [] {
+         return XScale.get() == 40 && SkewAngle.get() == -5 && ParkX.get() == 1 &&
+                ParkY.get() == 0 && OutwardDistance.get() == 500 && CheckMarkCount.get() == 1 &&
+                CentreOffset.get() == -200 && LMarkDistance.get() == 0 && Transparency.get() == 1;
+       }},
+      {"pens",
+       [] {
+         PenCount.set(500);
+         CurrentPen.set(300);
+         PenXOffset(2).set(1e5);
+       },
+       [] { return PenCount.get() == 20 && CurrentPen.get() == 1 && PenXOffset(2).get() == 100; }},
+      {"shape editor choices",
+       [] {
+         ShapeCoordinateSystem.set(9);
+         CornerKindPref.set(-4);
+         RotateOriginPref.set(3);
+       },
+       [] {
+         return ShapeCoordinateSystem.get() == 0 && CornerKindPref.get() == 0 &&
+                RotateOriginPref.get() == 0;
+       }},
       {"window colour",
        [] {
          WindowColour.set(0x808080);

@@ -164,7 +164,10 @@ TEncoder::TEncoder() {
                                                 {Image4, ToggleMode},
                                                 {Image5, RemoveMode},
                                                 {Image8, CircleMode}};
-  for (auto [button, mode] : modes) {
+  // Plain names rather than a structured binding: clang 14 cannot capture one in a lambda.
+  for (const auto& entry : modes) {
+    QToolButton* button = entry.first;
+    const int mode = entry.second;
     tools->addWidget(button);
     connect(button, &QToolButton::pressed, this, [this, mode] { ToolMouseDown(mode); });
   }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -24,6 +25,11 @@
 #include "platform/ui/Form.h"
 
 namespace {
+// The folder of the target's files: TMPDIR, which scripts/fuzz points at a memory file
+// system, since every save is flushed to its disk.
+std::string Scratch() {
+  return std::filesystem::temp_directory_path().string();
+}
 std::string path;
 } // namespace
 
@@ -34,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return dynamic_cast<TASCIIDialog*>(&f) ? platform::mrOk : platform::mrCancel;
   });
   DefaultPrefs();
-  path = "/tmp/asciifuzz-" + std::to_string(getpid()) + ".DAT";
+  path = Scratch() + "/asciifuzz-" + std::to_string(getpid()) + ".DAT";
   return 0;
 }
 

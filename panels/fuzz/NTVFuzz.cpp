@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,6 +19,11 @@
 #include "platform/ui/Form.h"
 
 namespace {
+// The folder of the target's files: TMPDIR, which scripts/fuzz points at a memory file
+// system, since every save is flushed to its disk.
+std::string Scratch() {
+  return std::filesystem::temp_directory_path().string();
+}
 int originAnswer = platform::mrNo;
 std::string path;
 } // namespace
@@ -27,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static QApplication app(*argc, *argv);
   platform::SetModalHook([](platform::Form&) { return originAnswer; });
   DefaultPrefs();
-  path = "/tmp/ntvfuzz-" + std::to_string(getpid()) + ".NTV";
+  path = Scratch() + "/ntvfuzz-" + std::to_string(getpid()) + ".NTV";
   return 0;
 }
 

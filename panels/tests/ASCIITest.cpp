@@ -197,13 +197,13 @@ TEST_F(ASCIITest, PointLines) {
 // Eyelet codes: a run of numbers from 1 is linked by dashes and closed back to its first;
 // symbols, crosses and unknown codes end the run.
 TEST_F(ASCIITest, EyeletSequencesAndSymbols) {
-  const uint8_t P = PenPlot;
-  auto dashes = [P](Point2D a, Point2D b) {
+  static constexpr uint8_t P = PenPlot;
+  auto dashes = [](Point2D a, Point2D b) {
     double d = Distance2D(a, b), t = std::min(5 / d, 0.5);
     return std::vector<Segment>{{a, {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}, P},
                                 {{b.x + t * (a.x - b.x), b.y + t * (a.y - b.y)}, b, P}};
   };
-  auto cross = [P](Point2D p, double h) {
+  auto cross = [](Point2D p, double h) {
     return std::vector<Segment>{{{p.x, p.y - h}, {p.x, p.y + h}, P},
                                 {{p.x - h, p.y}, {p.x + h, p.y}, P}};
   };

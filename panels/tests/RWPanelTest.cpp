@@ -57,6 +57,11 @@ protected:
     return plt::ReadBytes(path);
   }
 
+  // The refusal in the user's words, naming the file that Open reads.
+  std::string DamagedNestText() {
+    return "The nest file \"" + dir.File("NEST.PLT") + "\" is damaged and cannot be opened.";
+  }
+
   plt::TempDir dir;
 };
 
@@ -559,11 +564,21 @@ TEST_F(RWPanelTest, PositionsOutsideTheFileOrOffTheRecordGridAreADamagedFile) {
     w.b = hand.bytes;
     w.patch32(c.at, c.value);
     uitest::AnswerMessage("damaged file");
+    uitest::AnswerMessage(DamagedNestText());
     EXPECT_FALSE(Open(w.b));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ(previous, NestList);
     EXPECT_EQ(nullptr, NestList->next);
     KillPanelList(NestList);
   }
+  // A file cut short says so in the same words.
+  NestList = NewPanel2D();
+  Bytes cut(hand.bytes.begin(), hand.bytes.begin() + 40);
+  uitest::AnswerMessage("Error 100 : ");
+  uitest::AnswerMessage(DamagedNestText());
+  EXPECT_FALSE(Open(cut));
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  KillPanelList(NestList);
 }
 
 // A record must end before the end word; a point run must fit a file's 102 points.
@@ -599,7 +614,9 @@ TEST_F(RWPanelTest, RecordsThatDoNotFitTheirPlaceAreRefused) {
     NestList = NewPanel2D();
     Panel2D* previous = NestList;
     uitest::AnswerMessage(c.message);
+    uitest::AnswerMessage(DamagedNestText());
     EXPECT_FALSE(Open(w.b));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ(previous, NestList);
     KillPanelList(NestList);
   }

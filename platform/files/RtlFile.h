@@ -43,6 +43,11 @@ int IOCodeFromErrno(int err);
 // Takes the calling thread's pending I/O result (0: none) and clears it.
 int IOResult();
 
+// Every program ignores the signal of a file-size limit (SIGXFSZ), so that a write beyond
+// the limit fails with EFBIG, which is reported as a full disk (101) and leaves the old file
+// as it was, instead of the program being killed in the middle of a save.
+void IgnoreFileSizeSignal();
+
 // The "read only" attribute: a regular file without any write permission bit. Clearing it
 // gives the owner write permission again. Returns an I/O result code (0: done).
 int ClearReadOnlyAttribute(const std::string& path);

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/files/RtlFile.h"
@@ -223,6 +224,36 @@ TEST_F(RtlFileTest, FailedSaveLeavesTheOldFileAsItWas) {
   f.Close();
   EXPECT_EQ(0, IOResult());
   EXPECT_EQ(old, Slurp(Path("A.PLT")));
+  EXPECT_EQ(std::vector<std::string>{"A.PLT"}, Names());
+}
+
+// A program (a child here, with the signal's default action) writing past a file-size limit
+// is not killed: its write fails as a full disk, and the old file stays.
+TEST_F(RtlFileTest, FileSizeLimitFailsTheSaveInsteadOfKillingTheProgram) {
+  const std::string old(100, 'o');
+  Spit(Path("A.PLT"), old);
+  const std::string target = Path("A.PLT");
+  pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    platform::IgnoreFileSizeSignal();
+    rlimit limited{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limited);
+    RtlFile f(RtlFile::Kind::Binary);
+    f.Assign(target);
+    f.Rewrite();
+    const std::string big(10000, 'n');
+    f.BlockWrite(big.data(), big.size());
+    int code = IOResult();
+    f.Close();
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(101, WEXITSTATUS(status));
+  EXPECT_EQ(old, Slurp(target));
   EXPECT_EQ(std::vector<std::string>{"A.PLT"}, Names());
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/Errors.h"
+#include "platform/files/RtlFile.h"
 
 namespace platform {
 
@@ -27,7 +28,9 @@ void ReportCommandError(const std::exception& error) {
   }
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  IgnoreFileSizeSignal();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

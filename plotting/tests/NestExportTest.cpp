@@ -1,7 +1,12 @@
 #include "plotting/NestExport.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "WriterFixture.h"
 #include "core/Curves.h"
@@ -18,6 +23,7 @@
 #include "plotting/PlotJob.h"
 #include "plotting/PlotStart.h"
 #include "plotting/PlotterInfo.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/PanelBuilders.h"
 
 #include <QCheckBox>
@@ -142,6 +148,44 @@ TEST_F(NestExportTest, NtvFileOfANest) {
 }
 
 // Debian's DXF library reads and audits the AAMA file and finds the nest in it.
+// On a full disk an export says so, leaves the old file as it was, no temporary beside it
+// and no lock on it.
+TEST_F(NestExportTest, ExportsOnAFullDiskLeaveNoDebris) {
+  for (int i = 0; i < 4; ++i)
+    AddRectangle(254, 127, {300.0 * i, 0}, i + 1, 10);
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> save;
+  } cases[] = {{"NEST.NTV", [](const std::string& p) { return ExportNtvTo(p); }},
+               {"NEST.DXF", [](const std::string& p) { return ExportAamaDxfTo(p, false); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path folder = Folder();
+    std::string path = (folder / c.name).string();
+    { std::ofstream(path) << "old export"; }
+    uitest::ResetModalDriver();
+    uitest::AnswerMessage("\"" + path + "\" could not be written: the disk is full.");
+    bool saved = true;
+    testsupport::WithFileSizeLimit(300, [&] { saved = c.save(path); });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(uitest::PendingAnswers(), 0u);
+    EXPECT_EQ(ReadFileBytes(path), "old export");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      (void)entry;
+      ++files;
+    }
+    EXPECT_EQ(files, 1) << "a temporary file was left behind";
+    int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the export still holds its target";
+    close(fd);
+    FileError = 0;
+    // And with room it writes.
+    EXPECT_TRUE(c.save(path));
+  }
+}
+
 TEST_F(NestExportTest, AamaDxfIsReadByAnIndependentReader) {
   Panel2D* a = AddRectangle(254, 127, {0, 0}, 1, 0);
   Panel2D* b = AddRectangle(254, 127, {508, 254}, 2, 0);

@@ -5,6 +5,7 @@
 
 #include "PlotFixture.h"
 #include "core/Curves.h"
+#include "core/FabricData.h"
 #include "core/Panel2D.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
@@ -124,6 +125,20 @@ TEST_F(PlotJobTest, RefusalsLeaveThePreferencesAsTheyWere) {
        },
        "will not work if \"plot panels individually\"", "For \"Eliminate double cutting\" to work"},
       {[] { PlotSectionLength.set(5); }, "\"Partial cutting\" is ticked", nullptr},
+      // Settings with which a job would send nothing, or run for ever on a frame of no length.
+      {[] { FrameFactor.set(0); }, nullptr, "is too small to plot anything"},
+      {[] { FrameFactor.set(-1); }, nullptr, "is too small to plot anything"},
+      {[] { FrameFactor.set(1e-6); }, nullptr, "is too small to plot anything"},
+      {[] { TableLength.set(0); }, nullptr, "The table length in the preferences is 0 mm"},
+      {[] { PenLift.set(1e9); }, nullptr, "leaves no part of the fabric to plot on"},
+      {[] { PenSpeed.set(0); }, nullptr, "The \"pen speed\" of 0 mm/s is below the least"},
+      {[] {
+         MachineType.set(13);
+         XScale.set(5);
+         YScale.set(5);
+         RotarySpeed.set(0);
+       },
+       nullptr, "The \"knife speed\" of 0 mm/s"},
       {[] {
          MachineType.set(13);
          XScale.set(0.5);

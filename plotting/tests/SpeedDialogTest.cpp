@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/Curves.h"
@@ -131,6 +132,31 @@ TEST_F(SpeedDialogTest, EntriesAreShownAndStoredInTheirOwnForms) {
   std::string file = FileBytes("CANVAS.PST");
   ASSERT_EQ(file.size(), static_cast<size_t>(FabricRecSize));
   EXPECT_EQ(std::memcmp(file.data(), FabricRec, FabricRecSize), 0);
+}
+
+// A save that fails says why and keeps the dialog open with what was entered, in both the
+// plot options dialog and the nesting window's; the file stays as it was.
+TEST_F(SpeedDialogTest, AFailedSaveKeepsTheDialogOpen) {
+  const std::string path = (dir / "CANVAS.PST").string();
+  const std::string before = FileBytes("CANVAS.PST");
+  chmod(path.c_str(), 0444);
+  for (bool nesting : {false, true}) {
+    SCOPED_TRACE(nesting);
+    uitest::Answer([&](Form& f) {
+      Type(f, "frameLength", "5000");
+      uitest::AnswerMessage("This file is read-only and cannot be overwritten");
+      Click(f, "Save");
+      // A first press may only take the entries over.
+      if (uitest::PendingAnswers() > 0) Click(f, "Save");
+      EXPECT_EQ(f.ModalResult(), platform::mrNone);
+      EXPECT_EQ(Text(f, "frameLength"), "5000mm");
+      Click(f, "Cancel");
+    });
+    EXPECT_FALSE(nesting ? EditPlotOptions() : RunSpeedDialog());
+    EXPECT_EQ(uitest::PendingAnswers(), 0u);
+    EXPECT_EQ(FileBytes("CANVAS.PST"), before);
+  }
+  chmod(path.c_str(), 0644);
 }
 
 TEST_F(SpeedDialogTest, APlotterThatDoesNotCutHasNoCutterPage) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,6 +17,11 @@
 #include "sail/SailModel.h"
 
 namespace {
+// The folder of the target's files: TMPDIR, which scripts/fuzz points at a memory file
+// system, since every save is flushed to its disk.
+std::string Scratch() {
+  return std::filesystem::temp_directory_path().string();
+}
 std::string path;
 std::string outPath;
 } // namespace
@@ -28,8 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   InitSailCurves();
   NewDefaultSail();
   PrepareSailModel();
-  path = "/tmp/sailfuzz-" + std::to_string(getpid()) + ".MAN";
-  outPath = "/tmp/sailfuzz-out-" + std::to_string(getpid()) + ".MAN";
+  path = Scratch() + "/sailfuzz-" + std::to_string(getpid()) + ".MAN";
+  outPath = Scratch() + "/sailfuzz-out-" + std::to_string(getpid()) + ".MAN";
   return 0;
 }
 

@@ -309,7 +309,9 @@ TEST_F(SailFile, ShortAndDamagedFilesLeaveTheSailAlone) {
     bad[(at * 7) % bad.size()] = 0xFF;
     log.Clear();
     if (!ReadBytes(bad)) {
-      EXPECT_TRUE(log.Saw("Unable to read sail") || log.Saw("Sorry - ")) << at;
+      EXPECT_TRUE(log.Saw("Unable to read sail") || log.Saw("Sorry - ") ||
+                  log.Saw("no sail can be made"))
+          << at;
     }
     EXPECT_LE(Sail.battenCount, MaxBattens);
     EXPECT_GE(Sail.battenCount, 0);
@@ -317,6 +319,42 @@ TEST_F(SailFile, ShortAndDamagedFilesLeaveTheSailAlone) {
     for (const SplineRec& s : Sail.curves)
       EXPECT_GE(s.count, 2) << at;
   }
+}
+
+// A sail that opens can be saved again: a file whose values give the model reals the file
+// cannot hold (here: a real of any size or a tiny one anywhere in the file) is either
+// read and saved, or refused with a message that names it, the current sail kept.
+TEST_F(SailFile, WhatOpensCanBeSavedAgain) {
+  BattensAndChordsForFile();
+  Bytes good = Written();
+  MessageLog log;
+  int refused = 0;
+  // Every eleventh place, a huge and a small real in turn: enough to reach the curves whose
+  // fitting breaks down, at a cost a test can bear.
+  for (size_t at = 7, k = 0; at + 6 <= good.size(); at += 11, ++k) {
+    for (uint8_t exponent : {k % 2 ? 0xFF : 0x9D}) {
+      Bytes bad = good;
+      bad[at] = exponent;
+      bad[at + 5] = 0x7F;
+      DefaultSailOfType(SailTypeMain);
+      Sail.comment = "current";
+      log.Clear();
+      SailFileName = Path("IN.MAN");
+      if (!ReadBytes(bad)) {
+        if (log.Saw("no sail can be made")) {
+          ++refused;
+          EXPECT_TRUE(log.Saw("\"" + Path("IN.MAN") + "\"")) << at;
+          EXPECT_EQ("current", Sail.comment) << at;
+        }
+        continue;
+      }
+      PrepareSailModel();
+      log.Clear();
+      EXPECT_TRUE(Write(Path("OUT.MAN"))) << at << " " << int{exponent};
+      EXPECT_FALSE(log.Saw("Floating point overflow")) << at;
+    }
+  }
+  EXPECT_GT(refused, 0) << "the fixture no longer reaches the model's limits";
 }
 
 TEST_F(SailFile, FailedSaveReportsAndKeepsTheOldFile) {
