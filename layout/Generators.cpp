@@ -176,6 +176,14 @@ void CrossFootPanel(FitState& fit, bool mitre) {
   FinishPanel(fit, p);
 }
 
+// A top-row end one length further along its curve; a walk that runs off the curve's end
+// stops there (the tack or the clew) instead of leaving the end where the new panel had it.
+void EndAlong(InterfaceCurve& curve, int i, double length) {
+  if (TopPtFromEdgeLength(curve, i, length) || curve.points.count < 1) return;
+  const int end = curve.direction < 0 ? 0 : curve.points.count - 1;
+  TopPt(CurrentPanel(), i).surface = curve.points.points[end];
+}
+
 } // namespace
 
 bool GetCross(uint8_t& withShelfFoot, bool mitre) {
@@ -231,19 +239,19 @@ bool GetCross(uint8_t& withShelfFoot, bool mitre) {
       Turnover(p, EdgeHead, AllowBottomOuter, AllowBottomInner);
       p->subtype = 1;
       HeadBottomRow();
-      TopPtFromEdgeLength(luff, 1, refDistance);
-      TopPtFromEdgeLength(leech, 2, refDistance);
+      EndAlong(luff, 1, refDistance);
+      EndAlong(leech, 2, refDistance);
     } else {
       BottomPt(p, 1) = TopPt(previous, previous->topFirst);
       BottomPt(p, 2) = TopPt(previous, previous->topLast);
       if (fit.luffEndAtFoot)
         TopPt(p, 1) = TopPt(previous, previous->topFirst);
       else
-        TopPtFromEdgeLength(luff, 1, g.fabricWidth);
+        EndAlong(luff, 1, g.fabricWidth);
       if (fit.leechEndAtFoot)
         TopPt(p, 2) = TopPt(previous, previous->topLast);
       else
-        TopPtFromEdgeLength(leech, 2, g.fabricWidth);
+        EndAlong(leech, 2, g.fabricWidth);
     }
     uint8_t stopped = 0;
     if (fit.onePass && !fit.luffEndAtFoot && !fit.leechEndAtFoot) {
@@ -563,8 +571,8 @@ void MakeVerticalPanels() {
       BottomPt(p, 1) = TopPt(previous, previous->topFirst);
       BottomPt(p, 2) = TopPt(previous, previous->topLast);
     }
-    TopPtFromEdgeLength(luff, 1, g.fabricWidth);
-    TopPtFromEdgeLength(foot, 2, g.fabricWidth);
+    EndAlong(luff, 1, g.fabricWidth);
+    EndAlong(foot, 2, g.fabricWidth);
     EvenTriangleOrder();
     uint8_t stopped = 0;
     FitPanelLoop(fit, nullptr, stopped);
