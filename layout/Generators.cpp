@@ -6,6 +6,7 @@
 
 #include "core/Messages.h"
 #include "layout/Chain.h"
+#include "core/Globals.h"
 #include "layout/Develop.h"
 #include "layout/Fit.h"
 #include "layout/LayoutBuild.h"
@@ -615,14 +616,118 @@ void MakeVerticalPanels() {
 
 // ---- Cross-cut middle group.
 
+bool CrossMidCountAccepted(double count) {
+  return std::isfinite(count) && std::lround(count) >= 1 && std::lround(count) <= 80;
+}
+
+namespace {
+
+// The current panel's bottom row laid on the interface: its ends on the interface's ends, the
+// inner points on its points or at even shares of its length.
+void getTopCross(InterfaceCurve& curve) {
+  Panel3D* p = CurrentPanel();
+  const DataPointList& list = curve.points;
+  if (!p || list.count < 2) return;
+  InitInterfaceWalk(curve, 1);
+  const int first = p->bottomFirst, last = p->bottomLast;
+  BottomPt(p, first).surface = list.points[0];
+  double length = list.points[list.count - 1].length;
+  for (int i = first + 1; i < last; ++i) {
+    if (last == list.count) {
+      BottomPt(p, i).surface = list.points[i - 1];
+      continue;
+    }
+    InitInterfaceWalk(curve, 1);
+    SurfacePoint r;
+    if (!InterfaceLengthToUVPt(curve, false, r, length * (i - first) / (last - first)))
+      ShowMsg("1 in getTopCross");
+    BottomPt(p, i).surface = r;
+  }
+  BottomPt(p, last).surface = list.points[list.count - 1];
+}
+
+} // namespace
+
 bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove) {
-  (void)squareFromLuff;
   PanelGroupRec* group = GetPanelGroup(KindCrossCut, 0, 1, 0, 2);
+  group->orientation = squareFromLuff ? 2 : 0;
+  const bool existed = FindPanel(KindCrossCut, 0, 1) || FindPanel(KindFanCut, 0, 1);
   PanelGroupRec copy = *group;
   bool changed = false;
-  if (!CurrentLayoutDialogs().CrossMid(copy, changed)) return false;
+  if (!CurrentLayoutDialogs().CrossMid(copy, changed)) return existed;
+  if (!CrossMidCountAccepted(copy.number)) {
+    ShowMsg(RealToStr(0, copy.number) + " outside range 1 to 80");
+    return existed;
+  }
   WriteGroupBack(*group, copy);
   if (changed) PanelLayout.status.modified = 1;
-  (void)seamAbove;
-  return false;
+  const PanelGroupRec& g = *group;
+  if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
+  DeletePanels(KindCrossCut, 0, 1);
+  DeletePanels(KindFanCut, 0, 1);
+  DeletePanels(KindRadialClew, 5, 1);
+  DeletePanels(KindRadialTack, 5, 1);
+  Layout.interfaces[4].points.count = 0;
+  InterfaceCurve& upper = Layout.interfaces[0];
+  InterfaceCurve& luff = Layout.luffCurve;
+  InterfaceCurve& leech = Layout.leechCurve;
+  const int n1 = upper.points.count;
+  if (n1 < 2) return false;
+  FindInterfacePt(upper.points.points[0], true, -1, luff);
+  FindInterfacePt(upper.points.points[n1 - 1], true, -1, leech);
+  const long total = std::lround(g.number);
+  FitState& fit = PanelLayout.fit;
+  Panel3D* previous = nullptr;
+  for (long i = 0; i < MaxGeneratedPanels; ++i) {
+    Panel3D* p = NewPanel(2 * n1 - 1, g);
+    p->hollows = 1;
+    Turnover(p, EdgeLuff, AllowLeftOuter, AllowLeftInner);
+    Turnover(p, EdgeLeech, AllowRightOuter, AllowRightInner);
+    if (i == 0) {
+      p->splitBottomSeam = 1;
+      p->allowances[AllowBottomOuter] = seamAbove;
+    }
+    if (SeamsOnBothSides() && i + 1 != total) p->allowances[AllowTopOuter] = g.seamWidth;
+    if (i == 0) {
+      getTopCross(upper);
+    } else {
+      BottomPt(p, 1) = TopPt(previous, previous->topFirst);
+      BottomPt(p, 2) = TopPt(previous, previous->topLast);
+    }
+    EndAlong(luff, 1, g.fabricWidth);
+    EndAlong(leech, 2, g.fabricWidth);
+    EvenTriangleOrder();
+    uint8_t stopped = 0;
+    FitPanelLoop(fit, nullptr, stopped);
+    p = CurrentPanel();
+    const SurfacePoint a = TopPt(p, 1).surface, b = TopPt(p, p->topLast).surface;
+    int n = n1;
+    if (i == 0) {
+      p->bottomCount = p->bottomLast = n;
+      getTopCross(upper);
+    } else {
+      n = std::min(previous->topLast - previous->topFirst + 1, PanelCapacity(p));
+      for (int k = 1; k <= n; ++k)
+        BottomPt(p, k) = TopPt(previous, previous->topFirst + k - 1);
+      p->bottomFirst = 1;
+      p->bottomCount = p->bottomLast = n;
+      p->bottomInherited = 1;
+    }
+    p->topFirst = 1;
+    p->topCount = p->topLast = n;
+    SpreadTopRowUV(a, b);
+    EvenTriangleOrder();
+    if (!stopped) FitPanelLoop(fit, nullptr, stopped);
+    p = CurrentPanel();
+    FindInterfacePt(TopPt(p, 1).surface, true, -1, luff);
+    FindInterfacePt(TopPt(p, p->topLast).surface, true, -1, leech);
+    if (stopped || i + 1 >= total) {
+      TopRowToCurve(p, Layout.interfaces[1].points);
+      return true;
+    }
+    previous = p;
+  }
+  CapMessage("MakeCrossMidGroup");
+  if (CurrentPanel()) TopRowToCurve(CurrentPanel(), Layout.interfaces[1].points);
+  return true;
 }

@@ -21,6 +21,8 @@ void MakeVerticalPanels();
 // Between interface 1 and the foot; its last top row becomes interface 2. False when
 // cancelled or when no panel was made.
 bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove);
+// The dialog's "# of panels": a whole number 1 to 80.
+bool CrossMidCountAccepted(double count);
 
 // The twist seams dialog's list operations.
 void OrderAllSeams();

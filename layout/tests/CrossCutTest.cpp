@@ -14,6 +14,7 @@
 
 #include "layout/Generators.h"
 #include "layout/tests/LayoutTestUtil.h"
+#include "layout/tests/PlanModel.h"
 #include "layout/LayoutBuild.h"
 #include "layout/tests/ScriptedDialogs.h"
 #include "sail/DesignModel.h"
@@ -27,25 +28,7 @@ using sailtest::MessageLog;
 
 namespace {
 
-// The plan of a sail with a straight, upright luff: the tack at the origin, the head straight
-// above it, the clew on the x axis, a headboard `head` wide (0 for a jib). u runs from the
-// luff to the leech, v from the foot to the head.
-class PlanModel final : public sailtest::PlaneModel {
-public:
-  PlanModel(double luff, double foot, double head) : PlaneModel(foot, luff), l_(luff), f_(foot), h_(head) {}
-  void Point(Point3D& p, double u, double v) override { p = {u * Width(v), v * l_, 0}; }
-  bool FindUV(bool, double& u, double& v, double x, double y, double, double) override {
-    v = y / l_;
-    double w = Width(v);
-    u = std::fabs(w) > 1e-9 ? x / w : 0;
-    return true;
-  }
-  double Area() const { return l_ * (f_ + h_) / 2; }
-
-private:
-  double Width(double v) const { return f_ + v * (h_ - f_); }
-  double l_, f_, h_;
-};
+using layouttest::PlanModel;
 
 // The developed height of a panel: its flat rows' spread across the roll.
 double DevelopedHeight(const Panel3D* p) {
