@@ -203,6 +203,29 @@ TEST(DevelopedEdgeCurve, AStraightEdgeOfTheCylinder) {
   EXPECT_EQ(nullptr, PanelLayout.panels);
 }
 
+// A flat sail whose luff bows out by 200 mm at half its height: the developed luff runs the
+// chord's length and leaves it by the bow.
+TEST(DevelopedEdgeCurve, ABowedLuffLeavesItsChordByTheBow) {
+  class BowedLuff : public sailtest::PlaneModel {
+  public:
+    BowedLuff() : PlaneModel(3000, 6000) {}
+    void Point(Point3D& p, double u, double v) override {
+      p = {3000 * u - 200 * std::sin(M_PI * v) * (1 - u), 6000 * v, 0};
+    }
+  } bowed;
+  sailtest::BoundModel bound(bowed);
+  EdgeRecords points;
+  DevelopedEdgeCurve(points, true);
+  EXPECT_NEAR(6000, points[19].x, 1e-6);
+  double most = 0;
+  for (const EdgeRecord& e : points)
+    if (std::fabs(e.y) > std::fabs(most)) most = e.y;
+  EXPECT_NEAR(200, std::fabs(most), 10);
+  // One side of the chord all along.
+  for (int i = 1; i < EdgeRecordCount - 1; ++i)
+    EXPECT_GT(points[i].y * most, 0) << i;
+}
+
 TEST(MakeHorizontalStrips, BandsRunFromTheFootToTheHead) {
   sailtest::PlaneModel plane(1000, 1000);
   sailtest::BoundModel bound(plane);
