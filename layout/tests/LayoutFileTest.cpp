@@ -177,6 +177,18 @@ TEST(LayoutFile, OlderVersionsAndCorrections) {
   EXPECT_TRUE(log.texts().empty());
 }
 
+TEST(LayoutFile, SurplusGroupColoursAreSkipped) {
+  MessageLog log;
+  const int cap = 1000; // what a colour block holds
+  CnfWriter f;
+  f.header(2).group(2, 0, 914, 30, 4).u16(0).inner("after");
+  f.colours(std::vector<uint32_t>(cap + 2, 0x00FF00)).trailer("after");
+  ASSERT_TRUE(ReadFile(f.b));
+  ASSERT_TRUE(PanelLayout.groups->colours);
+  EXPECT_EQ(cap, PanelLayout.groups->colours->count);
+  EXPECT_EQ("after", PanelLayout.turnovers.comment);
+}
+
 TEST(LayoutFile, DamagedFilesLeaveTheLayoutAsItWas) {
   MessageLog log;
   const Bytes good = Version3Files()[0].bytes;
