@@ -1,0 +1,382 @@
+#include "layout/LayoutForms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/UnitEditsForms.h"
+#include "core/Units.h"
+#include "platform/ui/Text.h"
+#include "sail/DesignModel.h"
+#include "sail/SailModel.h"
+
+using platform::mrCancel;
+using platform::mrOk;
+
+namespace {
+
+constexpr int DegreesCode = 7;
+
+void SetDown(QPushButton* b, bool down) {
+  b->setCheckable(true);
+  b->setChecked(down);
+}
+
+double SailLuff() {
+  return Sail.luffFactor * Sail.luffLength;
+}
+
+} // namespace
+
+// ---- The chooser.
+
+TPanelSelDia::TPanelSelDia() {
+  setWindowTitle("Panel Layout");
+  for (int row = 0; row < 5; ++row) {
+    auto* l = new QLabel(QString::number(row), this);
+    l->setGeometry(10, 14 + 50 * row, 20, 20);
+  }
+  for (int i = 0; i < LayoutButtonCount; ++i) {
+    const LayoutButton& b = LayoutButtons[i];
+    QPushButton* button = AddButton(QString::number(b.code), platform::mrNone);
+    button->setObjectName(QString("Layout%1").arg(b.code));
+    button->setToolTip(b.hint);
+    const int x = 30 + 50 * (b.place - 1) + (b.place == 5 ? 20 : 0);
+    button->setGeometry(x, 5 + 50 * b.row, 45, 45);
+    button->setCheckable(true);
+    connect(button, &QPushButton::clicked, this, [this, i] { Press(i); });
+    Buttons[i] = button;
+  }
+  OK = AddButton("OK", mrOk);
+  OK->setObjectName("OK");
+  OK->setGeometry(30, 260, 60, 25);
+  Cancel = AddButton("Cancel", mrCancel);
+  Cancel->setObjectName("Cancel");
+  Cancel->setGeometry(100, 260, 60, 25);
+  resize(300, 295);
+}
+
+void TPanelSelDia::Press(int button) {
+  down = button;
+  for (int i = 0; i < LayoutButtonCount; ++i)
+    Buttons[i]->setChecked(i == button);
+}
+
+// ---- Turnovers.
+
+TTurnoverD::TTurnoverD() {
+  setWindowTitle("Turnovers");
+  const char* rows[] = {"leech", "luff", "foot", "head"};
+  const char* outNames[] = {"leechOut", "luffOut", "footOut", "headOut"};
+  const char* inNames[] = {"leechIn", "luffIn", "FootIn", "HeadIn"};
+  NewLabel("LabelOuter", "Outer seam", 100, 4);
+  InnerSeams = new QCheckBox("Inner seams", this);
+  InnerSeams->setObjectName("InnerSeams");
+  InnerSeams->setGeometry(200, 4, 110, 20);
+  for (int i = 0; i < 4; ++i) {
+    QLabel* l = NewLabel(rows[i], rows[i], 10, 32 + 32 * i);
+    if (i == 1) LabelLuff = l;
+    if (i == 3) LabelHead = l;
+    Out[i] = NewEdit(outNames[i], 100, 30 + 32 * i);
+    In[i] = NewEdit(inNames[i], 200, 30 + 32 * i);
+  }
+  connect(InnerSeams, &QCheckBox::clicked, this, [this](bool on) {
+    work.innerSeams = on ? 1 : 0;
+    changed = true;
+    ShowInner();
+  });
+  AddOkCancelUnits(165);
+  resize(310, 200);
+}
+
+namespace {
+double* OuterOf(TurnoverSettings& t, int i) {
+  double* v[] = {&t.leechOuter, &t.luffOuter, &t.footOuter, &t.headOuter};
+  return v[i];
+}
+double* InnerOf(TurnoverSettings& t, int i) {
+  double* v[] = {&t.leechInner, &t.luffInner, &t.footInner, &t.headInner};
+  return v[i];
+}
+} // namespace
+
+void TTurnoverD::ShowInner() {
+  for (int i = 0; i < 4; ++i)
+    In[i]->setVisible(work.innerSeams && (i != 3 || headRow));
+}
+
+void TTurnoverD::ShowEdits() {
+  for (int i = 0; i < 4; ++i) {
+    SyncLengthEdit(this, Out[i], true, untouched, valid, *OuterOf(work, i), 0, 1000, 0);
+    SyncLengthEdit(this, In[i], true, untouched, valid, *InnerOf(work, i), 0, 1000, -1000);
+  }
+}
+
+bool TTurnoverD::ValidateEdits() {
+  for (int i = 0; i < 4; ++i)
+    if (Out[i]->isModified()) {
+      double value = *OuterOf(work, i);
+      bool done = ReadBack(Out[i], [&] {
+        SyncLengthEdit(this, Out[i], false, untouched, valid, value, 0, 1000, 0);
+      });
+      if (!done && valid) {
+        SetOuterTurnover(work, i, value);
+        SyncLengthEdit(this, In[i], true, untouched, valid, *InnerOf(work, i), 0, 1000, -1000);
+      }
+      return done;
+    }
+  for (int i = 0; i < 4; ++i)
+    if (!ReadBack(In[i], [&] {
+          SyncLengthEdit(this, In[i], false, untouched, valid, *InnerOf(work, i), 0, 1000,
+                         -1000);
+        }))
+      return false;
+  return true;
+}
+
+// ---- Cross-cut.
+
+TcrossDia::TcrossDia() {
+  setWindowTitle("cross cut");
+  CrossButton = NewButton("CrossButton", "cross-cut", 10, 10, 80);
+  FanButton = NewButton("FanButton", "fan-cut", 95, 10, 80);
+  NewLabel("LabelFabric", "Fabric Width", 10, 46);
+  EditFabric = NewEdit("EditFabric", 110, 44);
+  NewLabel("LabelSeam", "Seam Width", 10, 78);
+  EditSeam = NewEdit("EditSeam", 110, 76);
+  NewLabel("LabelRotateHead", "Rotate head", 10, 110);
+  EditRotateHead = NewEdit("EditRotateHead", 110, 108);
+  NewLabel("LabelClockwise1", "clockwise", 205, 110);
+  NewLabel("LabelRefSeam", "Ref. Seam", 10, 142);
+  EditRefSeam = NewEdit("EditRefSeam", 110, 140);
+  LabelAbove = NewLabel("LabelAbove", "above tack", 205, 142);
+  NewLabel("LabelRotateFoot", "Rotate foot", 10, 174);
+  EditRotateFoot = NewEdit("EditRotateFoot", 110, 172);
+  NewLabel("LabelClockwise2", "clockwise", 205, 174);
+  WithTwist = NewButton("WithTwist", "with twist seams", 10, 206, 130);
+  WithoutTwist = NewButton("WithoutTwist", "without twist seams", 145, 206, 130);
+  ShelfFoot = new QCheckBox("Add Shelf Foot", this);
+  ShelfFoot->setObjectName("ShelfFoot");
+  ShelfFoot->setGeometry(10, 236, 150, 22);
+  TwoSides = NewLabel("TwoSides", "2 sides", 205, 238);
+  TwoSides->setStyleSheet("color: magenta");
+  AddOkCancelUnits(268);
+  auto back = [this] {
+    changed = true;
+    ShowButtons();
+    if (lastEdit_) FocusEdit(this, lastEdit_);
+  };
+  connect(CrossButton, &QPushButton::clicked, this, [this, back] {
+    work.kind = KindCrossCut;
+    back();
+  });
+  connect(FanButton, &QPushButton::clicked, this, [this] {
+    work.kind = KindFanCut;
+    changed = true;
+    ShowButtons();
+  });
+  connect(WithTwist, &QPushButton::clicked, this, [this, back] {
+    work.twistSeams = 1;
+    back();
+  });
+  connect(WithoutTwist, &QPushButton::clicked, this, [this, back] {
+    work.twistSeams = 0;
+    back();
+  });
+  connect(ShelfFoot, &QCheckBox::clicked, this, [this, back](bool on) {
+    work.shelfFoot = on ? 1 : 0;
+    back();
+  });
+  resize(300, 300);
+}
+
+void TcrossDia::ShowButtons() {
+  SetDown(CrossButton, work.kind == KindCrossCut);
+  SetDown(FanButton, work.kind == KindFanCut);
+  SetDown(WithTwist, work.twistSeams != 0);
+  SetDown(WithoutTwist, work.twistSeams == 0);
+  ShelfFoot->setChecked(work.shelfFoot != 0);
+  WithTwist->setVisible(!mitre);
+  WithoutTwist->setVisible(!mitre);
+  ShelfFoot->setVisible(!mitre);
+  LabelAbove->setText(mitre ? "above mitre" : "above tack");
+  TwoSides->setVisible(SeamsOnBothSides());
+}
+
+void TcrossDia::ShowEdits() {
+  double head = work.angleLimit - 30;
+  SyncLengthEdit(this, EditFabric, true, untouched, valid, work.fabricWidth, luffLength, maxFabric,
+                 0.01 * luffLength);
+  SyncLengthEdit(this, EditSeam, true, untouched, valid, work.seamWidth, 0, 200, 0);
+  SyncUnitEdit(this, EditRotateHead, true, untouched, valid, head, DegreesCode, 60, -60);
+  SyncFractionEdit(this, EditRefSeam, true, untouched, valid, work.referenceSeam, luffLength, 99,
+                   -20);
+  SyncUnitEdit(this, EditRotateFoot, true, untouched, valid, work.rotateFoot, DegreesCode, 60, -60);
+}
+
+bool TcrossDia::ValidateEdits() {
+  double head = work.angleLimit - 30;
+  bool ok = ReadBack(EditFabric,
+                     [&] {
+                       SyncLengthEdit(this, EditFabric, false, untouched, valid, work.fabricWidth,
+                                      luffLength, maxFabric, 0.01 * luffLength);
+                     }) &&
+            ReadBack(EditSeam,
+                     [&] {
+                       SyncLengthEdit(this, EditSeam, false, untouched, valid, work.seamWidth, 0,
+                                      200, 0);
+                     }) &&
+            ReadBack(EditRotateHead,
+                     [&] {
+                       SyncUnitEdit(this, EditRotateHead, false, untouched, valid, head,
+                                    DegreesCode, 60, -60);
+                     }) &&
+            ReadBack(EditRefSeam,
+                     [&] {
+                       SyncFractionEdit(this, EditRefSeam, false, untouched, valid,
+                                        work.referenceSeam, luffLength, 99, -20);
+                     }) &&
+            ReadBack(EditRotateFoot, [&] {
+              SyncUnitEdit(this, EditRotateFoot, false, untouched, valid, work.rotateFoot,
+                           DegreesCode, 60, -60);
+            });
+  work.angleLimit = head + 30;
+  return ok;
+}
+
+// ---- Widths.
+
+TvertDia::TvertDia(bool withCount) {
+  setWindowTitle(withCount ? "cross-cut" : "vertical");
+  NewLabel("LabelFabric", withCount ? "Fabric Width" : "Fabric width", 10, 12);
+  fabric = NewEdit(withCount ? "EditFabric" : "fabric", 110, 10);
+  NewLabel("LabelSeam", withCount ? "Seam Width" : "seam width", 10, 44);
+  seam = NewEdit(withCount ? "EditSeam" : "seam", 110, 42);
+  int y = 76;
+  if (withCount) {
+    NewLabel("LabelNum", "# of panels", 10, 78);
+    EditNum = NewEdit("EditNum", 110, 76);
+    TwoSides = NewLabel("TwoSides", "2 sides", 205, 12);
+    TwoSides->setStyleSheet("color: magenta");
+    y = 110;
+  }
+  AddOkCancelUnits(y);
+  resize(280, y + 35);
+}
+
+void TvertDia::ShowEdits() {
+  SyncLengthEdit(this, fabric, true, untouched, valid, work.fabricWidth, 0, maxFabric, 10);
+  SyncLengthEdit(this, seam, true, untouched, valid, work.seamWidth, 0, 200, 0);
+  if (EditNum) {
+    int32_t n = static_cast<int32_t>(std::lround(work.number));
+    SyncIntegerEdit(this, EditNum, true, untouched, valid, n, 80, 1);
+  }
+  if (TwoSides) TwoSides->setVisible(SeamsOnBothSides());
+}
+
+bool TvertDia::ValidateEdits() {
+  if (!ReadBack(fabric, [&] {
+        SyncLengthEdit(this, fabric, false, untouched, valid, work.fabricWidth, 0, maxFabric, 10);
+      }))
+    return false;
+  if (!ReadBack(seam,
+                [&] { SyncLengthEdit(this, seam, false, untouched, valid, work.seamWidth, 0, 200, 0); }))
+    return false;
+  if (!EditNum) return true;
+  int32_t n = static_cast<int32_t>(std::lround(work.number));
+  bool ok = ReadBack(EditNum,
+                     [&] { SyncIntegerEdit(this, EditNum, false, untouched, valid, n, 80, 1); });
+  work.number = n;
+  return ok;
+}
+
+// ---- The forms as the build's dialogs.
+
+namespace {
+
+template <class F> F& Once() {
+  static F* form = new F;
+  return *form;
+}
+
+class Forms final : public LayoutDialogs {
+public:
+  bool Chooser(int& button) override {
+    TPanelSelDia& f = Once<TPanelSelDia>();
+    f.Press(button);
+    f.OK->setFocus();
+    if (ShowAtMouse(f) != mrOk) return false;
+    button = f.down;
+    return true;
+  }
+  bool Turnovers(TurnoverSettings& copy, bool& changed) override {
+    TTurnoverD& f = Once<TTurnoverD>();
+    f.work = copy;
+    f.changed = false;
+    const TurnoverLabels labels = TurnoverRowLabels();
+    f.LabelLuff->setText(QString::fromStdString(labels.luff));
+    f.LabelHead->setText(QString::fromStdString(labels.head));
+    f.headRow = labels.headRow;
+    f.InnerSeams->setChecked(copy.innerSeams != 0);
+    f.Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    f.ShowEdits();
+    f.ShowInner();
+    f.firstEdit = copy.innerSeams ? f.In[0] : f.Out[0];
+    if (ShowAtMouse(f) != mrOk) return false;
+    copy = f.work;
+    changed = f.changed;
+    return true;
+  }
+  bool Cross(PanelGroupRec& copy, bool panelsExist, bool mitre, bool& changed) override {
+    TcrossDia& f = Once<TcrossDia>();
+    f.work = copy;
+    f.mitre = mitre;
+    f.changed = false;
+    f.luffLength = SailLuff();
+    f.maxFabric = IsGaffSail() ? Sail.luffLength + Sail.dims[4] : SailLuff();
+    if (IsGaffSail()) f.luffLength = Sail.luffLength;
+    f.Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    f.ShowButtons();
+    f.ShowEdits();
+    f.firstEdit = panelsExist ? f.EditRefSeam : f.EditFabric;
+    if (ShowAtMouse(f) != mrOk) return false;
+    copy = f.work;
+    changed = f.changed;
+    return true;
+  }
+  bool Widths(const std::string& caption, PanelGroupRec& copy, bool& changed) override {
+    TvertDia& f = vert();
+    f.setWindowTitle(QString::fromStdString(caption));
+    return Run(f, copy, changed, std::max(SailLuff(), 5000.0));
+  }
+  bool Twist(const TwistDialogInput&, bool&) override { return true; }
+  bool CrossMid(PanelGroupRec& copy, bool& changed) override {
+    static TvertDia* f = new TvertDia(true);
+    return Run(*f, copy, changed, 5000);
+  }
+
+private:
+  static TvertDia& vert() {
+    static TvertDia* f = new TvertDia(false);
+    return *f;
+  }
+  static bool Run(TvertDia& f, PanelGroupRec& copy, bool& changed, double maxFabric) {
+    f.work = copy;
+    f.maxFabric = maxFabric;
+    f.changed = false;
+    f.Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    f.ShowEdits();
+    f.firstEdit = f.fabric;
+    if (ShowAtMouse(f) != mrOk) return false;
+    copy = f.work;
+    changed = f.changed;
+    return true;
+  }
+};
+
+} // namespace
+
+LayoutDialogs& LayoutForms() {
+  static Forms forms;
+  return forms;
+}
