@@ -1,10 +1,10 @@
 // Whole layouts (twist seams, cross-cut to the foot, vertical-cut) built on the default jib,
 // main and gaff with every dialog answered OK: per layout its panels, surface evaluations,
 // time per panel and the build's time against the time its evaluations take. And the fit of
-// a strip of cross-cut panels from the foot to the head of the same sails: per panel its passes, iterations, final error, surface evaluations and time, and
-// for the strip the fit's time against the time its surface evaluations take, the cost of
-// one evaluation being measured in the same run. Each figure carries the peak resident
-// memory of the run.
+// a strip of cross-cut panels from the foot to the head of the same sails: per panel its passes,
+// iterations, final error, surface evaluations and time, and for the strip the fit's time against
+// the time its surface evaluations take, the cost of one evaluation being measured in the same run.
+// Each figure carries the peak resident memory of the run.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>

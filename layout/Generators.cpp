@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/Globals.h"
 #include "core/Messages.h"
 #include "layout/Chain.h"
-#include "core/Globals.h"
 #include "layout/Develop.h"
 #include "layout/Fit.h"
 #include "layout/LayoutBuild.h"
@@ -185,6 +185,26 @@ void EndAlong(InterfaceCurve& curve, int i, double length) {
   TopPt(CurrentPanel(), i).surface = curve.points.points[end];
 }
 
+// The previous panel's top row, from its first to its last index, as the current panel's
+// bottom row; the count it took.
+int InheritTopRow(Panel3D* p, const Panel3D* previous, const char* routine) {
+  int n = previous->topLast - previous->topFirst + 1;
+  if (!PanelRowsFit(p, n, n, routine)) n = std::min(n, PanelCapacity(p));
+  for (int i = 1; i <= n; ++i)
+    BottomPt(p, i) = TopPt(previous, previous->topFirst + i - 1);
+  p->bottomFirst = 1;
+  p->bottomCount = p->bottomLast = n;
+  p->bottomInherited = 1;
+  return n;
+}
+
+// The first two bottom points of a panel whose rows are not laid yet: the previous panel's
+// top-row ends.
+void BottomEndsFromPrevious(Panel3D* p, const Panel3D* previous) {
+  BottomPt(p, 1) = TopPt(previous, previous->topFirst);
+  BottomPt(p, 2) = TopPt(previous, previous->topLast);
+}
+
 } // namespace
 
 bool GetCross(uint8_t& withShelfFoot, bool mitre) {
@@ -193,8 +213,8 @@ bool GetCross(uint8_t& withShelfFoot, bool mitre) {
   PanelGroupRec copy = *group;
   OpenCrossDialog(copy, mitre);
   bool changed = false;
-  if (!CurrentLayoutDialogs().Cross(copy, FindPanel(KindCrossCut, 0, 1) || FindPanel(KindFanCut, 0, 1),
-                                    mitre, changed))
+  if (!CurrentLayoutDialogs().Cross(
+          copy, FindPanel(KindCrossCut, 0, 1) || FindPanel(KindFanCut, 0, 1), mitre, changed))
     return true;
   AcceptCrossDialog(*group, copy, mitre, changed);
   withShelfFoot = group->shelfFoot ? 1 : 0;
@@ -243,8 +263,7 @@ bool GetCross(uint8_t& withShelfFoot, bool mitre) {
       EndAlong(luff, 1, refDistance);
       EndAlong(leech, 2, refDistance);
     } else {
-      BottomPt(p, 1) = TopPt(previous, previous->topFirst);
-      BottomPt(p, 2) = TopPt(previous, previous->topLast);
+      BottomEndsFromPrevious(p, previous);
       if (fit.luffEndAtFoot)
         TopPt(p, 1) = TopPt(previous, previous->topFirst);
       else
@@ -265,13 +284,7 @@ bool GetCross(uint8_t& withShelfFoot, bool mitre) {
       p->bottomCount = p->bottomLast = n;
       HeadBottomRow();
     } else {
-      n = previous->topLast - previous->topFirst + 1;
-      if (!PanelRowsFit(p, n, n, "GetCross")) n = std::min(n, PanelCapacity(p));
-      for (int i = 1; i <= n; ++i)
-        BottomPt(p, i) = TopPt(previous, previous->topFirst + i - 1);
-      p->bottomFirst = 1;
-      p->bottomCount = p->bottomLast = n;
-      p->bottomInherited = 1;
+      n = InheritTopRow(p, previous, "GetCross");
       if (fit.luffEndAtFoot && n == 2) p->orientation = 0;
     }
     p->topFirst = 1;
@@ -569,8 +582,7 @@ void MakeVerticalPanels() {
     if (k == 1) {
       BottomRowOnLeech(1, 0);
     } else {
-      BottomPt(p, 1) = TopPt(previous, previous->topFirst);
-      BottomPt(p, 2) = TopPt(previous, previous->topLast);
+      BottomEndsFromPrevious(p, previous);
     }
     EndAlong(luff, 1, g.fabricWidth);
     EndAlong(foot, 2, g.fabricWidth);
@@ -691,8 +703,7 @@ bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove) {
     if (i == 0) {
       getTopCross(upper);
     } else {
-      BottomPt(p, 1) = TopPt(previous, previous->topFirst);
-      BottomPt(p, 2) = TopPt(previous, previous->topLast);
+      BottomEndsFromPrevious(p, previous);
     }
     EndAlong(luff, 1, g.fabricWidth);
     EndAlong(leech, 2, g.fabricWidth);
@@ -706,12 +717,7 @@ bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove) {
       p->bottomCount = p->bottomLast = n;
       getTopCross(upper);
     } else {
-      n = std::min(previous->topLast - previous->topFirst + 1, PanelCapacity(p));
-      for (int k = 1; k <= n; ++k)
-        BottomPt(p, k) = TopPt(previous, previous->topFirst + k - 1);
-      p->bottomFirst = 1;
-      p->bottomCount = p->bottomLast = n;
-      p->bottomInherited = 1;
+      n = InheritTopRow(p, previous, "MakeCrossMidGroup");
     }
     p->topFirst = 1;
     p->topCount = p->topLast = n;

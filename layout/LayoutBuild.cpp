@@ -16,12 +16,23 @@
 // ---- The chooser.
 
 const LayoutButton LayoutButtons[LayoutButtonCount] = {
-    {0, 0, 1, "twist seams"}, {1, 0, 2, "cross-cut"}, {11, 0, 3, "fan-cut"},
-    {2, 0, 4, "vertical-cut"}, {19, 0, 5, "mitre-cut"}, {3, 1, 1, "c-cut"},
-    {4, 1, 2, "star-cut"},     {12, 1, 3, ""},         {18, 1, 4, ""},
-    {5, 2, 1, ""},             {6, 2, 2, "tri-radial"}, {7, 2, 3, ""},
-    {8, 2, 4, ""},             {9, 3, 1, ""},          {10, 3, 2, ""},
-    {13, 4, 1, ""},            {14, 4, 2, ""},
+    {0, 0, 1, "twist seams"},
+    {1, 0, 2, "cross-cut"},
+    {11, 0, 3, "fan-cut"},
+    {2, 0, 4, "vertical-cut"},
+    {19, 0, 5, "mitre-cut"},
+    {3, 1, 1, "c-cut"},
+    {4, 1, 2, "star-cut"},
+    {12, 1, 3, ""},
+    {18, 1, 4, ""},
+    {5, 2, 1, ""},
+    {6, 2, 2, "tri-radial"},
+    {7, 2, 3, ""},
+    {8, 2, 4, ""},
+    {9, 3, 1, ""},
+    {10, 3, 2, ""},
+    {13, 4, 1, ""},
+    {14, 4, 2, ""},
 };
 
 int LayoutButtonOf(int code) {
@@ -186,7 +197,6 @@ void DrawLayoutCurves() {
   DrawInterfaces(view);
   DrawDataCurve(view, false, Layout.leechCurve.points);
 }
-
 
 // The cross-cut generator until it reports success; a cancelled dialog counts as success.
 // The cap only guards against a dialog that accepts the same failing values for ever.
@@ -384,8 +394,8 @@ void BuildLuffCurve(uint8_t code) {
     return;
   }
   SurfaceLine(10, 0, 0, 0, 1, luff);
-  const bool alongHead = code == 1 || code == 2 || code == 11 || code == 12 || code == 18 ||
-                         code == 19;
+  const bool alongHead =
+      code == 1 || code == 2 || code == 11 || code == 12 || code == 18 || code == 19;
   if (alongHead)
     for (int k = 1; k <= 5; ++k)
       AppendSurfacePoint(luff, k / 5.0, 1);

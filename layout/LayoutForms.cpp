@@ -127,8 +127,7 @@ bool TTurnoverD::ValidateEdits() {
     }
   for (int i = 0; i < 4; ++i)
     if (!ReadBack(In[i], [&] {
-          SyncLengthEdit(this, In[i], false, untouched, valid, *InnerOf(work, i), 0, 1000,
-                         -1000);
+          SyncLengthEdit(this, In[i], false, untouched, valid, *InnerOf(work, i), 0, 1000, -1000);
         }))
       return false;
   return true;
@@ -216,30 +215,30 @@ void TcrossDia::ShowEdits() {
 
 bool TcrossDia::ValidateEdits() {
   double head = work.angleLimit - 30;
-  bool ok = ReadBack(EditFabric,
-                     [&] {
-                       SyncLengthEdit(this, EditFabric, false, untouched, valid, work.fabricWidth,
-                                      luffLength, maxFabric, 0.01 * luffLength);
-                     }) &&
-            ReadBack(EditSeam,
-                     [&] {
-                       SyncLengthEdit(this, EditSeam, false, untouched, valid, work.seamWidth, 0,
-                                      200, 0);
-                     }) &&
-            ReadBack(EditRotateHead,
-                     [&] {
-                       SyncUnitEdit(this, EditRotateHead, false, untouched, valid, head,
-                                    DegreesCode, 60, -60);
-                     }) &&
-            ReadBack(EditRefSeam,
-                     [&] {
-                       SyncFractionEdit(this, EditRefSeam, false, untouched, valid,
-                                        work.referenceSeam, luffLength, 99, -20);
-                     }) &&
-            ReadBack(EditRotateFoot, [&] {
-              SyncUnitEdit(this, EditRotateFoot, false, untouched, valid, work.rotateFoot,
-                           DegreesCode, 60, -60);
-            });
+  bool ok =
+      ReadBack(EditFabric,
+               [&] {
+                 SyncLengthEdit(this, EditFabric, false, untouched, valid, work.fabricWidth,
+                                luffLength, maxFabric, 0.01 * luffLength);
+               }) &&
+      ReadBack(EditSeam,
+               [&] {
+                 SyncLengthEdit(this, EditSeam, false, untouched, valid, work.seamWidth, 0, 200, 0);
+               }) &&
+      ReadBack(EditRotateHead,
+               [&] {
+                 SyncUnitEdit(this, EditRotateHead, false, untouched, valid, head, DegreesCode, 60,
+                              -60);
+               }) &&
+      ReadBack(EditRefSeam,
+               [&] {
+                 SyncFractionEdit(this, EditRefSeam, false, untouched, valid, work.referenceSeam,
+                                  luffLength, 99, -20);
+               }) &&
+      ReadBack(EditRotateFoot, [&] {
+        SyncUnitEdit(this, EditRotateFoot, false, untouched, valid, work.rotateFoot, DegreesCode,
+                     60, -60);
+      });
   work.angleLimit = head + 30;
   return ok;
 }
@@ -279,13 +278,14 @@ bool TvertDia::ValidateEdits() {
         SyncLengthEdit(this, fabric, false, untouched, valid, work.fabricWidth, 0, maxFabric, 10);
       }))
     return false;
-  if (!ReadBack(seam,
-                [&] { SyncLengthEdit(this, seam, false, untouched, valid, work.seamWidth, 0, 200, 0); }))
+  if (!ReadBack(seam, [&] {
+        SyncLengthEdit(this, seam, false, untouched, valid, work.seamWidth, 0, 200, 0);
+      }))
     return false;
   if (!EditNum) return true;
   int32_t n = static_cast<int32_t>(std::lround(work.number));
-  bool ok = ReadBack(EditNum,
-                     [&] { SyncIntegerEdit(this, EditNum, false, untouched, valid, n, 80, 1); });
+  bool ok =
+      ReadBack(EditNum, [&] { SyncIntegerEdit(this, EditNum, false, untouched, valid, n, 80, 1); });
   work.number = n;
   return ok;
 }

@@ -2,9 +2,9 @@
 
 #include "layout/Chain.h"
 #include "layout/Finish.h"
+#include "layout/Fit.h"
 #include "layout/Generators.h"
 #include "layout/LayoutBuild.h"
-#include "layout/Fit.h"
 #include "layout/PanelDisplay.h"
 #include "layout/PanelEnds.h"
 #include "layout/PanelLines.h"

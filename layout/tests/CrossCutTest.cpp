@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "layout/Generators.h"
+#include "layout/LayoutBuild.h"
 #include "layout/tests/LayoutTestUtil.h"
 #include "layout/tests/PlanModel.h"
-#include "layout/LayoutBuild.h"
 #include "layout/tests/ScriptedDialogs.h"
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
@@ -58,10 +58,12 @@ double DevelopedArea(const Panel3D* p) {
   int t = 1, b = 1;
   for (int k = 1; k <= TriangleStepCount(p); ++k) {
     if (p->triangleOrder[k - 1] == 1) {
-      area += std::fabs(TriangleArea2D(TopPt(p, t).flat, BottomPt(p, b).flat, BottomPt(p, b + 1).flat));
+      area +=
+          std::fabs(TriangleArea2D(TopPt(p, t).flat, BottomPt(p, b).flat, BottomPt(p, b + 1).flat));
       ++b;
     } else {
-      area += std::fabs(TriangleArea2D(TopPt(p, t).flat, TopPt(p, t + 1).flat, BottomPt(p, b).flat));
+      area +=
+          std::fabs(TriangleArea2D(TopPt(p, t).flat, TopPt(p, t + 1).flat, BottomPt(p, b).flat));
       ++t;
     }
   }
@@ -197,7 +199,7 @@ TEST(CrossCut, MitreModeHidesTwistSeamsAndShelfFoot) {
   EXPECT_EQ(0, copy.twistSeams);
   EXPECT_EQ(0, copy.shelfFoot);
   EXPECT_EQ(KindCrossCut, copy.kind); // the code does not turn a mitre group into fan-cut
-  copy.twistSeams = 1; // a form that showed them anyway
+  copy.twistSeams = 1;                // a form that showed them anyway
   AcceptCrossDialog(g, copy, true, false);
   EXPECT_EQ(0, g.twistSeams);
   EXPECT_EQ(0, g.shelfFoot);
@@ -262,7 +264,9 @@ TEST(CrossCut, TheCurvedDefaultJibGetsAWholeLayout) {
     const Panel3D* p = panels[k];
     EXPECT_EQ(1, p->developed) << k;
     EXPECT_EQ(static_cast<int>(panels.size() - k), p->number) << k;
-    if (k > 0) EXPECT_EQ(1, p->bottomInherited) << k;
+    if (k > 0) {
+      EXPECT_EQ(1, p->bottomInherited) << k;
+    }
     EXPECT_LE(DevelopedHeight(p), p->fabricWidth - 30 + 0.1) << k;
     outlines.push_back(PlanOutline(p));
   }

@@ -28,7 +28,15 @@ struct CnfWriter : testsupport::FieldWriter<CnfWriter> {
   }
   CnfWriter& group(int kind, int subtype, double fabric, double seam, double number,
                    double positionB = 0.5) {
-    u16(1).u8(kind).u8(subtype).u8(kind == 8 ? 1 : 0).u8(2).real(fabric).real(seam).real(30).real(number);
+    u16(1)
+        .u8(kind)
+        .u8(subtype)
+        .u8(kind == 8 ? 1 : 0)
+        .u8(2)
+        .real(fabric)
+        .real(seam)
+        .real(30)
+        .real(number);
     real(1).real(5).real(1).real(0.03).u16(99).u8(1).u16(0).u16(1).u8(0).u8(0);
     return real(0.5).real(0).real(positionB).real(0.5).zeros(6);
   }
@@ -36,8 +44,7 @@ struct CnfWriter : testsupport::FieldWriter<CnfWriter> {
     return u16(1).real(luff).real(leech).u8(orientation).zeros(4 + 18);
   }
   CnfWriter& interface(double seam, double luff, double leech) {
-    return u8(1).u8(0).real(seam).real(0.5).real(luff).real(leech).u8(1).u8(0).u8(0).zeros(
-        4 + 30);
+    return u8(1).u8(0).real(seam).real(0.5).real(luff).real(leech).u8(1).u8(0).u8(0).zeros(4 + 30);
   }
   CnfWriter& mitre(double up, double seam, int top) {
     return real(up).real(seam).u8(top).zeros(10 + 90);
@@ -145,7 +152,9 @@ TEST(LayoutFile, HandBuiltFilesReadWriteBackAndRebuild) {
     const int groups = GroupCount();
     BuildPanelLayout(static_cast<uint8_t>(f.code));
     EXPECT_GE(GroupCount(), groups) << f.code;
-    if (f.code == 1) EXPECT_TRUE(FindPanel(KindTwist, 0, 1));
+    if (f.code == 1) {
+      EXPECT_TRUE(FindPanel(KindTwist, 0, 1));
+    }
   }
   // The file's content reached the records.
   ASSERT_TRUE(ReadFile(Version3Files()[0].bytes));
