@@ -205,6 +205,43 @@ void BottomEndsFromPrevious(Panel3D* p, const Panel3D* previous) {
   BottomPt(p, 2) = TopPt(previous, previous->topLast);
 }
 
+// The mitre: interface 1 as the seam line from the luff to just above the clew, on the
+// bisector of the clew angle; false when the foot or the luff cannot carry it.
+bool LayMitreLine(SurfacePoint& luffEnd, SurfacePoint& clewEnd) {
+  const DataPointList& foot = Layout.footCurve.points;
+  if (foot.count < 2 || Layout.luffCurve.points.count < 2) return false;
+  DataPointList leech;
+  GetSurfaceLine(17, 0, true, 1, 0, IsGaffSail() ? 1 : 0, 1, leech);
+  const double footLength = foot.points[foot.count - 1].length;
+  double sum = 0;
+  int i = 1;
+  while (i < leech.count - 1 && sum <= footLength / 2) {
+    sum += Distance3D(leech.points[i - 1].point, leech.points[i].point);
+    ++i;
+  }
+  int reached = i;
+  if (sum > footLength && reached > 1) --reached;
+  const Point3D p1 = leech.points[reached - 1].point;
+  clewEnd = SurfacePointAt(1, 0.0001);
+  Point3D toTack = Subtract3D(clewEnd.point, foot.points[0].point);
+  ScaleTo(toTack, sum);
+  const Point3D p2 = Add3D(clewEnd.point, toTack);
+  // The crossing is searched from the tack up; a tack on the far side of the plane is met
+  // with the normal turned round.
+  SurfacePoint x;
+  Point3D normal = Subtract3D(p1, p2);
+  if (!FindCurveInterDataPlaneIntersect(Layout.luffCurve.points, normal, clewEnd.point, x)) {
+    Negate3D(normal);
+    if (!FindCurveInterDataPlaneIntersect(Layout.luffCurve.points, normal, clewEnd.point, x))
+      return false;
+  }
+  luffEnd = SurfacePointAt(x.u, x.v + Layout.mitre.mitreUpLuff);
+  FitState strip;
+  SeamLineBetween(strip, luffEnd, clewEnd, nullptr, Layout.interfaces[0].points, 2, KindAcrossStrip,
+                  21);
+  return Layout.interfaces[0].points.count >= 2;
+}
+
 } // namespace
 
 bool GetCross(uint8_t& withShelfFoot, bool mitre) {
@@ -240,6 +277,23 @@ bool GetCross(uint8_t& withShelfFoot, bool mitre) {
   }
 
   FitState& fit = PanelLayout.fit;
+  DataPointList savedFoot;
+  SurfacePoint mitreLuff, mitreClew;
+  if (mitre) {
+    if (!LayMitreLine(mitreLuff, mitreClew)) {
+      ShowMsg("1 in GetCross");
+      return true;
+    }
+    savedFoot = Layout.footCurve.points;
+    Layout.footCurve.points = Layout.interfaces[0].points;
+    DataPointList& l = luff.points;
+    for (int i = 0; i < l.count; ++i)
+      if (l.points[i].v < mitreLuff.v) l.points[i] = mitreLuff;
+    fit.footLimitV = mitreLuff.v;
+    if (mitreLuff.u > 0.0001)
+      ShowMsg("mitre seam has gone above gaff. It must be below gaff for a low aspect ratio "
+              "gaff sail.");
+  }
   fit.luffEndAtFoot = fit.leechEndAtFoot = 0;
   const DataPointList& foot = Layout.footCurve.points;
   bool result = true;
@@ -330,6 +384,14 @@ bool GetCross(uint8_t& withShelfFoot, bool mitre) {
   }
   CrossFootPanel(fit, mitre);
   EndCrossRun(fit);
+  if (mitre) {
+    Panel3D* last = CurrentPanel();
+    if (last) {
+      TopPt(last, last->topLast).surface = mitreClew;
+      last->topStraight = 1;
+    }
+    Layout.footCurve.points = savedFoot;
+  }
   return true;
 }
 

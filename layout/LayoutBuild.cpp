@@ -7,6 +7,7 @@
 #include "layout/Chain.h"
 #include "layout/Fit.h"
 #include "layout/Generators.h"
+#include "layout/Interfaces.h"
 #include "layout/PanelEnds.h"
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
@@ -161,6 +162,10 @@ void AcceptCrossDialog(PanelGroupRec& group, PanelGroupRec copy, bool mitre, boo
 LayoutBuildSteps& BuildSteps() {
   static LayoutBuildSteps steps = [] {
     LayoutBuildSteps s;
+    s.RunMitreDia = [] { return ::RunMitreDia(); };
+    s.RunHorizCrossDia = [](Panel3D*& before) {
+      return ::RunHorizCrossDia(Layout.settings[0], before);
+    };
     s.MarkAllPatchPlies = [] {
       if (InstalledVariants().engine.MarkAllPatchPlies) ::MarkAllPatchPlies();
     };

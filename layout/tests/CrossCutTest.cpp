@@ -234,6 +234,35 @@ TEST(CrossCut, AFailedHeadSeamAsksForTheDialogAgain) {
   EXPECT_EQ(2, dialogs.crossCalls);
 }
 
+TEST(CrossCut, TheMitreLayoutFillsThePartAboveTheMitre) {
+  MessageLog log;
+  PlanModel model(9000, 3500, 0);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  bool mitreAsked = false;
+  dialogs.mitre = [&] {
+    mitreAsked = true;
+    return true;
+  };
+  BuildCross(dialogs, 19);
+  EXPECT_TRUE(mitreAsked);
+  EXPECT_EQ(19, Layout.layoutCode);
+  Panel3D* last = CurrentPanel();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(KindCrossCut, last->kind);
+  // The last panel closes on the mitre just above the clew; the luff ends stay on or above
+  // the mitre's luff end, as the luff below it was cut off.
+  EXPECT_NEAR(1, TopPt(last, last->topLast).surface.u, 1e-9);
+  EXPECT_NEAR(0.0001, TopPt(last, last->topLast).surface.v, 1e-9);
+  const DataPointList& mitre = Layout.interfaces[0].points;
+  ASSERT_GE(mitre.count, 2);
+  EXPECT_NEAR(0, mitre.points[0].u, 1e-9);
+  EXPECT_GT(mitre.points[0].v, 0.05);
+  EXPECT_EQ(21, Layout.footCurve.points.count); // the foot is given back
+  EXPECT_EQ(0, PanelLayout.fit.footLimitV);
+  EXPECT_FALSE(log.Saw("in GetCross"));
+}
+
 using BPoint = boost::geometry::model::d2::point_xy<double>;
 using BPolygon = boost::geometry::model::polygon<BPoint>;
 

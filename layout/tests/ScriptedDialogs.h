@@ -17,11 +17,21 @@ public:
   std::function<bool(const std::string&, PanelGroupRec&)> widths;
   std::function<bool(const TwistDialogInput&)> twist;
   std::function<bool(PanelGroupRec&)> crossMid;
+  // The interface dialogs a build meets: the mitre's (OK unless set) and the base of the
+  // head panels (Cancel unless set).
+  std::function<bool()> mitre;
+  std::function<bool(Panel3D*&)> headBase;
   int crossCalls = 0, twistCalls = 0, widthCalls = 0;
   std::string lastCaption;
 
-  ScriptedDialogs() : old_(InstallLayoutDialogs(this)) {}
-  ~ScriptedDialogs() override { InstallLayoutDialogs(old_); }
+  ScriptedDialogs() : old_(InstallLayoutDialogs(this)), steps_(BuildSteps()) {
+    BuildSteps().RunMitreDia = [this] { return mitre ? mitre() : true; };
+    BuildSteps().RunHorizCrossDia = [this](Panel3D*& p) { return headBase ? headBase(p) : false; };
+  }
+  ~ScriptedDialogs() override {
+    InstallLayoutDialogs(old_);
+    BuildSteps() = steps_;
+  }
   ScriptedDialogs(const ScriptedDialogs&) = delete;
   ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
@@ -53,6 +63,7 @@ public:
 
 private:
   LayoutDialogs* old_;
+  LayoutBuildSteps steps_;
 };
 
 } // namespace layouttest
