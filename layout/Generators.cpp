@@ -10,10 +10,12 @@
 #include "layout/Develop.h"
 #include "layout/Fit.h"
 #include "layout/LayoutBuild.h"
+#include "sail/Battens.h"
 #include "sail/DesignModel.h"
 #include "sail/EdgeCalc.h"
 #include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
+#include "sail/SailShape.h"
 
 namespace {
 
@@ -452,6 +454,40 @@ void SpaceTwistSeamsEvenly() {
   int k = 0;
   for (TwistSeam* q = PanelLayout.twistSeams; q; q = q->next, ++k)
     q->luff = q->leech = double(n - k) / n;
+}
+
+void PlaceSeamsAtBattens(double offset) {
+  TwistSeam*& head = PanelLayout.twistSeams;
+  if (!head) head = NewTwistSeam();
+  while (head->next)
+    DeleteTwistSeam(head->next);
+  InterfaceCurve& leech = Layout.leechCurve;
+  const DataPointList& list = leech.points;
+  const double leechLength = list.count > 0 ? list.points[list.count - 1].length : 0;
+  if (leechLength < 1e-5) {
+    ShowMsg("1 in PlaceSeamsAtBattens");
+    return;
+  }
+  const bool back = IsGaffSail() || Sail.roachFromBackOfHead;
+  Point3D reference = Subtract3D(SurfacePointAt(1, 0).point, SurfacePointAt(back ? 1 : 0, 1).point);
+  const double shift = Sail.dims[2] > 0 ? offset / Sail.dims[2] : 0;
+  TwistSeam* current = head;
+  for (int i = std::min<int>(Sail.battenCount, MaxBattens); i >= 1; --i) {
+    const BattenRec& b = Sail.battens[i];
+    current = AddTwistSeamAfter(current);
+    SurfacePoint at;
+    if (NoBattenRoach()) {
+      FindCurvePlaneIntersect(leech, reference, b.leechPoint, at);
+    } else {
+      at = list.points[std::min<int>(i, list.count - 1)];
+    }
+    current->leech = at.length / leechLength - shift;
+    Point2D inner;
+    double luffV = 0;
+    BattenAngleToLuffPos(Layout.luffCurve.points, i, {b.leechPoint.x, b.leechPoint.y}, inner,
+                         luffV);
+    current->luff = std::max(luffV, 0.001) - shift;
+  }
 }
 
 bool TwistLeechFractionAccepted(double fraction) {

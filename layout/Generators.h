@@ -29,6 +29,9 @@ void OrderAllSeams();
 void DeleteTwistSeam(TwistSeam* seam);
 TwistSeam* AddTwistSeamAfter(TwistSeam* current);
 void SpaceTwistSeamsEvenly();
+// Every seam but the head node goes; one seam per batten from the top batten down, `offset`
+// mm below it.
+void PlaceSeamsAtBattens(double offset);
 // The range of the dialog's leech edit, as fractions.
 constexpr double MinTwistLeechFraction = -0.5;
 bool TwistLeechFractionAccepted(double fraction);

@@ -9,9 +9,11 @@
 #include "layout/LayoutBuild.h"
 #include "layout/tests/PlanModel.h"
 #include "layout/tests/ScriptedDialogs.h"
+#include "sail/Battens.h"
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
+#include "sail/SailShape.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "sail/tests/SailTestUtil.h"
 
@@ -221,6 +223,35 @@ TEST(TwistSeams, ListOperations) {
   EXPECT_EQ(3, n);
   EXPECT_TRUE(TwistLeechFractionAccepted(-0.5));
   EXPECT_FALSE(TwistLeechFractionAccepted(-0.51));
+}
+
+TEST(TwistSeams, BattensGiveOneSeamEachFromTheTopDown) {
+  MessageLog log;
+  sailtest::DefaultSailOfType(SailTypeMain);
+  InstallBattens(4, false);
+  PrepareSailModel();
+  BuildLuffCurve(0);
+  BuildLeechCurve();
+  PanelLayout.twistSeams = NewTwistSeam();
+  AddTwistSeamAfter(PanelLayout.twistSeams);
+  PlaceSeamsAtBattens(0);
+  std::vector<double> luff, leech;
+  for (TwistSeam* q = PanelLayout.twistSeams->next; q; q = q->next) {
+    luff.push_back(q->luff);
+    leech.push_back(q->leech);
+  }
+  ASSERT_EQ(4u, luff.size());
+  for (size_t k = 1; k < luff.size(); ++k) {
+    EXPECT_LT(luff[k], luff[k - 1]) << k;
+    EXPECT_LT(leech[k], leech[k - 1]) << k;
+  }
+  EXPECT_GT(leech.back(), 0);
+  EXPECT_LT(leech.front(), 1);
+  // The offset moves every seam down by the same share of the leech.
+  PlaceSeamsAtBattens(100);
+  TwistSeam* top = PanelLayout.twistSeams->next;
+  EXPECT_NEAR(leech.front() - 100 / Sail.dims[2], top->leech, 1e-9);
+  EXPECT_FALSE(log.Saw("in PlaceSeamsAtBattens"));
 }
 
 TEST(TwistSeams, TheHeadNodeAloneGivesOnePanelToTheFoot) {
