@@ -490,6 +490,45 @@ void PlaceSeamsAtBattens(double offset) {
   }
 }
 
+namespace {
+
+SurfacePoint AlongFromStart(InterfaceCurve& curve, double fraction, double usable) {
+  SurfacePoint r;
+  const DataPointList& l = curve.points;
+  if (l.count < 1) return r;
+  InitInterfaceWalk(curve, 1);
+  if (l.count >= 2 && InterfaceLengthToUVPt(curve, false, r, fraction * usable)) return r;
+  InterpSurfacePoint(l.points[0], l.points[l.count - 1], 1, fraction, r);
+  return r;
+}
+
+} // namespace
+
+void TwistSeamEnds(const TwistSeam& seam, double luffLength, double leechLength,
+                   SurfacePoint& luffEnd, SurfacePoint& leechEnd) {
+  luffEnd = AlongFromStart(Layout.luffCurve, seam.luff, luffLength);
+  leechEnd = AlongFromStart(Layout.leechCurve, seam.leech, leechLength);
+}
+
+TwistSeam*
+NearestTwistSeam(IntPoint click,
+                 const std::function<void(const TwistSeam&, IntPoint&, IntPoint&)>& ends) {
+  TwistSeam* best = nullptr;
+  double bestDistance = 1e9;
+  const Point2D c{double(click.x), double(click.y)};
+  for (TwistSeam* s = PanelLayout.twistSeams; s; s = s->next) {
+    IntPoint a, b;
+    ends(*s, a, b);
+    double d = 0;
+    SegmentDistanceSq2D({double(a.x), double(a.y)}, {double(b.x), double(b.y)}, c, d);
+    if (d < bestDistance) {
+      best = s;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 bool TwistLeechFractionAccepted(double fraction) {
   return fraction >= MinTwistLeechFraction - 1e-12 && fraction <= 1 + 1e-12;
 }

@@ -4,6 +4,7 @@
 // the leech forward, and the cross-cut group between two radial groups. Each asks its
 // dialog through LayoutDialogs and caps its loop, so damaged parameters end in a message.
 #include <cstdint>
+#include <functional>
 
 #include "layout/DesignPanel.h"
 
@@ -32,6 +33,16 @@ void SpaceTwistSeamsEvenly();
 // Every seam but the head node goes; one seam per batten from the top batten down, `offset`
 // mm below it.
 void PlaceSeamsAtBattens(double offset);
+// Where a seam's ends lie: its fractions of the usable lengths along the luff and leech
+// curves from the tack and the clew, or of the straight lines between each curve's ends when
+// the walk fails.
+void TwistSeamEnds(const TwistSeam& seam, double luffLength, double leechLength,
+                   SurfacePoint& luffEnd, SurfacePoint& leechEnd);
+// The seam whose drawn segment lies nearest to the click; `ends` maps a seam to its screen
+// segment.
+TwistSeam*
+NearestTwistSeam(IntPoint click,
+                 const std::function<void(const TwistSeam&, IntPoint&, IntPoint&)>& ends);
 // The range of the dialog's leech edit, as fractions.
 constexpr double MinTwistLeechFraction = -0.5;
 bool TwistLeechFractionAccepted(double fraction);

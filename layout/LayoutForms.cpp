@@ -4,8 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
+#include "core/View.h"
+#include "layout/Generators.h"
+#include "layout/Interfaces.h"
 #include "platform/ui/Text.h"
 #include "sail/DesignModel.h"
 #include "sail/SailModel.h"
@@ -290,6 +294,147 @@ bool TvertDia::ValidateEdits() {
   return ok;
 }
 
+// ---- Twist seams.
+
+TTwistDia::TTwistDia() {
+  setWindowTitle("Twist seams");
+  setMinimumSize(550, 459);
+  NewLabel("LabelLuff", "luff", 10, 12);
+  EditLuff = NewEdit("EditLuff", 70, 10);
+  NewLabel("LabelLeech", "leech", 10, 44);
+  EditLeech = NewEdit("EditLeech", 70, 42);
+  NewLabel("LabelOrientation", "orientation", 10, 78);
+  const char* names[] = {"Orientation0", "Orientation1", "Orientation2"};
+  for (int k = 0; k < 3; ++k) {
+    Orientation[k] = NewButton(names[k], std::to_string(k).c_str(), 10 + 35 * k, 100);
+    connect(Orientation[k], &QPushButton::clicked, this, [this, k] {
+      if (!current) return;
+      current->orientation = static_cast<uint8_t>(k);
+      changed = true;
+      ShowCurrent();
+    });
+  }
+  Add = NewButton("Add", "Add", 10, 140, 55);
+  Delete = NewButton("Delete", "Delete", 70, 140, 55);
+  Evenly = NewButton("Evenly", "Evenly", 130, 140, 55);
+  connect(Add, &QPushButton::clicked, this, [this] {
+    current = AddTwistSeamAfter(current);
+    changed = true;
+    ShowCurrent();
+    FocusEdit(this, EditLuff);
+  });
+  connect(Delete, &QPushButton::clicked, this, [this] {
+    TwistSeam* gone = current;
+    for (TwistSeam* q = PanelLayout.twistSeams; q; q = q->next)
+      if (q->next == gone) current = q;
+    DeleteTwistSeam(gone);
+    changed = true;
+    ShowCurrent();
+  });
+  connect(Evenly, &QPushButton::clicked, this, [this] {
+    SpaceTwistSeamsEvenly();
+    changed = true;
+    ShowCurrent();
+  });
+  AddOkCancelUnits(180);
+  Shape1 = new InterfacePicture(this);
+  Shape1->setGeometry(200, 10, 340, 440);
+  Shape1->draw = [this](platform::Canvas& c, int w, int h) { Draw(c, w, h); };
+  Shape1->mouse = [this](IntPoint p) { Shape1Mouse(p); };
+  resize(550, 459);
+}
+
+void TTwistDia::ShowEdits() {
+  if (!current) return;
+  SyncFractionEdit(this, EditLuff, true, untouched, valid, current->luff, input.luffLength, 100, 0);
+  SyncFractionEdit(this, EditLeech, true, untouched, valid, current->leech, input.leechLength, 100,
+                   100 * MinTwistLeechFraction);
+}
+
+bool TTwistDia::ValidateEdits() {
+  if (!current) return true;
+  if (!ReadBack(EditLuff, [&] {
+        SyncFractionEdit(this, EditLuff, false, untouched, valid, current->luff, input.luffLength,
+                         100, 0);
+      })) {
+    OrderAllSeams();
+    return false;
+  }
+  return ReadBack(EditLeech, [&] {
+    SyncFractionEdit(this, EditLeech, false, untouched, valid, current->leech, input.leechLength,
+                     100, 100 * MinTwistLeechFraction);
+  });
+}
+
+void TTwistDia::Redraw() {
+  Shape1->update();
+}
+
+void TTwistDia::ShowCurrent() {
+  const bool head = current == PanelLayout.twistSeams;
+  EditLuff->setEnabled(!head);
+  EditLeech->setEnabled(!head);
+  Delete->setVisible(!head);
+  for (int k = 0; k < 3; ++k)
+    SetDown(Orientation[k], current && current->orientation == k);
+  ShowEdits();
+  Redraw();
+}
+
+namespace {
+
+void ScreenLine(platform::Canvas& c, const ViewRec& view, const Point3D& a, const Point3D& b) {
+  IntPoint p, q;
+  WorldToScreen3D(&view, a, p);
+  WorldToScreen3D(&view, b, q);
+  c.MoveTo(p.x, p.y);
+  c.LineTo(q.x, q.y);
+}
+
+} // namespace
+
+void TTwistDia::Draw(platform::Canvas& c, int w, int h) {
+  c.SetSize(w, h);
+  c.SetBrushColor(WindowColour.get());
+  c.FillRect({0, 0, w, h});
+  ViewRec view;
+  InterfacePictureView(&c, w, h, view);
+  auto curve = [&](const DataPointList& l, int last, const Point3D& limit, uint32_t colour) {
+    c.SetPenColor(colour);
+    for (int i = 1; i < std::min<int>(last, l.count); ++i)
+      ScreenLine(c, view, l.points[i - 1].point, l.points[i].point);
+    if (last >= 1 && last <= l.count) ScreenLine(c, view, l.points[last - 1].point, limit);
+  };
+  curve(Layout.luffCurve.points, input.luffIndex, input.luffTop.point, LuffColour.get());
+  curve(Layout.leechCurve.points, input.leechIndex, input.leechTop.point, LeechColour.get());
+  c.SetPenColor(LineColour.get());
+  ScreenLine(c, view, Layout.luffCurve.points.points[0].point,
+             Layout.leechCurve.points.points[0].point);
+  ScreenLine(c, view, input.luffTop.point, input.leechTop.point);
+  for (TwistSeam* s = PanelLayout.twistSeams; s; s = s->next) {
+    SurfacePoint a, b;
+    TwistSeamEnds(*s, input.luffLength, input.leechLength, a, b);
+    c.SetPenColor(s == current ? 0x000000 : 0xFFFFFF);
+    ScreenLine(c, view, a.point, b.point);
+  }
+  KillDisplayList(&view);
+}
+
+void TTwistDia::Shape1Mouse(IntPoint p) {
+  ViewRec view;
+  InterfacePictureView(nullptr, Shape1->width(), Shape1->height(), view);
+  TwistSeam* picked = NearestTwistSeam(p, [&](const TwistSeam& s, IntPoint& a, IntPoint& b) {
+    SurfacePoint x, y;
+    TwistSeamEnds(s, input.luffLength, input.leechLength, x, y);
+    WorldToScreen3D(&view, x.point, a);
+    WorldToScreen3D(&view, y.point, b);
+  });
+  KillDisplayList(&view);
+  if (!picked) return;
+  current = picked;
+  ShowCurrent();
+}
+
 // ---- The forms as the build's dialogs.
 
 namespace {
@@ -349,7 +494,18 @@ public:
     f.setWindowTitle(QString::fromStdString(caption));
     return Run(f, copy, changed, std::max(SailLuff(), 5000.0));
   }
-  bool Twist(const TwistDialogInput&, bool&) override { return true; }
+  bool Twist(const TwistDialogInput& input, bool& changed) override {
+    TTwistDia& f = Once<TTwistDia>();
+    f.input = input;
+    f.current = PanelLayout.twistSeams;
+    f.changed = false;
+    f.Units->setText(platform::ToQString(CurrentUnitSuffix()));
+    f.ShowCurrent();
+    f.firstEdit = f.EditLuff;
+    const int result = ShowAtMouse(f);
+    changed = f.changed;
+    return result == mrOk;
+  }
   bool CrossMid(PanelGroupRec& copy, bool& changed) override {
     static TvertDia* f = new TvertDia(true);
     return Run(*f, copy, changed, 5000);

@@ -73,6 +73,28 @@ public:
   void ShowEdits() override;
 };
 
-// The forms as the build's dialogs. The twist seams dialog with its sketch is not among them
-// yet: it answers OK with the list as it is.
+// The twist seams dialog: the seams of the layout's list drawn in a sketch of the part of the
+// sail below the upper limit; the current seam's ends edited as fractions of the usable luff
+// and leech lengths.
+class TTwistDia : public InterfaceEditForm {
+public:
+  TTwistDia();
+  QLineEdit* EditLuff;
+  QLineEdit* EditLeech;
+  QPushButton* Orientation[3];
+  QPushButton* Add;
+  QPushButton* Delete;
+  QPushButton* Evenly;
+  InterfacePicture* Shape1;
+  TwistSeam* current = nullptr;
+  TwistDialogInput input;
+  bool ValidateEdits() override;
+  void ShowEdits() override;
+  void Redraw() override;
+  void ShowCurrent();
+  void Draw(platform::Canvas& canvas, int w, int h);
+  void Shape1Mouse(IntPoint p);
+};
+
+// The forms as the build's dialogs.
 LayoutDialogs& LayoutForms();

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <vector>
+
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "layout/LayoutForms.h"
@@ -107,6 +109,40 @@ TEST_F(LayoutFormsTest, TheCrossCutMiddleDialogRefuses81Panels) {
   });
   EXPECT_TRUE(CurrentLayoutDialogs().CrossMid(g, changed));
   EXPECT_EQ(3, g.number);
+}
+
+TEST_F(LayoutFormsTest, TwistSeamsAddedInTheDialogMakeTheirPanels) {
+  PercentDisplay.set(1);
+  FreeTwistSeams();
+  uitest::Answer([](platform::Form& f) {
+    EXPECT_EQ("horizontal", f.windowTitle().toStdString());
+    Click(f, "OK");
+  });
+  uitest::Answer([](platform::Form& f) {
+    EXPECT_EQ("Twist seams", f.windowTitle().toStdString());
+    EXPECT_FALSE(Child<QLineEdit>(f, "EditLuff")->isEnabled()); // the head node
+    EXPECT_FALSE(Child<QPushButton>(f, "Delete")->isVisible());
+    Click(f, "Add");
+    Click(f, "Add");
+    Click(f, "Evenly");
+    uitest::AnswerMessage("outside range");
+    Type(f, "EditLeech", "-51");
+    Click(f, "OK"); // refused: the dialog stays
+    Type(f, "EditLeech", "-50");
+    Click(f, "OK");
+    Click(f, "OK");
+  });
+  BuildPanelLayout(0);
+  std::vector<double> leech;
+  for (TwistSeam* q = PanelLayout.twistSeams; q; q = q->next)
+    leech.push_back(q->leech);
+  ASSERT_EQ(3u, leech.size());
+  EXPECT_NEAR(2.0 / 3, leech[1], 1e-9);
+  EXPECT_NEAR(-0.5, leech[2], 1e-6);
+  int twist = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    twist += p->kind == KindTwist;
+  EXPECT_EQ(3, twist);
 }
 
 } // namespace
