@@ -1,5 +1,7 @@
 #include "layout/LayoutForms.h"
 
+#include <QEvent>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -49,6 +51,7 @@ TPanelSelDia::TPanelSelDia() {
     button->setGeometry(x, 5 + 50 * b.row, 45, 45);
     button->setCheckable(true);
     connect(button, &QPushButton::clicked, this, [this, i] { Press(i); });
+    button->installEventFilter(this);
     Buttons[i] = button;
   }
   OK = AddButton("OK", mrOk);
@@ -58,6 +61,17 @@ TPanelSelDia::TPanelSelDia() {
   Cancel->setObjectName("Cancel");
   Cancel->setGeometry(100, 260, 60, 25);
   resize(300, 295);
+}
+
+bool TPanelSelDia::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick)
+    for (int i = 0; i < LayoutButtonCount; ++i)
+      if (watched == Buttons[i]) {
+        Press(i);
+        SetModalResult(mrOk);
+        return true;
+      }
+  return platform::Form::eventFilter(watched, event);
 }
 
 void TPanelSelDia::Press(int button) {

@@ -17,6 +17,10 @@ public:
   QPushButton* Cancel;
   int down = -1;
   void Press(int button);
+
+protected:
+  // A double click on a layout button is OK.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class TTurnoverD : public InterfaceEditForm {

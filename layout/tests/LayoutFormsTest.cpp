@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <vector>
@@ -57,6 +59,14 @@ TEST_F(LayoutFormsTest, TheChooserShowsTheStoredCodeAndStoresThePressedOne) {
   });
   EXPECT_TRUE(SelectPanelLayout());
   EXPECT_EQ(6, LayoutCodePref.get());
+  uitest::Answer([](platform::Form& f) {
+    QPushButton* b = Child<QPushButton>(f, "Layout19");
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &dbl);
+  });
+  EXPECT_TRUE(SelectPanelLayout());
+  EXPECT_EQ(19, LayoutCodePref.get());
 }
 
 TEST_F(LayoutFormsTest, TurnoversWithInnerSeamsFollowingTheOuterOnes) {
