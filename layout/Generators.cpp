@@ -200,6 +200,20 @@ int InheritTopRow(Panel3D* p, const Panel3D* previous, const char* routine) {
   return n;
 }
 
+// The current panel's two top-row ends one width further along their curves, fitted with
+// those two points alone; the fitted panel and its ends.
+Panel3D* FitEndsOneWidthOn(InterfaceCurve& first, InterfaceCurve& last, double width, FitState& fit,
+                           uint8_t& stopped, SurfacePoint& a, SurfacePoint& b) {
+  EndAlong(first, 1, width);
+  EndAlong(last, 2, width);
+  EvenTriangleOrder();
+  FitPanelLoop(fit, nullptr, stopped);
+  Panel3D* p = CurrentPanel();
+  a = TopPt(p, 1).surface;
+  b = TopPt(p, p->topLast).surface;
+  return p;
+}
+
 // The first two bottom points of a panel whose rows are not laid yet: the previous panel's
 // top-row ends.
 void BottomEndsFromPrevious(Panel3D* p, const Panel3D* previous) {
@@ -721,13 +735,9 @@ void MakeVerticalPanels() {
     } else {
       BottomEndsFromPrevious(p, previous);
     }
-    EndAlong(luff, 1, g.fabricWidth);
-    EndAlong(foot, 2, g.fabricWidth);
-    EvenTriangleOrder();
     uint8_t stopped = 0;
-    FitPanelLoop(fit, nullptr, stopped);
-    p = CurrentPanel();
-    const SurfacePoint a = TopPt(p, 1).surface, b = TopPt(p, p->topLast).surface;
+    SurfacePoint a, b;
+    p = FitEndsOneWidthOn(luff, foot, g.fabricWidth, fit, stopped, a, b);
     p->bottomFirst = 2;
     if (k == 1) {
       p->bottomCount = p->bottomLast = 20;
@@ -842,13 +852,9 @@ bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove) {
     } else {
       BottomEndsFromPrevious(p, previous);
     }
-    EndAlong(luff, 1, g.fabricWidth);
-    EndAlong(leech, 2, g.fabricWidth);
-    EvenTriangleOrder();
     uint8_t stopped = 0;
-    FitPanelLoop(fit, nullptr, stopped);
-    p = CurrentPanel();
-    const SurfacePoint a = TopPt(p, 1).surface, b = TopPt(p, p->topLast).surface;
+    SurfacePoint a, b;
+    p = FitEndsOneWidthOn(luff, leech, g.fabricWidth, fit, stopped, a, b);
     int n = n1;
     if (i == 0) {
       p->bottomCount = p->bottomLast = n;
