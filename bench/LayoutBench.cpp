@@ -1,8 +1,10 @@
-// The fit of a strip of cross-cut panels from the foot to the head of the default jib, main
-// and gaff: per panel its passes, iterations, final error, surface evaluations and time, and
-// for the strip the fit's time against the time its surface evaluations take, the cost of
-// one evaluation being measured in the same run. Each figure carries the peak resident
-// memory of the run.
+// Whole layouts (twist seams, cross-cut to the foot, vertical-cut) built on the default jib,
+// main and gaff with every dialog answered OK: per layout its panels, surface evaluations,
+// time per panel and the build's time against the time its evaluations take. And the fit of
+// a strip of cross-cut panels from the foot to the head of the same sails: per panel its passes,
+// iterations, final error, surface evaluations and time, and for the strip the fit's time against
+// the time its surface evaluations take, the cost of one evaluation being measured in the same run.
+// Each figure carries the peak resident memory of the run.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
 #include "layout/Fit.h"
+#include "layout/LayoutBuild.h"
 #include "platform/ui/Form.h"
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
@@ -204,6 +207,106 @@ BENCHMARK(BM_FitStrip)
     ->Arg(SailTypeJib)
     ->Arg(SailTypeMain)
     ->Arg(SailTypeGaff)
+    ->Unit(benchmark::kMillisecond);
+
+// The dialogs of a build, each answered OK with its values as they are; the cross-cut
+// group runs to the foot when asked, and its reference seam moves up a little each time the
+// dialog comes again after a failed head seam, as the sailmaker would.
+class AnsweredDialogs final : public LayoutDialogs {
+public:
+  bool toFoot = false;
+  int crossCalls = 0;
+  bool Chooser(int&) override { return true; }
+  bool Turnovers(TurnoverSettings&, bool&) override { return true; }
+  bool Cross(PanelGroupRec& g, bool, bool, bool&) override {
+    if (toFoot) g.twistSeams = 0;
+    if (crossCalls++ > 0) g.referenceSeam += 0.005;
+    return true;
+  }
+  bool Widths(const std::string&, PanelGroupRec&, bool&) override { return true; }
+  bool Twist(const TwistDialogInput&, bool&) override { return true; }
+  bool CrossMid(PanelGroupRec&, bool&) override { return true; }
+};
+
+struct BuildFigures {
+  int panels = 0;
+  long evaluations = 0;
+  double seconds = 0;
+};
+
+BuildFigures BuildOnce(CountingModel& model, AnsweredDialogs& dialogs, uint8_t code) {
+  DisposeAllPanels();
+  FreePanelGroups();
+  FreeTwistSeams();
+  Layout.layoutCode = NoLayoutCode;
+  model.points = 0;
+  dialogs.crossCalls = 0;
+  auto start = Clock::now();
+  BuildPanelLayout(code);
+  std::chrono::duration<double> d = Clock::now() - start;
+  BuildFigures f;
+  f.seconds = d.count();
+  f.evaluations = model.points;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    ++f.panels;
+  return f;
+}
+
+// A whole layout of the code on the default sail of the type; with "luff" 2 the sail's luff
+// (and leech) are twice as long, for the growth of the time with the panel count.
+void BM_BuildLayout(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  const uint8_t code = static_cast<uint8_t>(state.range(1));
+  const int scale = static_cast<int>(state.range(2));
+  MakeSail(type);
+  if (scale != 1) {
+    // A sail of the same shape, every measure scaled.
+    Sail.luffLength *= scale;
+    for (double& d : Sail.dims)
+      d *= scale;
+    PrepareSailModel();
+    RecalcSailShape();
+  }
+  AnsweredDialogs dialogs;
+  dialogs.toFoot = code == 1;
+  LayoutDialogs* oldDialogs = InstallLayoutDialogs(&dialogs);
+  CountingModel model;
+  DesignModel* old = BindDesignModel(&model);
+  const double cost = EvaluationCost();
+  BuildFigures f;
+  double seconds = 0;
+  long evaluations = 0;
+  for (auto _ : state) {
+    f = BuildOnce(model, dialogs, code);
+    seconds += f.seconds;
+    evaluations += f.evaluations;
+  }
+  BindDesignModel(old);
+  InstallLayoutDialogs(oldDialogs);
+  std::printf("%s code %d luff x%d: %d panels\n", Names[type], code, scale, f.panels);
+  DisposeAllPanels();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["panels"] = f.panels;
+  state.counters["evaluations"] = evaluations / n;
+  state.counters["ms_per_panel"] = f.panels ? seconds / n / f.panels * 1e3 : 0;
+  // The finish line for the cross-cut jib: at most 3.
+  state.counters["build_over_evals"] = evaluations ? seconds / (evaluations * cost) : 0;
+  ReportPeak(state);
+}
+
+BENCHMARK(BM_BuildLayout)
+    ->ArgNames({"type", "code", "luff"})
+    ->Args({SailTypeJib, 0, 1})
+    ->Args({SailTypeJib, 1, 1})
+    ->Args({SailTypeJib, 1, 2})
+    ->Args({SailTypeJib, 2, 1})
+    ->Args({SailTypeMain, 0, 1})
+    ->Args({SailTypeMain, 1, 1})
+    ->Args({SailTypeMain, 1, 2})
+    ->Args({SailTypeMain, 2, 1})
+    ->Args({SailTypeGaff, 0, 1})
+    ->Args({SailTypeGaff, 1, 1})
+    ->Args({SailTypeGaff, 2, 1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

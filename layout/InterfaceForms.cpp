@@ -34,16 +34,6 @@ constexpr int PictureLeft = 200;
 constexpr int PictureWidth = 320;
 constexpr int PictureHeight = 300;
 
-// Dialogs of the layout are opened from the design window: at the mouse, in the user's
-// dialog font.
-int ShowAtMouse(platform::Form& form) {
-  SetDialogFont(&form);
-  form.placed = 0;
-  platform::ScreenPoint mouse = platform::MousePos();
-  PlaceDialog(form, mouse.x, mouse.y, 8);
-  return form.ShowModal();
-}
-
 void KeepMaximised(platform::Form& form) {
   LayoutDialogsMaximised.set(form.isMaximized() ? 1 : 0);
 }
@@ -54,6 +44,14 @@ void SetDown(QPushButton* button, bool down) {
 }
 
 } // namespace
+
+int ShowAtMouse(platform::Form& form) {
+  SetDialogFont(&form);
+  form.placed = 0;
+  platform::ScreenPoint mouse = platform::MousePos();
+  PlaceDialog(form, mouse.x, mouse.y, 8);
+  return form.ShowModal();
+}
 
 // ---- The picture.
 

@@ -157,6 +157,10 @@ public:
   void Shape1Mouse(IntPoint p);
 };
 
+// Dialogs of the layout are opened from the design window: at the mouse, in the user's
+// dialog font.
+int ShowAtMouse(platform::Form& form);
+
 THorizInter& HorizInter();
 TvertInter& VertInter();
 TMitre& Mitre();

@@ -3,6 +3,8 @@
 #include "layout/Chain.h"
 #include "layout/Finish.h"
 #include "layout/Fit.h"
+#include "layout/Generators.h"
+#include "layout/LayoutBuild.h"
 #include "layout/PanelDisplay.h"
 #include "layout/PanelEnds.h"
 #include "layout/PanelLines.h"
@@ -30,6 +32,9 @@ bool FillSailLayoutVariants() {
     e.VerticalTopRow = SailVerticalTopRow;
     e.ParallelTopRow = SailParallelTopRow;
     e.RadialTopRow = SailRadialTopRow;
+    e.getTwistseam = SailgetTwistseam;
+    e.SelectPanelLayout = SailSelectPanelLayout;
+    e.EditTurnovers = SailEditTurnovers;
     DrawingVariants& d = sail.drawing;
     d.drawpanel = Saildrawpanel;
     d.DrawPanelInView = SailDrawPanelInView;

@@ -1,0 +1,51 @@
+#pragma once
+// The generators that fill a sail with panels one fabric width at a time: cross-cut and
+// fan-cut from the head down, twist seams between seams the user places, vertical-cut from
+// the leech forward, and the cross-cut group between two radial groups. Each asks its
+// dialog through LayoutDialogs and caps its loop, so damaged parameters end in a message.
+#include <cstdint>
+#include <functional>
+
+#include "layout/DesignPanel.h"
+
+// The most panels one generator run makes before it gives up with a message.
+constexpr int MaxGeneratedPanels = 400;
+
+// The seams above the reference seam: the group's count and the 3-D distance from the head
+// to the luff end of the highest seam. False with "head seam intersects headboard".
+bool HeadSeam(PanelGroupRec& group, double referenceSeam, double& luffDistance);
+
+// False asks for the dialog again (a geometric failure, with its message); true when done or
+// cancelled. withShelfFoot returns the group's shelf-foot setting.
+bool GetCross(uint8_t& withShelfFoot, bool mitre);
+void MakeVerticalPanels();
+// Between interface 1 and the foot; its last top row becomes interface 2. False when
+// cancelled or when no panel was made.
+bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove);
+// The dialog's "# of panels": a whole number 1 to 80.
+bool CrossMidCountAccepted(double count);
+
+// The twist seams dialog's list operations.
+void OrderAllSeams();
+void DeleteTwistSeam(TwistSeam* seam);
+TwistSeam* AddTwistSeamAfter(TwistSeam* current);
+void SpaceTwistSeamsEvenly();
+// Every seam but the head node goes; one seam per batten from the top batten down, `offset`
+// mm below it.
+void PlaceSeamsAtBattens(double offset);
+// Where a seam's ends lie: its fractions of the usable lengths along the luff and leech
+// curves from the tack and the clew, or of the straight lines between each curve's ends when
+// the walk fails.
+void TwistSeamEnds(const TwistSeam& seam, double luffLength, double leechLength,
+                   SurfacePoint& luffEnd, SurfacePoint& leechEnd);
+// The seam whose drawn segment lies nearest to the click; `ends` maps a seam to its screen
+// segment.
+TwistSeam*
+NearestTwistSeam(IntPoint click,
+                 const std::function<void(const TwistSeam&, IntPoint&, IntPoint&)>& ends);
+// The range of the dialog's leech edit, as fractions.
+constexpr double MinTwistLeechFraction = -0.5;
+bool TwistLeechFractionAccepted(double fraction);
+
+// The sail program's version of the twist-seam pass (reached through the variants table).
+void SailgetTwistseam(uint8_t finishAtFoot, uint8_t withShelfFoot);
