@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       PlyLine line;
       SetPlyBasis(rec.get(), 50);
       for (int k = 1; k <= rec->plyCount; ++k) {
-        GetPlyLines(rec.get(), line, rec->plyScale[k]);
+        GetPlyLine(rec.get(), line, rec->plyScale[k]);
         Point2D p;
         for (int i = 0; i <= 50; ++i)
           GetPlyEnds(rec.get(), i, 50, p, line);

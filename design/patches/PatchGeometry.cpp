@@ -12,6 +12,7 @@
 #include "sail/DesignModel.h"
 #include "sail/EdgeCalc.h"
 #include "sail/LayoutState.h"
+#include "sail/ProgramVariants.h"
 
 namespace {
 
@@ -69,11 +70,11 @@ uint32_t PlyColour(uint8_t kind) {
   return PlainPlyColour;
 }
 
-void MarkPatchPly(PatchRec* rec, int k) {
+void MarkOnePly(PatchRec* rec, int k) {
   double c = 1, s = 0;
   if (!SetPatchFrame(rec, rec->plyScale[k], true, false, c, s)) return;
   PlyLine line;
-  GetPlyLines(rec, line, 1);
+  GetPlyLine(rec, line, 1);
   SetPlyBasis(rec, MarkSamples);
   Point2D points[MarkSamples + 1];
   int count = 0;
@@ -153,9 +154,10 @@ void patch(InterfaceCurve& curve, int direction, SurfacePoint& p, double fractio
   InterfaceLengthToUVPt(curve, false, p, fraction * CurveLength(curve));
 }
 
-void GetPatchDirection(const PatchRec* rec, double& c, double& s) {
+void SailGetPatchDirection(PatchRec* rec, double& c, double& s, uint8_t& axisFlag) {
   c = 1;
   s = 0;
+  axisFlag = IsHeadFrame(rec) ? 0 : 1;
   if (rec->corner != TackCorner && rec->corner != ClewCorner) return;
   Point3D d = Subtract3D(rec->firstCorner3D, rec->firstEndPoint.point);
   d.y = 0;
@@ -192,7 +194,8 @@ bool SetPatchFrame(PatchRec* rec, double scale, bool flatten, bool trueLengths, 
   patch(*second, rec->secondSign, rec->secondEndPoint, rec->secondSize * scale);
   c = 1;
   s = 0;
-  if (flatten) GetPatchDirection(rec, c, s);
+  uint8_t axisFlag = 0;
+  if (flatten) SailGetPatchDirection(rec, c, s, axisFlag);
   ProjectPatchCorner(rec, c, s);
   if (trueLengths) {
     auto stretch = [](const Point2D& corner, Point2D& end, double length) {
@@ -211,7 +214,7 @@ bool GetPatch12(PatchRec* rec, bool flatten) {
   return SetPatchFrame(rec, 1, flatten, false, c, s);
 }
 
-void GetPlyLines(const PatchRec* rec, PlyLine& line, double scale) {
+void GetPlyLine(const PatchRec* rec, PlyLine& line, double scale) {
   const Point2D a = Along(rec->firstCorner, rec->firstEnd, scale);
   const Point2D b = Along(rec->secondCorner, rec->secondEnd, scale);
   const Point2D& o = rec->secondCorner;
@@ -227,6 +230,17 @@ void GetPlyLines(const PatchRec* rec, PlyLine& line, double scale) {
   }
   line.t[n + 1] = 1;
   line.p[n + 1] = b;
+}
+
+void SailGetPlyLines(PatchRec* rec, DataPointList& x, DataPointList& y, double scale) {
+  PlyLine line;
+  GetPlyLine(rec, line, scale);
+  x.count = y.count = static_cast<int16_t>(line.count);
+  for (int i = 0; i < line.count; ++i) {
+    x.points[i].u = y.points[i].u = line.t[i];
+    x.points[i].v = line.p[i].x;
+    y.points[i].v = line.p[i].y;
+  }
 }
 
 void SetPlyBasis(const PatchRec* rec, int samples) {
@@ -362,7 +376,7 @@ int PickPatchCorner(const ViewRec* view, IntPoint point) {
   return best;
 }
 
-void MarkAllPatchPlies() {
+void SailMarkAllPatchPlies() {
   DeletePanelMarks(10);
   DeletePanelMarks(11);
   if (!Patches.Exists() || !PanelLayout.panels) return;
@@ -372,7 +386,18 @@ void MarkAllPatchPlies() {
     PatchRec* rec = Patches.ForCorner(code);
     if (!PatchInUse(rec)) continue;
     for (int k = 1; k <= std::min(rec->plyCount, MaxPlies); ++k)
-      MarkPatchPly(rec, k);
+      MarkOnePly(rec, k);
   }
   Layout.luffCurve.points.count = luffCount;
+}
+
+bool FillSailPatchVariants() {
+  static const bool filled = [] {
+    EngineVariants& e = SailProgramVariants().engine;
+    e.GetPatchDirection = SailGetPatchDirection;
+    e.GetPlyLines = SailGetPlyLines;
+    e.MarkAllPatchPlies = SailMarkAllPatchPlies;
+    return true;
+  }();
+  return filled;
 }

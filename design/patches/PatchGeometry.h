@@ -30,8 +30,9 @@ void SetPatchCorner(PatchRec* rec);
 // The surface point at `fraction` of the curve's length from its first (+1) or last (-1)
 // point.
 void patch(InterfaceCurve& curve, int direction, SurfacePoint& p, double fraction);
-// The turn (c, s) that lays the first side flat.
-void GetPatchDirection(const PatchRec* rec, double& c, double& s);
+// The turn (c, s) that lays the first side flat; axisFlag 1 when the turn is about the
+// vertical axis (all corners but the head), as FlatProjection takes it.
+void SailGetPatchDirection(PatchRec* rec, double& c, double& s, uint8_t& axisFlag);
 // The flat frame points from the 3-D ones.
 void ProjectPatchCorner(PatchRec* rec, double c, double s);
 // The whole frame at a ply's scale: corners, both ends, the flat projection (with the patch
@@ -42,7 +43,10 @@ bool SetPatchFrame(PatchRec* rec, double scale, bool flatten, bool trueLengths, 
 // The frame for drawing: ply 1, flattened or not.
 bool GetPatch12(PatchRec* rec, bool flatten);
 // The ply line of a ply of the given scale in the current frame.
-void GetPlyLines(const PatchRec* rec, PlyLine& line, double scale);
+void GetPlyLine(const PatchRec* rec, PlyLine& line, double scale);
+// The same as the two (t, value) arrays of the variants table: u the parameter, v the x
+// (first list) or the y (second list).
+void SailGetPlyLines(PatchRec* rec, DataPointList& x, DataPointList& y, double scale);
 // Point i of n + 1 along the inner boundary. The curved boundary needs the basis set up for
 // order controlCount + 2 and n samples (SetPlyBasis); a straight one gives the polygon's
 // vertices and false past them.
@@ -63,5 +67,7 @@ bool PatchInUse(const PatchRec* rec);
 // The corner nearest to the screen point within 100 pixels; NoPatchCorner when none is.
 int PickPatchCorner(const ViewRec* view, IntPoint point);
 // The line marks (kinds 10 and 11) of every ply of the four corners on the design panels,
-// laid again from scratch.
-void MarkAllPatchPlies();
+// laid again from scratch. Reached as MarkAllPatchPlies through the variants table.
+void SailMarkAllPatchPlies();
+// Puts the sail program's patch routines into its set of the variants table; runs once.
+bool FillSailPatchVariants();

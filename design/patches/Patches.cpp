@@ -9,6 +9,10 @@
 PatchSet Patches;
 
 namespace {
+[[maybe_unused]] const bool PatchVariantsFilled = FillSailPatchVariants();
+} // namespace
+
+namespace {
 
 constexpr uint16_t PatchFileVersion = 1;
 constexpr uint8_t PatchSections = 3;

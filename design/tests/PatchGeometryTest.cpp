@@ -11,6 +11,7 @@
 #include "panels/Envelopes.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/LayoutState.h"
+#include "sail/ProgramVariants.h"
 #include "sail/tests/DesignModelDoubles.h"
 
 namespace {
@@ -140,7 +141,7 @@ TEST_F(PatchGeometry, PlyLinesScaleTheSidesAndHoldTheControlPoints) {
   EXPECT_NEAR(300, tack.firstEnd.x, 1e-6);
   EXPECT_NEAR(0, tack.firstEnd.y, 1e-6);
   PlyLine half;
-  GetPlyLines(&tack, half, 0.5);
+  GetPlyLine(&tack, half, 0.5);
   ASSERT_EQ(3, half.count);
   EXPECT_NEAR(150, half.p[0].x, 1e-6);
   EXPECT_NEAR(0, half.p[0].y, 1e-6);
@@ -158,7 +159,7 @@ TEST_F(PatchGeometry, StraightAndCurvedInnerBoundaries) {
     std::vector<Point2D> points;
     GetPatch12(&tack, true);
     PlyLine line;
-    GetPlyLines(&tack, line, 1);
+    GetPlyLine(&tack, line, 1);
     SetPlyBasis(&tack, 50);
     Point2D p;
     for (int i = 0; i <= 50; ++i)
@@ -286,20 +287,20 @@ TEST_F(PatchGeometry, MarksAreLaidOnceAndOnlyForCornersInUse) {
   StripPanel({11, 11, 0.75, 1, 0, 1}, Group(KindCrossCut));
   // Only the gaff record has plies, on a sail without a gaff: nothing.
   Patches.Gaff()->plyCount = 2;
-  MarkAllPatchPlies();
+  MarkAllPatchPlies(); // through the variants table, as the layout build calls it
   EXPECT_EQ(0, CountMarks(10) + CountMarks(11));
 
   Patches.Tack()->plyCount = 2;
   Patches.Tack()->ply[1].kind = FanPly;
   Patches.Tack()->ply[2].kind = FanPly;
-  MarkAllPatchPlies();
+  MarkAllPatchPlies(); // through the variants table, as the layout build calls it
   const int starts = CountMarks(10), continues = CountMarks(11);
   EXPECT_GE(starts, 2);
   EXPECT_GT(continues, 20);
   uint32_t colour = 0;
   CountMarks(10, &colour);
   EXPECT_EQ(0x0000FFu, colour); // fan plies in red
-  MarkAllPatchPlies();
+  MarkAllPatchPlies();          // through the variants table, as the layout build calls it
   EXPECT_EQ(starts, CountMarks(10));
   EXPECT_EQ(continues, CountMarks(11));
 }
@@ -312,7 +313,7 @@ TEST(PatchMarks, GaffPliesAreMarkedOnAGaffSail) {
   StripPanel({11, 11, 0.5, 1, 0, 1}, Group(KindCrossCut));
   Patches.Gaff()->plyCount = 1;
   const int16_t luff = Layout.luffCurve.points.count;
-  MarkAllPatchPlies();
+  MarkAllPatchPlies(); // through the variants table, as the layout build calls it
   EXPECT_GT(CountMarks(10), 0);
   EXPECT_EQ(luff, Layout.luffCurve.points.count); // the luff's count is put back
   FreePatches();
