@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <cmath>
+#include <vector>
+
+#include "core/Curves.h"
+#include "core/Panel2D.h"
+#include "design/patches/PatchGeometry.h"
+#include "design/patches/PatchOutline.h"
+#include "design/patches/Patches.h"
+#include "layout/Fit.h"
+#include "panels/Envelopes.h"
+#include "platform/testing/ModalDriver.h"
+#include "sail/LayoutState.h"
+#include "sail/ProgramVariants.h"
+#include "sail/tests/DesignModelDoubles.h"
+
+namespace {
+
+namespace bg = boost::geometry;
+using BPoint = bg::model::d2::point_xy<double>;
+using BPolygon = bg::model::polygon<BPoint, false, false>;
+using BMulti = bg::model::multi_polygon<BPolygon>;
+
+// A sail of straight edges, the foot `width` long and the head `headboard` wide, cambered
+// by `depth` across (z), so that lengths along it are longer than in plan.
+class CamberedSail : public sailtest::PlaneModel {
+public:
+  CamberedSail(double width, double height, double headboard, double depth)
+      : PlaneModel(width, height), w_(width), h_(height), hb_(headboard), d_(depth) {}
+  void Point(Point3D& p, double u, double v) override {
+    p = {u * (w_ * (1 - v) + hb_ * v), v * h_, d_ * std::sin(M_PI * u)};
+  }
+  void Interp(const SurfacePoint& a, const SurfacePoint& b, uint8_t, double t,
+              SurfacePoint& r) override {
+    SurfacePoint ca = a, cb = b;
+    r.u = ca.u + t * (cb.u - ca.u);
+    r.v = ca.v + t * (cb.v - ca.v);
+    Point(r.point, r.u, r.v);
+  }
+  void Line(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
+            DataPointList& list) override {
+    sailtest::DoubleLine(*this, n, mode, withLength, uA, vA, uB, vB, list);
+  }
+
+private:
+  double w_, h_, hb_, d_;
+};
+
+void Edge(InterfaceCurve& c, double uA, double vA, double uB, double vB) {
+  GetSurfaceLine(41, 1, true, uA, vA, uB, vB, c.points);
+  --c.points.count;
+}
+
+class PatchOutlines : public ::testing::Test {
+protected:
+  CamberedSail sail{3000, 8000, 200, 300};
+  sailtest::BoundModel bound{sail};
+  void SetUp() override {
+    Edge(Layout.footCurve, 0, 0, 1, 0);
+    Edge(Layout.luffCurve, 0, 0, 0, 1);
+    Edge(Layout.leechCurve, 1, 0, 1, 1);
+    NewPatches();
+    for (auto& r : Patches.records) {
+      r->plyCount = 2;
+      r->firstSize = r->secondSize = 0.15;
+    }
+  }
+  void TearDown() override {
+    FreePatches();
+    FreeBSplineBasis();
+  }
+};
+
+double SeamBetween(const SurfacePoint& a, const SurfacePoint& b, uint8_t kind, int count) {
+  DataPointList line;
+  FitState fit;
+  SeamLineBetween(fit, a, b, nullptr, line, 2, kind, count);
+  double l = 0;
+  for (int i = 1; i < line.count; ++i)
+    l += Distance3D(line.points[i - 1].point, line.points[i].point);
+  return l;
+}
+
+BPolygon ToPolygon(const Polyline2D& cycle) {
+  BPolygon poly;
+  for (const Point2D& p : cycle)
+    bg::append(poly.outer(), BPoint(p.x, p.y));
+  bg::correct(poly);
+  return poly;
+}
+
+TEST_F(PatchOutlines, EveryCornerGivesAClosedOutlineAtTheOrigin) {
+  for (const auto& r : Patches.records) {
+    SCOPED_TRACE(int(r->corner));
+    if (r->corner == GaffCorner) continue; // no gaff on this sail
+    PlyOutline o;
+    double c = 0, s = 0;
+    ASSERT_TRUE(BuildPlyOutline(r.get(), 1, o, c, s));
+    EXPECT_NEAR(1, std::hypot(c, s), 1e-9);
+    Polyline2D cycle = ClosedOutline(o);
+    ASSERT_GT(cycle.size(), 50u);
+    EXPECT_NEAR(0, Distance2D(cycle.front(), cycle.back()), 1e-6);
+    EXPECT_NEAR(0, Distance2D(o.firstSide.front(), {0, 0}), 1e-9);
+    EXPECT_GT(bg::area(ToPolygon(cycle)), 1000);
+    std::string why;
+    EXPECT_TRUE(bg::is_valid(ToPolygon(cycle), why)) << why;
+  }
+}
+
+TEST_F(PatchOutlines, TheTurnedSideSpansTheSeamLineAcrossTheSail) {
+  for (PatchRec* r : {Patches.Tack(), Patches.Clew()}) {
+    SCOPED_TRACE(int(r->corner));
+    PlyOutline o;
+    double c = 0, s = 0;
+    ASSERT_TRUE(BuildPlyOutline(r, 1, o, c, s));
+    const double seam = SeamBetween(r->firstEndPoint, r->secondEndPoint, 7, 4);
+    EXPECT_NEAR(seam, Distance2D(o.firstSide.back(), o.secondSide.back()), 1e-6);
+    // The sides keep their lengths along the sail.
+    EXPECT_NEAR(0.15 * Layout.footCurve.points.points[Layout.footCurve.points.count - 1].length,
+                PolylineLength(o.firstSide), 1e-6);
+  }
+}
+
+TEST_F(PatchOutlines, TheHeadLineHasItsLengthAcrossTheSail) {
+  PlyOutline o;
+  double c = 0, s = 0;
+  ASSERT_TRUE(BuildPlyOutline(Patches.Head(), 1, o, c, s));
+  ASSERT_EQ(2u, o.headLine.size());
+  const DataPointList& head = Layout.gaffCurve.points;
+  const double across = head.points[head.count - 1].length;
+  EXPECT_GT(across, 200.5); // the camber makes it longer than in plan
+  EXPECT_NEAR(across, Distance2D(o.headLine[0], o.headLine[1]), 1e-6);
+}
+
+TEST_F(PatchOutlines, LaterPliesAreCutFromTheBasePly) {
+  PlyOutline base;
+  double c = 0, s = 0;
+  ASSERT_TRUE(BuildPlyOutline(Patches.Tack(), 1, base, c, s));
+  PlyOutline half = CutPlyFromBase(base, 0.5);
+  EXPECT_NEAR(PolylineLength(base.firstSide) / 2, PolylineLength(half.firstSide), 1e-9);
+  EXPECT_NEAR(PolylineLength(base.secondSide) / 2, PolylineLength(half.secondSide), 1e-9);
+  EXPECT_NEAR(0, Distance2D(half.firstSide.back(), half.boundary.front()), 1e-9);
+  EXPECT_NEAR(0, Distance2D(half.secondSide.back(), half.boundary.back()), 1e-9);
+  // Ply 1's boundary shape, scaled: its bulge off the chord halves with it.
+  auto bulge = [](const Polyline2D& b) {
+    Point2D mid = b[b.size() / 2], a = b.front(), e = b.back();
+    double l = Distance2D(a, e);
+    return ((e.x - a.x) * (mid.y - a.y) - (e.y - a.y) * (mid.x - a.x)) / l;
+  };
+  EXPECT_NEAR(bulge(base.boundary) / 2, bulge(half.boundary), 1e-6);
+}
+
+TEST(PatchTurn, NothingWithinOneOfTheFixedPoint) {
+  Point2D m{100.5, 0.5};
+  Polyline2D curve{{50, 0}, m};
+  RotateCurveToLength({0, 0}, {100, 0}, m, &curve, 100.5, 100, 50);
+  EXPECT_EQ(100.5, m.x);
+  EXPECT_EQ(50, curve[0].x);
+  // Further away it turns to the target.
+  Point2D far{0, 100};
+  RotateCurveToLength({0, 0}, {100, 0}, far, nullptr, 100, 100, 100);
+  EXPECT_NEAR(100, Distance2D(far, {100, 0}), 1e-9);
+  EXPECT_NEAR(100, std::hypot(far.x, far.y), 1e-9);
+}
+
+// Where the line through p and q meets the line through o along d.
+Point2D Meet(Point2D p, Point2D q, Point2D o, Point2D d) {
+  Point2D e{q.x - p.x, q.y - p.y};
+  double den = e.x * d.y - e.y * d.x;
+  double t = ((o.x - p.x) * d.y - (o.y - p.y) * d.x) / den;
+  return {p.x + t * e.x, p.y + t * e.y};
+}
+
+TEST_F(PatchOutlines, FanPiecesOverlapAndCoverThePly) {
+  PlyOutline o;
+  double c = 0, s = 0;
+  ASSERT_TRUE(BuildPlyOutline(Patches.Tack(), 1, o, c, s));
+  PlyRec fan{FanPly, 4, 20, 0, 0};
+  const double total = PolylineLength(o.boundary);
+  std::vector<FanPiece> pieces = BuildPlyCurve(o, fan);
+  ASSERT_EQ(4u, pieces.size());
+  for (size_t j = 0; j < 4; ++j) {
+    SCOPED_TRACE(j);
+    const double ends = (j == 0 || j == 3) ? 10 : 20;
+    EXPECT_NEAR(total / 4 + ends, PolylineLength(pieces[j].arc), 1e-6);
+  }
+  // Neighbouring arcs share 20 mm of the boundary.
+  for (size_t j = 1; j < 4; ++j) {
+    EXPECT_NEAR(0, Distance2D(pieces[j - 1].arc.back(), PointAlong(o.boundary, j * total / 4 + 10)),
+                1e-6);
+    EXPECT_NEAR(0, Distance2D(pieces[j].arc.front(), PointAlong(o.boundary, j * total / 4 - 10)),
+                1e-6);
+  }
+  // A middle piece's sides are parallel: the arc's end to the outline and back to its start.
+  const FanPiece& mid = pieces[1];
+  const size_t n = mid.outline.size(), arcN = mid.arc.size();
+  Point2D d1{mid.outline[arcN].x - mid.outline[arcN - 1].x,
+             mid.outline[arcN].y - mid.outline[arcN - 1].y};
+  Point2D d2{mid.outline[n - 1].x - mid.outline[n - 2].x,
+             mid.outline[n - 1].y - mid.outline[n - 2].y};
+  EXPECT_NEAR(0, (d1.x * d2.y - d1.y * d2.x) / (std::hypot(d1.x, d1.y) * std::hypot(d2.x, d2.y)),
+              1e-9);
+
+  // Areas: every piece a valid polygon inside the ply, together covering it, neighbours
+  // overlapping.
+  const BPolygon ply = ToPolygon(ClosedOutline(o));
+  BMulti all;
+  for (const FanPiece& f : pieces) {
+    BPolygon p = ToPolygon(f.outline);
+    std::string why;
+    EXPECT_TRUE(bg::is_valid(p, why)) << why;
+    BMulti inside;
+    bg::intersection(p, ply, inside);
+    EXPECT_NEAR(bg::area(p), bg::area(inside), 1e-6 * bg::area(ply));
+    BMulti joined;
+    bg::union_(all, p, joined);
+    all = joined;
+  }
+  EXPECT_NEAR(bg::area(ply), bg::area(all), 1e-6 * bg::area(ply));
+  for (size_t j = 1; j < 4; ++j) {
+    BMulti shared;
+    bg::intersection(ToPolygon(pieces[j - 1].outline), ToPolygon(pieces[j].outline), shared);
+    EXPECT_GT(bg::area(shared), 0) << j;
+  }
+}
+
+TEST_F(PatchOutlines, AFullTaperClosesTheSidesToTheOverlapAtTheCentre) {
+  PlyOutline o;
+  double c = 0, s = 0;
+  ASSERT_TRUE(BuildPlyOutline(Patches.Tack(), 1, o, c, s));
+  PlyRec fan{FanPly, 4, 20, 0, 1};
+  std::vector<FanPiece> pieces = BuildPlyCurve(o, fan);
+  ASSERT_EQ(4u, pieces.size());
+  const FanPiece& mid = pieces[2];
+  const Point2D centre = mid.centreLine[1];
+  Point2D chord{mid.arc.back().x - mid.arc.front().x, mid.arc.back().y - mid.arc.front().y};
+  const size_t n = mid.outline.size(), arcN = mid.arc.size();
+  Point2D a = Meet(mid.outline[arcN - 1], mid.outline[arcN], centre, chord);
+  Point2D b = Meet(mid.outline[n - 1], mid.outline[n - 2], centre, chord);
+  EXPECT_NEAR(20, Distance2D(a, b), 1e-6);
+}
+
+TEST(PatchFan, ADegenerateArcIsReportedAndStillBuilt) {
+  PlyOutline o;
+  o.firstSide = {{0, 0}, {0.0002, 0}};
+  o.secondSide = {{0, 0}, {0, 0.0002}};
+  o.boundary = {{0.0002, 0}, {0, 0.0002}};
+  uitest::AnswerMessage("11 in GetLeftCurve", platform::mrOk);
+  std::vector<FanPiece> pieces = BuildPlyCurve(o, PlyRec{FanPly, 1, 20, 0, 0});
+  EXPECT_EQ(1u, pieces.size());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+TEST_F(PatchOutlines, AFanPlyBecomesNumberedPiecesOfThePanel) {
+  Patches.Tack()->ply[1] = PlyRec{FanPly, 3, 20, 0, 0};
+  Panel2D* panel = NewPanel2D();
+  PlyOutline made;
+  double c = 0, s = 0;
+  ASSERT_TRUE(MakePatchPly(Patches.Tack(), panel, 0, nullptr, made, c, s, 1));
+  std::vector<int> cut(4, 0);
+  for (Curve* k = panel->firstCurve; k; k = k->next)
+    if (k->penStyle == PenCut) ++cut.at(k->contour);
+  EXPECT_EQ(0, cut[0]);
+  for (int j = 1; j <= 3; ++j)
+    EXPECT_EQ(1, cut[j]) << j;
+  // A plain ply later cut from it: its outline at contour 0.
+  Panel2D* second = NewPanel2D();
+  PlyOutline ply2;
+  ASSERT_TRUE(MakePatchPly(Patches.Tack(), second, 1, &made, ply2, c, s, 0.6));
+  EXPECT_NEAR(0.6 * PolylineLength(made.firstSide), PolylineLength(ply2.firstSide), 1e-9);
+  int curves = 0;
+  for (Curve* k = second->firstCurve; k; k = k->next)
+    curves += k->contour == 0 && k->isOutline;
+  EXPECT_EQ(3, curves);
+  KillPanelPtr(panel);
+  KillPanelPtr(second);
+}
+
+} // namespace
