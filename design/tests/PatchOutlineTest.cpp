@@ -12,11 +12,15 @@
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "design/patches/Patches.h"
+#include "layout/DesignPanel.h"
 #include "layout/Fit.h"
+#include "layout/tests/LayoutTestUtil.h"
 #include "panels/Envelopes.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/LayoutState.h"
 #include "sail/ProgramVariants.h"
+#include "sail/SailModel.h"
+#include "sail/SailShape.h"
 #include "sail/tests/DesignModelDoubles.h"
 
 namespace {
@@ -279,6 +283,69 @@ TEST_F(PatchOutlines, AFanPlyBecomesNumberedPiecesOfThePanel) {
   EXPECT_EQ(3, curves);
   KillPanelPtr(panel);
   KillPanelPtr(second);
+}
+
+} // namespace
+
+namespace {
+
+using layouttest::Group;
+using layouttest::StripPanel;
+
+// The program's own default mainsail, not a stand-in surface.
+TEST(PatchDefaultMain, OutlinesAndMarksOnTheDefaultMainsail) {
+  // The default sail as a mainsail, with dimensions that close.
+  FreeSailCurves();
+  InitSailCurves();
+  NewDefaultSail();
+  SailFileName = "untitled.MAN";
+  Sail.sailType = SailTypeMain;
+  Sail.modeFlag = 0;
+  Sail.clewUpMode = 0;
+  Sail.luffLength = 12000;
+  Sail.dims[2] = 12300;
+  PrepareSailModel();
+  ASSERT_TRUE(RecalcSailShape());
+  Edge(Layout.footCurve, 0, 0, 1, 0);
+  Edge(Layout.luffCurve, 0, 0, 0, 1);
+  Edge(Layout.leechCurve, 1, 0, 1, 1);
+  for (int k = 0; k < 10; ++k)
+    StripPanel({11, 11, k / 10.0, (k + 1) / 10.0, 0, 1}, Group(KindCrossCut));
+  NewPatches();
+  for (PatchRec* r : {Patches.Tack(), Patches.Clew(), Patches.Head()}) {
+    SCOPED_TRACE(int(r->corner));
+    r->plyCount = 3;
+    PlyOutline o;
+    double c = 0, s = 0;
+    ASSERT_TRUE(BuildPlyOutline(r, 1, o, c, s));
+    Polyline2D cycle = ClosedOutline(o);
+    EXPECT_NEAR(0, Distance2D(cycle.front(), cycle.back()), 1e-6);
+    EXPECT_NEAR(0, Distance2D(o.firstSide.front(), {0, 0}), 1e-9);
+    std::string why;
+    EXPECT_TRUE(bg::is_valid(ToPolygon(cycle), why)) << why;
+    if (r->corner != HeadCorner)
+      EXPECT_NEAR(SeamBetween(r->firstEndPoint, r->secondEndPoint, 7, 4),
+                  Distance2D(o.firstSide.back(), o.secondSide.back()), 1e-6);
+  }
+  MarkAllPatchPlies();
+  int once = 0, twice = 0;
+  auto count = [] {
+    int n = 0;
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+      for (PanelMark* m = p->marks; m; m = m->next)
+        n += m->kind == 10 || m->kind == 11;
+    return n;
+  };
+  once = count();
+  MarkAllPatchPlies();
+  twice = count();
+  EXPECT_GT(once, 0);
+  EXPECT_EQ(once, twice);
+  FreePatches();
+  FreeBSplineBasis();
+  FreeSailCurves();
+  InitSailCurves();
+  NewDefaultSail();
 }
 
 } // namespace
