@@ -15,6 +15,7 @@
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "design/patches/Patches.h"
+#include "design/tests/PatchTestSupport.h"
 #include "layout/DesignPanel.h"
 #include "layout/tests/PanelLineOracle.h"
 #include "panels/Envelopes.h"
@@ -40,20 +41,13 @@ public:
   double GaffCornerV() override { return 0.85; }
 };
 
-void Edge(InterfaceCurve& c, double uA, double vA, double uB, double vB) {
-  GetSurfaceLine(41, 1, true, uA, vA, uB, vB, c.points);
-  --c.points.count;
-}
-
 struct Scene {
   GaffCylinder model;
   DesignModel* old = nullptr;
   Scene() {
     old = BindDesignModel(&model);
     layouttest::BandLayout(60, 11);
-    Edge(Layout.footCurve, 0, 0, 1, 0);
-    Edge(Layout.luffCurve, 0, 0, 0, 1);
-    Edge(Layout.leechCurve, 1, 0, 1, 1);
+    patchtest::SailEdges(41);
     NewPatches();
     for (auto& r : Patches.records) {
       r->plyCount = MaxPlies;

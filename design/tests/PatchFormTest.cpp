@@ -8,6 +8,7 @@
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchWindow.h"
 #include "design/patches/Patches.h"
+#include "design/tests/PatchTestSupport.h"
 #include "panels/Envelopes.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/LayoutState.h"
@@ -17,11 +18,6 @@
 namespace {
 
 using testsupport::Child;
-
-void Edge(InterfaceCurve& c, double uA, double vA, double uB, double vB) {
-  GetSurfaceLine(21, 1, true, uA, vA, uB, vB, c.points);
-  --c.points.count;
-}
 
 void Mouse(QWidget* w, QEvent::Type type, IntPoint p) {
   const QPointF at(p.x, p.y);
@@ -44,9 +40,7 @@ protected:
   sailtest::BoundModel bound{sail};
   void SetUp() override {
     uitest::ResetModalDriver();
-    Edge(Layout.footCurve, 0, 0, 1, 0);
-    Edge(Layout.luffCurve, 0, 0, 0, 1);
-    Edge(Layout.leechCurve, 1, 0, 1, 1);
+    patchtest::SailEdges();
     FreePatches();
     PercentDisplay.set(1);
   }

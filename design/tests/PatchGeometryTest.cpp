@@ -6,6 +6,7 @@
 #include "core/View.h"
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/Patches.h"
+#include "design/tests/PatchTestSupport.h"
 #include "layout/DesignPanel.h"
 #include "layout/tests/LayoutTestUtil.h"
 #include "panels/Envelopes.h"
@@ -19,44 +20,12 @@ namespace {
 using layouttest::Group;
 using layouttest::StripPanel;
 
-// A flat sail: the foot `width` long, the head `headboard` wide, straight luff (x 0) and
-// leech; optionally a gaff sail whose gaff corner lies at v `gaffV` on the luff.
-class FlatSail : public sailtest::PlaneModel {
-public:
-  FlatSail(double width, double height, double headboard, double gaffV = 1, bool gaff = false)
-      : PlaneModel(width, height), w_(width), h_(height), hb_(headboard), gv_(gaffV), gaff_(gaff) {}
-  void Point(Point3D& p, double u, double v) override {
-    p = {u * (w_ * (1 - v) + hb_ * v), v * h_, 0};
-  }
-  void Interp(const SurfacePoint& a, const SurfacePoint& b, uint8_t, double t,
-              SurfacePoint& r) override {
-    SurfacePoint ca = a, cb = b;
-    r.u = ca.u + t * (cb.u - ca.u);
-    r.v = ca.v + t * (cb.v - ca.v);
-    Point(r.point, r.u, r.v);
-  }
-  void Line(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
-            DataPointList& list) override {
-    sailtest::DoubleLine(*this, n, mode, withLength, uA, vA, uB, vB, list);
-  }
-  bool Gaff() override { return gaff_; }
-  double GaffCornerV() override { return gv_; }
+using FlatSail = patchtest::PatchSail;
+using patchtest::SailEdges;
 
-private:
-  double w_, h_, hb_, gv_;
-  bool gaff_;
-};
-
-void Edge(InterfaceCurve& c, double uA, double vA, double uB, double vB) {
-  GetSurfaceLine(21, 1, true, uA, vA, uB, vB, c.points);
-  --c.points.count; // the line repeats its end
-}
-
-// The foot from the tack, luff and leech from the foot.
-void SailEdges() {
-  Edge(Layout.footCurve, 0, 0, 1, 0);
-  Edge(Layout.luffCurve, 0, 0, 0, 1);
-  Edge(Layout.leechCurve, 1, 0, 1, 1);
+// A flat sail with a gaff.
+FlatSail GaffSail(double width, double height, double headboard, double gaffV) {
+  return FlatSail(width, height, headboard, 0, gaffV, true);
 }
 
 class PatchGeometry : public ::testing::Test {
@@ -90,13 +59,7 @@ TEST(PatchCorner, CornersAndWalkSignsOfEveryCorner) {
   const Case cases[] = {
       {"tack", FlatSail(3000, 8000, 0), TackCorner, {0, 0, 0}, {0, 0, 0}, 1, 1},
       {"clew", FlatSail(3000, 8000, 0), ClewCorner, {3000, 0, 0}, {3000, 0, 0}, -1, 1},
-      {"gaff",
-       FlatSail(3000, 8000, 2000, 0.75, true),
-       GaffCorner,
-       {0, 6000, 0},
-       {0, 6000, 0},
-       -1,
-       1},
+      {"gaff", GaffSail(3000, 8000, 2000, 0.75), GaffCorner, {0, 6000, 0}, {0, 6000, 0}, -1, 1},
       {"head, no headboard",
        FlatSail(3000, 8000, 0),
        HeadCorner,
@@ -112,7 +75,7 @@ TEST(PatchCorner, CornersAndWalkSignsOfEveryCorner) {
        -1,
        -1},
       {"peak of a gaff reaching v 1",
-       FlatSail(3000, 8000, 2000, 1.0, true),
+       GaffSail(3000, 8000, 2000, 1.0),
        HeadCorner,
        {2000, 8000, 0},
        {2000, 8000, 0},
@@ -306,7 +269,7 @@ TEST_F(PatchGeometry, MarksAreLaidOnceAndOnlyForCornersInUse) {
 }
 
 TEST(PatchMarks, GaffPliesAreMarkedOnAGaffSail) {
-  FlatSail model(3000, 8000, 2000, 0.75, true);
+  FlatSail model = GaffSail(3000, 8000, 2000, 0.75);
   sailtest::BoundModel bound(model);
   SailEdges();
   NewPatches();

@@ -12,6 +12,7 @@
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "design/patches/Patches.h"
+#include "design/tests/PatchTestSupport.h"
 #include "layout/DesignPanel.h"
 #include "layout/Fit.h"
 #include "layout/tests/LayoutTestUtil.h"
@@ -30,34 +31,10 @@ using BPoint = bg::model::d2::point_xy<double>;
 using BPolygon = bg::model::polygon<BPoint, false, false>;
 using BMulti = bg::model::multi_polygon<BPolygon>;
 
-// A sail of straight edges, the foot `width` long and the head `headboard` wide, cambered
-// by `depth` across (z), so that lengths along it are longer than in plan.
-class CamberedSail : public sailtest::PlaneModel {
-public:
-  CamberedSail(double width, double height, double headboard, double depth)
-      : PlaneModel(width, height), w_(width), h_(height), hb_(headboard), d_(depth) {}
-  void Point(Point3D& p, double u, double v) override {
-    p = {u * (w_ * (1 - v) + hb_ * v), v * h_, d_ * std::sin(M_PI * u)};
-  }
-  void Interp(const SurfacePoint& a, const SurfacePoint& b, uint8_t, double t,
-              SurfacePoint& r) override {
-    SurfacePoint ca = a, cb = b;
-    r.u = ca.u + t * (cb.u - ca.u);
-    r.v = ca.v + t * (cb.v - ca.v);
-    Point(r.point, r.u, r.v);
-  }
-  void Line(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
-            DataPointList& list) override {
-    sailtest::DoubleLine(*this, n, mode, withLength, uA, vA, uB, vB, list);
-  }
-
-private:
-  double w_, h_, hb_, d_;
-};
+using CamberedSail = patchtest::PatchSail;
 
 void Edge(InterfaceCurve& c, double uA, double vA, double uB, double vB) {
-  GetSurfaceLine(41, 1, true, uA, vA, uB, vB, c.points);
-  --c.points.count;
+  patchtest::Edge(c, 41, uA, vA, uB, vB);
 }
 
 class PatchOutlines : public ::testing::Test {
