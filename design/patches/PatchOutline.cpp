@@ -371,3 +371,37 @@ bool MakePatchPly(PatchRec* rec, Panel2D* panel, int plyIndex, const PlyOutline*
   }
   return true;
 }
+
+std::vector<PatchDrawLine> DrawPatchFanPlies(PatchRec* rec, bool all) {
+  std::vector<PatchDrawLine> lines;
+  if (!PatchInUse(rec) || !GetPatch12(rec, true)) return lines;
+  constexpr int samples = 20;
+  auto ply = [&](int k) {
+    const PlyRec& p = rec->ply[k];
+    if (!all && p.kind != FanPly) return;
+    const double scale = rec->plyScale[k];
+    PlyOutline o;
+    o.corner = rec->corner;
+    PlyLine line;
+    GetPlyLine(rec, line, scale);
+    SetPlyBasis(rec, samples);
+    Point2D q;
+    for (int i = 0; i <= samples; ++i)
+      if (GetPlyEnds(rec, i, samples, q, line)) o.boundary.push_back(q);
+    if (p.kind != FanPly) {
+      lines.push_back({o.boundary, p.kind == RadialPly ? 0xFF0000u : 0x000000u});
+      return;
+    }
+    o.firstSide = {rec->firstCorner, Interpolate2D(rec->firstCorner, rec->firstEnd, scale)};
+    o.secondSide = {rec->secondCorner, Interpolate2D(rec->secondCorner, rec->secondEnd, scale)};
+    if (Distance2D(rec->firstCorner, rec->secondCorner) > 1e-9)
+      o.headLine = {rec->secondCorner, rec->firstCorner};
+    for (const FanPiece& f : BuildPlyCurve(o, p))
+      lines.push_back({f.outline, 0x0000FFu});
+  };
+  for (int k = 2; k <= std::min(rec->plyCount, MaxPlies); ++k)
+    ply(k);
+  ply(1);
+  lines.push_back({{rec->firstCorner, rec->secondCorner}, 0x000000u});
+  return lines;
+}

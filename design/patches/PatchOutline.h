@@ -46,6 +46,16 @@ Polyline2D ClosedOutline(const PlyOutline& outline);
 // The fan pieces of a ply: round(number) pieces of equal length along the inner boundary.
 std::vector<FanPiece> BuildPlyCurve(const PlyOutline& outline, const PlyRec& ply);
 
+// The lines that draw a record's plies in its flat frame (GetPatch12 with flattening): plies
+// 2..plyCount, then ply 1, each only when `all` is set or the ply is a fan; its boundary of
+// 21 points, a fan ply's piece by piece; then the corner line. Nothing for a record without
+// plies or the gaff record of a sail without a gaff.
+struct PatchDrawLine {
+  Polyline2D points;
+  uint32_t colour = 0;
+};
+std::vector<PatchDrawLine> DrawPatchFanPlies(PatchRec* rec, bool all);
+
 // Turns M (and the points that move with it) about O until |M - F| is `target`, O-M and
 // O-F taken as `moving` and `fixed` long; nothing when M already lies within 1 of F.
 void RotateCurveToLength(const Point2D& o, const Point2D& f, Point2D& m, Polyline2D* curve,

@@ -296,15 +296,14 @@ void DrawPatchView(platform::Canvas& canvas) {
   PatchRec* rec = PatchWindow.current;
   if (!rec || rec->plyCount <= 0 || !PatchInUse(rec) || !GetPatch12(rec, true)) return;
   const ViewRec& view = PatchWindow.patchView;
-  for (int k = rec->plyCount; k >= 1; --k) {
-    const uint8_t kind = rec->ply[k].kind;
-    canvas.SetPenColor(kind == FanPly ? 0x0000FF : kind == RadialPly ? 0xFF0000 : 0x000000);
-    Polyline(canvas, view, PlyBoundary(rec, rec->plyScale[k]));
+  for (const PatchDrawLine& l : DrawPatchFanPlies(rec, true)) {
+    canvas.SetPenColor(l.colour);
+    Polyline(canvas, view, l.points);
   }
+  GetPatch12(rec, true);
   canvas.SetPenColor(EdgePen);
   Line(canvas, view, rec->firstCorner, rec->firstEnd);
   Line(canvas, view, rec->secondCorner, rec->secondEnd);
-  Line(canvas, view, rec->firstCorner, rec->secondCorner);
   // The control polygon and the markers.
   PlyLine line;
   GetPlyLine(rec, line, 1);

@@ -226,6 +226,26 @@ TEST_F(PatchOutlines, AFullTaperClosesTheSidesToTheOverlapAtTheCentre) {
   EXPECT_NEAR(20, Distance2D(a, b), 1e-6);
 }
 
+TEST_F(PatchOutlines, DrawingShowsFanPliesPieceByPiece) {
+  PatchRec* tack = Patches.Tack();
+  tack->plyCount = 3;
+  tack->ply[2] = PlyRec{FanPly, 4, 20, 0, 0};
+  std::vector<PatchDrawLine> all = DrawPatchFanPlies(tack, true);
+  // Ply 2's four pieces, ply 3, ply 1, the corner line.
+  ASSERT_EQ(7u, all.size());
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(0x0000FFu, all[i].colour) << i;
+  EXPECT_EQ(21u, all[4].points.size());
+  EXPECT_EQ(21u, all[5].points.size());
+  EXPECT_EQ(2u, all[6].points.size());
+  // Fan plies only: the pieces and the corner line.
+  EXPECT_EQ(5u, DrawPatchFanPlies(tack, false).size());
+  // No gaff on this sail: its record draws nothing.
+  EXPECT_TRUE(DrawPatchFanPlies(Patches.Gaff(), true).empty());
+  tack->plyCount = 0;
+  EXPECT_TRUE(DrawPatchFanPlies(tack, true).empty());
+}
+
 TEST(PatchFan, ADegenerateArcIsReportedAndStillBuilt) {
   PlyOutline o;
   o.firstSide = {{0, 0}, {0.0002, 0}};
