@@ -72,7 +72,8 @@ int AllOutlines() {
       Panel2D* panel = NewPanel2D();
       PlyOutline made;
       double c = 0, s = 0;
-      if (MakePatchPly(r.get(), panel, k - 1, k > 1 ? &base : nullptr, made, c, s, r->plyScale[k]))
+      if (MakePatchPly(r.get(), panel, k - 1, k > 1 ? &base : nullptr, nullptr, made, c, s,
+                       r->plyScale[k]))
         ++pieces;
       if (k == 1) base = made;
       KillPanelPtr(panel);

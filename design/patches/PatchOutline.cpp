@@ -7,6 +7,7 @@
 #include "core/Curves.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
+#include "core/PrefDesign.h"
 #include "design/patches/PatchGeometry.h"
 #include "layout/Fit.h"
 #include "sail/DesignModel.h"
@@ -337,6 +338,8 @@ std::vector<FanPiece> BuildPlyCurve(const PlyOutline& o, const PlyRec& ply) {
     for (const Point2D& p : CutPolyline(rest, std::min(sEnd, sStart), std::max(sEnd, sStart)))
       if (Distance2D(f.outline.back(), p) > 1e-9) f.outline.push_back(p);
     if (Distance2D(f.outline.back(), first) > 1e-9) f.outline.push_back(first);
+    f.endSide[0] = last;
+    f.endSide[1] = PointAlong(rest, sEnd);
     f.centreLine[0] = Interpolate2D(first, last, 0.5);
     f.centreLine[1] = centre;
     pieces.push_back(std::move(f));
@@ -345,7 +348,7 @@ std::vector<FanPiece> BuildPlyCurve(const PlyOutline& o, const PlyRec& ply) {
 }
 
 bool MakePatchPly(PatchRec* rec, Panel2D* panel, int plyIndex, const PlyOutline* base,
-                  PlyOutline& made, double& c, double& s, double scale) {
+                  Panel2D* basePanel, PlyOutline& made, double& c, double& s, double scale) {
   if (!rec || !panel || plyIndex < 0 || plyIndex >= MaxPlies) return false;
   double cs = 1, sn = 0;
   if (base && plyIndex > 0) {
@@ -358,12 +361,25 @@ bool MakePatchPly(PatchRec* rec, Panel2D* panel, int plyIndex, const PlyOutline*
   }
   c = cs;
   s = sn;
+  if (base && basePanel && plyIndex > 0 && MarkBasePatches.get() && rec->ply[1].kind == PlainPly) {
+    // The smaller ply's place, drawn on the base ply.
+    int32_t contour = 0;
+    for (Curve* k = basePanel->firstCurve; k; k = k->next)
+      contour = std::max(contour, k->contour);
+    Append(basePanel, LineCurveOf(made.boundary, contour + 1, PenPlot, false));
+  }
   const PlyRec& ply = rec->ply[plyIndex + 1];
   if (ply.kind == FanPly) {
     int32_t contour = 1;
-    for (const FanPiece& f : BuildPlyCurve(made, ply)) {
+    const std::vector<FanPiece> pieces = BuildPlyCurve(made, ply);
+    for (const FanPiece& f : pieces) {
       AppendCycle(panel, {f.outline}, contour);
       Append(panel, LineCurveOf({f.centreLine[0], f.centreLine[1]}, contour, PenPlot, false));
+      if (contour > 1 && FanPatchSeams.get()) {
+        const FanPiece& previous = pieces[contour - 2];
+        Append(panel, LineCurveOf({previous.endSide[0], previous.endSide[1]}, contour - 1, PenPlot,
+                                  false));
+      }
       ++contour;
     }
   } else {

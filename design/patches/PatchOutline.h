@@ -25,6 +25,7 @@ struct FanPiece {
   Polyline2D outline;    // closed: the arc, a side, the ply's outline between, the other side
   Polyline2D arc;        // the piece's stretch of the inner boundary, overlaps included
   Point2D centreLine[2]; // from the middle of the arc's chord to the fan centre
+  Point2D endSide[2];    // the side from the arc's last point to the ply's outline
 };
 
 double PolylineLength(const Polyline2D& line);
@@ -63,6 +64,9 @@ void RotateCurveToLength(const Point2D& o, const Point2D& f, Point2D& m, Polylin
 
 // The ply's outline appended to the panel's curves as cut line curves (fan pieces, each with
 // its piece number as contour, for a fan ply); `base` (or nil) is ply 1's outline, from
-// which a later ply is cut. Returns false when nothing was built.
+// which a later ply is cut, and `basePanel` ply 1's panel, which with "Mark base patches"
+// on (and ply 1 plain) gets the later ply's boundary as a plotted line. With "Draw seams on
+// fan patches" on every fan piece after the first also shows where the previous one ends.
+// Returns false when nothing was built.
 bool MakePatchPly(PatchRec* rec, Panel2D* panel, int plyIndex, const PlyOutline* base,
-                  PlyOutline& made, double& c, double& s, double scale);
+                  Panel2D* basePanel, PlyOutline& made, double& c, double& s, double scale);

@@ -9,6 +9,7 @@
 
 #include "core/Curves.h"
 #include "core/Panel2D.h"
+#include "core/PrefDesign.h"
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "design/patches/Patches.h"
@@ -246,6 +247,37 @@ TEST_F(PatchOutlines, DrawingShowsFanPliesPieceByPiece) {
   EXPECT_TRUE(DrawPatchFanPlies(tack, true).empty());
 }
 
+TEST_F(PatchOutlines, BasePlyMarksAndFanSeamsFollowTheirPreferences) {
+  PatchRec* tack = Patches.Tack();
+  auto plotted = [](Panel2D* p, int32_t contour) {
+    int n = 0;
+    for (Curve* k = p->firstCurve; k; k = k->next)
+      n += k->penStyle == PenPlot && k->contour == contour;
+    return n;
+  };
+  for (int on = 0; on <= 1; ++on) {
+    SCOPED_TRACE(on);
+    MarkBasePatches.set(static_cast<uint8_t>(on));
+    FanPatchSeams.set(static_cast<uint8_t>(on));
+    Panel2D* base = NewPanel2D();
+    Panel2D* fan = NewPanel2D();
+    PlyOutline ply1, ply2;
+    double c = 0, s = 0;
+    tack->ply[1] = PlyRec{};
+    tack->ply[2] = PlyRec{FanPly, 3, 20, 0, 0};
+    ASSERT_TRUE(MakePatchPly(tack, base, 0, nullptr, nullptr, ply1, c, s, 1));
+    ASSERT_TRUE(MakePatchPly(tack, fan, 1, &ply1, base, ply2, c, s, 0.6));
+    // Ply 2's boundary on ply 1 at the next free contour.
+    EXPECT_EQ(on, plotted(base, 1));
+    // Pieces 2 and 3 each show where the piece before them ends.
+    EXPECT_EQ(1 + on, plotted(fan, 1));
+    EXPECT_EQ(1 + on, plotted(fan, 2));
+    EXPECT_EQ(1, plotted(fan, 3));
+    KillPanelPtr(base);
+    KillPanelPtr(fan);
+  }
+}
+
 TEST(PatchFan, ADegenerateArcIsReportedAndStillBuilt) {
   PlyOutline o;
   o.firstSide = {{0, 0}, {0.0002, 0}};
@@ -262,7 +294,7 @@ TEST_F(PatchOutlines, AFanPlyBecomesNumberedPiecesOfThePanel) {
   Panel2D* panel = NewPanel2D();
   PlyOutline made;
   double c = 0, s = 0;
-  ASSERT_TRUE(MakePatchPly(Patches.Tack(), panel, 0, nullptr, made, c, s, 1));
+  ASSERT_TRUE(MakePatchPly(Patches.Tack(), panel, 0, nullptr, nullptr, made, c, s, 1));
   std::vector<int> cut(4, 0);
   for (Curve* k = panel->firstCurve; k; k = k->next)
     if (k->penStyle == PenCut) ++cut.at(k->contour);
@@ -272,7 +304,7 @@ TEST_F(PatchOutlines, AFanPlyBecomesNumberedPiecesOfThePanel) {
   // A plain ply later cut from it: its outline at contour 0.
   Panel2D* second = NewPanel2D();
   PlyOutline ply2;
-  ASSERT_TRUE(MakePatchPly(Patches.Tack(), second, 1, &made, ply2, c, s, 0.6));
+  ASSERT_TRUE(MakePatchPly(Patches.Tack(), second, 1, &made, panel, ply2, c, s, 0.6));
   EXPECT_NEAR(0.6 * PolylineLength(made.firstSide), PolylineLength(ply2.firstSide), 1e-9);
   int curves = 0;
   for (Curve* k = second->firstCurve; k; k = k->next)
