@@ -10,8 +10,10 @@
 #include <string>
 
 #include "core/Filing.h"
+#include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "design/patches/PatchGeometry.h"
+#include "design/patches/PatchOutline.h"
 #include "design/patches/Patches.h"
 #include "platform/ui/Form.h"
 #include "sail/DesignModel.h"
@@ -56,6 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Point2D p;
         for (int i = 0; i <= 50; ++i)
           GetPlyEnds(rec.get(), i, 50, p, line);
+      }
+    }
+    // The outlines and fan pieces of every ply, as the nest step builds them.
+    for (const auto& rec : Patches.records) {
+      PlyOutline base;
+      for (int k = 1; k <= rec->plyCount; ++k) {
+        Panel2D* panel = NewPanel2D();
+        PlyOutline made;
+        double c = 0, s = 0;
+        MakePatchPly(rec.get(), panel, k - 1, k > 1 ? &base : nullptr, nullptr, made, c, s,
+                     rec->plyScale[k]);
+        if (k == 1) base = made;
+        KillPanelPtr(panel);
       }
     }
     SavePatchFile(outPath);

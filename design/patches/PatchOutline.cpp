@@ -295,7 +295,8 @@ Polyline2D ClosedOutline(const PlyOutline& outline) {
 
 std::vector<FanPiece> BuildPlyCurve(const PlyOutline& o, const PlyRec& ply) {
   std::vector<FanPiece> pieces;
-  const int count = std::max(1, static_cast<int>(std::lround(ply.number)));
+  // The dialog allows 2 to 100 pieces; a file may hold anything.
+  const int count = static_cast<int>(std::lround(std::clamp(ply.number, 1.0, 100.0)));
   const double total = PolylineLength(o.boundary);
   if (o.boundary.size() < 2 || total <= 0) return pieces;
   // The rest of the outline, from the boundary's end round the corner to its start.

@@ -278,6 +278,14 @@ TEST_F(PatchOutlines, BasePlyMarksAndFanSeamsFollowTheirPreferences) {
   }
 }
 
+TEST_F(PatchOutlines, APieceCountFromADamagedFileIsHeldToTheDialogsRange) {
+  PlyOutline o;
+  double c = 0, s = 0;
+  ASSERT_TRUE(BuildPlyOutline(Patches.Tack(), 1, o, c, s));
+  EXPECT_EQ(100u, BuildPlyCurve(o, PlyRec{FanPly, 1e30, 20, 0, 0}).size());
+  EXPECT_EQ(1u, BuildPlyCurve(o, PlyRec{FanPly, -7, 20, 0, 0}).size());
+}
+
 TEST(PatchFan, ADegenerateArcIsReportedAndStillBuilt) {
   PlyOutline o;
   o.firstSide = {{0, 0}, {0.0002, 0}};
