@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <filesystem>
+
 #include "core/PrefDisplay.h"
 #include "design/patches/PatchForms.h"
 #include "design/patches/PatchGeometry.h"
@@ -175,6 +177,24 @@ TEST_F(PatchWindowTest, CancelPutsBackRecordsPlyTypesPathAndStatus) {
   EXPECT_EQ(0, Patches.Clew()->plyCount);
   EXPECT_EQ("/work/set.PTC", PatchFilePath());
   EXPECT_EQ(0, Patches.status.modified);
+}
+
+TEST_F(PatchWindowTest, AskingToSaveCountsOnlyASaveThatWorked) {
+  TackSet();
+  Patches.status.modified = 1;
+  SetPatchFilePath((std::filesystem::path(::testing::TempDir()) / "no folder" / "p.PTC").string());
+  uitest::AnswerMessage("save patches : p.PTC", platform::mrYes);
+  uitest::AnswerMessage("", platform::mrOk); // the file could not be made
+  uitest::AnswerMessage("Patches not saved", platform::mrOk);
+  EXPECT_FALSE(AskSavePatches());
+  EXPECT_EQ(1, Patches.status.modified);
+  uitest::ResetModalDriver();
+  uitest::AnswerMessage("save patches", platform::mrNo);
+  EXPECT_TRUE(AskSavePatches());
+  uitest::AnswerMessage("save patches", platform::mrCancel);
+  EXPECT_FALSE(AskSavePatches());
+  Patches.status.modified = 0;
+  EXPECT_TRUE(AskSavePatches()); // nothing to ask
 }
 
 TEST_F(PatchWindowTest, AnEdgeWithoutTwoPointsKeepsTheWindowShut) {
