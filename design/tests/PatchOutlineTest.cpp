@@ -360,9 +360,10 @@ TEST(PatchDefaultMain, OutlinesAndMarksOnTheDefaultMainsail) {
     EXPECT_NEAR(0, Distance2D(o.firstSide.front(), {0, 0}), 1e-9);
     std::string why;
     EXPECT_TRUE(bg::is_valid(ToPolygon(cycle), why)) << why;
-    if (r->corner != HeadCorner)
+    if (r->corner != HeadCorner) {
       EXPECT_NEAR(SeamBetween(r->firstEndPoint, r->secondEndPoint, 7, 4),
                   Distance2D(o.firstSide.back(), o.secondSide.back()), 1e-6);
+    }
   }
   MarkAllPatchPlies();
   int once = 0, twice = 0;
