@@ -39,6 +39,35 @@ Polyline2D StraightSide(const Point2D& corner, const Point2D& end) {
   return side;
 }
 
+// A side along the foot from its corner to its end, its nine inner points following the
+// foot's round: the round's departure from its chord over the side's stretch of the foot
+// (fraction `fraction`, from the tack's end or the clew's), scaled to the side, laid off the
+// straight side away from `inside`.
+Polyline2D FootSide(const Point2D& corner, const Point2D& end, const Point2D& inside, bool fromClew,
+                    double fraction) {
+  SplineRec* round = GetFootRoundCurve();
+  if (!round) return StraightSide(corner, end);
+  if (fraction < 1e-4) return {corner, end};
+  auto footAt = [&](double t) {
+    return vToCoord(*round, fromClew ? 1 - t * fraction : t * fraction);
+  };
+  const Point2D along = Minus(end, corner);
+  // The perpendicular as long as the side, on the far side from the patch.
+  Point2D across{-along.y, along.x};
+  const Point2D toInside = Minus(inside, corner);
+  if (across.x * toInside.x + across.y * toInside.y > 0) across = {-across.x, -across.y};
+  const double r0 = footAt(0), r1 = footAt(1);
+  Polyline2D side{corner};
+  for (int k = 1; k <= SideInnerPoints; ++k) {
+    const double t = double(k) / (SideInnerPoints + 1);
+    const double departure = (footAt(t) - ((1 - t) * r0 + t * r1)) / fraction;
+    const Point2D straight = Interpolate2D(corner, end, t);
+    side.push_back({straight.x + departure * across.x, straight.y + departure * across.y});
+  }
+  side.push_back(end);
+  return side;
+}
+
 double SeamLength(const SurfacePoint& a, const SurfacePoint& b, uint8_t kind, int count) {
   DataPointList line;
   FitState fit;
@@ -209,7 +238,8 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
   const double secondLength = Distance2D(rec->secondCorner, rec->secondEnd);
   if (footCorner) {
     const double seam = SeamLength(rec->firstEndPoint, rec->secondEndPoint, 7, 4);
-    Polyline2D firstSide = StraightSide(rec->firstCorner, rec->firstEnd);
+    Polyline2D firstSide = FootSide(rec->firstCorner, rec->firstEnd, rec->secondEnd,
+                                    rec->corner == ClewCorner, rec->firstSize * scale);
     Polyline2D secondSide = StraightSide(rec->secondCorner, rec->secondEnd);
     // The side built first turns about the corner so that the ends lie the seam line's
     // length apart across the sail.

@@ -137,6 +137,54 @@ TEST_F(PatchOutlines, LaterPliesAreCutFromTheBasePly) {
   EXPECT_NEAR(bulge(base.boundary) / 2, bulge(half.boundary), 1e-6);
 }
 
+// A flat sail whose foot round is a parabola 0.04 of the foot deep at its middle.
+class RoundFootSail : public patchtest::PatchSail {
+public:
+  RoundFootSail() : PatchSail(3000, 8000, 3000) {
+    NewSpline(5, 5, round_, 0);
+    for (int i = 0; i < 5; ++i) {
+      const double x = i / 4.0;
+      round_.points[i] = {x, 0.16 * x * (1 - x)};
+    }
+    FitSpline(round_);
+  }
+  ~RoundFootSail() override { KillSpline(round_); }
+  RoundFootSail(const RoundFootSail&) = delete;
+  RoundFootSail& operator=(const RoundFootSail&) = delete;
+  SplineRec* FootRound() override { return &round_; }
+
+private:
+  SplineRec round_;
+};
+
+TEST(PatchFootRound, FootSidesFollowTheRoundOutsideThePatch) {
+  RoundFootSail model;
+  sailtest::BoundModel bound(model);
+  patchtest::SailEdges(41);
+  NewPatches();
+  for (PatchRec* r : {Patches.Tack(), Patches.Clew()}) {
+    SCOPED_TRACE(int(r->corner));
+    r->plyCount = 1;
+    r->firstSize = 0.5;
+    PlyOutline o;
+    double c = 0, s = 0;
+    ASSERT_TRUE(BuildPlyOutline(r, 1, o, c, s));
+    ASSERT_EQ(11u, o.firstSide.size());
+    // Half the foot: the round departs 0.01 of the foot (30 mm) from the chord of that half at
+    // its middle, away from the luff or the leech side.
+    const Point2D a = o.firstSide.front(), b = o.firstSide.back(), mid = o.firstSide[5];
+    const Point2D chord{b.x - a.x, b.y - a.y};
+    const double off =
+        (chord.x * (mid.y - a.y) - chord.y * (mid.x - a.x)) / std::hypot(chord.x, chord.y);
+    EXPECT_NEAR(30, std::fabs(off), 0.5);
+    const Point2D other = o.secondSide.back();
+    const double inside = chord.x * (other.y - a.y) - chord.y * (other.x - a.x);
+    EXPECT_LT(off * inside, 0);
+  }
+  FreePatches();
+  FreeBSplineBasis();
+}
+
 TEST(PatchTurn, NothingWithinOneOfTheFixedPoint) {
   Point2D m{100.5, 0.5};
   Polyline2D curve{{50, 0}, m};
