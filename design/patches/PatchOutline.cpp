@@ -68,6 +68,34 @@ Polyline2D FootSide(const Point2D& corner, const Point2D& end, const Point2D& in
   return side;
 }
 
+// A side along the leech of a sail with battens: the edge curve's own points between the
+// corner and the ply's end, in the patch's flat frame and stretched about the corner as the
+// end was.
+Polyline2D EdgePointsSide(const PatchRec* rec, const InterfaceCurve& edge, double c, double s) {
+  const bool head = rec->corner == HeadCorner;
+  auto project = [&](const Point3D& p) {
+    return head ? Point2D{p.x, c * p.y - s * p.z} : Point2D{c * p.x - s * p.z, p.y};
+  };
+  const Point2D corner = rec->secondCorner;
+  const Point2D flatEnd = project(rec->secondEndPoint.point);
+  const double flat = Distance2D(corner, flatEnd);
+  const double r = flat > 1e-6 ? Distance2D(corner, rec->secondEnd) / flat : 1;
+  const DataPointList& l = edge.points;
+  const double total = l.count > 0 ? l.points[l.count - 1].length : 0;
+  const double reach =
+      rec->secondSign > 0 ? rec->secondEndPoint.length : total - rec->secondEndPoint.length;
+  Polyline2D side{corner};
+  for (int j = 0; j < l.count; ++j) {
+    const int i = rec->secondSign > 0 ? j : l.count - 1 - j;
+    const double from = rec->secondSign > 0 ? l.points[i].length : total - l.points[i].length;
+    if (from <= 1e-6) continue;
+    if (from >= reach - 1e-6) break;
+    side.push_back(Interpolate2D(corner, project(l.points[i].point), r));
+  }
+  side.push_back(rec->secondEnd);
+  return side;
+}
+
 double SeamLength(const SurfacePoint& a, const SurfacePoint& b, uint8_t kind, int count) {
   DataPointList line;
   FitState fit;
@@ -240,7 +268,9 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
     const double seam = SeamLength(rec->firstEndPoint, rec->secondEndPoint, 7, 4);
     Polyline2D firstSide = FootSide(rec->firstCorner, rec->firstEnd, rec->secondEnd,
                                     rec->corner == ClewCorner, rec->firstSize * scale);
-    Polyline2D secondSide = StraightSide(rec->secondCorner, rec->secondEnd);
+    Polyline2D secondSide = rec->corner == ClewCorner && HasBattens()
+                                ? EdgePointsSide(rec, *second, c, s)
+                                : StraightSide(rec->secondCorner, rec->secondEnd);
     // The side built first turns about the corner so that the ends lie the seam line's
     // length apart across the sail.
     if (rec->corner == TackCorner)
@@ -252,7 +282,8 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
     outline.firstSide = firstSide;
     outline.secondSide = secondSide;
   } else {
-    Polyline2D secondSide = StraightSide(rec->secondCorner, rec->secondEnd);
+    Polyline2D secondSide = HasBattens() ? EdgePointsSide(rec, *second, c, s)
+                                         : StraightSide(rec->secondCorner, rec->secondEnd);
     if (rec->corner == HeadCorner) {
       const double seam = SeamLength(rec->firstEndPoint, rec->secondEndPoint, 6, 10);
       const DataPointList& edge = second->points;

@@ -185,6 +185,29 @@ TEST(PatchFootRound, FootSidesFollowTheRoundOutsideThePatch) {
   FreeBSplineBasis();
 }
 
+TEST(PatchBattens, LeechSidesTakeTheLeechCurvesOwnPoints) {
+  patchtest::PatchSail model(3000, 8000, 600);
+  model.battens = true;
+  sailtest::BoundModel bound(model);
+  patchtest::SailEdges(41); // 40 even steps along each edge
+  NewPatches();
+  for (PatchRec* r : {Patches.Clew(), Patches.Head()}) {
+    SCOPED_TRACE(int(r->corner));
+    r->plyCount = 1;
+    r->secondSize = 0.16;
+    PlyOutline o;
+    double c = 0, s = 0;
+    ASSERT_TRUE(BuildPlyOutline(r, 1, o, c, s));
+    // The corner, the six leech points within 0.16 of the leech (1/40 .. 6/40) and the end.
+    ASSERT_EQ(8u, o.secondSide.size());
+    const double step = PolylineLength(o.secondSide) / 6.4;
+    for (size_t i = 1; i < 7; ++i)
+      EXPECT_NEAR(step, Distance2D(o.secondSide[i - 1], o.secondSide[i]), 1e-6) << i;
+  }
+  FreePatches();
+  FreeBSplineBasis();
+}
+
 TEST(PatchTurn, NothingWithinOneOfTheFixedPoint) {
   Point2D m{100.5, 0.5};
   Polyline2D curve{{50, 0}, m};

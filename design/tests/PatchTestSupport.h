@@ -20,6 +20,8 @@ public:
     p = {u * (w_ * (1 - v) + hb_ * v), v * h_, d_ * std::sin(M_PI * u)};
   }
   bool Gaff() override { return gaff_; }
+  bool Battens() override { return battens; }
+  bool battens = false;
   double GaffCornerV() override { return gv_; }
 
 private:
