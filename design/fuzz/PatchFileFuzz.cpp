@@ -1,0 +1,80 @@
+// Any bytes as a patch file, through the read and, when it reads, the ply lines of every
+// corner on a plain model and a write of the set again. Every message box is answered at once.
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/Filing.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "design/patches/PatchGeometry.h"
+#include "design/patches/PatchOutline.h"
+#include "design/patches/Patches.h"
+#include "platform/ui/Form.h"
+#include "sail/DesignModel.h"
+#include "sail/LayoutState.h"
+#include "sail/SailModel.h"
+
+namespace {
+std::string path;
+std::string outPath;
+
+void PlainEdges() {
+  GetSurfaceLine(20, 1, true, 0, 0, 0, 1, Layout.luffCurve.points);
+  GetSurfaceLine(20, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
+  GetSurfaceLine(20, 1, true, 0, 0, 1, 0, Layout.footCurve.points);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(*argc, *argv);
+  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
+  DefaultPrefs();
+  NewDefaultSail();
+  PrepareSailModel();
+  path = "/tmp/patchfuzz-" + std::to_string(getpid()) + ".PTC";
+  outPath = "/tmp/patchfuzz-out-" + std::to_string(getpid()) + ".PTC";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  FreePatches();
+  if (OpenPatchFile(path)) {
+    PlainEdges();
+    for (const auto& rec : Patches.records) {
+      if (!GetPatch12(rec.get(), true)) continue;
+      PlyLine line;
+      SetPlyBasis(rec.get(), 50);
+      for (int k = 1; k <= rec->plyCount; ++k) {
+        GetPlyLine(rec.get(), line, rec->plyScale[k]);
+        Point2D p;
+        for (int i = 0; i <= 50; ++i)
+          GetPlyEnds(rec.get(), i, 50, p, line);
+      }
+    }
+    // The outlines and fan pieces of every ply, as the nest step builds them.
+    for (const auto& rec : Patches.records) {
+      PlyOutline base;
+      for (int k = 1; k <= rec->plyCount; ++k) {
+        Panel2D* panel = NewPanel2D();
+        PlyOutline made;
+        double c = 0, s = 0;
+        MakePatchPly(rec.get(), panel, k - 1, k > 1 ? &base : nullptr, nullptr, made, c, s,
+                     rec->plyScale[k]);
+        if (k == 1) base = made;
+        KillPanelPtr(panel);
+      }
+    }
+    SavePatchFile(outPath);
+  }
+  FileError = 0;
+  return 0;
+}

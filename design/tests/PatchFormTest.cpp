@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <filesystem>
+
+#include "core/PrefDisplay.h"
+#include "design/patches/PatchForms.h"
+#include "design/patches/PatchGeometry.h"
+#include "design/patches/PatchWindow.h"
+#include "design/patches/Patches.h"
+#include "design/tests/PatchTestSupport.h"
+#include "panels/Envelopes.h"
+#include "platform/testing/ModalDriver.h"
+#include "sail/LayoutState.h"
+#include "sail/tests/DesignModelDoubles.h"
+#include "testing/FormControls.h"
+
+namespace {
+
+using testsupport::Child;
+
+void Mouse(QWidget* w, QEvent::Type type, IntPoint p) {
+  const QPointF at(p.x, p.y);
+  QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+// Presses at `from` in the patch view, drags to `to` and lets go.
+void Drag(TPatchDia& f, IntPoint from, IntPoint to) {
+  Mouse(f.Shape1, QEvent::MouseButtonPress, from);
+  Mouse(f.Shape1, QEvent::MouseMove, {(from.x + to.x) / 2, (from.y + to.y) / 2});
+  Mouse(f.Shape1, QEvent::MouseMove, to);
+  Mouse(f.Shape1, QEvent::MouseButtonRelease, to);
+}
+
+class PatchWindowTest : public ::testing::Test {
+protected:
+  sailtest::PlaneModel sail{3000, 8000};
+  sailtest::BoundModel bound{sail};
+  void SetUp() override {
+    uitest::ResetModalDriver();
+    patchtest::SailEdges();
+    FreePatches();
+    PercentDisplay.set(1);
+  }
+  void TearDown() override {
+    FreePatches();
+    FreeBSplineBasis();
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+  }
+  // A tack patch with plies, current when the window opens.
+  static void TackSet() {
+    NewPatches();
+    Patches.Tack()->plyCount = 2;
+    Patches.currentCorner = TackCorner;
+  }
+};
+
+TEST_F(PatchWindowTest, OpeningWithoutASetMakesAnUntitledOneThatCancelKeeps) {
+  uitest::Answer(
+      [](platform::Form& f) {
+        EXPECT_EQ("untitled", f.windowTitle().toStdString());
+        EXPECT_EQ("Tack Patches :", Child<QLabel>(f, "LabelPatch")->text().toStdString());
+        testsupport::Click(f, "Cancel");
+      },
+      "TPatchDia");
+  EXPECT_FALSE(RunPatchesWindow());
+  ASSERT_TRUE(Patches.Exists());
+  EXPECT_EQ(1, Patches.status.untitled);
+  for (auto& r : Patches.records)
+    EXPECT_EQ(0, r->plyCount);
+}
+
+TEST_F(PatchWindowTest, APlyCountShowsTheControlsOfThosePliesOnly) {
+  TackSet();
+  uitest::Answer([](platform::Form& form) {
+    auto& f = dynamic_cast<TPatchDia&>(form);
+    f.PatchNumber->setCurrentIndex(3);
+    emit f.PatchNumber->activated(3);
+    EXPECT_EQ(3, Patches.Tack()->plyCount);
+    for (int k = 2; k <= 7; ++k) {
+      EXPECT_EQ(k <= 3, f.patch[k]->isVisibleTo(&f)) << k;
+      EXPECT_EQ(k <= 3, f.Edit[k]->isVisibleTo(&f)) << k;
+    }
+    EXPECT_TRUE(f.EditFoot->isVisibleTo(&f));
+    f.PatchNumber->setCurrentIndex(0);
+    emit f.PatchNumber->activated(0);
+    EXPECT_FALSE(f.EditFoot->isVisibleTo(&f));
+    EXPECT_FALSE(f.patch[1]->isVisibleTo(&f));
+    EXPECT_TRUE(f.PatchNumber->isVisibleTo(&f));
+    f.Ok->click();
+  });
+  EXPECT_TRUE(RunPatchesWindow());
+  EXPECT_EQ(1, Patches.status.modified);
+}
+
+TEST_F(PatchWindowTest, DraggingControlPointsAndTheOrientationHandle) {
+  TackSet();
+  Patches.Tack()->orientation = OrientOther;
+  Patches.Tack()->orientFraction = 0.3;
+  uitest::Answer([](platform::Form& form) {
+    auto& f = dynamic_cast<TPatchDia&>(form);
+    PatchRec* rec = Patches.Tack();
+    ASSERT_TRUE(GetPatch12(rec, true));
+    PlyLine line;
+    GetPlyLine(rec, line, 1);
+    // Control point 1 onto the first end of ply 1.
+    Drag(f, PatchScreenPoint(line.p[1]), PatchScreenPoint(line.p[0]));
+    const double pixel =
+        1 / PatchWindow.patchView.scale / Distance2D(rec->firstCorner, rec->firstEnd);
+    EXPECT_NEAR(1, rec->control[1].x, 2 * pixel);
+    EXPECT_NEAR(0, rec->control[1].y, 2 * pixel);
+    // The handle released on the second side: the whole corner.
+    Point2D handle;
+    GetPatchOrientPoint(rec, handle);
+    Drag(f, PatchScreenPoint(handle),
+         PatchScreenPoint(Interpolate2D(rec->secondCorner, rec->secondEnd, 0.8)));
+    EXPECT_NEAR(1, rec->orientFraction, 0.005); // to the pixel
+    EXPECT_EQ(-1, PatchWindow.dragIndex);
+    f.Ok->click();
+  });
+  EXPECT_TRUE(RunPatchesWindow());
+  EXPECT_EQ(1, Patches.status.modified);
+}
+
+TEST_F(PatchWindowTest, EnterTakesAnEditAndOkThenCloses) {
+  TackSet();
+  uitest::Answer([](platform::Form& form) {
+    auto& f = dynamic_cast<TPatchDia&>(form);
+    f.EditFoot->setFocus();
+    testsupport::Type(f.EditFoot, "20");
+    uitest::PressKey(f.EditFoot, Qt::Key_Return);
+    EXPECT_NEAR(0.2, Patches.Tack()->firstSize, 1e-9);
+    EXPECT_TRUE(f.isVisible());
+    uitest::PressKey(f.EditFoot, Qt::Key_Return); // nothing pending: nothing closes
+    EXPECT_TRUE(f.isVisible());
+    testsupport::Type(f.Edit[2], "50");
+    f.Ok->click(); // takes the edit and stays
+    EXPECT_NEAR(0.5, Patches.Tack()->plyScale[2], 1e-9);
+    EXPECT_TRUE(f.isVisible());
+    f.Ok->click();
+  });
+  EXPECT_TRUE(RunPatchesWindow());
+}
+
+TEST_F(PatchWindowTest, CancelPutsBackRecordsPlyTypesPathAndStatus) {
+  TackSet();
+  SetPatchFilePath("/work/set.PTC");
+  Patches.status.modified = 0;
+  uitest::Answer([](platform::Form& form) {
+    auto& f = dynamic_cast<TPatchDia&>(form);
+    uitest::Answer(
+        [](platform::Form& d) {
+          auto& t = dynamic_cast<TpatchTypeDia&>(d);
+          t.TheType[1]->click();
+          EXPECT_TRUE(t.EditNumber->isVisibleTo(&t));
+          testsupport::Type(t.EditNumber, "6");
+          t.OK->click();
+        },
+        "TpatchTypeDia");
+    f.patch[2]->click();
+    EXPECT_EQ(FanPly, Patches.Tack()->ply[2].kind);
+    EXPECT_EQ(6, Patches.Tack()->ply[2].number);
+    f.PatchNumber->setCurrentIndex(5);
+    emit f.PatchNumber->activated(5);
+    Patches.Clew()->plyCount = 4;
+    SetPatchFilePath("/elsewhere/other.PTC");
+    f.Cancel->click();
+  });
+  EXPECT_FALSE(RunPatchesWindow());
+  EXPECT_EQ(PlainPly, Patches.Tack()->ply[2].kind);
+  EXPECT_EQ(4, Patches.Tack()->ply[2].number);
+  EXPECT_EQ(2, Patches.Tack()->plyCount);
+  EXPECT_EQ(0, Patches.Clew()->plyCount);
+  EXPECT_EQ("/work/set.PTC", PatchFilePath());
+  EXPECT_EQ(0, Patches.status.modified);
+}
+
+TEST_F(PatchWindowTest, AskingToSaveCountsOnlyASaveThatWorked) {
+  TackSet();
+  Patches.status.modified = 1;
+  SetPatchFilePath((std::filesystem::path(::testing::TempDir()) / "no folder" / "p.PTC").string());
+  uitest::AnswerMessage("save patches : p.PTC", platform::mrYes);
+  uitest::AnswerMessage("", platform::mrOk); // the file could not be made
+  uitest::AnswerMessage("Patches not saved", platform::mrOk);
+  EXPECT_FALSE(AskSavePatches());
+  EXPECT_EQ(1, Patches.status.modified);
+  uitest::ResetModalDriver();
+  uitest::AnswerMessage("save patches", platform::mrNo);
+  EXPECT_TRUE(AskSavePatches());
+  uitest::AnswerMessage("save patches", platform::mrCancel);
+  EXPECT_FALSE(AskSavePatches());
+  Patches.status.modified = 0;
+  EXPECT_TRUE(AskSavePatches()); // nothing to ask
+}
+
+TEST_F(PatchWindowTest, AnEdgeWithoutTwoPointsKeepsTheWindowShut) {
+  TackSet();
+  Layout.leechCurve.points.count = 1;
+  EXPECT_FALSE(RunPatchesWindow());
+  EXPECT_TRUE(uitest::Shown().empty());
+  EXPECT_EQ(1, Layout.leechCurve.points.count);
+}
+
+} // namespace
