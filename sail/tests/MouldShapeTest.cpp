@@ -251,7 +251,7 @@ TEST_F(MouldShape, LeavingCode13KeepsEachSectionsClothLength) {
   for (int i = 0; i < d.count; ++i)
     EXPECT_NEAR(lengths[i], GetSectionArcLength(d.points[i].x), 0.1) << i;
 
-  // More mast bend: the sections keep their length, so the depth changes.
+  // More mast bend: the depths follow so that the sections keep their length.
   SelectCurve(13);
   lengths = ShapeEd.arcLengths;
   Sail.curves[SlotLuff].straightFlag = 0;
