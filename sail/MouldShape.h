@@ -43,16 +43,14 @@ void ShapeYRange(int code, double& lo, double& hi);
 bool ShapeYEditable(int code, int index, int count);
 
 // Which sampled quantities are due for recomputing.
-enum ShapeUpdate : uint8_t {
-  UpdDepthPos = 1,
-  UpdDepth = 2,
-  UpdTwist = 4,
-  UpdEdges = 8, // luff and leech points
-  UpdChord = 16,
-  UpdDepthResult = 32,
-  UpdTwistResult = 64,
-  UpdEverything = 127,
-};
+constexpr uint8_t UpdDepthPos = 1;
+constexpr uint8_t UpdDepth = 2;
+constexpr uint8_t UpdTwist = 4;
+constexpr uint8_t UpdEdges = 8; // luff and leech points
+constexpr uint8_t UpdChord = 16;
+constexpr uint8_t UpdDepthResult = 32;
+constexpr uint8_t UpdTwistResult = 64;
+constexpr uint8_t UpdEverything = 127;
 // What a change of the code's curve can alter.
 uint8_t ShapeUpdateFlags(int code);
 

@@ -34,8 +34,8 @@ TEST(RoundEdge, FlattenedAndFannedShowTheLuffBow) {
     EXPECT_NEAR(200, std::fabs(labels[1].at.y), 10) << flattened;
     sides[flattened] = labels[1].at.y;
     ASSERT_EQ(20, RoundEdgePoints(false, flattened, p, 30));
-    for (const Point2D& q : p)
-      if (&q - p < 20) EXPECT_NEAR(0, q.y, 1e-6) << flattened;
+    for (int i = 0; i < 20; ++i)
+      EXPECT_NEAR(0, p[i].y, 1e-6) << flattened << " " << i;
   }
   EXPECT_GT(sides[0] * sides[1], 0);
 }

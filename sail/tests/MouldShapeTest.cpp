@@ -259,7 +259,9 @@ TEST_F(MouldShape, LeavingCode13KeepsEachSectionsClothLength) {
   EXPECT_TRUE(CloseShapeEditor(true));
   for (int i = 0; i < d.count; ++i) {
     double v = d.points[i].x;
-    if (v > 0.02 && v < 0.98) EXPECT_NEAR(lengths[i], GetSectionArcLength(v), 0.1) << i;
+    if (v > 0.02 && v < 0.98) {
+      EXPECT_NEAR(lengths[i], GetSectionArcLength(v), 0.1) << i;
+    }
   }
 }
 
@@ -311,8 +313,9 @@ TEST_F(MouldShape, UpdateFlagsGiveTheSamplesOfAFullRecompute) {
       EXPECT_DOUBLE_EQ(b.depth, a.depth) << code << " " << i;
       EXPECT_DOUBLE_EQ(b.depthPos, a.depthPos) << code << " " << i;
       EXPECT_DOUBLE_EQ(b.chord, a.chord) << code << " " << i;
-      if (code == 7) EXPECT_DOUBLE_EQ(b.depthResult.y, a.depthResult.y) << code << " " << i;
-      if (code == 9) EXPECT_DOUBLE_EQ(b.twistResult.y, a.twistResult.y) << code << " " << i;
+      const Point2D& want = code == 7 ? b.depthResult : b.twistResult;
+      const Point2D& got = code == 7 ? a.depthResult : a.twistResult;
+      EXPECT_DOUBLE_EQ(want.y, got.y) << code << " " << i;
       EXPECT_DOUBLE_EQ(b.leech.x, a.leech.x) << code << " " << i;
     }
   }
