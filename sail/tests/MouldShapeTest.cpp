@@ -254,15 +254,17 @@ TEST_F(MouldShape, LeavingCode13KeepsEachSectionsClothLength) {
   // More mast bend: the depths follow so that the sections keep their length.
   SelectCurve(13);
   lengths = ShapeEd.arcLengths;
-  Sail.curves[SlotLuff].straightFlag = 0;
-  AddPoint(Sail.curves[SlotLuff], 0.5, 40); // mm forward of the straight luff
+  // Every inner point of the bend 0.2 % of the luff forward of the straight luff: the chord
+  // grows by less than the cloth the depth holds.
+  SplineRec& bend = Sail.curves[SlotLuff];
+  for (int i = 1; i < bend.count - 1; ++i)
+    bend.points[i].y = 0.002;
+  FitSpline(bend);
+  double before = d.points[1].y;
   EXPECT_TRUE(CloseShapeEditor(true));
-  for (int i = 0; i < d.count; ++i) {
-    double v = d.points[i].x;
-    if (v > 0.02 && v < 0.98) {
-      EXPECT_NEAR(lengths[i], GetSectionArcLength(v), 0.1) << i;
-    }
-  }
+  for (int i = 0; i < d.count; ++i)
+    EXPECT_NEAR(lengths[i], GetSectionArcLength(d.points[i].x), 0.1) << i;
+  EXPECT_NE(before, d.points[1].y); // the chord changed, so must the depth
 }
 
 TEST_F(MouldShape, ScalingKeepsZerosAtZero) {
