@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "core/ControlPt.h"
@@ -168,7 +170,12 @@ public:
     });
     Shape1->onMouseDown = [this](IntPoint p, int) {
       SyncShapeEdits(false);
-      if (p.y > ShapeEd.graphArea.Bottom) return; // the x strip
+      if (p.y > ShapeEd.graphArea.Bottom) {
+        // The x strip: a press on the selected point's place moves it where it is let go.
+        IntPoint at;
+        if (ControlPtToScreen(at) && std::abs(p.x - at.x) <= 5) ShapeEd.guideState = GuideXStrip;
+        return;
+      }
       ShapeMouseDown(p);
       Refresh();
     };
@@ -177,7 +184,13 @@ public:
       Shape1->update();
     };
     Shape1->onMouseUp = [this](IntPoint p) {
-      ShapeMouseUp(p);
+      if (ShapeEd.guideState == GuideXStrip) {
+        ShapeEd.guideState = GuideNone;
+        DragControlPt(p, ShapeEd.code == 7);
+        RedrawShape();
+      } else {
+        ShapeMouseUp(p);
+      }
       Refresh();
     };
     Shape1->onResize = [this] {
@@ -186,6 +199,17 @@ public:
       ApplyCurveView();
       RedrawShape();
     };
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Right || e->key() == Qt::Key_Left) {
+      SyncShapeEdits(false);
+      SelectNextControlPt(e->key() == Qt::Key_Right, true, true);
+      RedrawShape();
+      Refresh();
+      return;
+    }
+    TSailDia::keyPressEvent(e);
   }
 
   void SetAreas() {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "core/PrefDesign.h"
 #include "platform/ui/Ui.h"
 #include "sail/MouldDias.h"
 #include "sail/SailModel.h"
@@ -108,6 +110,40 @@ TEST(ChordWindow, DragGainsPerHandle) {
   for (const Case& c : cases)
     EXPECT_NEAR(c.want, ChordDragValue(c.start, c.delta, 300, c.gain, c.lo, c.hi), 1e-12)
         << c.handle;
+}
+
+TEST(ChordWindow, HandlesAndTheirGainsPerProfile) {
+  struct Case {
+    uint8_t bspline, extra;
+    std::vector<int> kinds;
+    std::vector<double> gains;
+    double depthHi, posLo;
+  };
+  const Case cases[] = {
+      {0, 0, {9, 1, 2, 10}, {2.0, 0.4, 0.4, 2.0}, 0.9, 0},
+      {0, 1, {9, 1, 2, 10, 13, 14}, {2.0, 0.4, 0.4, 2.0, -5.0, 5.0}, 0.9, 0},
+      {1, 0, {9, 1, 2, 10, 13, 14, 15, 16}, {2.0, 0.4, 0.4, 2.0, 1.0, -1.0, -1.0, 1.0}, 1.5, 0.05},
+  };
+  for (const Case& c : cases) {
+    DefaultSailOfType(SailTypeMain);
+    Sail.bsplineChords = c.bspline;
+    AdjustExtraDepth.set(c.extra);
+    ChordHandle h[8];
+    int n = ChordHandles(0.5, h);
+    ASSERT_EQ(static_cast<int>(c.kinds.size()), n) << int(c.bspline) << int(c.extra);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(c.kinds[i], h[i].dragKind) << i;
+      EXPECT_EQ(c.gains[i], h[i].gain) << i;
+    }
+    EXPECT_EQ(c.depthHi, h[0].hi);
+    if (n > 4) EXPECT_EQ(c.posLo, h[4].lo);
+    // The depth handle stands on the turned section at its depth position.
+    ChordPicture pic;
+    DrawChordPicture(pic, 0.5, 40, false);
+    double x = pic.p * std::cos(pic.angle) - pic.d * std::sin(pic.angle);
+    EXPECT_NEAR(x, h[1].at.x, 1e-12);
+  }
+  AdjustExtraDepth.set(0);
 }
 
 } // namespace

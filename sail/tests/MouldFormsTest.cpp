@@ -71,6 +71,12 @@ TEST_F(MouldForms, ShapingDragChangesTheSurfaceAndOkKeepsIt) {
         SailSection sec;
         GetSailSection(sec, v);
         EXPECT_NEAR(depth.points[0].y * GetChordLength(v), sec.depth, 1e-6);
+        // Right and Left step the selection round the points.
+        SelectedPt = depth.count;
+        uitest::PressKey(&f, Qt::Key_Right);
+        EXPECT_EQ(1, SelectedPt);
+        uitest::PressKey(&f, Qt::Key_Left);
+        EXPECT_EQ(depth.count, SelectedPt);
         Click(f, "Ok");
       },
       "TshapeDia");
