@@ -136,7 +136,9 @@ TEST(ChordWindow, HandlesAndTheirGainsPerProfile) {
       EXPECT_EQ(c.gains[i], h[i].gain) << i;
     }
     EXPECT_EQ(c.depthHi, h[0].hi);
-    if (n > 4) EXPECT_EQ(c.posLo, h[4].lo);
+    if (n > 4) {
+      EXPECT_EQ(c.posLo, h[4].lo);
+    }
     // The depth handle stands on the turned section at its depth position.
     ChordPicture pic;
     DrawChordPicture(pic, 0.5, 40, false);
