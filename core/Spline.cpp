@@ -124,6 +124,17 @@ void CircleFitSpline(SplineRec& rec, int32_t a) {
   ArcCoefs& arc = rec.coefs[a - 1].arc;
   bool side = false;
   Point2D centre;
+  // Three points on one line (a point added on a straight curve at its own value) are that
+  // line: a zero circle whose start angle is square to it, which the evaluation reads as
+  // the line through the first point. A far centre would be read on the wrong half of
+  // its circle.
+  Point2D d13 = Subtract2D(p3, p1);
+  Point2D d12 = Subtract2D(p2, p1);
+  double cross = d12.x * d13.y - d12.y * d13.x;
+  if (std::fabs(cross) <= 1e-12 * Dot2D(d13, d13) && std::fabs(d13.x) > 1e-12) {
+    arc = ArcCoefs{p1.x, p1.y, 0, std::atan2(1.0, -d13.y / d13.x), 0, 0};
+    return;
+  }
   if (!CircleCentre3Points(p1, p2, p3, side, centre)) {
     ShowMsg("in circle fitspline");
     if (DebugOn()) {

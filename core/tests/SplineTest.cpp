@@ -67,6 +67,16 @@ TEST(SplineFit, ThreePointsFitOneArc) {
   EXPECT_NEAR(below.At(0.25), -std::sqrt(0.1875), 1e-12);
 }
 
+TEST(SplineFit, ThreePointsOnALineGiveThatLine) {
+  // A point added on a straight curve at its own value: level, rising and falling.
+  for (double slope : {0.0, 0.05, -2.0}) {
+    Spline s({{0, 0.45}, {0.5, 0.45 + 0.5 * slope}, {1, 0.45 + slope}});
+    FitSpline(s.rec);
+    for (double x : {0.0, 0.2, 0.5, 0.9, 1.0})
+      EXPECT_NEAR(0.45 + slope * x, s.At(x), 1e-12) << "slope " << slope << " at " << x;
+  }
+}
+
 TEST(SplineFit, NotAKnotReproducesCubics) {
   // Equal spacing (the Part's case) and uneven spacing both go through the band solver.
   struct Case {

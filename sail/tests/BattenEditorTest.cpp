@@ -61,12 +61,7 @@ IntPoint RoachPointOnScreen(int k) {
 }
 
 void Mouse(Form& f, QEvent::Type type, IntPoint at) {
-  QWidget* area = Child<QWidget>(f, "Shape1");
-  QPoint p(at.x, at.y);
-  Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent e(type, p, area->mapToGlobal(p), button, held, Qt::NoModifier);
-  QApplication::sendEvent(area, &e);
+  sailtest::MouseOnShape(f, type, at);
 }
 
 void Drag(Form& f, IntPoint from, IntPoint to) {

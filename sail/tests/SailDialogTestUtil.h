@@ -1,6 +1,8 @@
 #pragma once
 // What the tests of the sail dialogs share: after an OK the sail must still build, and its
 // file must read back to the sail that wrote it.
+#include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "sail/SailFile.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
+#include "testing/FormControls.h"
 
 namespace sailtest {
 
@@ -64,6 +67,16 @@ inline void ExpectRecalcAndFileRoundTrip() {
   ASSERT_TRUE(WriteSailTo(second));
   EXPECT_EQ(FileBytes(first), FileBytes(second));
   std::filesystem::remove_all(dir);
+}
+
+// A left-button press, move (with the button held) or release on the form's "Shape1".
+inline void MouseOnShape(platform::Form& f, QEvent::Type type, IntPoint at) {
+  QWidget* area = testsupport::Child<QWidget>(f, "Shape1");
+  QPoint p(at.x, at.y);
+  Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, p, area->mapToGlobal(p), button, held, Qt::NoModifier);
+  QApplication::sendEvent(area, &e);
 }
 
 } // namespace sailtest

@@ -1,0 +1,115 @@
+// One mouse-move step of a drag in the mould shaping window (the point moved, the curve
+// refitted, its graph and the result line of 41 sections drawn again on the off-screen
+// canvas), with the update flags that recompute only what the curve changes and with every
+// section quantity recomputed; and one redraw of the chord window in "show All" (six chords
+// up the sail and the one at the current height). The depth and twist curves carry 41
+// points. A 60 Hz frame is 16,667 us; the counter is the peak memory.
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+
+#include "core/ControlPt.h"
+#include "core/PrefData.h"
+#include "core/PrefDesign.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Form.h"
+#include "sail/MouldDias.h"
+#include "sail/MouldShape.h"
+#include "sail/SailModel.h"
+#include "sail/SailShape.h"
+
+namespace {
+
+void DefaultMain() {
+  FreeSailCurves();
+  InitSailCurves();
+  NewDefaultSail();
+  SailFileName = "untitled.MAN";
+  Sail.sailType = SailTypeMain;
+  Sail.luffFactor = 1.0;
+  Sail.modeFlag = 0;
+  PrepareSailModel();
+  RecalcSailShape();
+}
+
+// The curve of the slot with n points along its present values.
+void SpreadPoints(int slot, int n) {
+  SplineRec& c = Sail.curves[slot];
+  FitSpline(c);
+  SplineRec wide;
+  NewSpline(n, n + 10, wide, 0);
+  for (int i = 0; i < n; ++i)
+    wide.points[i] = {double(i) / (n - 1), vToCoord(c, double(i) / (n - 1))};
+  KillSpline(c);
+  c = wide;
+  FitSpline(c);
+}
+
+void Report(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
+}
+
+// code: the curve (7 depth, 9 twist); flags: 1 with the update flags; drawn: 0 leaves the
+// canvas out, so that what the flags save is seen apart from the drawing.
+void BM_ShapeDragStep(benchmark::State& state) {
+  int code = static_cast<int>(state.range(0));
+  DefaultMain();
+  SpreadPoints(SlotDepth, 41);
+  SpreadPoints(SlotTwist, 41);
+  LastShapingCurve.set(static_cast<int16_t>(code - 7));
+  platform::Canvas canvas(780, 300);
+  OpenShapeEditor(&canvas, {0, 0, 779, 282}, {0, 283, 779, 299});
+  ShapeEd.useUpdateFlags = state.range(1) != 0;
+  if (!state.range(2)) ShapeEd.canvas = nullptr;
+  SelectedPt = 20;
+  IntPoint at;
+  WorldToScreen(&ShapeEd.graph, EditedProfile->points[19], at);
+  ShapeMouseDown(at);
+  int step = 0;
+  for (auto _ : state) {
+    int dy = (step++ % 10) - 5;
+    ShapeMouseMove(IntPoint{at.x, at.y + dy});
+  }
+  ShapeMouseUp(at);
+  CloseShapeEditor(false);
+  Report(state);
+}
+
+void BM_ChordShowAll(benchmark::State& state) {
+  DefaultMain();
+  for (auto _ : state) {
+    ChordPicture now;
+    DrawChordPicture(now, 0.5, 40, false);
+    benchmark::DoNotOptimize(now.section[0]);
+    for (int i = 0; i < 6; ++i) {
+      ChordPicture c;
+      DrawChordPicture(c, i * 0.2, 20, true);
+      benchmark::DoNotOptimize(c.section[0]);
+    }
+  }
+  Report(state);
+}
+
+BENCHMARK(BM_ShapeDragStep)
+    ->ArgNames({"code", "flags", "drawn"})
+    ->ArgsProduct({{7, 9}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChordShowAll)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
+  DefaultPrefs();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

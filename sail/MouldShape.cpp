@@ -1,0 +1,611 @@
+#include "sail/MouldShape.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ControlPt.h"
+#include "core/Messages.h"
+#include "core/PrefDesign.h"
+#include "core/PrefDisplay.h"
+#include "sail/SailShape.h"
+
+ShapeEditorState ShapeEd;
+
+namespace {
+
+constexpr uint32_t Black = 0x000000;
+constexpr double DegPerRad = 180.0 / 3.14159265358979323846;
+
+bool IsJib() {
+  return Sail.sailType == SailTypeJib;
+}
+
+double LuffReference() {
+  return Sail.luffFactor * Sail.luffLength;
+}
+
+// Straight from the tack to the head: the bends of a gennaker whose luff is measured round
+// its curve are shares of this line.
+double StraightLuff() {
+  return std::hypot(Sail.headPoint.x, Sail.headPoint.y);
+}
+
+SplineRec* EditedCurve() {
+  int slot = ShapeCurveSlot(ShapeEd.code);
+  return slot < 0 ? nullptr : &Sail.curves[slot];
+}
+
+bool AllCodesOffered(int code) {
+  return code >= FirstShapeCode && code <= LastShapeCode;
+}
+
+} // namespace
+
+int ShapeCurveSlot(int code) {
+  switch (code) {
+  case 7:
+    return SlotDepth;
+  case 8:
+    return SlotDepthPos;
+  case 9:
+    return SlotTwist;
+  case 10:
+    return SlotMastBend;
+  case 11:
+  case 13:
+    return IsJib() ? SlotForestaySag : SlotLuff;
+  case 12:
+    return SlotLeechHollow;
+  case 14:
+    return SlotFootRound;
+  case 15:
+    return SlotForwardDepth;
+  case 16:
+    return SlotAftDepth;
+  case 17:
+    return SlotGaffRound;
+  case 18:
+    return SlotForwardDepthPos;
+  case 19:
+    return SlotAftDepthPos;
+  case 20:
+    return SlotTopLeft;
+  case 21:
+    return SlotTopRight;
+  default:
+    return -1;
+  }
+}
+
+OfferedCodes OfferedShapeCodes() {
+  OfferedCodes o;
+  for (int c = FirstShapeCode; c <= LastShapeCode; ++c)
+    o.code[c] = true;
+  bool bspline = Sail.bsplineChords != 0;
+  o.code[13] = MastBendChangesDepth.get() != 0;
+  o.code[18] = o.code[19] = bspline || AdjustExtraDepth.get() != 0;
+  o.code[20] = o.code[21] = bspline;
+  o.code[17] = Sail.sailType == SailTypeGaff;
+  o.code[12] = !SailHasBattens();
+  if (IsJib()) o.code[10] = o.code[13] = false;
+  return o;
+}
+
+int OfferedShapeCode(int code) {
+  if (!AllCodesOffered(code)) return 7;
+  return OfferedShapeCodes().code[code] ? code : 7;
+}
+
+std::string ShapeCodeHint(int code) {
+  bool b = Sail.bsplineChords != 0;
+  switch (code) {
+  case 7:
+    return "depth";
+  case 8:
+    return "position of depth";
+  case 9:
+    return "twist";
+  case 10:
+    return "transverse mast bend";
+  case 11:
+    return IsJib() ? "luff hollow" : "mast bend";
+  case 12:
+    return "leech hollow";
+  case 13:
+    return "mast bend that changes depth";
+  case 14:
+    return "foot round";
+  case 15:
+    return b ? "forward B-spline depth" : "forward depth";
+  case 16:
+    return b ? "aft B-spline depth" : "aft depth";
+  case 17:
+    return "gaff round";
+  case 18:
+    return b ? "forward B-spline position" : "forward depth position";
+  case 19:
+    return b ? "aft B-spline position" : "aft depth position";
+  case 20:
+    return "top left B-spline";
+  case 21:
+    return "top right B-spline";
+  default:
+    return "";
+  }
+}
+
+double ShapeXReference(int code) {
+  switch (code) {
+  case 12:
+    return Sail.dims[2];
+  case 14:
+    return Sail.dims[0];
+  case 17:
+    return Sail.dims[4];
+  default:
+    return LuffReference();
+  }
+}
+
+double ShapeYReference(int code, double x) {
+  switch (code) {
+  case 7:
+  case 8:
+  case 18:
+  case 19:
+    return GetChordLength(x);
+  case 9:
+    return 0;
+  case 10:
+  case 11:
+  case 13:
+    return Sail.sailType == SailTypeGennaker && Sail.modeFlag ? StraightLuff() : LuffReference();
+  case 15:
+  case 16:
+    return vToCoord(Sail.curves[SlotDepth], x) * GetChordLength(x);
+  case 12:
+  case 14:
+  case 17:
+    return ShapeXReference(code);
+  default:
+    return LuffReference();
+  }
+}
+
+void ShapeYRange(int code, double& lo, double& hi) {
+  bool b = Sail.bsplineChords != 0;
+  switch (code) {
+  case 7:
+    lo = -10, hi = 50;
+    return;
+  case 8:
+    lo = 5, hi = 95;
+    return;
+  case 9:
+    lo = -45, hi = 45;
+    return;
+  case 15:
+  case 16:
+    lo = b ? 0 : 55, hi = b ? 150 : 90;
+    return;
+  case 18:
+  case 19:
+    lo = 0, hi = b ? 95 : 100;
+    return;
+  case 20:
+  case 21:
+    lo = 5, hi = 95;
+    return;
+  default:
+    lo = -100, hi = 100;
+    return;
+  }
+}
+
+bool ShapeYEditable(int code, int index, int count) {
+  bool firstFixed =
+      code == 9 || code == 10 || code == 11 || code == 12 || code == 13 || code == 14 || code == 17;
+  bool lastFixed = firstFixed && code != 9;
+  if (index == 1 && firstFixed) return false;
+  if (index == count && lastFixed) return false;
+  return index >= 1 && index <= count;
+}
+
+uint8_t ShapeUpdateFlags(int code) {
+  const uint8_t results = UpdDepthResult | UpdTwistResult;
+  switch (code) {
+  case 7:
+    return UpdDepth | UpdEdges | UpdChord | results;
+  case 8:
+    return UpdDepthPos | UpdEdges | UpdChord | results;
+  case 9:
+    return UpdTwist | results;
+  case 10:
+    return UpdEdges | results;
+  case 11:
+  case 13:
+    return UpdDepth | UpdEdges | UpdChord | results;
+  case 12:
+    return UpdEdges | UpdChord | results;
+  default:
+    return 0;
+  }
+}
+
+double ShapeSampleHeight(int code, int i) {
+  if (code == 7) {
+    if (Sail.shelfFoot) return i < 10 ? -0.05 + 0.01 * i : 0.05 + 0.95 * (i - 10) / 30.0;
+    return 1.05 * i / 40.0 - 0.05;
+  }
+  return i / 40.0;
+}
+
+void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
+  uint8_t due = useFlags ? samples.update : UpdEverything;
+  if (!due) return;
+  double luff = LuffReference();
+  double scale = Sail.twistScale != 0 ? Sail.twistScale : 1;
+  for (int i = 0; i < ShapeSampleCount; ++i) {
+    ShapeSample& s = samples.s[i];
+    double v = ShapeSampleHeight(code, i);
+    // Another graph's heights: everything at them is new.
+    uint8_t d = s.v == v ? due : UpdEverything;
+    s.v = v;
+    if (d & UpdDepthPos) s.depthPos = vToCoord(Sail.curves[SlotDepthPos], v);
+    if (d & UpdDepth) s.depth = vToCoord(Sail.curves[SlotDepth], v);
+    if (d & UpdTwist) {
+      double t = vToCoord(Sail.curves[SlotTwist], v) / scale;
+      s.sinTwist = std::sin(t);
+      s.cosTwist = std::cos(t);
+    }
+    if (d & UpdEdges) {
+      s.luff = GetLuffPoint(v);
+      s.leech = GetLeechPoint(v);
+    }
+    if (d & (UpdChord | UpdEdges)) s.chord = std::hypot(s.leech.x - s.luff.x, s.leech.y - s.luff.y);
+    if (luff <= 0) continue;
+    double dx = s.leech.x - s.luff.x;
+    if (d & UpdDepthResult) {
+      double depth = s.depth * s.chord;
+      double x = s.depthPos * dx;
+      s.depthResult = {v, (s.luff.z + depth * s.cosTwist + x * s.sinTwist) / luff};
+    }
+    if (d & UpdTwistResult) s.twistResult = {v, (s.luff.z + dx * s.sinTwist) / luff};
+  }
+  // Each graph clears only the result it drew; the other keeps its mark for its own turn.
+  uint8_t cleared = UpdDepthPos | UpdDepth | UpdTwist | UpdEdges | UpdChord;
+  if (code == 7) cleared |= UpdDepthResult;
+  if (code == 9) cleared |= UpdTwistResult;
+  samples.update = useFlags ? samples.update & ~cleared : samples.update;
+}
+
+void BackupMould(MouldBackup& b) {
+  if (b.held) FreeMouldBackup(b);
+  for (int i = 0; i < MouldCurveCount; ++i)
+    CopySpline(Sail.curves[i], b.curves[i]);
+  b.shelfFoot = Sail.shelfFoot;
+  b.held = true;
+}
+
+void RestoreMould(MouldBackup& b) {
+  if (!b.held) return;
+  for (int i = 0; i < MouldCurveCount; ++i) {
+    KillSpline(Sail.curves[i]);
+    Sail.curves[i] = b.curves[i];
+    b.curves[i] = SplineRec{};
+  }
+  Sail.shelfFoot = b.shelfFoot;
+  b.held = false;
+}
+
+void FreeMouldBackup(MouldBackup& b) {
+  if (!b.held) return;
+  for (SplineRec& c : b.curves) {
+    KillSpline(c);
+    c = SplineRec{};
+  }
+  b.held = false;
+}
+
+std::vector<std::string> MouldRangeProblems() {
+  std::vector<std::string> out;
+  auto outside = [](int slot, double lo, double hi) {
+    const SplineRec& c = Sail.curves[slot];
+    for (int i = 0; i < c.count; ++i)
+      if (c.points[i].y < lo || c.points[i].y > hi) return true;
+    return false;
+  };
+  auto check = [&](int slot, double lo, double hi, const char* text) {
+    if (outside(slot, lo, hi)) out.push_back(text);
+  };
+  if (Sail.bsplineChords) {
+    check(SlotForwardDepthPos, 0, 0.95, "Forward depth Position is outside range");
+    check(SlotAftDepthPos, 0, 0.95, "Aft depth Position is outside range");
+    check(SlotTopLeft, 0.05, 0.95, "Top forward Bspline is outside range");
+    check(SlotTopRight, 0.05, 0.95, "Top aft Bspline is outside range");
+  } else {
+    check(SlotForwardDepth, 0.51, 0.914, "Forward depth is outside range");
+    check(SlotAftDepth, 0.51, 0.914, "Aft depth is outside range");
+  }
+  return out;
+}
+
+std::vector<double> DepthPointArcLengths() {
+  const SplineRec& d = Sail.curves[SlotDepth];
+  std::vector<double> lengths(d.count);
+  for (int i = 0; i < d.count; ++i)
+    lengths[i] = GetSectionArcLength(d.points[i].x);
+  return lengths;
+}
+
+void DepthFromArcLengths(const std::vector<double>& lengths) {
+  SplineRec& d = Sail.curves[SlotDepth];
+  // The depth curve is refitted only at the end: each search reads it at its own height,
+  // where its point's value still holds until then.
+  std::vector<double> depths(d.count);
+  int n = std::min<int>(d.count, static_cast<int>(lengths.size()));
+  for (int i = 0; i < n; ++i) {
+    depths[i] = d.points[i].y;
+    DepthForArcLength(depths[i], lengths[i], d.points[i].x);
+  }
+  for (int i = 0; i < n; ++i)
+    d.points[i].y = depths[i];
+  FitSpline(d);
+}
+
+// --- the editor -------------------------------------------------------------------------
+
+Point3D& ShapeGraphSettings(int code) {
+  return Sail.reservedTriples[std::clamp(code - 7, 0, 15)];
+}
+
+void ApplyCurveView() {
+  Point3D& g = ShapeGraphSettings(ShapeEd.code);
+  if (g.y <= 0) g = {0, 1, 1};
+  IntRect r = ShapeEd.graphArea;
+  double width = std::max(1, r.Right - r.Left);
+  double height = r.Bottom - r.Top;
+  double aspect;
+  switch (ShapeEd.code) {
+  case 8:
+  case 18:
+  case 19:
+  case 20:
+  case 21:
+    aspect = (height - 30) / width;
+    break;
+  case 15:
+  case 16:
+    aspect = (Sail.bsplineChords ? 0.6 : 1.0) * (height - 30) / width;
+    break;
+  case 9:
+    aspect = g.y / 3;
+    break;
+  default:
+    aspect = g.y;
+    break;
+  }
+  if (ShapeEd.code == 7) r.Left += static_cast<int32_t>(0.05 * width);
+  SetGraphView(ShapeEd.graph, r, aspect, g.x);
+}
+
+void SetShapeScale(int position) {
+  ShapeGraphSettings(ShapeEd.code).y = 1 - position / 10.0;
+  ApplyCurveView();
+  RedrawShape();
+}
+
+void SelectCurve(int code) {
+  if (ShapeEd.code == 13 && code != 13) DepthFromArcLengths(ShapeEd.arcLengths);
+  int slot = ShapeCurveSlot(code);
+  if (slot < 0) {
+    ShowMsg("1 in UpdateRadios");
+    return;
+  }
+  ShapeEd.code = code;
+  ShapeEd.xReference = ShapeXReference(code);
+  if (code == 13) ShapeEd.arcLengths = DepthPointArcLengths();
+  EditedProfile = &Sail.curves[slot];
+  ProfileKind = ProfileSpline;
+  int n = GetControlPtCount();
+  if (SelectedPt < 1) SelectedPt = 1;
+  if (SelectedPt > n) SelectedPt = n;
+  ApplyCurveView();
+  RedrawShape();
+}
+
+void RedrawShape() {
+  SplineRec* c = EditedCurve();
+  if (!c) return;
+  ShapeEd.samples.update |= ShapeUpdateFlags(ShapeEd.code);
+  FitSpline(*c);
+  ViewRec* view = &ShapeEd.graph;
+  CurveProfileToDisplayList(*c, false, false, SelectedPt, view);
+  bool results = ShapeEd.code == 7 || ShapeEd.code == 9;
+  if (results) {
+    SampleShapeSections(ShapeEd.samples, ShapeEd.code, ShapeEd.useUpdateFlags);
+    if (view->displayList) {
+      if (ShapeEd.code == 7 && c->shelfFlag && c->count >= 2) {
+        Point2D handle;
+        GetZeroControlPt(handle);
+        AddDisplayPoint(view, c->points[0], false);
+        AddDisplayPoint(view, handle, true);
+      }
+      for (int i = 0; i < ShapeSampleCount; ++i) {
+        const ShapeSample& s = ShapeEd.samples.s[i];
+        AddDisplayPoint(view, ShapeEd.code == 7 ? s.depthResult : s.twistResult, i > 0);
+      }
+    }
+  }
+  if (!ShapeEd.canvas) return;
+  ClearGraph();
+  platform::Canvas& canvas = *ShapeEd.canvas;
+  canvas.SetPenColor(Black);
+  DrawDisplayList(view);
+  DrawControlPtMarker(true);
+}
+
+void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRect& strip) {
+  ShapeEd.canvas = canvas;
+  ShapeEd.graphArea = graph;
+  ShapeEd.stripArea = strip;
+  ShapeEd.guideState = GuideNone;
+  ShapeEd.dragging = false;
+  ShapeEd.girthsUsed = false;
+  ShapeEd.arcLengths.clear();
+  ShapeEd.samples = ShapeSamples{};
+  InitView(canvas, ShapeEd.graph);
+  if (!ShapeEd.graph.displayList) NewDisplayList(&ShapeEd.graph, 280, true);
+  ProfileKind = ProfileSpline;
+  SelectedPt = 2;
+  SelectMode = 1;
+  MarkerRegion = {graph.Left, graph.Top, graph.Right + 1, graph.Bottom + 1};
+  TickStripRegion = {strip.Left, strip.Top, strip.Right + 1, strip.Bottom + 1};
+  BackupMould(ShapeEd.backup);
+  int code = OfferedShapeCode(LastShapingCurve.get() + 7);
+  ShapeEd.code = code;
+  // Every quantity once, so that later redraws recompute only what their curve changes.
+  SampleShapeSections(ShapeEd.samples, 7, false);
+  ShapeEd.samples.update = 0;
+  SelectCurve(code);
+}
+
+bool CloseShapeEditor(bool ok) {
+  if (ShapeEd.dragging) CloseDragControlPt();
+  ShapeEd.dragging = false;
+  bool result;
+  if (ok) {
+    if (ShapeEd.code == 13) DepthFromArcLengths(ShapeEd.arcLengths);
+    FreeMouldBackup(ShapeEd.backup);
+    Sail.docStatus.modified = 1;
+    Sail.needsRecalc = 1;
+    result = true;
+  } else {
+    RestoreMould(ShapeEd.backup);
+    for (SplineRec& c : Sail.curves)
+      FitSpline(c);
+    result = ShapeEd.girthsUsed;
+  }
+  KillDisplayList(&ShapeEd.graph);
+  LastShapingCurve.set(static_cast<int16_t>(ShapeEd.code - 7));
+  EditedProfile = nullptr;
+  GraphView = nullptr;
+  return result;
+}
+
+bool ShapeMouseDown(const IntPoint& p) {
+  if (ShapeEd.dragging) return false;
+  SplineRec* c = EditedCurve();
+  if (!c) return false;
+  if (ShapeEd.guideState == GuideAdd) {
+    ShapeEd.guideState = GuideNone;
+    if (!AddControlPt(p)) return false;
+    RedrawShape();
+    return false;
+  }
+  SelectNearestControlPt(p, true, true);
+  IntPoint offset;
+  bool editable = SelectedPt == 0 || ShapeYEditable(ShapeEd.code, SelectedPt, c->count);
+  if (NearControlPt(p, offset) && editable) {
+    ShapeEd.dragging = true;
+    ShapeEd.dragOffset = offset;
+    if (ShapeEd.scaleCheck) OpenDragControlPt();
+    return true;
+  }
+  IntPoint zero;
+  WorldToScreen(&ShapeEd.graph, Point2D{0, 0}, zero);
+  if (std::abs(p.y - zero.y) <= 5) ShapeEd.guideState = GuideZeroLine;
+  RedrawShape();
+  return false;
+}
+
+void ShapeMouseMove(const IntPoint& p) {
+  if (!ShapeEd.dragging) return;
+  SplineRec* c = EditedCurve();
+  if (!c) return;
+  IntPoint at{p.x - ShapeEd.dragOffset.x, p.y - ShapeEd.dragOffset.y};
+  Point2D w;
+  ScreenToWorld(&ShapeEd.graph, at, w);
+  if (SelectedPt == 0) {
+    double dx = w.x - c->points[0].x;
+    if (dx > 1e-4) c->shelfSlope = (w.y - c->points[0].y) / dx;
+  } else if (ShapeEd.scaleCheck && c->count > 3) {
+    ScaleControlPts(false, w.y);
+  } else {
+    int32_t i = SelectedPt;
+    if (ShapeEd.move2D && i > 1 && i < c->count) {
+      if (MoveSplinePoint(*c, 0, i, w.x)) SelectedPt = i;
+    }
+    c->points[SelectedPt - 1].y = w.y;
+  }
+  RedrawShape();
+}
+
+void ShapeMouseUp(const IntPoint& p) {
+  if (ShapeEd.guideState == GuideZeroLine) {
+    ShapeGraphSettings(ShapeEd.code).x = ScreenYToGraphValue(p.y);
+    ShapeEd.guideState = GuideNone;
+    ApplyCurveView();
+    RedrawShape();
+    return;
+  }
+  if (!ShapeEd.dragging) return;
+  ShapeEd.dragging = false;
+  if (ShapeEd.scaleCheck) CloseDragControlPt();
+}
+
+double ShapeEntryY() {
+  SplineRec* c = EditedCurve();
+  if (!c || SelectedPt < 1 || SelectedPt > c->count) return 0;
+  double y = c->points[SelectedPt - 1].y;
+  return ShapeEd.code == 9 ? y * DegPerRad : y * 100;
+}
+
+bool ShapeTypeY(double entry) {
+  SplineRec* c = EditedCurve();
+  if (!c || SelectedPt < 1 || SelectedPt > c->count) return false;
+  if (!ShapeYEditable(ShapeEd.code, SelectedPt, c->count)) return false;
+  double lo, hi;
+  ShapeYRange(ShapeEd.code, lo, hi);
+  if (entry < lo || entry > hi) return false;
+  double value = ShapeEd.code == 9 ? entry / DegPerRad : entry / 100;
+  // Scaling leaves fixed ends alone; an end that may change is set like any point.
+  bool endsFree =
+      ShapeYEditable(ShapeEd.code, 1, c->count) && ShapeYEditable(ShapeEd.code, c->count, c->count);
+  bool atEnd = SelectedPt == 1 || SelectedPt == c->count;
+  if (!SetControlPtValue(c->points[SelectedPt - 1].x, value, false, false, atEnd || endsFree,
+                         ShapeEd.scaleCheck))
+    return false;
+  RedrawShape();
+  return true;
+}
+
+void StartAddGuide() {
+  ShapeEd.guideState = GuideAdd;
+}
+
+bool ShapeDeletePoint() {
+  SplineRec* c = EditedCurve();
+  if (!c) return false;
+  if (ShapeEd.code == 7 && c->count == 3 && SelectedPt == 2 && Sail.shelfFoot) {
+    Sail.shelfFoot = 0;
+    c->shelfFlag = 0;
+  }
+  if (SelectedPt <= 1 || SelectedPt >= c->count) return false;
+  bool done = DeleteControlPt();
+  RedrawShape();
+  return done;
+}
+
+bool SetHighlyShaped(bool on) {
+  SplineRec& d = Sail.curves[SlotDepth];
+  if (on && d.count < 3) {
+    ShowMsg("need one extra point");
+    return false;
+  }
+  Sail.shelfFoot = on ? 1 : 0;
+  d.shelfFlag = Sail.shelfFoot;
+  if (!on && SelectedPt == 0) SelectedPt = 1;
+  RedrawShape();
+  return on;
+}

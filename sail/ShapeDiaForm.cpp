@@ -1,0 +1,403 @@
+// The "shaping" window.
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "core/ControlPt.h"
+#include "core/Messages.h"
+#include "core/PrefDesign.h"
+#include "core/UnitEditsForms.h"
+#include "core/UnitsDia.h"
+#include "platform/ui/Form.h"
+#include "sail/MouldDias.h"
+#include "sail/MouldShape.h"
+#include "sail/SailDiaForms.h"
+#include "sail/SailModel.h"
+#include "sail/ShapeDia.h"
+#include "sail/SketchAreaForms.h"
+
+using platform::mrOk;
+
+namespace {
+
+constexpr int DegreeUnit = 7;
+constexpr int StripHeight = 17;
+
+struct IconDef {
+  int code;
+  const char* name;
+};
+// mastIcon and forestayIcon share a place and both select 11; the B-spline icons take the
+// places of the forward and aft depth and position icons.
+const IconDef Icons[] = {
+    {7, "depthIcon"},
+    {8, "PositionIcon"},
+    {9, "twistIcon"},
+    {10, "sideMastIcon"},
+    {11, "mastIcon"},
+    {11, "forestayIcon"},
+    {12, "leechIcon"},
+    {13, "mastGirthIcon"},
+    {14, "footIcon"},
+    {15, "foreDepthIcon"},
+    {15, "foreBsplineDepthIcon"},
+    {16, "aftDepthIcon"},
+    {16, "aftBsplineDepthIcon"},
+    {17, "gaffIcon"},
+    {18, "forePosIcon"},
+    {18, "ForePosBsplineIcon"},
+    {19, "aftPosIcon"},
+    {19, "aftPosBsplineIcon"},
+    {20, "forBsplineIcon"},
+    {21, "aftBSplineIcon"},
+};
+
+bool IsBsplineIcon(const std::string& name) {
+  return name.find("spline") != std::string::npos || name.find("Bspline") != std::string::npos ||
+         name.find("BSpline") != std::string::npos;
+}
+
+class TshapeDia : public TSailDia {
+public:
+  TshapeDia() : TSailDia("shaping") {
+    setMinimumSize(780, 300);
+    auto* all = new QVBoxLayout(this);
+    auto* icons = new QHBoxLayout;
+    all->addLayout(icons);
+    for (const IconDef& d : Icons) {
+      QToolButton* b = NewSpeedButton(d.name, d.name, "");
+      icons->addWidget(b);
+      icon[d.name] = b;
+      int code = d.code;
+      connect(b, &QToolButton::clicked, this, [this, code] { IconClick(code); });
+    }
+    icons->addStretch(1);
+    auto* middle = new QHBoxLayout;
+    all->addLayout(middle, 1);
+    Shape1 = new TSketchArea(this);
+    Shape1->setObjectName("Shape1");
+    Shape1->setMinimumSize(600, 200);
+    middle->addWidget(Shape1, 1);
+    scaleScroll = new QScrollBar(Qt::Vertical, this);
+    scaleScroll->setObjectName("scaleScroll");
+    scaleScroll->setRange(-100, 0);
+    middle->addWidget(scaleScroll);
+
+    auto* row = new QHBoxLayout;
+    all->addLayout(row);
+    LabelX = NewControl<QLabel>("LabelX", "X");
+    EditX = NewControl<QLineEdit>("EditX");
+    Label4 = NewControl<QLabel>("Label4");
+    LabelY = NewControl<QLabel>("LabelY", "Y");
+    EditY = NewControl<QLineEdit>("EditY");
+    Label3 = NewControl<QLabel>("Label3");
+    Add = NewControl<QPushButton>("Add", "Add");
+    Delete = NewControl<QPushButton>("Delete", "Delete");
+    ScaleCheck = NewControl<QCheckBox>("ScaleCheck", "Scale");
+    move2D = NewControl<QCheckBox>("move2D", "2D");
+    highlyShaped = NewControl<QCheckBox>("highlyShaped", "highly shaped");
+    Chords = NewControl<QPushButton>("Chords", "Chords");
+    luffRound = NewControl<QPushButton>("luffRound");
+    leechRound = NewControl<QPushButton>("leechRound");
+    Preferences1 = NewControl<QPushButton>("Preferences1", "Preferences");
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelX, EditX, Label4, LabelY, EditY, Label3,
+                                                      Add, Delete, ScaleCheck, move2D, highlyShaped,
+                                                      Chords, luffRound, leechRound, Preferences1})
+      row->addWidget(w);
+    for (QPushButton* b : {Add, Delete, Chords, luffRound, leechRound, Preferences1})
+      b->setAutoDefault(false);
+    AddUnitsOkCancel(all);
+    Units->setToolTip("toggle");
+    Default = NewControl<QPushButton>("Default", "Default");
+    Default->setFixedSize(1, 1);
+    Default->move(-100, -100);
+    Ok->setAutoDefault(false);
+    Default->setDefault(true);
+
+    WatchEdits({EditX, EditY}, [this](QLineEdit*) { SyncShapeEdits(false); });
+    connect(Default, &QPushButton::clicked, this, [this] { SyncShapeEdits(false); });
+    connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(Units, &QPushButton::clicked, this, [this] {
+      ToggleUnits();
+      SyncShapeEdits(true);
+    });
+    connect(Add, &QPushButton::clicked, this, [] { StartAddGuide(); });
+    connect(Delete, &QPushButton::clicked, this, [this] {
+      ShapeDeletePoint();
+      Refresh();
+    });
+    connect(ScaleCheck, &QCheckBox::clicked, this, [this] {
+      ShapeEd.scaleCheck = ScaleCheck->isChecked();
+      if (ShapeEd.scaleCheck) FocusEdit(this, EditY);
+    });
+    connect(move2D, &QCheckBox::clicked, this, [this] { ShapeEd.move2D = move2D->isChecked(); });
+    connect(highlyShaped, &QCheckBox::clicked, this, [this] {
+      if (ShapeEd.code != 7) return;
+      if (!SetHighlyShaped(highlyShaped->isChecked())) highlyShaped->setChecked(false);
+      Refresh();
+    });
+    connect(Chords, &QPushButton::clicked, this, [this] {
+      SyncShapeEdits(false);
+      if (DebugOn()) {
+        Refresh();
+        return;
+      }
+      RunChordDia();
+      RedrawShape();
+      Refresh();
+    });
+    connect(luffRound, &QPushButton::clicked, this, [this] { RoundClick(true); });
+    connect(leechRound, &QPushButton::clicked, this, [this] { RoundClick(false); });
+    connect(Preferences1, &QPushButton::clicked, this, [this] {
+      if (!RunMouldPrefDia()) return;
+      ShowIcons();
+      int code = OfferedShapeCode(ShapeEd.code);
+      if (code != ShapeEd.code) IconClick(code);
+    });
+    connect(scaleScroll, &QScrollBar::valueChanged, this, [this](int v) {
+      SetShapeScale(v);
+      Shape1->update();
+    });
+    Shape1->onMouseDown = [this](IntPoint p, int) {
+      SyncShapeEdits(false);
+      if (p.y > ShapeEd.graphArea.Bottom) {
+        // The x strip: a press on the selected point's place moves it where it is let go.
+        IntPoint at;
+        if (ControlPtToScreen(at) && std::abs(p.x - at.x) <= 5) ShapeEd.guideState = GuideXStrip;
+        return;
+      }
+      ShapeMouseDown(p);
+      Refresh();
+    };
+    Shape1->onMouseMove = [this](IntPoint p) {
+      ShapeMouseMove(p);
+      Shape1->update();
+    };
+    Shape1->onMouseUp = [this](IntPoint p) {
+      if (ShapeEd.guideState == GuideXStrip) {
+        ShapeEd.guideState = GuideNone;
+        DragControlPt(p, ShapeEd.code == 7);
+        RedrawShape();
+      } else {
+        ShapeMouseUp(p);
+      }
+      Refresh();
+    };
+    Shape1->onResize = [this] {
+      if (!ShapeEd.canvas) return;
+      SetAreas();
+      ApplyCurveView();
+      RedrawShape();
+    };
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Right || e->key() == Qt::Key_Left) {
+      SyncShapeEdits(false);
+      SelectNextControlPt(e->key() == Qt::Key_Right, true, true);
+      RedrawShape();
+      Refresh();
+      return;
+    }
+    TSailDia::keyPressEvent(e);
+  }
+
+  void SetAreas() {
+    IntRect r = Shape1->Rect();
+    ShapeEd.graphArea = {r.Left, r.Top, r.Right, r.Bottom - StripHeight - 1};
+    ShapeEd.stripArea = {r.Left, r.Bottom - StripHeight, r.Right, r.Bottom};
+    MarkerRegion = {r.Left, r.Top, r.Right + 1, ShapeEd.graphArea.Bottom + 1};
+    TickStripRegion = {r.Left, ShapeEd.stripArea.Top, r.Right + 1, r.Bottom + 1};
+  }
+
+  void Open() {
+    IntRect r = Shape1->Rect();
+    OpenShapeEditor(&Shape1->canvas, {r.Left, r.Top, r.Right, r.Bottom - StripHeight - 1},
+                    {r.Left, r.Bottom - StripHeight, r.Right, r.Bottom});
+    SetAreas();
+    ShapeEd.scaleCheck = false;
+    ShapeEd.move2D = false;
+    ScaleCheck->setChecked(false);
+    move2D->setChecked(false);
+    ShowUnitSuffix();
+    ShowIcons();
+    highlyShaped->setChecked(Sail.shelfFoot != 0);
+    PressIcon(ShapeEd.code);
+    ShowScale();
+    Refresh();
+    lastEdit = EditY;
+  }
+
+  void ShowIcons() {
+    OfferedCodes o = OfferedShapeCodes();
+    bool b = Sail.bsplineChords != 0;
+    bool jib = Sail.sailType == SailTypeJib;
+    for (const IconDef& d : Icons) {
+      std::string name = d.name;
+      bool shown = o.code[d.code];
+      if (d.code >= 15 && d.code <= 19 && d.code != 17) shown = shown && (IsBsplineIcon(name) == b);
+      if (name == "mastIcon") shown = !jib;
+      if (name == "forestayIcon") shown = jib;
+      icon[d.name]->setVisible(shown);
+      icon[d.name]->setToolTip(QString::fromStdString(ShapeCodeHint(d.code)));
+    }
+    bool flat = RoundFlattened.get() != 0;
+    luffRound->setText(flat ? "Luff:flat" : "Luff:fan");
+    leechRound->setText(flat ? "Leech:flat" : "Leech:fan");
+  }
+
+  void PressIcon(int code) {
+    for (const IconDef& d : Icons)
+      icon[d.name]->setChecked(d.code == code && !icon[d.name]->isHidden());
+  }
+
+  void ShowScale() {
+    QSignalBlocker quiet(scaleScroll);
+    double scale = ShapeGraphSettings(ShapeEd.code).y;
+    scaleScroll->setValue(-static_cast<int>(std::lround((scale - 1) * 10)));
+  }
+
+  void IconClick(int code) {
+    SyncShapeEdits(false);
+    SelectCurve(code);
+    PressIcon(code);
+    ShowScale();
+    Refresh();
+  }
+
+  void RoundClick(bool luff) {
+    SyncShapeEdits(false);
+    ShowRoundDisplay(luff, ShapeGraphSettings(ShapeEd.code).y);
+    FocusEdit(this, lastEdit ? lastEdit : EditY);
+  }
+
+  // The selected point into the edits (show), or a typed entry read back.
+  bool SyncShapeEdits(bool show) {
+    auto* c = static_cast<SplineRec*>(EditedProfile);
+    if (!c) return true;
+    int32_t i = SelectedPt;
+    bool untouched = true, valid = true;
+    if (i == 0) {
+      double angle = std::atan(c->shelfSlope) * 180 / 3.14159265358979323846;
+      if (show || EditX->isModified()) {
+        SyncUnitEdit(this, EditX, show, untouched, valid, angle, DegreeUnit, 80, 0);
+        if (!show && valid) {
+          c->shelfSlope = std::tan(angle * 3.14159265358979323846 / 180);
+          RedrawShape();
+        }
+      }
+      if (show) ShowEditKinds(c);
+      return valid;
+    }
+    if (i < 1 || i > c->count) return true;
+    Point2D& p = c->points[i - 1];
+    if (show) {
+      double x = p.x;
+      SyncFractionEdit(this, EditX, true, untouched, valid, x, ShapeEd.xReference, 100, 0);
+      Label4->setText(EditX->text());
+      ShowY(p, true, untouched, valid);
+      ShowEditKinds(c);
+      return true;
+    }
+    if (EditX->isModified()) {
+      double x = p.x;
+      SyncFractionEdit(this, EditX, false, untouched, valid, x, ShapeEd.xReference, 100, 0);
+      int32_t at = i;
+      double along = vToCoord(*c, x);
+      if (valid && MoveSplinePoint(*c, 0, at, x)) {
+        SelectedPt = at;
+        c->points[at - 1].y = along;
+        RedrawShape();
+      } else {
+        valid = false;
+      }
+      SyncShapeEdits(true);
+      if (!valid) FocusEdit(this, EditX);
+      Shape1->update();
+      return valid;
+    }
+    if (EditY->isModified()) {
+      ShowY(p, false, untouched, valid);
+      SyncShapeEdits(true);
+      if (!valid) FocusEdit(this, EditY);
+      Shape1->update();
+    }
+    return valid;
+  }
+
+  // The Y edit: twist in degrees, the rest as a share of the code's reference.
+  void ShowY(const Point2D& p, bool show, bool& untouched, bool& valid) {
+    double lo, hi;
+    ShapeYRange(ShapeEd.code, lo, hi);
+    if (ShapeEd.code == 9) {
+      double deg = p.y * 180 / 3.14159265358979323846;
+      SyncUnitEdit(this, EditY, show, untouched, valid, deg, DegreeUnit, hi, lo);
+      if (!show && valid) valid = ShapeTypeY(deg);
+      return;
+    }
+    double fraction = p.y;
+    double reference = ShapeYReference(ShapeEd.code, p.x);
+    SyncFractionEdit(this, EditY, show, untouched, valid, fraction, reference, hi, lo);
+    if (!show && valid) valid = ShapeTypeY(fraction * 100);
+  }
+
+  void ShowEditKinds(const SplineRec* c) {
+    int32_t i = SelectedPt;
+    bool point = i >= 1;
+    bool xEditable = i == 0 || (i > 1 && i < c->count);
+    bool yEditable = point && ShapeYEditable(ShapeEd.code, i, c->count);
+    LabelX->setText(i == 0 ? "Angle" : "X");
+    EditX->setVisible(xEditable);
+    Label4->setVisible(!xEditable);
+    EditY->setVisible(yEditable);
+    Label3->setVisible(point && !yEditable);
+    Label3->setText(EditY->text());
+    LabelY->setVisible(point);
+  }
+
+  void Refresh() {
+    SyncShapeEdits(true);
+    highlyShaped->setVisible(ShapeEd.code == 7);
+    Shape1->update();
+  }
+
+  void OkClick() {
+    bool typed = AnyTyped({EditX, EditY});
+    if (!SyncShapeEdits(false) || typed) return;
+    std::vector<std::string> problems = MouldRangeProblems();
+    for (const std::string& m : problems)
+      ShowMsg(m);
+    if (problems.empty()) SetModalResult(mrOk);
+  }
+
+  TSketchArea* Shape1 = nullptr;
+  QScrollBar* scaleScroll = nullptr;
+  QLabel *LabelX = nullptr, *LabelY = nullptr, *Label3 = nullptr, *Label4 = nullptr;
+  QLineEdit *EditX = nullptr, *EditY = nullptr;
+  QPushButton *Add = nullptr, *Delete = nullptr, *Chords = nullptr, *luffRound = nullptr,
+              *leechRound = nullptr, *Preferences1 = nullptr, *Default = nullptr;
+  QCheckBox *ScaleCheck = nullptr, *move2D = nullptr, *highlyShaped = nullptr;
+  std::map<std::string, QToolButton*> icon;
+};
+
+TshapeDia* shapeDia = nullptr;
+
+} // namespace
+
+bool RunShapeDia() {
+  if (!shapeDia) shapeDia = new TshapeDia;
+  shapeDia->resize(800, 420);
+  shapeDia->Open();
+  bool ok = shapeDia->RunModal() == mrOk;
+  return CloseShapeEditor(ok);
+}

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/ControlPt.h"
+#include "core/Filing.h"
+#include "core/PrefDesign.h"
+#include "platform/ui/Canvas.h"
+#include "sail/MouldShape.h"
+#include "sail/SailFile.h"
+#include "sail/SailModel.h"
+#include "sail/SailShape.h"
+#include "sail/tests/SailTestUtil.h"
+
+using sailtest::DefaultSailOfType;
+
+namespace {
+
+std::vector<std::vector<Point2D>> CurvePoints() {
+  std::vector<std::vector<Point2D>> all;
+  for (const SplineRec& c : Sail.curves)
+    all.emplace_back(c.points, c.points + c.count);
+  return all;
+}
+
+// tolerance: what the file's 6-byte reals keep (0: exactly).
+void ExpectSameCurves(const std::vector<std::vector<Point2D>>& a,
+                      const std::vector<std::vector<Point2D>>& b, double tolerance = 0) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t k = 0; k < a.size(); ++k) {
+    ASSERT_EQ(a[k].size(), b[k].size()) << "curve " << k;
+    for (size_t i = 0; i < a[k].size(); ++i) {
+      EXPECT_NEAR(a[k][i].x, b[k][i].x, tolerance) << "curve " << k << " point " << i;
+      EXPECT_NEAR(a[k][i].y, b[k][i].y, tolerance) << "curve " << k << " point " << i;
+    }
+  }
+}
+
+// A point at x with value y, the array grown when full.
+void AddPoint(SplineRec& c, double x, double y) {
+  if (c.count >= c.capacity) ExtendSpline(c);
+  int32_t at = 0;
+  // Beside a point already there, a little further up.
+  while (!InsertSplinePoint(c, true, true, at, false, x))
+    ASSERT_LT(x += 0.03, 0.98);
+  c.points[at - 1].y = y;
+  FitSpline(c);
+}
+
+class MouldShape : public ::testing::Test {
+protected:
+  void SetUp() override {
+    LastShapingCurve.set(4);
+    MastBendChangesDepth.set(0);
+    AdjustExtraDepth.set(0);
+    DefaultSailOfType(SailTypeMain);
+    RecalcSailShape();
+  }
+  void TearDown() override {
+    if (ShapeEd.backup.held) CloseShapeEditor(false);
+    MastBendChangesDepth.set(0);
+    AdjustExtraDepth.set(0);
+  }
+  void Open() { OpenShapeEditor(&canvas, {0, 0, 779, 240}, {0, 241, 779, 258}); }
+  // The screen point of point i of the edited curve.
+  IntPoint PointOnScreen(int i) {
+    IntPoint s;
+    WorldToScreen(&ShapeEd.graph, EditedProfile->points[i - 1], s);
+    return s;
+  }
+
+  platform::Canvas canvas{780, 300};
+};
+
+TEST_F(MouldShape, CodesOfferedBySailTypeAndPreferences) {
+  struct Case {
+    uint8_t type;
+    int battens; // -1 keeps the default sail's
+    uint8_t mastGirth, extraDepth, bspline;
+    std::vector<int> offered, hidden;
+  };
+  const Case cases[] = {
+      {SailTypeJib, 0, 1, 0, 0, {7, 8, 9, 11, 12, 14, 15, 16}, {10, 13, 17, 18, 19, 20, 21}},
+      {SailTypeMain, 3, 0, 0, 0, {7, 9, 10, 11, 14}, {12, 13, 17, 18, 20}},
+      {SailTypeMain, 0, 1, 1, 0, {12, 13, 18, 19}, {17, 20, 21}},
+      {SailTypeGaff, 0, 0, 0, 1, {17, 18, 19, 20, 21}, {13}},
+  };
+  for (const Case& c : cases) {
+    DefaultSailOfType(c.type);
+    if (c.battens >= 0) Sail.battenCount = c.battens;
+    for (int i = 1; i <= Sail.battenCount; ++i)
+      Sail.battens[i].inUse = 1;
+    MastBendChangesDepth.set(c.mastGirth);
+    AdjustExtraDepth.set(c.extraDepth);
+    Sail.bsplineChords = c.bspline;
+    OfferedCodes o = OfferedShapeCodes();
+    for (int code : c.offered)
+      EXPECT_TRUE(o.code[code]) << "type " << int(c.type) << " code " << code;
+    for (int code : c.hidden) {
+      EXPECT_FALSE(o.code[code]) << "type " << int(c.type) << " code " << code;
+      EXPECT_EQ(7, OfferedShapeCode(code));
+    }
+  }
+  DefaultSailOfType(SailTypeJib);
+  EXPECT_EQ("luff hollow", ShapeCodeHint(11));
+  EXPECT_EQ(SlotForestaySag, ShapeCurveSlot(11));
+  DefaultSailOfType(SailTypeMain);
+  EXPECT_EQ("mast bend", ShapeCodeHint(11));
+  EXPECT_EQ(SlotLuff, ShapeCurveSlot(13));
+  EXPECT_EQ(7, OfferedShapeCode(22));
+}
+
+TEST_F(MouldShape, FirstUseOpensTheMastBendAndTheCodeIsStored) {
+  Open();
+  EXPECT_EQ(11, ShapeEd.code);
+  EXPECT_EQ(&Sail.curves[SlotLuff], EditedProfile);
+  SelectCurve(9);
+  CloseShapeEditor(false);
+  EXPECT_EQ(2, LastShapingCurve.get());
+}
+
+TEST_F(MouldShape, EndValuesOfBendHollowAndRoundCurvesAreFixed) {
+  struct Case {
+    int code;
+    bool first, last;
+  };
+  const Case cases[] = {{7, true, true},    {8, true, true},    {9, false, true},
+                        {10, false, false}, {11, false, false}, {12, false, false},
+                        {13, false, false}, {14, false, false}, {15, true, true},
+                        {17, false, false}, {21, true, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.first, ShapeYEditable(c.code, 1, 5)) << c.code;
+    EXPECT_TRUE(ShapeYEditable(c.code, 3, 5)) << c.code;
+    EXPECT_EQ(c.last, ShapeYEditable(c.code, 5, 5)) << c.code;
+  }
+  // Neither a press nor a typed value moves a fixed end.
+  Open();
+  SelectCurve(14);
+  double before = EditedProfile->points[0].y;
+  SelectedPt = 1;
+  EXPECT_FALSE(ShapeTypeY(5));
+  EXPECT_FALSE(ShapeMouseDown(PointOnScreen(1)));
+  EXPECT_EQ(before, EditedProfile->points[0].y);
+}
+
+TEST_F(MouldShape, DragUpdatesTheSurfaceAndTheSavedSailReadsBackEqual) {
+  Open();
+  SelectCurve(7);
+  SplineRec& depth = Sail.curves[SlotDepth];
+  AddPoint(depth, 0.5, 0.1);
+  int k = 2;
+  double v = depth.points[k - 1].x;
+  Point3D before;
+  GetSailSurfacePoint(before, 0.4, v);
+  double oldDepth = depth.points[k - 1].y;
+
+  IntPoint at = PointOnScreen(k);
+  ASSERT_TRUE(ShapeMouseDown(at));
+  for (int step = 1; step <= 5; ++step)
+    ShapeMouseMove({at.x, at.y - 6 * step});
+  ShapeMouseUp({at.x, at.y - 30});
+  double newDepth = depth.points[k - 1].y;
+  EXPECT_GT(newDepth, oldDepth + 0.01);
+  EXPECT_EQ(v, depth.points[k - 1].x); // without move2D the height stays
+
+  // The surface follows: the section at the dragged height is as deep as the curve says.
+  SailSection s;
+  GetSailSection(s, v);
+  EXPECT_NEAR(newDepth * GetChordLength(v), s.depth, 1e-6);
+  Point3D after;
+  GetSailSurfacePoint(after, 0.4, v);
+  EXPECT_GT(std::fabs(after.z - before.z), 1.0);
+
+  EXPECT_TRUE(CloseShapeEditor(true));
+  EXPECT_TRUE(Sail.docStatus.modified);
+  auto kept = CurvePoints();
+
+  char pattern[] = "/tmp/mouldshapeXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  std::string path = std::string(pattern) + "/SHAPED.MAN";
+  ASSERT_TRUE(RewriteFileChecked(path, false));
+  ASSERT_TRUE(WriteSail());
+  CloseBinFile();
+  DefaultSailOfType(SailTypeMain);
+  ASSERT_TRUE(ResetFileChecked(path, false));
+  ASSERT_TRUE(ReadSail());
+  CloseBinFile();
+  FileError = 0;
+  std::filesystem::remove_all(pattern);
+  // Without B-spline chords the file holds no top B-spline curves.
+  auto read = CurvePoints();
+  for (auto* curves : {&kept, &read})
+    curves->erase(curves->begin() + SlotTopLeft, curves->begin() + SlotTopRight + 1);
+  ExpectSameCurves(kept, read, 1e-11);
+}
+
+TEST_F(MouldShape, CancelRestoresEveryCurveAndTheShelf) {
+  auto original = CurvePoints();
+  uint8_t shelf = Sail.shelfFoot;
+  Open();
+  SelectCurve(7);
+  AddPoint(Sail.curves[SlotDepth], 0.3, 0.1);
+  SetHighlyShaped(!shelf);
+  for (int code : {8, 9, 11, 14})
+    AddPoint(Sail.curves[ShapeCurveSlot(code)], 0.5, 0.02);
+  for (int code : {7, 8, 9, 11, 14}) {
+    SelectCurve(code);
+    SelectedPt = 2;
+    ShapeTypeY(ShapeEntryY() + 2);
+  }
+  SelectCurve(9);
+  SelectedPt = 1;
+  StartAddGuide();
+  ShapeMouseDown({400, 100});
+  EXPECT_FALSE(CloseShapeEditor(false));
+  EXPECT_EQ(shelf, Sail.shelfFoot);
+  ExpectSameCurves(original, CurvePoints());
+}
+
+TEST_F(MouldShape, RangeCheckNamesEveryOffendingCurve) {
+  EXPECT_TRUE(MouldRangeProblems().empty());
+  Sail.curves[SlotForwardDepth].points[0].y = 0.95;
+  Sail.curves[SlotAftDepth].points[1].y = 0.4;
+  EXPECT_EQ(
+      (std::vector<std::string>{"Forward depth is outside range", "Aft depth is outside range"}),
+      MouldRangeProblems());
+  Sail.bsplineChords = 1;
+  for (int slot : {SlotForwardDepthPos, SlotAftDepthPos, SlotTopLeft, SlotTopRight})
+    Sail.curves[slot].points[0].y = 0.5;
+  Sail.curves[SlotTopRight].points[0].y = 0.97;
+  Sail.curves[SlotAftDepthPos].points[0].y = -0.01;
+  EXPECT_EQ((std::vector<std::string>{"Aft depth Position is outside range",
+                                      "Top aft Bspline is outside range"}),
+            MouldRangeProblems());
+}
+
+TEST_F(MouldShape, LeavingCode13KeepsEachSectionsClothLength) {
+  MastBendChangesDepth.set(1);
+  AddPoint(Sail.curves[SlotDepth], 0.5, 0.12);
+  Open();
+  SelectCurve(13);
+  auto lengths = ShapeEd.arcLengths;
+  const SplineRec& d = Sail.curves[SlotDepth];
+  ASSERT_EQ(d.count, static_cast<int>(lengths.size()));
+  // Unchanged mast bend: the depths come back within the search's tolerance.
+  SelectCurve(7);
+  for (int i = 0; i < d.count; ++i)
+    EXPECT_NEAR(lengths[i], GetSectionArcLength(d.points[i].x), 0.1) << i;
+
+  // More mast bend: the depths follow so that the sections keep their length.
+  SelectCurve(13);
+  lengths = ShapeEd.arcLengths;
+  // Every inner point of the bend 0.2 % of the luff forward of the straight luff: the chord
+  // grows by less than the cloth the depth holds.
+  SplineRec& bend = Sail.curves[SlotLuff];
+  for (int i = 1; i < bend.count - 1; ++i)
+    bend.points[i].y = 0.002;
+  FitSpline(bend);
+  double before = d.points[1].y;
+  EXPECT_TRUE(CloseShapeEditor(true));
+  for (int i = 0; i < d.count; ++i)
+    EXPECT_NEAR(lengths[i], GetSectionArcLength(d.points[i].x), 0.1) << i;
+  EXPECT_NE(before, d.points[1].y); // the chord changed, so must the depth
+}
+
+TEST_F(MouldShape, ScalingKeepsZerosAtZero) {
+  Open();
+  SelectCurve(11);
+  SplineRec& c = Sail.curves[SlotLuff];
+  for (double x : {0.25, 0.5, 0.75})
+    AddPoint(c, x, 0);
+  for (int i = 1; i < c.count - 1; ++i)
+    c.points[i].y = 0.01 * i;
+  c.points[2].y = 0;
+  FitSpline(c);
+  ShapeEd.scaleCheck = true;
+  SelectedPt = 2;
+  ASSERT_TRUE(ShapeTypeY(3)); // 1 % of the luff becomes 3 %
+  EXPECT_NEAR(0.03, c.points[1].y, 1e-12);
+  EXPECT_EQ(0, c.points[2].y);
+  EXPECT_EQ(0, c.points[0].y);
+  EXPECT_EQ(0, c.points[c.count - 1].y);
+  EXPECT_NEAR(0.03 * (c.count - 2), c.points[c.count - 2].y, 1e-12);
+
+  // A drag with the box checked scales the same way.
+  IntPoint at = PointOnScreen(2);
+  ASSERT_TRUE(ShapeMouseDown(at));
+  ShapeMouseMove({at.x, at.y - 20});
+  ShapeMouseUp({at.x, at.y - 20});
+  EXPECT_EQ(0, c.points[2].y);
+  EXPECT_EQ(0, c.points[0].y);
+  EXPECT_NEAR(c.points[1].y * (c.count - 2), c.points[c.count - 2].y, 1e-9);
+}
+
+TEST_F(MouldShape, UpdateFlagsGiveTheSamplesOfAFullRecompute) {
+  for (int code : {7, 8, 9, 11})
+    AddPoint(Sail.curves[ShapeCurveSlot(code)], 0.5, code == 8 ? 0.45 : 0.02);
+  Open();
+  // Each graph that shows results is checked after changes made in other graphs too.
+  for (std::vector<int> codes : {std::vector<int>{7}, {8, 11, 9}, {11, 7}, {9}}) {
+    for (int code : codes) {
+      SelectCurve(code);
+      EditedProfile->points[1].y *= 1.1;
+      RedrawShape();
+    }
+    int code = codes.back();
+    ShapeSamples full;
+    SampleShapeSections(full, ShapeEd.code, false);
+    for (int i = 0; i < ShapeSampleCount; ++i) {
+      const ShapeSample &a = ShapeEd.samples.s[i], &b = full.s[i];
+      EXPECT_DOUBLE_EQ(b.depth, a.depth) << code << " " << i;
+      EXPECT_DOUBLE_EQ(b.depthPos, a.depthPos) << code << " " << i;
+      EXPECT_DOUBLE_EQ(b.chord, a.chord) << code << " " << i;
+      const Point2D& want = code == 7 ? b.depthResult : b.twistResult;
+      const Point2D& got = code == 7 ? a.depthResult : a.twistResult;
+      EXPECT_DOUBLE_EQ(want.y, got.y) << code << " " << i;
+      EXPECT_DOUBLE_EQ(b.leech.x, a.leech.x) << code << " " << i;
+    }
+  }
+}
+
+} // namespace
