@@ -11,6 +11,7 @@
 #include "design/DesignView.h"
 #include "design/fibre/FibreDialog.h"
 #include "design/fibre/FibreDialogForms.h"
+#include "design/tests/FibreTestUtil.h"
 #include "layout/DesignPanel.h"
 #include "layout/tests/LayoutTestUtil.h"
 #include "platform/testing/ModalDriver.h"
@@ -23,14 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::Child;
 
-// The tack at (0, 0), the clew at (1000, 0), the head at (1000, 1000) over a vertical leech.
-class TriangleSail : public sailtest::PlaneModel {
-public:
-  TriangleSail() : PlaneModel(1000, 1000) {}
-  void Point(Point3D& p, double u, double v) override {
-    p = {1000 * v + u * 1000 * (1 - v), 1000 * v, 0};
-  }
-};
+using fibretest::TriangleSail;
 
 void Mouse(QWidget* w, QEvent::Type type, const IntPoint& p) {
   const QPointF at(p.x, p.y);

@@ -10,6 +10,7 @@
 #include "core/Filing.h"
 #include "core/PrefFiles.h"
 #include "design/fibre/Membranes.h"
+#include "design/tests/FibreTestUtil.h"
 #include "layout/DesignPanel.h"
 #include "layout/tests/LayoutTestUtil.h"
 #include "platform/testing/ModalDriver.h"
@@ -23,14 +24,10 @@ namespace fs = std::filesystem;
 using testsupport::Bytes;
 
 Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  return testsupport::ReadFileBytes(path.string());
 }
-
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  testsupport::WriteFileBytes(path.string(), bytes);
 }
 
 // The ".MEM" file typed from the format's tables.
@@ -74,15 +71,7 @@ Bytes StartingFile() {
       .b;
 }
 
-// A triangular sail: the tack at (0, 0), the clew at (1000, 0), the head at (1000, 1000) on
-// top of a straight vertical leech; the luff runs up the diagonal.
-class TriangleSail : public sailtest::PlaneModel {
-public:
-  TriangleSail() : PlaneModel(1000, 1000) {}
-  void Point(Point3D& p, double u, double v) override {
-    p = {1000 * v + u * 1000 * (1 - v), 1000 * v, 0};
-  }
-};
+using fibretest::TriangleSail;
 
 class Fibre : public ::testing::Test {
 protected:
