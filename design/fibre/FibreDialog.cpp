@@ -576,6 +576,7 @@ void FibreMouseMove(const IntPoint& p) {
   LastMousePoint = p;
   if (w.zoomMode == 2) {
     KeepBoxAspect(w.boxCorner, w.drawRect, LastMousePoint);
+    Repaint();
     return;
   }
   if (w.pickMembrane < 0 || w.pickMembrane >= Membranes.count) return;
@@ -612,7 +613,8 @@ void FibreMouseUp(const IntPoint& p) {
   LastMousePoint = p;
   if (w.zoomMode == 2) {
     w.zoomMode = 0;
-    if (ZoomToBox(&w.view, w.drawRect, w.boxCorner, true, w.boxCorner)) w.zoomedByHand = true;
+    const IntPoint corner = CentredZoomBox ? p : w.boxCorner;
+    if (ZoomToBox(&w.view, w.drawRect, corner, true, w.boxCorner)) w.zoomedByHand = true;
     Repaint();
     return;
   }
@@ -643,6 +645,7 @@ void DrawFibreWindow(platform::Canvas& canvas) {
   if (PanelLayout.panels) DrawAllPanels(&view, false, false, false);
   DrawPaths(canvas, view, true, Black);
   if (w.nodesVisible) DrawNodes(canvas, view);
+  if (w.zoomMode == 2) DrawDragCursor(canvas, rect, true, 2, nullptr, w.boxCorner, LastMousePoint);
   canvas.ClearClip();
 }
 

@@ -1,5 +1,6 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -74,6 +75,7 @@ void TfibreShape::mouseMoveEvent(QMouseEvent* e) {
 
 void TfibreShape::mouseReleaseEvent(QMouseEvent* e) {
   FibreMouseUp(At(e->position()));
+  if (FibreWindow.zoomMode == 0) unsetCursor();
   if (TfibreDia* f = Owner(this)) f->Redraw();
 }
 
@@ -447,6 +449,16 @@ void TfibreDia::Add1Click() {
   Leech1->setEnabled(offered[MembraneLeech]);
   Luff1->setEnabled(offered[MembraneLuff]);
   Foot1->setEnabled(offered[MembraneFoot]);
+}
+
+void TfibreDia::keyPressEvent(QKeyEvent* event) {
+  // Ctrl while a zoom box is dragged centres the box on its first corner.
+  if (event->key() == Qt::Key_Control && FibreWindow.zoomMode != 0) {
+    CentredZoomBox = !CentredZoomBox;
+    Redraw();
+    return;
+  }
+  platform::Form::keyPressEvent(event);
 }
 
 void TfibreDia::OKClick() {

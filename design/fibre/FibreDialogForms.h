@@ -101,6 +101,9 @@ public:
   void OKClick();
   void Shape1Resize();
 
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
 private:
   TfibreRow& Row(int n);
   bool refreshing_ = false;

@@ -247,3 +247,31 @@ TEST_F(FibreWindowTest, CancelAlsoPutsBackThePathAndStatusAnOpenChanged) {
   EXPECT_EQ(1, MembraneDocStatus.untitled);
   EXPECT_EQ((folder_ / "KEPT.MEM").string(), FibreLayoutPath.get());
 }
+
+TEST_F(FibreWindowTest, TheZoomBoxAndTheWheelZoomAboutWhatTheUserPoints) {
+  EXPECT_FALSE(Run([](TfibreDia& f) {
+    const double before = FibreWindow.view.a11;
+    // The wheel keeps the sail point under the pointer where it is.
+    const IntPoint pointer{200, 150};
+    Point2D under, after;
+    ScreenToWorld(&FibreWindow.view, pointer, under);
+    FibreWheel(pointer, true);
+    EXPECT_NEAR(before * 1.05, FibreWindow.view.a11, 1e-12);
+    ScreenToWorld(&FibreWindow.view, pointer, after);
+    EXPECT_NEAR(under.x, after.x, 1e-6);
+    EXPECT_NEAR(under.y, after.y, 1e-6);
+
+    // A box a quarter of the window wide fills it: four times the scale.
+    f.Zoom1->trigger();
+    const IntRect r = FibreWindow.drawRect;
+    const int w = (r.Right - r.Left) / 4;
+    const double wheeled = FibreWindow.view.a11;
+    Mouse(f.Shape1, QEvent::MouseButtonPress, {100, 100});
+    Mouse(f.Shape1, QEvent::MouseMove, {100 + w, 100 + w});
+    Mouse(f.Shape1, QEvent::MouseButtonRelease, {100 + w, 100 + w});
+    EXPECT_EQ(0, FibreWindow.zoomMode);
+    EXPECT_TRUE(FibreWindow.zoomedByHand);
+    EXPECT_NEAR(4, FibreWindow.view.a11 / wheeled, 0.05);
+    f.SetModalResult(platform::mrCancel);
+  }));
+}
