@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/PrefDisplay.h"
 #include "core/PrefFiles.h"
 #include "design/DesignView.h"
 #include "design/fibre/FibreDialog.h"
@@ -272,6 +273,38 @@ TEST_F(FibreWindowTest, TheZoomBoxAndTheWheelZoomAboutWhatTheUserPoints) {
     EXPECT_EQ(0, FibreWindow.zoomMode);
     EXPECT_TRUE(FibreWindow.zoomedByHand);
     EXPECT_NEAR(4, FibreWindow.view.a11 / wheeled, 0.05);
+    f.SetModalResult(platform::mrCancel);
+  }));
+}
+
+TEST_F(FibreWindowTest, WithClipThePathsAreDrawnOnlyInsideThePanels) {
+  BackColour.set(0xC0C0C0);
+  LineColour.set(0xFFFFFF);
+  // Panels over the lower half of the sail only.
+  for (int k = 0; k < 4; ++k)
+    layouttest::StripPanel({6, 6, k * 0.125, (k + 1) * 0.125},
+                           layouttest::Group(KindCrossCut, 0, k + 1))
+        ->developed = 1;
+  EXPECT_FALSE(Run([](TfibreDia& f) {
+    f.mems[2]->click(); // the foot membrane, bowed up into the upper half
+    Membranes.membranes[2].lines[0].nodes[1].y = Membranes.membranes[2].lines[0].nodes[2].y = 0.8;
+    const int half = Screen({0, 500}).y;
+    auto blackAboveAndBelow = [&](int& above, int& below) {
+      f.Redraw();
+      const platform::Canvas& c = f.Shape1->canvas;
+      above = below = 0;
+      for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x)
+          if ((c.Pixel(x, y) & 0xFFFFFF) == 0) (y < half - 3 ? above : below)++;
+    };
+    int above = 0, below = 0;
+    blackAboveAndBelow(above, below);
+    EXPECT_GT(above, 0);
+    EXPECT_GT(below, 0);
+    f.clip->click();
+    blackAboveAndBelow(above, below);
+    EXPECT_EQ(0, above);
+    EXPECT_GT(below, 0);
     f.SetModalResult(platform::mrCancel);
   }));
 }
