@@ -329,6 +329,8 @@ void TfibreDia::RefreshList() {
   refreshing_ = true;
   setWindowTitle(platform::ToQString(FibreWindow.caption));
   Multiple->setChecked(FibreWindow.multiple);
+  clip->setChecked(FibreWindow.clip);
+  Q->setChecked(FibreWindow.showE3);
   int y = 20;
   int row = 0;
   for (int i = 0; i < MaxMembranes; ++i) {
