@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "bench/DesignPanelsBench.h"
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
 #include "design/DesignView.h"
@@ -24,35 +25,8 @@
 
 namespace {
 
-void ReportPeak(benchmark::State& state) {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
-}
-
-// 60 panels: 12 strips up the sail, each cut into 5 across, 10 points a row, developed.
-void SixtyPanels() {
-  DisposeAllPanels();
-  PanelGroupRec group;
-  constexpr int Points = 10;
-  for (int row = 0; row < 12; ++row)
-    for (int col = 0; col < 5; ++col) {
-      Panel3D* p = NewPanel(Points, group);
-      p->bottomCount = p->bottomLast = p->topCount = p->topLast = Points;
-      p->number = static_cast<int16_t>(row * 5 + col + 1);
-      for (int i = 1; i <= Points; ++i) {
-        double u = (col + double(i - 1) / (Points - 1)) / 5;
-        for (auto [r, v] :
-             {std::pair{&BottomPt(p, i), row / 12.0}, {&TopPt(p, i), (row + 1) / 12.0}}) {
-          r->surface.u = u;
-          r->surface.v = v;
-          GetSurfacePoint(r->surface.point, u, v);
-        }
-      }
-      EvenTriangleOrder();
-      FlattenPanel(p);
-    }
-}
+using benchdesign::ReportPeak;
+using benchdesign::SixtyPanels;
 
 void StartView(platform::Canvas& window) {
   NewDefaultSail();

@@ -16,6 +16,7 @@
 #include "core/PrefFiles.h"
 #include "core/Spline.h"
 #include "core/Units.h"
+#include "design/DocPaths.h"
 #include "panels/NestFileDialog.h"
 #include "platform/Errors.h"
 #include "platform/ui/Canvas.h"
@@ -43,22 +44,6 @@ constexpr uint32_t Grey = 0x808080;
 
 int32_t RowsInUse(const CoverDoc& doc) {
   return std::clamp(doc.count, 1, CoverMaxRows);
-}
-
-std::string NamePart(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool FolderExists(const std::string& folder) {
-  if (folder.empty()) return true; // a bare name lies in the current folder
-  std::error_code ec;
-  return std::filesystem::is_directory(folder, ec);
-}
-
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
 Point2D Turned(Point2D p, double cos, double sin) {

@@ -56,14 +56,10 @@ void Strip(CoverDoc& doc, int32_t count) {
 }
 
 Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  return testsupport::ReadFileBytes(path.string());
 }
-
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  testsupport::WriteFileBytes(path.string(), bytes);
 }
 
 // The file of a triangulation, typed from the format's table.

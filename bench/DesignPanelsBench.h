@@ -1,0 +1,46 @@
+#pragma once
+// What the design benchmarks share: a 60-panel layout over the bound model and the peak
+// resident memory of the run beside each figure.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "layout/DesignPanel.h"
+#include "layout/Develop.h"
+#include "sail/DesignModel.h"
+
+namespace benchdesign {
+
+inline void ReportPeak(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
+}
+
+// 60 panels: 12 strips up the sail, each cut into 5 across, 10 points a row, developed.
+inline void SixtyPanels() {
+  DisposeAllPanels();
+  PanelGroupRec group;
+  constexpr int Points = 10;
+  for (int row = 0; row < 12; ++row)
+    for (int col = 0; col < 5; ++col) {
+      Panel3D* p = NewPanel(Points, group);
+      p->bottomCount = p->bottomLast = p->topCount = p->topLast = Points;
+      p->number = static_cast<int16_t>(row * 5 + col + 1);
+      for (int i = 1; i <= Points; ++i) {
+        double u = (col + double(i - 1) / (Points - 1)) / 5;
+        for (auto [r, v] :
+             {std::pair{&BottomPt(p, i), row / 12.0}, {&TopPt(p, i), (row + 1) / 12.0}}) {
+          r->surface.u = u;
+          r->surface.v = v;
+          GetSurfacePoint(r->surface.point, u, v);
+        }
+      }
+      EvenTriangleOrder();
+      FlattenPanel(p);
+    }
+}
+
+} // namespace benchdesign

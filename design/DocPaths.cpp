@@ -1,0 +1,20 @@
+#include "design/DocPaths.h"
+
+#include <filesystem>
+#include <system_error>
+
+std::string NamePart(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool FolderExists(const std::string& folder) {
+  if (folder.empty()) return true; // a bare name lies in the current folder
+  std::error_code ec;
+  return std::filesystem::is_directory(folder, ec);
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}

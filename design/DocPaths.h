@@ -1,0 +1,9 @@
+#pragma once
+// What the design documents' File commands ask of a stored path.
+#include <string>
+
+// The file name without its folder.
+std::string NamePart(const std::string& path);
+// An empty folder is the current one and exists.
+bool FolderExists(const std::string& folder);
+bool FileExists(const std::string& path);
