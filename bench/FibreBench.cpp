@@ -113,13 +113,15 @@ void BM_DragRepaintClipped(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OkRealistic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OkAtTheLimits)
-    ->ArgName("e1")
-    ->Arg(100)
-    ->Arg(300)
-    ->Arg(900)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// A quick run (the test script's once-through) takes only the smallest of the limit cases;
+// the largest alone runs for some seconds.
+void LimitSizes(benchmark::internal::Benchmark* b) {
+  b->ArgName("e1");
+  for (int e1 : {100, 300, 900})
+    if (e1 == 100 || !std::getenv("LOFT_BENCH_QUICK")) b->Arg(e1);
+  b->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_OkAtTheLimits)->Apply(LimitSizes);
 BENCHMARK(BM_DragRepaintClipped)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -82,11 +82,14 @@ BENCHMARK(BM_PanelLineGrid)
     ->Args({40, 60})
     ->Args({400, 200})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanelLinePlain)
-    ->ArgNames({"points", "panels"})
-    ->Args({40, 60})
-    ->Args({400, 200})
-    ->Unit(benchmark::kMillisecond);
+// A quick run (the test script's once-through) leaves out the plain walk's large case, which
+// alone takes half a minute; the oracle test holds the two walks together on every run.
+void PlainSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"points", "panels"})->Args({40, 60});
+  if (!std::getenv("LOFT_BENCH_QUICK")) b->Args({400, 200});
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_PanelLinePlain)->Apply(PlainSizes);
 
 } // namespace
 
