@@ -8,6 +8,7 @@
 #include "layout/PanelDisplay.h"
 #include "layout/PanelEnds.h"
 #include "layout/PanelLines.h"
+#include "layout/PanelsToNest.h"
 #include "sail/ProgramVariants.h"
 
 bool FillSailLayoutVariants() {
@@ -44,6 +45,7 @@ bool FillSailLayoutVariants() {
     d.FillPanel = SailFillPanel;
     d.GetPanelOffsets = SailGetPanelOffsets;
     d.LocatePointsInPanel = SailLocatePointsInPanel;
+    sail.nest.MakeNestList = SailMakeNestList;
     return true;
   }();
   return filled;

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Curves.h"
+#include "core/Filing.h"
+#include "core/Panel2D.h"
+#include "core/maths.h"
+#include "layout/DesignPanel.h"
+#include "layout/LayoutBuild.h"
+#include "layout/LayoutVariants.h"
+#include "layout/PanelsToNest.h"
+#include "layout/tests/ScriptedDialogs.h"
+#include "panels/Envelopes.h"
+#include "panels/RWPanel.h"
+#include "sail/ProgramVariants.h"
+#include "sail/SailModel.h"
+#include "sail/tests/SailTestUtil.h"
+
+using sailtest::MessageLog;
+
+namespace {
+
+// The global points of a nest panel's curve.
+std::vector<Point2D> GlobalPoints(const Curve* c) {
+  std::vector<Point2D> out;
+  Point2D s, e, n;
+  GetCurveEnds(c, s, e, n);
+  const PointArrayHeader* a = CurvePoints(c);
+  if (!a) return {s};
+  for (int i = 0; i < a->count; ++i)
+    out.push_back(UVToPoint2D(a->points[i], s, e, n));
+  return out;
+}
+
+std::vector<const Curve*> Outline(const Panel2D* p) {
+  std::vector<const Curve*> v;
+  for (const Curve* c = p->firstCurve; c; c = c->next)
+    if (c->isOutline == 1) v.push_back(c);
+  return v;
+}
+
+std::vector<Point2D> OutlinePolygon(const Panel2D* p) {
+  std::vector<Point2D> poly;
+  for (const Curve* c : Outline(p))
+    for (const Point2D& q : GlobalPoints(c))
+      if (poly.empty() || Distance2D(poly.back(), q) > 1e-6) poly.push_back(q);
+  if (poly.size() > 1 && Distance2D(poly.front(), poly.back()) < 1e-6) poly.pop_back();
+  return poly;
+}
+
+double SignedArea(const std::vector<Point2D>& poly) {
+  double a = 0;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Point2D& p = poly[i];
+    const Point2D& q = poly[(i + 1) % poly.size()];
+    a += p.x * q.y - q.x * p.y;
+  }
+  return a / 2;
+}
+
+double DevelopedArea(const Panel3D* p) {
+  double area = 0;
+  int t = 1, b = 1;
+  for (int k = 1; k <= TriangleStepCount(p); ++k) {
+    if (p->triangleOrder[k - 1] == 1) {
+      area +=
+          std::fabs(TriangleArea2D(TopPt(p, t).flat, BottomPt(p, b).flat, BottomPt(p, b + 1).flat));
+      ++b;
+    } else {
+      area +=
+          std::fabs(TriangleArea2D(TopPt(p, t).flat, TopPt(p, t + 1).flat, BottomPt(p, b).flat));
+      ++t;
+    }
+  }
+  return area;
+}
+
+std::vector<Panel2D*> Nest() {
+  std::vector<Panel2D*> v;
+  for (Panel2D* p = NestList; p; p = p->next)
+    v.push_back(p);
+  return v;
+}
+
+std::vector<const Panel3D*> DesignPanels() {
+  std::vector<const Panel3D*> v;
+  for (const Panel3D* p = PanelLayout.panels; p; p = p->next)
+    v.push_back(p);
+  return v;
+}
+
+// The default jib laid out in cross-cut panels.
+void CrossCutJib() {
+  FillSailLayoutVariants();
+  sailtest::DefaultSailOfType(SailTypeJib);
+  layouttest::ScriptedDialogs dialogs;
+  dialogs.cross = [](PanelGroupRec& g, bool, bool) {
+    g.twistSeams = 0;
+    return true;
+  };
+  BuildPanelLayout(1);
+}
+
+// Every panel's outline runs closed and anticlockwise, its allowance lies outside it and its
+// area is the developed panel's.
+void ExpectSoundOutlines(const std::vector<const Panel3D*>& design) {
+  UpdateAllPanelEnvelopes();
+  std::vector<Panel2D*> nest = Nest();
+  ASSERT_EQ(design.size(), nest.size());
+  for (size_t k = 0; k < nest.size(); ++k) {
+    SCOPED_TRACE("panel " + std::to_string(nest[k]->panelNumber));
+    std::vector<const Curve*> outline = Outline(nest[k]);
+    ASSERT_FALSE(outline.empty());
+    for (size_t i = 0; i < outline.size(); ++i) {
+      Point2D end = GlobalPoints(outline[i]).back();
+      Point2D next = GlobalPoints(outline[(i + 1) % outline.size()]).front();
+      EXPECT_LT(Distance2D(end, next), 1e-6) << "gap after outline curve " << i;
+    }
+    const std::vector<Point2D> poly = OutlinePolygon(nest[k]);
+    const double area = SignedArea(poly);
+    EXPECT_GT(area, 0) << "clockwise";
+    const double developed = DevelopedArea(design[k]);
+    EXPECT_NEAR(std::fabs(area), developed, developed * 0.001);
+    // The cut line with its allowance encloses more cloth than the sewn outline.
+    std::vector<Point2D> envelope;
+    for (const Curve* c = nest[k]->envelopeList; c; c = c->next)
+      for (const Point2D& q : StoredPointsOfCurve(c))
+        envelope.push_back(q);
+    ASSERT_GE(envelope.size(), 3u);
+    EXPECT_GT(std::fabs(SignedArea(envelope)), std::fabs(area) * 1.01);
+  }
+}
+
+TEST(PanelsToNest, ACrossCutLayoutGivesOneNestPanelPerDesignPanel) {
+  MessageLog log;
+  CrossCutJib();
+  std::vector<const Panel3D*> design = DesignPanels();
+  ASSERT_GE(design.size(), 5u);
+  MakeNestList(false, false, 1);
+  EXPECT_EQ("comments", NestComment);
+  std::vector<Panel2D*> nest = Nest();
+  ASSERT_EQ(design.size(), nest.size());
+  for (size_t k = 0; k < nest.size(); ++k) {
+    EXPECT_EQ(design[k]->number, nest[k]->panelNumber) << k;
+    EXPECT_EQ(static_cast<int>(k + 1), nest[k]->drawingOrder) << k;
+    if (design[k]->coloured) EXPECT_EQ(static_cast<int32_t>(design[k]->colour), nest[k]->colour);
+    int baseEdges = 0;
+    for (const Curve* c : Outline(nest[k])) {
+      EXPECT_EQ(LineCurveType, c->curveType);
+      EXPECT_EQ(PenPlot, c->penStyle);
+      if (c->markCode() == 3) {
+        ++baseEdges;
+        EXPECT_DOUBLE_EQ(design[k]->allowances[AllowBottomOuter], c->outerSeam());
+      }
+    }
+    EXPECT_EQ(1, baseEdges) << k;
+  }
+  ExpectSoundOutlines(design);
+}
+
+TEST(PanelsToNest, ANewNestReplacesTheOldAndAFailedPanelEmptiesIt) {
+  MessageLog log;
+  CrossCutJib();
+  MakeNestList(false, false, 1);
+  const size_t count = Nest().size();
+  MakeNestList(false, false, 1);
+  EXPECT_EQ(count, Nest().size());
+  EXPECT_TRUE(log.texts().empty());
+
+  static int made;
+  made = 0;
+  Panel2D* (*old)() = NewNestPanel;
+  NewNestPanel = [] { return ++made == 3 ? nullptr : NewPanel2D(); };
+  MakeNestList(false, false, 1);
+  NewNestPanel = old;
+  EXPECT_EQ(nullptr, NestList);
+  // The run went on past the failure.
+  EXPECT_EQ(static_cast<int>(count), made);
+  ASSERT_EQ(1u, log.texts().size());
+  EXPECT_EQ("Memory low : Try selecting \"Erase 3D Panels\"", log.texts()[0]);
+}
+
+// A flat panel of given rows (x, y), the 3-D points in the plane z 0.
+Panel3D* FlatPanel(const std::vector<Point2D>& bottom, const std::vector<Point2D>& top,
+                   uint8_t kind = KindCrossCut) {
+  PanelGroupRec group;
+  group.kind = kind;
+  Panel3D* p = NewPanel(static_cast<int>(std::max(bottom.size(), top.size())), group);
+  p->number = 7;
+  p->bottomFirst = p->topFirst = 1;
+  p->bottomLast = p->bottomCount = static_cast<int>(bottom.size());
+  p->topLast = p->topEdgeEnd = p->topCount = static_cast<int>(top.size());
+  for (size_t i = 0; i < bottom.size(); ++i) {
+    BottomPt(p, static_cast<int>(i + 1)).flat = bottom[i];
+    BottomPt(p, static_cast<int>(i + 1)).surface.point = {bottom[i].x, bottom[i].y, 0};
+  }
+  for (size_t i = 0; i < top.size(); ++i) {
+    TopPt(p, static_cast<int>(i + 1)).flat = top[i];
+    TopPt(p, static_cast<int>(i + 1)).surface.point = {top[i].x, top[i].y, 0};
+  }
+  return p;
+}
+
+std::vector<Panel2D*> Convert(Panel3D* p) {
+  Panel2D* last = nullptr;
+  int order = 0;
+  EXPECT_TRUE(SailPanelToNest(p, last, order, false));
+  return Nest();
+}
+
+TEST(PanelsToNest, OutlineCasesOfAPanel) {
+  const std::vector<Point2D> bottom{{0, 0}, {500, -20}, {1000, 0}};
+  const std::vector<Point2D> top{{0, 800}, {500, 820}, {1000, 800}};
+  struct Case {
+    const char* name;
+    void (*shape)(Panel3D*);
+    // Points of each outline curve in order.
+    std::vector<int> points;
+  };
+  const Case cases[] = {
+      {"plain: top, right end, bottom, left end", [](Panel3D*) {}, {3, 2, 3, 2}},
+      {"equal top ends give no top curve",
+       [](Panel3D* p) { TopPt(p, 3).surface.point = TopPt(p, 1).surface.point; },
+       {2, 3, 2}},
+      {"a straight bottom row is two points",
+       [](Panel3D* p) { p->bottomStraight = 1; },
+       {3, 2, 2, 2}},
+      {"round points flagged at 2 and 4 of 5 cut the right end in three",
+       [](Panel3D* p) {
+         p->rightRoundCount = 5;
+         p->rightRound = NewRoundPointArray(5);
+         for (int k = 0; k < 5; ++k) {
+           p->rightRound[k].flat = {1000 + 10.0 * (k + 1), 800 - 130.0 * (k + 1)};
+           p->rightRound[k].rowEnd = (k == 1 || k == 3) ? 1 : 0;
+         }
+       },
+       {3, 3, 3, 3, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Panel3D* p = FlatPanel(bottom, top);
+    c.shape(p);
+    std::vector<Panel2D*> nest = Convert(p);
+    ASSERT_EQ(1u, nest.size());
+    EXPECT_EQ(7, nest[0]->panelNumber);
+    std::vector<int> points;
+    for (const Curve* curve : Outline(nest[0]))
+      points.push_back(CurvePoints(curve)->count);
+    EXPECT_EQ(c.points, points);
+    KillPanelList(NestList);
+    DisposeAllPanels();
+  }
+}
+
+TEST(PanelsToNest, AllowancesGoToTheirEdgesAndSwapWhenTheInnerIsNegative) {
+  Panel3D* p = FlatPanel({{0, 0}, {1000, 0}}, {{0, 800}, {1000, 800}});
+  p->allowances[AllowTopOuter] = 15;
+  p->allowances[AllowTopInner] = 5;
+  p->allowances[AllowRightOuter] = 20;
+  p->allowances[AllowBottomOuter] = 10;
+  p->allowances[AllowBottomInner] = -30; // -inner >= outer: stored swapped
+  p->allowances[AllowLeftOuter] = 25;
+  std::vector<Panel2D*> nest = Convert(p);
+  ASSERT_EQ(1u, nest.size());
+  std::vector<const Curve*> outline = Outline(nest[0]);
+  ASSERT_EQ(4u, outline.size());
+  const double expect[4][2] = {{15, 5}, {20, 0}, {-30, 10}, {25, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_DOUBLE_EQ(expect[i][0], outline[i]->outerSeam()) << i;
+    EXPECT_DOUBLE_EQ(expect[i][1], outline[i]->innerSeam()) << i;
+  }
+  EXPECT_EQ(3, outline[2]->markCode());
+}
+
+TEST(PanelsToNest, TheDefaultJibGoesThroughAPlotFileAndBack) {
+  MessageLog log;
+  CrossCutJib();
+  std::vector<const Panel3D*> design = DesignPanels();
+  MakeNestList(false, false, 1);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("jibnest-" + std::to_string(::getpid()) + ".PLT"))
+          .string();
+  ASSERT_TRUE(RewriteFileChecked(path, false));
+  WriteNestingFile();
+  CloseBinFile();
+  KillPanelList(NestList);
+  ASSERT_TRUE(OpenNestingFile(path, true));
+  std::filesystem::remove(path);
+  ExpectSoundOutlines(design);
+  EXPECT_TRUE(log.texts().empty());
+}
+
+} // namespace
