@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,164 @@ TEST(PanelsToNest, AllowancesGoToTheirEdgesAndSwapWhenTheInnerIsNegative) {
     EXPECT_DOUBLE_EQ(expect[i][1], outline[i]->innerSeam()) << i;
   }
   EXPECT_EQ(3, outline[2]->markCode());
+}
+
+struct MarkSpec {
+  uint8_t kind;
+  Point2D at;
+  uint8_t label = 0;
+  int16_t number = 0;
+  int16_t style = 0;
+  double width = 0;
+  uint8_t skip = 0;
+};
+
+void AddMark(Panel3D* p, const MarkSpec& m) {
+  int32_t words[2];
+  static_assert(sizeof words == sizeof m.width);
+  std::memcpy(words, &m.width, sizeof words);
+  AddPanelMark(p, m.kind, {m.at.x, m.at.y, 0}, m.label, m.number, m.style, words[0], words[1],
+               m.skip, 0, m.at);
+}
+
+// The curves after the outline: type, pen, outer width, contour, points and text.
+struct MarkCurve {
+  uint8_t type;
+  uint8_t pen;
+  double outer;
+  int32_t contour;
+  std::vector<Point2D> points;
+  std::string text;
+  bool operator==(const MarkCurve& o) const {
+    if (type != o.type || pen != o.pen || outer != o.outer || contour != o.contour ||
+        text != o.text || points.size() != o.points.size())
+      return false;
+    for (size_t i = 0; i < points.size(); ++i)
+      if (Distance2D(points[i], o.points[i]) > 1e-9) return false;
+    return true;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const MarkCurve& m) {
+  os << "{type " << int(m.type) << " pen " << int(m.pen) << " outer " << m.outer << " contour "
+     << m.contour << " text '" << m.text << "' points";
+  for (const Point2D& p : m.points)
+    os << " (" << p.x << "," << p.y << ")";
+  return os << "}";
+}
+
+std::vector<MarkCurve> MarkCurves(const Panel2D* p) {
+  std::vector<MarkCurve> v;
+  for (const Curve* c = p->firstCurve; c; c = c->next) {
+    if (c->isOutline == 1) {
+      EXPECT_EQ(0, c->contour);
+      continue;
+    }
+    v.push_back(
+        {c->curveType, c->penStyle, c->outerSeam(), c->contour,
+         c->curveType == CrossCurveType ? std::vector<Point2D>{c->startPoint} : GlobalPoints(c),
+         c->text() ? *c->text() : std::string()});
+  }
+  return v;
+}
+
+TEST(PanelsToNest, MarksBecomeCrossesLinesAndPolylines) {
+  const std::vector<MarkSpec> marks = {
+      {0, {100, 100}},
+      {1, {150, 100}},        // no label, no internal batten marks: dropped
+      {1, {160, 100}, 1},     // labelled: kept
+      {2, {170, 100}},        // never drawn
+      {3, {200, 200}, 1, 12}, // numbered plus sign
+      {3, {250, 200}},        // unlabelled plus sign: dropped
+      {5, {300, 300}},
+      {6, {400, 300}},
+      {8, {100, 400}, 0, 0, 2, 4.5}, // cut mark, style 2
+      {9, {200, 410}},
+      {9, {300, 420}},
+      {10, {100, 500}, 0, 0, 1, 2.0}, // patch line: left out without patches
+      {11, {200, 500}},
+      {12, {100, 600}}, // fibre line
+      {13, {200, 600}},
+      {12, {100, 700}, 0, 0, 0, 0, 1}, // skipped fibre line
+      {13, {200, 700}},
+      {20, {500, 500}}, // any other kind: a cross
+  };
+  const std::vector<MarkCurve> expect = {
+      {CrossCurveType, PenPlot, 0, 1, {{100, 100}}, ""},
+      {CrossCurveType, PenPlot, 0, 2, {{160, 100}}, ""},
+      {LineCurveType, PenPlot, 0, 3, {{197, 200}, {203, 200}}, "12"},
+      {LineCurveType, PenPlot, 0, 4, {{200, 197}, {200, 203}}, ""},
+      {LineCurveType, PenPlot, 0, 5, {{300, 300}, {400, 300}}, ""},
+      {LineCurveType, 5, 4.5, 6, {{100, 400}, {200, 410}, {300, 420}}, ""},
+      {LineCurveType, 2, 0, 7, {{100, 600}, {200, 600}}, ""},
+      {CrossCurveType, PenPlot, 0, 8, {{500, 500}}, ""},
+  };
+  for (bool patches : {false, true}) {
+    SCOPED_TRACE(patches ? "with patches" : "without patches");
+    Panel3D* p = FlatPanel({{0, 0}, {1000, 0}}, {{0, 800}, {1000, 800}});
+    for (const MarkSpec& m : marks)
+      AddMark(p, m);
+    Panel2D* last = nullptr;
+    int order = 0;
+    ASSERT_TRUE(SailPanelToNest(p, last, order, patches));
+    std::vector<MarkCurve> want = expect;
+    if (patches) {
+      want.insert(want.begin() + 6, {LineCurveType, PenPlot, 2.0, 7, {{100, 500}, {200, 500}}, ""});
+      want[7].contour = 8;
+      want[8].contour = 9;
+    }
+    EXPECT_EQ(want, MarkCurves(NestList));
+    const Curve* plus = nullptr;
+    for (const Curve* c = NestList->firstCurve; c; c = c->next)
+      if (c->text()) plus = c;
+    ASSERT_NE(nullptr, plus);
+    EXPECT_DOUBLE_EQ(7, plus->textStyle()->height);
+    EXPECT_DOUBLE_EQ(-2.5, plus->textStyle()->along);
+    KillPanelList(NestList);
+    DisposeAllPanels();
+  }
+}
+
+TEST(PanelsToNest, APolylineMarkOfOnePointIsReportedAndKept) {
+  MessageLog log;
+  Panel3D* p = FlatPanel({{0, 0}, {1000, 0}}, {{0, 800}, {1000, 800}});
+  AddMark(p, {8, {100, 400}});
+  AddMark(p, {12, {100, 600}});
+  Panel2D* last = nullptr;
+  int order = 0;
+  ASSERT_TRUE(SailPanelToNest(p, last, order, false));
+  EXPECT_EQ(2u, MarkCurves(NestList).size());
+  std::vector<std::string> want{"1 in insert cutmark", "1 in insert fibremark"};
+  std::vector<std::string> got;
+  for (const std::string& t : log.texts())
+    if (t.find(" in ") != std::string::npos && t.find("insert") != std::string::npos)
+      got.push_back(t);
+  EXPECT_EQ(want, got);
+}
+
+TEST(PanelsToNest, TheNestingWindowIsHandedTheNewListInItsOrder) {
+  MessageLog log;
+  CrossCutJib();
+  static std::vector<std::string> calls;
+  calls.clear();
+  NestHandOverLink saved = NestHandOver;
+  NestHandOver.setPaintReady = [](bool on) { calls.push_back(on ? "paint on" : "paint off"); };
+  NestHandOver.show = [] { calls.push_back(NestList ? "show (old list)" : "show"); };
+  NestHandOver.refreshAfterLoad = [](bool newList, bool askWidth) {
+    calls.push_back(std::string("refresh ") + (newList ? "new " : "") + (askWidth ? "ask " : "") +
+                    std::to_string(Nest().size()));
+  };
+  NestHandOver.invalidate = [] { calls.push_back("invalidate"); };
+  NestHandOver.patchesToNest = [](char corner, Panel2D*&, int&, uint8_t) {
+    calls.push_back(std::string("patches ") + corner);
+  };
+  SendPanelsToNesting(true, 1);
+  NestHandOver = saved;
+  const std::string panels = std::to_string(DesignPanels().size());
+  const std::vector<std::string> want{"paint off", "show",      "patches t",
+                                      "patches c", "patches h", "refresh new ask " + panels,
+                                      "paint on",  "invalidate"};
+  EXPECT_EQ(want, calls);
 }
 
 TEST(PanelsToNest, TheDefaultJibGoesThroughAPlotFileAndBack) {
