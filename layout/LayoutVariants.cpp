@@ -46,6 +46,7 @@ bool FillSailLayoutVariants() {
     d.GetPanelOffsets = SailGetPanelOffsets;
     d.LocatePointsInPanel = SailLocatePointsInPanel;
     sail.nest.MakeNestList = SailMakeNestList;
+    sail.nest.AskGenerateNesting = SailAskGenerateNesting;
     return true;
   }();
   return filled;

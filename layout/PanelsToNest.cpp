@@ -388,3 +388,24 @@ void SendPanelsToNesting(bool generatePatches, uint8_t weave) {
   if (NestHandOver.setPaintReady) NestHandOver.setPaintReady(true);
   if (NestHandOver.invalidate) NestHandOver.invalidate();
 }
+
+void NestingCommand() {
+  if (!PanelLayout.panels) {
+    if (NestHandOver.show) NestHandOver.show();
+    return;
+  }
+  const bool patchesExist = NestHandOver.patchesExist && NestHandOver.patchesExist();
+  uint8_t generate = GeneratePatches.get(), weave = GenerateWeave.get();
+  uint8_t markBase = MarkBasePatches.get(), fanSeams = FanPatchSeams.get();
+  const bool rebuild = AskGenerateNesting(patchesExist, generate, weave, markBase, fanSeams);
+  // Without patches the dialog clears the choice to make them, whatever the answer.
+  GeneratePatches.set(generate);
+  if (!rebuild) {
+    if (NestHandOver.show) NestHandOver.show();
+    return;
+  }
+  GenerateWeave.set(weave);
+  MarkBasePatches.set(markBase);
+  FanPatchSeams.set(fanSeams);
+  SendPanelsToNesting(generate != 0, weave);
+}

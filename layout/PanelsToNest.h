@@ -23,6 +23,8 @@ struct NestHandOverLink {
   // lastPanel.
   void (*patchesToNest)(char corner, Panel2D*& lastPanel, int& drawingOrder,
                         uint8_t weave) = nullptr;
+  // Whether the sail has reinforcement patches; unset, it has none.
+  bool (*patchesExist)() = nullptr;
 };
 extern NestHandOverLink NestHandOver;
 // Where the nest panels come from: NewPanel2D, nil when memory runs out.
@@ -35,5 +37,12 @@ bool SailPanelToNest(const Panel3D* panel, Panel2D*& lastPanel, int& drawingOrde
 // Rebuilds the nest list from the design panels and, when asked, the patch plies. The first
 // flag is the other design programs' (only the strip kinds): the sail takes every panel.
 void SailMakeNestList(bool onlyStripKinds, bool generatePatches, uint8_t weave);
+// The "Generate New Panels" dialog: true on "&New Panels", with the four choices written
+// back; without patches the generate-patches choice is cleared.
+bool SailAskGenerateNesting(bool patchesExist, uint8_t& generatePatches, uint8_t& weave,
+                            uint8_t& markBase, uint8_t& seamsOnFanPatches);
 // Shows the nesting window, rebuilds its nest list from the design and refreshes it.
 void SendPanelsToNesting(bool generatePatches, uint8_t weave);
+// The design window's Nesting command: with design panels the "Generate New Panels" dialog
+// decides whether the nest is rebuilt from them before the window is shown.
+void NestingCommand();
