@@ -16,7 +16,7 @@
 #include "layout/LayoutBuild.h"
 #include "layout/LayoutVariants.h"
 #include "layout/PanelsToNest.h"
-#include "layout/tests/ScriptedDialogs.h"
+#include "layout/tests/NestOutlines.h"
 #include "panels/Envelopes.h"
 #include "panels/RWPanel.h"
 #include "sail/ProgramVariants.h"
@@ -25,62 +25,13 @@
 
 using sailtest::MessageLog;
 
+using layouttest::CrossCutJib;
+using layouttest::DevelopedAreas;
+using layouttest::ExpectSoundOutlines;
+using layouttest::GlobalPoints;
+using layouttest::Outline;
+
 namespace {
-
-// The global points of a nest panel's curve.
-std::vector<Point2D> GlobalPoints(const Curve* c) {
-  std::vector<Point2D> out;
-  Point2D s, e, n;
-  GetCurveEnds(c, s, e, n);
-  const PointArrayHeader* a = CurvePoints(c);
-  if (!a) return {s};
-  for (int i = 0; i < a->count; ++i)
-    out.push_back(UVToPoint2D(a->points[i], s, e, n));
-  return out;
-}
-
-std::vector<const Curve*> Outline(const Panel2D* p) {
-  std::vector<const Curve*> v;
-  for (const Curve* c = p->firstCurve; c; c = c->next)
-    if (c->isOutline == 1) v.push_back(c);
-  return v;
-}
-
-std::vector<Point2D> OutlinePolygon(const Panel2D* p) {
-  std::vector<Point2D> poly;
-  for (const Curve* c : Outline(p))
-    for (const Point2D& q : GlobalPoints(c))
-      if (poly.empty() || Distance2D(poly.back(), q) > 1e-6) poly.push_back(q);
-  if (poly.size() > 1 && Distance2D(poly.front(), poly.back()) < 1e-6) poly.pop_back();
-  return poly;
-}
-
-double SignedArea(const std::vector<Point2D>& poly) {
-  double a = 0;
-  for (size_t i = 0; i < poly.size(); ++i) {
-    const Point2D& p = poly[i];
-    const Point2D& q = poly[(i + 1) % poly.size()];
-    a += p.x * q.y - q.x * p.y;
-  }
-  return a / 2;
-}
-
-double DevelopedArea(const Panel3D* p) {
-  double area = 0;
-  int t = 1, b = 1;
-  for (int k = 1; k <= TriangleStepCount(p); ++k) {
-    if (p->triangleOrder[k - 1] == 1) {
-      area +=
-          std::fabs(TriangleArea2D(TopPt(p, t).flat, BottomPt(p, b).flat, BottomPt(p, b + 1).flat));
-      ++b;
-    } else {
-      area +=
-          std::fabs(TriangleArea2D(TopPt(p, t).flat, TopPt(p, t + 1).flat, BottomPt(p, b).flat));
-      ++t;
-    }
-  }
-  return area;
-}
 
 std::vector<Panel2D*> Nest() {
   std::vector<Panel2D*> v;
@@ -94,48 +45,6 @@ std::vector<const Panel3D*> DesignPanels() {
   for (const Panel3D* p = PanelLayout.panels; p; p = p->next)
     v.push_back(p);
   return v;
-}
-
-// The default jib laid out in cross-cut panels.
-void CrossCutJib() {
-  FillSailLayoutVariants();
-  sailtest::DefaultSailOfType(SailTypeJib);
-  layouttest::ScriptedDialogs dialogs;
-  dialogs.cross = [](PanelGroupRec& g, bool, bool) {
-    g.twistSeams = 0;
-    return true;
-  };
-  BuildPanelLayout(1);
-}
-
-// Every panel's outline runs closed and anticlockwise, its allowance lies outside it and its
-// area is the developed panel's.
-void ExpectSoundOutlines(const std::vector<const Panel3D*>& design) {
-  UpdateAllPanelEnvelopes();
-  std::vector<Panel2D*> nest = Nest();
-  ASSERT_EQ(design.size(), nest.size());
-  for (size_t k = 0; k < nest.size(); ++k) {
-    SCOPED_TRACE("panel " + std::to_string(nest[k]->panelNumber));
-    std::vector<const Curve*> outline = Outline(nest[k]);
-    ASSERT_FALSE(outline.empty());
-    for (size_t i = 0; i < outline.size(); ++i) {
-      Point2D end = GlobalPoints(outline[i]).back();
-      Point2D next = GlobalPoints(outline[(i + 1) % outline.size()]).front();
-      EXPECT_LT(Distance2D(end, next), 1e-6) << "gap after outline curve " << i;
-    }
-    const std::vector<Point2D> poly = OutlinePolygon(nest[k]);
-    const double area = SignedArea(poly);
-    EXPECT_GT(area, 0) << "clockwise";
-    const double developed = DevelopedArea(design[k]);
-    EXPECT_NEAR(std::fabs(area), developed, developed * 0.001);
-    // The cut line with its allowance encloses more cloth than the sewn outline.
-    std::vector<Point2D> envelope;
-    for (const Curve* c = nest[k]->envelopeList; c; c = c->next)
-      for (const Point2D& q : StoredPointsOfCurve(c))
-        envelope.push_back(q);
-    ASSERT_GE(envelope.size(), 3u);
-    EXPECT_GT(std::fabs(SignedArea(envelope)), std::fabs(area) * 1.01);
-  }
 }
 
 TEST(PanelsToNest, ACrossCutLayoutGivesOneNestPanelPerDesignPanel) {
@@ -162,7 +71,7 @@ TEST(PanelsToNest, ACrossCutLayoutGivesOneNestPanelPerDesignPanel) {
     }
     EXPECT_EQ(1, baseEdges) << k;
   }
-  ExpectSoundOutlines(design);
+  ExpectSoundOutlines(DevelopedAreas(design));
 }
 
 TEST(PanelsToNest, ANewNestReplacesTheOldAndAFailedPanelEmptiesIt) {
@@ -451,7 +360,7 @@ TEST(PanelsToNest, TheDefaultJibGoesThroughAPlotFileAndBack) {
   KillPanelList(NestList);
   ASSERT_TRUE(OpenNestingFile(path, true));
   std::filesystem::remove(path);
-  ExpectSoundOutlines(design);
+  ExpectSoundOutlines(DevelopedAreas(design));
   EXPECT_TRUE(log.texts().empty());
 }
 
