@@ -13,6 +13,7 @@
 #include "layout/DesignPanel.h"
 #include "layout/LayoutBuild.h"
 #include "layout/LayoutVariants.h"
+#include "layout/tests/LayoutTestUtil.h"
 #include "layout/tests/ScriptedDialogs.h"
 #include "panels/Envelopes.h"
 #include "sail/SailModel.h"
@@ -56,23 +57,6 @@ inline double SignedArea(const std::vector<Point2D>& poly) {
     a += p.x * q.y - q.x * p.y;
   }
   return a / 2;
-}
-
-inline double DevelopedArea(const Panel3D* p) {
-  double area = 0;
-  int t = 1, b = 1;
-  for (int k = 1; k <= TriangleStepCount(p); ++k) {
-    if (p->triangleOrder[k - 1] == 1) {
-      area +=
-          std::fabs(TriangleArea2D(TopPt(p, t).flat, BottomPt(p, b).flat, BottomPt(p, b + 1).flat));
-      ++b;
-    } else {
-      area +=
-          std::fabs(TriangleArea2D(TopPt(p, t).flat, TopPt(p, t + 1).flat, BottomPt(p, b).flat));
-      ++t;
-    }
-  }
-  return area;
 }
 
 // The developed areas of the design panels in list order.
