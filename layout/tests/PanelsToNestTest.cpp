@@ -59,7 +59,9 @@ TEST(PanelsToNest, ACrossCutLayoutGivesOneNestPanelPerDesignPanel) {
   for (size_t k = 0; k < nest.size(); ++k) {
     EXPECT_EQ(design[k]->number, nest[k]->panelNumber) << k;
     EXPECT_EQ(static_cast<int>(k + 1), nest[k]->drawingOrder) << k;
-    if (design[k]->coloured) EXPECT_EQ(static_cast<int32_t>(design[k]->colour), nest[k]->colour);
+    if (design[k]->coloured) {
+      EXPECT_EQ(static_cast<int32_t>(design[k]->colour), nest[k]->colour);
+    }
     int baseEdges = 0;
     for (const Curve* c : Outline(nest[k])) {
       EXPECT_EQ(LineCurveType, c->curveType);
@@ -176,8 +178,11 @@ TEST(PanelsToNest, AllowancesGoToTheirEdgesAndSwapWhenTheInnerIsNegative) {
   p->allowances[AllowBottomOuter] = 10;
   p->allowances[AllowBottomInner] = -30; // -inner >= outer: stored swapped
   p->allowances[AllowLeftOuter] = 25;
+  p->coloured = 1;
+  p->colour = 0x123456;
   std::vector<Panel2D*> nest = Convert(p);
   ASSERT_EQ(1u, nest.size());
+  EXPECT_EQ(0x123456, nest[0]->colour);
   std::vector<const Curve*> outline = Outline(nest[0]);
   ASSERT_EQ(4u, outline.size());
   const double expect[4][2] = {{15, 5}, {20, 0}, {-30, 10}, {25, 0}};
