@@ -11,6 +11,7 @@
 #include "layout/PanelDisplay.h"
 #include "layout/PanelEnds.h"
 #include "layout/PanelLines.h"
+#include "layout/PanelsToNest.h"
 #include "sail/MouldDias.h"
 #include "sail/ProgramVariants.h"
 
@@ -78,6 +79,8 @@ bool FillSailLayoutVariants() {
     d.FillPanel = SailFillPanel;
     d.GetPanelOffsets = SailGetPanelOffsets;
     d.LocatePointsInPanel = SailLocatePointsInPanel;
+    sail.nest.MakeNestList = SailMakeNestList;
+    sail.nest.AskGenerateNesting = SailAskGenerateNesting;
     return true;
   }();
   return filled;

@@ -14,6 +14,7 @@
 #include "core/PrefMachine.h"
 #include "core/PrefNesting.h"
 #include "core/Units.h"
+#include "layout/PanelsToNest.h"
 #include "nesting/CanopyOrder.h"
 #include "nesting/DividePanels.h"
 #include "nesting/NestDocuments.h"
@@ -41,6 +42,18 @@ namespace {
   PlotNestWindow.applyFabricWidth = ApplyNewFabricWidth;
   PlotNestWindow.compact = korvid::compactClick;
   PlotNestWindow.efficiencyText = NestEfficiencyText;
+  return true;
+}();
+
+// The design side hands its panels over through its link; showing the window is the
+// program start-up's, which owns it.
+[[maybe_unused]] const bool NestHandOverSet = [] {
+  NestHandOver.setPaintReady = [](bool ready) { Korvid.paintReady = ready ? 1 : 0; };
+  NestHandOver.refreshAfterLoad = RefreshNestAfterLoad;
+  NestHandOver.invalidate = [] {
+    InvalidateShape1();
+    InvalidateRuler();
+  };
   return true;
 }();
 

@@ -28,6 +28,7 @@ using sailtest::MessageLog;
 
 namespace {
 
+using layouttest::DevelopedArea;
 using layouttest::PlanModel;
 
 // The developed height of a panel: its flat rows' spread across the roll.
@@ -50,24 +51,6 @@ std::vector<Panel3D*> OldestFirst() {
     v.push_back(p);
   std::reverse(v.begin(), v.end());
   return v;
-}
-
-// The developed area of a panel: its triangles in the flat.
-double DevelopedArea(const Panel3D* p) {
-  double area = 0;
-  int t = 1, b = 1;
-  for (int k = 1; k <= TriangleStepCount(p); ++k) {
-    if (p->triangleOrder[k - 1] == 1) {
-      area +=
-          std::fabs(TriangleArea2D(TopPt(p, t).flat, BottomPt(p, b).flat, BottomPt(p, b + 1).flat));
-      ++b;
-    } else {
-      area +=
-          std::fabs(TriangleArea2D(TopPt(p, t).flat, TopPt(p, t + 1).flat, BottomPt(p, b).flat));
-      ++t;
-    }
-  }
-  return area;
 }
 
 // The leech as the build finds it for a stand-in model (the sail's own leech comes from the

@@ -97,4 +97,22 @@ inline std::vector<int> Order(const Panel3D* p) {
   return o;
 }
 
+// The developed area of a panel: its triangles in the flat.
+inline double DevelopedArea(const Panel3D* p) {
+  double area = 0;
+  int t = 1, b = 1;
+  for (int k = 1; k <= TriangleStepCount(p); ++k) {
+    if (p->triangleOrder[k - 1] == 1) {
+      area +=
+          std::fabs(TriangleArea2D(TopPt(p, t).flat, BottomPt(p, b).flat, BottomPt(p, b + 1).flat));
+      ++b;
+    } else {
+      area +=
+          std::fabs(TriangleArea2D(TopPt(p, t).flat, TopPt(p, t + 1).flat, BottomPt(p, b).flat));
+      ++t;
+    }
+  }
+  return area;
+}
+
 } // namespace layouttest

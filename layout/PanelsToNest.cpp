@@ -1,0 +1,411 @@
+#include "layout/PanelsToNest.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/CurveConvert.h"
+#include "core/Curves.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/Panel2D.h"
+#include "core/PrefDesign.h"
+#include "core/maths.h"
+#include "layout/DesignPanel.h"
+#include "panels/NestDraw.h"
+#include "panels/RWPanel.h"
+#include "sail/DesignModel.h"
+#include "sail/LayoutState.h"
+#include "sail/ProgramVariants.h"
+
+NestHandOverLink NestHandOver;
+Panel2D* (*NewNestPanel)() = NewPanel2D;
+
+namespace {
+
+// The curves of one panel as they are made: appended to its own list in turn.
+struct CurveBuilder {
+  Panel2D* panel;
+  Curve* last = nullptr;
+
+  // A line curve through the points, not yet in chord-local form.
+  Curve* Line(const std::vector<Point2D>& pts, double outer, double inner, uint8_t isCurved = 1,
+              uint8_t penStyle = PenPlot, uint8_t isOutline = 1) {
+    // The curve record keeps the two widths swapped when the inner one reaches past the
+    // outer one to the other side.
+    if (-inner >= outer && (outer != 0 || inner != 0)) std::swap(outer, inner);
+    Curve* c = newCurvePtr(LineCurveType, 0, penStyle, isOutline, static_cast<int32_t>(pts.size()),
+                           isCurved, outer, inner, last);
+    if (!c) return nullptr;
+    for (const Point2D& p : pts)
+      AddPtToLineCurve(c->line, p, true);
+    Link(c);
+    return c;
+  }
+
+  Curve* Cross(const Point2D& at, uint8_t markCode) {
+    Curve* c = newCurvePtr(CrossCurveType, markCode, PenPlot, 0, 3, 0, 0, 0, last);
+    if (!c) return nullptr;
+    c->startPoint = at;
+    c->endPoint = at;
+    Link(c);
+    return c;
+  }
+
+  void Link(Curve* c) {
+    if (last)
+      last->next = c;
+    else
+      panel->firstCurve = c;
+    last = c;
+  }
+};
+
+const Point2D& T(const Panel3D* p, int i) {
+  return TopPt(p, i).flat;
+}
+const Point2D& B(const Panel3D* p, int i) {
+  return BottomPt(p, i).flat;
+}
+bool SameTop3D(const Panel3D* p, int i, const Panel3D* q, int j, bool topI, bool topJ) {
+  const Point3D& a = topI ? TopPt(p, i).surface.point : BottomPt(p, i).surface.point;
+  const Point3D& b = topJ ? TopPt(q, j).surface.point : BottomPt(q, j).surface.point;
+  return Equal3D(a, b);
+}
+
+// Splits a run of points into curves at the indices flagged as cut points: a flagged point
+// ends one piece and starts the next.
+std::vector<std::vector<Point2D>> CutAt(const std::vector<Point2D>& pts,
+                                        const std::vector<bool>& cut) {
+  std::vector<std::vector<Point2D>> pieces(1);
+  for (size_t k = 0; k < pts.size(); ++k) {
+    pieces.back().push_back(pts[k]);
+    if (cut[k] && k > 0 && k + 1 < pts.size()) pieces.push_back({pts[k]});
+  }
+  return pieces;
+}
+
+// The end of a panel through its round points, from `from` to `to`; the points run in the
+// order given (`reverse` takes the array from its last point to its first).
+std::vector<std::vector<Point2D>> RoundEnd(const Point2D& from, const Point2D& to,
+                                           const RoundPoint* round, int count, bool reverse) {
+  std::vector<Point2D> pts{from};
+  std::vector<bool> cut{false};
+  for (int k = 0; k < count; ++k) {
+    const RoundPoint& r = round[reverse ? count - 1 - k : k];
+    pts.push_back(r.flat);
+    cut.push_back(count > 1 && r.rowEnd == 1);
+  }
+  pts.push_back(to);
+  cut.push_back(false);
+  std::vector<std::vector<Point2D>> pieces = CutAt(pts, cut);
+  // A flagged point on an end of the run gives no piece of its own.
+  std::vector<std::vector<Point2D>> kept;
+  for (auto& piece : pieces) {
+    std::vector<Point2D> distinct;
+    for (const Point2D& q : piece)
+      if (distinct.empty() || Distance2D(distinct.back(), q) > 1e-9) distinct.push_back(q);
+    if (distinct.size() >= 2) kept.push_back(std::move(distinct));
+  }
+  return kept;
+}
+
+// The bottom row from `from` back to `to` (from > to), cut at the entries with a batten
+// mark when asked.
+std::vector<std::vector<Point2D>> BottomRun(const Panel3D* p, int from, int to, bool cutAtBattens) {
+  std::vector<Point2D> pts;
+  std::vector<bool> cut;
+  for (int i = from; i >= to; --i) {
+    pts.push_back(B(p, i));
+    cut.push_back(cutAtBattens && p->entries[i - 1].battenMark != 0);
+  }
+  return CutAt(pts, cut);
+}
+
+std::vector<Point2D> TopRun(const Panel3D* p, int from, int to) {
+  std::vector<Point2D> pts;
+  for (int i = from; i <= to; ++i)
+    pts.push_back(T(p, i));
+  return pts;
+}
+
+// The foot's allowances for a run-out or lead-in of the top row: none when the first group
+// has a shelf foot.
+void FootAllowances(double& outer, double& inner) {
+  const PanelGroupRec* first = PanelLayout.groups;
+  if (first && first->shelfFoot > 0) {
+    outer = inner = 0;
+    return;
+  }
+  outer = PanelLayout.turnovers.footOuter;
+  inner = PanelLayout.turnovers.footInnerInUse;
+}
+
+void OutlineCurves(const Panel3D* p, CurveBuilder& cb) {
+  const double* a = p->allowances;
+  // Top seam.
+  if (!SameTop3D(p, p->topFirst, p, p->topLast, true, true)) {
+    std::vector<Point2D> pts = p->topStraight
+                                   ? std::vector<Point2D>{T(p, p->topFirst), T(p, p->topLast)}
+                                   : TopRun(p, p->topFirst, p->topLast);
+    cb.Line(pts, a[AllowTopOuter], a[AllowTopInner]);
+  }
+  // Top run-out.
+  if (p->topLast < p->topEdgeEnd && PanelLayout.groups) {
+    double outer, inner;
+    FootAllowances(outer, inner);
+    cb.Line(TopRun(p, p->topLast, p->topEdgeEnd), outer, inner);
+  }
+  // Right end.
+  if (!SameTop3D(p, p->topEdgeEnd, p, p->bottomCount, true, false)) {
+    const double outer = a[AllowRightOuter], inner = a[AllowRightInner];
+    if (p->rightRoundCount == 0) {
+      std::vector<Point2D> pts = TopRun(p, p->topEdgeEnd, p->topCount);
+      pts.push_back(B(p, p->bottomCount));
+      cb.Line(pts, outer, inner, 0);
+    } else {
+      for (const auto& piece : RoundEnd(T(p, p->topEdgeEnd), B(p, p->bottomCount), p->rightRound,
+                                        p->rightRoundCount, false))
+        cb.Line(piece, outer, inner);
+    }
+  }
+  // Right run-out.
+  if (p->bottomLast < p->bottomCount) {
+    if (p->subtype == 7) {
+      for (const auto& piece : BottomRun(p, p->bottomCount, p->bottomLast, true))
+        cb.Line(piece, a[AllowRightOuter], a[AllowRightInner]);
+    } else {
+      cb.Line(BottomRun(p, p->bottomCount, p->bottomLast, false).front(), a[AllowRightRunOutOuter],
+              0);
+    }
+  }
+  // Bottom seam: the base edge.
+  {
+    std::vector<std::vector<Point2D>> pieces;
+    if (p->bottomStraight)
+      pieces.push_back({B(p, p->bottomLast), B(p, p->bottomFirst)});
+    else
+      pieces =
+          BottomRun(p, p->bottomLast, p->bottomFirst,
+                    p->splitBottomSeam && p->kind >= KindVertical && p->kind <= KindRadialClew);
+    for (const auto& piece : pieces)
+      if (Curve* c = cb.Line(piece, a[AllowBottomOuter], a[AllowBottomInner])) c->setMarkCode(3);
+  }
+  // Left run-out.
+  if (p->bottomFirst > 1 && !SameTop3D(p, 1, p, p->bottomFirst, false, false))
+    cb.Line(BottomRun(p, p->bottomFirst, 1, false).front(), a[AllowLeftRunOutOuter],
+            a[AllowLeftRunOutInner]);
+  // Left end.
+  if (!SameTop3D(p, 1, p, 1, true, false)) {
+    const double outer = a[AllowLeftOuter], inner = a[AllowLeftInner];
+    Curve* lastLeft = nullptr;
+    for (const auto& piece : RoundEnd(B(p, 1), T(p, 1), p->leftRound, p->leftRoundCount, true))
+      lastLeft = cb.Line(piece, outer, inner);
+    const uint8_t k = p->kind;
+    if (lastLeft && (k == KindCrossCut || k == KindFanCut || k == KindVertical || k == KindTwist))
+      lastLeft->isCurved = LineCurveAnglesWithin(lastLeft, 7);
+  }
+  // Top lead-in.
+  if ((p->kind == KindCrossCut || p->kind == KindFanCut) && p->topFirst > 1 && PanelLayout.groups) {
+    double outer, inner;
+    FootAllowances(outer, inner);
+    if (p->subtype == 6) {
+      outer = Layout.mitre.mitreTopSeam ? Layout.mitre.mitreSeamWidth : 0;
+      inner = 0;
+    }
+    cb.Line(TopRun(p, 1, p->topFirst), outer, inner);
+  } else if (p->kind == KindRadialClew && p->subtype == 3 && p->topFirst >= 2) {
+    cb.Line(TopRun(p, 1, p->topFirst), a[AllowLeftOuter], a[AllowLeftInner]);
+  }
+}
+
+double MarkWidth(const PanelMark& m) {
+  uint32_t words[2] = {static_cast<uint32_t>(m.long1), static_cast<uint32_t>(m.long2)};
+  double w;
+  std::memcpy(&w, words, sizeof w);
+  return w;
+}
+
+uint8_t CutMarkPen(int16_t style) {
+  switch (style) {
+  case 0:
+    return 2;
+  case 2:
+    return 5;
+  case 3:
+    return 6;
+  default:
+    return 0;
+  }
+}
+
+// The points of a polyline mark: its own and those of the continuing marks after it.
+std::vector<Point2D> PolylineMarks(const PanelMark*& m, uint8_t continuing) {
+  std::vector<Point2D> pts{m->flat};
+  while (m->next && m->next->kind == continuing) {
+    m = m->next;
+    pts.push_back(m->flat);
+  }
+  return pts;
+}
+
+Curve* Polyline(CurveBuilder& cb, const std::vector<Point2D>& pts, double outer, uint8_t pen,
+                const char* shortMessage) {
+  if (pts.size() < 2) ShowMsg(shortMessage);
+  Curve* c = cb.Line(pts, outer, 0, 0, pen, 0);
+  if (c && pts.size() >= 2) GlobalToLocalArray(c);
+  return c;
+}
+
+void MarkCurves(const Panel3D* p, CurveBuilder& cb, bool generatePatches) {
+  const bool internal = BattenInternalMarks.get() != 0;
+  int32_t contour = 0;
+  auto number = [&](Curve* c) {
+    if (c) c->contour = ++contour;
+  };
+  for (const PanelMark* m = p->marks; m; m = m->next) {
+    const Point2D at = m->flat;
+    const bool label = m->option != 0;
+    const bool skip = m->option2 != 0;
+    switch (m->kind) {
+    case 0:
+      number(cb.Cross(at, 1));
+      break;
+    case 1:
+      if (label || internal) number(cb.Cross(at, 0));
+      break;
+    case 2:
+      break;
+    case 3: {
+      if (!label && !internal) break;
+      Curve* across = cb.Line({{at.x - 3, at.y}, {at.x + 3, at.y}}, 0, 0, 0, PenPlot, 0);
+      if (across) {
+        GlobalToLocalArray(across);
+        if (label) {
+          SetCurveText(across, std::to_string(m->word1));
+          across->textStyle()->height = 7;
+          across->textStyle()->along = -2.5;
+        }
+      }
+      number(across);
+      Curve* up = cb.Line({{at.x, at.y - 3}, {at.x, at.y + 3}}, 0, 0, 0, PenPlot, 0);
+      if (up) GlobalToLocalArray(up);
+      number(up);
+      break;
+    }
+    case 5:
+      if (m->next && m->next->kind == 6) {
+        const PanelMark* end = m->next;
+        Curve* c = cb.Line({at, end->flat}, 0, 0, 0, PenPlot, 0);
+        if (c) GlobalToLocalArray(c);
+        number(c);
+        m = end;
+      } else {
+        number(cb.Cross(at, 0));
+      }
+      break;
+    case 8: {
+      const PanelMark* head = m;
+      std::vector<Point2D> pts = PolylineMarks(m, 9);
+      number(Polyline(cb, pts, MarkWidth(*head), CutMarkPen(head->word2), "1 in insert cutmark"));
+      break;
+    }
+    case 10: {
+      const PanelMark* head = m;
+      std::vector<Point2D> pts = PolylineMarks(m, 11);
+      if (head->option2 != 0 || !generatePatches) break;
+      number(Polyline(cb, pts, MarkWidth(*head), head->word2 != 0 ? PenPlot : 4,
+                      "1 in insert cutmark"));
+      break;
+    }
+    case 12: {
+      std::vector<Point2D> pts = PolylineMarks(m, 13);
+      if (skip) break;
+      number(Polyline(cb, pts, 0, 2, "1 in insert fibremark"));
+      break;
+    }
+    default:
+      number(cb.Cross(at, 0));
+      break;
+    }
+  }
+}
+
+} // namespace
+
+bool SailPanelToNest(const Panel3D* panel, Panel2D*& lastPanel, int& drawingOrder,
+                     bool generatePatches) {
+  drawingOrder = GetMaxDrawingOrder() + 1;
+  Panel2D* n = NewNestPanel();
+  if (!n) return false;
+  if (lastPanel)
+    lastPanel->next = n;
+  else
+    AppendPanels(NestList, n);
+  lastPanel = n;
+  n->panelNumber = static_cast<uint16_t>(panel->number);
+  n->drawingOrder = static_cast<uint16_t>(drawingOrder);
+  if (panel->coloured) n->colour = static_cast<int32_t>(panel->colour);
+
+  CurveBuilder cb{n};
+  OutlineCurves(panel, cb);
+  for (Curve* c = n->firstCurve; c; c = c->next)
+    GlobalToLocalArray(c);
+  MarkCurves(panel, cb, generatePatches);
+  return true;
+}
+
+void SailMakeNestList(bool onlyStripKinds, bool generatePatches, uint8_t weave) {
+  NestComment = "comments";
+  KillPanelList(NestList);
+  bool failed = false;
+  Panel2D* last = nullptr;
+  int drawingOrder = 0;
+  for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (onlyStripKinds && p->kind != KindCrossCut && p->kind != KindFanCut && p->kind != KindTwist)
+      continue;
+    if (!SailPanelToNest(p, last, drawingOrder, generatePatches)) failed = true;
+  }
+  if (generatePatches && NestHandOver.patchesToNest) {
+    NestHandOver.patchesToNest('t', last, drawingOrder, weave);
+    NestHandOver.patchesToNest('c', last, drawingOrder, weave);
+    NestHandOver.patchesToNest('h', last, drawingOrder, weave);
+    if (IsGaffSail()) NestHandOver.patchesToNest('g', last, drawingOrder, weave);
+  }
+  if (failed) {
+    KillPanelList(NestList);
+    ShowMsg("Memory low : Try selecting \"Erase 3D Panels\"");
+  }
+}
+
+void SendPanelsToNesting(bool generatePatches, uint8_t weave) {
+  if (NestHandOver.setPaintReady) NestHandOver.setPaintReady(false);
+  if (NestHandOver.show) NestHandOver.show();
+  MakeNestList(false, generatePatches, weave);
+  CalcNestViewScale();
+  if (NestHandOver.refreshAfterLoad) NestHandOver.refreshAfterLoad(true, true);
+  if (NestHandOver.setPaintReady) NestHandOver.setPaintReady(true);
+  if (NestHandOver.invalidate) NestHandOver.invalidate();
+}
+
+void NestingCommand() {
+  if (!PanelLayout.panels) {
+    if (NestHandOver.show) NestHandOver.show();
+    return;
+  }
+  const bool patchesExist = NestHandOver.patchesExist && NestHandOver.patchesExist();
+  uint8_t generate = GeneratePatches.get(), weave = GenerateWeave.get();
+  uint8_t markBase = MarkBasePatches.get(), fanSeams = FanPatchSeams.get();
+  const bool rebuild = AskGenerateNesting(patchesExist, generate, weave, markBase, fanSeams);
+  // Without patches the dialog clears the choice to make them, whatever the answer.
+  GeneratePatches.set(generate);
+  if (!rebuild) {
+    if (NestHandOver.show) NestHandOver.show();
+    return;
+  }
+  GenerateWeave.set(weave);
+  MarkBasePatches.set(markBase);
+  FanPatchSeams.set(fanSeams);
+  SendPanelsToNesting(generate != 0, weave);
+}
