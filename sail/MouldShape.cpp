@@ -14,6 +14,7 @@ ShapeEditorState ShapeEd;
 namespace {
 
 constexpr uint32_t Black = 0x000000;
+constexpr uint32_t Aqua = 0xFFFF00;
 constexpr double DegPerRad = 180.0 / 3.14159265358979323846;
 
 bool IsJib() {
@@ -33,6 +34,26 @@ double StraightLuff() {
 SplineRec* EditedCurve() {
   int slot = ShapeCurveSlot(ShapeEd.code);
   return slot < 0 ? nullptr : &Sail.curves[slot];
+}
+
+// The guide line of the current guide state at p, by XOR: drawn twice at one place it is gone.
+void DrawGuideLine(const IntPoint& p) {
+  if (!ShapeEd.canvas || ShapeEd.guideState == GuideNone) return;
+  platform::Canvas& c = *ShapeEd.canvas;
+  const IntRect& g = ShapeEd.graphArea;
+  c.ClearClip();
+  c.SetPenWidth(1);
+  c.SetPenStyle(platform::PenStyle::Solid);
+  c.SetPenMode(platform::PenMode::Xor);
+  c.SetPenColor(Aqua);
+  if (ShapeEd.guideState == GuideZeroLine) {
+    c.MoveTo(g.Left, p.y);
+    c.LineTo(g.Right + 1, p.y);
+  } else {
+    c.MoveTo(p.x, g.Top);
+    c.LineTo(p.x, g.Bottom + 1);
+  }
+  c.SetPenMode(platform::PenMode::Copy);
 }
 
 bool AllCodesOffered(int code) {
@@ -212,21 +233,32 @@ bool ShapeYEditable(int code, int index, int count) {
 }
 
 uint8_t ShapeUpdateFlags(int code) {
-  const uint8_t results = UpdDepthResult | UpdTwistResult;
+  // A jib's sagging forestay leans with the section's shape near the luff: there every curve
+  // of the section's shape moves the luff points too.
+  const SplineRec& sag = Sail.curves[SlotForestaySag];
+  bool luffFollowsShape = IsJib() && !sag.straightFlag;
+  const uint8_t edges = UpdEdges | UpdChord | UpdDepthResult | UpdTwistResult;
   switch (code) {
   case 7:
-    return UpdDepth | UpdEdges | UpdChord | results;
+    return UpdDepth | UpdDepthResult | (luffFollowsShape ? edges : 0);
   case 8:
-    return UpdDepthPos | UpdEdges | UpdChord | results;
+    return UpdDepthPos | UpdDepthResult | (luffFollowsShape ? edges : 0);
   case 9:
-    return UpdTwist | results;
+    return UpdTwist | UpdDepthResult | UpdTwistResult;
   case 10:
-    return UpdEdges | results;
+    // The bend moves the luff out of the sail plane only: the chord stays.
+    return UpdEdges | UpdDepthResult | UpdTwistResult;
   case 11:
-  case 13:
-    return UpdDepth | UpdEdges | UpdChord | results;
   case 12:
-    return UpdEdges | UpdChord | results;
+  case 13:
+    return edges;
+  case 15:
+  case 16:
+  case 18:
+  case 19:
+  case 20:
+  case 21:
+    return luffFollowsShape ? edges : 0;
   default:
     return 0;
   }
@@ -396,7 +428,10 @@ void SetShapeScale(int position) {
 }
 
 void SelectCurve(int code) {
-  if (ShapeEd.code == 13 && code != 13) DepthFromArcLengths(ShapeEd.arcLengths);
+  if (ShapeEd.code == 13 && code != 13) {
+    DepthFromArcLengths(ShapeEd.arcLengths);
+    ShapeEd.samples.update |= ShapeUpdateFlags(7);
+  }
   int slot = ShapeCurveSlot(code);
   if (slot < 0) {
     ShowMsg("1 in UpdateRadios");
@@ -438,11 +473,34 @@ void RedrawShape() {
     }
   }
   if (!ShapeEd.canvas) return;
-  ClearGraph();
   platform::Canvas& canvas = *ShapeEd.canvas;
+  // The graph and its strip start afresh: the former curve must not stay under the new one.
+  const IntRect& g = ShapeEd.graphArea;
+  canvas.ClearClip();
+  canvas.SetBrushStyle(platform::BrushStyle::Solid);
+  canvas.SetBrushColor(GraphFaceColour);
+  canvas.FillRect({g.Left, g.Top, g.Right + 1, std::max(g.Bottom, ShapeEd.stripArea.Bottom) + 1});
+  ClearGraph();
+  canvas.SetPenMode(platform::PenMode::Copy);
   canvas.SetPenColor(Black);
   DrawDisplayList(view);
   DrawControlPtMarker(true);
+  // The clear took the guide away; it goes back where the mouse left it.
+  if (ShapeEd.guideShown) DrawGuideLine(ShapeEd.guideAt);
+}
+
+void MoveShapeGuide(const IntPoint& p) {
+  if (ShapeEd.guideState == GuideNone) return;
+  if (ShapeEd.guideShown) DrawGuideLine(ShapeEd.guideAt);
+  ShapeEd.guideAt = p;
+  ShapeEd.guideShown = true;
+  DrawGuideLine(p);
+}
+
+void EndShapeGuide() {
+  if (ShapeEd.guideShown) DrawGuideLine(ShapeEd.guideAt);
+  ShapeEd.guideShown = false;
+  ShapeEd.guideState = GuideNone;
 }
 
 void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRect& strip) {
@@ -450,6 +508,7 @@ void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRe
   ShapeEd.graphArea = graph;
   ShapeEd.stripArea = strip;
   ShapeEd.guideState = GuideNone;
+  ShapeEd.guideShown = false;
   ShapeEd.dragging = false;
   ShapeEd.girthsUsed = false;
   ShapeEd.arcLengths.clear();
@@ -471,6 +530,7 @@ void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRe
 }
 
 bool CloseShapeEditor(bool ok) {
+  EndShapeGuide();
   if (ShapeEd.dragging) CloseDragControlPt();
   ShapeEd.dragging = false;
   bool result;
@@ -498,7 +558,7 @@ bool ShapeMouseDown(const IntPoint& p) {
   SplineRec* c = EditedCurve();
   if (!c) return false;
   if (ShapeEd.guideState == GuideAdd) {
-    ShapeEd.guideState = GuideNone;
+    EndShapeGuide();
     if (!AddControlPt(p)) return false;
     RedrawShape();
     return false;
@@ -514,12 +574,16 @@ bool ShapeMouseDown(const IntPoint& p) {
   }
   IntPoint zero;
   WorldToScreen(&ShapeEd.graph, Point2D{0, 0}, zero);
-  if (std::abs(p.y - zero.y) <= 5) ShapeEd.guideState = GuideZeroLine;
   RedrawShape();
+  if (std::abs(p.y - zero.y) <= 5) {
+    ShapeEd.guideState = GuideZeroLine;
+    MoveShapeGuide(p);
+  }
   return false;
 }
 
 void ShapeMouseMove(const IntPoint& p) {
+  MoveShapeGuide(p);
   if (!ShapeEd.dragging) return;
   SplineRec* c = EditedCurve();
   if (!c) return;
@@ -543,8 +607,8 @@ void ShapeMouseMove(const IntPoint& p) {
 
 void ShapeMouseUp(const IntPoint& p) {
   if (ShapeEd.guideState == GuideZeroLine) {
+    EndShapeGuide();
     ShapeGraphSettings(ShapeEd.code).x = ScreenYToGraphValue(p.y);
-    ShapeEd.guideState = GuideNone;
     ApplyCurveView();
     RedrawShape();
     return;
@@ -581,7 +645,9 @@ bool ShapeTypeY(double entry) {
 }
 
 void StartAddGuide() {
+  EndShapeGuide();
   ShapeEd.guideState = GuideAdd;
+  MoveShapeGuide({0, 0});
 }
 
 bool ShapeDeletePoint() {

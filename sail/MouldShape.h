@@ -109,6 +109,9 @@ struct ShapeEditorState {
   bool girthsUsed = false;
   bool useUpdateFlags = true;
   IntPoint dragOffset;
+  // Where the XOR guide line was last drawn (drawing it there again takes it away).
+  bool guideShown = false;
+  IntPoint guideAt;
   double xReference = 1;
   ShapeSamples samples;
   MouldBackup backup;
@@ -139,6 +142,12 @@ bool ShapeTypeY(double entry);
 // The selected point's value as its entry shows it.
 double ShapeEntryY();
 void StartAddGuide();
+// The guide of the current guide state follows the mouse: a vertical line for adding a point
+// and for the x strip, a horizontal one for the zero line, across the whole graph in aqua by
+// XOR, so that moving it leaves the graph as it was.
+void MoveShapeGuide(const IntPoint& p);
+// Takes the guide line off the graph and ends the guide.
+void EndShapeGuide();
 bool ShapeDeletePoint();
 // "need one extra point" and false when the depth curve is too short for a shelf.
 bool SetHighlyShaped(bool on);

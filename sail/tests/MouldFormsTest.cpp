@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/ControlPt.h"
 #include "core/PrefDesign.h"
@@ -100,6 +102,97 @@ TEST_F(MouldForms, ShapingOkNamesCurvesOutOfRangeAndCancelRestores) {
       "TshapeDia");
   EXPECT_FALSE(RunShapeDia());
   EXPECT_EQ(kept, Sail.curves[SlotForwardDepth].points[0].y);
+}
+
+TEST_F(MouldForms, ShapingIconsBySailTypeAndPreferences) {
+  struct Case {
+    uint8_t type;
+    int battens;
+    uint8_t mastGirth, extraDepth, bspline;
+    std::vector<const char*> shown, hidden;
+  };
+  const Case cases[] = {
+      {SailTypeJib,
+       0,
+       1,
+       0,
+       0,
+       {"forestayIcon", "leechIcon", "foreDepthIcon"},
+       {"mastIcon", "sideMastIcon", "mastGirthIcon", "gaffIcon", "forePosIcon"}},
+      {SailTypeMain,
+       3,
+       1,
+       0,
+       0,
+       {"mastIcon", "sideMastIcon", "mastGirthIcon", "aftDepthIcon"},
+       {"leechIcon", "forestayIcon", "forePosIcon", "forBsplineIcon", "gaffIcon"}},
+      {SailTypeMain,
+       0,
+       0,
+       1,
+       0,
+       {"leechIcon", "forePosIcon", "aftPosIcon"},
+       {"mastGirthIcon", "ForePosBsplineIcon", "aftBSplineIcon"}},
+      {SailTypeGaff,
+       0,
+       0,
+       0,
+       1,
+       {"gaffIcon", "foreBsplineDepthIcon", "ForePosBsplineIcon", "forBsplineIcon",
+        "aftBSplineIcon"},
+       {"foreDepthIcon", "forePosIcon", "aftPosIcon"}},
+  };
+  for (const Case& c : cases) {
+    DefaultSailOfType(c.type);
+    Sail.battenCount = c.battens;
+    for (int i = 1; i <= Sail.battenCount; ++i)
+      Sail.battens[i].inUse = 1;
+    Sail.bsplineChords = c.bspline;
+    MastBendChangesDepth.set(c.mastGirth);
+    AdjustExtraDepth.set(c.extraDepth);
+    RecalcSailShape();
+    uitest::Answer(
+        [&](Form& f) {
+          for (const char* name : c.shown)
+            EXPECT_TRUE(Child<QWidget>(f, name)->isVisible()) << int(c.type) << " " << name;
+          for (const char* name : c.hidden)
+            EXPECT_FALSE(Child<QWidget>(f, name)->isVisible()) << int(c.type) << " " << name;
+          Click(f, "Cancel");
+        },
+        "TshapeDia");
+    EXPECT_FALSE(RunShapeDia());
+  }
+}
+
+TEST_F(MouldForms, ShapingMenusGirthsAndPreferences) {
+  uitest::Answer(
+      [&](Form& f) {
+        EXPECT_FALSE(Child<QWidget>(f, "mastGirthIcon")->isVisible());
+        // Window > Preferences: the icons follow the new choice.
+        uitest::Answer(
+            [](Form& p) {
+              Click(p, "mastGirth");
+              Click(p, "Ok");
+            },
+            "TmouldPredDia");
+        Child<QAction>(f, "Preferences1")->trigger();
+        EXPECT_TRUE(Child<QWidget>(f, "mastGirthIcon")->isVisible());
+        // Window > Units: the units dialog.
+        uitest::AnswerCancel();
+        Child<QAction>(f, "Units1")->trigger();
+        // Girths: the girths dialog, after which the panels must be built again even when
+        // the window is cancelled.
+        uitest::AnswerCancel();
+        Click(f, "Girths");
+        Click(f, "Cancel");
+      },
+      "TshapeDia");
+  EXPECT_TRUE(RunShapeDia());
+  ASSERT_EQ(4u, uitest::Shown().size());
+  EXPECT_EQ("TmouldPredDia", uitest::Shown()[1].className);
+  EXPECT_EQ("TUnitsDia", uitest::Shown()[2].className);
+  EXPECT_EQ("TgirthDia", uitest::Shown()[3].className);
+  EXPECT_EQ(1, MastBendChangesDepth.get());
 }
 
 TEST_F(MouldForms, ChordWindowShowAllAndHeightKeys) {
