@@ -5,9 +5,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -254,8 +254,8 @@ public:
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseMove && (watched == Add || watched == Delete ||
-                                               watched == Cancel)) {
+    if (event->type() == QEvent::MouseMove &&
+        (watched == Add || watched == Delete || watched == Cancel)) {
       auto* b = static_cast<QWidget*>(watched);
       QPoint at = b->mapTo(Shape1, static_cast<QMouseEvent*>(event)->position().toPoint());
       ShapeMouseMove({at.x(), at.y()});

@@ -304,8 +304,7 @@ TEST_F(MouldShape, UpdateFlagsGiveTheSamplesOfAFullRecompute) {
     DefaultSailOfType(type);
     RecalcSailShape();
     for (int code : {7, 8, 9, 10, 11, 12, 15})
-      AddPoint(Sail.curves[ShapeCurveSlot(code)], 0.5,
-               code == 8 ? 0.45 : code == 15 ? 0.7 : 0.02);
+      AddPoint(Sail.curves[ShapeCurveSlot(code)], 0.5, code == 8 ? 0.45 : code == 15 ? 0.7 : 0.02);
     Open();
     // Each graph that shows results is checked after changes made in other graphs too.
     const std::vector<int> runs[] = {{7},     {8, 11, 9}, {11, 7},    {9},
