@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Messages.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/UnitsDia.h"
@@ -40,6 +43,15 @@ public:
   TChordDia() : TSailDia("ChordDia") {
     setMinimumSize(600, 420);
     auto* all = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    all->setMenuBar(menu);
+    QMenu* file = menu->addMenu("File");
+    Esc1 = file->addAction("Units");
+    Esc1->setObjectName("Esc1");
+    Esc2 = file->addAction("Esc");
+    Esc2->setObjectName("Esc2");
+    for (QAction* a : {Esc1, Esc2})
+      addAction(a);
     auto* top = new QHBoxLayout;
     all->addLayout(top, 1);
     Shape1 = new TSketchArea(this);
@@ -67,8 +79,6 @@ public:
     H = NewControl<QLabel>("H", {}, grid, 0, 4);
     Sheeting = NewControl<QPushButton>("Sheeting", "Sheeting", grid, 1, 4);
     showAll = NewControl<QCheckBox>("showAll", "show All", grid, 2, 4);
-    Esc1 = NewControl<QPushButton>("Esc1", "Units", grid, 3, 4);
-    Esc2 = NewControl<QPushButton>("Esc2", "Esc", grid, 3, 5);
     Welmok = NewControl<QPushButton>("Welmok", "Welmok", grid, 1, 5);
     auto* status = new QHBoxLayout;
     all->addLayout(status);
@@ -77,7 +87,7 @@ public:
       panels[i]->setObjectName(QString("status%1").arg(i));
       status->addWidget(panels[i]);
     }
-    for (QPushButton* b : {Sheeting, Esc1, Esc2, Welmok})
+    for (QPushButton* b : {Sheeting, Welmok})
       b->setAutoDefault(false);
     connect(vScroll, &QScrollBar::valueChanged, this, [this](int) { Redraw(true); });
     connect(showAll, &QCheckBox::clicked, this, [this] {
@@ -89,11 +99,14 @@ public:
       if (RunSheetDia()) changed = true;
       Redraw(true);
     });
-    connect(Esc1, &QPushButton::clicked, this, [this] {
+    connect(Esc1, &QAction::triggered, this, [this] {
       ShowUnitsDialog();
       Redraw(false);
     });
-    connect(Esc2, &QPushButton::clicked, this, [this] { SetModalResult(platform::mrCancel); });
+    connect(Welmok, &QPushButton::clicked, this, [this] {
+      if (DebugOn() && ChordPanelSource) ChordPanelSource(V());
+    });
+    connect(Esc2, &QAction::triggered, this, [this] { SetModalResult(platform::mrCancel); });
     Shape1->onMouseDown = [this](IntPoint p, int) { MouseDown(p); };
     Shape1->onMouseMove = [this](IntPoint p) { MouseMove(p); };
     Shape1->onMouseUp = [this](IntPoint) {
@@ -118,7 +131,7 @@ public:
       QSignalBlocker quiet(vScroll);
       vScroll->setValue(std::clamp(ChordPositions - ChordHeightStep.get(), 0, ChordPositions));
     }
-    Welmok->setVisible(false);
+    Welmok->setVisible(DebugOn());
     for (QLabel* p : panels)
       p->clear();
     Redraw(true);
@@ -309,7 +322,8 @@ public:
   QScrollBar* vScroll = nullptr;
   QLabel* values[3][3] = {};
   QLabel *H = nullptr, *panels[3] = {};
-  QPushButton *Sheeting = nullptr, *Esc1 = nullptr, *Esc2 = nullptr, *Welmok = nullptr;
+  QPushButton *Sheeting = nullptr, *Welmok = nullptr;
+  QAction *Esc1 = nullptr, *Esc2 = nullptr;
   QCheckBox* showAll = nullptr;
   ViewRec view;
   ChordPicture pic, reference;

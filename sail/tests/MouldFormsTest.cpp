@@ -220,7 +220,7 @@ TEST_F(MouldForms, ChordWindowShowAllAndHeightKeys) {
           Mouse(f, QEvent::MouseButtonRelease, {x, 100});
         }
         EXPECT_EQ(d, Sail.curves[SlotDepth].points[0].y);
-        Click(f, "Esc2");
+        Child<QAction>(f, "Esc2")->trigger();
       },
       "TChordDia");
   EXPECT_FALSE(RunChordDia());
