@@ -273,7 +273,11 @@ double ShapeSampleHeight(int code, int i) {
 }
 
 void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
-  uint8_t due = useFlags ? samples.update : UpdEverything;
+  // With the flags only the result this graph draws is computed; the other keeps its mark
+  // for its own graph, whose heights differ.
+  const uint8_t drawn = code == 7 ? UpdDepthResult : code == 9 ? UpdTwistResult : 0;
+  const uint8_t results = UpdDepthResult | UpdTwistResult;
+  uint8_t due = useFlags ? samples.update & (~results | drawn) : UpdEverything;
   if (!due) return;
   double luff = LuffReference();
   double scale = Sail.twistScale != 0 ? Sail.twistScale : 1;
@@ -305,9 +309,7 @@ void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
     if (d & UpdTwistResult) s.twistResult = {v, (s.luff.z + dx * s.sinTwist) / luff};
   }
   // Each graph clears only the result it drew; the other keeps its mark for its own turn.
-  uint8_t cleared = UpdDepthPos | UpdDepth | UpdTwist | UpdEdges | UpdChord;
-  if (code == 7) cleared |= UpdDepthResult;
-  if (code == 9) cleared |= UpdTwistResult;
+  uint8_t cleared = UpdDepthPos | UpdDepth | UpdTwist | UpdEdges | UpdChord | drawn;
   samples.update = useFlags ? samples.update & ~cleared : samples.update;
 }
 
@@ -479,8 +481,8 @@ void RedrawShape() {
   canvas.ClearClip();
   canvas.SetBrushStyle(platform::BrushStyle::Solid);
   canvas.SetBrushColor(GraphFaceColour);
-  canvas.FillRect({g.Left, g.Top, g.Right + 1, std::max(g.Bottom, ShapeEd.stripArea.Bottom) + 1});
-  ClearGraph();
+  canvas.FillRect({g.Left, g.Top, g.Right + 1, g.Bottom + 1});
+  ClearGraph(); // the strip
   canvas.SetPenMode(platform::PenMode::Copy);
   canvas.SetPenColor(Black);
   DrawDisplayList(view);
