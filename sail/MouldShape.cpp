@@ -313,6 +313,20 @@ void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
   samples.update = useFlags ? samples.update & ~cleared : samples.update;
 }
 
+Point2D NearestFromOrigin(const Point2D* line, int n) {
+  if (n < 1) return {};
+  for (int k = 0; k + 1 < n; ++k) {
+    Point2D d = Subtract2D(line[k], line[k + 1]); // towards the next point
+    double l2 = Dot2D(d, d);
+    if (l2 <= 0) continue;
+    double t = -Dot2D(line[k], d) / l2;
+    if (t >= 1) continue; // still coming nearer
+    t = std::max(0.0, t);
+    return {line[k].x + t * d.x, line[k].y + t * d.y};
+  }
+  return line[n - 1];
+}
+
 void BackupMould(MouldBackup& b) {
   if (b.held) FreeMouldBackup(b);
   for (int i = 0; i < MouldCurveCount; ++i)
@@ -468,9 +482,15 @@ void RedrawShape() {
         AddDisplayPoint(view, c->points[0], false);
         AddDisplayPoint(view, handle, true);
       }
+      Point2D line[ShapeSampleCount];
       for (int i = 0; i < ShapeSampleCount; ++i) {
         const ShapeSample& s = ShapeEd.samples.s[i];
-        AddDisplayPoint(view, ShapeEd.code == 7 ? s.depthResult : s.twistResult, i > 0);
+        line[i] = ShapeEd.code == 7 ? s.depthResult : s.twistResult;
+        AddDisplayPoint(view, line[i], i > 0);
+      }
+      if (ShapeEd.code == 7) {
+        AddDisplayPoint(view, Point2D{0, 0}, false);
+        AddDisplayPoint(view, NearestFromOrigin(line, ShapeSampleCount), true);
       }
     }
   }

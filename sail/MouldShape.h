@@ -75,6 +75,11 @@ double ShapeSampleHeight(int code, int i);
 // clears the flags of what it computed.
 void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags);
 
+// The foot of the shortest line from the origin to the polyline: on its first segment that
+// turns away from the origin (the perpendicular's foot, or the segment's start when it
+// already leads away); the last point when none does.
+Point2D NearestFromOrigin(const Point2D* line, int n);
+
 struct MouldBackup {
   SplineRec curves[MouldCurveCount];
   uint8_t shelfFoot = 0;

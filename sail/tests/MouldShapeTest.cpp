@@ -338,6 +338,30 @@ TEST_F(MouldShape, UpdateFlagsGiveTheSamplesOfAFullRecompute) {
   }
 }
 
+TEST(MouldShapeLine, ShortestLineFromTheOriginEndsOnTheFirstSegmentTurningAway) {
+  struct Case {
+    std::vector<Point2D> line;
+    Point2D foot;
+  };
+  const Case cases[] = {
+      // Coming nearer along the first segment, away along the second: the perpendicular's
+      // foot on the second.
+      {{{-1, 2}, {0, 1}, {2, 1}}, {0, 1}},
+      {{{-1, 3}, {-0.5, 1}, {1.5, 1}}, {0, 1}},
+      // Leading away from the start: the start itself.
+      {{{1, 1}, {2, 2}, {3, 1}}, {1, 1}},
+      // A later segment nearer again does not count: the first that turns away ends it.
+      {{{-2, 1}, {2, 1}, {3, 0.1}, {4, 0.1}}, {0, 1}},
+      // Coming nearer all the way: the last point.
+      {{{-3, 1}, {-2, 1}, {-1, 1}}, {-1, 1}},
+  };
+  for (const Case& c : cases) {
+    Point2D f = NearestFromOrigin(c.line.data(), static_cast<int>(c.line.size()));
+    EXPECT_NEAR(c.foot.x, f.x, 1e-12) << c.line[0].x << " " << c.line[0].y;
+    EXPECT_NEAR(c.foot.y, f.y, 1e-12) << c.line[0].x << " " << c.line[0].y;
+  }
+}
+
 // The graph is drawn afresh on every redraw, and the guide lines are drawn by XOR: taking a
 // guide away leaves the graph exactly as it was.
 TEST_F(MouldShape, RedrawStartsAfreshAndGuidesLeaveTheGraphAsItWas) {
