@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -42,6 +43,7 @@ class TChordDia : public TSailDia {
 public:
   TChordDia() : TSailDia("ChordDia") {
     setMinimumSize(600, 420);
+    setMouseTracking(true);
     auto* all = new QVBoxLayout(this);
     auto* menu = new QMenuBar(this);
     all->setMenuBar(menu);
@@ -110,6 +112,7 @@ public:
     Shape1->onMouseDown = [this](IntPoint p, int) { MouseDown(p); };
     Shape1->onMouseMove = [this](IntPoint p) { MouseMove(p); };
     Shape1->onMouseUp = [this](IntPoint) {
+      if (dragKind && !showAll->isChecked()) DrawHandles();
       dragKind = 0;
       Shape1->update();
     };
@@ -220,14 +223,7 @@ public:
     dragKind = 0;
     if (showAll->isChecked()) return;
     double v = V();
-    int n = ChordHandles(v, handles);
-    platform::Canvas& c = Shape1->canvas;
-    c.SetPenColor(Red);
-    for (int i = 0; i < n; ++i) {
-      IntPoint s;
-      WorldToScreen(&view, handles[i].at, s);
-      c.Rectangle(s.x - 3, s.y - 3, s.x + 3, s.y + 3);
-    }
+    int n = DrawHandles();
     if (!reference.n) DrawChordPicture(reference, v, 20, false);
     for (int i = 0; i < n; ++i) {
       IntPoint s;
@@ -248,6 +244,28 @@ public:
       break;
     }
     Shape1->update();
+  }
+
+  // The handles the options offer at the current height, as red squares.
+  int DrawHandles() {
+    int n = ChordHandles(V(), handles);
+    platform::Canvas& c = Shape1->canvas;
+    c.SetPenColor(Red);
+    c.SetBrushStyle(platform::BrushStyle::Solid);
+    c.SetBrushColor(Red);
+    for (int i = 0; i < n; ++i) {
+      IntPoint s;
+      WorldToScreen(&view, handles[i].at, s);
+      c.Rectangle(s.x - 3, s.y - 3, s.x + 3, s.y + 3);
+    }
+    return n;
+  }
+
+  // Over the form but off the section: no position to show.
+  void mouseMoveEvent(QMouseEvent* e) override {
+    for (QLabel* p : panels)
+      p->clear();
+    TSailDia::mouseMoveEvent(e);
   }
 
   double PointValue(int slot, int index) const {

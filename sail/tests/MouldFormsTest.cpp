@@ -210,6 +210,17 @@ TEST_F(MouldForms, ChordWindowShowAllAndHeightKeys) {
         EXPECT_EQ(1, scroll->value());
         EXPECT_EQ("95%", Child<QLabel>(f, "H")->text().toStdString());
         EXPECT_FALSE(Child<QWidget>(f, "Welmok")->isVisible());
+        // Over the section the status shows the chord position and the depth there; over
+        // the form beside it the status is cleared.
+        auto* status = Child<QLabel>(f, "status0");
+        for (int x = 0; x < 600 && status->text().isEmpty(); x += 10)
+          Mouse(f, QEvent::MouseMove, {x, 120});
+        EXPECT_FALSE(status->text().isEmpty());
+        EXPECT_FALSE(Child<QLabel>(f, "status1")->text().isEmpty());
+        QMouseEvent off(QEvent::MouseMove, QPointF(2, 2), f.mapToGlobal(QPointF(2, 2)),
+                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&f, &off);
+        EXPECT_TRUE(status->text().isEmpty());
         Click(f, "showAll");
         EXPECT_FALSE(scroll->isVisible());
         // Nothing drags in "show All": a press on the depth handle's place changes nothing.
