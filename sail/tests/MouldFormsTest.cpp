@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/ControlPt.h"
+#include "core/Messages.h"
 #include "core/PrefDesign.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/MouldDias.h"
@@ -184,6 +185,17 @@ TEST_F(MouldForms, ShapingMenusGirthsAndPreferences) {
         // the window is cancelled.
         uitest::AnswerCancel();
         Click(f, "Girths");
+        // With diagnostics on, Chords marks the selected point as a break of the spline
+        // instead of opening the chord window.
+        SetDebugOn(true);
+        auto* c = static_cast<SplineRec*>(EditedProfile);
+        SelectedPt = 2;
+        Click(f, "Chords");
+        ASSERT_NE(nullptr, BreakFlags(*c));
+        EXPECT_EQ(1, BreakFlags(*c)[1]);
+        Click(f, "Chords");
+        EXPECT_EQ(0, BreakFlags(*c)[1]);
+        SetDebugOn(false);
         Click(f, "Cancel");
       },
       "TshapeDia");
