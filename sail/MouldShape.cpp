@@ -252,6 +252,9 @@ uint8_t ShapeUpdateFlags(int code) {
   case 12:
   case 13:
     return edges;
+  case 17:
+    // A gaff measured round its luff takes the gaff as the top of its luff.
+    return Sail.sailType == SailTypeGaff && Sail.modeFlag ? edges : 0;
   case 15:
   case 16:
   case 18:

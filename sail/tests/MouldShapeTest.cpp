@@ -299,16 +299,18 @@ TEST_F(MouldShape, ScalingKeepsZerosAtZero) {
 }
 
 TEST_F(MouldShape, UpdateFlagsGiveTheSamplesOfAFullRecompute) {
-  // A jib's luff leans with the section's shape, so there every shape curve moves it.
-  for (uint8_t type : {SailTypeMain, SailTypeJib}) {
+  // A jib's luff leans with the section's shape, so there every shape curve moves it; a gaff
+  // measured round its luff has the gaff round at the top of its luff.
+  for (uint8_t type : {SailTypeMain, SailTypeJib, SailTypeGaff}) {
     DefaultSailOfType(type);
+    Sail.modeFlag = type == SailTypeGaff ? 1 : Sail.modeFlag;
     RecalcSailShape();
-    for (int code : {7, 8, 9, 10, 11, 12, 15})
+    for (int code : {7, 8, 9, 10, 11, 12, 15, 17})
       AddPoint(Sail.curves[ShapeCurveSlot(code)], 0.5, code == 8 ? 0.45 : code == 15 ? 0.7 : 0.02);
     Open();
     // Each graph that shows results is checked after changes made in other graphs too.
-    const std::vector<int> runs[] = {{7},     {8, 11, 9}, {11, 7},    {9},
-                                     {10, 9}, {12, 7},    {15, 8, 9}, {13, 10, 7}};
+    const std::vector<int> runs[] = {{7},     {8, 11, 9}, {11, 7},     {9},        {10, 9},
+                                     {12, 7}, {15, 8, 9}, {13, 10, 7}, {17, 14, 9}};
     for (const std::vector<int>& codes : runs) {
       for (int code : codes) {
         SelectCurve(code);
