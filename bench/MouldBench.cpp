@@ -23,16 +23,24 @@
 
 namespace {
 
-void DefaultMain() {
+// The default mainsail, or the default jib, whose sagging forestay leans with the section's
+// shape so that each of its luff points costs a section.
+void DefaultSail(bool jib) {
   FreeSailCurves();
   InitSailCurves();
   NewDefaultSail();
-  SailFileName = "untitled.MAN";
-  Sail.sailType = SailTypeMain;
-  Sail.luffFactor = 1.0;
-  Sail.modeFlag = 0;
+  SailFileName = jib ? "untitled.JIB" : "untitled.MAN";
+  Sail.sailType = jib ? SailTypeJib : SailTypeMain;
+  if (!jib) {
+    Sail.luffFactor = 1.0;
+    Sail.modeFlag = 0;
+  }
   PrepareSailModel();
   RecalcSailShape();
+}
+
+void DefaultMain() {
+  DefaultSail(false);
 }
 
 // The curve of the slot with n points along its present values.
@@ -55,10 +63,10 @@ void Report(benchmark::State& state) {
 }
 
 // code: the curve (7 depth, 9 twist); flags: 1 with the update flags; drawn: 0 leaves the
-// canvas out, so that what the flags save is seen apart from the drawing.
+// canvas out, so that what the flags save is seen apart from the drawing; jib: 1 the jib.
 void BM_ShapeDragStep(benchmark::State& state) {
   int code = static_cast<int>(state.range(0));
-  DefaultMain();
+  DefaultSail(state.range(3) != 0);
   SpreadPoints(SlotDepth, 41);
   SpreadPoints(SlotTwist, 41);
   LastShapingCurve.set(static_cast<int16_t>(code - 7));
@@ -96,8 +104,8 @@ void BM_ChordShowAll(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ShapeDragStep)
-    ->ArgNames({"code", "flags", "drawn"})
-    ->ArgsProduct({{7, 9}, {0, 1}, {0, 1}})
+    ->ArgNames({"code", "flags", "drawn", "jib"})
+    ->ArgsProduct({{7, 9}, {0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChordShowAll)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Messages.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/UnitsDia.h"
@@ -39,7 +43,17 @@ class TChordDia : public TSailDia {
 public:
   TChordDia() : TSailDia("ChordDia") {
     setMinimumSize(600, 420);
+    setMouseTracking(true);
     auto* all = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    all->setMenuBar(menu);
+    QMenu* file = menu->addMenu("File");
+    Esc1 = file->addAction("Units");
+    Esc1->setObjectName("Esc1");
+    Esc2 = file->addAction("Esc");
+    Esc2->setObjectName("Esc2");
+    for (QAction* a : {Esc1, Esc2})
+      addAction(a);
     auto* top = new QHBoxLayout;
     all->addLayout(top, 1);
     Shape1 = new TSketchArea(this);
@@ -67,8 +81,6 @@ public:
     H = NewControl<QLabel>("H", {}, grid, 0, 4);
     Sheeting = NewControl<QPushButton>("Sheeting", "Sheeting", grid, 1, 4);
     showAll = NewControl<QCheckBox>("showAll", "show All", grid, 2, 4);
-    Esc1 = NewControl<QPushButton>("Esc1", "Units", grid, 3, 4);
-    Esc2 = NewControl<QPushButton>("Esc2", "Esc", grid, 3, 5);
     Welmok = NewControl<QPushButton>("Welmok", "Welmok", grid, 1, 5);
     auto* status = new QHBoxLayout;
     all->addLayout(status);
@@ -77,7 +89,7 @@ public:
       panels[i]->setObjectName(QString("status%1").arg(i));
       status->addWidget(panels[i]);
     }
-    for (QPushButton* b : {Sheeting, Esc1, Esc2, Welmok})
+    for (QPushButton* b : {Sheeting, Welmok})
       b->setAutoDefault(false);
     connect(vScroll, &QScrollBar::valueChanged, this, [this](int) { Redraw(true); });
     connect(showAll, &QCheckBox::clicked, this, [this] {
@@ -89,14 +101,18 @@ public:
       if (RunSheetDia()) changed = true;
       Redraw(true);
     });
-    connect(Esc1, &QPushButton::clicked, this, [this] {
+    connect(Esc1, &QAction::triggered, this, [this] {
       ShowUnitsDialog();
       Redraw(false);
     });
-    connect(Esc2, &QPushButton::clicked, this, [this] { SetModalResult(platform::mrCancel); });
+    connect(Welmok, &QPushButton::clicked, this, [this] {
+      if (DebugOn() && ChordPanelSource) ChordPanelSource(V());
+    });
+    connect(Esc2, &QAction::triggered, this, [this] { SetModalResult(platform::mrCancel); });
     Shape1->onMouseDown = [this](IntPoint p, int) { MouseDown(p); };
     Shape1->onMouseMove = [this](IntPoint p) { MouseMove(p); };
     Shape1->onMouseUp = [this](IntPoint) {
+      if (dragKind && !showAll->isChecked()) DrawHandles();
       dragKind = 0;
       Shape1->update();
     };
@@ -118,7 +134,7 @@ public:
       QSignalBlocker quiet(vScroll);
       vScroll->setValue(std::clamp(ChordPositions - ChordHeightStep.get(), 0, ChordPositions));
     }
-    Welmok->setVisible(false);
+    Welmok->setVisible(DebugOn());
     for (QLabel* p : panels)
       p->clear();
     Redraw(true);
@@ -207,14 +223,7 @@ public:
     dragKind = 0;
     if (showAll->isChecked()) return;
     double v = V();
-    int n = ChordHandles(v, handles);
-    platform::Canvas& c = Shape1->canvas;
-    c.SetPenColor(Red);
-    for (int i = 0; i < n; ++i) {
-      IntPoint s;
-      WorldToScreen(&view, handles[i].at, s);
-      c.Rectangle(s.x - 3, s.y - 3, s.x + 3, s.y + 3);
-    }
+    int n = DrawHandles();
     if (!reference.n) DrawChordPicture(reference, v, 20, false);
     for (int i = 0; i < n; ++i) {
       IntPoint s;
@@ -235,6 +244,28 @@ public:
       break;
     }
     Shape1->update();
+  }
+
+  // The handles the options offer at the current height, as red squares.
+  int DrawHandles() {
+    int n = ChordHandles(V(), handles);
+    platform::Canvas& c = Shape1->canvas;
+    c.SetPenColor(Red);
+    c.SetBrushStyle(platform::BrushStyle::Solid);
+    c.SetBrushColor(Red);
+    for (int i = 0; i < n; ++i) {
+      IntPoint s;
+      WorldToScreen(&view, handles[i].at, s);
+      c.Rectangle(s.x - 3, s.y - 3, s.x + 3, s.y + 3);
+    }
+    return n;
+  }
+
+  // Over the form but off the section: no position to show.
+  void mouseMoveEvent(QMouseEvent* e) override {
+    for (QLabel* p : panels)
+      p->clear();
+    TSailDia::mouseMoveEvent(e);
   }
 
   double PointValue(int slot, int index) const {
@@ -309,7 +340,8 @@ public:
   QScrollBar* vScroll = nullptr;
   QLabel* values[3][3] = {};
   QLabel *H = nullptr, *panels[3] = {};
-  QPushButton *Sheeting = nullptr, *Esc1 = nullptr, *Esc2 = nullptr, *Welmok = nullptr;
+  QPushButton *Sheeting = nullptr, *Welmok = nullptr;
+  QAction *Esc1 = nullptr, *Esc2 = nullptr;
   QCheckBox* showAll = nullptr;
   ViewRec view;
   ChordPicture pic, reference;

@@ -99,6 +99,7 @@ bool MoveAdjustmentPoint(SplineRec& curve, int32_t index, double value) {
 }
 
 RoundEdgeRoutine RoundEdgeSource = nullptr;
+ChordPanelRoutine ChordPanelSource = nullptr;
 
 int RoundEdgePoints(bool luff, bool flattened, Point2D* points, int capacity) {
   return RoundEdgeSource ? RoundEdgeSource(luff, flattened, points, capacity) : 0;

@@ -50,6 +50,12 @@ void RoundLabelPoints(const Point2D* points, int n, RoundLabel labels[4]);
 // "luff flattened", "leech fanned", ...
 std::string RoundDisplayCaption(bool luff, bool flattened);
 
+// The diagnostics' chord panel: a design panel along the chord at v, developed flat with the
+// luff marked on it. Design panels belong to the layout engine, which passes its routine in
+// when it starts (the button does nothing until then).
+using ChordPanelRoutine = void (*)(double v);
+extern ChordPanelRoutine ChordPanelSource;
+
 // The windows.
 bool RunMouldPrefDia();
 bool RunSheetDia();

@@ -14,6 +14,7 @@ ShapeEditorState ShapeEd;
 namespace {
 
 constexpr uint32_t Black = 0x000000;
+constexpr uint32_t Aqua = 0xFFFF00;
 constexpr double DegPerRad = 180.0 / 3.14159265358979323846;
 
 bool IsJib() {
@@ -33,6 +34,26 @@ double StraightLuff() {
 SplineRec* EditedCurve() {
   int slot = ShapeCurveSlot(ShapeEd.code);
   return slot < 0 ? nullptr : &Sail.curves[slot];
+}
+
+// The guide line of the current guide state at p, by XOR: drawn twice at one place it is gone.
+void DrawGuideLine(const IntPoint& p) {
+  if (!ShapeEd.canvas || ShapeEd.guideState == GuideNone) return;
+  platform::Canvas& c = *ShapeEd.canvas;
+  const IntRect& g = ShapeEd.graphArea;
+  c.ClearClip();
+  c.SetPenWidth(1);
+  c.SetPenStyle(platform::PenStyle::Solid);
+  c.SetPenMode(platform::PenMode::Xor);
+  c.SetPenColor(Aqua);
+  if (ShapeEd.guideState == GuideZeroLine) {
+    c.MoveTo(g.Left, p.y);
+    c.LineTo(g.Right + 1, p.y);
+  } else {
+    c.MoveTo(p.x, g.Top);
+    c.LineTo(p.x, g.Bottom + 1);
+  }
+  c.SetPenMode(platform::PenMode::Copy);
 }
 
 bool AllCodesOffered(int code) {
@@ -212,21 +233,35 @@ bool ShapeYEditable(int code, int index, int count) {
 }
 
 uint8_t ShapeUpdateFlags(int code) {
-  const uint8_t results = UpdDepthResult | UpdTwistResult;
+  // A jib's sagging forestay leans with the section's shape near the luff: there every curve
+  // of the section's shape moves the luff points too.
+  const SplineRec& sag = Sail.curves[SlotForestaySag];
+  bool luffFollowsShape = IsJib() && !sag.straightFlag;
+  const uint8_t edges = UpdEdges | UpdChord | UpdDepthResult | UpdTwistResult;
   switch (code) {
   case 7:
-    return UpdDepth | UpdEdges | UpdChord | results;
+    return UpdDepth | UpdDepthResult | (luffFollowsShape ? edges : 0);
   case 8:
-    return UpdDepthPos | UpdEdges | UpdChord | results;
+    return UpdDepthPos | UpdDepthResult | (luffFollowsShape ? edges : 0);
   case 9:
-    return UpdTwist | results;
+    return UpdTwist | UpdDepthResult | UpdTwistResult;
   case 10:
-    return UpdEdges | results;
+    // The bend moves the luff out of the sail plane only: the chord stays.
+    return UpdEdges | UpdDepthResult | UpdTwistResult;
   case 11:
-  case 13:
-    return UpdDepth | UpdEdges | UpdChord | results;
   case 12:
-    return UpdEdges | UpdChord | results;
+  case 13:
+    return edges;
+  case 17:
+    // A gaff measured round its luff takes the gaff as the top of its luff.
+    return Sail.sailType == SailTypeGaff && Sail.modeFlag ? edges : 0;
+  case 15:
+  case 16:
+  case 18:
+  case 19:
+  case 20:
+  case 21:
+    return luffFollowsShape ? edges : 0;
   default:
     return 0;
   }
@@ -241,7 +276,11 @@ double ShapeSampleHeight(int code, int i) {
 }
 
 void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
-  uint8_t due = useFlags ? samples.update : UpdEverything;
+  // With the flags only the result this graph draws is computed; the other keeps its mark
+  // for its own graph, whose heights differ.
+  const uint8_t drawn = code == 7 ? UpdDepthResult : code == 9 ? UpdTwistResult : 0;
+  const uint8_t results = UpdDepthResult | UpdTwistResult;
+  uint8_t due = useFlags ? samples.update & (~results | drawn) : UpdEverything;
   if (!due) return;
   double luff = LuffReference();
   double scale = Sail.twistScale != 0 ? Sail.twistScale : 1;
@@ -273,10 +312,22 @@ void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
     if (d & UpdTwistResult) s.twistResult = {v, (s.luff.z + dx * s.sinTwist) / luff};
   }
   // Each graph clears only the result it drew; the other keeps its mark for its own turn.
-  uint8_t cleared = UpdDepthPos | UpdDepth | UpdTwist | UpdEdges | UpdChord;
-  if (code == 7) cleared |= UpdDepthResult;
-  if (code == 9) cleared |= UpdTwistResult;
+  uint8_t cleared = UpdDepthPos | UpdDepth | UpdTwist | UpdEdges | UpdChord | drawn;
   samples.update = useFlags ? samples.update & ~cleared : samples.update;
+}
+
+Point2D NearestFromOrigin(const Point2D* line, int n) {
+  if (n < 1) return {};
+  for (int k = 0; k + 1 < n; ++k) {
+    Point2D d = Subtract2D(line[k], line[k + 1]); // towards the next point
+    double l2 = Dot2D(d, d);
+    if (l2 <= 0) continue;
+    double t = -Dot2D(line[k], d) / l2;
+    if (t >= 1) continue; // still coming nearer
+    t = std::max(0.0, t);
+    return {line[k].x + t * d.x, line[k].y + t * d.y};
+  }
+  return line[n - 1];
 }
 
 void BackupMould(MouldBackup& b) {
@@ -396,7 +447,10 @@ void SetShapeScale(int position) {
 }
 
 void SelectCurve(int code) {
-  if (ShapeEd.code == 13 && code != 13) DepthFromArcLengths(ShapeEd.arcLengths);
+  if (ShapeEd.code == 13 && code != 13) {
+    DepthFromArcLengths(ShapeEd.arcLengths);
+    ShapeEd.samples.update |= ShapeUpdateFlags(7);
+  }
   int slot = ShapeCurveSlot(code);
   if (slot < 0) {
     ShowMsg("1 in UpdateRadios");
@@ -431,18 +485,47 @@ void RedrawShape() {
         AddDisplayPoint(view, c->points[0], false);
         AddDisplayPoint(view, handle, true);
       }
+      Point2D line[ShapeSampleCount];
       for (int i = 0; i < ShapeSampleCount; ++i) {
         const ShapeSample& s = ShapeEd.samples.s[i];
-        AddDisplayPoint(view, ShapeEd.code == 7 ? s.depthResult : s.twistResult, i > 0);
+        line[i] = ShapeEd.code == 7 ? s.depthResult : s.twistResult;
+        AddDisplayPoint(view, line[i], i > 0);
+      }
+      if (ShapeEd.code == 7) {
+        AddDisplayPoint(view, Point2D{0, 0}, false);
+        AddDisplayPoint(view, NearestFromOrigin(line, ShapeSampleCount), true);
       }
     }
   }
   if (!ShapeEd.canvas) return;
-  ClearGraph();
   platform::Canvas& canvas = *ShapeEd.canvas;
+  // The graph and its strip start afresh: the former curve must not stay under the new one.
+  const IntRect& g = ShapeEd.graphArea;
+  canvas.ClearClip();
+  canvas.SetBrushStyle(platform::BrushStyle::Solid);
+  canvas.SetBrushColor(GraphFaceColour);
+  canvas.FillRect({g.Left, g.Top, g.Right + 1, g.Bottom + 1});
+  ClearGraph(); // the strip
+  canvas.SetPenMode(platform::PenMode::Copy);
   canvas.SetPenColor(Black);
   DrawDisplayList(view);
   DrawControlPtMarker(true);
+  // The clear took the guide away; it goes back where the mouse left it.
+  if (ShapeEd.guideShown) DrawGuideLine(ShapeEd.guideAt);
+}
+
+void MoveShapeGuide(const IntPoint& p) {
+  if (ShapeEd.guideState == GuideNone) return;
+  if (ShapeEd.guideShown) DrawGuideLine(ShapeEd.guideAt);
+  ShapeEd.guideAt = p;
+  ShapeEd.guideShown = true;
+  DrawGuideLine(p);
+}
+
+void EndShapeGuide() {
+  if (ShapeEd.guideShown) DrawGuideLine(ShapeEd.guideAt);
+  ShapeEd.guideShown = false;
+  ShapeEd.guideState = GuideNone;
 }
 
 void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRect& strip) {
@@ -450,6 +533,7 @@ void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRe
   ShapeEd.graphArea = graph;
   ShapeEd.stripArea = strip;
   ShapeEd.guideState = GuideNone;
+  ShapeEd.guideShown = false;
   ShapeEd.dragging = false;
   ShapeEd.girthsUsed = false;
   ShapeEd.arcLengths.clear();
@@ -471,6 +555,7 @@ void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRe
 }
 
 bool CloseShapeEditor(bool ok) {
+  EndShapeGuide();
   if (ShapeEd.dragging) CloseDragControlPt();
   ShapeEd.dragging = false;
   bool result;
@@ -498,7 +583,7 @@ bool ShapeMouseDown(const IntPoint& p) {
   SplineRec* c = EditedCurve();
   if (!c) return false;
   if (ShapeEd.guideState == GuideAdd) {
-    ShapeEd.guideState = GuideNone;
+    EndShapeGuide();
     if (!AddControlPt(p)) return false;
     RedrawShape();
     return false;
@@ -514,12 +599,16 @@ bool ShapeMouseDown(const IntPoint& p) {
   }
   IntPoint zero;
   WorldToScreen(&ShapeEd.graph, Point2D{0, 0}, zero);
-  if (std::abs(p.y - zero.y) <= 5) ShapeEd.guideState = GuideZeroLine;
   RedrawShape();
+  if (std::abs(p.y - zero.y) <= 5) {
+    ShapeEd.guideState = GuideZeroLine;
+    MoveShapeGuide(p);
+  }
   return false;
 }
 
 void ShapeMouseMove(const IntPoint& p) {
+  MoveShapeGuide(p);
   if (!ShapeEd.dragging) return;
   SplineRec* c = EditedCurve();
   if (!c) return;
@@ -543,8 +632,8 @@ void ShapeMouseMove(const IntPoint& p) {
 
 void ShapeMouseUp(const IntPoint& p) {
   if (ShapeEd.guideState == GuideZeroLine) {
+    EndShapeGuide();
     ShapeGraphSettings(ShapeEd.code).x = ScreenYToGraphValue(p.y);
-    ShapeEd.guideState = GuideNone;
     ApplyCurveView();
     RedrawShape();
     return;
@@ -581,7 +670,9 @@ bool ShapeTypeY(double entry) {
 }
 
 void StartAddGuide() {
+  EndShapeGuide();
   ShapeEd.guideState = GuideAdd;
+  MoveShapeGuide({0, 0});
 }
 
 bool ShapeDeletePoint() {

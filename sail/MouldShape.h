@@ -75,6 +75,11 @@ double ShapeSampleHeight(int code, int i);
 // clears the flags of what it computed.
 void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags);
 
+// The foot of the shortest line from the origin to the polyline: on its first segment that
+// turns away from the origin (the perpendicular's foot, or the segment's start when it
+// already leads away); the last point when none does.
+Point2D NearestFromOrigin(const Point2D* line, int n);
+
 struct MouldBackup {
   SplineRec curves[MouldCurveCount];
   uint8_t shelfFoot = 0;
@@ -109,6 +114,9 @@ struct ShapeEditorState {
   bool girthsUsed = false;
   bool useUpdateFlags = true;
   IntPoint dragOffset;
+  // Where the XOR guide line was last drawn (drawing it there again takes it away).
+  bool guideShown = false;
+  IntPoint guideAt;
   double xReference = 1;
   ShapeSamples samples;
   MouldBackup backup;
@@ -139,6 +147,12 @@ bool ShapeTypeY(double entry);
 // The selected point's value as its entry shows it.
 double ShapeEntryY();
 void StartAddGuide();
+// The guide of the current guide state follows the mouse: a vertical line for adding a point
+// and for the x strip, a horizontal one for the zero line, across the whole graph in aqua by
+// XOR, so that moving it leaves the graph as it was.
+void MoveShapeGuide(const IntPoint& p);
+// Takes the guide line off the graph and ends the guide.
+void EndShapeGuide();
 bool ShapeDeletePoint();
 // "need one extra point" and false when the depth curve is too short for a shelf.
 bool SetHighlyShaped(bool on);

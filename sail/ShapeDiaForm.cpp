@@ -5,13 +5,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "core/ControlPt.h"
 #include "core/Messages.h"
@@ -19,10 +24,13 @@
 #include "core/UnitEditsForms.h"
 #include "core/UnitsDia.h"
 #include "platform/ui/Form.h"
+#include "sail/BattenEditor.h"
+#include "sail/GirthDia.h"
 #include "sail/MouldDias.h"
 #include "sail/MouldShape.h"
 #include "sail/SailDiaForms.h"
 #include "sail/SailModel.h"
+#include "sail/SailShape.h"
 #include "sail/ShapeDia.h"
 #include "sail/SketchAreaForms.h"
 
@@ -72,6 +80,15 @@ public:
   TshapeDia() : TSailDia("shaping") {
     setMinimumSize(780, 300);
     auto* all = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    all->setMenuBar(menu);
+    QMenu* window = menu->addMenu("Window");
+    Units1 = window->addAction("Units");
+    Units1->setObjectName("Units1");
+    Preferences1 = window->addAction("Preferences");
+    Preferences1->setObjectName("Preferences1");
+    for (QAction* a : {Units1, Preferences1})
+      addAction(a);
     auto* icons = new QHBoxLayout;
     all->addLayout(icons);
     for (const IconDef& d : Icons) {
@@ -107,14 +124,14 @@ public:
     move2D = NewControl<QCheckBox>("move2D", "2D");
     highlyShaped = NewControl<QCheckBox>("highlyShaped", "highly shaped");
     Chords = NewControl<QPushButton>("Chords", "Chords");
+    Girths = NewControl<QPushButton>("Girths", "Girths");
     luffRound = NewControl<QPushButton>("luffRound");
     leechRound = NewControl<QPushButton>("leechRound");
-    Preferences1 = NewControl<QPushButton>("Preferences1", "Preferences");
     for (QWidget* w : std::initializer_list<QWidget*>{LabelX, EditX, Label4, LabelY, EditY, Label3,
                                                       Add, Delete, ScaleCheck, move2D, highlyShaped,
-                                                      Chords, luffRound, leechRound, Preferences1})
+                                                      Chords, Girths, luffRound, leechRound})
       row->addWidget(w);
-    for (QPushButton* b : {Add, Delete, Chords, luffRound, leechRound, Preferences1})
+    for (QPushButton* b : {Add, Delete, Chords, Girths, luffRound, leechRound})
       b->setAutoDefault(false);
     AddUnitsOkCancel(all);
     Units->setToolTip("toggle");
@@ -131,11 +148,26 @@ public:
       ToggleUnits();
       SyncShapeEdits(true);
     });
-    connect(Add, &QPushButton::clicked, this, [] { StartAddGuide(); });
-    connect(Delete, &QPushButton::clicked, this, [this] {
-      ShapeDeletePoint();
+    connect(Units1, &QAction::triggered, this, [this] {
+      SyncShapeEdits(false);
+      ShowUnitsDialog();
+      ShowUnitSuffix();
       Refresh();
     });
+    connect(Add, &QPushButton::clicked, this, [this] {
+      StartAddGuide();
+      Shape1->update();
+    });
+    connect(Delete, &QPushButton::clicked, this, [this] {
+      ShapeDeletePoint();
+      highlyShaped->setChecked(Sail.shelfFoot != 0);
+      Refresh();
+    });
+    // The mouse over Add, Delete and Cancel still moves the guide, as if over the graph.
+    for (QPushButton* b : {Add, Delete, Cancel}) {
+      b->setMouseTracking(true);
+      b->installEventFilter(this);
+    }
     connect(ScaleCheck, &QCheckBox::clicked, this, [this] {
       ShapeEd.scaleCheck = ScaleCheck->isChecked();
       if (ShapeEd.scaleCheck) FocusEdit(this, EditY);
@@ -149,16 +181,31 @@ public:
     connect(Chords, &QPushButton::clicked, this, [this] {
       SyncShapeEdits(false);
       if (DebugOn()) {
+        ToggleBreakFlag();
+        RedrawShape();
         Refresh();
         return;
       }
       RunChordDia();
+      // The chord window may have changed any of the section curves.
+      ShapeEd.samples.update = UpdEverything;
+      RedrawShape();
+      Refresh();
+      if (ProfileKind != ProfileSpline) ShowMsg("22");
+    });
+    connect(Girths, &QPushButton::clicked, this, [this] {
+      SyncShapeEdits(false);
+      EmptyLayoutInterfaces();
+      ShapeEd.girthsUsed = true;
+      RecalcSailShape();
+      ShowGirthDialog();
+      ShapeEd.samples.update = UpdEverything;
       RedrawShape();
       Refresh();
     });
     connect(luffRound, &QPushButton::clicked, this, [this] { RoundClick(true); });
     connect(leechRound, &QPushButton::clicked, this, [this] { RoundClick(false); });
-    connect(Preferences1, &QPushButton::clicked, this, [this] {
+    connect(Preferences1, &QAction::triggered, this, [this] {
       if (!RunMouldPrefDia()) return;
       ShowIcons();
       int code = OfferedShapeCode(ShapeEd.code);
@@ -173,7 +220,12 @@ public:
       if (p.y > ShapeEd.graphArea.Bottom) {
         // The x strip: a press on the selected point's place moves it where it is let go.
         IntPoint at;
-        if (ControlPtToScreen(at) && std::abs(p.x - at.x) <= 5) ShapeEd.guideState = GuideXStrip;
+        if (!ShapeEd.dragging && ControlPtToScreen(at) && std::abs(p.x - at.x) <= 5) {
+          EndShapeGuide();
+          ShapeEd.guideState = GuideXStrip;
+          MoveShapeGuide(p);
+          Shape1->update();
+        }
         return;
       }
       ShapeMouseDown(p);
@@ -185,7 +237,7 @@ public:
     };
     Shape1->onMouseUp = [this](IntPoint p) {
       if (ShapeEd.guideState == GuideXStrip) {
-        ShapeEd.guideState = GuideNone;
+        EndShapeGuide();
         DragControlPt(p, ShapeEd.code == 7);
         RedrawShape();
       } else {
@@ -199,6 +251,36 @@ public:
       ApplyCurveView();
       RedrawShape();
     };
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseMove &&
+        (watched == Add || watched == Delete || watched == Cancel)) {
+      auto* b = static_cast<QWidget*>(watched);
+      QPoint at = b->mapTo(Shape1, static_cast<QMouseEvent*>(event)->position().toPoint());
+      ShapeMouseMove({at.x(), at.y()});
+      Shape1->update();
+    }
+    return TSailDia::eventFilter(watched, event);
+  }
+
+  void showEvent(QShowEvent* e) override {
+    TSailDia::showEvent(e);
+    FocusEdit(this, EditY);
+  }
+
+  // With diagnostics on, the Chords button marks the selected point as where the spline
+  // starts afresh.
+  void ToggleBreakFlag() {
+    auto* c = static_cast<SplineRec*>(EditedProfile);
+    if (!c || SelectedPt < 1 || SelectedPt > c->count) return;
+    if (ExtraBytes(*c) < c->capacity) {
+      std::vector<uint8_t> keep(BreakFlags(*c), BreakFlags(*c) + ExtraBytes(*c));
+      delete c->extra;
+      NewSplineExtra(*c, c->capacity);
+      std::copy(keep.begin(), keep.end(), BreakFlags(*c));
+    }
+    BreakFlags(*c)[SelectedPt - 1] ^= 1;
   }
 
   void keyPressEvent(QKeyEvent* e) override {
@@ -384,8 +466,9 @@ public:
   QScrollBar* scaleScroll = nullptr;
   QLabel *LabelX = nullptr, *LabelY = nullptr, *Label3 = nullptr, *Label4 = nullptr;
   QLineEdit *EditX = nullptr, *EditY = nullptr;
-  QPushButton *Add = nullptr, *Delete = nullptr, *Chords = nullptr, *luffRound = nullptr,
-              *leechRound = nullptr, *Preferences1 = nullptr, *Default = nullptr;
+  QPushButton *Add = nullptr, *Delete = nullptr, *Chords = nullptr, *Girths = nullptr,
+              *luffRound = nullptr, *leechRound = nullptr, *Default = nullptr;
+  QAction *Units1 = nullptr, *Preferences1 = nullptr;
   QCheckBox *ScaleCheck = nullptr, *move2D = nullptr, *highlyShaped = nullptr;
   std::map<std::string, QToolButton*> icon;
 };

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -9,8 +10,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/ControlPt.h"
+#include "core/Messages.h"
 #include "core/PrefDesign.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/MouldDias.h"
@@ -102,6 +105,108 @@ TEST_F(MouldForms, ShapingOkNamesCurvesOutOfRangeAndCancelRestores) {
   EXPECT_EQ(kept, Sail.curves[SlotForwardDepth].points[0].y);
 }
 
+TEST_F(MouldForms, ShapingIconsBySailTypeAndPreferences) {
+  struct Case {
+    uint8_t type;
+    int battens;
+    uint8_t mastGirth, extraDepth, bspline;
+    std::vector<const char*> shown, hidden;
+  };
+  const Case cases[] = {
+      {SailTypeJib,
+       0,
+       1,
+       0,
+       0,
+       {"forestayIcon", "leechIcon", "foreDepthIcon"},
+       {"mastIcon", "sideMastIcon", "mastGirthIcon", "gaffIcon", "forePosIcon"}},
+      {SailTypeMain,
+       3,
+       1,
+       0,
+       0,
+       {"mastIcon", "sideMastIcon", "mastGirthIcon", "aftDepthIcon"},
+       {"leechIcon", "forestayIcon", "forePosIcon", "forBsplineIcon", "gaffIcon"}},
+      {SailTypeMain,
+       0,
+       0,
+       1,
+       0,
+       {"leechIcon", "forePosIcon", "aftPosIcon"},
+       {"mastGirthIcon", "ForePosBsplineIcon", "aftBSplineIcon"}},
+      {SailTypeGaff,
+       0,
+       0,
+       0,
+       1,
+       {"gaffIcon", "foreBsplineDepthIcon", "ForePosBsplineIcon", "forBsplineIcon",
+        "aftBSplineIcon"},
+       {"foreDepthIcon", "forePosIcon", "aftPosIcon"}},
+  };
+  for (const Case& c : cases) {
+    DefaultSailOfType(c.type);
+    Sail.battenCount = c.battens;
+    for (int i = 1; i <= Sail.battenCount; ++i)
+      Sail.battens[i].inUse = 1;
+    Sail.bsplineChords = c.bspline;
+    MastBendChangesDepth.set(c.mastGirth);
+    AdjustExtraDepth.set(c.extraDepth);
+    RecalcSailShape();
+    uitest::Answer(
+        [&](Form& f) {
+          for (const char* name : c.shown)
+            EXPECT_TRUE(Child<QWidget>(f, name)->isVisible()) << int(c.type) << " " << name;
+          for (const char* name : c.hidden)
+            EXPECT_FALSE(Child<QWidget>(f, name)->isVisible()) << int(c.type) << " " << name;
+          Click(f, "Cancel");
+        },
+        "TshapeDia");
+    EXPECT_FALSE(RunShapeDia());
+  }
+}
+
+TEST_F(MouldForms, ShapingMenusGirthsAndPreferences) {
+  uitest::Answer(
+      [&](Form& f) {
+        EXPECT_FALSE(Child<QWidget>(f, "mastGirthIcon")->isVisible());
+        // Window > Preferences: the icons follow the new choice.
+        uitest::Answer(
+            [](Form& p) {
+              Click(p, "mastGirth");
+              Click(p, "Ok");
+            },
+            "TmouldPredDia");
+        Child<QAction>(f, "Preferences1")->trigger();
+        EXPECT_TRUE(Child<QWidget>(f, "mastGirthIcon")->isVisible());
+        // Window > Units: the units dialog.
+        uitest::AnswerCancel();
+        Child<QAction>(f, "Units1")->trigger();
+        // Girths: the girths dialog, after which the panels must be built again even when
+        // the window is cancelled.
+        uitest::AnswerCancel();
+        Click(f, "Girths");
+        // With diagnostics on, Chords marks the selected point as a break of the spline
+        // instead of opening the chord window.
+        SetDebugOn(true);
+        auto* c = static_cast<SplineRec*>(EditedProfile);
+        SelectedPt = 2;
+        Click(f, "Chords");
+        ASSERT_NE(nullptr, BreakFlags(*c));
+        EXPECT_EQ(1, BreakFlags(*c)[1]);
+        Click(f, "Chords");
+        EXPECT_EQ(0, BreakFlags(*c)[1]);
+        SetDebugOn(false);
+        Click(f, "Cancel");
+      },
+      "TshapeDia");
+  EXPECT_TRUE(RunShapeDia());
+  ASSERT_EQ(4u, uitest::Shown().size());
+  EXPECT_EQ("TmouldPredDia", uitest::Shown()[1].className);
+  EXPECT_EQ("TUnitsDia", uitest::Shown()[2].className);
+  EXPECT_EQ("TgirthDia", uitest::Shown()[3].className);
+  EXPECT_EQ(1, MastBendChangesDepth.get());
+}
+
 TEST_F(MouldForms, ChordWindowShowAllAndHeightKeys) {
   uitest::Answer(
       [](Form& f) {
@@ -117,6 +222,17 @@ TEST_F(MouldForms, ChordWindowShowAllAndHeightKeys) {
         EXPECT_EQ(1, scroll->value());
         EXPECT_EQ("95%", Child<QLabel>(f, "H")->text().toStdString());
         EXPECT_FALSE(Child<QWidget>(f, "Welmok")->isVisible());
+        // Over the section the status shows the chord position and the depth there; over
+        // the form beside it the status is cleared.
+        auto* status = Child<QLabel>(f, "status0");
+        for (int x = 0; x < 600 && status->text().isEmpty(); x += 10)
+          Mouse(f, QEvent::MouseMove, {x, 120});
+        EXPECT_FALSE(status->text().isEmpty());
+        EXPECT_FALSE(Child<QLabel>(f, "status1")->text().isEmpty());
+        QMouseEvent off(QEvent::MouseMove, QPointF(2, 2), f.mapToGlobal(QPointF(2, 2)),
+                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&f, &off);
+        EXPECT_TRUE(status->text().isEmpty());
         Click(f, "showAll");
         EXPECT_FALSE(scroll->isVisible());
         // Nothing drags in "show All": a press on the depth handle's place changes nothing.
@@ -127,7 +243,7 @@ TEST_F(MouldForms, ChordWindowShowAllAndHeightKeys) {
           Mouse(f, QEvent::MouseButtonRelease, {x, 100});
         }
         EXPECT_EQ(d, Sail.curves[SlotDepth].points[0].y);
-        Click(f, "Esc2");
+        Child<QAction>(f, "Esc2")->trigger();
       },
       "TChordDia");
   EXPECT_FALSE(RunChordDia());

@@ -1,3 +1,4 @@
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "core/Filing.h"
 #include "core/PrefDesign.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasImage.h"
 #include "sail/MouldShape.h"
 #include "sail/SailFile.h"
 #include "sail/SailModel.h"
@@ -297,30 +299,113 @@ TEST_F(MouldShape, ScalingKeepsZerosAtZero) {
 }
 
 TEST_F(MouldShape, UpdateFlagsGiveTheSamplesOfAFullRecompute) {
-  for (int code : {7, 8, 9, 11})
-    AddPoint(Sail.curves[ShapeCurveSlot(code)], 0.5, code == 8 ? 0.45 : 0.02);
-  Open();
-  // Each graph that shows results is checked after changes made in other graphs too.
-  for (std::vector<int> codes : {std::vector<int>{7}, {8, 11, 9}, {11, 7}, {9}}) {
-    for (int code : codes) {
-      SelectCurve(code);
-      EditedProfile->points[1].y *= 1.1;
-      RedrawShape();
+  // A jib's luff leans with the section's shape, so there every shape curve moves it; a gaff
+  // measured round its luff has the gaff round at the top of its luff.
+  for (uint8_t type : {SailTypeMain, SailTypeJib, SailTypeGaff}) {
+    DefaultSailOfType(type);
+    Sail.modeFlag = type == SailTypeGaff ? 1 : Sail.modeFlag;
+    RecalcSailShape();
+    for (int code : {7, 8, 9, 10, 11, 12, 15, 17})
+      AddPoint(Sail.curves[ShapeCurveSlot(code)], 0.5, code == 8 ? 0.45 : code == 15 ? 0.7 : 0.02);
+    Open();
+    // Each graph that shows results is checked after changes made in other graphs too.
+    const std::vector<int> runs[] = {{7},     {8, 11, 9}, {11, 7},     {9},        {10, 9},
+                                     {12, 7}, {15, 8, 9}, {13, 10, 7}, {17, 14, 9}};
+    for (const std::vector<int>& codes : runs) {
+      for (int code : codes) {
+        SelectCurve(code);
+        EditedProfile->points[1].y *= 1.1;
+        RedrawShape();
+      }
+      int code = codes.back();
+      ShapeSamples full;
+      SampleShapeSections(full, ShapeEd.code, false);
+      for (int i = 0; i < ShapeSampleCount; ++i) {
+        const ShapeSample &a = ShapeEd.samples.s[i], &b = full.s[i];
+        std::string at = "type " + std::to_string(type) + " code " + std::to_string(code) +
+                         " sample " + std::to_string(i);
+        EXPECT_DOUBLE_EQ(b.depth, a.depth) << at;
+        EXPECT_DOUBLE_EQ(b.depthPos, a.depthPos) << at;
+        EXPECT_DOUBLE_EQ(b.sinTwist, a.sinTwist) << at;
+        EXPECT_DOUBLE_EQ(b.chord, a.chord) << at;
+        const Point2D& want = code == 7 ? b.depthResult : b.twistResult;
+        const Point2D& got = code == 7 ? a.depthResult : a.twistResult;
+        EXPECT_DOUBLE_EQ(want.y, got.y) << at;
+        EXPECT_DOUBLE_EQ(b.leech.x, a.leech.x) << at;
+        EXPECT_DOUBLE_EQ(b.luff.x, a.luff.x) << at;
+        EXPECT_DOUBLE_EQ(b.luff.z, a.luff.z) << at;
+      }
     }
-    int code = codes.back();
-    ShapeSamples full;
-    SampleShapeSections(full, ShapeEd.code, false);
-    for (int i = 0; i < ShapeSampleCount; ++i) {
-      const ShapeSample &a = ShapeEd.samples.s[i], &b = full.s[i];
-      EXPECT_DOUBLE_EQ(b.depth, a.depth) << code << " " << i;
-      EXPECT_DOUBLE_EQ(b.depthPos, a.depthPos) << code << " " << i;
-      EXPECT_DOUBLE_EQ(b.chord, a.chord) << code << " " << i;
-      const Point2D& want = code == 7 ? b.depthResult : b.twistResult;
-      const Point2D& got = code == 7 ? a.depthResult : a.twistResult;
-      EXPECT_DOUBLE_EQ(want.y, got.y) << code << " " << i;
-      EXPECT_DOUBLE_EQ(b.leech.x, a.leech.x) << code << " " << i;
-    }
+    CloseShapeEditor(false);
   }
+}
+
+TEST(MouldShapeLine, ShortestLineFromTheOriginEndsOnTheFirstSegmentTurningAway) {
+  struct Case {
+    std::vector<Point2D> line;
+    Point2D foot;
+  };
+  const Case cases[] = {
+      // Coming nearer along the first segment, away along the second: the perpendicular's
+      // foot on the second.
+      {{{-1, 2}, {0, 1}, {2, 1}}, {0, 1}},
+      {{{-1, 3}, {-0.5, 1}, {1.5, 1}}, {0, 1}},
+      // Leading away from the start: the start itself.
+      {{{1, 1}, {2, 2}, {3, 1}}, {1, 1}},
+      // A later segment nearer again does not count: the first that turns away ends it.
+      {{{-2, 1}, {2, 1}, {3, 0.1}, {4, 0.1}}, {0, 1}},
+      // Coming nearer all the way: the last point.
+      {{{-3, 1}, {-2, 1}, {-1, 1}}, {-1, 1}},
+  };
+  for (const Case& c : cases) {
+    Point2D f = NearestFromOrigin(c.line.data(), static_cast<int>(c.line.size()));
+    EXPECT_NEAR(c.foot.x, f.x, 1e-12) << c.line[0].x << " " << c.line[0].y;
+    EXPECT_NEAR(c.foot.y, f.y, 1e-12) << c.line[0].x << " " << c.line[0].y;
+  }
+}
+
+// The graph is drawn afresh on every redraw, and the guide lines are drawn by XOR: taking a
+// guide away leaves the graph exactly as it was.
+TEST_F(MouldShape, RedrawStartsAfreshAndGuidesLeaveTheGraphAsItWas) {
+  auto picture = [&] { return platform::CanvasImage(canvas).copy(); };
+  Open();
+  SelectCurve(7);
+  const QImage first = picture();
+  double y = EditedProfile->points[1].y;
+  EditedProfile->points[1].y = y + 0.1;
+  RedrawShape();
+  EXPECT_NE(first, picture());
+  EditedProfile->points[1].y = y;
+  RedrawShape();
+  EXPECT_EQ(first, picture());
+
+  // Add: a vertical line follows the mouse, and is gone with the press that adds the point.
+  StartAddGuide();
+  ShapeMouseMove({300, 100});
+  const QImage withGuide = picture();
+  EXPECT_NE(first, withGuide);
+  EXPECT_NE(first.pixel(300, 30), withGuide.pixel(300, 30));
+  EXPECT_EQ(first.pixel(301, 30), withGuide.pixel(301, 30));
+  ShapeMouseMove({500, 120});
+  EXPECT_EQ(first.pixel(300, 30), picture().pixel(300, 30));
+  EXPECT_NE(first.pixel(500, 30), picture().pixel(500, 30));
+  EndShapeGuide();
+  EXPECT_EQ(first, picture());
+
+  // The zero line: a horizontal guide while the mouse is held, its height kept on release.
+  IntPoint zero;
+  WorldToScreen(&ShapeEd.graph, Point2D{0.5, 0}, zero);
+  zero.x = 20;
+  ASSERT_FALSE(ShapeMouseDown(zero));
+  ASSERT_EQ(GuideZeroLine, ShapeEd.guideState);
+  ShapeMouseMove({zero.x, zero.y - 40});
+  EXPECT_NE(first.pixel(700, zero.y - 40), picture().pixel(700, zero.y - 40));
+  ShapeMouseUp({zero.x, zero.y - 40});
+  EXPECT_EQ(GuideNone, ShapeEd.guideState);
+  EXPECT_FALSE(ShapeEd.guideShown);
+  IntPoint moved;
+  WorldToScreen(&ShapeEd.graph, Point2D{0.5, 0}, moved);
+  EXPECT_NEAR(zero.y - 40, moved.y, 1);
 }
 
 } // namespace
