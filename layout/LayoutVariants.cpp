@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layout/Chain.h"
+#include "layout/Develop.h"
 #include "layout/Finish.h"
 #include "layout/Fit.h"
 #include "layout/Generators.h"
@@ -12,6 +13,7 @@
 #include "layout/PanelEnds.h"
 #include "layout/PanelLines.h"
 #include "layout/PanelsToNest.h"
+#include "sail/DesignModel.h"
 #include "sail/MouldDias.h"
 #include "sail/ProgramVariants.h"
 
@@ -42,6 +44,28 @@ int LayoutRoundEdge(bool luff, bool flattened, Point2D* points, int capacity) {
   return n;
 }
 
+// The chord window's diagnostics panel: the chord at v as a strip of no width, laid flat,
+// with the luff's place on it marked, so the developed chord can be looked at in the views.
+void LayoutChordPanel(double v) {
+  constexpr int n = 48;
+  PanelGroupRec group;
+  group.kind = KindUpStrip;
+  group.key = 1;
+  Panel3D* p = NewPanel(n, group);
+  p->bottomCount = p->bottomLast = p->topCount = p->topLast = n;
+  for (int i = 1; i <= n; ++i) {
+    RowPoint& b = BottomPt(p, i);
+    b.surface.u = double(i - 1) / (n - 1);
+    b.surface.v = v;
+    GetSurfacePoint(b.surface.point, b.surface.u, v);
+    TopPt(p, i) = b;
+  }
+  EvenTriangleOrderOf(p);
+  FlattenPanel(p);
+  const RowPoint& luff = BottomPt(p, 1);
+  AddPanelMark(p, 0, luff.surface.point, 0, 0, 0, 0, 0, 0, 0, luff.flat);
+}
+
 } // namespace
 
 bool FillSailLayoutVariants() {
@@ -70,6 +94,7 @@ bool FillSailLayoutVariants() {
     e.SelectPanelLayout = SailSelectPanelLayout;
     e.EditTurnovers = SailEditTurnovers;
     RoundEdgeSource = LayoutRoundEdge;
+    ChordPanelSource = LayoutChordPanel;
     DrawingVariants& d = sail.drawing;
     d.drawpanel = Saildrawpanel;
     d.DrawPanelInView = SailDrawPanelInView;
