@@ -102,6 +102,16 @@ void BM_LayoutIntoTheNest(benchmark::State& state) {
   benchdesign::ReportPeak(state);
 }
 
+// The nest list alone, from panels already marked.
+void BM_NestListOfMarkedPanels(benchmark::State& state) {
+  Scene scene;
+  IntoTheNest();
+  for (auto _ : state)
+    MakeNestList(false, false, 1);
+  state.counters["curves"] = NestCurves();
+  benchdesign::ReportPeak(state);
+}
+
 void BM_ReadTheNestFromItsPlotFile(benchmark::State& state) {
   Scene scene;
   IntoTheNest();
@@ -123,6 +133,7 @@ void BM_ReadTheNestFromItsPlotFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LayoutIntoTheNest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestListOfMarkedPanels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTheNestFromItsPlotFile)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -155,7 +155,8 @@ Point2D DevelopedPanelPoint(const Panel3D* p, const Point3D& q) {
   };
   const int steps = std::min(TriangleStepCount(p), MaxTriangleSteps);
   int t = 1, b = 1;
-  for (int k = 1; k <= steps; ++k) {
+  // The first triangle that holds the point ends the search.
+  for (int k = 1; k <= steps && bestLeast < 0; ++k) {
     if (p->triangleOrder[k - 1] == 1) {
       if (b + 1 > p->bottomCount) break;
       consider(TopPt(p, t), BottomPt(p, b), BottomPt(p, b + 1));
