@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Messages.h"
@@ -274,10 +275,14 @@ struct BattenCrossing {
 
 void MarkBattenRuns(const std::vector<BattenCrossing>& crossings, int16_t number) {
   const uint32_t colour = LuffColour.get();
+  // The crossings of each panel in line order, the panels in list order.
+  std::unordered_map<const Panel3D*, std::vector<const BattenCrossing*>> byPanel;
+  for (const BattenCrossing& c : crossings)
+    byPanel[c.item.panel].push_back(&c);
   for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
-    std::vector<const BattenCrossing*> run;
-    for (const BattenCrossing& c : crossings)
-      if (c.item.panel == p) run.push_back(&c);
+    const auto found = byPanel.find(p);
+    if (found == byPanel.end()) continue;
+    const std::vector<const BattenCrossing*>& run = found->second;
     for (size_t j = 0; j < run.size(); ++j) {
       const uint8_t kind = j == 0 ? 1 : (j + 1 == run.size() ? 3 : 2);
       AddPanelMark(p, kind, run[j]->item.point, run[j]->end ? 1 : 0, kind == 3 ? number : 0, 0, 0,
