@@ -1,11 +1,8 @@
 #include "layout/EyeletDiaForm.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
@@ -18,7 +15,6 @@
 #include "core/Units.h"
 #include "layout/DesignPanel.h"
 #include "layout/PanelDisplay.h"
-#include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
 #include "sail/LayoutState.h"
@@ -68,39 +64,6 @@ void DrawLine(platform::Canvas& c, const ViewRec& view, const EyeletLine& line, 
 }
 
 } // namespace
-
-// ---- The picture.
-
-EyePicture::EyePicture(QWidget* parent) : QWidget(parent) {
-  setObjectName("Shape1");
-}
-
-void EyePicture::paintEvent(QPaintEvent*) {
-  if (!draw) return;
-  draw(canvas_, width(), height());
-  QPainter painter(this);
-  painter.drawImage(0, 0, platform::CanvasImage(canvas_));
-}
-
-void EyePicture::mousePressEvent(QMouseEvent* event) {
-  if (mouse && event->button() == Qt::LeftButton)
-    mouse({int(event->position().x()), int(event->position().y())}, 0);
-}
-
-void EyePicture::mouseMoveEvent(QMouseEvent* event) {
-  if (mouse && (event->buttons() & Qt::LeftButton))
-    mouse({int(event->position().x()), int(event->position().y())}, 1);
-}
-
-void EyePicture::mouseReleaseEvent(QMouseEvent* event) {
-  if (mouse && event->button() == Qt::LeftButton)
-    mouse({int(event->position().x()), int(event->position().y())}, 2);
-}
-
-void EyePicture::wheelEvent(QWheelEvent* event) {
-  if (wheel)
-    wheel({int(event->position().x()), int(event->position().y())}, event->angleDelta().y() / 120);
-}
 
 // ---- The Add chooser.
 
@@ -181,10 +144,10 @@ TEyeDia::TEyeDia() {
   AddOkCancelUnits(400);
   Default = NewButton("Default", "Default", OutOfSight, OutOfSight, 10);
   connect(Default, &QPushButton::clicked, this, [this] { ValidateEdits(); });
-  Shape1 = new EyePicture(this);
+  Shape1 = new InterfacePicture(this);
   Shape1->setGeometry(PictureLeft, 10, 380, 440);
   Shape1->draw = [this](platform::Canvas& c, int w, int h) { Draw(c, w, h); };
-  Shape1->mouse = [this](IntPoint p, int what) { PictureMouse(p, what); };
+  Shape1->button = [this](IntPoint p, int what) { PictureMouse(p, what); };
   Shape1->wheel = [this](IntPoint p, int notches) {
     LastMousePoint = p;
     ZoomStep(&view, notches);

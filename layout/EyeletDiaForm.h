@@ -13,28 +13,6 @@
 #include "layout/EyeletDia.h"
 #include "layout/InterfaceForms.h"
 
-class QWheelEvent;
-
-// The window's picture: presses, moves and releases of the left button and the wheel go to
-// the form.
-class EyePicture : public QWidget {
-public:
-  explicit EyePicture(QWidget* parent);
-  std::function<void(platform::Canvas&, int, int)> draw;
-  std::function<void(IntPoint, int)> mouse; // 0 press, 1 move, 2 release
-  std::function<void(IntPoint, int)> wheel; // notches, up positive
-
-protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-
-private:
-  platform::Canvas canvas_;
-};
-
 class TeyeDiaAdd : public platform::Form {
 public:
   TeyeDiaAdd();
@@ -68,7 +46,7 @@ public:
   QPushButton* Delete;
   QPushButton* Zoom;
   QPushButton* Default;
-  EyePicture* Shape1;
+  InterfacePicture* Shape1;
 
   ViewRec view;      // the picture's view over its copy of the design window's list
   int zoomState = 0; // 0 idle, 1 armed, 2 box being dragged

@@ -6,11 +6,14 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/PrefPlot.h"
+#include "core/View.h"
 #include "layout/Develop.h"
 #include "layout/LayoutVariants.h"
 #include "layout/PanelOffsets.h"
@@ -89,6 +92,38 @@ TEST_F(PanelOffsetsTest, TheScrollBarWalksThePanelListFromTheHead) {
   });
   ShowPanelOffsets(false);
   EXPECT_EQ(1, PanelLayout.offsetsPanel);
+}
+
+// The outline's points: the bottom seam's three inner points come right after its first.
+std::vector<Point3D> Outline(const Panel3D* p, double scale) {
+  ViewRec view;
+  InitView(nullptr, view);
+  NewDisplayList(&view, 100, true);
+  BuildPanelOffsetOutline(&view, p, scale, false);
+  std::vector<Point3D> points;
+  for (int i = 0; i < view.displayList->count; ++i)
+    points.push_back(view.displayList->items[i].world);
+  KillDisplayList(&view);
+  return points;
+}
+
+TEST_F(PanelOffsetsTest, RaisingTheScaleExaggeratesOnlyTheBottomRow) {
+  const Panel3D* p = SaggingPanel(false);
+  const std::vector<Point3D> plain = Outline(p, 1), raised = Outline(p, 10);
+  ASSERT_EQ(plain.size(), raised.size());
+  const Point2D a = BottomPt(p, 1).flat, b = BottomPt(p, 5).flat;
+  auto offset = [&](const Point3D& q) {
+    return ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / Distance2D(a, b);
+  };
+  for (size_t i = 0; i < plain.size(); ++i) {
+    if (i >= 1 && i <= 3) {
+      EXPECT_NEAR(10 * offset(plain[i]), offset(raised[i]), 1e-6) << i;
+      EXPECT_GT(std::fabs(offset(plain[i])), 10) << i;
+    } else {
+      EXPECT_NEAR(plain[i].x, raised[i].x, 1e-9) << i;
+      EXPECT_NEAR(plain[i].y, raised[i].y, 1e-9) << i;
+    }
+  }
 }
 
 TEST_F(PanelOffsetsTest, OffsetValuesFollowTheDisplayUnit) {
