@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -131,6 +133,32 @@ TEST_F(EyeletDiaTest, LayerCaptionsCountTheLayersAbove) {
     }
     uitest::PressKey(&f, Qt::Key_PageDown); // from the highest luff position down by one
     EXPECT_EQ(2, EyeDia().current);
+    Click(f, "Cancel");
+  });
+  EXPECT_FALSE(RunEyeDia());
+}
+
+TEST_F(EyeletDiaTest, AClickInThePictureTakesTheNearestLine) {
+  EyeletLines.count = 2;
+  for (int i = 0; i < 2; ++i) {
+    InitEyeletLine(EyeletLines.lines[i]);
+    EyeletLines.lines[i].luffPos = EyeletLines.lines[i].leechPos = 0.2 + 0.5 * i;
+  }
+  uitest::Answer([](platform::Form& f) {
+    TEyeDia& d = Dia(f);
+    d.resize(800, 600);
+    d.FitPicture();
+    EXPECT_EQ(2, EyeDia().current);
+    const PanelMarkNode* first = EyeDia().work->lines[0].placed;
+    ASSERT_NE(nullptr, first);
+    IntPoint at;
+    WorldToScreen3D(&d.view, first->point, at);
+    const QPointF p(at.x, at.y + 2);
+    QMouseEvent press(QEvent::MouseButtonPress, p, d.Shape1->mapToGlobal(p), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d.Shape1, &press);
+    EXPECT_EQ(1, EyeDia().current);
+    EXPECT_EQ(0.2, EyeDia().Current()->luffPos);
     Click(f, "Cancel");
   });
   EXPECT_FALSE(RunEyeDia());
