@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QWheelEvent>
 
 #include "core/MessagesForms.h"
 #include "core/PrefDesign.h"
@@ -66,14 +67,32 @@ void InterfacePicture::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, platform::CanvasImage(canvas_));
 }
 
+namespace {
+
+IntPoint At(const QPointF& p) {
+  return {int(p.x()), int(p.y())};
+}
+
+} // namespace
+
 void InterfacePicture::mousePressEvent(QMouseEvent* event) {
-  if (mouse && event->button() == Qt::LeftButton)
-    mouse({int(event->position().x()), int(event->position().y())});
+  if (event->button() != Qt::LeftButton) return;
+  if (mouse) mouse(At(event->position()));
+  if (button) button(At(event->position()), 0);
 }
 
 void InterfacePicture::mouseMoveEvent(QMouseEvent* event) {
-  if (mouse && (event->buttons() & Qt::LeftButton))
-    mouse({int(event->position().x()), int(event->position().y())});
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  if (mouse) mouse(At(event->position()));
+  if (button) button(At(event->position()), 1);
+}
+
+void InterfacePicture::mouseReleaseEvent(QMouseEvent* event) {
+  if (button && event->button() == Qt::LeftButton) button(At(event->position()), 2);
+}
+
+void InterfacePicture::wheelEvent(QWheelEvent* event) {
+  if (wheel) wheel(At(event->position()), event->angleDelta().y() / 120);
 }
 
 // ---- What the number dialogs share.

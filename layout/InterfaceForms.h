@@ -18,6 +18,7 @@ class QCheckBox;
 class QKeyEvent;
 class QShowEvent;
 class QMouseEvent;
+class QWheelEvent;
 struct EdgeDivisionTable;
 struct Panel3D;
 
@@ -28,12 +29,18 @@ public:
   explicit InterfacePicture(QWidget* parent);
   std::function<void(platform::Canvas&, int, int)> draw;
   std::function<void(IntPoint)> mouse;
+  // For a picture that tells them apart: 0 press, 1 move with the button held, 2 release;
+  // and the wheel's notches, up positive.
+  std::function<void(IntPoint, int)> button;
+  std::function<void(IntPoint, int)> wheel;
   const platform::Canvas& canvas() const { return canvas_; }
 
 protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   platform::Canvas canvas_;

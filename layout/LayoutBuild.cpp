@@ -5,6 +5,7 @@
 
 #include "core/Messages.h"
 #include "layout/Chain.h"
+#include "layout/EyeletMarks.h"
 #include "layout/Fit.h"
 #include "layout/Generators.h"
 #include "layout/Interfaces.h"
@@ -166,6 +167,10 @@ LayoutBuildSteps& BuildSteps() {
     s.RunHorizCrossDia = [](Panel3D*& before) {
       return ::RunHorizCrossDia(Layout.settings[0], before);
     };
+    s.FreeAllEyeletPoints = [] { ::FreeAllEyeletPoints(EyeletLines); };
+    s.BuildEyeletLines = [] { ::BuildEyeletLines(EyeletLines); };
+    s.AddEyeletMarks = [] { ::AddEyeletMarks(EyeletLines); };
+    s.AddBattenMarks = [] { ::AddBattenMarks(); };
     s.MarkAllPatchPlies = [] {
       if (InstalledVariants().engine.MarkAllPatchPlies) ::MarkAllPatchPlies();
     };

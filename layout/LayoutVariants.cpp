@@ -12,6 +12,7 @@
 #include "layout/PanelDisplay.h"
 #include "layout/PanelEnds.h"
 #include "layout/PanelLines.h"
+#include "layout/PanelOffsets.h"
 #include "layout/PanelsToNest.h"
 #include "sail/DesignModel.h"
 #include "sail/MouldDias.h"
@@ -80,6 +81,8 @@ bool FillSailLayoutVariants() {
     e.FitPanelPass = SailFitPanelPass;
     e.FitPanelLoop = SailFitPanelLoop;
     e.FinishPanel = SailFinishPanel;
+    e.RunPanelPrefDia = SailRunPanelPrefDia;
+    e.EditOffsetPrefs = SailEditOffsetPrefs;
     e.SeamLineBetween = SailSeamLineBetween;
     e.SpaceTopRowEvenly = SailSpaceTopRowEvenly;
     e.RemoveInflexions = SailRemoveInflexions;

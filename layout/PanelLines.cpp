@@ -101,6 +101,22 @@ template <class F> void ForPanelEdges(Panel3D* p, bool diagonals, F f) {
   }
 }
 
+bool RowsMeetBox(const Panel3D* p, const FlatProjection& view, const RealRect& box) {
+  bool left = true, right = true, below = true, above = true;
+  auto take = [&](const RowPoint& r) {
+    const Point2D q = view.Map(r.surface.point);
+    left = left && q.x < box.xMin;
+    right = right && q.x > box.xMax;
+    below = below && q.y < box.yMin;
+    above = above && q.y > box.yMax;
+  };
+  for (int i = 1; i <= p->bottomCount; ++i)
+    take(BottomPt(p, i));
+  for (int i = 1; i <= p->topCount; ++i)
+    take(TopPt(p, i));
+  return !(left || right || below || above);
+}
+
 double SignedArea(const Point2D& a, const Point2D& b, const Point2D& c) {
   return ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
 }
@@ -213,6 +229,9 @@ void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
   std::vector<PanelLineItems::Found> found;
   uint64_t panelOrder = 0;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next, ++panelOrder) {
+    // Every edge joins two row points: a panel whose row points all lie off the box on one
+    // side has no edge that can meet the line.
+    if (!RowsMeetBox(p, view, box)) continue;
     ForPanelEdges(p, options.checkTriangles, [&](int e, const Point3D& a3, const Point3D& b3) {
       const Point2D a = view.Map(a3), b = view.Map(b3);
       if ((a.y > box.yMax && b.y > box.yMax) || (a.y < box.yMin && b.y < box.yMin)) return;
