@@ -52,8 +52,8 @@ void PatchesToNest(PatchRec* rec, Panel2D*& lastPanel, int& drawingOrder, char l
   Panel2D* previous = rec->ply[1].kind == RadialPly ? nullptr : first;
   for (int k = 2; k <= std::min<int32_t>(rec->plyCount, MaxPlies); ++k) {
     // The smaller ply's place drawn on the base ply must turn as the base ply did.
-    Curve* baseLast = previous && previous->firstCurve ? findLastCurve(previous->firstCurve)
-                                                       : nullptr;
+    Curve* baseLast =
+        previous && previous->firstCurve ? findLastCurve(previous->firstCurve) : nullptr;
     PlyOutline made;
     double c = 1, s = 0;
     Panel2D* ply = PatchPlyToNest(rec, lastPanel, k - 1, drawingOrder, rec->plyScale[k], k, label,

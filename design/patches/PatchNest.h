@@ -15,8 +15,7 @@ struct PlyOutline;
 // and when nothing could be built.
 Panel2D* PatchPlyToNest(PatchRec* rec, Panel2D*& lastPanel, int plyIndex, int& drawingOrder,
                         double scale, int plyNumber, char label, uint8_t weave, PlyOutline& made,
-                        Panel2D* previous, const PlyOutline* previousOutline, double& c,
-                        double& s);
+                        Panel2D* previous, const PlyOutline* previousOutline, double& c, double& s);
 // The nest panels of one corner's plies, ply 1 first.
 void PatchesToNest(PatchRec* rec, Panel2D*& lastPanel, int& drawingOrder, char label,
                    uint8_t weave);
