@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/Messages.h"
 #include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
@@ -14,6 +15,7 @@
 #include "layout/Interfaces.h"
 #include "platform/ui/Text.h"
 #include "sail/DesignModel.h"
+#include "sail/LayoutState.h"
 #include "sail/SailModel.h"
 
 using platform::mrCancel;
@@ -350,6 +352,8 @@ TTwistDia::TTwistDia() {
     changed = true;
     ShowCurrent();
   });
+  Battens = NewButton("Battens", "Battens", 10, 170, 55);
+  connect(Battens, &QPushButton::clicked, this, [this] { BattensClick(); });
   AddOkCancelUnits(180);
   Shape1 = new InterfacePicture(this);
   Shape1->setGeometry(200, 10, 340, 440);
@@ -384,8 +388,25 @@ void TTwistDia::Redraw() {
   Shape1->update();
 }
 
+void TTwistDia::BattensClick() {
+  if (PanelLayout.twistSeams && PanelLayout.twistSeams->next &&
+      InformationBox("Remove current seams and replace them with seams at battens", true) != mrOk)
+    return;
+  double offset = 0;
+  if (!AskReal("distance below batten", "", 0, offset, -100, 100, LengthUnit.get())) return;
+  PlaceSeamsAtBattens(offset);
+  // The lowest seam, added last, is the one being edited.
+  current = PanelLayout.twistSeams;
+  while (current && current->next)
+    current = current->next;
+  changed = true;
+  ShowCurrent();
+}
+
 void TTwistDia::ShowCurrent() {
   const bool head = current == PanelLayout.twistSeams;
+  const uint8_t code = Layout.layoutCode;
+  Battens->setVisible((code == 0 || code == 18) && HasBattens());
   EditLuff->setEnabled(!head);
   EditLeech->setEnabled(!head);
   Delete->setVisible(!head);

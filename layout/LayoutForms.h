@@ -89,6 +89,7 @@ public:
   QPushButton* Add;
   QPushButton* Delete;
   QPushButton* Evenly;
+  QPushButton* Battens; // only for the whole-sail twist layouts of a sail with battens
   InterfacePicture* Shape1;
   TwistSeam* current = nullptr;
   TwistDialogInput input;
@@ -98,6 +99,7 @@ public:
   void ShowCurrent();
   void Draw(platform::Canvas& canvas, int w, int h);
   void Shape1Mouse(IntPoint p);
+  void BattensClick();
 };
 
 // The forms as the build's dialogs.

@@ -312,7 +312,8 @@ bool ExtendRoundBetween(Panel3D* first, Panel3D* last, EndRoundSpec atFirst, End
 
 // ---- Edge strips.
 
-void FlattenEdgeStrip(bool luff, double width, int& throatIndex, EdgeRecords& records) {
+void FlattenEdgeStrip(bool luff, double width, int& throatIndex, EdgeRecords& records,
+                      EdgeRecords* inside) {
   throatIndex = 0;
   Panel3D* strip = NewWorkPanel(EdgeRecordCount, KindRadialHead, 0);
   strip->bottomCount = strip->bottomLast = strip->topCount = strip->topLast = EdgeRecordCount;
@@ -335,6 +336,10 @@ void FlattenEdgeStrip(bool luff, double width, int& throatIndex, EdgeRecords& re
   for (int i = 1; i <= EdgeRecordCount; ++i) {
     const RowPoint& b = BottomPt(strip, i);
     records[i - 1] = {b.surface.point.y, b.flat.x - origin.x, b.flat.y - origin.y};
+    if (inside) {
+      const RowPoint& t = TopPt(strip, i);
+      (*inside)[i - 1] = {t.surface.point.y, t.flat.x - origin.x, t.flat.y - origin.y};
+    }
   }
   DisposePanel(strip);
 }

@@ -57,7 +57,10 @@ struct EdgeRecord {
 constexpr int EdgeRecordCount = 20;
 using EdgeRecords = std::array<EdgeRecord, EdgeRecordCount>;
 
-void FlattenEdgeStrip(bool luff, double width, int& throatIndex, EdgeRecords& records);
+// `inside`, when given, receives the strip's inner row the same way: the sail's side of the
+// developed edge.
+void FlattenEdgeStrip(bool luff, double width, int& throatIndex, EdgeRecords& records,
+                      EdgeRecords* inside = nullptr);
 // n bands from the luff to the leech, the newest at the foot; not in the panel list.
 Panel3D* MakeHorizontalStrips(int n);
 void DisposeStrips(Panel3D*& strips);

@@ -14,6 +14,7 @@
 #include "core/maths.h"
 #include "layout/DesignPanel.h"
 #include "panels/NestDraw.h"
+#include "panels/NestList.h"
 #include "panels/RWPanel.h"
 #include "sail/DesignModel.h"
 #include "sail/LayoutState.h"
@@ -354,6 +355,63 @@ bool SailPanelToNest(const Panel3D* panel, Panel2D*& lastPanel, int& drawingOrde
     GlobalToLocalArray(c);
   MarkCurves(panel, cb, generatePatches);
   return true;
+}
+
+void RotatePanelCurves(Panel2D* panel, double c, double s) {
+  if (!panel) return;
+  for (Curve* k = panel->firstCurve; k; k = k->next) {
+    Rotate2D(k->startPoint, c, s);
+    Rotate2D(k->endPoint, c, s);
+  }
+}
+
+void SplitFanPatch(Panel2D*& panel, Panel2D*& lastPanel, uint8_t weave) {
+  if (!panel) return;
+  Panel2D* after = panel;
+  const std::string name = panel->name ? *panel->name : std::string();
+  for (int32_t piece = 1;; ++piece) {
+    Curve* kept = nullptr;
+    Curve* tail = nullptr;
+    for (const Curve* k = panel->firstCurve; k; k = k->next) {
+      if (k->contour != piece) continue;
+      Curve* copy = DuplicateCurve(k);
+      copy->prev = tail;
+      copy->next = nullptr;
+      if (tail)
+        tail->next = copy;
+      else
+        kept = copy;
+      tail = copy;
+    }
+    if (!kept) break;
+    for (Curve* k = kept; k; k = k->next)
+      k->contour = k->isOutline ? 0 : 1;
+    // The piece lies along its direction line, which then goes.
+    Curve* direction = tail;
+    const Point2D d = Direction2D(direction->startPoint, direction->endPoint);
+    if (direction->prev) {
+      direction->prev->next = nullptr;
+    } else {
+      kept = nullptr;
+    }
+    direction->next = direction->prev = nullptr;
+    KillCurveList(direction);
+    Panel2D* copy = DuplicatePanelInList(after, false);
+    KillCurveList(copy->firstCurve);
+    copy->firstCurve = kept;
+    DisposePtr(copy->name);
+    copy->name = new std::string(name + std::to_string(piece));
+    if (weave == 1)
+      RotatePanelCurves(copy, d.x, -d.y);
+    else
+      RotatePanelCurves(copy, -d.y, -d.x);
+    after = copy;
+  }
+  DeletePanel(panel);
+  panel = nullptr;
+  lastPanel = NestList;
+  while (lastPanel && lastPanel->next)
+    lastPanel = lastPanel->next;
 }
 
 void SailMakeNestList(bool onlyStripKinds, bool generatePatches, uint8_t weave) {

@@ -34,6 +34,14 @@ extern Panel2D* (*NewNestPanel)();
 // list); false when no nest panel could be made.
 bool SailPanelToNest(const Panel3D* panel, Panel2D*& lastPanel, int& drawingOrder,
                      bool generatePatches);
+// Turns the start and end points of every curve of the panel (chord-local curves turn with
+// them) about the origin.
+void RotatePanelCurves(Panel2D* panel, double c, double s);
+// Replaces a nest panel that holds every piece of a fan ply (each piece's curves under its
+// own contour number, the last of them the line along which the piece is laid) by one panel
+// per piece, named after the panel with the piece number, laid along the warp (weave 1) or
+// the fill; the combined panel leaves the nest and lastPanel becomes the nest's last panel.
+void SplitFanPatch(Panel2D*& panel, Panel2D*& lastPanel, uint8_t weave);
 // Rebuilds the nest list from the design panels and, when asked, the patch plies. The first
 // flag is the other design programs' (only the strip kinds): the sail takes every panel.
 void SailMakeNestList(bool onlyStripKinds, bool generatePatches, uint8_t weave);

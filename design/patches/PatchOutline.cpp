@@ -10,6 +10,7 @@
 #include "core/PrefDesign.h"
 #include "design/patches/PatchGeometry.h"
 #include "layout/Fit.h"
+#include "layout/PanelEnds.h"
 #include "sail/DesignModel.h"
 #include "sail/LayoutState.h"
 #include "sail/ProgramVariants.h"
@@ -61,6 +62,51 @@ Polyline2D FootSide(const Point2D& corner, const Point2D& end, const Point2D& in
   for (int k = 1; k <= SideInnerPoints; ++k) {
     const double t = double(k) / (SideInnerPoints + 1);
     const double departure = (footAt(t) - ((1 - t) * r0 + t * r1)) / fraction;
+    const Point2D straight = Interpolate2D(corner, end, t);
+    side.push_back({straight.x + departure * across.x, straight.y + departure * across.y});
+  }
+  side.push_back(end);
+  return side;
+}
+
+// A side along the luff or the leech from its corner to its end, its nine inner points
+// following the edge as it lies developed flat: the edge's departure from its chord over the
+// side's stretch of it (fraction `fraction` of the developed edge, from its foot end or its
+// head end), scaled to the side, laid off the straight side on the side away from the sail,
+// which in the patch is the side away from `inside`.
+Polyline2D EdgeStripSide(const Point2D& corner, const Point2D& end, const Point2D& inside,
+                         bool luff, bool fromHead, double fraction) {
+  if (fraction < 1e-4) return {corner, end};
+  EdgeRecords edge, sail;
+  int throat = 0;
+  FlattenEdgeStrip(luff, 0.1, throat, edge, &sail);
+  Polyline2D developed, inner;
+  for (int i = 0; i < EdgeRecordCount; ++i) {
+    const int k = fromHead ? EdgeRecordCount - 1 - i : i;
+    developed.push_back({edge[k].x, edge[k].y});
+    inner.push_back({sail[k].x, sail[k].y});
+  }
+  const double total = PolylineLength(developed);
+  const double reach = std::min(1.0, fraction) * total;
+  if (total <= 0 || reach <= 1e-9) return StraightSide(corner, end);
+  const Point2D from = developed.front(), to = PointAlong(developed, reach);
+  const Point2D chord = Minus(to, from);
+  const double chordLength = Length(chord);
+  if (chordLength <= 1e-9) return StraightSide(corner, end);
+  // The sail's side of the chord: the strip's inner row beside the stretch's middle.
+  const Point2D sailSide =
+      Minus(PointAlong(inner, reach / 2 * PolylineLength(inner) / total), from);
+  const double sailSign = Cross(chord, sailSide) >= 0 ? 1 : -1;
+  const Point2D along = Minus(end, corner);
+  Point2D across{-along.y, along.x};
+  const Point2D toInside = Minus(inside, corner);
+  if (across.x * toInside.x + across.y * toInside.y > 0) across = {-across.x, -across.y};
+  Polyline2D side{corner};
+  for (int k = 1; k <= SideInnerPoints; ++k) {
+    const double t = double(k) / (SideInnerPoints + 1);
+    const Point2D q = Minus(PointAlong(developed, t * reach), from);
+    // Positive away from the sail, as a share of the stretch.
+    const double departure = -sailSign * Cross(chord, q) / chordLength / (fraction * total);
     const Point2D straight = Interpolate2D(corner, end, t);
     side.push_back({straight.x + departure * across.x, straight.y + departure * across.y});
   }
@@ -268,9 +314,11 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
     const double seam = SeamLength(rec->firstEndPoint, rec->secondEndPoint, 7, 4);
     Polyline2D firstSide = FootSide(rec->firstCorner, rec->firstEnd, rec->secondEnd,
                                     rec->corner == ClewCorner, rec->firstSize * scale);
-    Polyline2D secondSide = rec->corner == ClewCorner && HasBattens()
+    const bool clew = rec->corner == ClewCorner;
+    Polyline2D secondSide = clew && HasBattens()
                                 ? EdgePointsSide(rec, *second, c, s)
-                                : StraightSide(rec->secondCorner, rec->secondEnd);
+                                : EdgeStripSide(rec->secondCorner, rec->secondEnd, rec->firstEnd,
+                                                !clew, false, rec->secondSize * scale);
     // The side built first turns about the corner so that the ends lie the seam line's
     // length apart across the sail.
     if (rec->corner == TackCorner)
@@ -282,8 +330,10 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
     outline.firstSide = firstSide;
     outline.secondSide = secondSide;
   } else {
-    Polyline2D secondSide = HasBattens() ? EdgePointsSide(rec, *second, c, s)
-                                         : StraightSide(rec->secondCorner, rec->secondEnd);
+    Polyline2D secondSide = HasBattens()
+                                ? EdgePointsSide(rec, *second, c, s)
+                                : EdgeStripSide(rec->secondCorner, rec->secondEnd, rec->firstEnd,
+                                                false, true, rec->secondSize * scale);
     if (rec->corner == HeadCorner) {
       const double seam = SeamLength(rec->firstEndPoint, rec->secondEndPoint, 6, 10);
       const DataPointList& edge = second->points;
@@ -305,7 +355,8 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
     }
     outline.secondSide = secondSide;
     outline.headLine = {rec->secondCorner, rec->firstCorner};
-    outline.firstSide = StraightSide(rec->firstCorner, rec->firstEnd);
+    outline.firstSide = EdgeStripSide(rec->firstCorner, rec->firstEnd, secondSide.back(), true,
+                                      true, rec->firstSize * scale);
   }
   rec->firstEnd = outline.firstSide.back();
   rec->secondEnd = outline.secondSide.back();
@@ -434,15 +485,19 @@ bool MakePatchPly(PatchRec* rec, Panel2D* panel, int plyIndex, const PlyOutline*
   if (ply.kind == FanPly) {
     int32_t contour = 1;
     const std::vector<FanPiece> pieces = BuildPlyCurve(made, ply);
-    for (const FanPiece& f : pieces) {
-      AppendCycle(panel, {f.outline}, contour);
+    // Each piece's curves end with its centre line, along which the piece is laid when the
+    // pieces become panels of their own; the seam where the next piece overlaps it comes
+    // before.
+    for (size_t j = 0; j < pieces.size(); ++j, ++contour) {
+      const FanPiece& f = pieces[j];
+      // A curve keeps its points relative to its chord: the closed outline goes as the arc
+      // and the way back round to the arc's start, each with a chord of its own.
+      const Polyline2D back(f.outline.begin() + static_cast<std::ptrdiff_t>(f.arc.size()) - 1,
+                            f.outline.end());
+      AppendCycle(panel, {f.arc, back}, contour);
+      if (j + 1 < pieces.size() && FanPatchSeams.get())
+        Append(panel, LineCurveOf({f.endSide[0], f.endSide[1]}, contour, PenPlot, false));
       Append(panel, LineCurveOf({f.centreLine[0], f.centreLine[1]}, contour, PenPlot, false));
-      if (contour > 1 && FanPatchSeams.get()) {
-        const FanPiece& previous = pieces[contour - 2];
-        Append(panel, LineCurveOf({previous.endSide[0], previous.endSide[1]}, contour - 1, PenPlot,
-                                  false));
-      }
-      ++contour;
     }
   } else {
     AppendCycle(panel, OutlineParts(made), 0);

@@ -9,6 +9,7 @@
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "layout/DesignPanel.h"
+#include "layout/PanelDisplay.h"
 #include "panels/Envelopes.h"
 #include "panels/NestFileDialog.h"
 #include "platform/ui/Canvas.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr const char* PatchFilter = "patches (*.PTC)|*.PTC";
 constexpr const char* DefaultFolder = "c:\\quintar";
-constexpr int DrawSamples = 20;
 constexpr uint32_t Background = 0xFFFFFF;
 constexpr uint32_t EdgePen = 0x808080;
 constexpr uint32_t MarkerFill = 0x00FFFF;
@@ -100,16 +100,15 @@ void Marker(platform::Canvas& canvas, const Point2D& flat) {
   canvas.Rectangle(s.x - 2, s.y - 2, s.x + 3, s.y + 3);
 }
 
-// The ply's boundary in the flat frame of ply 1, sampled for drawing.
-Polyline2D PlyBoundary(PatchRec* rec, double scale) {
-  Polyline2D points;
-  PlyLine line;
-  GetPlyLine(rec, line, scale);
-  SetPlyBasis(rec, DrawSamples);
-  Point2D p;
-  for (int i = 0; i <= DrawSamples; ++i)
-    if (GetPlyEnds(rec, i, DrawSamples, p, line)) points.push_back(p);
-  return points;
+// The sail itself through a view: the layout's interfaces, the gaff curve and the design
+// panels with their marks (which carry the patch marks), drawn at once on the canvas.
+void DrawSail(ViewRec& view, platform::Canvas& canvas, bool panelMarks) {
+  view.canvas = &canvas;
+  view.displayList = nullptr;
+  DrawInterfaces(&view);
+  DrawDataCurve(&view, false, Layout.gaffCurve.points);
+  DrawAllPanels(&view, false, panelMarks, false);
+  if (!panelMarks) DrawPanelMarks(&view);
 }
 
 } // namespace
@@ -319,27 +318,29 @@ void DrawPatchView(platform::Canvas& canvas) {
     Line(canvas, view, rec->secondCorner, handle);
     Marker(canvas, handle);
   }
+  // The sail in the patch's flat frame: the flat view's origin and scale with the turn that
+  // lays the first side flat (about the vertical axis, or for the head about the x axis).
+  double c = 1, s = 0;
+  uint8_t axis = 0;
+  SailGetPatchDirection(rec, c, s, axis);
+  ViewRec sail = view;
+  sail.rotated = 1;
+  if (rec->corner == HeadCorner) {
+    sail.a23 = -view.a22 * s;
+    sail.a22 = view.a22 * c;
+  } else {
+    sail.a13 = -view.a11 * s;
+    sail.a11 = view.a11 * c;
+  }
+  DrawSail(sail, canvas, true);
 }
 
 void DrawCornerSketch(platform::Canvas& canvas) {
   canvas.SetBrushColor(Background);
   canvas.FillRect({0, 0, canvas.Width(), canvas.Height()});
   canvas.SetPenColor(0);
-  const ViewRec& view = PatchWindow.sketchView;
-  for (const InterfaceCurve* c :
-       {&Layout.luffCurve, &Layout.footCurve, &Layout.leechCurve, &Layout.gaffCurve}) {
-    Polyline2D points;
-    for (int i = 0; i < c->points.count; ++i)
-      points.push_back({c->points.points[i].point.x, c->points.points[i].point.y});
-    Polyline(canvas, view, points);
-  }
-  // The plies of every corner, in plan.
-  for (auto& r : Patches.records) {
-    if (!PatchInUse(r.get()) || !GetPatch12(r.get(), false)) continue;
-    canvas.SetPenColor(r.get() == PatchWindow.current ? 0x0000FF : 0x000000);
-    for (int k = 1; k <= r->plyCount; ++k)
-      Polyline(canvas, view, PlyBoundary(r.get(), r->plyScale[k]));
-  }
+  ViewRec sketch = PatchWindow.sketchView;
+  DrawSail(sketch, canvas, false);
 }
 
 std::string PatchCaption() {

@@ -4,12 +4,14 @@
 #include "core/Messages.h"
 #include "core/PrefFiles.h"
 #include "design/patches/PatchGeometry.h"
+#include "design/patches/PatchNest.h"
 #include "platform/Errors.h"
 
 PatchSet Patches;
 
 namespace {
 [[maybe_unused]] const bool PatchVariantsFilled = FillSailPatchVariants();
+[[maybe_unused]] const bool PatchNestLinkFilled = FillPatchNestLink();
 } // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <cmath>
 #include <filesystem>
 
 #include "core/PrefDisplay.h"
@@ -11,8 +12,12 @@
 #include "design/patches/PatchWindow.h"
 #include "design/patches/Patches.h"
 #include "design/tests/PatchTestSupport.h"
+#include "layout/DesignPanel.h"
+#include "layout/Develop.h"
+#include "layout/tests/LayoutTestUtil.h"
 #include "panels/Envelopes.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Canvas.h"
 #include "sail/LayoutState.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "testing/FormControls.h"
@@ -203,6 +208,57 @@ TEST_F(PatchWindowTest, AnEdgeWithoutTwoPointsKeepsTheWindowShut) {
   EXPECT_FALSE(RunPatchesWindow());
   EXPECT_TRUE(uitest::Shown().empty());
   EXPECT_EQ(1, Layout.leechCurve.points.count);
+}
+
+// Whether anything but the background lies within a pixel of the point.
+bool Drawn(const platform::Canvas& c, IntPoint p) {
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      if (c.Pixel(p.x + dx, p.y + dy) != 0xFFFFFFu) return true;
+  return false;
+}
+
+TEST(PatchWindowPictures, BothShowTheDesignPanelsTheViewInThePatchsFlatFrame) {
+  // Cambered, so that laying the tack's foot side flat turns the sail.
+  patchtest::PatchSail sail(3000, 8000, 200, 600);
+  sailtest::BoundModel bound(sail);
+  patchtest::SailEdges();
+  // A panel whose ends run up the sail where the camber is deep.
+  Panel3D* panel =
+      layouttest::StripPanel({11, 11, 0, 0.2, 0.25, 0.35}, layouttest::Group(KindCrossCut));
+  FlattenPanel(panel); // only developed panels are drawn
+  NewPatches();
+  PatchRec* tack = Patches.Tack();
+  tack->plyCount = 1;
+  tack->firstSize = tack->secondSize = 0.3;
+  PatchWindow.current = tack;
+  PatchWindow.patchWidth = PatchWindow.patchHeight = 400;
+  PatchWindow.sketchWidth = PatchWindow.sketchHeight = 200;
+  FitPatchViews();
+  platform::Canvas view(400, 400), sketch(200, 200);
+  DrawPatchView(view);
+  DrawCornerSketch(sketch);
+  double c = 1, s = 0;
+  uint8_t axis = 0;
+  ASSERT_TRUE(GetPatch12(tack, true));
+  SailGetPatchDirection(tack, c, s, axis);
+  ASSERT_GT(std::fabs(s), 0.01);
+  // The top seam's last points: turned, they lie past where the seam would end in plan.
+  IntPoint plainEnd;
+  const Point3D& end = TopPt(panel, 11).surface.point;
+  WorldToScreen(&PatchWindow.patchView, {end.x, end.y}, plainEnd);
+  for (const int i : {9, 10}) {
+    SCOPED_TRACE(i);
+    const Point3D& p = TopPt(panel, i).surface.point;
+    IntPoint at;
+    WorldToScreen(&PatchWindow.patchView, {c * p.x - s * p.z, p.y}, at);
+    ASSERT_GT(std::abs(at.x - plainEnd.x), 5);
+    EXPECT_TRUE(Drawn(view, at));
+    WorldToScreen(&PatchWindow.sketchView, {p.x, p.y}, at);
+    EXPECT_TRUE(Drawn(sketch, at));
+  }
+  FreePatches();
+  FreeBSplineBasis();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "layout/DesignPanel.h"
 #include "layout/Fit.h"
 #include "layout/tests/LayoutTestUtil.h"
+#include "layout/tests/NestOutlines.h"
 #include "panels/Envelopes.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/LayoutState.h"
@@ -128,13 +129,16 @@ TEST_F(PatchOutlines, LaterPliesAreCutFromTheBasePly) {
   EXPECT_NEAR(PolylineLength(base.secondSide) / 2, PolylineLength(half.secondSide), 1e-9);
   EXPECT_NEAR(0, Distance2D(half.firstSide.back(), half.boundary.front()), 1e-9);
   EXPECT_NEAR(0, Distance2D(half.secondSide.back(), half.boundary.back()), 1e-9);
-  // Ply 1's boundary shape, scaled: its bulge off the chord halves with it.
-  auto bulge = [](const Polyline2D& b) {
+  // Ply 1's boundary shape, scaled: its bulge off the chord shrinks with the chord (half of
+  // it, but for the sides' slight curve).
+  auto chord = [](const Polyline2D& b) { return Distance2D(b.front(), b.back()); };
+  auto bulge = [&](const Polyline2D& b) {
     Point2D mid = b[b.size() / 2], a = b.front(), e = b.back();
-    double l = Distance2D(a, e);
-    return ((e.x - a.x) * (mid.y - a.y) - (e.y - a.y) * (mid.x - a.x)) / l;
+    return ((e.x - a.x) * (mid.y - a.y) - (e.y - a.y) * (mid.x - a.x)) / chord(b);
   };
-  EXPECT_NEAR(bulge(base.boundary) / 2, bulge(half.boundary), 1e-6);
+  EXPECT_NEAR(0.5, chord(half.boundary) / chord(base.boundary), 1e-3);
+  EXPECT_NEAR(bulge(base.boundary) * chord(half.boundary) / chord(base.boundary),
+              bulge(half.boundary), 1e-6);
 }
 
 // A flat sail whose foot round is a parabola 0.04 of the foot deep at its middle.
@@ -182,6 +186,60 @@ TEST(PatchFootRound, FootSidesFollowTheRoundOutsideThePatch) {
     EXPECT_LT(off * inside, 0);
   }
   FreePatches();
+  FreeBSplineBasis();
+}
+
+// A flat sail as wide at the head as at the foot, its luff and leech bulging out by `round`
+// at half height.
+class RoundEdgesSail : public patchtest::PatchSail {
+public:
+  explicit RoundEdgesSail(double round) : PatchSail(3000, 8000, 3000), round_(round) {}
+  void Point(Point3D& p, double u, double v) override {
+    PatchSail::Point(p, u, v);
+    p.x += (2 * u - 1) * round_ * std::sin(M_PI * v);
+  }
+
+private:
+  double round_;
+};
+
+TEST(PatchEdgeRound, LuffAndLeechSidesFollowTheDevelopedEdgeOutsideThePatch) {
+  struct Case {
+    uint8_t corner;
+    bool firstSide;
+    double round;
+  };
+  // Half an edge whose round is 200 at half height: the edge departs from the chord of that
+  // half by 200 (sin 45 - 1/2) at the half's middle.
+  const Case cases[] = {{TackCorner, false, 200}, {ClewCorner, false, 200}, {HeadCorner, true, 200},
+                        {HeadCorner, false, 200}, {TackCorner, false, 0},   {HeadCorner, true, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.corner) * 10 + k.firstSide);
+    RoundEdgesSail model(k.round);
+    sailtest::BoundModel bound(model);
+    patchtest::SailEdges(41);
+    NewPatches();
+    PatchRec* r = Patches.ForCorner(k.corner);
+    r->plyCount = 1;
+    r->firstSize = r->secondSize = 0.5;
+    PlyOutline o;
+    double c = 0, s = 0;
+    ASSERT_TRUE(BuildPlyOutline(r, 1, o, c, s));
+    const Polyline2D& side = k.firstSide ? o.firstSide : o.secondSide;
+    const Polyline2D& other = k.firstSide ? o.secondSide : o.firstSide;
+    ASSERT_EQ(11u, side.size());
+    const Point2D a = side.front(), b = side.back(), mid = side[5];
+    const Point2D chord{b.x - a.x, b.y - a.y};
+    const double off =
+        (chord.x * (mid.y - a.y) - chord.y * (mid.x - a.x)) / std::hypot(chord.x, chord.y);
+    EXPECT_NEAR(k.round * (std::sqrt(0.5) - 0.5), std::fabs(off), 0.5);
+    const Point2D end = other.back();
+    const double inside = chord.x * (end.y - a.y) - chord.y * (end.x - a.x);
+    if (k.round > 0) {
+      EXPECT_LT(off * inside, 0) << "away from the patch";
+    }
+    FreePatches();
+  }
   FreeBSplineBasis();
 }
 
@@ -374,12 +432,23 @@ TEST_F(PatchOutlines, AFanPlyBecomesNumberedPiecesOfThePanel) {
   PlyOutline made;
   double c = 0, s = 0;
   ASSERT_TRUE(MakePatchPly(Patches.Tack(), panel, 0, nullptr, nullptr, made, c, s, 1));
-  std::vector<int> cut(4, 0);
+  // Each piece's cut curves, read back from their chord-local form, close round the piece.
+  std::vector<Polyline2D> cut(4);
   for (Curve* k = panel->firstCurve; k; k = k->next)
-    if (k->penStyle == PenCut) ++cut.at(k->contour);
-  EXPECT_EQ(0, cut[0]);
-  for (int j = 1; j <= 3; ++j)
-    EXPECT_EQ(1, cut[j]) << j;
+    if (k->penStyle == PenCut)
+      for (const Point2D& p : layouttest::GlobalPoints(k))
+        if (cut.at(k->contour).empty() || Distance2D(cut[k->contour].back(), p) > 1e-9)
+          cut[k->contour].push_back(p);
+  EXPECT_TRUE(cut[0].empty());
+  const std::vector<FanPiece> pieces = BuildPlyCurve(made, Patches.Tack()->ply[1]);
+  ASSERT_EQ(3u, pieces.size());
+  for (int j = 1; j <= 3; ++j) {
+    ASSERT_GE(cut[j].size(), 3u) << j;
+    EXPECT_NEAR(0, Distance2D(cut[j].front(), cut[j].back()), 1e-6) << j;
+    const double area = bg::area(ToPolygon(pieces[j - 1].outline));
+    EXPECT_GT(area, 1000) << j;
+    EXPECT_NEAR(area, bg::area(ToPolygon(cut[j])), 1e-6 * area) << j;
+  }
   // A plain ply later cut from it: its outline at contour 0.
   Panel2D* second = NewPanel2D();
   PlyOutline ply2;

@@ -5,13 +5,20 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <utility>
 #include <vector>
 
+#include "core/MessagesForms.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "layout/Generators.h"
+#include "layout/LayoutBuild.h"
 #include "layout/LayoutForms.h"
 #include "platform/testing/ModalDriver.h"
+#include "sail/Battens.h"
+#include "sail/LayoutState.h"
 #include "sail/ProgramVariants.h"
+#include "sail/SailShape.h"
 #include "sail/tests/SailTestUtil.h"
 #include "testing/FormControls.h"
 
@@ -153,6 +160,90 @@ TEST_F(LayoutFormsTest, TwistSeamsAddedInTheDialogMakeTheirPanels) {
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
     twist += p->kind == KindTwist;
   EXPECT_EQ(3, twist);
+}
+
+std::vector<std::pair<double, double>> SeamFractions() {
+  std::vector<std::pair<double, double>> v;
+  for (TwistSeam* q = PanelLayout.twistSeams; q; q = q->next)
+    v.emplace_back(q->luff, q->leech);
+  return v;
+}
+
+TEST_F(LayoutFormsTest, BattensReplaceTheSeamsWithOneSeamPerBattenOnceConfirmed) {
+  sailtest::DefaultSailOfType(SailTypeMain);
+  InstallBattens(4, false);
+  PrepareSailModel();
+  BuildLuffCurve(0);
+  BuildLeechCurve();
+  FreeTwistSeams();
+  PanelLayout.twistSeams = NewTwistSeam();
+  AddTwistSeamAfter(PanelLayout.twistSeams);
+  TwistDialogInput input;
+  input.luffLength = input.leechLength = 1000;
+  // Cancelled at the question: the seams stay.
+  Layout.layoutCode = 0;
+  bool changed = false;
+  uitest::Answer([](platform::Form& f) {
+    EXPECT_TRUE(Child<QPushButton>(f, "Battens")->isVisible());
+    uitest::AnswerMessage("Remove current seams and replace them with seams at battens",
+                          platform::mrCancel);
+    Click(f, "Battens");
+    Click(f, "OK");
+  });
+  EXPECT_TRUE(CurrentLayoutDialogs().Twist(input, changed));
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(2u, SeamFractions().size());
+  // Confirmed, 50 mm below each batten.
+  Layout.layoutCode = 18;
+  uitest::Answer([](platform::Form& f) {
+    uitest::AnswerMessage("Remove current seams", platform::mrOk);
+    uitest::Answer([](platform::Form& g) {
+      TGetReal& d = static_cast<TGetReal&>(g);
+      EXPECT_EQ("distance below batten", d.Label1->text().toStdString());
+      Type(d.Edit1, "50");
+      d.OK->click();
+      d.OK->click();
+    });
+    Click(f, "Battens");
+    // The lowest seam is the one being edited.
+    EXPECT_TRUE(Child<QLineEdit>(f, "EditLuff")->isEnabled());
+    Click(f, "OK");
+  });
+  EXPECT_TRUE(CurrentLayoutDialogs().Twist(input, changed));
+  EXPECT_TRUE(changed);
+  const auto made = SeamFractions();
+  PlaceSeamsAtBattens(50);
+  EXPECT_EQ(SeamFractions(), made);
+  EXPECT_EQ(5u, made.size());
+}
+
+TEST_F(LayoutFormsTest, TheBattensButtonOnlyForWholeSailTwistLayoutsWithBattens) {
+  sailtest::DefaultSailOfType(SailTypeMain);
+  struct Case {
+    uint8_t code;
+    int battens;
+    bool shown;
+  };
+  const Case cases[] = {{0, 4, true}, {18, 4, true}, {1, 4, false}, {12, 4, false}, {0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.code) * 10 + c.battens);
+    if (c.battens > 0)
+      InstallBattens(c.battens, false);
+    else
+      Sail.battenCount = 0;
+    PrepareSailModel();
+    FreeTwistSeams();
+    PanelLayout.twistSeams = NewTwistSeam();
+    Layout.layoutCode = c.code;
+    const bool shown = c.shown;
+    uitest::Answer([shown](platform::Form& f) {
+      EXPECT_EQ(shown, Child<QPushButton>(f, "Battens")->isVisible());
+      Click(f, "Cancel");
+    });
+    bool changed = false;
+    TwistDialogInput input;
+    CurrentLayoutDialogs().Twist(input, changed);
+  }
 }
 
 } // namespace
