@@ -18,3 +18,8 @@ void CalcTriangleOrder(Panel3D* panel);
 // message.
 void AppendTriangleStep(int& step, Panel3D* panel, uint8_t value);
 void ScaleRadialEdge(Panel3D* panel);
+// Where a point of the sail inside a panel lies on the developed panel: the triangle of the
+// panel's strip that holds it in the sail plan, and the same place on that triangle's
+// developed corners. The nest, the offsets window and the reports take a mark's flat point
+// in the developed frame.
+Point2D DevelopedPanelPoint(const Panel3D* panel, const Point3D& point);

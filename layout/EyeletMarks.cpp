@@ -9,6 +9,7 @@
 
 #include "core/Messages.h"
 #include "core/PrefDisplay.h"
+#include "layout/Develop.h"
 #include "layout/PanelEnds.h"
 #include "layout/PanelLines.h"
 #include "sail/Battens.h"
@@ -130,52 +131,7 @@ void PackWidth(double width, int32_t& low, int32_t& high) {
   high = static_cast<int32_t>(words[1]);
 }
 
-double PlanArea(const Point3D& a, const Point3D& b, const Point3D& c) {
-  return ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
-}
-
 } // namespace
-
-Point2D DevelopedPanelPoint(const Panel3D* p, const Point3D& q) {
-  if (!p) return {q.x, q.y};
-  const RowPoint* best[3] = {nullptr, nullptr, nullptr};
-  double bestWeights[3] = {0, 0, 0}, bestLeast = -1e300;
-  auto consider = [&](const RowPoint& a, const RowPoint& b, const RowPoint& c) {
-    const Point3D &pa = a.surface.point, &pb = b.surface.point, &pc = c.surface.point;
-    const double area = PlanArea(pa, pb, pc);
-    if (std::fabs(area) <= 1e-10) return;
-    const double w[3] = {PlanArea(q, pb, pc) / area, PlanArea(pa, q, pc) / area,
-                         PlanArea(pa, pb, q) / area};
-    const double least = std::min({w[0], w[1], w[2]});
-    if (least <= bestLeast) return;
-    bestLeast = least;
-    best[0] = &a;
-    best[1] = &b;
-    best[2] = &c;
-    std::copy(w, w + 3, bestWeights);
-  };
-  const int steps = std::min(TriangleStepCount(p), MaxTriangleSteps);
-  int t = 1, b = 1;
-  // The first triangle that holds the point ends the search.
-  for (int k = 1; k <= steps && bestLeast < 0; ++k) {
-    if (p->triangleOrder[k - 1] == 1) {
-      if (b + 1 > p->bottomCount) break;
-      consider(TopPt(p, t), BottomPt(p, b), BottomPt(p, b + 1));
-      ++b;
-    } else {
-      if (t + 1 > p->topCount) break;
-      consider(TopPt(p, t), TopPt(p, t + 1), BottomPt(p, b));
-      ++t;
-    }
-  }
-  if (!best[0]) return {q.x, q.y};
-  Point2D r{0, 0};
-  for (int i = 0; i < 3; ++i) {
-    r.x += bestWeights[i] * best[i]->flat.x;
-    r.y += bestWeights[i] * best[i]->flat.y;
-  }
-  return r;
-}
 
 int EyeletLineCount(EyeletLineList& list) {
   if (list.count >= 0 && list.count <= MaxEyeletLines) return list.count;

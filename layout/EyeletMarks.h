@@ -20,10 +20,5 @@ void AddEyeletMarks(EyeletLineList& list);
 // The batten lines of the sail as marks of kinds 1, 2 and 3.
 void AddBattenMarks();
 void EyeletNoOp();
-// Where a point of the sail inside a panel lies on the developed panel: the triangle of the
-// panel's strip that holds it in the sail plan, and the same place on that triangle's
-// developed corners. The nest, the offsets window and the reports take a mark's flat point
-// in the developed frame.
-Point2D DevelopedPanelPoint(const Panel3D* panel, const Point3D& point);
 // Copies a list with fresh, unbuilt placed points.
 void CopyEyeletLines(const EyeletLineList& from, EyeletLineList& to);

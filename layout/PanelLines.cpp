@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "layout/Develop.h"
 #include "layout/PanelEnds.h"
 #include "sail/ProgramVariants.h"
 
@@ -436,7 +437,8 @@ void AddLineMarksToPanels(int count, const Point2D* points, const FlatProjection
   for (int i = 1; i <= line.count(); ++i) {
     const PanelLineItem& item = line.item(i);
     const bool continues = i > 1 && line.item(i - 1).panel == item.panel;
+    // The line's flat view is the sail plan; the mark is cut where it lies on the panel.
     AddPanelMark(item.panel, continues ? 11 : 10, item.point, option, 0, 0, 0, 0, 0, colour,
-                 item.flat);
+                 DevelopedPanelPoint(item.panel, item.point));
   }
 }

@@ -13,6 +13,7 @@
 #include "core/Spline.h"
 #include "design/DocPaths.h"
 #include "layout/DesignPanel.h"
+#include "layout/Develop.h"
 #include "layout/PanelLines.h"
 #include "panels/Envelopes.h"
 #include "panels/NestFileDialog.h"
@@ -350,7 +351,7 @@ void LayMembraneMarks(const MembraneLayout& layout,
         const bool continues = n > 1 && line.item(n - 1).panel == item.panel;
         mark->kind = continues ? FibreMarkContinue : FibreMarkStart;
         mark->point = item.point;
-        mark->flat = item.flat;
+        mark->flat = DevelopedPanelPoint(item.panel, item.point); // the cut panel's frame
         mark->colour = colour;
         PanelMark**& tail = tails.Of(item.panel);
         *tail = mark;

@@ -13,7 +13,9 @@
 #include "design/tests/FibreTestUtil.h"
 #include "layout/DesignPanel.h"
 #include "layout/tests/LayoutTestUtil.h"
+#include "layout/tests/NestOutlines.h"
 #include "platform/testing/ModalDriver.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "testing/FixtureBytes.h"
@@ -363,6 +365,32 @@ TEST_F(Fibre, PathsAreLaidOnThePanelsTheyCrossOnceOnly) {
     EXPECT_EQ(once[i].continues, again.continues) << i;
     EXPECT_EQ(1, again.others);
   }
+}
+
+// On the real default jib's cross-cut panels the fibre marks reach the nest inside the panel
+// they were laid on: a mark's flat point is where it lies on the developed panel, not in the
+// sail plan. A path's end on a seam lies on the row's chord, the outline on its round, hence
+// half a millimetre.
+TEST(FibreMarksIntoTheNest, TheMarksLandInsideTheirPanels) {
+  sailtest::MessageLog log; // a path through a panel's corner leaves a one-point mark
+  layouttest::CrossCutJib();
+  NewMembraneLayout(false);
+  SetMembraneEnds(Membranes);
+  LayMembraneMarks(Membranes);
+  MakeNestList(false, false, 1);
+  int marks = 0;
+  for (const Panel2D* n = NestList; n; n = n->next) {
+    const std::vector<Point2D> outline = layouttest::OutlinePolygon(n);
+    for (const Curve* c = n->firstCurve; c; c = c->next) {
+      const std::vector<Point2D> points = layouttest::GlobalPoints(c);
+      if (c->isOutline == 1 || points.size() < 2) continue; // one-point marks are kept empty
+      ++marks;
+      for (const Point2D& q : points)
+        EXPECT_TRUE(layouttest::InsideOrOn(outline, q, 0.5)) << q.x << "," << q.y;
+    }
+  }
+  EXPECT_GT(marks, 0);
+  Membranes = MembraneLayout{};
 }
 
 } // namespace

@@ -222,23 +222,6 @@ TEST_F(EyeletLinesTest, ACountOutsideTheTableIsRefused) {
   EXPECT_TRUE(log.Saw("25 in AddBattenMarks"));
 }
 
-// Inside the polygon or on its edge, within 0.05 (the pieces of a mark end on the seams).
-bool Inside(const std::vector<Point2D>& poly, const Point2D& p) {
-  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-    const Point2D d{poly[i].x - poly[j].x, poly[i].y - poly[j].y};
-    const double len2 = d.x * d.x + d.y * d.y;
-    double t = len2 > 0 ? ((p.x - poly[j].x) * d.x + (p.y - poly[j].y) * d.y) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    if (Distance2D(p, {poly[j].x + t * d.x, poly[j].y + t * d.y}) < 0.05) return true;
-  }
-  bool in = false;
-  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
-    if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
-        p.x < poly[j].x + (p.y - poly[j].y) * (poly[i].x - poly[j].x) / (poly[i].y - poly[j].y))
-      in = !in;
-  return in;
-}
-
 // The default jib with a reef row and a plotted two-ply line: the build marks its panels,
 // and in the nest every eyelet is a cross and every piece of the row a line, inside the
 // outline of the panel it was placed on.
@@ -260,7 +243,8 @@ TEST(EyeletLinesIntoTheNest, TheJibsEyeletsAndLinesLandInsideTheirPanels) {
     for (const Curve* c = n->firstCurve; c; c = c->next) {
       if (c->isOutline == 1) continue;
       for (const Point2D& q : layouttest::GlobalPoints(c))
-        EXPECT_TRUE(Inside(outline, q)) << "panel " << p->number << " " << q.x << "," << q.y;
+        EXPECT_TRUE(layouttest::InsideOrOn(outline, q))
+            << "panel " << p->number << " " << q.x << "," << q.y;
       crosses += c->curveType == CrossCurveType;
       pieces += c->curveType == LineCurveType && layouttest::GlobalPoints(c).size() == 2;
       lines += c->curveType == LineCurveType && layouttest::GlobalPoints(c).size() >= 5;

@@ -3,6 +3,7 @@
 // and anticlockwise, the allowance outside, the area of the developed panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,6 +21,25 @@
 #include "sail/tests/SailTestUtil.h"
 
 namespace layouttest {
+
+// Inside the polygon or on its edge, within the tolerance (the pieces of a mark end on the
+// seams).
+inline bool InsideOrOn(const std::vector<Point2D>& poly, const Point2D& p,
+                       double tolerance = 0.05) {
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Point2D d{poly[i].x - poly[j].x, poly[i].y - poly[j].y};
+    const double len2 = d.x * d.x + d.y * d.y;
+    double t = len2 > 0 ? ((p.x - poly[j].x) * d.x + (p.y - poly[j].y) * d.y) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    if (Distance2D(p, {poly[j].x + t * d.x, poly[j].y + t * d.y}) < tolerance) return true;
+  }
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+        p.x < poly[j].x + (p.y - poly[j].y) * (poly[i].x - poly[j].x) / (poly[i].y - poly[j].y))
+      in = !in;
+  return in;
+}
 
 // The global points of a nest panel's curve.
 inline std::vector<Point2D> GlobalPoints(const Curve* c) {
