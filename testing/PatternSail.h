@@ -49,8 +49,9 @@ inline void FillWith(PatternRegion* r, const int32_t corners[4], double number) 
 // Splits a strip-high region along x; its halves are filled (left: second child) with
 // `number` pieces each when number > 0.
 inline bool SplitAcross(PatternRegion* r, double x, double bottom, double top, double number) {
-  int32_t outer[4] = {r->pattern ? r->pattern->corners[0] : 0, r->pattern ? r->pattern->corners[1] : 0,
-                      r->pattern ? r->pattern->corners[2] : 0, r->pattern ? r->pattern->corners[3] : 0};
+  int32_t outer[4] = {
+      r->pattern ? r->pattern->corners[0] : 0, r->pattern ? r->pattern->corners[1] : 0,
+      r->pattern ? r->pattern->corners[2] : 0, r->pattern ? r->pattern->corners[3] : 0};
   if (!SplitByLine(r, {x, bottom - 1}, {x, top + 1})) return false;
   if (number > 0) {
     const int32_t a = r->endA.newKey, b = r->endB.newKey;

@@ -13,12 +13,18 @@ uint16_t BlockSizeFor(int capacity) {
   return static_cast<uint16_t>(BoundaryHeaderSize + BoundaryPointSize * capacity);
 }
 
-uint16_t LineBlockSizeFor(int capacity) { return static_cast<uint16_t>(31 + 21 * capacity); }
+uint16_t LineBlockSizeFor(int capacity) {
+  return static_cast<uint16_t>(31 + 21 * capacity);
+}
 
 constexpr int MaxKeptCrossings = 4;
 
-int Next(const PatternBoundary* b, int index) { return index >= b->count ? 1 : index + 1; }
-int Previous(const PatternBoundary* b, int index) { return index <= 1 ? b->count : index - 1; }
+int Next(const PatternBoundary* b, int index) {
+  return index >= b->count ? 1 : index + 1;
+}
+int Previous(const PatternBoundary* b, int index) {
+  return index <= 1 ? b->count : index - 1;
+}
 
 } // namespace
 

@@ -113,7 +113,7 @@ void DisposeBoundary(PatternBoundary*& boundary);
 struct InterfacePoint {
   Point2D p;
   PatternRec* record = nullptr; // whose fill put it there; nil for the two ends
-  uint8_t mark = 0; // 0, 1: the ends; 2: another interface ends here; 3: a panel seam
+  uint8_t mark = 0;             // 0, 1: the ends; 2: another interface ends here; 3: a panel seam
 };
 
 constexpr int InterfaceFirstCapacity = 10;

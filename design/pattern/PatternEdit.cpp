@@ -40,7 +40,9 @@ bool Unlink(PatternRegion* region, const char* message) {
   return true;
 }
 
-bool IsLeaf(const PatternRegion* r) { return !r->firstChild && !r->secondChild; }
+bool IsLeaf(const PatternRegion* r) {
+  return !r->firstChild && !r->secondChild;
+}
 
 } // namespace
 
@@ -128,8 +130,7 @@ void lineupSeamKeyPosition(const PatternBoundary* boundary, int index, Point2D& 
   uint8_t mark = 0;
   const Point2D& from = boundary->at(index).p;
   const Point2D& to = boundary->at(nextIndex).p;
-  if (!NearestInterfacePoint(holder, from, to, point, secondChild, firstChild, found, mark))
-    return;
+  if (!NearestInterfacePoint(holder, from, to, point, secondChild, firstChild, found, mark)) return;
   point = mark == 0 ? from : mark == 1 ? to : found;
 }
 
@@ -172,8 +173,7 @@ bool SplitFromEnds(PatternRegion* region) {
   second->boundary->points.front().code = codeA;
   second->boundary->owner = second;
   DisposeBoundary(first->boundary);
-  SubBoundary(source, pb, pa, first->boundary, c, region->endB.newKey, region->endA.newKey, ib,
-              ia);
+  SubBoundary(source, pb, pa, first->boundary, c, region->endB.newKey, region->endA.newKey, ib, ia);
   first->boundary->points.front().code = codeB;
   first->boundary->owner = first;
   return true;
@@ -327,8 +327,7 @@ bool DragEnd(const Point2D& mouse, const EndDrag& drag) {
   m = beyond(o, m);
   InterfaceEnd picked = drag.pickedA ? drag.endA : drag.endB;
   InterfaceEnd other = drag.pickedA ? drag.endB : drag.endA;
-  const bool made =
-      MakeEndsFromLine(region, m, o, other, picked, other.newKey, picked.newKey);
+  const bool made = MakeEndsFromLine(region, m, o, other, picked, other.newKey, picked.newKey);
   const int32_t wasPrevious = drag.pickedA ? drag.endA.previousKey : drag.endB.previousKey;
   if (!made || picked.previousKey != wasPrevious) {
     region->endA = drag.endA;

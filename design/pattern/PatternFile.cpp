@@ -47,7 +47,8 @@ void RWPatternRec(PatternRec& rec) {
   }
   ReadWriteBlock(name, 4);
   if (FileReading)
-    rec.name.assign(reinterpret_cast<char*>(name + 1), std::min<size_t>(name[0], PatternNameLength));
+    rec.name.assign(reinterpret_cast<char*>(name + 1),
+                    std::min<size_t>(name[0], PatternNameLength));
   ReadWriteSpareReals(5);
 }
 
@@ -70,7 +71,8 @@ void RWRegion(PatternRegion& r, int32_t& first, int32_t& second, bool& hasPatter
   hasPattern = present != 0;
   ReadWriteSpareReals(5);
   ReadWriteReal(r.divideSeamWidth);
-  if (readingPattern && r.divideSeamWidth < 0.001) r.divideSeamWidth = Pattern.defaultDivideSeamWidth;
+  if (readingPattern && r.divideSeamWidth < 0.001)
+    r.divideSeamWidth = Pattern.defaultDivideSeamWidth;
 }
 
 void RWTrailer(int32_t sections, std::string& comment, const std::vector<PatternRegion*>& list) {

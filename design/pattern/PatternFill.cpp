@@ -9,9 +9,15 @@ namespace {
 
 constexpr int32_t CornerKey1 = -1, CornerKey2 = -2, CornerKey3 = -3, CornerKey4 = -4;
 
-Point2D Add(const Point2D& a, const Point2D& b) { return {a.x + b.x, a.y + b.y}; }
-Point2D Sub(const Point2D& a, const Point2D& b) { return {a.x - b.x, a.y - b.y}; }
-Point2D Scale(const Point2D& a, double s) { return {a.x * s, a.y * s}; }
+Point2D Add(const Point2D& a, const Point2D& b) {
+  return {a.x + b.x, a.y + b.y};
+}
+Point2D Sub(const Point2D& a, const Point2D& b) {
+  return {a.x - b.x, a.y - b.y};
+}
+Point2D Scale(const Point2D& a, double s) {
+  return {a.x * s, a.y * s};
+}
 Point2D Turn(const Point2D& v, double angle) {
   const double c = std::cos(angle), s = std::sin(angle);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
@@ -27,7 +33,9 @@ struct FillState {
   int32_t k3 = 0, k4 = 0;
 };
 
-int PreviousIn(const PatternBoundary* b, int index) { return index <= 1 ? b->count : index - 1; }
+int PreviousIn(const PatternBoundary* b, int index) {
+  return index <= 1 ? b->count : index - 1;
+}
 
 int Cuts(double n) {
   int cuts = static_cast<int>(std::trunc(n));
@@ -35,10 +43,12 @@ int Cuts(double n) {
   return std::max(cuts, 0);
 }
 
-double Grade(double ratio, double n, int k) { return (ratio - 1) * k + (n - 1); }
+double Grade(double ratio, double n, int k) {
+  return (ratio - 1) * k + (n - 1);
+}
 
-void Cut(FillState& s, const Point2D& b, const Point2D& a, int16_t codeB, int16_t codeA,
-         int edgeB, int edgeA) {
+void Cut(FillState& s, const Point2D& b, const Point2D& a, int16_t codeB, int16_t codeA, int edgeB,
+         int edgeA) {
   s.i2 = edgeA;
   CutPiece(s.working, s.record, s.region, b, a, codeB, codeA, edgeB, s.i1, s.i2);
 }
@@ -139,8 +149,7 @@ void FabricWidth(FillState& s, int i3, int i4) {
     int32_t fi = 0, li = 0;
     Point2D first, last;
     int16_t fc = 0, lc = 0;
-    if (!GetBoundaryCrossings(s.working, movedA, movedB, fi, li, first, last, fc, lc, false))
-      break;
+    if (!GetBoundaryCrossings(s.working, movedA, movedB, fi, li, first, last, fc, lc, false)) break;
     Point2D newA = a, newB = b;
     int edgeA = s.i2, edgeB = PreviousIn(s.working, s.i1);
     int16_t codeA = 0, codeB = 0;
@@ -256,7 +265,8 @@ void FillRegion(PatternRegion* region) {
   // Coinciding corners get a point of their own each, so that every corner is distinct.
   auto duplicate = [&](int32_t key, int direction, int32_t newKey) {
     int index = 0;
-    if (FindKeyPoint(s.working, key, index)) DuplicateBoundaryPoint(s.working, index, direction, newKey);
+    if (FindKeyPoint(s.working, key, index))
+      DuplicateBoundaryPoint(s.working, index, direction, newKey);
   };
   if (k[0] == k[2]) {
     duplicate(k[0], 0, 30000);

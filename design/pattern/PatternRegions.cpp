@@ -67,7 +67,8 @@ void DisposePatternRec(PatternRegion* region) {
   PatternRec* record = region->pattern;
   DisposeBoundary(record->pieces);
   for (PatternRegion* r = Pattern.regions; r; r = r->next)
-    if (r->pattern && r->pattern != record && r->pattern->order > record->order) --r->pattern->order;
+    if (r->pattern && r->pattern != record && r->pattern->order > record->order)
+      --r->pattern->order;
   --Pattern.maxPatOrder;
   delete record;
   region->pattern = nullptr;

@@ -151,8 +151,8 @@ TEST(PatternBoundary, OnlyTheFirstFourCrossingsAreKept) {
 TEST(PatternBoundary, PointInBoundaryOnNonConvexOutlines) {
   // A U whose outline starts at the inner corner of its right arm, and an M whose middle
   // vertex is a local y-extreme on the scan line through it.
-  PatternBoundary* u = FromPoints({{70, 30}, {70, 100}, {100, 100}, {100, 0}, {0, 0},
-                                   {0, 100}, {30, 100}, {30, 30}});
+  PatternBoundary* u = FromPoints(
+      {{70, 30}, {70, 100}, {100, 100}, {100, 0}, {0, 0}, {0, 100}, {30, 100}, {30, 30}});
   PatternBoundary* m = FromPoints({{0, 0}, {100, 0}, {100, 100}, {50, 50}, {0, 100}});
   PatternBoundary* square = Square(100);
   struct Case {
@@ -231,8 +231,18 @@ TEST(PatternBoundary, ATouchIsNoCrossingAndOfFiveTheFirstFourCount) {
   DisposeBoundary(b);
   // A zig-zag bottom: the horizontal through it crosses five edges from point 1 on
   // (x = 10, 20, 30, 40 and the closing edge at x = 0); the closing one is left out.
-  PatternBoundary* zig = FromPoints({{10, 0}, {10, 50}, {20, 50}, {20, 0}, {30, 0}, {30, 50},
-                                     {40, 50}, {40, 0}, {50, 0}, {50, 100}, {0, 100}, {0, 0}});
+  PatternBoundary* zig = FromPoints({{10, 0},
+                                     {10, 50},
+                                     {20, 50},
+                                     {20, 0},
+                                     {30, 0},
+                                     {30, 50},
+                                     {40, 50},
+                                     {40, 0},
+                                     {50, 0},
+                                     {50, 100},
+                                     {0, 100},
+                                     {0, 0}});
   ASSERT_TRUE(GetBoundaryCrossings(zig, {-10, 25}, {45, 25}, fi, li, f, l, fc, lc, true));
   EXPECT_NEAR(10, f.x, 1e-9);
   EXPECT_NEAR(40, l.x, 1e-9);
@@ -248,11 +258,10 @@ TEST(PatternBoundary, WalkingAndLengths) {
     int edge;
   };
   const Case cases[] = {
-      {1, 1, 0, {30, 0}, {30, 0}, 1},     // distance 0: the start itself
-      {1, -1, 0, {30, 0}, {30, 0}, 1},
-      {1, 1, 50, {30, 0}, {80, 0}, 1},    // along the first edge
-      {1, 1, 120, {30, 0}, {100, 50}, 2}, // round the corner
-      {1, -1, 50, {30, 0}, {0, 20}, 4},   // backwards past point 1 onto the last edge
+      {1, 1, 0, {30, 0}, {30, 0}, 1}, // distance 0: the start itself
+      {1, -1, 0, {30, 0}, {30, 0}, 1},      {1, 1, 50, {30, 0}, {80, 0}, 1}, // along the first edge
+      {1, 1, 120, {30, 0}, {100, 50}, 2},                                    // round the corner
+      {1, -1, 50, {30, 0}, {0, 20}, 4}, // backwards past point 1 onto the last edge
       {3, -1, 150, {100, 100}, {50, 0}, 1},
   };
   for (const Case& c : cases) {

@@ -23,8 +23,8 @@ struct PtnWriter : testsupport::FieldWriter<PtnWriter> {
   PtnWriter& end(int prev, int next, int key, double fraction, int lineUp) {
     return u16(prev).u16(next).u16(key).real(fraction).u8(lineUp).zeros(3 * 2 + 4 * 6);
   }
-  PtnWriter& region(int id, int first, int second, int stripKey, int strip, int split,
-                    bool pattern, double divideSeam, int seamSide = 0) {
+  PtnWriter& region(int id, int first, int second, int stripKey, int strip, int split, bool pattern,
+                    double divideSeam, int seamSide = 0) {
     u16(1).zeros(8).u8(0).u8(seamSide).u32(first).u32(second).u32(id);
     u8(stripKey).u8(strip).u8(split);
     end(first ? 5 : 0, first ? 6 : 0, first ? 2 * id + 13 : 0, first ? 0.25 : 0, 1);

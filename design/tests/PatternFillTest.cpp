@@ -12,8 +12,7 @@ namespace {
 class PatternFill : public PatternTest {
 protected:
   // A leaf region with its corners keyed 11 (corner 1) to 14 (corner 4) and a record.
-  PatternRegion* Region(const std::vector<Corner>& pts, uint8_t mode, double number,
-                        double ratio) {
+  PatternRegion* Region(const std::vector<Corner>& pts, uint8_t mode, double number, double ratio) {
     PatternRegion* r = NewRegion(0);
     AppendRegion(r);
     r->boundary = MakeBoundary(pts);
@@ -29,8 +28,8 @@ protected:
   // Corner 1 at the origin, the start side up the y axis, side A (corner 2 to 4) along the
   // top 1,000 mm and side B (back from corner 1 to 3) along the bottom 800 mm.
   PatternRegion* Trapezoid(uint8_t mode, double number, double ratio, int16_t topCode = 0) {
-    return Region({{{0, 0}, 11}, {{0, 100}, 12, topCode}, {{1000, 100}, 14}, {{800, 0}, 13}},
-                  mode, number, ratio);
+    return Region({{{0, 0}, 11}, {{0, 100}, 12, topCode}, {{1000, 100}, 14}, {{800, 0}, 13}}, mode,
+                  number, ratio);
   }
   static void ExpectCorners(const PatternRec* rec) {
     for (const PatternBoundary* p = rec->pieces; p; p = p->next)
@@ -63,9 +62,15 @@ TEST_F(PatternFill, EdgeDivisionGradesTheCutsAlongBothSides) {
   };
   const Case cases[] = {
       {"five equal panels", 5, 1, 5, {{200, 160}, {400, 320}, {600, 480}, {800, 640}}},
-      {"a partial sixth panel", 5.5, 1, 6,
-       {{1000 / 5.5, 800 / 5.5}, {2000 / 5.5, 1600 / 5.5}, {3000 / 5.5, 2400 / 5.5},
-        {4000 / 5.5, 3200 / 5.5}, {5000 / 5.5, 4000 / 5.5}}},
+      {"a partial sixth panel",
+       5.5,
+       1,
+       6,
+       {{1000 / 5.5, 800 / 5.5},
+        {2000 / 5.5, 1600 / 5.5},
+        {3000 / 5.5, 2400 / 5.5},
+        {4000 / 5.5, 3200 / 5.5},
+        {5000 / 5.5, 4000 / 5.5}}},
       {"one panel", 1, 1, 1, {}},
       {"widths 2L/9, 3L/9, 4L/9", 3, 2, 3, {{2000 / 9.0, 1600 / 9.0}, {5000 / 9.0, 4000 / 9.0}}},
   };
@@ -94,7 +99,8 @@ TEST_F(PatternFill, EdgeDivisionGradesTheCutsAlongBothSides) {
 
 TEST_F(PatternFill, ATriangleSharesItsApex) {
   // Corners 2 and 4 are one point: every cut starts at it.
-  PatternRegion* r = Region({{{0, 0}, 11}, {{0, 600}, 12}, {{1000, 0}, 13}}, FillEdgeDivision, 4, 1);
+  PatternRegion* r =
+      Region({{{0, 0}, 11}, {{0, 600}, 12}, {{1000, 0}, 13}}, FillEdgeDivision, 4, 1);
   r->pattern->corners[3] = 12;
   FillRegion(r);
   ASSERT_EQ(4, PieceCount(r->pattern));
@@ -135,8 +141,8 @@ TEST_F(PatternFill, FabricWidthsAdvanceByTheWidthLessTheSeam) {
 }
 
 TEST_F(PatternFill, AngleDivisionFansTowardsTheEndSide) {
-  PatternRegion* r = Region(
-      {{{0, 0}, 11}, {{0, 100}, 12}, {{800, 600}, 14}, {{1000, -500}, 13}}, FillAngleDivision, 5, 1);
+  PatternRegion* r = Region({{{0, 0}, 11}, {{0, 100}, 12}, {{800, 600}, 14}, {{1000, -500}, 13}},
+                            FillAngleDivision, 5, 1);
   FillRegion(r);
   EXPECT_EQ(5, PieceCount(r->pattern));
   EXPECT_NEAR(std::atan2(1100, 200) - M_PI / 2, -r->pattern->angle, 1e-9);

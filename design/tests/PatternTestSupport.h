@@ -39,8 +39,7 @@ inline BPolygon ToPolygon(const PatternBoundary* b) {
       continue;
     poly.outer().push_back({p.p.x, p.p.y});
   }
-  while (poly.outer().size() > 1 &&
-         bg::distance(poly.outer().front(), poly.outer().back()) < 1e-9)
+  while (poly.outer().size() > 1 && bg::distance(poly.outer().front(), poly.outer().back()) < 1e-9)
     poly.outer().pop_back();
   bg::correct(poly);
   return poly;
