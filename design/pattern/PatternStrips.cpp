@@ -1,7 +1,10 @@
 #include "design/pattern/PatternStrips.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include "core/Curves.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "design/pattern/PatternFill.h"
@@ -13,7 +16,113 @@ void ClearNegativeKeys(PatternBoundary* b) {
     if (p.key < 0) p.key = 0;
 }
 
+int CurveCount(const Panel2D* panel) {
+  int n = 0;
+  for (const Curve* c = panel->envelopeList; c; c = c->next)
+    ++n;
+  return n;
+}
+
+// Appends the curve's points last to first; the first added may take a key.
+void AddReversed(PatternBoundary* outline, const Curve* curve, int32_t firstKey,
+                 int32_t* lastKey = nullptr) {
+  if (!curve) return;
+  const std::vector<Point2D> pts = StoredPointsOfCurve(curve);
+  for (size_t k = pts.size(); k-- > 0;) {
+    const bool first = k == pts.size() - 1;
+    AddBoundaryPoint(outline, pts[k], 1, 0, first ? firstKey : 0);
+  }
+  if (lastKey && !pts.empty()) {
+    BoundaryPoint& p = outline->points.back();
+    if (p.key != 0)
+      InformationBox("thePanelNo " + std::to_string(*lastKey) + " " + std::to_string(p.key));
+    p.key = *lastKey;
+  }
+}
+
 } // namespace
+
+const Curve* GetCurve(const Panel2D* panel, int index) {
+  if (!panel) {
+    InformationBox("1 in GetCurve");
+    return nullptr;
+  }
+  const Curve* c = panel->envelopeList;
+  if (!c) {
+    InformationBox("2 in GetCurve");
+    return nullptr;
+  }
+  for (int i = 0; i < index; ++i) {
+    if (!c->next) {
+      InformationBox("invalid cross-cut panels!");
+      return c;
+    }
+    c = c->next;
+  }
+  return c;
+}
+
+void TopCurveIndex(const Panel2D* panel, int& last, int& top) {
+  last = panel ? CurveCount(panel) - 1 : -1;
+  top = last - 1;
+  int i = 0;
+  for (const Curve* c = panel ? panel->envelopeList : nullptr; c; c = c->next, ++i)
+    if (c->markCode() == 3) top = i;
+}
+
+void BuildSailOutline() {
+  DisposeBoundary(Pattern.sailOutline);
+  NewBoundary(Pattern.sailOutline);
+  PatternBoundary* o = Pattern.sailOutline;
+  std::vector<const Panel2D*> panels;
+  for (const Panel2D* p = Pattern.crossCutPanels; p; p = p->next)
+    panels.push_back(p);
+  if (panels.empty()) return;
+  // The base: the first panel's bottom curve.
+  const size_t before = o->points.size();
+  AddReversed(o, GetCurve(panels[0], 0), 2);
+  if (o->points.size() > before) o->points.back().key = 1;
+  // Up the climbing side of each panel.
+  for (size_t i = 0; i < panels.size(); ++i) {
+    int last = 0, top = 0;
+    TopCurveIndex(panels[i], last, top);
+    for (int c = last; c > top; --c) {
+      const int32_t key = i > 0 && c == last ? -static_cast<int32_t>(i + 1) : 0;
+      AddReversed(o, GetCurve(panels[i], c), key);
+    }
+  }
+  // The far end: the last panel's top curve, straightened beyond its bulge when it is long.
+  {
+    int last = 0, top = 0;
+    TopCurveIndex(panels.back(), last, top);
+    const Curve* curve = GetCurve(panels.back(), top);
+    const std::vector<Point2D> pts = curve ? StoredPointsOfCurve(curve) : std::vector<Point2D>{};
+    if (!pts.empty() && Distance2D(pts.front(), pts.back()) > FarEndStraightenLength &&
+        !DebugOn()) {
+      const Point2D a = pts.back(), b = pts.front();
+      const double len = Distance2D(a, b);
+      const Point2D n = {-(b.y - a.y) / len, (b.x - a.x) / len};
+      double bulge = 0;
+      for (const Point2D& p : pts)
+        bulge = std::max(bulge, (p.x - a.x) * n.x + (p.y - a.y) * n.y);
+      const double shift = bulge + 1;
+      AddBoundaryPoint(o, {a.x + shift * n.x, a.y + shift * n.y}, 1, 0, 3);
+      AddBoundaryPoint(o, {b.x + shift * n.x, b.y + shift * n.y}, 1, 0, 4);
+    } else if (!pts.empty()) {
+      AddReversed(o, curve, 3);
+      o->points.back().key = 4;
+    }
+  }
+  // Down the descending side of each panel, from the last.
+  for (size_t i = panels.size(); i-- > 0;) {
+    int last = 0, top = 0;
+    TopCurveIndex(panels[i], last, top);
+    for (int c = top - 1; c >= 1; --c) {
+      int32_t key = -static_cast<int32_t>(i + 1 + 1000);
+      AddReversed(o, GetCurve(panels[i], c), 0, i > 0 && c == 1 ? &key : nullptr);
+    }
+  }
+}
 
 int CrossCutPanelCount() {
   int n = 0;

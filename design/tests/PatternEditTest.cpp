@@ -3,6 +3,7 @@
 #include "design/pattern/PatternEdit.h"
 #include "design/pattern/PatternStrips.h"
 #include "design/tests/PatternTestSupport.h"
+#include "testing/PanelBuilders.h"
 #include "testing/PatternSail.h"
 
 using namespace patterntest;
@@ -16,10 +17,6 @@ protected:
     testsupport::MakeStackedSail(n, 1000, 500);
     MakeStrips();
     ASSERT_TRUE(FitStrips());
-  }
-  void TearDown() override {
-    KillPanelList(Pattern.crossCutPanels);
-    PatternTest::TearDown();
   }
   static PatternRegion* At(int position) {
     PatternRegion* r = Pattern.regions;
@@ -62,6 +59,44 @@ TEST_F(PatternEdit, StripsFollowTheSeamsOfTheSail) {
   EXPECT_DOUBLE_EQ(1000, b->at(1).p.x);
   EXPECT_DOUBLE_EQ(500, b->at(1).p.y);
   EXPECT_DOUBLE_EQ(0, b->at(4).p.x);
+}
+
+TEST_F(PatternEdit, TheSailOutlineClimbsAndDescendsTheStackedPanels) {
+  for (double width : {300.0, 301.0}) {
+    SCOPED_TRACE(width);
+    // Five panels 400 high, each 1 mm above the one below.
+    Panel2D** link = &Pattern.crossCutPanels;
+    for (int i = 0; i < 5; ++i) {
+      const double y0 = i * 401.0, y1 = y0 + 400;
+      *link = testsupport::EnvelopePanel({{0, y0}, {width, y0}, {width, y1}, {0, y1}});
+      link = &(*link)->next;
+    }
+    BuildSailOutline();
+    const PatternBoundary* o = Pattern.sailOutline;
+    ASSERT_NE(nullptr, o);
+    std::vector<int32_t> keys;
+    for (const BoundaryPoint& p : o->points)
+      if (p.key) keys.push_back(p.key);
+    EXPECT_EQ((std::vector<int32_t>{2, 1, -2, -3, -4, -5, 3, 4, -1005, -1004, -1003, -1002}), keys);
+    int i3 = 0, i4 = 0, seam = 0;
+    FindKeyPoint(o, 3, i3);
+    FindKeyPoint(o, 4, i4);
+    FindKeyPoint(o, -1003, seam);
+    EXPECT_DOUBLE_EQ(2 * 401.0, o->at(seam).p.y);
+    EXPECT_DOUBLE_EQ(width, o->at(seam).p.x);
+    // A far end longer than 300 mm is straightened 1 mm beyond its bulge.
+    const double top = width > FarEndStraightenLength ? 4 * 401.0 + 401 : 4 * 401.0 + 400;
+    EXPECT_DOUBLE_EQ(top, o->at(i3).p.y);
+    EXPECT_DOUBLE_EQ(0, o->at(i3).p.x);
+    EXPECT_DOUBLE_EQ(width, o->at(i4).p.x);
+    MakeStrips();
+    ASSERT_TRUE(FitStrips());
+    ASSERT_EQ(5, RegionCount());
+    EXPECT_EQ(6, At(1)->boundary->points.front().key);
+    EXPECT_EQ(5, At(1)->boundary->points.back().key);
+    EXPECT_NEAR(width * 401, bg::area(ToPolygon(At(1)->boundary)), 1e-6);
+    Reset();
+  }
 }
 
 TEST_F(PatternEdit, StripKeysBeyondThePanelsAreShifted) {

@@ -8,6 +8,7 @@
 #include <boost/geometry/geometries/polygon.hpp>
 #include <vector>
 
+#include "core/Panel2D.h"
 #include "design/pattern/PatternRegions.h"
 #include "platform/testing/ModalDriver.h"
 
@@ -84,6 +85,7 @@ protected:
   static void Reset() {
     KillAllRegions();
     DisposeBoundary(Pattern.sailOutline);
+    KillPanelList(Pattern.crossCutPanels);
     Pattern = PatternState{};
   }
 };
