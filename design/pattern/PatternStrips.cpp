@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/CurveConvert.h"
 #include "core/Curves.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
@@ -233,4 +234,34 @@ bool FitStrips() {
   DisposeBoundary(copy);
   if (!reachedLast) InformationBox("2750");
   return true;
+}
+
+bool CheckCrossCutPanels() {
+  constexpr int32_t SidePoints = 25;
+  bool ok = true;
+  for (Panel2D* panel = Pattern.crossCutPanels; panel; panel = panel->next) {
+    int count = 0;
+    for (const Curve* c = panel->firstCurve; c; c = c->next)
+      count += c->isOutline != 0;
+    int index = 0;
+    for (Curve* c = panel->firstCurve; c; c = c->next) {
+      if (c->isOutline == 0) continue;
+      ++index;
+      if (c->curveType == LineCurveType) {
+        if (index == count - 1 && panel->next && c->outerSeam() < 0.01) {
+          InformationBox("There is no top seam width on a panel");
+          ok = false;
+        }
+        const PointArrayHeader* pts = CurvePoints(c);
+        if (index == 1 && panel != Pattern.crossCutPanels && (!pts || pts->count != 2))
+          InformationBox("Bottom of panel is not straight");
+      } else if (c->curveType == SplineCurveType) {
+        ConvertToLineCurve(panel->firstCurve, c, SidePoints, false);
+      } else {
+        InformationBox("Panel sides must be splines or lines");
+        ok = false;
+      }
+    }
+  }
+  return ok;
 }

@@ -24,3 +24,7 @@ void TopCurveIndex(const Panel2D* panel, int& last, int& top);
 // The outline of the whole sail from the stacked cross-cut panels, with the keys of its base
 // (2, 1), its far end (3, 4) and the ends of each seam (-i climbing, -(i + 1000) descending).
 void BuildSailOutline();
+// Every outline curve of every cross-cut panel: each panel but the last needs a seam on its
+// top (the line before its last side); spline sides become 25-point lines; sides of any
+// other kind but lines refuse the panels.
+bool CheckCrossCutPanels();

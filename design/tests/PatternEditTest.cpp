@@ -99,6 +99,32 @@ TEST_F(PatternEdit, TheSailOutlineClimbsAndDescendsTheStackedPanels) {
   }
 }
 
+TEST_F(PatternEdit, CrossCutPanelsNeedATopSeamAndLineSides) {
+  auto panels = [](Panel2D* first, Panel2D* second) {
+    first->next = second;
+    Pattern.crossCutPanels = first;
+  };
+  // A panel below another with no seam on its top.
+  panels(testsupport::PolygonPanel({{0, 0}, {1000, 0}, {1000, 400}, {0, 400}}),
+         testsupport::PolygonPanel({{0, 0}, {1000, 0}, {1000, 400}, {0, 400}}));
+  uitest::AnswerMessage("There is no top seam width on a panel", 1);
+  EXPECT_FALSE(CheckCrossCutPanels());
+  EXPECT_EQ(1u, uitest::Shown().size());
+  Pattern.crossCutPanels->firstCurve->next->next->setOuterSeam(10);
+  EXPECT_TRUE(CheckCrossCutPanels());
+  KillPanelList(Pattern.crossCutPanels);
+  // Spline sides (a round panel's quarters) become lines of 25 points.
+  panels(testsupport::CirclePanel(300),
+         testsupport::PolygonPanel({{0, 0}, {1000, 0}, {1000, 400}, {0, 400}}));
+  EXPECT_TRUE(CheckCrossCutPanels());
+  int sides = 0;
+  for (const Curve* c = Pattern.crossCutPanels->firstCurve; c; c = c->next, ++sides) {
+    EXPECT_EQ(LineCurveType, c->curveType);
+    EXPECT_EQ(25, CurvePoints(c)->count);
+  }
+  EXPECT_EQ(4, sides);
+}
+
 TEST_F(PatternEdit, StripKeysBeyondThePanelsAreShifted) {
   testsupport::MakeStackedSail(5, 1000, 500);
   for (int key : {1, 3, 7}) {
