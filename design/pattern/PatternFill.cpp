@@ -9,18 +9,13 @@ namespace {
 
 constexpr int32_t CornerKey1 = -1, CornerKey2 = -2, CornerKey3 = -3, CornerKey4 = -4;
 
-Point2D Add(const Point2D& a, const Point2D& b) {
-  return {a.x + b.x, a.y + b.y};
+// The vector v turned by the angle (radians, anticlockwise).
+Point2D Turn(Point2D v, double angle) {
+  Rotate2D(v, std::cos(angle), std::sin(angle));
+  return v;
 }
-Point2D Sub(const Point2D& a, const Point2D& b) {
-  return {a.x - b.x, a.y - b.y};
-}
-Point2D Scale(const Point2D& a, double s) {
-  return {a.x * s, a.y * s};
-}
-Point2D Turn(const Point2D& v, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
+Point2D Along(const Point2D& p, const Point2D& unit, double distance) {
+  return {p.x + unit.x * distance, p.y + unit.y * distance};
 }
 
 // The working boundary of one fill with the two ends of the next cut: A on side A, B on
@@ -94,7 +89,7 @@ void AngleDivision(FillState& s, int i3, int i4) {
     int edgeA = s.i2, edgeB = PreviousIn(s.working, s.i1);
     int16_t codeA = 0, codeB = 0;
     // The start side's direction, turned towards the end side by the angle so far.
-    const Point2D dir = onB ? Turn(Sub(a, b), -phi) : Turn(Sub(b, a), phi);
+    const Point2D dir = onB ? Turn(Subtract2D(b, a), -phi) : Turn(Subtract2D(a, b), phi);
     Point2D& walked = onB ? b : a;
     if (walks) {
       if (onB)
@@ -105,7 +100,7 @@ void AngleDivision(FillState& s, int i3, int i4) {
     int32_t fi = 0, li = 0;
     Point2D first, last;
     int16_t fc = 0, lc = 0;
-    if (GetBoundaryCrossings(s.working, Add(walked, dir), walked, fi, li, first, last, fc, lc,
+    if (GetBoundaryCrossings(s.working, Add2D(walked, dir), walked, fi, li, first, last, fc, lc,
                              false)) {
       if (onB) {
         a = first;
@@ -134,9 +129,9 @@ void FabricWidth(FillState& s, int i3, int i4) {
   while (s.working) {
     const Point2D a = s.working->at(s.i2).p, b = s.working->at(s.i1).p;
     if (Distance2D(a, b) <= 1) break;
-    const Point2D ab = Sub(b, a);
+    const Point2D ab = Subtract2D(a, b);
     const double len = std::hypot(ab.x, ab.y);
-    const Point2D n = Scale({-ab.y, ab.x}, 1 / len);
+    const Point2D n = {-ab.y / len, ab.x / len};
     double width = rec->fabricWidth;
     if (firstPiece) {
       const double over = Overhang(s.working, {-ab.y, ab.x}, a);
@@ -145,7 +140,7 @@ void FabricWidth(FillState& s, int i3, int i4) {
       width -= Pattern.panelSeamWidth;
     }
     firstPiece = false;
-    const Point2D movedA = Add(a, Scale(n, width)), movedB = Add(b, Scale(n, width));
+    const Point2D movedA = Along(a, n, width), movedB = Along(b, n, width);
     int32_t fi = 0, li = 0;
     Point2D first, last;
     int16_t fc = 0, lc = 0;
