@@ -216,3 +216,11 @@ bool ReadPattern() {
   }
   return true;
 }
+
+bool ReadWritePattern() {
+  return FileReading ? ReadPattern() : WritePattern();
+}
+
+bool PatternExists() {
+  return Pattern.regions != nullptr;
+}

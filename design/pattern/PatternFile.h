@@ -17,3 +17,7 @@ bool WritePattern();
 // do not make a tree (each region the child of at most one region that comes before it) is
 // refused with "Unable to read pattern" and leaves no regions.
 bool ReadPattern();
+// The same in the direction of FileReading, for a file that holds a pattern among other
+// sections; and whether there is a pattern to write.
+bool ReadWritePattern();
+bool PatternExists();
