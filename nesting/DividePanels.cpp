@@ -5,7 +5,7 @@
 
 #include "core/PrefDisplay.h"
 #include "core/View.h"
-#include "design/PatternBoundary.h"
+#include "design/pattern/PatternBoundary.h"
 #include "nesting/ClothDivisionV1.h"
 #include "nesting/ClothDivisionV2.h"
 #include "nesting/NestDocuments.h"
