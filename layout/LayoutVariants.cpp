@@ -12,6 +12,7 @@
 #include "layout/PanelEnds.h"
 #include "layout/PanelLines.h"
 #include "layout/PanelsToNest.h"
+#include "layout/VertMid.h"
 #include "sail/MouldDias.h"
 #include "sail/ProgramVariants.h"
 
@@ -69,6 +70,7 @@ bool FillSailLayoutVariants() {
     e.getTwistseam = SailgetTwistseam;
     e.SelectPanelLayout = SailSelectPanelLayout;
     e.EditTurnovers = SailEditTurnovers;
+    e.EditVertMid = SailEditVertMid;
     RoundEdgeSource = LayoutRoundEdge;
     DrawingVariants& d = sail.drawing;
     d.drawpanel = Saildrawpanel;
