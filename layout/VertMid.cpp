@@ -301,17 +301,62 @@ void GetFirstMitrePanel(const Panel3D* cross) {
   }
 }
 
+namespace {
+
+// The points from a back to b along the mitre (by u) or, off it, straight on the surface; the
+// luff part of a run that leaves the mitre goes by the mitre's luff end.
+void LeadIn(const DataPointList& mitre, const SurfacePoint& a, const SurfacePoint& b,
+            std::vector<SurfacePoint>& out) {
+  const SurfacePoint luffEnd = mitre.points[0];
+  auto onMitre = [](const SurfacePoint& s) { return s.u > 0.001; };
+  auto along = [&](const SurfacePoint& x, const SurfacePoint& y) {
+    for (int k = 0; k < 6; ++k) {
+      SurfacePoint r;
+      const double e = k / 6.0;
+      if (onMitre(x) || onMitre(y)) {
+        int at = 0;
+        LineInterpInterData(mitre, false, false, r, at, x.u + e * (y.u - x.u));
+      } else {
+        InterpSurfacePoint(x, y, 0, e, r);
+      }
+      out.push_back(r);
+    }
+  };
+  if (!onMitre(a) && onMitre(b)) {
+    along(a, luffEnd);
+    along(luffEnd, b);
+  } else {
+    along(a, b);
+  }
+}
+
+// The lead-in's triangles all hang from top point 1 (the lead-in turns a corner at the
+// mitre's luff end that a merged order would cut across); the rest is merged evenly.
+void LeadInFirstOrder(Panel3D* p) {
+  const int lead = p->bottomFirst - 1;
+  const int bottom = p->bottomCount - 1 - lead, top = p->topCount - 1;
+  int k = 1;
+  for (int i = 0; i < lead; ++i)
+    TriangleStep(p, k++) = 1;
+  int b = 0, t = 0;
+  while (b < bottom || t < top) {
+    // The row that is behind its share goes next.
+    const bool bottomNext = t >= top || (b < bottom && double(b) / bottom <= double(t) / top);
+    TriangleStep(p, k++) = bottomNext ? 1 : 2;
+    (bottomNext ? b : t)++;
+  }
+}
+
+} // namespace
+
 void MakeMitreFootPanels(double mitreAllowance) {
   InterfaceCurve& mitre = Layout.interfaces[0];
   InterfaceCurve& foot = Layout.footCurve;
   if (foot.points.count == 0) BuildFootSeam(false, foot.points);
   if (mitre.points.count < 2 || foot.points.count < 2) return;
-  InitInterfaceWalk(mitre, -1);
-  InitInterfaceWalk(foot, -1);
   const Point3D head = SurfacePointAt(0, 1).point;
-  Point3D clew = SurfacePointAt(1, 0).point;
-  clew.y += Layout.mitre.mitreUpLuff * Length3D(head);
-  const Point3D reference = clew;
+  Point3D reference = SurfacePointAt(1, 0).point;
+  reference.y += Layout.mitre.mitreUpLuff * Length3D(head);
 
   PanelGroupRec* g = GetPanelGroup(KindVertical, 2, 1, 4, 0);
   PanelGroupRec* crossGroup = nullptr;
@@ -321,8 +366,7 @@ void MakeMitreFootPanels(double mitreAllowance) {
   }
   g->subtype = 6;
   DeletePanels(KindRadialClew, 2, 0);
-  DeletePanels(KindVertical, 2, 0);
-  DeletePanels(KindVertical, 6, 0);
+  DeletePanels(KindVertical, 5, 0);
   Layout.interfaces[4].points.count = 0;
   InterfaceCurve& luff = Layout.luffCurve;
   GetSurfaceLine(15, 1, true, 0, 0, 0, mitre.points.points[0].v, luff.points);
@@ -330,93 +374,74 @@ void MakeMitreFootPanels(double mitreAllowance) {
   Layout.interfaces[4].points = luff.points;
   InitInterfaceWalk(luff, -1);
 
-  // The cross-cut panels from the lowest up: the seams that end on the mitre.
+  // The seams of the cross-cut panels, from the lowest up, end on the mitre: the foot seams
+  // start there; further forward they start one fabric width apart down the luff.
   std::vector<Panel3D*> cross;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
     if (p->kind == KindCrossCut || p->kind == KindFanCut) cross.push_back(p);
-  if (cross.empty()) return;
-  Panel3D* lowest = cross.front();
+  if (cross.empty()) {
+    ShowMsg("1 in GetFirstMitrePanel");
+    return;
+  }
+  const double width = std::max(g->fabricWidth - g->seamWidth, 1.0);
+  std::vector<SurfacePoint> previousTop = {mitre.points.points[mitre.points.count - 1],
+                                           SurfacePointAt(1, 0)};
   size_t walk = 1;
-  FitState& fit = PanelLayout.fit;
-  Panel3D* previous = nullptr;
+  bool onLuff = false;
   for (int t = 1; t <= MaxGeneratedPanels; ++t) {
-    Panel3D* current = walk < cross.size() ? cross[walk] : nullptr;
-    Panel3D* p = NewPanel(30, *g);
+    SurfacePoint a;
+    if (!onLuff && walk < cross.size() &&
+        TopPt(cross[walk], cross[walk]->topFirst).surface.u > 0.001) {
+      a = TopPt(cross[walk], cross[walk]->topFirst).surface;
+      ++walk;
+    } else {
+      onLuff = true;
+      if (InterfaceLengthToUVPt(luff, false, a, width))
+        UpdateCurveCursor(luff);
+      else
+        a = SurfacePointAt(0, 0);
+    }
+    SurfacePoint f;
+    InterfaceCurve crossing = foot;
+    const bool crossed = FindCurvePlaneIntersect(crossing, reference, a.point, f);
+    const bool atTack = !crossed || f.u <= 1e-6 || a.v <= 1e-6;
+    std::vector<SurfacePoint> bottom;
+    LeadIn(mitre.points, a, previousTop.front(), bottom);
+    const int first = static_cast<int>(bottom.size()) + 1;
+    bottom.insert(bottom.end(), previousTop.begin(), previousTop.end());
+    Panel3D* p = NewPanel(std::max<int>(30, bottom.size() + 1), *g);
     p->allowances[AllowLeftOuter] = p->allowances[AllowLeftRunOutOuter] = mitreAllowance;
     p->allowances[AllowRightOuter] = PanelLayout.turnovers.footOuter;
-    if (!previous) {
-      p->allowances[AllowBottomOuter] = mitreAllowance;
-      p->bottomFirst = 1;
-      p->bottomLast = p->bottomCount = 2;
-      BottomPt(p, 1).surface = mitre.points.points[mitre.points.count - 1];
-      BottomPt(p, 2).surface = foot.points.points[foot.points.count - 1];
-      p->orientation = 2;
-    } else {
-      p->bottomFirst = 1;
-      p->bottomLast = p->bottomCount = 2;
-      BottomPt(p, 1) = TopPt(previous, previous->topFirst);
-      BottomPt(p, 2) = TopPt(previous, previous->topLast);
+    if (t == 1) p->allowances[AllowBottomOuter] = mitreAllowance;
+    if (onLuff) {
+      Turnover(p, EdgeLuff, AllowLeftOuter, AllowLeftInner);
+      p->hollows = 1;
     }
-    p->topFirst = 1;
-    p->topLast = p->topCount = 2;
-    const bool onMitre = current && TopPt(current, 1).surface.u > 0.001;
-    if (onMitre) {
-      TopPt(p, 1) = TopPt(current, current->topFirst);
-      p->endMode = 4;
-    } else {
-      TopPtFromEdgeLength(luff, 1, g->fabricWidth);
-      p->endMode = 0;
-    }
-    const Point3D bottomEnd = BottomPt(p, 2).surface.point;
-    if (!current || !previous || Distance3D(BottomPt(p, 1).surface.point, bottomEnd) >= 100) {
-      if (!TopPtFromEdgeLength(foot, 2, g->fabricWidth))
-        TopPt(p, 2).surface = foot.points.points[0];
-    } else {
-      SurfacePoint x;
-      InterfaceCurve f = foot;
-      if (FindCurvePlaneIntersect(f, reference, bottomEnd, x)) TopPt(p, 2).surface = x;
-      p->endMode = 1;
-    }
-    p->desiredEdgeA = p->desiredEdgeB = 0;
-    EvenTriangleOrder();
-    fit.onePass = 1;
-    uint8_t stopped = 0;
-    FitPanelLoop(fit, nullptr, stopped);
-    fit.onePass = 0;
-    const SurfacePoint a = TopPt(p, 1).surface, b = TopPt(p, 2).surface;
-    p->bottomFirst = 1;
-    p->bottomLast = p->bottomCount = 15;
-    if (!previous) {
-      GetFirstMitrePanel(lowest);
-    } else {
-      getTopPts(previous);
-      p->bottomFirst = 1;
-      if (!onMitre) {
-        p->endMode = 0;
-        Turnover(p, EdgeLuff, AllowLeftOuter, AllowLeftInner);
-        p->hollows = 1;
-      }
-    }
+    p->endMode = onLuff ? 0 : 4;
+    p->orientation = t == 1 ? 2 : 0;
+    const int n = static_cast<int>(bottom.size());
+    for (int i = 1; i <= n; ++i)
+      BottomPt(p, i).surface = bottom[i - 1];
+    p->bottomFirst = first;
+    p->bottomLast = p->bottomCount = n;
+    p->bottomInherited = 1;
     p->topFirst = 1;
     p->topLast = p->topCount = 15;
-    SpreadTopRowUV(a, b);
-    EvenTriangleOrder();
-    if (!stopped) FitPanelLoop(fit, nullptr, stopped);
+    p->desiredEdgeA = p->desiredEdgeB = 0;
+    if (atTack) {
+      Turnover(p, EdgeFoot, AllowTopOuter, AllowTopInner);
+      p->orientation = 0;
+      SetTopRowToPoint(0, 0);
+      break;
+    }
+    // The foot seams run straight on the surface from their two ends: no fit moves them.
+    SpreadTopRowUV(a, f);
+    LeadInFirstOrder(p);
+    FlattenPanel(p);
+    FinishPanel(FitState{}, p);
     p = CurrentPanel();
-    FindInterfacePt(TopPt(p, 1).surface, true, -1, luff);
-    FindInterfacePt(TopPt(p, p->topLast).surface, false, -1, foot);
-    if (!previous) p->subtype = 6;
-    previous = p;
-    ++walk;
-    if (stopped || TopPt(p, p->topLast).surface.u <= 1e-6 || TopPt(p, 1).surface.v <= 1e-6) break;
+    previousTop.clear();
+    for (int i = p->topFirst; i <= p->topLast; ++i)
+      previousTop.push_back(TopPt(p, i).surface);
   }
-  Panel3D* last = NewPanel(30, *g);
-  last->orientation = 0;
-  last->allowances[AllowLeftOuter] = mitreAllowance;
-  getTopPts(previous);
-  last->bottomFirst = 1;
-  last->topFirst = 1;
-  last->topLast = last->topCount = 15;
-  Turnover(last, EdgeFoot, AllowTopOuter, AllowTopInner);
-  SetTopRowToPoint(0, 0);
 }

@@ -303,6 +303,51 @@ TEST_F(RadialBuildTest, Code7UpperFourLowerSixEndsTwoPanelsOnTheLuff) {
   CheckLayout("code 7");
 }
 
+// The codes each build on a flat sail with every dialog answered OK (a roll wide enough that
+// no panel needs splitting): the panels tile the plan.
+TEST_F(RadialBuildTest, EveryCodeTilesAFlatSail) {
+  for (int code : {3, 4, 5, 6, 7, 8, 10, 14, 19}) {
+    PlanModel model(8000, 3000, 3000);
+    sailtest::BoundModel bound(model);
+    ScriptedDialogs dialogs;
+    dialogs.radial = [](RadialDialog& d) {
+      d.group.fabricWidth = 10000;
+      d.group.angleLimit = 89;
+      return true;
+    };
+    dialogs.vertMid = [](VertMidDialog& d) {
+      d.group.fabricWidth = 10000;
+      d.group.angleLimit = 89;
+      return true;
+    };
+    dialogs.crossMid = [](PanelGroupRec& g) {
+      g.fabricWidth = 1500;
+      return true;
+    };
+    if (code == 19) uitest::AnswerMessage("1 in GetFoot");
+    dialogs.cross = [](PanelGroupRec& g, bool, bool) {
+      g.fabricWidth = 1500;
+      return true;
+    };
+    Build(static_cast<uint8_t>(code));
+    const std::string name = "code " + std::to_string(code);
+    ASSERT_TRUE(CurrentPanel()) << name;
+    CheckLayout(name);
+    double area = 0;
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+      area += layouttest::DevelopedArea(p);
+    // The mitre's foot panel at the luff develops short of its plan (its bottom row turns the
+    // corner at the mitre's luff end): 0.8 % of the sail.
+    EXPECT_NEAR(model.Area(), area, (code == 19 ? 0.01 : 0.005) * model.Area()) << name;
+    if (code != 19) {
+      EXPECT_TRUE(uitest::ShownMessages().empty()) << name;
+    }
+    DisposeAllPanels();
+    FreePanelGroups();
+    InitLayoutState();
+  }
+}
+
 TEST(VertMidDialog, SpikesAndReduce) {
   PanelGroupRec g;
   g.number = 4;
