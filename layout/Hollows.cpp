@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/Spline.h"
 #include "layout/Finish.h"
+#include "sail/Battens.h"
 #include "sail/DesignModel.h"
 #include "sail/SailModel.h"
 
@@ -47,6 +48,14 @@ Point2D EdgeStripAt(const EdgeRecords& strip, double at, int throat) {
 }
 
 namespace {
+
+SurfacePoint SurfacePointAt01(double u, double v) {
+  SurfacePoint s;
+  s.u = u;
+  s.v = v;
+  GetSurfacePoint(s.point, u, v);
+  return s;
+}
 
 // The strip's shape between the heights at the two end points, carried onto the panel's
 // developed end chord: the same distance along the chord and across it.
@@ -165,5 +174,186 @@ void ApplyEdgeHollows() {
       if (withLeech && CrossLike(p)) LastEndShape(p, leechShape, false);
     }
     if (withFoot && p->kind == KindVertical) LastEndShape(p, footShape, true);
+  }
+}
+
+// ---- Leech hollow.
+
+double LeechRoundRadius(double h, double chord) {
+  if (h >= -1e-7 && h <= 1e-6) return 1000000;
+  return (h * h + 0.25) * chord / (2 * h);
+}
+
+namespace {
+
+struct HollowEntry {
+  RowPoint* point = nullptr; // nil for the span's ends
+  SurfacePoint at, partner;
+  Panel3D* panel = nullptr;
+  int type = 0;
+  Point2D flatPoint, flatPartner;
+  double offset = 0;
+};
+
+HollowEntry MakeEntry(RowPoint* point, const SurfacePoint& at, const SurfacePoint& partner,
+                      Panel3D* panel, int type) {
+  HollowEntry e;
+  e.point = point;
+  e.at = at;
+  e.partner = partner;
+  e.panel = panel;
+  e.type = type;
+  return e;
+}
+
+struct Span {
+  SurfacePoint low, high;
+  double hollow = 0;
+};
+
+std::vector<Span> LeechSpans() {
+  std::vector<Span> spans;
+  SurfacePoint last = SurfacePointAt01(1, 0);
+  const int n = std::min<int>(Sail.battenCount, MaxBattens);
+  for (int k = 1; k <= n; ++k) {
+    SurfacePoint b;
+    b.point = Sail.battens[k].leechPoint;
+    double u = 1, v = 0;
+    FindSurfaceUV(true, u, v, b.point.x, b.point.y, 1, 0.5);
+    b.u = u;
+    b.v = v;
+    spans.push_back({last, b, Sail.battens[k].hollow});
+    last = b;
+  }
+  spans.push_back({last, SurfacePointAt01(1, 1), Sail.topHollow});
+  return spans;
+}
+
+// The nearest point inward along a row from its end that lies at least 1e-6 away.
+const RowPoint* Inward(const Panel3D* p, bool top, int last, int first) {
+  const RowPoint& end = top ? TopPt(p, last) : BottomPt(p, last);
+  for (int i = last - 1; i >= first; --i) {
+    const RowPoint& r = top ? TopPt(p, i) : BottomPt(p, i);
+    if (Distance3D(r.surface.point, end.surface.point) >= 1e-6) return &r;
+  }
+  return nullptr;
+}
+
+bool CrossLikeKind(const Panel3D* p) {
+  return p->kind == KindCrossCut || p->kind == KindFanCut || p->kind == KindTwist;
+}
+
+// Moves a row end toward its partner by the offset as a share of their distance.
+void MoveToward(RowPoint& r, const SurfacePoint& partner, const Point2D& flatPartner, double t) {
+  const SurfacePoint from = r.surface;
+  InterpSurfacePoint(from, partner, 0, t, r.surface);
+  r.flat = {r.flat.x + t * (flatPartner.x - r.flat.x), r.flat.y + t * (flatPartner.y - r.flat.y)};
+}
+
+} // namespace
+
+void AddLeechHollow() {
+  if (!HasBattens()) return;
+  const std::vector<Span> spans = LeechSpans();
+  std::vector<Panel3D*> oldest;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    oldest.push_back(p);
+  std::reverse(oldest.begin(), oldest.end());
+  for (const Span& span : spans) {
+    const double y0 = span.low.point.y, y1 = span.high.point.y;
+    auto inside = [&](const SurfacePoint& s) { return s.point.y > y0 && s.point.y < y1; };
+    std::vector<HollowEntry> entries;
+    entries.push_back(MakeEntry(nullptr, span.low, span.low, nullptr, 0));
+    for (Panel3D* p : oldest) {
+      if (!CrossLikeKind(p)) continue;
+      RowPoint& b = BottomPt(p, p->bottomLast);
+      const RowPoint* bIn = Inward(p, false, p->bottomLast, p->bottomFirst);
+      if (bIn && inside(b.surface)) entries.push_back(MakeEntry(&b, b.surface, bIn->surface, p, 2));
+      RowPoint& t = TopPt(p, p->topLast);
+      const RowPoint* tIn = Inward(p, true, p->topLast, p->topFirst);
+      if (tIn && inside(t.surface)) entries.push_back(MakeEntry(&t, t.surface, tIn->surface, p, 1));
+    }
+    // The rows that lie along the leech move across to their top rows.
+    for (Panel3D* p : oldest) {
+      const bool along =
+          (p->kind == KindVertical || p->kind == KindRadialClew || p->kind == KindRadialHead) &&
+          p->splitBottomSeam && p->bottomLast == p->topLast;
+      if (!along) continue;
+      for (int i = p->bottomFirst; i <= p->bottomLast; ++i)
+        if (inside(BottomPt(p, i).surface))
+          entries.push_back(
+              MakeEntry(&BottomPt(p, i), BottomPt(p, i).surface, TopPt(p, i).surface, p, 3));
+    }
+    entries.push_back(MakeEntry(nullptr, span.high, span.high, nullptr, 0));
+    if (static_cast<int>(entries.size()) > LeechHollowEntries) {
+      ShowMsg("Unable to add leech hollow: more than " + std::to_string(LeechHollowEntries) +
+              " panel ends in one batten span");
+      continue;
+    }
+    if (entries.size() < 3) continue;
+    // The span's leech points and their partners in the sail's plane.
+    for (HollowEntry& e : entries) {
+      e.flatPoint = {e.at.point.x, e.at.point.y};
+      e.flatPartner = {e.partner.point.x, e.partner.point.y};
+    }
+    const Point2D r = entries.front().flatPoint, s = entries.back().flatPoint;
+    const double chord = Distance2D(r, s);
+    for (size_t k = 1; k + 1 < entries.size(); ++k) {
+      HollowEntry& e = entries[k];
+      const Point2D q = e.flatPartner;
+      // The hollow lies on the partner's side of the chord.
+      const double side = (s.x - r.x) * (q.y - r.y) - (s.y - r.y) * (q.x - r.x);
+      const double depth = (side < 0 ? 1 : -1) * span.hollow * chord;
+      double t = 0;
+      if (std::fabs(depth) > 0 && IntersectLineParabola2D(e.flatPoint, q, r, s, depth, t))
+        e.offset = t;
+    }
+    for (size_t k = 1; k + 1 < entries.size(); ++k) {
+      HollowEntry& e = entries[k];
+      if (e.offset == 0) continue;
+      const Point2D partnerFlat = [&] {
+        // The row's own developed partner, for the flat end.
+        const Panel3D* p = e.panel;
+        const bool top = e.type == 1;
+        const int last = top ? p->topLast : p->bottomLast;
+        const RowPoint* in =
+            e.type == 3 ? nullptr : Inward(p, top, last, top ? p->topFirst : p->bottomFirst);
+        return in ? in->flat : e.point->flat;
+      }();
+      switch (e.type) {
+      case 1:
+      case 2:
+        MoveToward(*e.point, e.partner, partnerFlat, std::clamp(e.offset, -1.0, 0.95));
+        break;
+      case 3: {
+        const int i = static_cast<int>(e.point - &BottomPt(e.panel, 1)) + 1;
+        const RowPoint& top = TopPt(e.panel, std::clamp(i, 1, e.panel->topCount));
+        MoveToward(*e.point, top.surface, top.flat, std::min(e.offset > 1 ? 0.95 : e.offset, 0.95));
+        break;
+      }
+      default:
+        ShowMsg("1 in AddHollows  " + std::to_string(e.type));
+      }
+    }
+  }
+  // The leech ends of the cross-cut panels are rounded to the hollow of their span.
+  auto spanOf = [&](double y) -> const Span& {
+    for (const Span& s : spans)
+      if (s.high.point.y > y) return s;
+    return spans.back();
+  };
+  for (Panel3D* p : oldest) {
+    if (!CrossLikeKind(p)) continue;
+    FreeRoundPointArray(p, true);
+    std::vector<const RowPoint*> end;
+    for (int i = std::max(p->topEdgeEnd, p->topFirst); i <= p->topCount; ++i)
+      end.push_back(&TopPt(p, i));
+    end.push_back(&BottomPt(p, p->bottomLast));
+    for (size_t k = 0; k + 1 < end.size(); ++k) {
+      const double y = (end[k]->surface.point.y + end[k + 1]->surface.point.y) / 2;
+      const Span& s = spanOf(y);
+      AddPanelEndRound(p, *end[k], *end[k + 1], true,
+                       LeechRoundRadius(s.hollow, Distance3D(s.low.point, s.high.point)));
+    }
   }
 }

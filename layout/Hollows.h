@@ -16,3 +16,9 @@ void GetFoot(FootSamples& samples);
 Point2D EdgeStripAt(const EdgeRecords& strip, double at, int throat);
 
 void ApplyEdgeHollows();
+
+// The most row ends one batten span may hold; a span with more is refused with a message.
+constexpr int LeechHollowEntries = 400;
+void AddLeechHollow();
+// The radius of the leech round for a span's hollow h (a fraction of its chord L).
+double LeechRoundRadius(double h, double chord);

@@ -195,6 +195,7 @@ LayoutBuildSteps& BuildSteps() {
       if (InstalledVariants().engine.MarkAllPatchPlies) ::MarkAllPatchPlies();
     };
     s.ApplyEdgeHollows = [] { ::ApplyEdgeHollows(); };
+    s.AddLeechHollow = [] { ::AddLeechHollow(); };
     s.Interface = [](int n, double& above, double& below) {
       const InterfaceCurve* older = n > 1 ? &Layout.interfaces[n - 2] : nullptr;
       return interH(older, nullptr, Layout.interfaces[n - 1], below, above, Layout.settings[n - 1]);

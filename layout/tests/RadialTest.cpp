@@ -25,6 +25,7 @@
 #include "layout/tests/ScriptedDialogs.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/DesignModel.h"
+#include "sail/SailModel.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "sail/tests/SailTestUtil.h"
 
@@ -388,3 +389,86 @@ TEST(EdgeHollows, WithoutBattensTheLuffAndLeechEndsTakeSevenRoundPoints) {
 }
 
 } // namespace
+
+namespace {
+
+// Ten cross-cut bands up a flat sail 9 m high and 3 m wide with three battens 2250 mm apart
+// on its straight leech.
+struct BattenedSheet {
+  PlanModel model{9000, 3000, 3000};
+  sailtest::BoundModel bound{model};
+  SailRec saved = Sail;
+  std::vector<Panel3D*> bands;
+  explicit BattenedSheet(double hollow) {
+    model.battens = true;
+    Sail.battenCount = 3;
+    for (int k = 1; k <= 3; ++k) {
+      Sail.battens[k].leechPoint = {3000, 2250.0 * k, 0};
+      Sail.battens[k].hollow = hollow;
+    }
+    Sail.topHollow = hollow;
+    PanelGroupRec g = layouttest::Group(KindCrossCut);
+    for (int k = 0; k < 10; ++k) {
+      Panel3D* p = layouttest::StripPanel({5, 5, 1 - 0.1 * k, 0.9 - 0.1 * k}, g);
+      FlattenPanel(p);
+      bands.push_back(p);
+    }
+  }
+  ~BattenedSheet() { Sail = saved; }
+};
+
+// The parabola's depth at height y in the span it lies in.
+double SpanDepth(double y, double hollow) {
+  const double low = std::floor(y / 2250) * 2250;
+  const double s = (y - low) / 2250;
+  return 4 * hollow * 2250 * s * (1 - s);
+}
+
+} // namespace
+
+TEST(LeechHollow, RowEndsInsideEachSpanMoveInByTheParabola) {
+  BattenedSheet sheet(0.05);
+  AddLeechHollow();
+  for (Panel3D* p : sheet.bands) {
+    const double y = TopPt(p, p->topLast).surface.point.y;
+    const double wanted = std::fmod(y, 2250) < 1 ? 0 : SpanDepth(y, 0.05);
+    EXPECT_NEAR(3000 - wanted, TopPt(p, p->topLast).surface.point.x, 1.0) << "at " << y;
+    EXPECT_NEAR(y, TopPt(p, p->topLast).surface.point.y, 1.0);
+    EXPECT_GT(p->rightRoundCount, 0);
+  }
+}
+
+TEST(LeechHollow, NoHollowLeavesTheEndsAndGivesStraightRounds) {
+  BattenedSheet sheet(0);
+  AddLeechHollow();
+  EXPECT_EQ(1000000, LeechRoundRadius(0, 2250));
+  EXPECT_EQ(1000000, LeechRoundRadius(1e-6, 2250));
+  EXPECT_NE(1000000, LeechRoundRadius(0.05, 2250));
+  for (Panel3D* p : sheet.bands) {
+    EXPECT_NEAR(3000, TopPt(p, p->topLast).surface.point.x, 1e-9);
+    EXPECT_GT(p->rightRoundCount, 0);
+  }
+}
+
+TEST(LeechHollow, ASpanWithMoreEndsThanTheListHoldsIsRefused) {
+  uitest::ResetModalDriver();
+  BattenedSheet sheet(0.05);
+  // 250 more bands inside the first span give 500 ends there.
+  PanelGroupRec g = layouttest::Group(KindCrossCut);
+  std::vector<double> before;
+  for (int k = 0; k < 250; ++k) {
+    Panel3D* p = layouttest::StripPanel({5, 5, 0.01 + 0.0009 * k, 0.0105 + 0.0009 * k}, g);
+    before.push_back(TopPt(p, p->topLast).surface.point.x);
+  }
+  uitest::AnswerMessage("more than 400 panel ends");
+  AddLeechHollow();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  // The first span is left as it was; the others still get their hollow.
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    const double y = TopPt(p, p->topLast).surface.point.y;
+    if (y < 2250) {
+      EXPECT_EQ(3000, TopPt(p, p->topLast).surface.point.x);
+    }
+  }
+  EXPECT_LT(TopPt(sheet.bands[0], sheet.bands[0]->topLast).surface.point.x, 2999);
+}
