@@ -273,13 +273,14 @@ void BM_BuildLayout(benchmark::State& state) {
   AnsweredDialogs dialogs;
   dialogs.toFoot = code == 1;
   LayoutDialogs* oldDialogs = InstallLayoutDialogs(&dialogs);
-  // The interfaces are built from their settings as OK in their dialogs would.
+  // The interfaces and the mitre are built from their settings as OK in their dialogs would.
   const LayoutBuildSteps oldSteps = BuildSteps();
   BuildSteps().Interface = [](int n, double& above, double& below) {
     InterfaceSeams(Layout.settings[n - 1], below, above);
     BuildHorizInterface(Layout.interfaces[n - 1], Layout.settings[n - 1]);
     return true;
   };
+  BuildSteps().RunMitreDia = [] { return true; };
   BuildSteps().VInterface = [](InterfaceCurve& upper, double& tack, double& clew) {
     InterfaceSeams(Layout.settings[4], clew, tack);
     BuildVertInterface(upper, nullptr);
