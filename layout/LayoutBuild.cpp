@@ -204,7 +204,7 @@ LayoutBuildSteps& BuildSteps() {
       return GetVInterface(upper, nullptr, tack, clew);
     };
     s.MakeHeadGroup = [](double allowance) { return ::MakeHeadGroup(1, allowance); };
-    s.HeadGroupEdgePoints = [] { GetGroupEdgePts(KindRadialHead, 0, BuildEdgePoints()); };
+    s.HeadGroupEdgePoints = [] { return GetGroupEdgePts(KindRadialHead, 0, BuildEdgePoints()); };
     s.ClewCorner = [](double allowance) {
       ::ClewCorner(LowestInterface(), &BuildEdgePoints(), allowance);
     };
@@ -216,7 +216,7 @@ LayoutBuildSteps& BuildSteps() {
                                 above, below, static_cast<uint8_t>(g + 1), 1);
     };
     s.VertMidEdgePoints = [](int g) {
-      GetGroupEdgePts(KindVertical, static_cast<uint8_t>(g + 1), BuildEdgePoints());
+      return GetGroupEdgePts(KindVertical, static_cast<uint8_t>(g + 1), BuildEdgePoints());
     };
     s.MakeMitreFootPanels = [](double allowance) { ::MakeMitreFootPanels(allowance); };
     return s;
@@ -302,7 +302,7 @@ void RadialLayout(uint8_t code) {
   if (!RunStep(s.Interface, 1, above1, below1)) return;
   if (!RunStep(s.MakeHeadGroup, above1)) return;
   if (code == 3 || code == 4) {
-    Run(s.HeadGroupEdgePoints);
+    if (!RunStep(s.HeadGroupEdgePoints)) return;
     corner(below1);
     Run(s.ApplyEdgeHollows);
     return;
@@ -318,10 +318,10 @@ void RadialLayout(uint8_t code) {
   double above = 0, below = 0;
   for (int g = 1; g <= middles; ++g) {
     if (!RunStep(s.Interface, g + 1, above, below)) return;
-    if (g == 1) Run(s.HeadGroupEdgePoints);
+    if (g == 1 && !RunStep(s.HeadGroupEdgePoints)) return;
     if (!RunStep(s.MakeVertMidGroup, g, upperBelow, above)) return;
     if (g == 1) Run(s.ApplyEdgeHollows);
-    Run(s.VertMidEdgePoints, g);
+    if (!RunStep(s.VertMidEdgePoints, g)) return;
     upperBelow = below;
   }
   corner(below);

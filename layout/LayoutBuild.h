@@ -110,11 +110,12 @@ struct LayoutBuildSteps {
   // The vertical interface of the clew-and-tack corners: (upper curve, tack seam, clew seam).
   std::function<bool(InterfaceCurve&, double&, double&)> VInterface;
   std::function<bool(double)> MakeHeadGroup;
-  std::function<void()> HeadGroupEdgePoints;
+  // False when the group has no panel: the code's steps stop.
+  std::function<bool()> HeadGroupEdgePoints;
   std::function<void(double)> ClewCorner;
   std::function<void(double)> ClewTackCorner;
   std::function<bool(int, double, double)> MakeVertMidGroup;
-  std::function<void(int)> VertMidEdgePoints;
+  std::function<bool(int)> VertMidEdgePoints;
   std::function<bool()> RunMitreDia;
   std::function<void(double)> MakeMitreFootPanels;
   std::function<bool(Panel3D*&)> RunHorizCrossDia;

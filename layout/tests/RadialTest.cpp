@@ -387,6 +387,48 @@ TEST_F(RadialBuildTest, TheDefaultMainBuildsCodes3And6) {
   }
 }
 
+TEST_F(RadialBuildTest, ClewSeamsEndAlongTheFootAndAReducedGroupIsFollowed) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  std::vector<SurfacePoint> farStarts;
+  dialogs.radial = [&](RadialDialog& d) {
+    d.group.fabricWidth = 10000;
+    d.group.angleLimit = 89;
+    if (d.group.kind == KindRadialClew && d.group.subtype == 2) {
+      d.group.rotateFoot = 100;
+      d.group.option = d.group.key == 1 ? 1 : 0; // reduce on the first group only
+      farStarts.push_back(d.far.points.points[d.far.points.count - 1]);
+    }
+    return true;
+  };
+  Build(3);
+  ASSERT_EQ(2u, farStarts.size());
+  // The second clew dialog's far edge starts where the first group ended, half way along.
+  const Panel3D* firstGroupEnd = FindPanel(KindRadialClew, 2, 1);
+  ASSERT_TRUE(firstGroupEnd);
+  EXPECT_NEAR(TopPt(firstGroupEnd, 1).surface.point.x, farStarts[1].point.x, 1.0);
+  EXPECT_NEAR(1500, farStarts[1].point.x, 1.0);
+  // The seams end 100, 200, ... mm along the foot from the clew.
+  std::vector<Panel3D*> clew;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    if (p->kind == KindRadialClew && p->subtype == 2) clew.insert(clew.begin(), p);
+  ASSERT_GE(clew.size(), 3u);
+  for (size_t k = 0; k < clew.size(); ++k)
+    EXPECT_NEAR(3000 - 100.0 * (k + 1), TopPt(clew[k], clew[k]->topLast).surface.point.x, 1.0) << k;
+}
+
+TEST_F(RadialBuildTest, WithoutHeadPanelsTheEdgePointsStopTheCode) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  // A head step that reports success but made nothing: the group has no edge points.
+  BuildSteps().MakeHeadGroup = [](double) { return true; };
+  Build(3);
+  EXPECT_EQ(0, dialogs.radialCalls);
+  EXPECT_FALSE(CurrentPanel());
+}
+
 TEST(VertMidDialog, SpikesAndReduce) {
   PanelGroupRec g;
   g.number = 4;
