@@ -39,32 +39,6 @@ void Append(DataPointList& l, const SurfacePoint& s) {
   l.points[l.count++] = s;
 }
 
-// The used part of an edge walked from its end (`fromEnd`) or its start: from where the walk
-// starts to the point `fraction` of its length along, which becomes its other end.
-void CutEdge(InterfaceCurve& c, double fraction, bool fromEnd) {
-  DataPointList& l = c.points;
-  if (l.count < 2) return;
-  const int32_t direction = fromEnd ? -1 : 1;
-  InitInterfaceWalk(c, direction);
-  SurfacePoint r;
-  if (!InterfaceLengthToUVPt(c, false, r, fraction * CurveLength(c))) return;
-  const int k = std::clamp<int>(c.foundIndex, 1, l.count);
-  DataPointList out;
-  out.mode = l.mode;
-  if (fromEnd) {
-    Append(out, r);
-    for (int i = k + 1; i <= l.count; ++i)
-      Append(out, l.points[i - 1]);
-  } else {
-    for (int i = 1; i <= k; ++i)
-      Append(out, l.points[i - 1]);
-    Append(out, r);
-  }
-  RecomputeLengths(out);
-  l = out;
-  InitInterfaceWalk(c, direction);
-}
-
 // An edge divided into n panels whose widths grow by the ratio; a single point gives every
 // division at that point.
 void DivideEdge(InterfaceCurve& c, bool fromEnd, EdgeDivisionTable& t, double ratio, double n) {
@@ -103,6 +77,30 @@ int Divisions(const PanelGroupRec& g, double farLength) {
 }
 
 } // namespace
+
+void CutEdge(InterfaceCurve& c, double fraction, bool fromEnd) {
+  DataPointList& l = c.points;
+  if (l.count < 2) return;
+  const int32_t direction = fromEnd ? -1 : 1;
+  InitInterfaceWalk(c, direction);
+  SurfacePoint r;
+  if (!InterfaceLengthToUVPt(c, false, r, fraction * CurveLength(c))) return;
+  const int k = std::clamp<int>(c.foundIndex, 1, l.count);
+  DataPointList out;
+  out.mode = l.mode;
+  if (fromEnd) {
+    Append(out, r);
+    for (int i = k + 1; i <= l.count; ++i)
+      Append(out, l.points[i - 1]);
+  } else {
+    for (int i = 1; i <= k; ++i)
+      Append(out, l.points[i - 1]);
+    Append(out, r);
+  }
+  RecomputeLengths(out);
+  l = out;
+  InitInterfaceWalk(c, direction);
+}
 
 // ---- The dialog's rules.
 

@@ -18,6 +18,11 @@ using GroupEdgePoints = std::vector<SurfacePoint>;
 // False when no panel of that kind and subtype exists.
 bool GetGroupEdgePts(uint8_t kind, uint8_t subtype, GroupEdgePoints& list);
 
+// The used part of an edge walked from its end (`fromEnd`) or its start: from where the walk
+// starts to the point `fraction` of its length along, which becomes its other end; the
+// running lengths start again from there.
+void CutEdge(InterfaceCurve& c, double fraction, bool fromEnd);
+
 // What the radial dialog works on: a copy of the group, copies of its edges and the two
 // division tables it fills.
 struct RadialDialog {

@@ -25,28 +25,6 @@ int Rounded(double x) {
   return static_cast<int>(std::lround(x));
 }
 
-// The part of an edge walked from its leech end up to `fraction` of its length, which
-// becomes its luff end.
-void CutFromLeech(InterfaceCurve& c, double fraction) {
-  DataPointList& l = c.points;
-  if (l.count < 2) return;
-  InitInterfaceWalk(c, -1);
-  SurfacePoint r;
-  if (!InterfaceLengthToUVPt(c, false, r, fraction * CurveLength(c))) return;
-  const int k = std::clamp<int>(c.foundIndex, 1, l.count);
-  DataPointList out;
-  out.mode = l.mode;
-  out.points[out.count++] = r;
-  for (int i = k + 1; i <= l.count; ++i)
-    out.points[out.count++] = l.points[i - 1];
-  out.points[0].length = 0;
-  for (int i = 1; i < out.count; ++i)
-    out.points[i].length =
-        out.points[i - 1].length + Distance3D(out.points[i - 1].point, out.points[i].point);
-  l = out;
-  InitInterfaceWalk(c, -1);
-}
-
 } // namespace
 
 int ShownUpperNumber(const PanelGroupRec& g) {
@@ -75,8 +53,8 @@ void VertMidDivisions(VertMidDialog& d) {
   d.upperUsed = d.upper;
   d.lowerUsed = d.lower;
   if (g.option) {
-    CutFromLeech(d.upperUsed, g.positionB);
-    CutFromLeech(d.lowerUsed, g.positionC);
+    CutEdge(d.upperUsed, g.positionB, true);
+    CutEdge(d.lowerUsed, g.positionC, true);
   }
   InitInterfaceWalk(d.upperUsed, -1);
   InitInterfaceWalk(d.lowerUsed, -1);
