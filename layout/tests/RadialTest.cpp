@@ -429,6 +429,44 @@ TEST_F(RadialBuildTest, WithoutHeadPanelsTheEdgePointsStopTheCode) {
   EXPECT_FALSE(CurrentPanel());
 }
 
+TEST_F(RadialBuildTest, TheMitreFootSeamsContinueTheCrossCutSeams) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  dialogs.cross = [](PanelGroupRec& g, bool, bool) {
+    g.fabricWidth = 1500;
+    g.seamWidth = 30;
+    return true;
+  };
+  uitest::AnswerMessage("1 in GetFoot");
+  Build(19);
+  std::vector<Point3D> seamEnds;
+  std::vector<Panel3D*> foot;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (p->kind == KindCrossCut) seamEnds.push_back(TopPt(p, p->topFirst).surface.point);
+    if (p->kind == KindVertical && p->subtype == 6) foot.insert(foot.begin(), p);
+  }
+  ASSERT_GE(foot.size(), 3u);
+  int onMitre = 0;
+  std::vector<double> luffEnds;
+  for (Panel3D* p : foot) {
+    const SurfacePoint& a = TopPt(p, 1).surface;
+    if (a.v <= 1e-6) continue; // the last panel, closed at the tack
+    if (a.u > 0.001) {
+      ++onMitre;
+      bool found = false;
+      for (const Point3D& e : seamEnds)
+        found = found || Distance3D(e, a.point) < 1e-6;
+      EXPECT_TRUE(found) << a.point.x << ", " << a.point.y;
+    } else {
+      luffEnds.push_back(a.point.y);
+    }
+  }
+  EXPECT_GE(onMitre, 1);
+  for (size_t k = 1; k < luffEnds.size(); ++k)
+    EXPECT_NEAR(1470, luffEnds[k - 1] - luffEnds[k], 1.0) << k;
+}
+
 TEST(VertMidDialog, SpikesAndReduce) {
   PanelGroupRec g;
   g.number = 4;
