@@ -20,6 +20,7 @@
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
 #include "layout/Fit.h"
+#include "layout/Interfaces.h"
 #include "layout/LayoutBuild.h"
 #include "platform/ui/Form.h"
 #include "sail/DesignModel.h"
@@ -226,6 +227,8 @@ public:
   bool Widths(const std::string&, PanelGroupRec&, bool&) override { return true; }
   bool Twist(const TwistDialogInput&, bool&) override { return true; }
   bool CrossMid(PanelGroupRec&, bool&) override { return true; }
+  bool Radial(RadialDialog&, bool&) override { return true; }
+  bool VertMid(VertMidDialog&, bool&) override { return true; }
 };
 
 struct BuildFigures {
@@ -270,6 +273,19 @@ void BM_BuildLayout(benchmark::State& state) {
   AnsweredDialogs dialogs;
   dialogs.toFoot = code == 1;
   LayoutDialogs* oldDialogs = InstallLayoutDialogs(&dialogs);
+  // The interfaces and the mitre are built from their settings as OK in their dialogs would.
+  const LayoutBuildSteps oldSteps = BuildSteps();
+  BuildSteps().Interface = [](int n, double& above, double& below) {
+    InterfaceSeams(Layout.settings[n - 1], below, above);
+    BuildHorizInterface(Layout.interfaces[n - 1], Layout.settings[n - 1]);
+    return true;
+  };
+  BuildSteps().RunMitreDia = [] { return true; };
+  BuildSteps().VInterface = [](InterfaceCurve& upper, double& tack, double& clew) {
+    InterfaceSeams(Layout.settings[4], clew, tack);
+    BuildVertInterface(upper, nullptr);
+    return true;
+  };
   CountingModel model;
   DesignModel* old = BindDesignModel(&model);
   const double cost = EvaluationCost();
@@ -283,6 +299,7 @@ void BM_BuildLayout(benchmark::State& state) {
   }
   BindDesignModel(old);
   InstallLayoutDialogs(oldDialogs);
+  BuildSteps() = oldSteps;
   std::printf("%s code %d luff x%d: %d panels\n", Names[type], code, scale, f.panels);
   DisposeAllPanels();
   const double n = static_cast<double>(state.iterations());
@@ -307,6 +324,17 @@ BENCHMARK(BM_BuildLayout)
     ->Args({SailTypeGaff, 0, 1})
     ->Args({SailTypeGaff, 1, 1})
     ->Args({SailTypeGaff, 2, 1})
+    ->Args({SailTypeMain, 3, 1})
+    ->Args({SailTypeMain, 3, 2})
+    ->Args({SailTypeMain, 6, 1})
+    ->Args({SailTypeMain, 10, 1})
+    ->Args({SailTypeMain, 14, 1})
+    ->Args({SailTypeMain, 19, 1})
+    ->Args({SailTypeGaff, 3, 1})
+    ->Args({SailTypeGaff, 6, 1})
+    ->Args({SailTypeGaff, 10, 1})
+    ->Args({SailTypeGaff, 14, 1})
+    ->Args({SailTypeGaff, 19, 1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -35,22 +35,8 @@ void SetAllowances(Panel3D* p, int outer, int inner, double outerValue, double i
   if (inner >= 0) p->allowances[inner] = innerValue;
 }
 
-// The turnovers of one edge onto a panel's edge.
-enum Edge { EdgeLuff, EdgeLeech, EdgeFoot, EdgeHead };
-void Turnover(Panel3D* p, Edge edge, int outer, int inner) {
-  const TurnoverSettings& t = PanelLayout.turnovers;
-  const double o[] = {t.luffOuter, t.leechOuter, t.footOuter, t.headOuter};
-  const double i[] = {t.luffInnerInUse, t.leechInnerInUse, t.footInnerInUse, t.headInnerInUse};
-  SetAllowances(p, outer, inner, o[edge], i[edge]);
-}
-
 bool GaffHeadSeparate() {
   return IsGaffSail() && GetGaffCornerV() > 0.99;
-}
-
-void CapMessage(const char* generator) {
-  ShowMsg(std::string(generator) + ": stopped after " + std::to_string(MaxGeneratedPanels) +
-          " panels");
 }
 
 // ---- Cross-cut.
@@ -86,6 +72,18 @@ void FanBase(const HeadSeamGeometry& g, const Point3D& s, Point3D& base) {
 }
 
 } // namespace
+
+void Turnover(Panel3D* p, TurnoverEdge edge, int outer, int inner) {
+  const TurnoverSettings& t = PanelLayout.turnovers;
+  const double o[] = {t.luffOuter, t.leechOuter, t.footOuter, t.headOuter};
+  const double i[] = {t.luffInnerInUse, t.leechInnerInUse, t.footInnerInUse, t.headInnerInUse};
+  SetAllowances(p, outer, inner, o[edge], i[edge]);
+}
+
+void CapMessage(const char* generator) {
+  ShowMsg(std::string(generator) + ": stopped after " + std::to_string(MaxGeneratedPanels) +
+          " panels");
+}
 
 bool HeadSeam(PanelGroupRec& group, double referenceSeam, double& luffDistance) {
   HeadSeamGeometry g;

@@ -10,6 +10,13 @@
 
 // The most panels one generator run makes before it gives up with a message.
 constexpr int MaxGeneratedPanels = 400;
+// "<generator>: stopped after 400 panels".
+void CapMessage(const char* generator);
+
+// The turnovers of one of the sail's edges onto a panel's outer and inner allowance (-1: no
+// inner one).
+enum TurnoverEdge { EdgeLuff, EdgeLeech, EdgeFoot, EdgeHead };
+void Turnover(Panel3D* p, TurnoverEdge edge, int outer, int inner);
 
 // The seams above the reference seam: the group's count and the 3-D distance from the head
 // to the luff end of the highest seam. False with "head seam intersects headboard".

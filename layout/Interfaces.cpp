@@ -141,8 +141,17 @@ bool interH(const InterfaceCurve* olderCurve, const InterfaceCurve* lowerCurve,
   const bool ok = RunHorizInterDia(olderCurve, lowerCurve, settings, luffLength, leechLength);
   InterfaceSeams(settings, seamBelow, seamAbove);
   if (!ok) return false;
-  DeleteInterfacePanels(n);
+  BuildHorizInterface(curve, settings);
+  return true;
+}
+
+void BuildHorizInterface(InterfaceCurve& curve, const InterfaceSettings& settings) {
+  DeleteInterfacePanels(InterfaceNumber(settings));
   Layout.interfaces[4].points.count = 0;
+  InitInterfaceWalk(Layout.luffCurve, -1);
+  InitInterfaceWalk(Layout.leechCurve, -1);
+  const double luffLength = CurveLength(Layout.luffCurve);
+  const double leechLength = CurveLength(Layout.leechCurve);
   SurfacePoint luffEnd, leechEnd;
   GetLeftRightUVPt(settings.squareFromLuff, settings.squareFromLeech, luffEnd, leechEnd,
                    settings.luffPosition * luffLength, settings.leechPosition * leechLength);
@@ -151,7 +160,6 @@ bool interH(const InterfaceCurve* olderCurve, const InterfaceCurve* lowerCurve,
   SeamLineBetween(fit, luffEnd, leechEnd, nullptr, curve.points, ends, KindAcrossStrip, 21);
   UpdateCurveCursor(Layout.luffCurve);
   UpdateCurveCursor(Layout.leechCurve);
-  return true;
 }
 
 int SeamPointIndex(int count, double fraction) {
@@ -176,6 +184,17 @@ bool GetVInterface(InterfaceCurve& upper, const EdgeDivisionTable* table, double
   const bool ok = RunVertInterDia(upper, foot, table, settings, footLength, upperLength);
   InterfaceSeams(settings, seamClew, seamTack);
   if (!ok) return false;
+  BuildVertInterface(upper, table);
+  return true;
+}
+
+void BuildVertInterface(InterfaceCurve& upper, const EdgeDivisionTable* table) {
+  const InterfaceSettings& settings = Layout.settings[4];
+  InterfaceCurve& foot = Layout.footCurve;
+  if (foot.points.count == 0) BuildFootSeam(false, foot.points);
+  InitInterfaceWalk(upper, -1);
+  InitInterfaceWalk(foot, -1);
+  const double upperLength = CurveLength(upper), footLength = CurveLength(foot);
   DeletePanels(KindRadialClew, 5, 0);
   DeletePanels(KindRadialTack, 5, 0);
   SurfacePoint upperEnd, lowerEnd;
@@ -189,7 +208,6 @@ bool GetVInterface(InterfaceCurve& upper, const EdgeDivisionTable* table, double
   FitState fit;
   SeamLineBetween(fit, upperEnd, lowerEnd, nullptr, Layout.interfaces[4].points, 2, KindUpStrip,
                   21);
-  return true;
 }
 
 bool PickSeamPoint(const IntPoint* points, int count, IntPoint mouse, double& fraction) {

@@ -33,6 +33,10 @@ bool interH(const InterfaceCurve* olderCurve, const InterfaceCurve* lowerCurve,
             InterfaceSettings& settings);
 bool GetVInterface(InterfaceCurve& upperCurve, const EdgeDivisionTable* divisionTable,
                    double& seamTack, double& seamClew);
+// What OK in the two dialogs builds from the settings: the dependent panels deleted and the
+// curve laid.
+void BuildHorizInterface(InterfaceCurve& curve, const InterfaceSettings& settings);
+void BuildVertInterface(InterfaceCurve& upperCurve, const EdgeDivisionTable* divisionTable);
 
 // The 1-based division point the vertical interface's upper end snaps to: never the first
 // or the last.

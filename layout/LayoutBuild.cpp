@@ -8,8 +8,11 @@
 #include "layout/EyeletMarks.h"
 #include "layout/Fit.h"
 #include "layout/Generators.h"
+#include "layout/Hollows.h"
 #include "layout/Interfaces.h"
 #include "layout/PanelEnds.h"
+#include "layout/Radial.h"
+#include "layout/VertMid.h"
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
@@ -111,6 +114,8 @@ public:
   bool Widths(const std::string&, PanelGroupRec&, bool&) override { return false; }
   bool Twist(const TwistDialogInput&, bool&) override { return false; }
   bool CrossMid(PanelGroupRec&, bool&) override { return false; }
+  bool Radial(RadialDialog&, bool&) override { return false; }
+  bool VertMid(VertMidDialog&, bool&) override { return false; }
 };
 
 LayoutDialogs* installed = nullptr;
@@ -160,6 +165,26 @@ void AcceptCrossDialog(PanelGroupRec& group, PanelGroupRec copy, bool mitre, boo
 
 // ---- The build.
 
+namespace {
+
+// The boundary of the group the build finished last, for the group below it.
+GroupEdgePoints& BuildEdgePoints() {
+  static GroupEdgePoints points;
+  return points;
+}
+
+// The interface the corner groups hang from: the lowest horizontal one of the code.
+InterfaceCurve& LowestInterface() {
+  const uint8_t c = Layout.layoutCode;
+  int n = 1;
+  if (c >= 5 && c <= 8) n = 2;
+  if (c == 9 || c == 10) n = 3;
+  if (c == 13 || c == 14) n = 4;
+  return Layout.interfaces[n - 1];
+}
+
+} // namespace
+
 LayoutBuildSteps& BuildSteps() {
   static LayoutBuildSteps steps = [] {
     LayoutBuildSteps s;
@@ -174,6 +199,31 @@ LayoutBuildSteps& BuildSteps() {
     s.MarkAllPatchPlies = [] {
       if (InstalledVariants().engine.MarkAllPatchPlies) ::MarkAllPatchPlies();
     };
+    s.ApplyEdgeHollows = [] { ::ApplyEdgeHollows(); };
+    s.AddLeechHollow = [] { ::AddLeechHollow(); };
+    s.Interface = [](int n, double& above, double& below) {
+      const InterfaceCurve* older = n > 1 ? &Layout.interfaces[n - 2] : nullptr;
+      return interH(older, nullptr, Layout.interfaces[n - 1], below, above, Layout.settings[n - 1]);
+    };
+    s.VInterface = [](InterfaceCurve& upper, double& tack, double& clew) {
+      return GetVInterface(upper, nullptr, tack, clew);
+    };
+    s.MakeHeadGroup = [](double allowance) { return ::MakeHeadGroup(1, allowance); };
+    s.HeadGroupEdgePoints = [] { return GetGroupEdgePts(KindRadialHead, 0, BuildEdgePoints()); };
+    s.ClewCorner = [](double allowance) {
+      ::ClewCorner(LowestInterface(), &BuildEdgePoints(), allowance);
+    };
+    s.ClewTackCorner = [](double allowance) {
+      ::ClewTackCorner(LowestInterface(), &BuildEdgePoints(), allowance);
+    };
+    s.MakeVertMidGroup = [](int g, double above, double below) {
+      return ::MakeVertMidGroup(Layout.interfaces[g - 1], Layout.interfaces[g], &BuildEdgePoints(),
+                                above, below, static_cast<uint8_t>(g + 1), 1);
+    };
+    s.VertMidEdgePoints = [](int g) {
+      return GetGroupEdgePts(KindVertical, static_cast<uint8_t>(g + 1), BuildEdgePoints());
+    };
+    s.MakeMitreFootPanels = [](double allowance) { ::MakeMitreFootPanels(allowance); };
     return s;
   }();
   return steps;
@@ -257,7 +307,7 @@ void RadialLayout(uint8_t code) {
   if (!RunStep(s.Interface, 1, above1, below1)) return;
   if (!RunStep(s.MakeHeadGroup, above1)) return;
   if (code == 3 || code == 4) {
-    Run(s.HeadGroupEdgePoints);
+    if (!RunStep(s.HeadGroupEdgePoints)) return;
     corner(below1);
     Run(s.ApplyEdgeHollows);
     return;
@@ -273,10 +323,10 @@ void RadialLayout(uint8_t code) {
   double above = 0, below = 0;
   for (int g = 1; g <= middles; ++g) {
     if (!RunStep(s.Interface, g + 1, above, below)) return;
-    if (g == 1) Run(s.HeadGroupEdgePoints);
+    if (g == 1 && !RunStep(s.HeadGroupEdgePoints)) return;
     if (!RunStep(s.MakeVertMidGroup, g, upperBelow, above)) return;
     if (g == 1) Run(s.ApplyEdgeHollows);
-    Run(s.VertMidEdgePoints, g);
+    if (!RunStep(s.VertMidEdgePoints, g)) return;
     upperBelow = below;
   }
   corner(below);

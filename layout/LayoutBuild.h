@@ -47,6 +47,9 @@ void AcceptTurnovers(TurnoverSettings& target, const TurnoverSettings& copy, boo
 
 // ---- The dialogs of a build.
 
+struct RadialDialog;
+struct VertMidDialog;
+
 struct TwistDialogInput {
   int luffIndex = 0, leechIndex = 0;
   SurfacePoint luffTop, leechTop;
@@ -66,6 +69,10 @@ public:
   // Works on the twist-seam list itself.
   virtual bool Twist(const TwistDialogInput& input, bool& changed) = 0;
   virtual bool CrossMid(PanelGroupRec& copy, bool& changed) = 0;
+  // The radial and vertical-middle groups: the dialog edits its record's group copy and may
+  // recompute its divisions.
+  virtual bool Radial(RadialDialog& dialog, bool& changed) = 0;
+  virtual bool VertMid(VertMidDialog& dialog, bool& changed) = 0;
 };
 // The forms, until a test installs its own.
 LayoutDialogs& CurrentLayoutDialogs();
@@ -100,12 +107,15 @@ struct LayoutBuildSteps {
   std::function<void()> CalcPanelNormals;
   // Radial and vertical-middle layouts: (interface number, seam above, seam below).
   std::function<bool(int, double&, double&)> Interface;
+  // The vertical interface of the clew-and-tack corners: (upper curve, tack seam, clew seam).
+  std::function<bool(InterfaceCurve&, double&, double&)> VInterface;
   std::function<bool(double)> MakeHeadGroup;
-  std::function<void()> HeadGroupEdgePoints;
+  // False when the group has no panel: the code's steps stop.
+  std::function<bool()> HeadGroupEdgePoints;
   std::function<void(double)> ClewCorner;
   std::function<void(double)> ClewTackCorner;
   std::function<bool(int, double, double)> MakeVertMidGroup;
-  std::function<void(int)> VertMidEdgePoints;
+  std::function<bool(int)> VertMidEdgePoints;
   std::function<bool()> RunMitreDia;
   std::function<void(double)> MakeMitreFootPanels;
   std::function<bool(Panel3D*&)> RunHorizCrossDia;

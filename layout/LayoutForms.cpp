@@ -13,6 +13,7 @@
 #include "core/View.h"
 #include "layout/Generators.h"
 #include "layout/Interfaces.h"
+#include "layout/RadialForms.h"
 #include "platform/ui/Text.h"
 #include "sail/DesignModel.h"
 #include "sail/LayoutState.h"
@@ -544,6 +545,12 @@ public:
   bool CrossMid(PanelGroupRec& copy, bool& changed) override {
     static TvertDia* f = new TvertDia(true);
     return Run(*f, copy, changed, 5000);
+  }
+  bool Radial(RadialDialog& dialog, bool& changed) override {
+    return RunRadialDia(dialog, changed);
+  }
+  bool VertMid(VertMidDialog& dialog, bool& changed) override {
+    return RunVertMidDia(dialog, changed);
   }
 
 private:

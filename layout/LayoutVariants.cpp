@@ -14,6 +14,7 @@
 #include "layout/PanelLines.h"
 #include "layout/PanelOffsets.h"
 #include "layout/PanelsToNest.h"
+#include "layout/VertMid.h"
 #include "sail/DesignModel.h"
 #include "sail/MouldDias.h"
 #include "sail/ProgramVariants.h"
@@ -96,6 +97,7 @@ bool FillSailLayoutVariants() {
     e.getTwistseam = SailgetTwistseam;
     e.SelectPanelLayout = SailSelectPanelLayout;
     e.EditTurnovers = SailEditTurnovers;
+    e.EditVertMid = SailEditVertMid;
     RoundEdgeSource = LayoutRoundEdge;
     ChordPanelSource = LayoutChordPanel;
     DrawingVariants& d = sail.drawing;

@@ -230,11 +230,11 @@ TEST(CrossCut, TheMitreLayoutFillsThePartAboveTheMitre) {
   BuildCross(dialogs, 19);
   EXPECT_TRUE(mitreAsked);
   EXPECT_EQ(19, Layout.layoutCode);
-  Panel3D* last = CurrentPanel();
+  // The foot panels below the mitre come after the cross-cut ones.
+  Panel3D* last = FindPanel(KindCrossCut, 5, 0);
   ASSERT_TRUE(last);
-  EXPECT_EQ(KindCrossCut, last->kind);
-  // The last panel closes on the mitre just above the clew; the luff ends stay on or above
-  // the mitre's luff end, as the luff below it was cut off.
+  // The last cross-cut panel closes on the mitre just above the clew; the luff ends stay on or
+  // above the mitre's luff end, as the luff below it was cut off.
   EXPECT_NEAR(1, TopPt(last, last->topLast).surface.u, 1e-9);
   EXPECT_NEAR(0.0001, TopPt(last, last->topLast).surface.v, 1e-9);
   const DataPointList& mitre = Layout.interfaces[0].points;

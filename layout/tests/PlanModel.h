@@ -13,7 +13,7 @@ class PlanModel final : public sailtest::PlaneModel {
 public:
   PlanModel(double luff, double foot, double head)
       : PlaneModel(foot, luff), l_(luff), f_(foot), h_(head) {}
-  bool gaff = false, bothSides = false;
+  bool gaff = false, bothSides = false, battens = false;
   double gaffCornerV = 1.0;
   void Point(Point3D& p, double u, double v) override { p = {u * Width(v), v * l_, 0}; }
   bool FindUV(bool, double& u, double& v, double x, double y, double, double) override {
@@ -23,6 +23,7 @@ public:
     return true;
   }
   bool Gaff() override { return gaff; }
+  bool Battens() override { return battens; }
   bool BothSides() override { return bothSides; }
   double GaffCornerV() override { return gaffCornerV; }
   double Area() const { return l_ * (f_ + h_) / 2; }

@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "layout/Interfaces.h"
 #include "layout/LayoutBuild.h"
+#include "layout/VertMid.h"
 
 namespace layouttest {
 
@@ -17,16 +19,37 @@ public:
   std::function<bool(const std::string&, PanelGroupRec&)> widths;
   std::function<bool(const TwistDialogInput&)> twist;
   std::function<bool(PanelGroupRec&)> crossMid;
+  // The radial and vertical-middle groups: the dialog's record, its divisions recomputed by
+  // the caller after OK.
+  std::function<bool(RadialDialog&)> radial;
+  std::function<bool(VertMidDialog&)> vertMid;
+  int radialCalls = 0, vertMidCalls = 0;
   // The interface dialogs a build meets: the mitre's (OK unless set) and the base of the
   // head panels (Cancel unless set).
   std::function<bool()> mitre;
   std::function<bool(Panel3D*&)> headBase;
+  // The horizontal (1 to 4) and vertical (5) interfaces: OK with their settings unless set.
+  std::function<bool(int, InterfaceSettings&)> interface;
   int crossCalls = 0, twistCalls = 0, widthCalls = 0;
   std::string lastCaption;
 
   ScriptedDialogs() : old_(InstallLayoutDialogs(this)), steps_(BuildSteps()) {
     BuildSteps().RunMitreDia = [this] { return mitre ? mitre() : true; };
     BuildSteps().RunHorizCrossDia = [this](Panel3D*& p) { return headBase ? headBase(p) : false; };
+    BuildSteps().Interface = [this](int n, double& above, double& below) {
+      InterfaceSettings& s = Layout.settings[n - 1];
+      const bool ok = interface ? interface(n, s) : true;
+      InterfaceSeams(s, below, above);
+      if (ok) BuildHorizInterface(Layout.interfaces[n - 1], s);
+      return ok;
+    };
+    BuildSteps().VInterface = [this](InterfaceCurve& upper, double& tack, double& clew) {
+      InterfaceSettings& s = Layout.settings[4];
+      const bool ok = interface ? interface(5, s) : true;
+      InterfaceSeams(s, clew, tack);
+      if (ok) BuildVertInterface(upper, nullptr);
+      return ok;
+    };
   }
   ~ScriptedDialogs() override {
     InstallLayoutDialogs(old_);
@@ -59,6 +82,16 @@ public:
   bool CrossMid(PanelGroupRec& copy, bool& changed) override {
     changed = true;
     return crossMid ? crossMid(copy) : true;
+  }
+  bool Radial(RadialDialog& d, bool& changed) override {
+    ++radialCalls;
+    changed = true;
+    return radial ? radial(d) : true;
+  }
+  bool VertMid(VertMidDialog& d, bool& changed) override {
+    ++vertMidCalls;
+    changed = true;
+    return vertMid ? vertMid(d) : true;
   }
 
 private:

@@ -1,0 +1,45 @@
+#pragma once
+// Vertical-middle groups: the band between two horizontal interfaces filled with panels whose
+// seams run from a division point of the upper interface down to one of the lower, from the
+// leech toward the luff. The two interfaces are divided apart (number and ratio each), so the
+// seams can fan; spikes add seams on the upper interface only. Also the mitre layout's foot
+// panels, which run from the mitre down to the foot.
+#include "layout/Radial.h"
+
+// What the "Vertical middle" dialog works on: a copy of the group, the edges as passed in
+// and as cut at the reduce positions, and the two division tables.
+struct VertMidDialog {
+  PanelGroupRec group;
+  InterfaceCurve upper, lower;
+  InterfaceCurve upperUsed, lowerUsed;
+  const GroupEdgePoints* edgePoints = nullptr;
+  EdgeDivisionTable upperTable, lowerTable;
+  // "leech =" and "luff =" of each edge.
+  double upperLeech = 0, upperLuff = 0, lowerLeech = 0, lowerLuff = 0;
+};
+
+// The upper number as the dialog shows it: the stored count without the spikes.
+int ShownUpperNumber(const PanelGroupRec& g);
+void SetUpperNumber(PanelGroupRec& g, int shown);
+// At most the lower number minus 2; with a lower number below 2 the choice is not stored.
+void SetSpikes(PanelGroupRec& g, int spikes);
+// With reduce the lower number follows the upper.
+void VertMidReduce(PanelGroupRec& g);
+// Cuts the edges at the reduce positions and divides both; recomputed after every change.
+void VertMidDivisions(VertMidDialog& d);
+// A click at the upper division `index` (1-based entry) moves the spike position there.
+bool VertMidSpikeAt(VertMidDialog& d, int index);
+
+// The sail program's version of the dialog's run (reached through the variants table as
+// EditVertMid): OK writes the group and both tables back.
+bool SailEditVertMid(PanelGroupRec* group, InterfaceCurve* upper, InterfaceCurve* lower,
+                     EdgeDivisionTable* upperTable, EdgeDivisionTable* lowerTable);
+
+// Group band g (1 to 3, subtypes 2 to 4) between interfaces g and g + 1; false when cancelled
+// and no panel of the group exists.
+bool MakeVertMidGroup(InterfaceCurve& upper, InterfaceCurve& lower,
+                      const GroupEdgePoints* edgePoints, double upperAllowance,
+                      double lowerAllowance, uint8_t subtype, uint8_t closeAtLuff);
+
+void MakeMitreFootPanels(double mitreAllowance);
+void GetFirstMitrePanel(const Panel3D* lowestCross);

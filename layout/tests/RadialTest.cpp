@@ -1,0 +1,592 @@
+#include <gtest/gtest.h>
+
+#ifndef BOOST_ALLOW_DEPRECATED_HEADERS
+#define BOOST_ALLOW_DEPRECATED_HEADERS
+#endif
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "layout/Chain.h"
+#include "layout/Hollows.h"
+#include "layout/InterfaceForms.h"
+#include "layout/LayoutBuild.h"
+#include "layout/RadialForms.h"
+#include "layout/tests/LayoutTestUtil.h"
+#include "layout/tests/PlanModel.h"
+#include "layout/tests/ScriptedDialogs.h"
+#include "platform/testing/ModalDriver.h"
+#include "sail/DesignModel.h"
+#include "sail/SailModel.h"
+#include "sail/tests/DesignModelDoubles.h"
+#include "sail/tests/SailTestUtil.h"
+
+using layouttest::PlanModel;
+using layouttest::ScriptedDialogs;
+using sailtest::MessageLog;
+
+namespace {
+
+template <class F> std::function<void(platform::Form&)> On(std::function<void(F&)> act) {
+  return [act](platform::Form& f) {
+    auto* form = dynamic_cast<F*>(&f);
+    ASSERT_NE(nullptr, form);
+    act(*form);
+  };
+}
+
+// A straight far edge across the bound plan at half its height, from the luff to the leech.
+InterfaceCurve StraightEdge() {
+  InterfaceCurve c;
+  GetSurfaceLine(11, 1, true, 0, 0.5, 1, 0.5, c.points);
+  c.points.count = 11;
+  return c;
+}
+
+void Append1(InterfaceCurve& c, const SurfacePoint& s) {
+  c.points.points[c.points.count++] = s;
+}
+
+std::vector<double> Widths(const EdgeDivisionTable& t) {
+  std::vector<double> w;
+  for (int i = 2; i <= t.count; ++i)
+    w.push_back(t.entries[i - 1].width);
+  return w;
+}
+
+struct DialogCase {
+  double ratio;
+  bool reduce;
+  double lastOverFirst;
+  double used; // the length divided
+};
+
+TEST(RadialDialog, RatioAndReduceDivideTheFarEdge) {
+  MessageLog log;
+  const DialogCase cases[] = {{1, false, 1, 2000}, {2, false, 2, 2000}, {1, true, 1, 1000}};
+  PlanModel model(4000, 2000, 2000); // 2000 mm wide at every height
+  sailtest::BoundModel bound(model);
+  for (const DialogCase& c : cases) {
+    RadialDialog d;
+    d.group.kind = KindRadialClew;
+    d.group.subtype = 2;
+    d.group.endMode = 1;
+    d.group.number = 4;
+    d.group.ratioA = c.ratio;
+    d.group.option = c.reduce ? 1 : 0;
+    d.group.positionB = 0.5;
+    d.far = StraightEdge();
+    Append1(d.corner, SurfacePointAt(1, 0));
+    OpenRadialDialog(d);
+    const std::vector<double> w = Widths(d.farTable);
+    ASSERT_EQ(4u, w.size()) << c.ratio;
+    EXPECT_NEAR(c.lastOverFirst, w.back() / w.front(), 1e-6) << c.ratio;
+    double sum = 0;
+    for (double x : w)
+      sum += x;
+    EXPECT_NEAR(c.used, sum, 1e-6) << c.ratio;
+    // Divided from the leech end: the last division ends `used` from it.
+    EXPECT_NEAR(2000 - c.used, d.farTable.entries[d.farTable.count - 1].seam.point.x, 1e-6);
+  }
+  EXPECT_FALSE(log.Saw("edgeCalc"));
+}
+
+TEST(RadialDialog, WidthLabelsFollowKindAndSubtype) {
+  struct LabelCase {
+    uint8_t kind, subtype;
+    const char* first;
+    const char* second;
+    bool swapped;
+  };
+  const LabelCase cases[] = {
+      {KindRadialHead, 0, "luff=", "leech=", false}, {KindRadialHead, 7, "upper=", "lower=", false},
+      {KindRadialClew, 2, "luff=", "leech=", false}, {KindRadialClew, 3, "bottom=", "top=", false},
+      {KindRadialTack, 3, "bottom=", "top=", false}, {KindRadialTack, 2, "luff=", "leech=", true}};
+  for (const LabelCase& c : cases) {
+    RadialDialog d;
+    d.group.kind = c.kind;
+    d.group.subtype = c.subtype;
+    d.firstWidth = 100;
+    d.lastWidth = 300;
+    const RadialWidthText t = RadialWidths(d);
+    EXPECT_EQ(c.first, t.firstLabel) << int(c.kind) << "/" << int(c.subtype);
+    EXPECT_EQ(c.second, t.secondLabel);
+    EXPECT_EQ(c.swapped ? 100 : 300, t.firstValue);
+    EXPECT_EQ(c.swapped ? 300 : 100, t.secondValue);
+  }
+}
+
+TEST(RadialDialog, FiftyDivisionsAreNoError) {
+  MessageLog log;
+  RadialDialog d;
+  d.group.kind = KindRadialClew;
+  d.group.subtype = 2;
+  d.group.endMode = 1;
+  d.group.number = 50;
+  PlanModel model(4000, 5000, 5000);
+  sailtest::BoundModel bound(model);
+  d.far = StraightEdge();
+  Append1(d.corner, SurfacePointAt(1, 0));
+  OpenRadialDialog(d);
+  EXPECT_EQ(51, d.farTable.count);
+  EXPECT_FALSE(log.Saw("edgeCalc"));
+}
+
+TEST(GroupEdgePoints, NoneWithoutAPanelAndGrowingWithTheRun) {
+  GroupEdgePoints list;
+  EXPECT_FALSE(GetGroupEdgePts(KindRadialHead, 0, list));
+  PanelGroupRec g = layouttest::Group(KindRadialHead);
+  PlanModel model(6000, 3000, 0);
+  sailtest::BoundModel bound(model);
+  // More panels than a division table holds: the list grows.
+  for (int i = 0; i < 120; ++i)
+    layouttest::StripPanel({}, g);
+  ASSERT_TRUE(GetGroupEdgePts(KindRadialHead, 0, list));
+  EXPECT_EQ(1u + 2 * 120, list.size());
+}
+
+class RadialFormTest : public ::testing::Test {
+protected:
+  void SetUp() override { uitest::ResetModalDriver(); }
+  void TearDown() override { EXPECT_EQ(0u, uitest::PendingAnswers()); }
+};
+
+TEST_F(RadialFormTest, AStoredOrientationOf3OpensWithTheFirstButtonAndAPressSetsTheReduce) {
+  PlanModel model(6000, 3000, 0);
+  sailtest::BoundModel bound(model);
+  layouttest::ModelEdges(21);
+  RadialDialog d;
+  d.group.kind = KindRadialClew;
+  d.group.subtype = 2;
+  d.group.endMode = 1;
+  d.group.orientation = 3;
+  d.group.option = 1;
+  d.group.positionB = 0.5;
+  GetSurfaceLine(11, 1, true, 0, 0.5, 1, 0.5, d.far.points);
+  d.far.points.count = 11;
+  Append1(d.corner, SurfacePointAt(1, 0));
+  d.showLastToEdge = true;
+  OpenRadialDialog(d);
+  bool first = false, second = false;
+  double before = d.group.positionB;
+  uitest::Answer(On<TRadDia>([&](TRadDia& f) {
+    first = f.orient[0]->isChecked();
+    second = f.orient[1]->isChecked();
+    EXPECT_EQ("clew", f.windowTitle().toStdString());
+    EXPECT_EQ("luff=", f.WidthLabel1->text().toStdString());
+    // A press near the luff end of the far edge: the reduce reaches most of the way.
+    // A press in the middle of the sketch: the plane from the clew through it crosses the
+    // far edge.
+    QPointF at(f.Shape1->width() / 2, f.Shape1->height() / 2);
+    QMouseEvent e(QEvent::MouseButtonPress, at, f.Shape1->mapToGlobal(at), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Shape1, &e);
+    f.Cancel->click();
+  }));
+  bool changed = false;
+  EXPECT_FALSE(RunRadialDia(d, changed));
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  EXPECT_NE(before, d.group.positionB);
+}
+
+// ---- Whole layouts on a flat sail.
+
+using BPoint = boost::geometry::model::d2::point_xy<double>;
+using BPolygon = boost::geometry::model::polygon<BPoint>;
+
+BPolygon PlanOutline(const Panel3D* p) {
+  BPolygon poly;
+  for (int i = 1; i <= p->bottomCount; ++i)
+    poly.outer().push_back(BPoint(BottomPt(p, i).surface.point.x, BottomPt(p, i).surface.point.y));
+  for (int i = p->topCount; i >= 1; --i)
+    poly.outer().push_back(BPoint(TopPt(p, i).surface.point.x, TopPt(p, i).surface.point.y));
+  boost::geometry::correct(poly);
+  return poly;
+}
+
+int Count(uint8_t kind, int subtype = -1) {
+  int n = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    n += p->kind == kind && (subtype < 0 || p->subtype == subtype);
+  return n;
+}
+
+// Every panel developed and numbered; none overlaps another in the plan.
+void CheckLayout(const std::string& name) {
+  std::vector<BPolygon> outlines;
+  std::vector<Panel3D*> panels;
+  int number = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    EXPECT_EQ(1, p->developed) << name;
+    EXPECT_EQ(++number, p->number) << name;
+    panels.push_back(p);
+    outlines.push_back(PlanOutline(p));
+  }
+  for (size_t i = 0; i < outlines.size(); ++i)
+    for (size_t j = i + 1; j < outlines.size(); ++j) {
+      std::vector<BPolygon> common;
+      boost::geometry::intersection(outlines[i], outlines[j], common);
+      double a = 0;
+      for (const BPolygon& c : common)
+        a += boost::geometry::area(c);
+      // Neighbours sample a shared curved seam at different points: slivers of a thousandth
+      // of the smaller panel are the polylines', not the layout's.
+      const double smaller =
+          std::min(boost::geometry::area(outlines[i]), boost::geometry::area(outlines[j]));
+      EXPECT_LT(a, std::max(1000.0, 1e-3 * smaller))
+          << name << ": panels " << i << " and " << j << " overlap";
+    }
+}
+
+class RadialBuildTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    uitest::ResetModalDriver();
+    InitLayoutState();
+  }
+  void TearDown() override {}
+  void Build(uint8_t code) {
+    Layout.layoutCode = code;
+    GetSurfaceLine(17, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
+    Layout.leechCurve.points.count = 17;
+    BuildPanelLayout(code);
+  }
+};
+
+TEST_F(RadialBuildTest, Code3HeadAndClewGroupsByNumber) {
+  for (uint8_t lastToEdge : {1, 0}) {
+    PlanModel model(8000, 3000, 3000);
+    sailtest::BoundModel bound(model);
+    ScriptedDialogs dialogs;
+    dialogs.radial = [&](RadialDialog& d) {
+      d.group.number = 4;
+      d.group.fabricWidth = 10000;
+      if (d.group.kind == KindRadialClew && d.group.subtype == 2) d.group.twistSeams = lastToEdge;
+      return true;
+    };
+    Build(3);
+    EXPECT_EQ(4, Count(KindRadialHead)) << int(lastToEdge);
+    EXPECT_EQ(lastToEdge ? 4 : 3, Count(KindRadialClew, 2));
+    CheckLayout("code 3");
+    EXPECT_TRUE(uitest::ShownMessages().empty());
+    DisposeAllPanels();
+    FreePanelGroups();
+  }
+}
+
+TEST_F(RadialBuildTest, Code7UpperFourLowerSixEndsTwoPanelsOnTheLuff) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  dialogs.radial = [](RadialDialog& d) {
+    d.group.fabricWidth = 10000;
+    return true;
+  };
+  dialogs.vertMid = [](VertMidDialog& d) {
+    d.group.fabricWidth = 10000;
+    SetUpperNumber(d.group, 4);
+    d.group.ratioB = 6;
+    return true;
+  };
+  Build(7);
+  std::vector<Panel3D*> band;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    if (p->kind == KindVertical && p->subtype == 2) band.insert(band.begin(), p);
+  ASSERT_EQ(6u, band.size());
+  for (size_t k = 4; k < 6; ++k) {
+    EXPECT_EQ(3, band[k]->endMode) << k;
+    EXPECT_NEAR(0, TopPt(band[k], 1).surface.u, 1e-6) << k;
+  }
+  CheckLayout("code 7");
+}
+
+// The codes each build on a flat sail with every dialog answered OK (a roll wide enough that
+// no panel needs splitting): the panels tile the plan.
+TEST_F(RadialBuildTest, EveryCodeTilesAFlatSail) {
+  for (int code : {3, 4, 5, 6, 7, 8, 10, 14, 19}) {
+    PlanModel model(8000, 3000, 3000);
+    sailtest::BoundModel bound(model);
+    ScriptedDialogs dialogs;
+    dialogs.radial = [](RadialDialog& d) {
+      d.group.fabricWidth = 10000;
+      d.group.angleLimit = 89;
+      return true;
+    };
+    dialogs.vertMid = [](VertMidDialog& d) {
+      d.group.fabricWidth = 10000;
+      d.group.angleLimit = 89;
+      return true;
+    };
+    dialogs.crossMid = [](PanelGroupRec& g) {
+      g.fabricWidth = 1500;
+      return true;
+    };
+    if (code == 19) uitest::AnswerMessage("1 in GetFoot");
+    dialogs.cross = [](PanelGroupRec& g, bool, bool) {
+      g.fabricWidth = 1500;
+      return true;
+    };
+    Build(static_cast<uint8_t>(code));
+    const std::string name = "code " + std::to_string(code);
+    ASSERT_TRUE(CurrentPanel()) << name;
+    CheckLayout(name);
+    double area = 0;
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+      area += layouttest::DevelopedArea(p);
+    // The mitre's foot panel at the luff develops short of its plan (its bottom row turns the
+    // corner at the mitre's luff end): 0.8 % of the sail.
+    EXPECT_NEAR(model.Area(), area, (code == 19 ? 0.01 : 0.005) * model.Area()) << name;
+    if (code != 19) {
+      EXPECT_TRUE(uitest::ShownMessages().empty()) << name;
+    }
+    DisposeAllPanels();
+    FreePanelGroups();
+    InitLayoutState();
+  }
+}
+
+// The default main: the tri-radial and the c-cut build end to end, every panel developed,
+// chained on its neighbour's seam and numbered.
+TEST_F(RadialBuildTest, TheDefaultMainBuildsCodes3And6) {
+  for (uint8_t code : {3, 6}) {
+    sailtest::DefaultSailOfType(SailTypeMain);
+    ScriptedDialogs dialogs;
+    dialogs.radial = [](RadialDialog& d) {
+      d.group.fabricWidth = 10000;
+      d.group.angleLimit = 89;
+      return true;
+    };
+    dialogs.crossMid = [](PanelGroupRec& g) {
+      g.fabricWidth = 1500;
+      return true;
+    };
+    uitest::ResetModalDriver();
+    Layout.layoutCode = NoLayoutCode;
+    BuildPanelLayout(code);
+    const std::string name = "main, code " + std::to_string(code);
+    ASSERT_TRUE(CurrentPanel()) << name;
+    EXPECT_GE(Count(KindRadialHead), 4) << name;
+    EXPECT_GE(Count(KindRadialClew), 4) << name;
+    if (code == 6) {
+      EXPECT_GE(Count(KindRadialTack), 4) << name;
+    }
+    CheckLayout(name);
+    EXPECT_TRUE(uitest::ShownMessages().empty()) << name;
+    DisposeAllPanels();
+    FreePanelGroups();
+    InitLayoutState();
+  }
+}
+
+TEST_F(RadialBuildTest, ClewSeamsEndAlongTheFootAndAReducedGroupIsFollowed) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  std::vector<SurfacePoint> farStarts;
+  dialogs.radial = [&](RadialDialog& d) {
+    d.group.fabricWidth = 10000;
+    d.group.angleLimit = 89;
+    if (d.group.kind == KindRadialClew && d.group.subtype == 2) {
+      d.group.rotateFoot = 100;
+      d.group.option = d.group.key == 1 ? 1 : 0; // reduce on the first group only
+      farStarts.push_back(d.far.points.points[d.far.points.count - 1]);
+    }
+    return true;
+  };
+  Build(3);
+  ASSERT_EQ(2u, farStarts.size());
+  // The second clew dialog's far edge starts where the first group ended, half way along.
+  const Panel3D* firstGroupEnd = FindPanel(KindRadialClew, 2, 1);
+  ASSERT_TRUE(firstGroupEnd);
+  EXPECT_NEAR(TopPt(firstGroupEnd, 1).surface.point.x, farStarts[1].point.x, 1.0);
+  EXPECT_NEAR(1500, farStarts[1].point.x, 1.0);
+  // The seams end 100, 200, ... mm along the foot from the clew.
+  std::vector<Panel3D*> clew;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    if (p->kind == KindRadialClew && p->subtype == 2) clew.insert(clew.begin(), p);
+  ASSERT_GE(clew.size(), 3u);
+  for (size_t k = 0; k < clew.size(); ++k)
+    EXPECT_NEAR(3000 - 100.0 * (k + 1), TopPt(clew[k], clew[k]->topLast).surface.point.x, 1.0) << k;
+}
+
+TEST_F(RadialBuildTest, WithoutHeadPanelsTheEdgePointsStopTheCode) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  // A head step that reports success but made nothing: the group has no edge points.
+  BuildSteps().MakeHeadGroup = [](double) { return true; };
+  Build(3);
+  EXPECT_EQ(0, dialogs.radialCalls);
+  EXPECT_FALSE(CurrentPanel());
+}
+
+TEST_F(RadialBuildTest, TheMitreFootSeamsContinueTheCrossCutSeams) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  dialogs.cross = [](PanelGroupRec& g, bool, bool) {
+    g.fabricWidth = 1500;
+    g.seamWidth = 30;
+    return true;
+  };
+  uitest::AnswerMessage("1 in GetFoot");
+  Build(19);
+  std::vector<Point3D> seamEnds;
+  std::vector<Panel3D*> foot;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (p->kind == KindCrossCut) seamEnds.push_back(TopPt(p, p->topFirst).surface.point);
+    if (p->kind == KindVertical && p->subtype == 6) foot.insert(foot.begin(), p);
+  }
+  ASSERT_GE(foot.size(), 3u);
+  int onMitre = 0;
+  std::vector<double> luffEnds;
+  for (Panel3D* p : foot) {
+    const SurfacePoint& a = TopPt(p, 1).surface;
+    if (a.v <= 1e-6) continue; // the last panel, closed at the tack
+    if (a.u > 0.001) {
+      ++onMitre;
+      bool found = false;
+      for (const Point3D& e : seamEnds)
+        found = found || Distance3D(e, a.point) < 1e-6;
+      EXPECT_TRUE(found) << a.point.x << ", " << a.point.y;
+    } else {
+      luffEnds.push_back(a.point.y);
+    }
+  }
+  EXPECT_GE(onMitre, 1);
+  for (size_t k = 1; k < luffEnds.size(); ++k)
+    EXPECT_NEAR(1470, luffEnds[k - 1] - luffEnds[k], 1.0) << k;
+}
+
+TEST(VertMidDialog, SpikesAndReduce) {
+  PanelGroupRec g;
+  g.number = 4;
+  g.ratioB = 4;
+  SetSpikes(g, 3);
+  EXPECT_EQ(2, g.shelfFoot);
+  EXPECT_EQ(4, ShownUpperNumber(g));
+  g.ratioB = 1;
+  SetSpikes(g, 1);
+  EXPECT_EQ(2, g.shelfFoot); // not stored below a lower number of 2
+  g.option = 1;
+  SetUpperNumber(g, 7);
+  EXPECT_EQ(7, g.ratioB);
+}
+
+TEST(EdgeHollows, WithoutBattensTheLuffAndLeechEndsTakeSevenRoundPoints) {
+  MessageLog log;
+  PlanModel model(6000, 3000, 0);
+  sailtest::BoundModel bound(model);
+  PanelGroupRec g = layouttest::Group(KindCrossCut);
+  Panel3D* p = layouttest::StripPanel({5, 5, 0.2, 0.4}, g);
+  FlattenPanel(p);
+  p->hollows = 1;
+  Panel3D* plain = layouttest::StripPanel({5, 5, 0.4, 0.6}, g);
+  FlattenPanel(plain);
+  Layout.layoutCode = 1;
+  ApplyEdgeHollows();
+  EXPECT_EQ(7, p->leftRoundCount);
+  EXPECT_EQ(7, p->rightRoundCount);
+  EXPECT_EQ(0, plain->leftRoundCount);
+  // The flat luff is straight: the round points lie on the end's chord.
+  const Point2D a = BottomPt(p, 1).flat, b = TopPt(p, 1).flat;
+  for (int j = 0; j < 7; ++j) {
+    const Point2D q = p->leftRound[j].flat;
+    const double cross = (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+    EXPECT_NEAR(0, cross / Distance2D(a, b), 0.5) << j;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Ten cross-cut bands up a flat sail 9 m high and 3 m wide with three battens 2250 mm apart
+// on its straight leech.
+struct BattenedSheet {
+  PlanModel model{9000, 3000, 3000};
+  sailtest::BoundModel bound{model};
+  SailRec saved = Sail;
+  std::vector<Panel3D*> bands;
+  explicit BattenedSheet(double hollow) {
+    model.battens = true;
+    Sail.battenCount = 3;
+    for (int k = 1; k <= 3; ++k) {
+      Sail.battens[k].leechPoint = {3000, 2250.0 * k, 0};
+      Sail.battens[k].hollow = hollow;
+    }
+    Sail.topHollow = hollow;
+    PanelGroupRec g = layouttest::Group(KindCrossCut);
+    for (int k = 0; k < 10; ++k) {
+      Panel3D* p = layouttest::StripPanel({5, 5, 1 - 0.1 * k, 0.9 - 0.1 * k}, g);
+      FlattenPanel(p);
+      bands.push_back(p);
+    }
+  }
+  ~BattenedSheet() { Sail = saved; }
+};
+
+// The parabola's depth at height y in the span it lies in.
+double SpanDepth(double y, double hollow) {
+  const double low = std::floor(y / 2250) * 2250;
+  const double s = (y - low) / 2250;
+  return 4 * hollow * 2250 * s * (1 - s);
+}
+
+} // namespace
+
+TEST(LeechHollow, RowEndsInsideEachSpanMoveInByTheParabola) {
+  BattenedSheet sheet(0.05);
+  AddLeechHollow();
+  for (Panel3D* p : sheet.bands) {
+    const double y = TopPt(p, p->topLast).surface.point.y;
+    const double wanted = std::fmod(y, 2250) < 1 ? 0 : SpanDepth(y, 0.05);
+    EXPECT_NEAR(3000 - wanted, TopPt(p, p->topLast).surface.point.x, 1.0) << "at " << y;
+    EXPECT_NEAR(y, TopPt(p, p->topLast).surface.point.y, 1.0);
+    EXPECT_GT(p->rightRoundCount, 0);
+  }
+}
+
+TEST(LeechHollow, NoHollowLeavesTheEndsAndGivesStraightRounds) {
+  BattenedSheet sheet(0);
+  AddLeechHollow();
+  EXPECT_EQ(1000000, LeechRoundRadius(0, 2250));
+  EXPECT_EQ(1000000, LeechRoundRadius(1e-6, 2250));
+  EXPECT_NE(1000000, LeechRoundRadius(0.05, 2250));
+  for (Panel3D* p : sheet.bands) {
+    EXPECT_NEAR(3000, TopPt(p, p->topLast).surface.point.x, 1e-9);
+    EXPECT_GT(p->rightRoundCount, 0);
+  }
+}
+
+TEST(LeechHollow, ASpanWithMoreEndsThanTheListHoldsIsRefused) {
+  uitest::ResetModalDriver();
+  BattenedSheet sheet(0.05);
+  // 250 more bands inside the first span give 500 ends there.
+  PanelGroupRec g = layouttest::Group(KindCrossCut);
+  std::vector<double> before;
+  for (int k = 0; k < 250; ++k) {
+    Panel3D* p = layouttest::StripPanel({5, 5, 0.01 + 0.0009 * k, 0.0105 + 0.0009 * k}, g);
+    before.push_back(TopPt(p, p->topLast).surface.point.x);
+  }
+  uitest::AnswerMessage("more than 400 panel ends");
+  AddLeechHollow();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  // The first span is left as it was; the others still get their hollow.
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    const double y = TopPt(p, p->topLast).surface.point.y;
+    if (y < 2250) {
+      EXPECT_EQ(3000, TopPt(p, p->topLast).surface.point.x);
+    }
+  }
+  EXPECT_LT(TopPt(sheet.bands[0], sheet.bands[0]->topLast).surface.point.x, 2999);
+}
