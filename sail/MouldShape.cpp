@@ -9,7 +9,7 @@
 #include "core/PrefDisplay.h"
 #include "sail/SailShape.h"
 
-ShapeEditorState ShapeEd;
+MouldShapeEditorState ShapeEd;
 
 namespace {
 
@@ -445,7 +445,7 @@ void RedrawShape() {
   DrawControlPtMarker(true);
 }
 
-void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRect& strip) {
+void OpenMouldShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRect& strip) {
   ShapeEd.canvas = canvas;
   ShapeEd.graphArea = graph;
   ShapeEd.stripArea = strip;
@@ -470,7 +470,7 @@ void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRe
   SelectCurve(code);
 }
 
-bool CloseShapeEditor(bool ok) {
+bool CloseMouldShapeEditor(bool ok) {
   if (ShapeEd.dragging) CloseDragControlPt();
   ShapeEd.dragging = false;
   bool result;
