@@ -39,6 +39,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "quintar/Quintar.h"
+#include "sail/SailModel.h"
 
 extern char** environ;
 
@@ -246,6 +247,9 @@ void Prepare() {
   // The programs' data folder: the fixed folder option off, so the folder of the start holds
   // the settings.
   Env.env.push_back("HOME=" + Env.folder);
+  std::filesystem::create_directories(Env.folder + "/run");
+  chmod((Env.folder + "/run").c_str(), 0700);
+  Env.env.push_back("XDG_RUNTIME_DIR=" + Env.folder + "/run");
   std::filesystem::create_directories(Env.folder + "/.config/quintarw");
   std::FILE* option = std::fopen((Env.folder + "/.config/quintarw/fixed-data-folder").c_str(), "w");
   if (option) {

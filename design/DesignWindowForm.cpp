@@ -18,8 +18,11 @@
 #include "design/DesignView.h"
 #include "design/DesignViewForm.h"
 #include "design/DesignWindow.h"
+#include "design/DocPaths.h"
 #include "design/GL.h"
 #include "design/GLViewForm.h"
+#include "design/PointExports.h"
+#include "design/ProblemReport.h"
 #include "design/Splash.h"
 #include "design/fibre/FibreDialog.h"
 #include "design/patches/PatchForms.h"
@@ -156,6 +159,9 @@ TviewScreen::TviewScreen() {
     else
       ViewPrefDia().hide();
   };
+  ExportLink.recalculateDesign = RecalculateDesign;
+  ReportLink.askKeepPatches = AskKeepPatches;
+  ReportLink.setWindowTitle = [] { SetWindowTitle(NamePart(SailFileName)); };
   DesignFormCreate();
 }
 
@@ -168,6 +174,9 @@ TviewScreen::~TviewScreen() {
   DesignView.gl = nullptr;
   DesignView.showLightWindow = nullptr;
   DesignWindowHost = {};
+  ExportLink = {};
+  ReportLink.askKeepPatches = nullptr;
+  ReportLink.setWindowTitle = nullptr;
 }
 
 void TviewScreen::BuildControls() {
@@ -251,10 +260,6 @@ void TviewScreen::BuildMenus() {
     if (NotLanded.count(name)) a->setEnabled(false);
     connect(a, &QAction::triggered, this, [this, n = std::string(name)] { Click(n); });
   };
-  auto redraw = [this] {
-    SyncControls();
-    client->update();
-  };
 
   menu("File1", "File");
   QMenu* file = current;
@@ -283,7 +288,7 @@ void TviewScreen::BuildMenus() {
     WindowColour.set(AvoidMidGrey(WindowColour.get()));
     DesignView.ready = true;
   });
-  item("Aero1", "Aero", [] {});
+  item("Aero1", "Aero", [] { RunAeroExport(); });
   item("Quit", "Quit", [this] { close(); });
 
   menu("Mould1", "Mould");
@@ -328,7 +333,7 @@ void TviewScreen::BuildMenus() {
     ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);
     RedrawView();
   });
-  item("panelSave3D", "Fenstrak Tools", [] {});
+  item("panelSave3D", "Fenstrak Tools", [] { RunPanelPointsExport(); });
 
   menu("Window1", "Window");
   item("Chords1", "Chords", [] {
@@ -378,7 +383,7 @@ void TviewScreen::BuildMenus() {
 
   menu("About1", "About");
   item("Quintar1", "About", [] { ShowVivoraZivezDia("Quintar", true, 3); });
-  item("BugReport", "Bug Report", [] {});
+  item("BugReport", "Bug Report", [] { RunBugReportCommand(); });
   items["BugReport"]->setToolTip("create bugger.dat file");
 
   PopupMenu1 = new QMenu(this);
@@ -400,7 +405,6 @@ void TviewScreen::BuildMenus() {
       StoreView(n);
       Sail.docStatus.modified = 1;
     });
-  (void)redraw;
 }
 
 void TviewScreen::ApplyMenuStates(const std::string& menu) {

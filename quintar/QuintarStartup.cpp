@@ -14,6 +14,7 @@
 #include "core/View.h"
 #include "design/DesignWindow.h"
 #include "design/DesignWindowForm.h"
+#include "design/ProblemReport.h"
 #include "design/Splash.h"
 #include "design/SplashForms.h"
 #include "layout/NestForms.h"
@@ -21,6 +22,7 @@
 #include "machine/boards/CarrDrive.h"
 #include "machine/boards/PicConnect.h"
 #include "nesting/NestDocuments.h"
+#include "nesting/NestStartup.h"
 #include "nesting/PlotMenu.h"
 #include "nesting/korvidScreen.h"
 #include "nesting/korvidScreenForm.h"
@@ -102,6 +104,8 @@ void QuintarStartup(const std::vector<std::string>& arguments) {
   // The nesting window sits above the design folders: it is reached through these.
   NestHandOver.show = [] { korvidForm().show(); };
   DesignWindowHost.askSaveNests = [] { return AskSaveNests(true); };
+  ReportLink.nestSection = BugReportNest;
+  ReportLink.setNestReady = [](bool ready) { Korvid.paintReady = ready ? 1 : 0; };
   main.startFile = arguments.empty() ? std::string() : arguments.front();
 }
 

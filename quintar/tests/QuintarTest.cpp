@@ -63,10 +63,14 @@ protected:
     ASSERT_EQ(0, chdir(folder_.c_str()));
     SetDataFolderForTest(folder_, folder_);
   }
-  void TearDown() override { Restart(); }
+  void TearDown() override {
+    Restart(false);
+    EXPECT_EQ(0, chdir(cwd_));
+    SetDataFolderForTest("", "");
+  }
 
-  // The program's state as a new process has it.
-  void Restart() {
+  // The program's state as a new process has it; `again`: started again in the same folder.
+  void Restart(bool again = true) {
     if (ViewScreenExists()) {
       viewScreen().hide();
       delete &viewScreen();
@@ -80,10 +84,7 @@ protected:
     KillPanelList(NestList);
     std::memset(PrefRec, 0, PrefRecSize);
     SailFileName.clear();
-    EXPECT_EQ(0, chdir(cwd_));
-    SetDataFolderForTest("", "");
-    ASSERT_EQ(0, chdir(folder_.c_str()));
-    SetDataFolderForTest(folder_, folder_);
+    if (again) SetDataFolderForTest(folder_, folder_);
   }
 
   // A start: the settings, then the first show with its Open dialog cancelled.
