@@ -71,7 +71,7 @@ void BM_ShapeDragStep(benchmark::State& state) {
   SpreadPoints(SlotTwist, 41);
   LastShapingCurve.set(static_cast<int16_t>(code - 7));
   platform::Canvas canvas(780, 300);
-  OpenShapeEditor(&canvas, {0, 0, 779, 282}, {0, 283, 779, 299});
+  OpenMouldShapeEditor(&canvas, {0, 0, 779, 282}, {0, 283, 779, 299});
   ShapeEd.useUpdateFlags = state.range(1) != 0;
   if (!state.range(2)) ShapeEd.canvas = nullptr;
   SelectedPt = 20;
@@ -84,7 +84,7 @@ void BM_ShapeDragStep(benchmark::State& state) {
     ShapeMouseMove(IntPoint{at.x, at.y + dy});
   }
   ShapeMouseUp(at);
-  CloseShapeEditor(false);
+  CloseMouldShapeEditor(false);
   Report(state);
 }
 

@@ -453,3 +453,31 @@ void ShowServiceReport(bool detailed) {
   for (const std::string& text : ServiceReportTexts(detailed))
     ShowMsg(text);
 }
+
+const char* const SupportEmailAddress = "support@qel-loft.example";
+
+std::string BugReportPath() {
+  return DataFolder() + "/Bugger.dat";
+}
+
+void ShowBugReportIntro() {
+  ShowMsg("This will create a file that can be sent to Qel for fault finding.  Use this JUST "
+          "BEFORE the bug occurs.  Namely if the bug occurs on a particular file, make sure the "
+          "file is open before calling this.");
+}
+
+std::string BugReportCreatedText() {
+  return "The following file has been created : \"" + DataFolder() + "/Bugger" +
+         "\".   This can be e-mailed to \"" + SupportEmailAddress + "\" for fault finding.";
+}
+
+int OpenBugReport() {
+  platform::IOResult();
+  BinFile.Assign(BugReportPath());
+  int code = platform::IOResult();
+  if (code == 0) {
+    BinFile.Reset(platform::RtlFile::Access::ReadWrite);
+    code = platform::IOResult();
+  }
+  return code;
+}

@@ -120,3 +120,14 @@ void KillCutList();
 // ---- The service report: each text one message box.
 std::vector<std::string> ServiceReportTexts(bool detailed);
 void ShowServiceReport(bool detailed);
+
+// ---- The problem report "Bugger.dat" in the data folder, which every program writes with
+// its own kind word and reads back only when it wrote it itself.
+// Where reports are to be sent.
+extern const char* const SupportEmailAddress;
+std::string BugReportPath();
+// What the user is told before a report is written, and where it went once it was.
+void ShowBugReportIntro();
+std::string BugReportCreatedText();
+// Opens the report for reading on BinFile; the I/O result (0: open).
+int OpenBugReport();

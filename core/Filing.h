@@ -24,6 +24,9 @@ constexpr int MaxPointArray = 102;
 // FileError after a point array longer than MaxPointArray was refused: the rest of the
 // format is skipped and a file being written is not saved.
 constexpr int32_t PointCountError = 201;
+// FileError of a save given up because a value does not fit its 6-byte real: the run-time
+// error code of a floating-point overflow.
+constexpr int32_t FloatOverflowError = 205;
 
 // 6-byte reals. The conversion to Real48 throws platform::OverflowError at 2^127 and above.
 void DoubleToReal48(double x, uint8_t out[6]);

@@ -69,14 +69,6 @@ SurfacePoint BetweenAt(const SurfacePoint& a, const SurfacePoint& b, bool byU, d
 
 } // namespace
 
-SurfacePoint SurfacePointAt(double u, double v) {
-  SurfacePoint s;
-  s.u = u;
-  s.v = v;
-  Evaluate(s);
-  return s;
-}
-
 // ---- Chaining.
 
 void SailgetTopPts(Panel3D* previous) {

@@ -10,9 +10,8 @@
 #include <cstdint>
 
 #include "layout/DesignPanel.h"
-
-// The surface point at (u, v), as the builders lay it.
-SurfacePoint SurfacePointAt(double u, double v);
+// SurfacePointAt, the surface point at (u, v) as the builders lay it.
+#include "sail/Girths.h"
 
 // Chaining.
 void JoinBottomToPrevTop(const SurfacePoint& a, const InterfaceCurve& curve,

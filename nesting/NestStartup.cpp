@@ -20,8 +20,6 @@
 #include "panels/RWPanel.h"
 #include "platform/files/RtlFile.h"
 
-const char* const SupportEmailAddress = "support@qel-loft.example";
-
 namespace {
 
 enum ReportTag : uint16_t {
@@ -47,10 +45,6 @@ const char* const CutterBounceHint =
 
 } // namespace
 
-std::string BugReportPath() {
-  return DataFolder() + "/Bugger.dat";
-}
-
 // ---------------------------------------------------------------------------------------
 // The problem report
 
@@ -69,9 +63,7 @@ bool BugReportNest() {
 }
 
 void WriteBugReport() {
-  ShowMsg("This will create a file that can be sent to Qel for fault finding.  Use this JUST "
-          "BEFORE the bug occurs.  Namely if the bug occurs on a particular file, make sure the "
-          "file is open before calling this.");
+  ShowBugReportIntro();
   platform::IOResult();
   if (!RewriteFileChecked(BugReportPath(), false)) return;
   FileReading = false;
@@ -96,8 +88,7 @@ void WriteBugReport() {
   // The failure was reported where it happened; a report that was not written must not be
   // announced as created.
   if (FileError != 0) return;
-  ShowMsg("The following file has been created : \"" + DataFolder() + "/Bugger" +
-          "\".   This can be e-mailed to \"" + SupportEmailAddress + "\" for fault finding.");
+  ShowMsg(BugReportCreatedText());
 }
 
 std::string OtherProgramReportText(uint16_t code) {
@@ -116,13 +107,7 @@ std::string OtherProgramReportText(uint16_t code) {
 void ReadBugReport(bool readIt) {
   // The report replaces the nest and every setting: the user decides about the nest first.
   if (!AskSaveNestsKeepName(false)) return;
-  platform::IOResult();
-  BinFile.Assign(BugReportPath());
-  int code = platform::IOResult();
-  if (code == 0) {
-    BinFile.Reset(platform::RtlFile::Access::ReadWrite);
-    code = platform::IOResult();
-  }
+  int code = OpenBugReport();
   if (code != 0) {
     ShowMsg("I/O result : " + std::to_string(code));
     return;

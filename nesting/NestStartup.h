@@ -10,10 +10,7 @@
 // Who wrote a problem report: the nesting window writes 0; the design programs have codes
 // of their own.
 constexpr uint16_t NestingReportCode = 0;
-// Where reports are to be sent.
-extern const char* const SupportEmailAddress;
-// "Bugger.dat" in the data folder.
-std::string BugReportPath();
+// The report's path, the support address and the texts around it: core/FabricData.h.
 
 void WriteBugReport();
 // Replaces the preferences, fabric settings, table joins and nest by those of the report

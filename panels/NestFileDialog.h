@@ -30,10 +30,11 @@ bool RunNestFileDialog(NestFileDialog& dialog);
 
 // The comment windows beside the file dialogs (TOpenMem and TSaveMemo).
 void ShowOpenComment(bool visible);
-// The selected file's comment (".PLT" files only); an edited one is written back first.
-void OpenCommentSelect(const std::string& path);
+// The selected file's comment, read as a file of `kind` (the nest dialogs' ".PLT", the
+// design files' own kinds); an edited one is written back first.
+void OpenCommentSelect(const std::string& path, const std::string& kind = ".PLT");
 // Writes a pending edit back and closes the window.
-void CloseOpenComment();
+void CloseOpenComment(const std::string& kind = ".PLT");
 void ShowSaveComment(const std::string& memoText);
 // The memo's text (CR LF line breaks); the window closes.
 std::string CloseSaveComment();

@@ -202,13 +202,13 @@ void ShowOpenComment(bool visible) {
     mem.hide();
 }
 
-void OpenCommentSelect(const std::string& path) {
-  OpenMem().ShowFileComment(path, ".PLT");
+void OpenCommentSelect(const std::string& path, const std::string& kind) {
+  OpenMem().ShowFileComment(path, kind);
 }
 
-void CloseOpenComment() {
+void CloseOpenComment(const std::string& kind) {
   TOpenMem& mem = OpenMem();
-  mem.ShowFileComment(mem.fileName, ".PLT");
+  mem.ShowFileComment(mem.fileName, kind);
   mem.hide();
 }
 

@@ -9,7 +9,7 @@
 #include "core/PrefDisplay.h"
 #include "sail/SailShape.h"
 
-ShapeEditorState ShapeEd;
+MouldShapeEditorState ShapeEd;
 
 namespace {
 
@@ -528,7 +528,7 @@ void EndShapeGuide() {
   ShapeEd.guideState = GuideNone;
 }
 
-void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRect& strip) {
+void OpenMouldShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRect& strip) {
   ShapeEd.canvas = canvas;
   ShapeEd.graphArea = graph;
   ShapeEd.stripArea = strip;
@@ -554,7 +554,7 @@ void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRe
   SelectCurve(code);
 }
 
-bool CloseShapeEditor(bool ok) {
+bool CloseMouldShapeEditor(bool ok) {
   EndShapeGuide();
   if (ShapeEd.dragging) CloseDragControlPt();
   ShapeEd.dragging = false;

@@ -101,7 +101,7 @@ void DepthFromArcLengths(const std::vector<double>& lengths);
 
 enum ShapeGuide : int32_t { GuideNone = 0, GuideAdd = 1, GuideZeroLine = 2, GuideXStrip = 10 };
 
-struct ShapeEditorState {
+struct MouldShapeEditorState {
   int code = 11;
   platform::Canvas* canvas = nullptr;
   IntRect graphArea;
@@ -122,13 +122,13 @@ struct ShapeEditorState {
   MouldBackup backup;
   std::vector<double> arcLengths; // code 13 only
 };
-extern ShapeEditorState ShapeEd;
+extern MouldShapeEditorState ShapeEd;
 
 // Opening: the code from the preferences, the backup, every sample computed. Close: OK
 // keeps the curves (code 13 derives the depth first) and marks the sail modified; Cancel
 // puts the backup back. Both store the code. Returns the window's result.
-void OpenShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRect& strip);
-bool CloseShapeEditor(bool ok);
+void OpenMouldShapeEditor(platform::Canvas* canvas, const IntRect& graph, const IntRect& strip);
+bool CloseMouldShapeEditor(bool ok);
 void SelectCurve(int code);
 void ApplyCurveView();
 // The code's update flags, refit, graph and result lines.

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The run-time error code of a floating-point overflow, left pending by an abandoned save.
-constexpr int32_t FloatOverflowError = 205;
-
 // What the parts read into or write from: the current sail, or while ReadSail runs the
 // fresh records that replace it once the whole file was read.
 struct FileTarget {

@@ -304,8 +304,8 @@ public:
 
   void Open() {
     IntRect r = Shape1->Rect();
-    OpenShapeEditor(&Shape1->canvas, {r.Left, r.Top, r.Right, r.Bottom - StripHeight - 1},
-                    {r.Left, r.Bottom - StripHeight, r.Right, r.Bottom});
+    OpenMouldShapeEditor(&Shape1->canvas, {r.Left, r.Top, r.Right, r.Bottom - StripHeight - 1},
+                         {r.Left, r.Bottom - StripHeight, r.Right, r.Bottom});
     SetAreas();
     ShapeEd.scaleCheck = false;
     ShapeEd.move2D = false;
@@ -482,5 +482,5 @@ bool RunShapeDia() {
   shapeDia->resize(800, 420);
   shapeDia->Open();
   bool ok = shapeDia->RunModal() == mrOk;
-  return CloseShapeEditor(ok);
+  return CloseMouldShapeEditor(ok);
 }

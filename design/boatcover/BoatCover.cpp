@@ -34,8 +34,6 @@ constexpr const char* CoverFilter = "cover (*.BTC)|*.BTC";
 constexpr double SmallestDiagonal = 0.001;
 // Outline points closer than this to the point kept before them are left out.
 constexpr double CloseOutlinePoint = 1;
-// The FileError a value too large for its 6-byte real leaves: the save is given up.
-constexpr int32_t FloatOverflowError = 205;
 
 constexpr uint32_t Blue = 0xFF0000;
 constexpr uint32_t White = 0xFFFFFF;

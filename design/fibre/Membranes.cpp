@@ -32,8 +32,6 @@ namespace {
 constexpr const char* MembraneFilter = "fibre layouts (*.MEM)|*.MEM";
 constexpr const char* ReadFailure = "Unable to read Membrane";
 constexpr const char* SaveFailure = "Unable to save Membrane";
-// The FileError a value too large for its 6-byte real leaves: the save is given up.
-constexpr int32_t FloatOverflowError = 205;
 // A run of the marks longer than this shows the progress window (hundredths).
 constexpr int64_t ProgressAfter = 100;
 

@@ -63,11 +63,11 @@ protected:
     RecalcSailShape();
   }
   void TearDown() override {
-    if (ShapeEd.backup.held) CloseShapeEditor(false);
+    if (ShapeEd.backup.held) CloseMouldShapeEditor(false);
     MastBendChangesDepth.set(0);
     AdjustExtraDepth.set(0);
   }
-  void Open() { OpenShapeEditor(&canvas, {0, 0, 779, 240}, {0, 241, 779, 258}); }
+  void Open() { OpenMouldShapeEditor(&canvas, {0, 0, 779, 240}, {0, 241, 779, 258}); }
   // The screen point of point i of the edited curve.
   IntPoint PointOnScreen(int i) {
     IntPoint s;
@@ -121,7 +121,7 @@ TEST_F(MouldShape, FirstUseOpensTheMastBendAndTheCodeIsStored) {
   EXPECT_EQ(11, ShapeEd.code);
   EXPECT_EQ(&Sail.curves[SlotLuff], EditedProfile);
   SelectCurve(9);
-  CloseShapeEditor(false);
+  CloseMouldShapeEditor(false);
   EXPECT_EQ(2, LastShapingCurve.get());
 }
 
@@ -177,7 +177,7 @@ TEST_F(MouldShape, DragUpdatesTheSurfaceAndTheSavedSailReadsBackEqual) {
   GetSailSurfacePoint(after, 0.4, v);
   EXPECT_GT(std::fabs(after.z - before.z), 1.0);
 
-  EXPECT_TRUE(CloseShapeEditor(true));
+  EXPECT_TRUE(CloseMouldShapeEditor(true));
   EXPECT_TRUE(Sail.docStatus.modified);
   auto kept = CurvePoints();
 
@@ -218,7 +218,7 @@ TEST_F(MouldShape, CancelRestoresEveryCurveAndTheShelf) {
   SelectedPt = 1;
   StartAddGuide();
   ShapeMouseDown({400, 100});
-  EXPECT_FALSE(CloseShapeEditor(false));
+  EXPECT_FALSE(CloseMouldShapeEditor(false));
   EXPECT_EQ(shelf, Sail.shelfFoot);
   ExpectSameCurves(original, CurvePoints());
 }
@@ -263,7 +263,7 @@ TEST_F(MouldShape, LeavingCode13KeepsEachSectionsClothLength) {
     bend.points[i].y = 0.002;
   FitSpline(bend);
   double before = d.points[1].y;
-  EXPECT_TRUE(CloseShapeEditor(true));
+  EXPECT_TRUE(CloseMouldShapeEditor(true));
   for (int i = 0; i < d.count; ++i)
     EXPECT_NEAR(lengths[i], GetSectionArcLength(d.points[i].x), 0.1) << i;
   EXPECT_NE(before, d.points[1].y); // the chord changed, so must the depth

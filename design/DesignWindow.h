@@ -1,0 +1,112 @@
+#pragma once
+// The sail program's main window, apart from its form: the sail and panel-layout documents
+// with their save questions and file dialogs, the Panel commands that build a layout, the
+// mould area and corner angles, what each menu enables when it opens, the window's create
+// and show steps and its closing. The form (DesignWindowForm) holds the menus and controls,
+// hands their events here and shows the caption and controls the state gives.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+// "Quintar" and 18 blanks: what SetWindowTitle puts before a document's name.
+extern const char* const DesignCaptionPrefix;
+
+// What the window needs of the program around it. The nesting window sits above this
+// folder, so the program's start-up fills in its question; unset entries do nothing.
+struct DesignWindowLink {
+  std::function<void(const std::string&)> setCaption;
+  // Both nest documents' save questions; false is Cancel.
+  std::function<bool()> askSaveNests;
+  // The drawing area and the rotation bars are to be painted again.
+  std::function<void()> repaint;
+  // The window's placement from the screen's work area, and its maximising.
+  std::function<void(int left, int top, int width, int height)> place;
+  // Closing: the 3-D light window's place into the preference record, the GL context let go.
+  std::function<void()> releaseView;
+};
+extern DesignWindowLink DesignWindowHost;
+
+struct DesignWindowState {
+  std::string caption;
+};
+extern DesignWindowState DesignWindow;
+
+// The caption: the prefix and the name.
+void SetWindowTitle(const std::string& name);
+
+// ---- The documents.
+bool AskSaveSail();
+bool AskSaveLayout();
+// "When patches exist: keep them?"; No frees them.
+void AskKeepPatches();
+// New sail of the type (".JIB", ".MAN", ".GEN", ".GAF"); false when a question refused.
+bool NewSailCommand(const std::string& ext);
+// The Open dialog, then OpenSailFile on the chosen path; false when nothing was read.
+bool OpenSailDialog();
+// The chosen path: its extension is checked, then the file read. A failed read leaves a
+// default sail.
+bool OpenSailFile(const std::string& path);
+// File > Open: the save question, then the dialog.
+void OpenSailCommand();
+// The flags are cleared and the caption set only when the file was written whole.
+bool SaveSailFile();
+bool SaveSailAs();
+void SaveSailCommand();
+bool SaveLayoutFile();
+bool SaveLayoutAs();
+void SaveLayoutCommand();
+// Panel > Open: the question, the dialog, then OpenLayoutFile.
+void OpenLayoutCommand();
+// A layout file that cannot be opened or read leaves the layout as it was, with a message.
+bool OpenLayoutFile(const std::string& path);
+// Panel > New: the layout chooser, then ApplyPanelLayout with the chosen code.
+void NewLayoutCommand();
+
+// The folder, file name and filter index a sail Open dialog starts with.
+struct OpenDialogStart {
+  std::string initialDir;
+  std::string fileName;
+  int filterIndex = 1;
+};
+OpenDialogStart SailOpenStart(const std::string& path);
+// The Save As dialog's folder and name: the current folder with "untitled" or the file's
+// name, or the fallback folder and no name when the folder is gone.
+OpenDialogStart SaveAsStart(const std::string& path, bool untitled,
+                            const std::string& untitledName);
+
+// ---- The design.
+void RecalculateDesign();
+// The turnovers, then the build of the layout; Cancel in the turnovers changes nothing.
+void ApplyPanelLayout(uint8_t code);
+// The sail's area in square metres, over the grid surface and the foot round.
+double MouldArea();
+// "mould area = .. sq.m , .. sq.ft"
+std::string MouldAreaText(double squareMetres);
+void AreaCommand();
+struct CornerAngles {
+  double tack = 0, clew = 0, head = 0; // radians
+};
+CornerAngles SailCornerAngles();
+
+// ---- The menus. What an opening handler sets on its items, by the items' names.
+struct MenuItemState {
+  bool enabled = true;
+  bool visible = true;
+  bool checked = false;
+  std::string caption; // empty: unchanged
+};
+using MenuStates = std::map<std::string, MenuItemState>;
+// menu: "File1", "Mould1", "Panel1", "Window1", "Viewmenu", "Print1", "PopupMenu1".
+MenuStates MenuOpening(const std::string& menu);
+
+// ---- The window's life.
+// The start routine's steps after the settings are read (program name, view, documents).
+void InitDesignProgram();
+// The create handler: the placement and the 3-D state's start.
+void DesignFormCreate();
+// The show handler after the controls are laid out and the GL context tried: view buttons,
+// render mode, colours, the first Open: of `startFile` when one is given, else the dialog.
+void DesignFormShow(bool glContext, const std::string& startFile = {});
+// Closing: false when a save question was cancelled (the window stays, nothing is freed).
+bool DesignFormClose();

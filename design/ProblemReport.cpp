@@ -1,0 +1,248 @@
+#include "design/ProblemReport.h"
+
+#include "core/FabricData.h"
+#include "core/Filing.h"
+#include "core/Messages.h"
+#include "core/PrefData.h"
+#include "design/DesignView.h"
+#include "design/patches/Patches.h"
+#include "layout/DesignPanel.h"
+#include "layout/LayoutFile.h"
+#include "panels/NestList.h"
+#include "platform/Errors.h"
+#include "platform/files/RtlFile.h"
+#include "platform/ui/Ui.h"
+#include "sail/SailFile.h"
+#include "sail/SailModel.h"
+
+ProblemReportLink ReportLink;
+
+namespace {
+
+void Word(uint16_t value) {
+  ReadWriteWord(value);
+}
+
+void SetWindowsReady(bool ready) {
+  DesignView.ready = ready;
+  if (ReportLink.setNestReady) ReportLink.setNestReady(ready);
+}
+
+bool PatternExists() {
+  return ReportLink.patternExists && ReportLink.patternSection && ReportLink.patternExists();
+}
+
+// A block's 16-bit length, `at` bytes into the section body, must fit the fixed record it is
+// copied into: a longer one is damage, not a newer record, since the report is read only by
+// the program that wrote it. The file is left where the body starts.
+bool BlockLengthFits(int32_t at, int size) {
+  const int32_t start = GlobalFilePos();
+  GlobalFileSeek(start + at);
+  uint16_t length = 0;
+  ReadWriteWord(length);
+  if (FileError != 0) return false;
+  GlobalFileSeek(start);
+  if (length <= size) return true;
+  ShowMsg("The problem report is damaged: a block of " + std::to_string(length) +
+          " bytes where at most " + std::to_string(size) + " fit.");
+  return false;
+}
+
+// The sail in the report replaces the open one only when it was read whole (ReadSail keeps
+// the open sail otherwise), so its document flags change only then: a damaged section must
+// not mark the user's unsaved sail as saved.
+bool ReadReportSail() {
+  ShowMsg("reading sail");
+  ErasePanels();
+  if (!ReadSail()) return false;
+  Sail.docStatus.untitled = 0;
+  Sail.docStatus.modified = 0;
+  Sail.needsRecalc = 1;
+  return true;
+}
+
+// The sections up to the end word or the nest; false at the first one that is damaged,
+// unknown or cut short (what was read before it stays).
+bool ReadReportSections() {
+  for (;;) {
+    uint16_t tag = ReportEndTag;
+    ReadWriteWord(tag);
+    if (FileError != 0) return false;
+    bool read = true;
+    switch (tag) {
+    case ReportEndTag:
+    case ReportNestTag: // the nest is the nesting program's; it ends the file
+      return true;
+    case ReportPrefsTag:
+      read = BlockLengthFits(0, PrefRecSize);
+      if (read) ReadWritePrefsBlock();
+      break;
+    case ReportFabricTag:
+      read = BlockLengthFits(256, FabricRecSize);
+      if (read) ReadWriteFabricBlock();
+      break;
+    case ReportJoinsTag:
+      ReadWriteCutList();
+      break;
+    case ReportSailTag:
+      read = ReadReportSail();
+      break;
+    case ReportLayoutTag:
+      ShowMsg("reading config");
+      read = ReadConfig();
+      break;
+    case ReportPatchesTag:
+      ShowMsg("reading patches");
+      read = ReadPatches();
+      break;
+    case ReportPatternTag:
+      // Without the pattern's reader its body cannot be passed over.
+      if (ReportLink.patternSection) {
+        ShowMsg("reading pattern");
+        read = ReportLink.patternSection();
+        break;
+      }
+      [[fallthrough]];
+    default:
+      ShowMsg("undefined temp " + std::to_string(tag));
+      return false;
+    }
+    if (!read || FileError != 0) return false;
+  }
+}
+
+// As after opening a sail: the rotation stored with it, the patches kept or not, the model
+// and the view built again.
+void RestoreViewAfterRead() {
+  DesignView.vScroll.Position = Sail.viewPositions[0];
+  DesignView.hScroll.Position = Sail.viewPositions[1];
+  DesignView.tScroll.Position = Sail.viewPositions[2];
+  if (ReportLink.askKeepPatches) ReportLink.askKeepPatches();
+  PrepareSailModel();
+  ClearViewData();
+  PrepareView(true);
+  RebuildPatches();
+  if (ReportLink.setWindowTitle) ReportLink.setWindowTitle();
+  if (DesignView.repaint) DesignView.repaint();
+}
+
+} // namespace
+
+std::string ReportKindText(uint16_t kind) {
+  switch (kind) {
+  case 0:
+    return "Saved from Nesting";
+  case 2:
+    return "Saved from Corvell";
+  case 3:
+    return "Saved from Zera";
+  case 4:
+    return "Saved from Dorava";
+  default:
+    return "Not saved from Quintar " + std::to_string(kind);
+  }
+}
+
+bool WriteProblemReport() {
+  ShowBugReportIntro();
+  platform::IOResult();
+  FileError = 0;
+  if (!RewriteFileChecked(BugReportPath(), false)) return false;
+  FileReading = false;
+  try {
+    Word(0);
+    Word(SailReportKind);
+    ReadWriteSpareIntegers(50);
+    Word(ReportPrefsTag);
+    ReadWritePrefsBlock();
+    Word(ReportFabricTag);
+    ReadWriteFabricBlock();
+    if (CutList) {
+      Word(ReportJoinsTag);
+      ReadWriteCutList();
+    }
+    Word(ReportSailTag);
+    Sail.docStatus.reserved = 0;
+    WriteSail();
+    if (PanelLayout.groups) {
+      Word(ReportLayoutTag);
+      PanelLayout.status.reserved = 0;
+      WriteConfig();
+    }
+    if (Patches.Exists()) {
+      Word(ReportPatchesTag);
+      Patches.status.reserved = 0;
+      WritePatches();
+    }
+    if (PatternExists()) {
+      Word(ReportPatternTag);
+      ReportLink.patternSection();
+    }
+    if (NestList && ReportLink.nestSection) {
+      Word(ReportNestTag);
+      ReportLink.nestSection();
+    } else {
+      Word(ReportEndTag);
+    }
+  } catch (const platform::InOutError& e) {
+    ShowMsg(e.what());
+    if (FileError == 0) FileError = e.code;
+  } catch (const platform::CommandError& e) {
+    // A value no field can hold: the report is given up as a failed write.
+    ShowMsg(e.what());
+    if (FileError == 0) FileError = FloatOverflowError;
+  }
+  CloseBinFile();
+  // Each failure was reported where it happened; a report that is not on disk whole must not
+  // be announced as created.
+  if (FileError != 0) return false;
+  ShowMsg(BugReportCreatedText());
+  return true;
+}
+
+bool ReadProblemReport() {
+  const int code = OpenBugReport();
+  if (code != 0) {
+    ShowMsg("I/O result : " + std::to_string(code));
+    return false;
+  }
+  FileError = 0;
+  FileReading = true;
+  SetWindowsReady(false);
+  uint16_t first = 0;
+  uint16_t kind = 0;
+  ReadWriteWord(first);
+  ReadWriteWord(kind);
+  // The defaults come only after this check: a report that is not ours changes nothing.
+  if (FileError != 0 || kind != SailReportKind) {
+    CloseBinFile();
+    if (FileError == 0) ShowMsg(ReportKindText(kind));
+    SetWindowsReady(true);
+    return false;
+  }
+  ReadWriteSpareIntegers(50);
+  DefaultPrefs();
+  DefaultFabric();
+  bool whole = false;
+  try {
+    whole = ReadReportSections();
+  } catch (const platform::CommandError& e) {
+    ShowMsg(e.what());
+  }
+  CloseBinFile();
+  if (DebugOn()) ShowServiceReport(true);
+  RestoreViewAfterRead();
+  SetWindowsReady(true);
+  return whole;
+}
+
+void RunBugReportCommand() {
+  if (DebugOn()) {
+    const platform::ScreenPoint mouse = platform::MousePos();
+    if (MessageBoxAt("read it", false, true, 7, mouse.y, mouse.x) == platform::mrYes) {
+      ReadProblemReport();
+      return;
+    }
+  }
+  WriteProblemReport();
+}

@@ -1,0 +1,125 @@
+#include "quintar/Quintar.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include "core/ControlPt.h"
+#include "core/DisplayPrefsForms.h"
+#include "core/FabricData.h"
+#include "core/Globals.h"
+#include "core/Messages.h"
+#include "core/MessagesForms.h"
+#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/View.h"
+#include "design/DesignWindow.h"
+#include "design/DesignWindowForm.h"
+#include "design/ProblemReport.h"
+#include "design/Splash.h"
+#include "design/SplashForms.h"
+#include "layout/NestForms.h"
+#include "layout/PanelsToNest.h"
+#include "machine/boards/CarrDrive.h"
+#include "machine/boards/PicConnect.h"
+#include "nesting/NestDocuments.h"
+#include "nesting/NestStartup.h"
+#include "nesting/PlotMenu.h"
+#include "nesting/korvidScreen.h"
+#include "nesting/korvidScreenForm.h"
+#include "panels/NestList.h"
+#include "panels/RWPanel.h"
+#include "panels/dxf/DXFPrefs.h"
+#include "platform/clock/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Ui.h"
+#include "plotting/NestExport.h"
+#include "plotting/PlotDialog.h"
+#include "plotting/PlotFrame.h"
+#include "plotting/RedoPlot.h"
+#include "plotting/TolvenrandOffsets.h"
+#include "shape_editor/fit.h"
+
+namespace {
+
+// The windows of the program, the main window first so that it is the main window; the
+// others that exist are made on first use by their own units.
+void CreateWindows() {
+  viewScreen();
+  CreateNestForm();
+  korvidForm();
+  ColorPrefDia();
+  ViewPrefDia();
+  VivoraZivezDia();
+  RedoroVuvuz();
+  InstallDXFImportDialogs();
+  InstallShapeEditorCommands();
+  InstallPlotMenu();
+}
+
+// The start routine: the program's state, then its settings.
+void StartDesignProgram() {
+  InitDataFolder();
+  InitDesignProgram();
+  DefaultPrefs();
+  InitGlobals();
+  ResetPicState();
+  InitCarrDrive();
+  ViewStartup();
+  ControlPtEditorStartup();
+  InitPlotFrames();
+  InitNestList();
+  ClearDocStatus(NestDocStatus);
+
+  ReadWritePrefsFile(true);
+  ReadWriteCutListFile(true);
+  ReadWriteFabricFile(true);
+  CheckPrefs();
+  NewVersionColourReset();
+  SkewAdjustTableLength(true);
+}
+
+} // namespace
+
+void QuintarStartup(const std::vector<std::string>& arguments) {
+  KorvidIsMainWindow = false;
+  CreateWindows();
+  QApplication::setApplicationDisplayName("Quintar");
+  DialogFont.name = "Calibri";
+
+  ShowSplash();
+  StartDesignProgram();
+  SetSplashStage("4");
+  DelayHundredths(40);
+
+  TviewScreen& main = viewScreen();
+  if (FullScreenStart.get()) {
+    const platform::ScreenRect area = platform::WorkArea();
+    main.move(area.left + (area.Width() - main.width()) / 2,
+              area.top + (area.Height() - main.height()) / 2);
+    main.setWindowState(main.windowState() | Qt::WindowMaximized);
+  }
+  if (DebugOn()) KorvidMenu("Yorv").visible = true;
+  KorvidControlsChanged();
+
+  // The nesting window sits above the design folders: it is reached through these.
+  NestHandOver.show = [] { korvidForm().show(); };
+  DesignWindowHost.askSaveNests = [] { return AskSaveNests(true); };
+  ReportLink.nestSection = BugReportNest;
+  ReportLink.setNestReady = [](bool ready) { Korvid.paintReady = ready ? 1 : 0; };
+  main.startFile = arguments.empty() ? std::string() : arguments.front();
+}
+
+int RunQuintar(int argc, char** argv) {
+  SetFloatingPointControl();
+  platform::Application app(argc, argv);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i)
+    arguments.emplace_back(argv[i]);
+  QuintarStartup(arguments);
+  InstallRedoPlotDialog();
+  InstallPlotDialog();
+  InstallOffsetsReport();
+  InstallNestExports();
+  viewScreen().show();
+  return app.exec();
+}

@@ -1,0 +1,5 @@
+#include "quintar/Quintar.h"
+
+int main(int argc, char** argv) {
+  return RunQuintar(argc, argv);
+}

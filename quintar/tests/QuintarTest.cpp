@@ -1,0 +1,301 @@
+// The sail program started as its main does, in a data folder of its own: offscreen for the
+// start-up's settings and first show, and once under Xvfb as a new user runs it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Messages.h"
+#include "core/Panel2D.h"
+#include "core/PrefData.h"
+#include "core/PrefDisplay.h"
+#include "core/PrefRecord.h"
+#include "design/DesignView.h"
+#include "design/DesignWindow.h"
+#include "design/Splash.h"
+#include "design/patches/Patches.h"
+#include "layout/DesignPanel.h"
+#include "layout/tests/ScriptedDialogs.h"
+#include "nesting/korvidScreen.h"
+#include "panels/NestFileDialogForm.h"
+#include "panels/NestList.h"
+#include "platform/testing/ModalDriver.h"
+#include "platform/testing/SourceTree.h"
+#include "quintar/Quintar.h"
+#include "sail/SailModel.h"
+#include "sail/tests/SailTestUtil.h"
+// Qt's forms last: their keyword macros would clash with the system's own names.
+#include "design/DesignWindowForm.h"
+#include "design/SplashForms.h"
+#include "layout/NestForms.h"
+#include "nesting/korvidScreenForm.h"
+#include <QApplication>
+
+using sailtest::MessageLog;
+
+namespace {
+
+constexpr const char* NoPrefsFile =
+    "Was unable to read your preferences file and so will create a default.";
+constexpr const char* DefaultsNote = "This will reset all your preferences to default values.";
+constexpr const char* ColourReset = "resetting colour and font preferences for new version";
+constexpr const char* BSpline = "use B-Spline chords?";
+constexpr const char* ChildFlag = "LOFT_QUINTAR_SMOKE_CHILD";
+const std::string Prefix = std::string("Quintar") + std::string(18, ' ');
+
+class Quintar : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder_ = std::filesystem::absolute(uitest::TestOutputDir()).string() + "/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    ASSERT_NE(nullptr, getcwd(cwd_, sizeof cwd_));
+    ASSERT_EQ(0, chdir(folder_.c_str()));
+    SetDataFolderForTest(folder_, folder_);
+  }
+  void TearDown() override {
+    Restart(false);
+    EXPECT_EQ(0, chdir(cwd_));
+    SetDataFolderForTest("", "");
+  }
+
+  // The program's state as a new process has it; `again`: started again in the same folder.
+  void Restart(bool again = true) {
+    if (ViewScreenExists()) {
+      viewScreen().hide();
+      delete &viewScreen();
+    }
+    Tkorvid& k = korvidForm();
+    KorvidDocuments = {};
+    k.hide();
+    QApplication::processEvents();
+    InitPanelLayout();
+    FreePatches();
+    KillPanelList(NestList);
+    std::memset(PrefRec, 0, PrefRecSize);
+    SailFileName.clear();
+    if (again) SetDataFolderForTest(folder_, folder_);
+  }
+
+  // A start: the settings, then the first show with its Open dialog cancelled.
+  static void Start(const std::vector<std::string>& arguments = {}) {
+    QuintarStartup(arguments);
+    if (arguments.empty()) uitest::AnswerCancel();
+    viewScreen().show();
+    QApplication::processEvents();
+  }
+
+  static void FirstStart() {
+    uitest::AnswerMessage(NoPrefsFile);
+    uitest::AnswerMessage(DefaultsNote);
+    uitest::AnswerMessage(ColourReset);
+    Start();
+  }
+
+  std::string folder_;
+  char cwd_[4096] = {};
+};
+
+TEST_F(Quintar, FirstStartResetsTheColoursOnceAndCancelGivesAnUntitledJib) {
+  FirstStart();
+
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ("4", RedoroVuvuz().Label1->text());
+  EXPECT_FALSE(SplashVisible());
+  EXPECT_EQ("Quintar", QApplication::applicationDisplayName());
+  EXPECT_EQ(folder_, DataFolder());
+  TviewScreen& w = viewScreen();
+  EXPECT_EQ(Prefix + "untitled.JIB", w.windowTitle().toStdString());
+  EXPECT_EQ(ViewGrid, DesignView.current);
+  EXPECT_TRUE(w.GridIcon->isChecked());
+  EXPECT_FALSE(w.isMaximized());
+  EXPECT_FALSE(w.items.at("panelSave3D")->isVisible());
+  EXPECT_FALSE(KorvidMenu("Yorv").visible);
+
+  std::memset(PrefRec, 0, PrefRecSize);
+  ASSERT_TRUE(ReadWritePrefsFile(true));
+  EXPECT_EQ(1, ColoursResetDone.get());
+  EXPECT_EQ(0xC0C0C0u, WindowColour.get());
+  EXPECT_EQ(0xFF0000u, LuffColour.get());
+  EXPECT_EQ(0x00FFFFu, LeechColour.get());
+  EXPECT_EQ(0xFFFFFFu, LineColour.get());
+  EXPECT_EQ(0x008C00u, ShapeEditorLineColour.get());
+  EXPECT_EQ(0xDC00DCu, ShapeEditorGroupColour.get());
+
+  // The second start finds the reset done and says nothing of it.
+  Restart();
+  uitest::ResetModalDriver();
+  Start();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  for (const std::string& m : uitest::ShownMessages())
+    EXPECT_EQ(std::string::npos, m.find(ColourReset)) << m;
+}
+
+TEST_F(Quintar, SettingsOfTheRecordShapeTheStart) {
+  FirstStart();
+  // Full screen and diagnostics, as a user sets them, for the next start.
+  FullScreenStart.set(1);
+  SetDebugOn(true);
+  ASSERT_TRUE(ReadWritePrefsFile(false));
+  const bool debug = DebugOn();
+  Restart();
+  SetDebugOn(debug);
+  Start();
+  TviewScreen& w = viewScreen();
+  EXPECT_TRUE(w.isMaximized());
+  EXPECT_TRUE(KorvidMenu("Yorv").visible);
+  EXPECT_TRUE(w.items.at("panelSave3D")->isVisible());
+  SetDebugOn(false);
+
+  // The about box names the program and its version.
+  uitest::Answer([](platform::Form& f) {
+    auto& box = dynamic_cast<TVivoraZivezDia&>(f);
+    EXPECT_EQ("Quintar", box.programName->text().toStdString());
+    EXPECT_EQ("version: " + GetVersionString() + "-sx", box.LabelVersion->text().toStdString());
+    f.SetModalResult(platform::mrCancel);
+  });
+  w.Click("Quintar1");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+// The sample of samples/ is the program's own new mainsail, written by its writer (set
+// LOFT_WRITE_SAMPLES to write it again); given as the argument it is opened without asking.
+TEST_F(Quintar, TheSampleMainsailOpensFromTheCommandLine) {
+  const std::string sample = platform::testing::SourcePath("samples/mainsail.MAN");
+  if (std::getenv("LOFT_WRITE_SAMPLES")) {
+    MessageLog quiet;
+    FreeSailCurves();
+    InitSailCurves();
+    NewDefaultSail();
+    ASSERT_TRUE(NewSail(".MAN"));
+    PrepareSailModel();
+    Sail.comment = "sample mainsail";
+    SailFileName = sample;
+    ASSERT_TRUE(SaveSailFile());
+  }
+  uitest::AnswerMessage(NoPrefsFile);
+  uitest::AnswerMessage(DefaultsNote);
+  uitest::AnswerMessage(ColourReset);
+  QuintarStartup({sample});
+  viewScreen().show();
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(Prefix + "mainsail.MAN", viewScreen().windowTitle().toStdString());
+  EXPECT_EQ(SailTypeMain, Sail.sailType);
+  EXPECT_EQ(0, Sail.docStatus.modified);
+}
+
+// ---- As a new user, under Xvfb.
+
+std::string SelfPath() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+void ChooseFile(const std::string& path) {
+  uitest::Answer([path](platform::Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({path}); },
+                 "TNestFileDialog");
+}
+
+TEST_F(Quintar, NewUserSession) {
+  if (!std::getenv(ChildFlag)) {
+    QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed: no X server";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(ChildFlag, "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    // The X and GL libraries keep what they allocate until the process ends.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(xvfbRun,
+                {"-a", "-s", "-screen 0 1280x1024x24", QString::fromLocal8Bit(SelfPath().c_str()),
+                 "--gtest_filter=Quintar.NewUserSession"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(300000)) << "the session under Xvfb did not finish";
+    std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return;
+  }
+  FirstStart();
+  TviewScreen& w = viewScreen();
+  // File > New > Mainsail (the default sail is not kept), Panel > New with a cross-cut layout.
+  uitest::AnswerMessage("save sail : untitled", platform::mrNo);
+  uitest::AnswerMessage(BSpline, platform::mrNo);
+  w.Click("Mainsail1");
+  EXPECT_EQ("untitled.MAN", w.windowTitle().toStdString());
+  {
+    layouttest::ScriptedDialogs dialogs;
+    dialogs.chooser = [](int& button) {
+      button = LayoutButtonOf(1);
+      return true;
+    };
+    // The default fabric is narrower than the widest panel: the build says so.
+    uitest::AnswerMessage("exceeded fabric limit");
+    w.Click("New1");
+  }
+  ASSERT_TRUE(PanelLayoutHasPanels());
+  int panels = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    ++panels;
+  const double luff = Sail.luffLength;
+
+  // Window > Nesting: new panels into the nesting window.
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrOk); }, "TFabricWidthDia");
+  w.Click("Nesting1");
+  QApplication::processEvents();
+  EXPECT_TRUE(korvidForm().isVisible());
+  int nested = 0;
+  for (Panel2D* p = NestList; p; p = p->next)
+    ++nested;
+  EXPECT_EQ(panels, nested);
+
+  // Save the sail and the layout, then quit.
+  const std::string sail = folder_ + "/FIRST.MAN";
+  const std::string layout = folder_ + "/FIRST.CNF";
+  ChooseFile(sail);
+  w.Click("Save");
+  ChooseFile(layout);
+  w.Click("SaveAs1");
+  uitest::AnswerMessage("save nesting", platform::mrNo);
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+
+  // Start again and open both.
+  Restart();
+  ChooseFile(sail);
+  QuintarStartup({});
+  viewScreen().show();
+  QApplication::processEvents();
+  EXPECT_EQ(Prefix + "FIRST.MAN", viewScreen().windowTitle().toStdString());
+  EXPECT_NEAR(luff, Sail.luffLength, 1e-6);
+  ChooseFile(layout);
+  uitest::AnswerMessage("exceeded fabric limit");
+  {
+    layouttest::ScriptedDialogs dialogs;
+    viewScreen().Click("Open1");
+  }
+  int reopened = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    ++reopened;
+  EXPECT_EQ(panels, reopened);
+  EXPECT_EQ(1, Layout.layoutCode);
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+} // namespace
