@@ -63,6 +63,8 @@ public:
   }
   bool Twist(const TwistDialogInput&, bool& changed) override { return !(changed = false); }
   bool CrossMid(PanelGroupRec&, bool& changed) override { return !(changed = false); }
+  bool Radial(RadialDialog&, bool& changed) override { return !(changed = false); }
+  bool VertMid(VertMidDialog&, bool& changed) override { return !(changed = false); }
 };
 
 void DismissEveryModal() {

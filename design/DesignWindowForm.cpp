@@ -41,7 +41,6 @@
 #include "sail/GirthDia.h"
 #include "sail/MouldDias.h"
 #include "sail/ProgramVariants.h"
-#include "sail/SailFile.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
 #include "sail/ShapeDia.h"
@@ -395,9 +394,8 @@ void TviewScreen::BuildMenus() {
     const CornerAngles a = SailCornerAngles();
     SailFillDimensionsReport(area, a.tack * degrees, a.clew * degrees, a.head * degrees);
   });
-  item("Offsets1", "Offsets", [] {
-    ShowOffsetsReport(Sail.docStatus.untitled ? "not named" : SailFileName);
-  });
+  item("Offsets1", "Offsets",
+       [] { ShowOffsetsReport(Sail.docStatus.untitled ? "not named" : SailFileName); });
   item("Screen1", "Screen", [this] { Screen1Click(DesignView.renderMode ? glView : nullptr); });
 
   menu("About1", "About");

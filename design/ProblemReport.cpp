@@ -6,6 +6,7 @@
 #include "core/PrefData.h"
 #include "design/DesignView.h"
 #include "design/patches/Patches.h"
+#include "design/pattern/PatternFile.h"
 #include "layout/DesignPanel.h"
 #include "layout/LayoutFile.h"
 #include "panels/NestList.h"
@@ -26,10 +27,6 @@ void Word(uint16_t value) {
 void SetWindowsReady(bool ready) {
   DesignView.ready = ready;
   if (ReportLink.setNestReady) ReportLink.setNestReady(ready);
-}
-
-bool PatternExists() {
-  return ReportLink.patternExists && ReportLink.patternSection && ReportLink.patternExists();
 }
 
 // A block's 16-bit length, `at` bytes into the section body, must fit the fixed record it is
@@ -96,13 +93,9 @@ bool ReadReportSections() {
       read = ReadPatches();
       break;
     case ReportPatternTag:
-      // Without the pattern's reader its body cannot be passed over.
-      if (ReportLink.patternSection) {
-        ShowMsg("reading pattern");
-        read = ReportLink.patternSection();
-        break;
-      }
-      [[fallthrough]];
+      ShowMsg("reading pattern");
+      read = ReadWritePattern();
+      break;
     default:
       ShowMsg("undefined temp " + std::to_string(tag));
       return false;
@@ -176,7 +169,7 @@ bool WriteProblemReport() {
     }
     if (PatternExists()) {
       Word(ReportPatternTag);
-      ReportLink.patternSection();
+      ReadWritePattern();
     }
     if (NestList && ReportLink.nestSection) {
       Word(ReportNestTag);

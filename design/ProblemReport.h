@@ -32,10 +32,6 @@ struct ProblemReportLink {
   // The nest section in the direction of FileReading (the nesting window's BugReportNest);
   // true when it was read or written whole.
   std::function<bool()> nestSection;
-  // The pattern: whether one exists, and its file body in the direction of FileReading,
-  // with its owner word 0 (filled in by the pattern unit).
-  std::function<bool()> patternExists;
-  std::function<bool()> patternSection;
   // The nesting window's paint-ready flag while the report is read.
   std::function<void(bool ready)> setNestReady;
   // The main window's steps of a freshly opened sail that are its own: the question about

@@ -211,10 +211,10 @@ LayoutBuildSteps& BuildSteps() {
     s.MakeHeadGroup = [](double allowance) { return ::MakeHeadGroup(1, allowance); };
     s.HeadGroupEdgePoints = [] { return GetGroupEdgePts(KindRadialHead, 0, BuildEdgePoints()); };
     s.ClewCorner = [](double allowance) {
-      ::ClewCorner(LowestInterface(), &BuildEdgePoints(), allowance);
+      MakeClewCorner(LowestInterface(), &BuildEdgePoints(), allowance);
     };
     s.ClewTackCorner = [](double allowance) {
-      ::ClewTackCorner(LowestInterface(), &BuildEdgePoints(), allowance);
+      MakeClewTackCorner(LowestInterface(), &BuildEdgePoints(), allowance);
     };
     s.MakeVertMidGroup = [](int g, double above, double below) {
       return ::MakeVertMidGroup(Layout.interfaces[g - 1], Layout.interfaces[g], &BuildEdgePoints(),

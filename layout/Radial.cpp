@@ -666,7 +666,7 @@ void MakeTackSubGroups(double allowance, double tackSeam) {
   FurtherCornerGroups(true, 0, allowance, 0, 0, tackSeam);
 }
 
-void ClewCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance) {
+void MakeClewCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance) {
   if (Layout.footCurve.points.count == 0) BuildFootSeam(false, Layout.footCurve.points);
   if (lower.points.count < 2) return;
   InterfaceCurve& i5 = Layout.interfaces[4];
@@ -679,7 +679,8 @@ void ClewCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double
   CornerRounds(KindRadialClew, 3);
 }
 
-void ClewTackCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance) {
+void MakeClewTackCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints,
+                        double allowance) {
   if (Layout.footCurve.points.count == 0) BuildFootSeam(false, Layout.footCurve.points);
   if (lower.points.count < 2) return;
   double tackSeam = 0, clewSeam = 0;

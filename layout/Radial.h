@@ -81,8 +81,8 @@ bool MakeTackGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, dou
 void MakeTackSubGroups(double allowance, double tackSeam);
 
 // The corners below a lower interface, as the layout build runs them.
-void ClewCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance);
-void ClewTackCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance);
+void MakeClewCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance);
+void MakeClewTackCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance);
 
 namespace platform {
 class Canvas;

@@ -18,6 +18,7 @@
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "design/DocPaths.h"
+#include "design/fibre/Membranes.h"
 #include "design/patches/Patches.h"
 #include "layout/DesignPanel.h"
 #include "layout/LayoutBuild.h"
@@ -233,6 +234,24 @@ TEST_F(DesignWindowTest, ClosingAModifiedSailAsksAndCancelKeepsEverything) {
   EXPECT_TRUE(FileExists(Path("KEEP.JIB")));
   EXPECT_FALSE(PanelLayoutHasPanels());
   EXPECT_TRUE(FileExists(DataFolder() + "/UNTITLED.QVR"));
+}
+
+// An unsaved fibre layout is offered for saving too: Cancel keeps the window, No closes.
+TEST_F(DesignWindowTest, ClosingAsksAboutAModifiedFibreLayout) {
+  Sail.docStatus.modified = 0;
+  MembraneDocStatus.modified = 1;
+  MembraneDocStatus.untitled = 1;
+  {
+    MessageLog log({{"save membrane : untitled", platform::mrCancel}});
+    EXPECT_FALSE(DesignFormClose());
+    EXPECT_EQ(1u, log.texts().size());
+  }
+  {
+    MessageLog log({{"save membrane : untitled", platform::mrNo}});
+    EXPECT_TRUE(DesignFormClose());
+    EXPECT_EQ(1u, log.texts().size());
+  }
+  MembraneDocStatus = DocStatus{};
 }
 
 TEST_F(DesignWindowTest, PanelMenuFollowsTheLayoutAndItsPanels) {

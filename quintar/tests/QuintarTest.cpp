@@ -55,8 +55,11 @@ const std::string Prefix = std::string("Quintar") + std::string(18, ' ');
 class Quintar : public ::testing::Test {
 protected:
   void SetUp() override {
+    // The session under Xvfb starts in the folder of the test that runs it, so it takes one
+    // of its own instead of removing the one it stands in.
     folder_ = std::filesystem::absolute(uitest::TestOutputDir()).string() + "/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+              (std::getenv(ChildFlag) ? "-xvfb" : "");
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     ASSERT_NE(nullptr, getcwd(cwd_, sizeof cwd_));

@@ -336,7 +336,7 @@ TEST_F(MouldShape, UpdateFlagsGiveTheSamplesOfAFullRecompute) {
         EXPECT_DOUBLE_EQ(b.luff.z, a.luff.z) << at;
       }
     }
-    CloseShapeEditor(false);
+    CloseMouldShapeEditor(false);
   }
 }
 
