@@ -202,12 +202,14 @@ void TviewScreen::BuildControls() {
                                                     {GridIcon, ViewGrid},
                                                     {PanelIcon, ViewPanels},
                                                     {DevelIcon, ViewDeveloped}};
-  for (auto [button, kind] : views)
-    connect(button, &QToolButton::clicked, this, [this, kind] {
+  for (const auto& view : views) {
+    const uint8_t kind = view.second;
+    connect(view.first, &QToolButton::clicked, this, [this, kind] {
       ImageClick(kind);
       SyncControls();
       client->update();
     });
+  }
   connect(WireSolidIcon, &QToolButton::clicked, this, [this] {
     Image5MouseDown();
     SyncControls();
