@@ -1,0 +1,5 @@
+#include "design/ColourDia.h"
+
+bool RunColourDialog(ViewRec*, bool) {
+  return false;
+}

@@ -1,0 +1,3 @@
+#include "design/pattern/PatternDraw.h"
+
+void DrawPattern(ViewRec*, const PatternDrawOptions&) {}

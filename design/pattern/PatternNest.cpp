@@ -1,0 +1,5 @@
+#include "design/pattern/PatternNest.h"
+
+bool MakeNestFromPattern(ViewRec*, bool) {
+  return false;
+}
