@@ -27,6 +27,7 @@
 #include "design/Splash.h"
 #include "design/fibre/FibreDialog.h"
 #include "design/patches/PatchForms.h"
+#include "design/pattern/PatternWindowForm.h"
 #include "layout/DesignPanel.h"
 #include "layout/DesignReports.h"
 #include "layout/EyeletDia.h"
@@ -50,7 +51,7 @@ namespace {
 TviewScreen* instance = nullptr;
 
 // The commands whose dialogs do not exist yet: shown, never enabled.
-const std::set<std::string> NotLanded = {"ColourPanels1", "Grisveld1"};
+const std::set<std::string> NotLanded = {"ColourPanels1"};
 
 IntPoint ClientMouse(const TviewScreen& form) {
   const platform::ScreenPoint m = platform::MousePos();
@@ -371,7 +372,7 @@ void TviewScreen::BuildMenus() {
   item("Panels1", "Panels", [] { ShowPanelOffsets(false); });
   item("Patches1", "Patches", [] { RunPatchesWindow(); });
   item("ColourPanels1", "Colour Panels", [] {});
-  item("Grisveld1", "Grisveld", [] {});
+  item("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
   item("Lumbrisk1", "Lumbrisk", [] {
     if (!PanelLayoutHasPanels()) return;
     if (!DesignView.view.displayList) {

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Curves.h"
+#include "core/Filing.h"
+#include "core/Panel2D.h"
+#include "core/PrefDisplay.h"
+#include "design/DesignWindow.h"
+#include "design/patches/Patches.h"
+#include "design/pattern/PatternFile.h"
+#include "design/pattern/PatternWindow.h"
+#include "design/pattern/PatternWindowForm.h"
+#include "design/tests/PatternTestSupport.h"
+#include "layout/DesignPanel.h"
+#include "layout/LayoutVariants.h"
+#include "layout/PanelsToNest.h"
+#include "panels/NestFileDialogForm.h"
+#include "platform/clock/Clock.h"
+#include "platform/testing/ModalDriver.h"
+#include "platform/ui/Canvas.h"
+#include "sail/SailModel.h"
+#include "testing/FixtureBytes.h"
+#include "testing/FormControls.h"
+#include "testing/PatternSail.h"
+
+using namespace patterntest;
+namespace fs = std::filesystem;
+
+namespace {
+
+void CancelForm(platform::Form& f) {
+  f.SetModalResult(platform::mrCancel);
+}
+
+void ChooseFile(const std::string& path) {
+  uitest::Answer([path](platform::Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({path}); },
+                 "TNestFileDialog");
+}
+
+bool Shown(const std::string& message) {
+  for (const std::string& m : uitest::ShownMessages())
+    if (m == message) return true;
+  return false;
+}
+
+class PatternWindowTest : public PatternTest {
+protected:
+  void SetUp() override {
+    PatternTest::SetUp();
+    PatternFormCreate();
+    platform::FreezeClockForTest(true);
+    dir = fs::temp_directory_path() / ("patwin-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // 0.1 pixel a millimetre, the foot of the sail at y 400.
+    ViewRec& v = PatternWindow.view;
+    v.originX = 50;
+    v.originY = 400;
+    v.scale = v.a11 = v.a22 = 0.1;
+    v.a12 = v.a21 = 0;
+    v.rotated = 0;
+  }
+  void TearDown() override {
+    if (form) {
+      PatternWindow.visible = false;
+      form->hide();
+    }
+    platform::FreezeClockForTest(false);
+    KillDisplayList(&PatternWindow.view);
+    PatternWindow.status = DocStatus{};
+    fs::remove_all(dir);
+    PatternTest::TearDown();
+  }
+
+  // n cross-cut panels 1,000 wide and 500 high stacked from y 0, each with its bottom as its
+  // first outline curve, and one fitted strip over each.
+  void MakeSail(int n) {
+    testsupport::MakeStackedSail(n, 1000, 500);
+    double y = 0;
+    for (Panel2D* p = Pattern.crossCutPanels; p; p = p->next, y += 500)
+      p->firstCurve = NewStraightLineCurve({1000, y}, {0, y});
+    MakeStrips();
+    ASSERT_TRUE(FitStrips());
+    RebuildRegions();
+  }
+  static void Fill(PatternRegion* r, int strip, int strips, double number) {
+    int32_t corners[4];
+    testsupport::StripCorners(strip, strips, corners);
+    testsupport::FillWith(r, corners, number);
+  }
+  static PatternRegion* Region(int position) {
+    PatternRegion* r = Pattern.regions;
+    for (int i = 1; r && i < position; ++i)
+      r = r->next;
+    return r;
+  }
+  static IntPoint At(double x, double y) {
+    IntPoint s;
+    WorldToScreen(&PatternWindow.view, {x, y}, s);
+    return s;
+  }
+  static void Click(double x, double y) {
+    const IntPoint p = At(x, y);
+    PatternMouseDown(p);
+    PatternMouseUp(p);
+  }
+  // The window on the screen over the pattern as it is.
+  TpatternDia& Form() {
+    form = &PatternDiaForm();
+    PatternWindow.visible = true;
+    form->show();
+    PatternResize(form->Shape1->width(), form->Shape1->height());
+    PatternFitView();
+    form->Refresh();
+    form->Redraw();
+    return *form;
+  }
+  // The pattern as it is, into a file of its own that becomes the stored one.
+  void SaveAs(const std::string& path) {
+    SetPatternFilePath(path);
+    PatternWindow.status.untitled = 0;
+    ASSERT_TRUE(PatternSaveFile());
+  }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+
+  fs::path dir;
+  TpatternDia* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(PatternWindowTest, OpenShowsTheFileAndSelectsDownToALeaf) {
+  MakeSail(3);
+  PatternRegion* strip = Region(1);
+  ASSERT_TRUE(testsupport::SplitAcross(strip, 500, 0, 500, 0));
+  ASSERT_TRUE(SplitByLine(strip->firstChild, {400, 250}, {1100, 250}));
+  SaveAs(Path("SAIL.PTN"));
+  SetPatternFilePath(Path("OTHER.PTN"));
+  TpatternDia& f = Form();
+
+  ChooseFile(Path("SAIL.PTN"));
+  PatternOpenCommand();
+  f.Refresh();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ("SAIL.PTN", PatternWindow.caption);
+  EXPECT_EQ("SAIL.PTN", f.windowTitle().toStdString());
+  EXPECT_EQ(Path("SAIL.PTN"), PatternFilePath());
+  EXPECT_EQ(0, PatternWindow.status.untitled);
+  EXPECT_EQ(0, PatternWindow.status.modified);
+  ASSERT_EQ(7, RegionCount());
+  PatternRegion* leaf = Pattern.selectedRegion;
+  ASSERT_NE(nullptr, leaf);
+  EXPECT_EQ(Region(1)->firstChild->firstChild, leaf);
+  EXPECT_EQ(nullptr, leaf->firstChild);
+  EXPECT_NE(nullptr, leaf->boundary);
+}
+
+// A file the reader refuses leaves the stored name where it was: the new pattern that takes
+// the refused file's place has no name, so a Save asks for one instead of writing over a file.
+TEST_F(PatternWindowTest, ARefusedFileKeepsItsNameOffTheNextSave) {
+  MakeSail(2);
+  SaveAs(Path("GOOD.PTN"));
+  const testsupport::Bytes good = testsupport::ReadFileBytes(Path("GOOD.PTN"));
+  const testsupport::Bytes bad(good.begin(), good.begin() + 30);
+  testsupport::WriteFileBytes(Path("BAD.PTN"), bad);
+
+  uitest::AnswerMessage("read past the end", platform::mrOk);
+  uitest::AnswerMessage("Unable to read pattern", platform::mrOk);
+  EXPECT_FALSE(PatternOpenFile(Path("BAD.PTN")));
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(Path("GOOD.PTN"), PatternFilePath());
+  EXPECT_EQ(1, PatternWindow.status.untitled);
+  EXPECT_EQ("untitled", PatternWindow.caption);
+
+  uitest::ResetModalDriver();
+  uitest::AnswerCancel();
+  PatternSaveCommand();
+  ASSERT_EQ(1u, uitest::Shown().size());
+  EXPECT_EQ("TNestFileDialog", uitest::Shown()[0].className);
+  EXPECT_EQ(bad, testsupport::ReadFileBytes(Path("BAD.PTN")));
+  EXPECT_EQ(good, testsupport::ReadFileBytes(Path("GOOD.PTN")));
+}
+
+// A pattern that does not fit the sail gives way to a new one ("2803" when even that cannot
+// be fitted), which is not the file's and has no name.
+// Two clicks on the selected region open its dialog when they come within 0.4 s and the
+// region has a fill; otherwise the region only stays selected.
+// A strip's lower border moves to another cross-cut seam only between the borders of the
+// strips on either side of it.
+TEST_F(PatternWindowTest, AStripBorderStopsAtItsNeighbours) {
+  struct Case {
+    int key;
+    double from, to; // heights of the seams
+    int after;
+  } const cases[] = {{2, 500, 1000, 3}, {2, 500, 1500, 2}, {4, 1500, 1000, 3}, {4, 1500, 500, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " " << c.from << " to " << c.to);
+    Reset();
+    PatternFormCreate();
+    MakeSail(4);
+    PatternRegion* third = Region(3);
+    ASSERT_TRUE(RemoveStrip(third));
+    RebuildAll();
+    PatternRegion* strip = FindStripByKey(c.key);
+    ASSERT_NE(nullptr, strip);
+
+    PatternMouseDown(At(300, c.from));
+    EXPECT_EQ(PatternBorderDrag, PatternWindow.state);
+    PatternMouseMove(At(300, c.to));
+    PatternMouseUp(At(300, c.to));
+    EXPECT_EQ(PatternIdle, PatternWindow.state);
+    EXPECT_EQ(c.after, strip->stripKey);
+    EXPECT_EQ(c.after != c.key, PatternWindow.status.modified == 1);
+    ASSERT_NE(nullptr, strip->boundary);
+    EXPECT_DOUBLE_EQ((c.after - 1) * 500.0, strip->boundary->bounds.yMin);
+  }
+}
+
+// Strip 1 of two: its points from the top right, with the keys 6, 2, 1 and 5.
+TEST_F(PatternWindowTest, PickingCornersMakesATriangleAndRefusesOnePointThrice) {
+  MakeSail(2);
+  PatternRegion* r = Region(1);
+  Pattern.selectedRegion = r;
+  PatternIconClick();
+  ASSERT_NE(nullptr, r->pattern);
+  EXPECT_TRUE(PatternWindow.patternDown);
+  // The same point for corners 2 and 4, the two foot corners for 1 and 3.
+  for (const Point2D& p : {Point2D{0, 500}, Point2D{0, 500}, Point2D{0, 0}, Point2D{1000, 0}})
+    Click(p.x, p.y);
+  EXPECT_EQ(0u, uitest::Shown().size());
+  EXPECT_FALSE(PatternWindow.cornerPick);
+  EXPECT_FALSE(PatternWindow.patternDown);
+  EXPECT_EQ(1, PatternWindow.status.modified);
+  EXPECT_EQ((std::vector<int32_t>{5, 6, 5, 1}),
+            std::vector<int32_t>(r->pattern->corners, r->pattern->corners + 4));
+  EXPECT_GT(PieceCount(r->pattern), 1);
+  ExpectPartition(r->boundary, r->pattern->pieces);
+
+  // One point three times: the corners the record had come back, the pieces untouched.
+  PatternWindow.status.modified = 0;
+  Fill(r, 1, 2, 3);
+  DisposeBoundary(r->pattern->pieces);
+  Rebuild();
+  const PatternBoundary* pieces = r->pattern->pieces;
+  Pattern.selectedRegion = r;
+  PatternIconClick();
+  uitest::AnswerMessage("invalid pattern boundary", platform::mrOk);
+  uitest::AnswerMessage("failed", platform::mrOk);
+  for (const Point2D& p : {Point2D{0, 500}, Point2D{0, 500}, Point2D{0, 500}, Point2D{1000, 0}})
+    Click(p.x, p.y);
+  EXPECT_EQ((std::vector<std::string>{"invalid pattern boundary", "failed"}),
+            uitest::ShownMessages());
+  EXPECT_FALSE(PatternWindow.cornerPick);
+  EXPECT_FALSE(PatternWindow.patternDown);
+  EXPECT_EQ(0, PatternWindow.status.modified);
+  EXPECT_EQ((std::vector<int32_t>{1, 5, 2, 6}),
+            std::vector<int32_t>(r->pattern->corners, r->pattern->corners + 4));
+  EXPECT_EQ(pieces, r->pattern->pieces);
+  EXPECT_EQ(3, PieceCount(r->pattern));
+}
+
+TEST_F(PatternWindowTest, APrintCarriesTheFileNameAtTheTopLeft) {
+  MakeSail(2);
+  SaveAs(Path("SAIL.PTN"));
+  TpatternDia& f = Form();
+  const std::string pdf = Path("print.pdf"), text = Path("print.html");
+  ASSERT_TRUE(f.PrintScreen1Click(pdf));
+  const std::string command = "pdftotext -bbox '" + pdf + "' '" + text + "'";
+  ASSERT_EQ(0, std::system(command.c_str())) << "pdftotext (poppler-utils) is needed";
+  std::ifstream in(text);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string html = all.str();
+  std::smatch page, word;
+  ASSERT_TRUE(
+      std::regex_search(html, page, std::regex(R"re(<page width="([\d.]+)" height="([\d.]+)")re")));
+  ASSERT_TRUE(std::regex_search(
+      html, word, std::regex(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re")));
+  EXPECT_EQ(Path("SAIL.PTN"), word[3].str());
+  EXPECT_LT(std::stod(word[1].str()), 0.05 * std::stod(page[1].str()));
+  EXPECT_LT(std::stod(word[2].str()), 0.05 * std::stod(page[2].str()));
+}
+
+// The page is white with the pattern in black, whatever the window's colours, which come back
+// afterwards with the window's view.
+TEST_F(PatternWindowTest, ClosingAModifiedPatternAsksFirst) {
+  MakeSail(1);
+  TpatternDia& f = Form();
+  PatternWindow.status.modified = 1;
+  uitest::AnswerMessage("save pattern : untitled", platform::mrCancel);
+  f.close();
+  EXPECT_TRUE(f.isVisible());
+  uitest::AnswerMessage("save pattern : untitled", platform::mrNo);
+  f.close();
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+// The design window asks about the pattern after the patches, and Cancel keeps it open.
+TEST_F(PatternWindowTest, TheDesignWindowAsksAboutThePatternAfterThePatches) {
+  const DocStatus patches = Patches.status;
+  Sail.docStatus.modified = 0;
+  PanelLayout.status.modified = 0;
+  Patches.status.modified = 1;
+  Patches.status.untitled = 1;
+  PatternWindow.status.modified = 1;
+  uitest::AnswerMessage("save patches : untitled", platform::mrNo);
+  uitest::AnswerMessage("save pattern : untitled", platform::mrCancel);
+  EXPECT_FALSE(DesignFormClose());
+  EXPECT_EQ((std::vector<std::string>{"save patches : untitled", "save pattern : untitled"}),
+            uitest::ShownMessages());
+  Patches.status = patches;
+}
