@@ -35,8 +35,6 @@ PatternWindowState PatternWindow;
 
 namespace {
 
-// The window is made long before anything is clicked in it: ten thousand days back.
-constexpr int64_t LongAgo = 10000LL * 24 * 3600 * 100;
 // How near, in pixels, a click must come to a strip border or an interface line.
 constexpr double BorderReach = 4;
 constexpr double InterfaceReach = 5;
@@ -326,7 +324,7 @@ void PatternFormCreate() {
   w.state = PatternIdle;
   w.anchor = IntPoint{0, 0};
   w.cursor = IntPoint{0, 0};
-  w.lastClick = platform::ClockHundredths() - LongAgo;
+  w.lastClick = platform::ClockHundredths() - PatternLongAgo;
   w.painting = true;
   w.unzoomVisible = false;
   w.patternDown = w.cutDown = w.numberDown = false;

@@ -34,6 +34,8 @@ enum PatternMouseState : int {
 // second) open its dialog.
 constexpr int64_t PatternDoubleClickTime = 40;
 constexpr int PatternDisplayItems = 200;
+// The window is made long before anything is clicked in it: ten thousand days back.
+constexpr int64_t PatternLongAgo = 10000LL * 24 * 3600 * 100;
 // The preference record's last-path slot of the pattern file.
 constexpr int PatternPathKind = 3;
 constexpr const char* PatternFilter = "patches (*.PTN)|*.PTN";
@@ -49,7 +51,7 @@ struct PatternWindowState {
   ViewRec view; // on the window's canvas; its display list holds what fitting fits
   IntRect drawRect{1, 1, 594, 468}; // the drawing area inset by 1 pixel
   IntRect fitRect{21, 21, 574, 448};
-  DocStatus status;
+  DocStatus status{0, 0, 1, 0}; // untitled from the start
   DocStatus crossCutStatus;
   std::string caption = "pattern";
   int state = PatternIdle;
@@ -65,7 +67,7 @@ struct PatternWindowState {
   PatternRec savedRecord;
   IntPoint anchor;
   IntPoint cursor; // the far end of the rubber shape
-  int64_t lastClick = 0;
+  int64_t lastClick = -PatternLongAgo;
   EndDrag drag;
   // The strip border being dragged: the strip and the rubber line's ends as picked.
   PatternRegion* dragStrip = nullptr;

@@ -318,3 +318,74 @@ TEST_F(PatternWindowTest, TheDesignWindowAsksAboutThePatternAfterThePatches) {
             uitest::ShownMessages());
   Patches.status = patches;
 }
+
+// Delete joins the split above the selected interface or region, or removes a selected strip,
+// whose neighbour below then takes its panels.
+TEST_F(PatternWindowTest, DeleteJoinsSplitsAndRemovesStrips) {
+  MakeSail(2);
+  PatternRegion* strip = Region(1);
+  for (bool byRegion : {false, true}) {
+    SCOPED_TRACE(byRegion);
+    PatternWindow.status.modified = 0;
+    ASSERT_TRUE(testsupport::SplitAcross(strip, 500, 0, 500, 0));
+    ASSERT_EQ(strip->firstChild, Pattern.selectedInterface);
+    if (byRegion) Pattern.selectedRegion = strip->secondChild;
+    DeleteIconClick();
+    EXPECT_EQ(2, RegionCount());
+    EXPECT_EQ(nullptr, strip->firstChild);
+    EXPECT_EQ(strip, Pattern.selectedRegion);
+    EXPECT_EQ(nullptr, Pattern.selectedInterface);
+    EXPECT_NE(nullptr, strip->boundary);
+    EXPECT_EQ(1, PatternWindow.status.modified);
+  }
+  PatternWindow.status.modified = 0;
+  Pattern.selectedRegion = Region(2);
+  DeleteIconClick();
+  ASSERT_EQ(1, RegionCount());
+  EXPECT_EQ(strip, Pattern.selectedRegion);
+  ASSERT_NE(nullptr, strip->boundary);
+  EXPECT_DOUBLE_EQ(1000, strip->boundary->bounds.yMax);
+  EXPECT_EQ(1, PatternWindow.status.modified);
+}
+
+TEST_F(PatternWindowTest, AZoomBoxFillsTheViewAndUnzoomFitsTheSailAgain) {
+  MakeSail(2);
+  PatternFitView();
+  const ViewRec fitted = PatternWindow.view;
+  PatternZoomCommand();
+  EXPECT_EQ(PatternZoomArmed, PatternWindow.state);
+  PatternMouseDown(At(0, 500));
+  EXPECT_EQ(PatternZoomBox, PatternWindow.state);
+  PatternMouseMove(At(500, 0));
+  PatternMouseUp(At(500, 0));
+  EXPECT_EQ(PatternIdle, PatternWindow.state);
+  EXPECT_TRUE(PatternWindow.unzoomVisible);
+  EXPECT_GT(PatternWindow.view.a11, 1.5 * fitted.a11);
+  UnzoomIconClick();
+  EXPECT_FALSE(PatternWindow.unzoomVisible);
+  EXPECT_DOUBLE_EQ(fitted.a11, PatternWindow.view.a11);
+  EXPECT_DOUBLE_EQ(fitted.originX, PatternWindow.view.originX);
+  EXPECT_DOUBLE_EQ(fitted.originY, PatternWindow.view.originY);
+}
+
+// A split line's end dragged along the foot and let go just below it moves to where the line
+// from the other end crosses the foot, and the pattern is to be saved.
+TEST_F(PatternWindowTest, DraggingASplitEndMovesItAndMarksThePattern) {
+  MakeSail(2);
+  PatternRegion* strip = Region(1);
+  ASSERT_TRUE(testsupport::SplitAcross(strip, 500, 0, 500, 0));
+  const InterfaceEnd a = strip->endA, b = strip->endB;
+  PatternMouseDown(At(500, 0));
+  ASSERT_EQ(PatternEndDrag, PatternWindow.state);
+  PatternMouseMove(At(700, -50));
+  PatternMouseUp(At(700, -50));
+  EXPECT_EQ(PatternIdle, PatternWindow.state);
+  EXPECT_EQ(1, PatternWindow.status.modified);
+  EXPECT_NE(a.fraction == strip->endA.fraction, b.fraction == strip->endB.fraction);
+  ASSERT_NE(nullptr, strip->secondChild->boundary);
+  ASSERT_NE(nullptr, strip->firstChild->boundary);
+  // The left half now reaches along the foot to the crossing; the right half still starts at
+  // 500 on top.
+  EXPECT_NEAR(700 - 200.0 / 11, strip->secondChild->boundary->bounds.xMax, 1e-6);
+  EXPECT_NEAR(500, strip->firstChild->boundary->bounds.xMin, 1e-6);
+}
