@@ -389,3 +389,29 @@ TEST_F(PatternWindowTest, DraggingASplitEndMovesItAndMarksThePattern) {
   EXPECT_NEAR(700 - 200.0 / 11, strip->secondChild->boundary->bounds.xMax, 1e-6);
   EXPECT_NEAR(500, strip->firstChild->boundary->bounds.xMin, 1e-6);
 }
+
+// With cross-cut panels in the window already, Cancel leaves everything; No keeps them when
+// the design has none to give, and the window shows them.
+TEST_F(PatternWindowTest, ShowingAsksBeforeTakingTheDesignsPanels) {
+  MakeSail(2);
+  const Panel2D* panels = Pattern.crossCutPanels;
+  form = &PatternDiaForm();
+  uitest::AnswerMessage("Use these cross-cut panels", platform::mrCancel);
+  RunPatternWindow();
+  EXPECT_FALSE(PatternWindow.visible);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(panels, Pattern.crossCutPanels);
+
+  uitest::ResetModalDriver();
+  uitest::AnswerMessage("Use these cross-cut panels", platform::mrNo);
+  // Whatever the intake says about a design without cross-cut panels.
+  for (int i = 0; i < 4; ++i)
+    uitest::AnswerMessage("", platform::mrOk);
+  RunPatternWindow();
+  EXPECT_EQ("Use these cross-cut panels", uitest::ShownMessages().at(0));
+  EXPECT_EQ(panels, Pattern.crossCutPanels);
+  EXPECT_TRUE(PatternWindow.visible);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ("untitled", form->windowTitle().toStdString());
+  EXPECT_TRUE(PatternWindow.painting);
+}
