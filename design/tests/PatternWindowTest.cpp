@@ -415,3 +415,30 @@ TEST_F(PatternWindowTest, ShowingAsksBeforeTakingTheDesignsPanels) {
   EXPECT_EQ("untitled", form->windowTitle().toStdString());
   EXPECT_TRUE(PatternWindow.painting);
 }
+
+// In number mode a click on a region numbers the pieces from it; a click beside the sail
+// ends the mode.
+TEST_F(PatternWindowTest, NumberModeRenumbersFromTheClickedRegion) {
+  MakeSail(2);
+  Fill(Region(1), 1, 2, 2);
+  Fill(Region(2), 2, 2, 3);
+  Rebuild();
+  auto labels = [](const PatternRegion* r) {
+    std::vector<int> out;
+    for (const PatternBoundary* p = r->pattern->pieces; p; p = p->next)
+      out.push_back(p->labelNumber);
+    return out;
+  };
+  ASSERT_EQ((std::vector<int>{5, 4}), labels(Region(1)));
+  NumberIconClick();
+  EXPECT_EQ(PatternNumbering, PatternWindow.state);
+  EXPECT_TRUE(PatternWindow.numberDown);
+  Click(500, 250);
+  EXPECT_EQ((std::vector<int>{2, 1}), labels(Region(1)));
+  EXPECT_EQ((std::vector<int>{5, 4, 3}), labels(Region(2)));
+  EXPECT_EQ(1, PatternWindow.status.modified);
+  EXPECT_EQ(PatternNumbering, PatternWindow.state);
+  Click(2000, 250);
+  EXPECT_EQ(PatternIdle, PatternWindow.state);
+  EXPECT_FALSE(PatternWindow.numberDown);
+}
