@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/Curves.h"
 #include "core/Filing.h"
@@ -113,8 +114,11 @@ int NearestSeam(const Point2D& p, double& distance, Point2D& a, Point2D& b) {
   for (const Panel2D* panel = Pattern.crossCutPanels; panel; panel = panel->next) {
     ++k;
     if (k == 1 || !panel->firstCurve) continue;
-    const Point2D sa = ToScreen(panel->firstCurve->startPoint);
-    const Point2D sb = ToScreen(panel->firstCurve->endPoint);
+    // The pattern's panels hold their lines in global coordinates, point by point.
+    const std::vector<Point2D> points = StoredPointsOfCurve(panel->firstCurve);
+    const bool stored = points.size() >= 2;
+    const Point2D sa = ToScreen(stored ? points.front() : panel->firstCurve->startPoint);
+    const Point2D sb = ToScreen(stored ? points.back() : panel->firstCurve->endPoint);
     double t = 0;
     const double d = SegmentDistance(p, sa, sb, t);
     if (d < distance) {

@@ -84,8 +84,14 @@ protected:
   void MakeSail(int n) {
     testsupport::MakeStackedSail(n, 1000, 500);
     double y = 0;
-    for (Panel2D* p = Pattern.crossCutPanels; p; p = p->next, y += 500)
+    for (Panel2D* p = Pattern.crossCutPanels; p; p = p->next, y += 500) {
+      // In global coordinates, as the window's panels hold their lines.
       p->firstCurve = NewStraightLineCurve({1000, y}, {0, y});
+      PointArrayHeader* points = CurvePoints(p->firstCurve);
+      ASSERT_EQ(2, points->count);
+      points->points[0] = {1000, y};
+      points->points[1] = {0, y};
+    }
     MakeStrips();
     ASSERT_TRUE(FitStrips());
     RebuildRegions();
