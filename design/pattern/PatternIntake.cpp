@@ -103,13 +103,19 @@ bool ReadCrossCutFile() {
   return true;
 }
 
-void DesignPanelsToNest() {
+// False, with nothing made, when memory ran out for a panel.
+bool DesignPanelsToNest() {
   Panel2D* last = nullptr;
   int drawingOrder = 0;
   for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
     if (p->kind != KindCrossCut && p->kind != KindFanCut && p->kind != KindTwist) continue;
-    if (!SailPanelToNest(p, last, drawingOrder, false)) break;
+    if (!SailPanelToNest(p, last, drawingOrder, false)) {
+      // A sail short of some cloths is no sail to lay a pattern on.
+      KillPanelList(NestList);
+      return false;
+    }
   }
+  return true;
 }
 
 // Every curve of the lists a cross-cut panel is drawn and clipped from.
@@ -263,8 +269,8 @@ bool LoadCrossCutPanels(bool fromFile) {
   NestSetAside nest;
   if (fromFile) {
     if (!ReadCrossCutFile()) return false;
-  } else {
-    DesignPanelsToNest();
+  } else if (!DesignPanelsToNest()) {
+    return false;
   }
   Panel2D* made = NestSetAside::TakeMade();
   UpdateAllPanelEnvelopesOf(made);

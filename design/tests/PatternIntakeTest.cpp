@@ -197,6 +197,32 @@ TEST_F(PatternIntake, APanelFileWithACircleMarkGivesTwoCrossingLinesThere) {
   EXPECT_EQ(2, RegionCount());
 }
 
+TEST_F(PatternIntake, TheOpenDialogStartsInTheNestFilesFolderOrTheDataFolder) {
+  const struct {
+    std::string nestFile;
+    std::string folder;
+  } cases[] = {
+      {Path("GONE.PLT"), dir_.string()},
+      {"C:\\quintar\\.PLT", DataFolder()},
+      {Path("nowhere/GONE.PLT"), DataFolder()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nestFile);
+    NestFileName.set(c.nestFile);
+    std::string shown;
+    uitest::Answer(
+        [&shown](platform::Form& f) {
+          shown =
+              dynamic_cast<TNestFileDialog&>(f).Dialog->directory().absolutePath().toStdString();
+          f.SetModalResult(platform::mrCancel);
+        },
+        "TNestFileDialog");
+    EXPECT_FALSE(LoadCrossCutPanels(true));
+    EXPECT_EQ(QDir(QString::fromStdString(c.folder)).absolutePath().toStdString(), shown);
+    EXPECT_EQ(c.nestFile, NestFileName.get());
+  }
+}
+
 TEST_F(PatternIntake, StackedPanelsLieOneMillimetreAboveAndCentredOnTheOneBelow) {
   // Cloths of different widths, one tilted and one turned on the fabric.
   Panel2D* tilted =
