@@ -456,11 +456,6 @@ void TpatDia::OkPressed() {
   SetModalResult(mrOk);
 }
 
-void TpatDia::FocusFirst() {
-  firstEdit = EditFabric->isVisibleTo(this) ? EditFabric : EditNum;
-  FocusEdit(this, firstEdit);
-}
-
 // ---- The seams dialog.
 
 TPatternSeamDia::TPatternSeamDia() {

@@ -93,7 +93,6 @@ public:
   void FillModeClick(uint8_t mode);
   void OrientationClick(uint8_t orientation);
   void OkPressed() override;
-  void FocusFirst();
 
 protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -5,6 +5,7 @@
 
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "core/Units.h"
 #include "core/View.h"
 #include "design/pattern/PatternDialogForms.h"
 #include "design/pattern/PatternDialogs.h"
@@ -12,6 +13,7 @@
 #include "design/pattern/PatternStrips.h"
 #include "design/tests/PatternTestSupport.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Text.h"
 #include "testing/FormControls.h"
 #include "testing/PatternSail.h"
 
@@ -141,7 +143,8 @@ TEST_F(PatternDialogs, EnterAppliesAFieldAndASecondEnterCloses) {
     EXPECT_TRUE(f.isVisible());
     EXPECT_DOUBLE_EQ(2, rec->number);
     EXPECT_EQ(2, PieceCount(rec)); // the preview
-    EXPECT_FALSE(f.outEdge->text().isEmpty());
+    // Two panels of equal width over the bottom strip's 1,000 mm edges.
+    EXPECT_EQ(LengthToText(500, 0), platform::FromQString(f.outEdge->text()));
     uitest::PressKey(f.EditNum, Qt::Key_Return);
   });
   EXPECT_TRUE(RunRegionDialog(Strip(1)));
