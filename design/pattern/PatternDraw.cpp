@@ -70,9 +70,10 @@ void DrawCrossCutSeams(ViewRec* view) {
   c.SetPenWidth(1);
   c.SetPenStyle(platform::PenStyle::Dot);
   for (const Panel2D* p = first->next; p; p = p->next) {
-    const Curve* bottom = p->envelopeList;
-    if (!bottom) continue;
-    const IntPoint a = Screen(view, bottom->startPoint), b = Screen(view, bottom->endPoint);
+    // The seam as the sail outline has it: the bottom curve's stored points, end to end.
+    const std::vector<Point2D> points = StoredPointsOfCurve(p->envelopeList);
+    if (points.size() < 2) continue;
+    const IntPoint a = Screen(view, points.front()), b = Screen(view, points.back());
     c.MoveTo(a.x, a.y);
     c.LineTo(b.x, b.y);
   }

@@ -11,6 +11,7 @@
 #include "design/pattern/PatternStrips.h"
 #include "design/tests/PatternTestSupport.h"
 #include "platform/ui/Canvas.h"
+#include "testing/PanelBuilders.h"
 #include "testing/PatternSail.h"
 
 using namespace patterntest;
@@ -109,6 +110,24 @@ TEST_F(PatternDraw, OutlinesSplitLinesAndTheDrawingRectangle) {
   Draw(top);
   EXPECT_EQ(Outline, canvas.Pixel(20, 70));
   EXPECT_EQ(Background, canvas.Pixel(20, 270));
+}
+
+TEST_F(PatternDraw, TheCrossCutSeamsAreDotted) {
+  KillAllRegions();
+  KillPanelList(Pattern.crossCutPanels);
+  Panel2D** link = &Pattern.crossCutPanels;
+  for (int i = 0; i < 3; ++i) {
+    const double y0 = i * 500.0, y1 = y0 + 500;
+    *link = testsupport::EnvelopePanel({{0, y0}, {1000, y0}, {1000, y1}, {0, y1}});
+    link = &(*link)->next;
+  }
+  Draw(Whole());
+  const int row = 220; // the seam at 500 mm; the first panel's bottom is no seam
+  const int inked = Count(Outline, {21, row, 219, row + 1});
+  EXPECT_GT(inked, 40);
+  EXPECT_LT(inked, 160);
+  EXPECT_GT(Count(Outline, {21, 120, 219, 121}), 40);
+  EXPECT_EQ(0, Count(Outline, {0, 300, W, H}));
 }
 
 TEST_F(PatternDraw, ColouredPiecesAreFilledAndLabelledInTheInverseColour) {
