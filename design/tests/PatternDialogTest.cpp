@@ -22,11 +22,15 @@ using testsupport::Type;
 
 namespace {
 
-void Press(QWidget* w, IntPoint p) {
+void MouseTo(QWidget* w, IntPoint p, QEvent::Type type) {
   const QPointF at(p.x, p.y);
-  QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                Qt::NoModifier);
+  QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
+}
+
+void Press(QWidget* w, IntPoint p) {
+  MouseTo(w, p, QEvent::MouseButtonPress);
 }
 
 // Three strips over panels 1,000 wide and 500 high; the middle one split at x = 500 with
@@ -221,6 +225,33 @@ TEST_F(PatternDialogs, TheSeamPickerGivesTheAllowanceToTheSidePressed) {
     const PatternRegion* given = r->seamSide ? r->firstChild : r->secondChild;
     EXPECT_TRUE(PointInBoundary(c.press, given->boundary));
   }
+}
+
+TEST_F(PatternDialogs, PressingChoosesAnEndAndDraggingMovesIt) {
+  PatternRegion* r = Strip(2);
+  const double left = Area(r->secondChild->boundary);
+  uitest::Answer([&](platform::Form& form) {
+    auto& f = dynamic_cast<TinterDial&>(form);
+    auto at = [&](const Point2D& w) {
+      IntPoint s;
+      WorldToScreen(&f.view, w, s);
+      return s;
+    };
+    Press(f.Shape1, at({500, 900})); // nearer the top end (B)
+    EXPECT_FALSE(f.state.currentA);
+    Press(f.Shape1, at({500, 500})); // on end A: a drag
+    EXPECT_TRUE(f.dragging);
+    EXPECT_TRUE(f.state.currentA);
+    MouseTo(f.Shape1, at({400, 495}), QEvent::MouseMove);
+    MouseTo(f.Shape1, at({300, 495}), QEvent::MouseButtonRelease);
+    EXPECT_FALSE(f.dragging);
+    EXPECT_LT(Area(r->secondChild->boundary), left - 1000);
+    f.OK->click();
+  });
+  EXPECT_TRUE(RunInterfaceDialog(r->firstChild));
+  for (const PatternRegion* half : {r->firstChild, r->secondChild})
+    ExpectPartition(half->boundary, half->pattern->pieces);
+  EXPECT_NEAR(500000, Area(r->firstChild->boundary) + Area(r->secondChild->boundary), 1e-6);
 }
 
 TEST_F(PatternDialogs, InterfaceCancelRestoresTheSplitLine) {
