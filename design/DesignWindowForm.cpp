@@ -16,6 +16,7 @@
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/UnitsDia.h"
+#include "design/ColourDia.h"
 #include "design/DesignView.h"
 #include "design/DesignViewForm.h"
 #include "design/DesignWindow.h"
@@ -50,7 +51,7 @@ namespace {
 TviewScreen* instance = nullptr;
 
 // The commands whose dialogs do not exist yet: shown, never enabled.
-const std::set<std::string> NotLanded = {"ColourPanels1", "Grisveld1"};
+const std::set<std::string> NotLanded = {"Grisveld1"};
 
 IntPoint ClientMouse(const TviewScreen& form) {
   const platform::ScreenPoint m = platform::MousePos();
@@ -370,7 +371,7 @@ void TviewScreen::BuildMenus() {
   });
   item("Panels1", "Panels", [] { ShowPanelOffsets(false); });
   item("Patches1", "Patches", [] { RunPatchesWindow(); });
-  item("ColourPanels1", "Colour Panels", [] {});
+  item("ColourPanels1", "Colour Panels", [] { ColourPanelsCommand(); });
   item("Grisveld1", "Grisveld", [] {});
   item("Lumbrisk1", "Lumbrisk", [] {
     if (!PanelLayoutHasPanels()) return;
