@@ -26,6 +26,7 @@
 #include "layout/LayoutFile.h"
 #include "layout/tests/ScriptedDialogs.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/SourceTree.h"
 #include "platform/ui/Form.h"
 #include "sail/LayoutState.h"
 #include "sail/SailFile.h"
@@ -423,6 +424,35 @@ TEST_F(ProblemReport, OnAFullDiskNoReportIsSaidToBeCreated) {
     EXPECT_FALSE(written);
     EXPECT_FALSE(log.Saw("has been created"));
     EXPECT_GE(log.texts().size(), 2u) << "the failure is reported";
+  }
+}
+
+// The fuzz target's seeds are small reports made by hand: each must reach the step it was
+// made for, or the fuzzing would start from nothing.
+TEST_F(ProblemReport, TheHandMadeSeedsReachTheirSections) {
+  const struct {
+    const char* seed;
+    bool whole;
+    const char* message;
+  } seeds[] = {{"settings", true, ""},
+               {"sail", true, "reading sail"},
+               {"zera", false, "Saved from Zera"},
+               {"unknown", false, "undefined temp 9"}};
+  for (const auto& s : seeds) {
+    SCOPED_TRACE(s.seed);
+    KillCutList();
+    const Bytes file = testsupport::ReadFileBytes(
+        platform::testing::SourcePath(std::string("design/fuzz/ProblemReportFuzz/") + s.seed));
+    ASSERT_FALSE(file.empty());
+    MessageLog log;
+    EXPECT_EQ(s.whole, ReadBack(file, log));
+    if (*s.message) EXPECT_TRUE(log.Saw(s.message));
+    if (std::string(s.seed) == "settings") {
+      ASSERT_NE(nullptr, CutList);
+      EXPECT_EQ(1, CutList->AcrossTable);
+      EXPECT_NEAR(45, AngleLimit, 1e-9);
+    }
+    if (std::string(s.seed) == "sail") EXPECT_EQ("sample mainsail", Sail.comment);
   }
 }
 
