@@ -364,13 +364,18 @@ TEST_F(ProblemReport, DamagedReportsAreEachReportedAndNeverCrash) {
   cases.push_back({"a fabric block longer than the record", longFabric,
                    "where at most " + std::to_string(FabricRecSize) + " fit"});
 
+  const Section& sail = sections[2];
+  ASSERT_EQ(ReportSailTag, sail.tag);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    Sail.docStatus.modified = 1;
     MessageLog log;
     EXPECT_FALSE(ReadBack(c.bytes, log));
     EXPECT_FALSE(log.texts().empty()) << "a damaged report is reported";
     if (!c.message.empty()) EXPECT_TRUE(log.Saw(c.message));
     EXPECT_TRUE(DesignView.ready);
+    // The open sail, unsaved, is not marked saved by a sail that was not read whole.
+    if (c.bytes.size() < sail.at + 2 + sail.size) EXPECT_EQ(1, Sail.docStatus.modified);
   }
 
   // The pattern's reader gives up a pattern that breaks off, and leaves none: the one open
