@@ -372,10 +372,14 @@ TEST_F(ProblemReport, DamagedReportsAreEachReportedAndNeverCrash) {
     MessageLog log;
     EXPECT_FALSE(ReadBack(c.bytes, log));
     EXPECT_FALSE(log.texts().empty()) << "a damaged report is reported";
-    if (!c.message.empty()) EXPECT_TRUE(log.Saw(c.message));
+    if (!c.message.empty()) {
+      EXPECT_TRUE(log.Saw(c.message));
+    }
     EXPECT_TRUE(DesignView.ready);
     // The open sail, unsaved, is not marked saved by a sail that was not read whole.
-    if (c.bytes.size() < sail.at + 2 + sail.size) EXPECT_EQ(1, Sail.docStatus.modified);
+    if (c.bytes.size() < sail.at + 2 + sail.size) {
+      EXPECT_EQ(1, Sail.docStatus.modified);
+    }
   }
 
   // The pattern's reader gives up a pattern that breaks off, and leaves none: the one open
@@ -451,13 +455,17 @@ TEST_F(ProblemReport, TheHandMadeSeedsReachTheirSections) {
     ASSERT_FALSE(file.empty());
     MessageLog log;
     EXPECT_EQ(s.whole, ReadBack(file, log));
-    if (*s.message) EXPECT_TRUE(log.Saw(s.message));
+    if (*s.message) {
+      EXPECT_TRUE(log.Saw(s.message));
+    }
     if (std::string(s.seed) == "settings") {
       ASSERT_NE(nullptr, CutList);
       EXPECT_EQ(1, CutList->AcrossTable);
       EXPECT_NEAR(45, AngleLimit, 1e-9);
     }
-    if (std::string(s.seed) == "sail") EXPECT_EQ("sample mainsail", Sail.comment);
+    if (std::string(s.seed) == "sail") {
+      EXPECT_EQ("sample mainsail", Sail.comment);
+    }
   }
 }
 
