@@ -15,6 +15,7 @@
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
 #include "core/PrefDisplay.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/Text.h"
 
 using platform::mrCancel;
@@ -32,24 +33,6 @@ uint32_t FromQColor(const QColor& q) {
          static_cast<uint32_t>(q.blue()) << 16;
 }
 
-// The application's pop-up hints are switched by swallowing the events that would show them.
-class HintFilter : public QObject {
-public:
-  bool on = true;
-  bool eventFilter(QObject*, QEvent* event) override {
-    return !on && event->type() == QEvent::ToolTip;
-  }
-};
-
-HintFilter& Hints() {
-  static HintFilter* filter = [] {
-    auto* f = new HintFilter;
-    if (qApp) qApp->installEventFilter(f);
-    return f;
-  }();
-  return *filter;
-}
-
 // The form's OK and Cancel below the embedded dialog.
 void AddOkCancel(platform::Form& form, QWidget* body) {
   auto* layout = new QVBoxLayout(&form);
@@ -64,11 +47,11 @@ void AddOkCancel(platform::Form& form, QWidget* body) {
 } // namespace
 
 void SetApplicationHints(bool on) {
-  Hints().on = on;
+  platform::SetHintsShown(on);
 }
 
 bool ApplicationHints() {
-  return Hints().on;
+  return platform::HintsShown();
 }
 
 // ---------------------------------------------------------------------------------------

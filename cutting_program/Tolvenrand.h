@@ -11,7 +11,3 @@ int RunTolvenrand(int argc, char** argv);
 // The start-up once the application object exists, up to the closing of the splash window.
 // `arguments` are the program's arguments after its name.
 void TolvenrandStartup(const std::vector<std::string>& arguments);
-
-// Pop-up hints of the whole program: shown or not, shown for hidePause milliseconds.
-void SetApplicationHints(bool show, int pause, int hidePause);
-bool ApplicationHintsShown();

@@ -1,10 +1,6 @@
 #include "cutting_program/Tolvenrand.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QHelpEvent>
-#include <QToolTip>
-#include <QWidget>
 
 #include "core/ControlPt.h"
 #include "core/DisplayPrefsForms.h"
@@ -28,6 +24,7 @@
 #include "panels/dxf/DXFPrefs.h"
 #include "panels/import/PltReadingForm.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Hints.h"
 #include "plotting/NestExport.h"
 #include "plotting/PlotDialog.h"
 #include "plotting/PlotStart.h"
@@ -39,26 +36,6 @@
 #include "shape_editor/fitForm.h"
 
 namespace {
-
-// Pop-up hints: hidden altogether when switched off, otherwise kept up for the hide pause.
-class HintFilter : public QObject {
-public:
-  bool show = true;
-  int hidePause = 20000;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::ToolTip) return false;
-    if (!show) return true;
-    auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || w->toolTip().isEmpty()) return false;
-    auto* help = static_cast<QHelpEvent*>(event);
-    QToolTip::showText(help->globalPos(), w->toolTip(), w, {}, hidePause);
-    return true;
-  }
-};
-
-HintFilter* hints = nullptr;
 
 // Every window of the program that exists, created in the program's order; the nesting
 // window first, so that it is the main window.
@@ -93,23 +70,11 @@ void CreateWindows() {
 
 } // namespace
 
-void SetApplicationHints(bool show, int /*pause*/, int hidePause) {
-  if (!hints) {
-    hints = new HintFilter;
-    qApp->installEventFilter(hints);
-  }
-  hints->show = show;
-  hints->hidePause = hidePause;
-}
-
-bool ApplicationHintsShown() {
-  return !hints || hints->show;
-}
-
 void TolvenrandStartup(const std::vector<std::string>& arguments) {
   KorvidIsMainWindow = true;
   KorvidCommandLine = arguments;
-  SetApplicationHints(true, 100, 20000);
+  platform::SetHintPauses(100, 20000);
+  platform::SetHintsShown(true);
   CreateWindows();
   QApplication::setApplicationDisplayName("Tolvenrand");
   DialogFont.name = "Calibri";
@@ -125,7 +90,7 @@ void TolvenrandStartup(const std::vector<std::string>& arguments) {
   ViewStartup();
 
   ReadWritePrefsFile(true);
-  SetApplicationHints(ShowHints.get() != 0, 100, 20000);
+  platform::SetHintsShown(ShowHints.get() != 0);
   ReadWriteCutListFile(true);
   ReadWriteFabricFile(true);
 

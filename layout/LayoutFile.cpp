@@ -301,6 +301,9 @@ bool ReadConfig() {
   for (int i = 0; i < 5; ++i)
     d.settings[i] = Layout.settings[i];
   d.mitre = Layout.mitre;
+  // The layout may sit inside another file (the problem report): its body starts here, not
+  // at the start of the file.
+  const int32_t start = GlobalFilePos();
   uint16_t marker = 0;
   Integer16(marker);
   if (FileError != 0) return false;
@@ -308,7 +311,7 @@ bool ReadConfig() {
     ShowMsg("Sorry - this version can not be read");
     return false;
   }
-  GlobalFileSeek(0);
+  GlobalFileSeek(start);
   Body(d);
   if (FileError != 0) return false;
   const std::string bad = FirstBadField(d);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <initializer_list>
+
 #include "core/ControlPt.h"
 #include "core/DisplayPrefsForms.h"
 #include "core/FabricData.h"
@@ -10,6 +12,7 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
+#include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/View.h"
 #include "design/DesignWindow.h"
@@ -17,8 +20,11 @@
 #include "design/ProblemReport.h"
 #include "design/Splash.h"
 #include "design/SplashForms.h"
+#include "layout/EyeletDiaForm.h"
+#include "layout/InterfaceForms.h"
 #include "layout/NestForms.h"
 #include "layout/PanelsToNest.h"
+#include "layout/RadialForms.h"
 #include "machine/boards/CarrDrive.h"
 #include "machine/boards/PicConnect.h"
 #include "nesting/NestDocuments.h"
@@ -31,13 +37,18 @@
 #include "panels/dxf/DXFPrefs.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/Ui.h"
 #include "plotting/NestExport.h"
 #include "plotting/PlotDialog.h"
 #include "plotting/PlotFrame.h"
 #include "plotting/RedoPlot.h"
 #include "plotting/TolvenrandOffsets.h"
+#include "sail/BattenEditorDia.h"
+#include "sail/GirthDia.h"
+#include "sail/ShapeDia.h"
 #include "shape_editor/fit.h"
+#include "shape_editor/fitForm.h"
 
 namespace {
 
@@ -78,10 +89,36 @@ void StartDesignProgram() {
   SkewAdjustTableLength(true);
 }
 
+void Maximise(QWidget& window) {
+  window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+// The windows that were closed maximised open so again; the shaping and fitting windows
+// always do, as their graphs want the whole screen.
+void RestoreMaximisedWindows() {
+  TviewScreen& main = viewScreen();
+  if (FullScreenStart.get()) {
+    const platform::ScreenRect area = platform::WorkArea();
+    main.move(area.left + (area.Width() - main.width()) / 2,
+              area.top + (area.Height() - main.height()) / 2);
+    Maximise(main);
+  }
+  if (BattenEditorMaximised.get()) Maximise(BattenEditorWindow());
+  if (GirthWindowMaximised.get()) Maximise(GirthWindow());
+  if (EyeletWindowMaximised.get()) Maximise(EyeDiaForm());
+  if (LayoutDialogsMaximised.get())
+    for (QWidget* w : std::initializer_list<QWidget*>{&RadDia(), &HorizInter(), &VertInter(),
+                                                      &HorizCrossDia(), &VertMidDia()})
+      Maximise(*w);
+  Maximise(ShapingWindow());
+  Maximise(fitshap());
+}
+
 } // namespace
 
 void QuintarStartup(const std::vector<std::string>& arguments) {
   KorvidIsMainWindow = false;
+  platform::SetHintPauses(100, 20000);
   CreateWindows();
   QApplication::setApplicationDisplayName("Quintar");
   DialogFont.name = "Calibri";
@@ -91,13 +128,7 @@ void QuintarStartup(const std::vector<std::string>& arguments) {
   SetSplashStage("4");
   DelayHundredths(40);
 
-  TviewScreen& main = viewScreen();
-  if (FullScreenStart.get()) {
-    const platform::ScreenRect area = platform::WorkArea();
-    main.move(area.left + (area.Width() - main.width()) / 2,
-              area.top + (area.Height() - main.height()) / 2);
-    main.setWindowState(main.windowState() | Qt::WindowMaximized);
-  }
+  RestoreMaximisedWindows();
   if (DebugOn()) KorvidMenu("Yorv").visible = true;
   KorvidControlsChanged();
 
@@ -106,7 +137,7 @@ void QuintarStartup(const std::vector<std::string>& arguments) {
   DesignWindowHost.askSaveNests = [] { return AskSaveNests(true); };
   ReportLink.nestSection = BugReportNest;
   ReportLink.setNestReady = [](bool ready) { Korvid.paintReady = ready ? 1 : 0; };
-  main.startFile = arguments.empty() ? std::string() : arguments.front();
+  viewScreen().startFile = arguments.empty() ? std::string() : arguments.front();
 }
 
 int RunQuintar(int argc, char** argv) {

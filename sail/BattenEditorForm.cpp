@@ -532,8 +532,19 @@ private:
 
 } // namespace
 
-bool ShowBattenDialog() {
+namespace {
+TBattenDia& BattenForm() {
   static TBattenDia* form = new TBattenDia; // created once and kept for the run
+  return *form;
+}
+} // namespace
+
+platform::Form& BattenEditorWindow() {
+  return BattenForm();
+}
+
+bool ShowBattenDialog() {
+  TBattenDia* form = &BattenForm();
   form->Open();
   bool ok = form->RunModal() == mrOk;
   return CloseBattenEditor(ok);

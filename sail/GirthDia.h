@@ -6,3 +6,9 @@
 // On OK the girth positions and the "min." choices are stored and the sail is marked
 // modified; true on OK.
 bool ShowGirthDialog();
+
+namespace platform {
+class Form;
+}
+// The window itself, for the start-up to restore its maximised state.
+platform::Form& GirthWindow();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
@@ -208,10 +209,23 @@ private:
 
 } // namespace
 
-bool ShowGirthDialog() {
+namespace {
+TgirthDia& GirthForm() {
   static TgirthDia* form = new TgirthDia; // created once and kept for the run
+  return *form;
+}
+} // namespace
+
+platform::Form& GirthWindow() {
+  return GirthForm();
+}
+
+bool ShowGirthDialog() {
+  TgirthDia* form = &GirthForm();
   form->Open();
   bool ok = form->RunModal() == mrOk;
+  // The next start opens the window as it was closed.
+  GirthWindowMaximised.set(form->isMaximized() ? 1 : 0);
   if (ok) {
     for (int i = 0; i < 3; ++i) {
       Sail.girthPositions[i] = form->pos[i];

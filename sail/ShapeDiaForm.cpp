@@ -477,8 +477,13 @@ TshapeDia* shapeDia = nullptr;
 
 } // namespace
 
-bool RunShapeDia() {
+platform::Form& ShapingWindow() {
   if (!shapeDia) shapeDia = new TshapeDia;
+  return *shapeDia;
+}
+
+bool RunShapeDia() {
+  ShapingWindow();
   shapeDia->resize(800, 420);
   shapeDia->Open();
   bool ok = shapeDia->RunModal() == mrOk;

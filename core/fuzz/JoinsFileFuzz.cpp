@@ -1,27 +1,18 @@
 // Any bytes as the table joins file: read into the list, written again, read back. A file
 // that is refused leaves the joins read before it as they were. Every message box is
 // answered at once.
-#include <QApplication>
-
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/PrefData.h"
 #include "platform/ui/Form.h"
+#include "testing/FuzzTarget.h"
 
 namespace {
-// The folder of the target's files: TMPDIR, which scripts/fuzz points at a memory file
-// system, since every save is flushed to its disk.
-std::string Scratch() {
-  return std::filesystem::temp_directory_path().string();
-}
 std::string folder;
 
 size_t CountJoins() {
@@ -33,10 +24,8 @@ size_t CountJoins() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
-  folder = Scratch() + "/joinsfuzz-" + std::to_string(getpid());
+  fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrOk), false);
+  folder = fuzztarget::ScratchFile("joinsfuzz");
   std::filesystem::create_directories(folder);
   SetDataFolderForTest(folder, folder + "/home");
   DefaultPrefs();
@@ -45,8 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = folder + "/UNTITLED.CUT";
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  fuzztarget::WriteInput(path, data, size);
   KillCutList();
   CutList = new JoinNode{0, 100, 5, nullptr};
   if (!ReadWriteCutListFile(true)) {

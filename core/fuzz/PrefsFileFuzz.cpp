@@ -1,14 +1,9 @@
 // Any bytes as the preferences file: read as the programs read it at start (the file, the
 // checks, the colour reset, the skew correction), written again, and read back as the
 // record inside another file. Every message box is answered at once.
-#include <QApplication>
-
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/FabricData.h"
@@ -17,21 +12,15 @@
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
 #include "platform/ui/Form.h"
+#include "testing/FuzzTarget.h"
 
 namespace {
-// The folder of the target's files: TMPDIR, which scripts/fuzz points at a memory file
-// system, since every save is flushed to its disk.
-std::string Scratch() {
-  return std::filesystem::temp_directory_path().string();
-}
 std::string folder;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
-  folder = Scratch() + "/prefsfuzz-" + std::to_string(getpid());
+  fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrOk), false);
+  folder = fuzztarget::ScratchFile("prefsfuzz");
   std::filesystem::create_directories(folder);
   SetDataFolderForTest(folder, folder + "/home");
   return 0;
@@ -39,8 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::remove(folder + "/UNTITLED2.QVR");
-  std::ofstream(folder + "/UNTITLED.QVR", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  fuzztarget::WriteInput(folder + "/UNTITLED.QVR", data, size);
   DefaultPrefs();
   // The start-up's steps but the joins and fabric files, whose names the file gives.
   ReadWritePrefsFile(true);

@@ -28,6 +28,7 @@
 #include "panels/RWPanel.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Hints.h"
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "core/MessagesForms.h"
 #include "design/SplashForms.h"
@@ -153,9 +154,9 @@ TEST_F(Tolvenrand, StoredSettingsApplyAtStartWithTheTableLengthAsStored) {
   std::memset(PrefRec, 0, PrefRecSize);
   TolvenrandStartup({});
   EXPECT_TRUE(uitest::ShownMessages().empty());
-  EXPECT_FALSE(ApplicationHintsShown());
+  EXPECT_FALSE(platform::HintsShown());
   EXPECT_EQ(3000, TableLength.get());
-  SetApplicationHints(true, 100, 20000);
+  platform::SetHintsShown(true);
 }
 
 TEST_F(Tolvenrand, TheNamedNestIsOpenedAndDrawnAtTheFirstShow) {

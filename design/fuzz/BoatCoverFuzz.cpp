@@ -1,21 +1,16 @@
 // Any bytes as a boat-cover file, through the read and, when it reads, the layout, the
 // picture, the nest panel and a write of it again. Every message box is answered at once.
-#include <QApplication>
-
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "core/Filing.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
 #include "design/boatcover/BoatCover.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Form.h"
+#include "testing/FuzzTarget.h"
 
 namespace {
 std::string path;
@@ -23,18 +18,14 @@ std::string outPath;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  path = "/tmp/coverfuzz-" + std::to_string(getpid()) + ".BTC";
-  outPath = "/tmp/coverfuzz-out-" + std::to_string(getpid()) + ".BTC";
+  fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel));
+  path = fuzztarget::ScratchFile("coverfuzz", ".BTC");
+  outPath = fuzztarget::ScratchFile("coverfuzz-out", ".BTC");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  fuzztarget::WriteInput(path, data, size);
   auto doc = std::make_unique<CoverDoc>();
   if (ResetFileChecked(path, false)) {
     const bool read = ReadCover(*doc);

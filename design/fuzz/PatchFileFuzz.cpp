@@ -1,17 +1,11 @@
 // Any bytes as a patch file, through the read and, when it reads, the ply lines of every
 // corner on a plain model and a write of the set again. Every message box is answered at once.
-#include <QApplication>
-
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "core/Filing.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "design/patches/Patches.h"
@@ -19,6 +13,7 @@
 #include "sail/DesignModel.h"
 #include "sail/LayoutState.h"
 #include "sail/SailModel.h"
+#include "testing/FuzzTarget.h"
 
 namespace {
 std::string path;
@@ -32,20 +27,16 @@ void PlainEdges() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
+  fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel));
   NewDefaultSail();
   PrepareSailModel();
-  path = "/tmp/patchfuzz-" + std::to_string(getpid()) + ".PTC";
-  outPath = "/tmp/patchfuzz-out-" + std::to_string(getpid()) + ".PTC";
+  path = fuzztarget::ScratchFile("patchfuzz", ".PTC");
+  outPath = fuzztarget::ScratchFile("patchfuzz-out", ".PTC");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  fuzztarget::WriteInput(path, data, size);
   FreePatches();
   if (OpenPatchFile(path)) {
     PlainEdges();

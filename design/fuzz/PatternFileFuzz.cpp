@@ -1,21 +1,16 @@
 // Any bytes as a pattern file, through the read and, when it reads, the whole rebuild on a
 // sail of five stacked panels (strips, splits from the stored ends, fills, numbering,
 // colours) and a write of it again. Every message box is answered at once.
-#include <QApplication>
-
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "core/Filing.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
 #include "design/pattern/PatternEdit.h"
 #include "design/pattern/PatternFile.h"
 #include "platform/ui/Form.h"
+#include "testing/FuzzTarget.h"
 
 namespace {
 std::string path;
@@ -43,19 +38,15 @@ void FiveStackedPanels() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
+  fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel));
   FiveStackedPanels();
-  path = "/tmp/patternfuzz-" + std::to_string(getpid()) + ".PTN";
-  outPath = "/tmp/patternfuzz-out-" + std::to_string(getpid()) + ".PTN";
+  path = fuzztarget::ScratchFile("patternfuzz", ".PTN");
+  outPath = fuzztarget::ScratchFile("patternfuzz-out", ".PTN");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  fuzztarget::WriteInput(path, data, size);
   if (ResetFileChecked(path, false)) {
     const bool read = ReadPattern();
     CloseBinFile();

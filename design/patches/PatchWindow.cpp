@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "core/Filing.h"
 #include "core/Messages.h"
+#include "design/DocPaths.h"
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "layout/DesignPanel.h"
@@ -21,25 +21,15 @@ PatchWindowState PatchWindow;
 namespace {
 
 constexpr const char* PatchFilter = "patches (*.PTC)|*.PTC";
-constexpr const char* DefaultFolder = "c:\\quintar";
 constexpr uint32_t Background = 0xFFFFFF;
 constexpr uint32_t EdgePen = 0x808080;
 constexpr uint32_t MarkerFill = 0x00FFFF;
 
 InterfaceCurve* const EdgeCurves[3] = {&Layout.luffCurve, &Layout.footCurve, &Layout.leechCurve};
 
-bool FolderExists(const std::string& folder) {
-  std::error_code ec;
-  return !folder.empty() && std::filesystem::is_directory(folder, ec);
-}
-
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-std::string FileNameOf(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+// A stored name without a folder has no folder to start in: the dialogs take the default.
+bool StoredFolderExists(const std::string& folder) {
+  return !folder.empty() && FolderExists(folder);
 }
 
 double CurveLength(const InterfaceCurve& c) {
@@ -346,7 +336,7 @@ void DrawCornerSketch(platform::Canvas& canvas) {
 std::string PatchCaption() {
   if (Patches.status.untitled) return "untitled";
   const std::string path = PatchFilePath();
-  return path.empty() ? "untitled" : FileNameOf(path);
+  return path.empty() ? "untitled" : NamePart(path);
 }
 
 bool AskSavePatches() {
@@ -373,7 +363,7 @@ void PatchOpenCommand() {
   if (FileExists(path))
     d.fileName = path;
   else
-    d.initialDir = FolderExists(folder) ? folder : DefaultFolder;
+    d.initialDir = StoredFolderExists(folder) ? folder : DesignFilesFolder;
   if (!RunNestFileDialog(d)) return;
   DeletePanelMarks(10);
   DeletePanelMarks(11);
@@ -402,11 +392,11 @@ bool PatchSaveAsCommand() {
   d.overwritePrompt = true;
   const std::string path = PatchFilePath();
   const std::string folder = FolderOfFile(path);
-  if (FolderExists(folder)) {
+  if (StoredFolderExists(folder)) {
     d.initialDir = folder;
-    d.fileName = Patches.status.untitled ? "untitled.ptc" : FileNameOf(path);
+    d.fileName = Patches.status.untitled ? "untitled.ptc" : NamePart(path);
   } else {
-    d.initialDir = DefaultFolder;
+    d.initialDir = DesignFilesFolder;
   }
   if (!RunNestFileDialog(d)) return false;
   if (!SavePatchFile(d.fileName)) return false;

@@ -6,6 +6,7 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/Polygons.h"
 
 namespace {
 
@@ -367,9 +368,19 @@ bool CheckPatternCorners(const PatternBoundary* boundary, int i1, int i2, int i3
   return true;
 }
 
+void DropPiecePolygons(PatternBoundary* boundary) {
+  if (!boundary) return;
+  for (void** cache : {&boundary->screenPolygon, &boundary->dialogPolygon}) {
+    auto* polygon = static_cast<IntPolygon*>(*cache);
+    KillPolygon(polygon);
+    *cache = nullptr;
+  }
+}
+
 void DisposeBoundary(PatternBoundary*& boundary) {
   while (boundary) {
     PatternBoundary* next = boundary->next;
+    DropPiecePolygons(boundary);
     delete boundary;
     boundary = next;
   }

@@ -107,6 +107,8 @@ int FindKeyPt(const std::function<Point2D(const Point2D&)>& toScreen,
 // whether corners 1 and 2 must trade places.
 bool CheckPatternCorners(const PatternBoundary* boundary, int i1, int i2, int i3, int i4,
                          int& direction, bool& swap);
+// Frees both screen polygons cached on one boundary (IntPolygon blocks).
+void DropPiecePolygons(PatternBoundary* boundary);
 // Frees the boundary (with the pieces hanging from it) and sets the variable to nil.
 void DisposeBoundary(PatternBoundary*& boundary);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Messages.h"
+#include "core/Polygons.h"
 
 PatternState Pattern;
 
@@ -123,8 +124,11 @@ void FreeAllPieces() {
 void DropPieceScreenPolygons() {
   ForEachRegion([](PatternRegion* r) {
     if (!r->pattern) return;
-    for (PatternBoundary* p = r->pattern->pieces; p; p = p->next)
+    for (PatternBoundary* p = r->pattern->pieces; p; p = p->next) {
+      auto* polygon = static_cast<IntPolygon*>(p->screenPolygon);
+      KillPolygon(polygon);
       p->screenPolygon = nullptr;
+    }
   });
 }
 
@@ -140,9 +144,14 @@ void ClearEndCodes() {
 }
 
 void SetDivideSeamWidths(double newWidth, double oldWidth) {
-  for (PatternRegion* r = Pattern.regions; r; r = r->next)
-    if (!r->stripFlag && r->interfaceLine && std::fabs(r->divideSeamWidth - oldWidth) <= 0.001)
+  // A split region's own width is the one its pieces are cut with, a split strip's too; the
+  // holders of split lines follow the default as they always did.
+  for (PatternRegion* r = Pattern.regions; r; r = r->next) {
+    const bool split = r->firstChild != nullptr;
+    const bool holder = !r->stripFlag && r->interfaceLine;
+    if ((split || holder) && std::fabs(r->divideSeamWidth - oldWidth) <= 0.001)
       r->divideSeamWidth = newWidth;
+  }
 }
 
 void ApplyRegionColours() {

@@ -6,22 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "core/PrefDisplay.h"
 #include "design/DesignView.h"
 #include "design/DesignViewForm.h"
 #include "design/GL.h"
 #include "design/GLViewForm.h"
+#include "platform/testing/XvfbRerun.h"
 #include "platform/ui/Ui.h"
 #include "sail/DesignModel.h"
 #include "sail/SailModel.h"
@@ -32,15 +28,8 @@ namespace {
 
 constexpr const char* ChildFlag = "LOFT_GL_RENDER_CHILD";
 
-// The test binary's own path, for the child to run.
-std::string SelfPath() {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
 bool InChild() {
-  return std::getenv(ChildFlag) != nullptr;
+  return uitest::InXvfbChild(ChildFlag);
 }
 
 // The Windows colour layout of a pixel.
@@ -141,27 +130,12 @@ TEST(GLRender, DefaultSailSolidView) {
     RenderInChild();
     return;
   }
-  QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
-  if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed: no X server for OpenGL";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(ChildFlag, "1");
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  // The X and GL libraries keep what they allocate until the process ends.
-  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(xvfbRun,
-              {"-a", "-s", "-screen 0 640x480x24", QString::fromLocal8Bit(SelfPath().c_str()),
-               "--gtest_filter=GLRender.DefaultSailSolidView"});
-  ASSERT_TRUE(child.waitForStarted(10000));
-  ASSERT_TRUE(child.waitForFinished(180000)) << "the render under Xvfb did not finish";
-  std::string output = child.readAll().toStdString();
-  if (output.find("[  SKIPPED ]") != std::string::npos && child.exitCode() == 0)
-    GTEST_SKIP() << output;
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode(), 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  uitest::XvfbRerun run;
+  run.childFlag = ChildFlag;
+  run.screen = "640x480x24";
+  run.timeoutMs = 180000;
+  run.childMaySkip = true; // where Mesa gives no OpenGL context
+  uitest::RunUnderXvfb(run);
 }
 
 } // namespace

@@ -2,13 +2,8 @@
 // first byte picks the settings: separation per panel or for the whole file, the clip seam,
 // the gap and the diagnostics. The import dialog is confirmed, every other box answered at
 // once.
-#include <QApplication>
-
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,31 +11,23 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
 #include "core/PrefImport.h"
 #include "panels/import/ImportASCII.h"
 #include "panels/import/ImportPrefs.h"
 #include "panels/import/ImportPrefsForms.h"
 #include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
+#include "testing/FuzzTarget.h"
 
 namespace {
-// The folder of the target's files: TMPDIR, which scripts/fuzz points at a memory file
-// system, since every save is flushed to its disk.
-std::string Scratch() {
-  return std::filesystem::temp_directory_path().string();
-}
 std::string path;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  platform::SetModalHook([](platform::Form& f) {
+  fuzztarget::Start(argc, argv, [](platform::Form& f) {
     return dynamic_cast<TASCIIDialog*>(&f) ? platform::mrOk : platform::mrCancel;
   });
-  DefaultPrefs();
-  path = Scratch() + "/asciifuzz-" + std::to_string(getpid()) + ".DAT";
+  path = fuzztarget::ScratchFile("asciifuzz", ".DAT");
   return 0;
 }
 

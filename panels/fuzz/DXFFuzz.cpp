@@ -1,24 +1,18 @@
 // Any bytes as a DXF drawing, through the whole import: reading, inserts, the stand-in
 // curves, separation into panels. The first byte picks the import settings, so that each
 // path of the separation is reached. Every message box is answered at once.
-#include <QApplication>
-
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
 #include "core/PrefImport.h"
 #include "panels/dxf/DXFImport.h"
 #include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
+#include "testing/FuzzTarget.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
+  fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel));
   return 0;
 }
 

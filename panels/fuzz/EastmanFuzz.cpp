@@ -1,23 +1,17 @@
 // Any bytes as a Eastman cutting file, through the whole import: the line records, the run
 // accumulator and the separation into panels. The first byte picks the units and the
 // switches. Every message box is answered at once.
-#include <QApplication>
-
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
 #include "panels/import/ImportEastman.h"
 #include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
+#include "testing/FuzzTarget.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
-  DefaultPrefs();
+  fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrOk));
   return 0;
 }
 

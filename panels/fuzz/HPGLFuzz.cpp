@@ -2,24 +2,18 @@
 // run accumulator, the panels by section and pen, and both ways of separating closed shapes.
 // The first byte picks the flavour, the units and the switches, so that each path is reached.
 // Every message box is answered at once.
-#include <QApplication>
-
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "core/Panel2D.h"
-#include "core/PrefData.h"
 #include "core/PrefImport.h"
 #include "panels/import/ImportHPGL.h"
 #include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
+#include "testing/FuzzTarget.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrOk; });
-  DefaultPrefs();
+  fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrOk));
   return 0;
 }
 

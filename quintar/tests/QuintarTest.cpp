@@ -4,10 +4,6 @@
 
 #include <unistd.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +13,7 @@
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
+#include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/PrefRecord.h"
 #include "design/DesignView.h"
@@ -30,15 +27,25 @@
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/SourceTree.h"
+#include "platform/testing/XvfbRerun.h"
+#include "platform/ui/Hints.h"
 #include "quintar/Quintar.h"
+#include "sail/BattenEditorDia.h"
+#include "sail/GirthDia.h"
 #include "sail/SailModel.h"
+#include "sail/ShapeDia.h"
 #include "sail/tests/SailTestUtil.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
 #include "design/SplashForms.h"
+#include "layout/EyeletDiaForm.h"
+#include "layout/InterfaceForms.h"
 #include "layout/NestForms.h"
+#include "layout/RadialForms.h"
 #include "nesting/korvidScreenForm.h"
+#include "shape_editor/fitForm.h"
 #include <QApplication>
+#include <QStyle>
 
 using sailtest::MessageLog;
 
@@ -171,6 +178,34 @@ TEST_F(Quintar, SettingsOfTheRecordShapeTheStart) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
 }
 
+// The windows closed maximised open maximised at the next start; the shaping and fitting
+// windows always do. The hints come up after 100 ms and stay for 20 s.
+TEST_F(Quintar, ClosedMaximisedWindowsStartMaximised) {
+  const std::vector<QWidget*> recorded = {
+      &BattenEditorWindow(), &GirthWindow(), &EyeDiaForm(),    &RadDia(),
+      &HorizInter(),         &VertInter(),   &HorizCrossDia(), &VertMidDia()};
+  auto maximised = [](QWidget* w) { return (w->windowState() & Qt::WindowMaximized) != 0; };
+  FirstStart();
+  for (QWidget* w : recorded)
+    EXPECT_FALSE(maximised(w)) << w->metaObject()->className();
+  EXPECT_TRUE(maximised(&ShapingWindow()));
+  EXPECT_TRUE(maximised(&fitshap()));
+  EXPECT_EQ(100, QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
+  EXPECT_EQ(20000, platform::HintHidePause());
+
+  BattenEditorMaximised.set(1);
+  LayoutDialogsMaximised.set(1);
+  GirthWindowMaximised.set(1);
+  EyeletWindowMaximised.set(1);
+  ASSERT_TRUE(ReadWritePrefsFile(false));
+  Restart();
+  Start();
+  for (QWidget* w : recorded) {
+    EXPECT_TRUE(maximised(w)) << w->metaObject()->className();
+    w->setWindowState(Qt::WindowNoState);
+  }
+}
+
 // The sample of samples/ is the program's own new mainsail, written by its writer (set
 // LOFT_WRITE_SAMPLES to write it again); given as the argument it is opened without asking.
 TEST_F(Quintar, TheSampleMainsailOpensFromTheCommandLine) {
@@ -200,38 +235,16 @@ TEST_F(Quintar, TheSampleMainsailOpensFromTheCommandLine) {
 
 // ---- As a new user, under Xvfb.
 
-std::string SelfPath() {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
 void ChooseFile(const std::string& path) {
   uitest::Answer([path](platform::Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({path}); },
                  "TNestFileDialog");
 }
 
 TEST_F(Quintar, NewUserSession) {
-  if (!std::getenv(ChildFlag)) {
-    QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed: no X server";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(ChildFlag, "1");
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    // The X and GL libraries keep what they allocate until the process ends.
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun,
-                {"-a", "-s", "-screen 0 1280x1024x24", QString::fromLocal8Bit(SelfPath().c_str()),
-                 "--gtest_filter=Quintar.NewUserSession"});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(300000)) << "the session under Xvfb did not finish";
-    std::string output = child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  if (!uitest::InXvfbChild(ChildFlag)) {
+    uitest::XvfbRerun run;
+    run.childFlag = ChildFlag;
+    uitest::RunUnderXvfb(run);
     return;
   }
   FirstStart();

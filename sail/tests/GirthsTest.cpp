@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "core/PrefData.h"
+#include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Form.h"
 #include "sail/Battens.h"
 #include "sail/DesignModel.h"
 #include "sail/GirthDia.h"
@@ -190,6 +192,22 @@ TEST_F(Girths, DialogStoresPositionsAndMinChoicesOnOkOnly) {
   EXPECT_EQ(1, Sail.docStatus.modified);
   EXPECT_EQ(0u, uitest::PendingAnswers());
   sailtest::ExpectRecalcAndFileRoundTrip();
+}
+
+// The window records at each close whether it was maximised, for the next start.
+TEST_F(Girths, TheWindowRecordsWhetherItWasClosedMaximised) {
+  Prepare(SailTypeMain);
+  for (bool maximised : {true, false}) {
+    SCOPED_TRACE(maximised);
+    GirthWindowMaximised.set(maximised ? 0 : 1);
+    uitest::Answer([maximised](Form& f) {
+      f.setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+      Click(f, "Cancel");
+    });
+    EXPECT_FALSE(ShowGirthDialog());
+    EXPECT_EQ(maximised ? 1 : 0, GirthWindowMaximised.get());
+  }
+  EXPECT_FALSE(GirthWindow().isMaximized());
 }
 
 TEST_F(Girths, LuffAndVerticalGirths) {

@@ -1,0 +1,44 @@
+#pragma once
+// What every libFuzzer target of the readers starts with: Qt's offscreen platform, each modal
+// form answered at once, the default preferences, and its files in the scratch folder.
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/PrefData.h"
+#include "platform/ui/Form.h"
+
+namespace fuzztarget {
+
+// Every form and message box of the target gets `answer`; the preferences are the defaults
+// unless `defaults` is false (a target that reads the preferences file itself).
+inline void Start(int* argc, char*** argv, platform::ModalHook answer, bool defaults = true) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(*argc, *argv);
+  platform::SetModalHook(std::move(answer));
+  if (defaults) DefaultPrefs();
+}
+
+inline platform::ModalHook Answer(int result) {
+  return [result](platform::Form&) { return result; };
+}
+
+// A file of this process in TMPDIR, which scripts/fuzz points at a memory file system, since
+// every save is flushed to its disk: "<folder>/<stem>-<pid><ext>".
+inline std::string ScratchFile(const std::string& stem, const std::string& ext = "") {
+  return std::filesystem::temp_directory_path().string() + "/" + stem + "-" +
+         std::to_string(getpid()) + ext;
+}
+
+inline void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+} // namespace fuzztarget
