@@ -448,3 +448,76 @@ TEST_F(PatternWindowTest, NumberModeRenumbersFromTheClickedRegion) {
   EXPECT_EQ(PatternIdle, PatternWindow.state);
   EXPECT_FALSE(PatternWindow.numberDown);
 }
+
+TEST_F(PatternWindowTest, TwoQuickClicksOnAFilledRegionOpenItsDialog) {
+  struct Case {
+    bool filled;
+    int gap; // hundredths of a second
+    bool dialog;
+  } const cases[] = {{true, 30, true}, {true, 50, false}, {false, 30, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.filled << " " << c.gap);
+    Reset();
+    uitest::ResetModalDriver();
+    PatternFormCreate();
+    MakeSail(2);
+    Fill(Region(1), 1, 2, 2);
+    Rebuild();
+    PatternRegion* r = Region(1);
+    if (!c.filled) DisposePatternRec(r);
+    if (c.dialog) uitest::Answer(CancelForm, "TpatDia");
+    Click(500, 250);
+    EXPECT_EQ(r, Pattern.selectedRegion);
+    platform::AdvanceClockForTest(c.gap);
+    Click(500, 250);
+    EXPECT_EQ(c.dialog ? 1u : 0u, uitest::Shown().size());
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(r, Pattern.selectedRegion);
+    EXPECT_EQ(0, PatternWindow.status.modified);
+  }
+}
+
+TEST_F(PatternWindowTest, APrintIsBlackOnWhite) {
+  MakeSail(2);
+  const uint32_t window = 0xC0C0C0, lines = 0xFFFFFF;
+  WindowColour.set(window);
+  LineColour.set(lines);
+  const ViewRec before = PatternWindow.view;
+  platform::Canvas page(600, 800);
+  std::vector<std::string> texts;
+  PrintPattern(page, 600, 800, [&](int x, int y, const std::string& t) {
+    EXPECT_EQ(1, x);
+    EXPECT_EQ(1, y);
+    texts.push_back(t);
+  });
+  EXPECT_EQ(std::vector<std::string>{"untitled"}, texts);
+  int black = 0, grey = 0;
+  for (int y = 0; y < 800; ++y)
+    for (int x = 0; x < 600; ++x) {
+      const uint32_t c = page.Pixel(x, y);
+      black += c == 0;
+      grey += c == window;
+    }
+  EXPECT_GT(black, 0);
+  EXPECT_EQ(0, grey);
+  EXPECT_EQ(window, WindowColour.get());
+  EXPECT_EQ(lines, LineColour.get());
+  EXPECT_EQ(before.originX, PatternWindow.view.originX);
+  EXPECT_EQ(before.a11, PatternWindow.view.a11);
+  EXPECT_TRUE(PatternWindow.painting);
+}
+
+TEST_F(PatternWindowTest, TwoQuickClicksOnASplitLineOpenItsDialog) {
+  MakeSail(2);
+  PatternRegion* strip = Region(1);
+  ASSERT_TRUE(testsupport::SplitAcross(strip, 500, 0, 500, 0));
+  Click(500, 250);
+  EXPECT_EQ(strip->firstChild, Pattern.selectedInterface);
+  EXPECT_EQ(nullptr, Pattern.selectedRegion);
+  EXPECT_EQ(0u, uitest::Shown().size());
+  platform::AdvanceClockForTest(30);
+  uitest::Answer(CancelForm, "TinterDial");
+  Click(500, 250);
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(strip->firstChild, Pattern.selectedInterface);
+}
