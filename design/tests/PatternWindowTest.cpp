@@ -521,3 +521,21 @@ TEST_F(PatternWindowTest, TwoQuickClicksOnASplitLineOpenItsDialog) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(strip->firstChild, Pattern.selectedInterface);
 }
+
+// The panel colours dialog colours the pieces over the window's own view; only OK is a change.
+TEST_F(PatternWindowTest, ThePanelColoursDialogMarksThePatternOnOk) {
+  for (const char* button : {"Cancel", "Ok"}) {
+    SCOPED_TRACE(button);
+    Reset();
+    uitest::ResetModalDriver();
+    PatternFormCreate();
+    MakeSail(2);
+    Fill(Region(1), 1, 2, 2);
+    Rebuild();
+    Form();
+    uitest::Answer([button](platform::Form& f) { testsupport::Click(f, button); }, "TColourDia");
+    PatternColourPanelsCommand();
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(std::string(button) == "Ok", PatternWindow.status.modified == 1);
+  }
+}
