@@ -45,12 +45,6 @@ void ChooseFile(const std::string& path) {
                  "TNestFileDialog");
 }
 
-bool Shown(const std::string& message) {
-  for (const std::string& m : uitest::ShownMessages())
-    if (m == message) return true;
-  return false;
-}
-
 class PatternWindowTest : public PatternTest {
 protected:
   void SetUp() override {
