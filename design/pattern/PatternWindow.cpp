@@ -906,6 +906,8 @@ void ShowPatternDia() {
   LoadCrossCutPanels(false);
   w.painting = true;
   if (!Pattern.crossCutPanels) return;
+  // Panels kept from before were fitted into the list just dropped.
+  if (!w.view.displayList || w.view.displayList->count == 0) PatternFitView();
   w.caption = PatternCaption();
   w.visible = true;
   if (w.link.show) w.link.show();

@@ -533,3 +533,33 @@ TEST_F(PatternWindowTest, ThePanelColoursDialogMarksThePatternOnOk) {
     EXPECT_EQ(std::string(button) == "Ok", PatternWindow.status.modified == 1);
   }
 }
+
+// The split button's line cuts the selected region when it crosses the region's outline twice.
+TEST_F(PatternWindowTest, TheSplitButtonCutsAlongTheDraggedLine) {
+  struct Case {
+    double from, to; // heights of the line's ends at x 500
+    bool split;
+  } const cases[] = {{-100, 600, true}, {100, 400, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.split);
+    Reset();
+    PatternFormCreate();
+    MakeSail(1);
+    Click(500, 250);
+    ASSERT_EQ(Region(1), Pattern.selectedRegion);
+    CutIconClick();
+    EXPECT_TRUE(PatternWindow.cutDown);
+    EXPECT_EQ(PatternSplitArmed, PatternWindow.state);
+    PatternMouseDown(At(500, c.from));
+    EXPECT_EQ(PatternSplitDrag, PatternWindow.state);
+    PatternMouseMove(At(500, c.to));
+    PatternMouseUp(At(500, c.to));
+    EXPECT_EQ(PatternIdle, PatternWindow.state);
+    EXPECT_FALSE(PatternWindow.cutDown);
+    EXPECT_EQ(c.split ? 3 : 1, RegionCount());
+    EXPECT_EQ(c.split, PatternWindow.status.modified == 1);
+    if (c.split) {
+      EXPECT_EQ(Region(1)->firstChild, Pattern.selectedInterface);
+    }
+  }
+}
