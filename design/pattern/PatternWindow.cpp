@@ -237,14 +237,21 @@ void PickCornerAt(const IntPoint& p) {
     ModifyPattern(r->boundary, c[1], c[3], c[2], c[0]);
     Rebuild();
     Modified();
+    w.cornerPick = false; // the corners are kept
     PatternClearPicks();
     Repaint();
     return;
   }
+  // Ending the picks puts the record back as it was.
   PatternClearPicks();
   ShowMsg("failed");
-  RestorePickedRecord(r);
   Repaint();
+}
+
+bool InRegionList(const PatternRegion* region) {
+  for (const PatternRegion* r = Pattern.regions; r; r = r->next)
+    if (r == region) return true;
+  return false;
 }
 
 void DrawPickedCorners(platform::Canvas& canvas) {
@@ -366,6 +373,9 @@ void PatternFitView() {
 
 void PatternClearPicks() {
   PatternWindowState& w = W();
+  // Picks given up half-way must not leave the record with some corners changed. The region
+  // may have gone meanwhile (a file or report read), so it is looked for first.
+  if (w.cornerPick && w.picks > 0 && InRegionList(pickRegion)) RestorePickedRecord(pickRegion);
   w.cornerPick = false;
   w.picks = 0;
   std::fill(std::begin(w.pickIndex), std::end(w.pickIndex), 0);

@@ -264,6 +264,16 @@ TEST_F(PatternWindowTest, PickingCornersMakesATriangleAndRefusesOnePointThrice) 
             std::vector<int32_t>(r->pattern->corners, r->pattern->corners + 4));
   EXPECT_EQ(pieces, r->pattern->pieces);
   EXPECT_EQ(3, PieceCount(r->pattern));
+
+  // Picks given up half-way, by pressing the button again, leave the corners as they were.
+  PatternIconClick();
+  Click(0, 500);
+  Click(1000, 0);
+  EXPECT_EQ(2, r->pattern->corners[3]); // corner 4 picked, in the record for now
+  PatternIconClick();
+  EXPECT_TRUE(PatternWindow.cornerPick);
+  EXPECT_EQ((std::vector<int32_t>{1, 5, 2, 6}),
+            std::vector<int32_t>(r->pattern->corners, r->pattern->corners + 4));
 }
 
 TEST_F(PatternWindowTest, APrintCarriesTheFileNameAtTheTopLeft) {
