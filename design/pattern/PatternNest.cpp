@@ -20,6 +20,9 @@
 
 namespace {
 
+// Off only for the plain form the tests hold the clipping to.
+bool RejectByBox = true;
+
 // A line whose every turn stays within this many degrees is drawn and cut as a smooth curve.
 constexpr double SmoothTurn = 15;
 // Colours of the clipped points on the pattern view (red in the low byte).
@@ -167,7 +170,7 @@ void ClipCurve(const PatternBoundary* piece, const PieceBox& box, const Curve* s
   for (int32_t s = 0; s + 1 < a->count; ++s) {
     const Point2D& p = pts[s];
     const Point2D& q = pts[s + 1];
-    if (box.Misses(p, q)) continue;
+    if (RejectByBox && box.Misses(p, q)) continue;
     const bool inP = PointInBoundary(p, piece);
     const bool inQ = PointInBoundary(q, piece);
     if (inP && inQ) {
@@ -320,6 +323,13 @@ double DivideSeamWidth(const PatternBoundary* piece, int a, int b) {
   const bool inFirst = owner && PatternInSubtree(owner->pattern, split->firstChild);
   const bool firstSide = (split->seamSide & 1) != 0;
   return inFirst == firstSide ? split->divideSeamWidth : 0;
+}
+
+bool MakeNestFromPatternByScan(ViewRec* view, bool draw) {
+  RejectByBox = false;
+  const bool made = MakeNestFromPattern(view, draw);
+  RejectByBox = true;
+  return made;
 }
 
 bool MakeNestFromPattern(ViewRec* view, bool draw) {

@@ -76,6 +76,10 @@ double SignedArea(const std::vector<Point2D>& ring) {
   return twice / 2;
 }
 
+bool Same(const Point2D& a, const Point2D& b) {
+  return a.x == b.x && a.y == b.y;
+}
+
 bool Near(const Point2D& a, const Point2D& b, double tol = 1e-6) {
   return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
 }
@@ -392,4 +396,66 @@ TEST_F(PatternNest, PanelsTakeThePieceColourOnlyWhenItWasDrawnFilled) {
   EXPECT_EQ(nest[0]->colour, 0x8000);
   EXPECT_EQ(nest[1]->colour, 0x123456);
   EXPECT_EQ(nest[2]->colour, 0x8000);
+}
+
+TEST_F(PatternNest, TheBoxRejectionKeepsWhatThePlainClippingMakes) {
+  PatternRegion* r = OneStrip(2, 3000, 1000, 5, 20);
+  r->pattern->ratio = 2;
+  FreeAllPieces();
+  Rebuild();
+  // Lines across the panels in every direction, some of them grazing the pieces' sides and
+  // the sail's top within the crossings' tolerance, as internal lines and inner seam lines.
+  uint32_t seed = 12345;
+  auto next = [&](double range) {
+    seed = seed * 1103515245u + 12345u;
+    return range * static_cast<double>((seed >> 8) & 0xFFFF) / 65535.0;
+  };
+  auto line = [](Curve*& list, std::vector<Point2D> pts, uint8_t pen) {
+    Curve* last = list;
+    while (last && last->next)
+      last = last->next;
+    Curve* c =
+        newCurvePtr(LineCurveType, 0, pen, 0, static_cast<int32_t>(pts.size()), 0, 0, 0, last);
+    for (const Point2D& p : pts)
+      AddPtToLineCurve(c->line, p, true);
+    (last ? last->next : list) = c;
+  };
+  int k = 0;
+  for (Panel2D* p = Pattern.crossCutPanels; p; p = p->next, ++k) {
+    const double y0 = k * 1000.0;
+    for (int i = 0; i < 12; ++i)
+      line(p->firstCurve,
+           {{next(3200) - 100, y0 + next(1200) - 100},
+            {next(3200) - 100, y0 + next(1200) - 100},
+            {next(3200) - 100, y0 + next(1200) - 100}},
+           static_cast<uint8_t>(i % 3));
+    line(p->firstCurve, {{-50, 2000.00005}, {3050, 2000.00005}}, 1);
+    line(p->firstCurve, {{3000.00005, y0 - 10}, {3000.00005, y0 + 1010}}, 1);
+    line(p->partnerList, {{-5, y0 + 30}, {1500, y0 + 500}, {3005, y0 + 970}}, 2);
+  }
+  ASSERT_TRUE(MakeNestFromPatternByScan(nullptr, false));
+  Panel2D* plain = NestList;
+  NestList = nullptr;
+  ASSERT_TRUE(MakeNestFromPattern(nullptr, false));
+  int inner = 0;
+  const Panel2D* a = plain;
+  const Panel2D* b = NestList;
+  for (; a && b; a = a->next, b = b->next) {
+    const Curve* c = a->firstCurve;
+    const Curve* d = b->firstCurve;
+    for (; c && d; c = c->next, d = d->next) {
+      inner += c->isOutline == 0;
+      EXPECT_EQ(c->contour, d->contour);
+      EXPECT_EQ(c->penStyle, d->penStyle);
+      EXPECT_EQ(c->isCurved, d->isCurved);
+      EXPECT_TRUE(Same(c->startPoint, d->startPoint) && Same(c->endPoint, d->endPoint));
+      ASSERT_EQ(c->line.count, d->line.count);
+      for (int32_t i = 0; i < c->line.count; ++i)
+        EXPECT_TRUE(Same(c->line.points[i], d->line.points[i]));
+    }
+    EXPECT_TRUE(!c && !d) << "the panels have different numbers of curves";
+  }
+  EXPECT_TRUE(!a && !b);
+  EXPECT_GT(inner, 30);
+  KillPanelList(plain);
 }
