@@ -67,22 +67,23 @@ struct PanelCurves {
 
 // Smooth flag, then chord-local form: the flag is judged on the points as they lie.
 void FinishLine(Curve* c) {
-  c->isCurved = LineCurveAnglesWithin(c, SmoothTurn);
+  c->isCurved = c->line.count < 3 || LineCurveAnglesWithin(c, SmoothTurn);
   GlobalToLocalArray(c);
 }
 
 // One side of the outline from point `from` walked back to point `to`.
 void SideCurve(PanelCurves& out, int from, int to, bool panelSeam, const PatternBoundary* piece) {
   const double seam = panelSeam ? Pattern.panelSeamWidth : DivideSeamWidth(piece, from, to);
-  std::vector<Point2D> pts{piece->at(from).p};
+  int n = 2;
   for (int i = Previous(piece, from); i != to; i = Previous(piece, i))
-    if (!Same(piece->at(i).p, pts.back())) pts.push_back(piece->at(i).p);
-  pts.push_back(piece->at(to).p);
-  Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, 1, static_cast<int32_t>(pts.size()), 0, seam, 0,
-                         out.last);
+    ++n;
+  Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, 1, n, 0, seam, 0, out.last);
   if (!c) OutOfRam();
-  for (const Point2D& p : pts)
-    AddPtToLineCurve(c->line, p, true);
+  AddPtToLineCurve(c->line, piece->at(from).p, true);
+  for (int i = Previous(piece, from); i != to; i = Previous(piece, i))
+    if (!Same(piece->at(i).p, c->line.points[c->line.count - 1]))
+      AddPtToLineCurve(c->line, piece->at(i).p, true);
+  AddPtToLineCurve(c->line, piece->at(to).p, true);
   FinishLine(c);
   out.Append(c);
 }
@@ -132,7 +133,8 @@ void StoreInnerPt(InnerLine& line, uint8_t attribute, bool add, const Point2D& p
   }
   AddPtToLineCurve(line.open->line, point, true);
   line.last = point;
-  if (line.view) {
+  // A view with neither a canvas nor a display list has nowhere to draw.
+  if (line.view && (line.view->canvas || line.view->displayList)) {
     if (line.view->canvas) line.view->canvas->SetPenColor(colour);
     DrawTo2D(line.view, point, add);
   }
@@ -142,37 +144,61 @@ void StoreInnerPt(InnerLine& line, uint8_t attribute, bool add, const Point2D& p
 // thousandth of its length beyond each end, and the passing segments are lengthened by a
 // millionth. A segment that lies further out on one side changes nothing.
 struct PieceBox {
-  RealRect r;
-  double margin;
+  RealRect reach; // the bounds widened by that margin
 
-  explicit PieceBox(const PatternBoundary* piece) : r(piece->bounds) {
-    margin = 1e-4 * ((r.xMax - r.xMin) + (r.yMax - r.yMin)) + 1e-6;
+  explicit PieceBox(const PatternBoundary* piece) : reach(piece->bounds) {
+    const double margin = 1e-4 * ((reach.xMax - reach.xMin) + (reach.yMax - reach.yMin)) + 1e-6;
+    reach = {reach.xMin - margin, reach.yMin - margin, reach.xMax + margin, reach.yMax + margin};
+  }
+  // Whether every segment within a box (as Reach widens it) lies beyond one side.
+  bool Misses(const RealRect& b) const {
+    return b.xMax < reach.xMin || b.xMin > reach.xMax || b.yMax < reach.yMin || b.yMin > reach.yMax;
   }
   bool Misses(const Point2D& a, const Point2D& b) const {
-    const double mx = margin + 2e-6 * std::fabs(b.x - a.x);
-    const double my = margin + 2e-6 * std::fabs(b.y - a.y);
-    return (a.x < r.xMin - mx && b.x < r.xMin - mx) || (a.x > r.xMax + mx && b.x > r.xMax + mx) ||
-           (a.y < r.yMin - my && b.y < r.yMin - my) || (a.y > r.yMax + my && b.y > r.yMax + my);
+    return Misses(Reach(
+        RealRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}));
   }
+  // A box widened by the lengthening of the segments inside it.
+  static RealRect Reach(const RealRect& b) {
+    const double sx = 2e-6 * (b.xMax - b.xMin), sy = 2e-6 * (b.yMax - b.yMin);
+    return {b.xMin - sx, b.yMin - sy, b.xMax + sx, b.yMax + sy};
+  }
+};
+
+// One line of the cross-cut panels with the box of its points, widened as PieceBox::Reach.
+struct CrossCutLine {
+  const Curve* curve;
+  RealRect box;
+};
+
+// The lines chosen from the cross-cut panels in clipping order, and for each panel the box
+// around its lines (apart, so that the pieces run through the boxes quickly) and where its
+// lines start.
+struct CrossCutChoice {
+  std::vector<CrossCutLine> lines;
+  std::vector<RealRect> groupBoxes;
+  std::vector<size_t> groupStarts; // one more than the boxes: the end of the last group
 };
 
 void ClipCurve(const PatternBoundary* piece, const PieceBox& box, const Curve* source,
                InnerLine& line) {
-  if (!source || source->curveType != LineCurveType) return;
   const PointArrayHeader* a = CurvePoints(source);
-  if (!a || a->count < 2) return;
   const Point2D* pts = a->points;
   const uint8_t attribute = source->penStyle;
   line.last = {-1000000, -1000000};
   int32_t first = 0, lastIndex = 0;
   int16_t firstCode = 0, lastCode = 0;
   Point2D enter, leave;
+  int32_t known = -1; // the point whose place is in knownInside
+  bool knownInside = false;
   for (int32_t s = 0; s + 1 < a->count; ++s) {
     const Point2D& p = pts[s];
     const Point2D& q = pts[s + 1];
     if (RejectByBox && box.Misses(p, q)) continue;
-    const bool inP = PointInBoundary(p, piece);
+    const bool inP = known == s ? knownInside : PointInBoundary(p, piece);
     const bool inQ = PointInBoundary(q, piece);
+    known = s + 1;
+    knownInside = inQ;
     if (inP && inQ) {
       if (!line.open || !Same(p, line.last)) StoreInnerPt(line, attribute, false, p, InsideColour);
       StoreInnerPt(line, attribute, true, q, InsideColour);
@@ -206,37 +232,40 @@ void ClipCurve(const PatternBoundary* piece, const PieceBox& box, const Curve* s
   line.Close();
 }
 
-// Curve `index` of a list counted from 0, nil past its end.
-const Curve* Nth(const Curve* c, int index) {
-  for (int i = 0; c && i < index; ++i)
-    c = c->next;
-  return c;
-}
-
-int Count(const Curve* c) {
-  int n = 0;
-  for (; c; c = c->next)
-    ++n;
-  return n;
-}
-
-// The lines of the cross-cut panels that fall inside the piece: the seams with the cut line
-// of their allowance, the sides that carry an allowance, the panels' internal lines and their
-// inner seam lines.
-void ClipCrossCutLines(ViewRec* view, const PatternBoundary* piece, Panel2D* panel) {
-  PanelCurves out(panel);
-  InnerLine line{view, out};
-  const PieceBox box(piece);
+// The lines of the cross-cut panels that a piece is clipped against, in clipping order: the
+// seams with the cut line of their allowance, the sides that carry an allowance, the panels'
+// internal lines and their inner seam lines. They are the same for every piece, so the nest
+// chooses them once.
+CrossCutChoice CrossCutLines() {
+  CrossCutChoice out;
+  auto take = [&](const Curve* c) {
+    const PointArrayHeader* a = c && c->curveType == LineCurveType ? CurvePoints(c) : nullptr;
+    if (!a || a->count < 2) return;
+    RealRect box{a->points[0].x, a->points[0].y, a->points[0].x, a->points[0].y};
+    for (int32_t i = 1; i < a->count; ++i)
+      ExtendRealRect(a->points[i], box);
+    box = PieceBox::Reach(box);
+    RealRect& group = out.groupBoxes.back();
+    if (out.lines.size() == out.groupStarts.back()) group = box;
+    ExtendRealRect({box.xMin, box.yMin}, group);
+    ExtendRealRect({box.xMax, box.yMax}, group);
+    out.lines.push_back({c, box});
+  };
   int i = 0;
   for (const Panel2D* cp = Pattern.crossCutPanels; cp; cp = cp->next) {
     ++i;
-    const int m = Count(cp->envelopeList) - 1;
+    out.groupStarts.push_back(out.lines.size());
+    out.groupBoxes.emplace_back();
+    std::vector<const Curve*> envelope;
+    for (const Curve* c = cp->envelopeList; c; c = c->next)
+      envelope.push_back(c);
+    const int m = static_cast<int>(envelope.size()) - 1;
     int k = 0;
     for (const Curve* c = cp->firstCurve; c; c = c->next, ++k) {
       const double seam = c->outerSeam();
       bool clip = false;
       if (k == 0)
-        clip = !(FindStripByKey(i) && seam <= 0.01);
+        clip = seam > 0.01 || !FindStripByKey(i);
       else if (k <= m - 2)
         clip = seam > 0.001;
       else if (k == m - 1)
@@ -245,12 +274,27 @@ void ClipCrossCutLines(ViewRec* view, const PatternBoundary* piece, Panel2D* pan
         clip = seam > 0;
       else
         clip = true;
-      if (clip) ClipCurve(piece, box, c, line);
-      if (k == m - 1 && k > 0 && seam > 0.001)
-        ClipCurve(piece, box, Nth(cp->envelopeList, k), line);
+      if (clip) take(c);
+      if (k == m - 1 && k > 0 && seam > 0.001) take(envelope[static_cast<size_t>(k)]);
     }
     for (const Curve* c = cp->partnerList; c; c = c->next)
-      if (c->isOutline != 1 || c->outerSeam() != 0) ClipCurve(piece, box, c, line);
+      if (c->isOutline != 1 || c->outerSeam() != 0) take(c);
+  }
+  out.groupStarts.push_back(out.lines.size());
+  return out;
+}
+
+void ClipCrossCutLines(ViewRec* view, const PatternBoundary* piece, Panel2D* panel,
+                       const CrossCutChoice& choice) {
+  PanelCurves out(panel);
+  InnerLine line{view, out};
+  const PieceBox box(piece);
+  const bool reject = RejectByBox;
+  for (size_t g = 0; g < choice.groupBoxes.size(); ++g) {
+    if (reject && box.Misses(choice.groupBoxes[g])) continue;
+    for (size_t l = choice.groupStarts[g]; l < choice.groupStarts[g + 1]; ++l)
+      if (!reject || !box.Misses(choice.lines[l].box))
+        ClipCurve(piece, box, choice.lines[l].curve, line);
   }
 }
 
@@ -280,8 +324,8 @@ bool CornersHold(PatternBoundary* piece) {
 }
 
 void MakePieceNestPanel(ViewRec* view, PatternBoundary* piece, const PatternRec* record,
-                        bool firstOfRegion, int& drawingOrder, int& panelNumber,
-                        Panel2D*& previous) {
+                        bool firstOfRegion, int& drawingOrder, int& panelNumber, Panel2D*& previous,
+                        const CrossCutChoice& lines) {
   if (!CornersHold(piece)) return;
   Panel2D* panel = NewPanel2D();
   if (!panel) OutOfRam();
@@ -305,7 +349,7 @@ void MakePieceNestPanel(ViewRec* view, PatternBoundary* piece, const PatternRec*
   SplitSide(out, i4, i2, piece);
   SideCurve(out, i2, i1, !firstOfRegion, piece);
   SplitSide(out, i1, i3, piece);
-  ClipCrossCutLines(view, piece, panel);
+  ClipCrossCutLines(view, piece, panel, lines);
   OrientPanel(panel, piece, record);
 }
 
@@ -337,11 +381,12 @@ bool MakeNestFromPattern(ViewRec* view, bool draw) {
   int drawingOrder = 0, panelNumber = 0;
   Panel2D* previous = nullptr;
   ViewRec* drawOn = draw ? view : nullptr;
+  const CrossCutChoice lines = CrossCutLines();
   for (PatternRegion* r = Pattern.regions; r; r = r->next) {
     if (r->firstChild || r->secondChild || !r->boundary || !r->pattern) continue;
     bool first = true;
     for (PatternBoundary* p = r->pattern->pieces; p; p = p->next) {
-      MakePieceNestPanel(drawOn, p, r->pattern, first, drawingOrder, panelNumber, previous);
+      MakePieceNestPanel(drawOn, p, r->pattern, first, drawingOrder, panelNumber, previous, lines);
       first = false;
     }
   }
