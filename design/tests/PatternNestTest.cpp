@@ -274,6 +274,54 @@ TEST_F(PatternNest, TheDivideAllowanceGoesToTheSeamSide) {
   }
 }
 
+TEST_F(PatternNest, ASidePartlyOnASplitLineTakesTheAllowanceOnThatPartOnly) {
+  for (uint8_t seamSide = 0; seamSide <= 1; ++seamSide) {
+    SCOPED_TRACE("seam side " + std::to_string(seamSide));
+    Reset();
+    KillPanelList(NestList);
+    testsupport::MakeStackedSail(1, 3000, 1000);
+    MakeStrips();
+    ASSERT_TRUE(FitStrips());
+    PatternRegion* strip = Pattern.regions;
+    int32_t corners[4];
+    testsupport::StripCorners(1, 1, corners);
+    testsupport::FillWith(strip, corners, 3);
+    ASSERT_TRUE(testsupport::SplitAcross(strip, 1500, 0, 1000, 0));
+    strip->seamSide = seamSide;
+    strip->divideSeamWidth = 35;
+    // The left half's side A runs along the top and down the split line to its foot, where
+    // corners 3 and 4 meet.
+    PatternRegion* left = strip->secondChild;
+    const int32_t foot = strip->endA.newKey;
+    const int32_t own[4] = {corners[0], corners[1], foot, foot};
+    testsupport::FillWith(left, own, 2);
+    Rebuild();
+    ASSERT_TRUE(MakeNestFromPattern(nullptr, false));
+    const std::vector<PatternBoundary*> pieces = Pieces(left);
+    ASSERT_EQ(pieces.size(), 2u);
+    Panel2D* panel = PanelOf(pieces[1]);
+    ASSERT_TRUE(panel);
+    ExpectSoundOutline(panel, pieces[1]);
+    const Point2D turn = Turn(pieces[1], left->pattern);
+    int onSplit = 0, onTop = 0;
+    for (const Line& l : Lines(panel, &turn)) {
+      // The end cut, where corners 3 and 4 meet, has no length.
+      if (!l.outline || Near(l.pts.front(), l.pts.back())) continue;
+      if (std::fabs(l.pts.front().x - 1500) < 1e-6 && std::fabs(l.pts.back().x - 1500) < 1e-6) {
+        ++onSplit;
+        EXPECT_EQ(l.seam, seamSide == 0 ? 35 : 0);
+      } else if (std::fabs(l.pts.front().y - 1000) < 1e-6 &&
+                 std::fabs(l.pts.back().y - 1000) < 1e-6) {
+        ++onTop;
+        EXPECT_EQ(l.seam, 0);
+      }
+    }
+    EXPECT_EQ(onSplit, 1);
+    EXPECT_EQ(onTop, 1);
+    ExpectEnvelopeArea(panel, pieces[1]);
+  }
+}
+
 TEST_F(PatternNest, ACrossCutSeamThroughAPieceBecomesAnInternalLine) {
   PatternRegion* r = OneStrip(2, 3000, 1000, 3, 20);
   ASSERT_TRUE(MakeNestFromPattern(nullptr, false));
