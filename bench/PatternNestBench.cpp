@@ -3,7 +3,7 @@
 // from its panel file, each iteration running both so that both meet the same load of the
 // machine. The plain form, every cross-cut line tried against every piece, is measured the
 // same way. The finish line: the nest made in less time than the read (x_read below 1), in
-// the Release build. Each case reports the peak resident memory.
+// the Release build, on the programs' allocator. Each case reports the peak resident memory.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
