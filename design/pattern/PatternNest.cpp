@@ -370,10 +370,11 @@ double DivideSeamWidth(const PatternBoundary* piece, int a, int b) {
 }
 
 bool MakeNestFromPatternByScan(ViewRec* view, bool draw) {
-  RejectByBox = false;
-  const bool made = MakeNestFromPattern(view, draw);
-  RejectByBox = true;
-  return made;
+  struct Plain {
+    Plain() { RejectByBox = false; }
+    ~Plain() { RejectByBox = true; }
+  } plain;
+  return MakeNestFromPattern(view, draw);
 }
 
 bool MakeNestFromPattern(ViewRec* view, bool draw) {
