@@ -16,15 +16,20 @@
 #include "core/View.h"
 #include "core/maths.h"
 #include "layout/DesignPanel.h"
+#include "layout/Develop.h"
+#include "layout/Hollows.h"
 #include "layout/LayoutBuild.h"
 #include "layout/LayoutVariants.h"
 #include "layout/PanelDisplay.h"
 #include "layout/PanelOffsets.h"
 #include "layout/PanelsToNest.h"
+#include "layout/tests/LayoutTestUtil.h"
 #include "layout/tests/NestOutlines.h"
+#include "layout/tests/PlanModel.h"
 #include "layout/tests/ScriptedDialogs.h"
 #include "sail/Battens.h"
 #include "sail/SailModel.h"
+#include "sail/tests/DesignModelDoubles.h"
 #include "sail/tests/SailTestUtil.h"
 
 namespace {
@@ -122,6 +127,31 @@ void CrossCut(uint8_t type, int battens) {
   BuildPanelLayout(1);
 }
 
+// The edge hollows give each end of a panel its round points from the top row's end to the
+// bottom row's, the order the nest, the offsets window and the design view walk them in.
+TEST(EdgeHollowRounds, BothEndsRunFromTheTopRowToTheBottomRow) {
+  sailtest::MessageLog log;
+  layouttest::PlanModel model(6000, 3000, 0);
+  sailtest::BoundModel bound(model);
+  Panel3D* p = layouttest::StripPanel({5, 5, 0.2, 0.4}, layouttest::Group(KindCrossCut));
+  FlattenPanel(p);
+  p->hollows = 1;
+  Layout.layoutCode = 1;
+  ApplyEdgeHollows();
+  auto run = [](const RowPoint& top, const RoundPoint* round, int count, const RowPoint& bottom) {
+    std::vector<Point2D> pts{top.flat};
+    for (int j = 0; j < count; ++j)
+      pts.push_back(round[j].flat);
+    pts.push_back(bottom.flat);
+    return pts;
+  };
+  ASSERT_EQ(7, p->leftRoundCount);
+  ASSERT_EQ(7, p->rightRoundCount);
+  EXPECT_TRUE(MonotoneAlongChord(run(TopPt(p, 1), p->leftRound, 7, BottomPt(p, 1))));
+  EXPECT_TRUE(
+      MonotoneAlongChord(run(TopPt(p, p->topLast), p->rightRound, 7, BottomPt(p, p->bottomLast))));
+}
+
 class EndCurveOrder : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(EndCurveOrder, EveryNestPanelIsCutAlongASimpleOutline) {
@@ -175,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
     CrossCut, EndCurveOrder,
     ::testing::Values(LayoutCase{"Jib", [] { CrossCut(SailTypeJib, 0); }},
                       LayoutCase{"Main", [] { CrossCut(SailTypeMain, 0); }},
-                      LayoutCase{"MainWithBattens", [] { CrossCut(SailTypeMain, 4); }}),
+                      LayoutCase{"MainWithBattens", [] { CrossCut(SailTypeMain, 4); }},
+                      LayoutCase{"Gaff", [] { CrossCut(SailTypeGaff, 0); }}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 } // namespace
