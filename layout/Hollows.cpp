@@ -82,7 +82,9 @@ void ShapeEnd(Panel3D* p, const EndShape& s, bool right, double from, double to,
   bool throatSet = false;
   for (int j = 1; j <= 7; ++j) {
     double h = from + (to - from) * j / 8.0;
-    RoundPoint& r = a[j - 1];
+    // Both round arrays run from the top row to the bottom row, as every reader walks them;
+    // the luff's heights climb from the bottom, so its points go in from the array's end.
+    RoundPoint& r = a[right ? j - 1 : 7 - j];
     if (gaffThroat && !throatSet && (throatHeight <= h || j == 7)) {
       h = throatHeight;
       r.rowEnd = 1;
