@@ -292,7 +292,7 @@ SurfacePoint LastPoint(const DataPointList& l) {
 }
 
 // Head group k of subtype s above interface 1.
-bool HeadPass(int k, uint8_t s, uint8_t first, double allowance, InterfaceCurve& corner,
+bool HeadPass(int k, uint8_t& s, uint8_t first, double allowance, InterfaceCurve& corner,
               SurfacePoint& farEnd, SurfacePoint& cornerEnd, bool& more) {
   PanelGroupRec* g = GetPanelGroup(KindRadialHead, s, k, 1, 0);
   InterfaceCurve& i1 = Layout.interfaces[0];
@@ -305,10 +305,14 @@ bool HeadPass(int k, uint8_t s, uint8_t first, double allowance, InterfaceCurve&
     more = g->endMode && g->option;
     return FindPanel(KindRadialHead, s, k) != nullptr;
   }
+  // The first group's dialog switches between the full and the part leech.
+  s = g->subtype;
+  const bool partLeech = s == 7;
   if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
   const uint8_t code = Layout.layoutCode;
   if (code == 12 || code == 18 || k > 1) {
     DeletePanels(KindRadialHead, 0, -k);
+    if (partLeech) DeletePanels(KindRadialHead, 7, -k);
     DeletePanels(KindVertical, 5, 0);
     DeletePanels(KindRadialTack, 5, 0);
     DeletePanels(KindRadialClew, 5, 0);
@@ -341,15 +345,30 @@ bool HeadPass(int k, uint8_t s, uint8_t first, double allowance, InterfaceCurve&
       p->splitBottomSeam = 1;
     }
     if (SeamsOnBothSides()) p->allowances[AllowTopOuter] = g->seamWidth;
-    p->allowances[AllowRightOuter] = allowance;
+    if (partLeech)
+      Turnover(p, EdgeLeech, AllowRightOuter, AllowRightInner);
+    else
+      p->allowances[AllowRightOuter] = allowance;
     Turnover(p, EdgeHead, AllowLeftOuter, AllowLeftInner);
     p->desiredEdgeA = DivisionWidth(t->far, i + 1);
     p->bottomFirst = 1;
     p->bottomLast = p->bottomCount = 20;
-    if (previous)
+    if (partLeech) {
+      // Square-head panels: each bottom row runs down the seam before it and on down the
+      // leech to this panel's own seam point.
+      const double v = Division(t->far, i + 1).v;
+      if (previous) {
+        GetSquareHeadTopPts(v);
+      } else {
+        BottomRowOnLeech(1, v);
+        p->orientation = 2;
+      }
+      p->desiredEdgeA = 0;
+    } else if (previous) {
       getTopPts(previous);
-    else
+    } else {
       BottomRowOnLeech(1, leechEnd.v);
+    }
     SetTopRow(p, 20);
     const bool last = i + 1 >= number || i + 1 >= g->limitWord;
     if (last) break;
@@ -370,6 +389,23 @@ bool HeadPass(int k, uint8_t s, uint8_t first, double allowance, InterfaceCurve&
   FollowBottomTopRow(Division(t->corner, i + 1), Division(t->far, i + 1));
   FitCurrent(stopped);
   return true;
+}
+
+// The head edge from the part-leech corner (at `fraction` of its length from the luff) to the
+// leech: the points before the corner give way to it.
+void CutHeadEdgeAtCorner(InterfaceCurve& c, double fraction) {
+  DataPointList& l = c.points;
+  if (l.count < 2) return;
+  InitInterfaceWalk(c, 1);
+  SurfacePoint at;
+  if (!InterfaceLengthToUVPt(c, false, at, fraction * CurveLength(c))) return;
+  DataPointList out;
+  out.mode = l.mode;
+  Append(out, at);
+  for (int i = 0; i < l.count; ++i)
+    if (l.points[i].u > at.u + 1e-9) Append(out, l.points[i]);
+  RecomputeLengths(out);
+  l = out;
 }
 
 // Where the corner's seams end on the foot: at the corner, or `rotateFoot` further along the
@@ -639,13 +675,31 @@ bool MakeHeadGroup(uint8_t first, double allowance) {
     ShowMsg("1 in MakeHeadGroup");
     return false;
   }
-  PanelGroupRec* partLeech = nullptr;
-  const uint8_t s = FindPanelGroup(KindRadialHead, 7, 1, partLeech) ? 7 : 0;
+  PanelGroupRec* partGroup = nullptr;
+  uint8_t s = FindPanelGroup(KindRadialHead, 7, 1, partGroup) ? 7 : 0;
   SurfacePoint farEnd, cornerEnd;
   bool more = false;
   bool result = HeadPass(1, s, first, allowance, corner, farEnd, cornerEnd, more);
-  for (int k = 2; result && more && k <= MaxGeneratedPanels; ++k)
-    result = HeadPass(k, 0, first, allowance, corner, farEnd, cornerEnd, more);
+  int k = 2;
+  if (result && s == 7 && more && FindPanel(KindRadialHead, 7, 1)) {
+    // The further part-leech groups share the head edge up to the part-leech corner.
+    PanelGroupRec* g = nullptr;
+    FindPanelGroup(KindRadialHead, 7, 1, g);
+    const InterfaceCurve saved = corner;
+    if (g) CutHeadEdgeAtCorner(corner, 1 - g->referenceSeam);
+    while (result && g && g->option && k <= MaxGeneratedPanels) {
+      uint8_t s7 = 7;
+      result = HeadPass(k++, s7, first, allowance, corner, farEnd, cornerEnd, more);
+      if (!FindPanelGroup(KindRadialHead, 7, k - 1, g)) g = nullptr;
+    }
+    corner = saved;
+    // The full-leech groups that follow reach the whole of interface 1.
+    farEnd = LastPoint(i1.points);
+  }
+  for (; result && more && k <= MaxGeneratedPanels; ++k) {
+    uint8_t s0 = 0;
+    result = HeadPass(k, s0, first, allowance, corner, farEnd, cornerEnd, more);
+  }
   return result;
 }
 

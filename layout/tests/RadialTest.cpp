@@ -590,3 +590,73 @@ TEST(LeechHollow, ASpanWithMoreEndsThanTheListHoldsIsRefused) {
   }
   EXPECT_LT(TopPt(sheet.bands[0], sheet.bands[0]->topLast).surface.point.x, 2999);
 }
+
+namespace {
+
+struct RadialBuild : ::testing::Test {
+  void SetUp() override {
+    uitest::ResetModalDriver();
+    InitLayoutState();
+  }
+  void TearDown() override {
+    DisposeAllPanels();
+    FreePanelGroups();
+    InitLayoutState();
+  }
+  static void Build(uint8_t code) {
+    Layout.layoutCode = code;
+    GetSurfaceLine(17, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
+    Layout.leechCurve.points.count = 17;
+    BuildPanelLayout(code);
+  }
+};
+
+double DevelopedTotal() {
+  double area = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    area += layouttest::DevelopedArea(p);
+  return area;
+}
+
+} // namespace
+
+// A part-leech head group: square-head panels between the head and the top of the leech, then
+// full-leech panels from the part-leech corner to interface 1.
+TEST_F(RadialBuild, APartLeechHeadGroupMakesSquareHeadPanels) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  dialogs.radial = [](RadialDialog& d) {
+    d.group.fabricWidth = 10000;
+    d.group.angleLimit = 89;
+    d.group.number = 3;
+    if (d.group.kind == KindRadialHead && d.first) {
+      d.group.subtype = 7;
+      d.group.referenceSeam = 0.5;
+    }
+    return true;
+  };
+  Build(3);
+  std::vector<Panel3D*> square;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    if (p->kind == KindRadialHead && p->subtype == 7) square.insert(square.begin(), p);
+  ASSERT_EQ(3u, square.size());
+  EXPECT_EQ(3, Count(KindRadialHead, 0));
+  // Each square-head panel's seam runs from the head to the leech above interface 1.
+  const double leechEnd =
+      Layout.interfaces[0].points.points[Layout.interfaces[0].points.count - 1].point.y;
+  for (size_t k = 0; k < square.size(); ++k) {
+    const Panel3D* p = square[k];
+    EXPECT_NEAR(8000, TopPt(p, 1).surface.point.y, 1e-6) << k;
+    EXPECT_NEAR(3000, TopPt(p, p->topLast).surface.point.x, 1e-6) << k;
+    EXPECT_GE(TopPt(p, p->topLast).surface.point.y, leechEnd - 1e-6) << k;
+    EXPECT_EQ(k == 0 ? 2 : 0, p->orientation) << k;
+  }
+  // The last square-head seam ends at the part-leech corner, half way along the head, and at
+  // interface 1's leech end.
+  EXPECT_NEAR(1500, TopPt(square.back(), 1).surface.point.x, 1.0);
+  EXPECT_NEAR(leechEnd, TopPt(square.back(), square.back()->topLast).surface.point.y, 1.0);
+  CheckLayout("part leech");
+  EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+}
