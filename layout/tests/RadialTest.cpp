@@ -660,3 +660,116 @@ TEST_F(RadialBuild, APartLeechHeadGroupMakesSquareHeadPanels) {
   EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
   EXPECT_TRUE(uitest::ShownMessages().empty());
 }
+
+namespace {
+
+// A plane tilted about the x axis: every height y lies 0.75 y deep, so lengths up the leech are
+// 1.25 times their plan lengths while lengths across stay as drawn.
+class TiltedPlane final : public sailtest::PlaneModel {
+public:
+  TiltedPlane() : PlaneModel(3000, 9000) {}
+  void Point(Point3D& p, double u, double v) override { p = {3000 * u, 9000 * v, 6750 * v}; }
+  bool Battens() override { return true; }
+};
+
+} // namespace
+
+// The hollow is laid on the surface: on a tilted sheet its depth follows the span's true chord
+// (1.25 times its plan), and the ends move across by that depth.
+TEST(LeechHollow, TheHollowFollowsTheSurfaceAndNotThePlan) {
+  TiltedPlane model;
+  sailtest::BoundModel bound(model);
+  SailRec saved = Sail;
+  const double hollow = 0.05;
+  Sail.battenCount = 3;
+  for (int k = 1; k <= 3; ++k) {
+    Sail.battens[k].leechPoint = {3000, 2250.0 * k, 0.75 * 2250 * k};
+    Sail.battens[k].hollow = hollow;
+  }
+  Sail.topHollow = hollow;
+  PanelGroupRec g = layouttest::Group(KindCrossCut);
+  std::vector<Panel3D*> bands;
+  for (int k = 0; k < 10; ++k) {
+    Panel3D* p = layouttest::StripPanel({5, 5, 1 - 0.1 * k, 0.9 - 0.1 * k}, g);
+    FlattenPanel(p);
+    bands.push_back(p);
+  }
+  AddLeechHollow();
+  for (Panel3D* p : bands) {
+    const Point3D& end = TopPt(p, p->topLast).surface.point;
+    const double s = std::fmod(end.y, 2250) / 2250;
+    const double depth = s < 1e-3 ? 0 : 4 * hollow * 1.25 * 2250 * s * (1 - s);
+    EXPECT_NEAR(3000 - depth, end.x, 1.0) << "at " << end.y;
+    EXPECT_NEAR(0.75 * end.y, end.z, 1e-6);
+  }
+  Sail = saved;
+  DisposeAllPanels();
+}
+
+// A part-leech head group on a battened leech: every row point that lay on the leech inside a
+// batten span ends on that span's hollow, and the square-head bottom rows never climb.
+TEST_F(RadialBuild, ThePartLeechRowsTakeTheLeechHollow) {
+  PlanModel model(8000, 3000, 3000);
+  model.battens = true;
+  sailtest::BoundModel bound(model);
+  SailRec saved = Sail;
+  const double hollow = 0.02;
+  const double heights[] = {0, 2000, 4000, 6000, 7200, 8000};
+  Sail.battenCount = 4;
+  for (int k = 1; k <= 4; ++k) {
+    Sail.battens[k].leechPoint = {3000, heights[k], 0};
+    Sail.battens[k].hollow = hollow;
+    Sail.battens[k].roach = 50; // what makes the build cut the hollow
+  }
+  Sail.topHollow = hollow;
+  ScriptedDialogs dialogs;
+  dialogs.radial = [](RadialDialog& d) {
+    d.group.fabricWidth = 10000;
+    d.group.angleLimit = 89;
+    d.group.number = 4;
+    if (d.group.kind == KindRadialHead && d.first) {
+      d.group.subtype = 7;
+      d.group.referenceSeam = 0.4;
+    }
+    return true;
+  };
+  struct OnLeech {
+    Panel3D* panel;
+    bool top;
+    int index;
+  };
+  std::vector<OnLeech> found;
+  BuildSteps().AddLeechHollow = [&] {
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+      if (p->kind != KindRadialHead) continue;
+      for (int i = 1; i <= p->bottomCount; ++i)
+        if (BottomPt(p, i).surface.point.x > 3000 - 1e-6) found.push_back({p, false, i});
+      for (int i = 1; i <= p->topCount; ++i)
+        if (TopPt(p, i).surface.point.x > 3000 - 1e-6) found.push_back({p, true, i});
+    }
+    AddLeechHollow();
+  };
+  Build(3);
+  ASSERT_GE(Count(KindRadialHead, 7), 4);
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+  int inside = 0;
+  for (const OnLeech& f : found) {
+    const Point3D& q = (f.top ? TopPt(f.panel, f.index) : BottomPt(f.panel, f.index)).surface.point;
+    int k = 1;
+    while (k < 5 && heights[k] <= q.y)
+      ++k;
+    const double low = heights[k - 1], high = heights[k];
+    const double s = (q.y - low) / (high - low);
+    if (s < 1e-4 || s > 1 - 1e-4) continue; // at a batten: the hollow is 0 there
+    ++inside;
+    EXPECT_NEAR(4 * hollow * (high - low) * s * (1 - s), 3000 - q.x, 1.0)
+        << (f.top ? "top " : "bottom ") << f.index << " at " << q.y;
+  }
+  EXPECT_GT(inside, 10);
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (p->kind != KindRadialHead || p->subtype != 7) continue;
+    for (int i = 2; i <= p->bottomCount; ++i)
+      EXPECT_LE(BottomPt(p, i).surface.point.y, BottomPt(p, i - 1).surface.point.y + 1e-9) << i;
+  }
+  Sail = saved;
+}
