@@ -69,11 +69,44 @@ bool WalkFromEnd(const PanelGroupRec& g) {
   return g.subtype != 3 && !(IsTack(g.kind) && g.subtype == 2);
 }
 
-int Divisions(const PanelGroupRec& g, double farLength) {
-  if (g.endMode) return std::max(1, static_cast<int>(std::lround(g.number)));
-  // One fabric width apart: as many panels as the width needs.
-  const double w = std::max(g.fabricWidth - g.seamWidth, 1.0);
-  return std::max(1, static_cast<int>(std::ceil(farLength / w - 1e-9)));
+// The width a panel covers on its far edge when the seams are one fabric width apart.
+double StepWidth(const PanelGroupRec& g) {
+  return std::max(g.fabricWidth - g.seamWidth, 1.0);
+}
+
+// Seams one fabric width apart along the edge from where its walk starts; the last panel
+// takes what is left of it.
+void StepEdge(InterfaceCurve& c, bool fromEnd, EdgeDivisionTable& t, double width) {
+  InitInterfaceWalk(c, fromEnd ? -1 : 1);
+  const DataPointList& l = c.points;
+  t.count = 0;
+  if (l.count < 1) return;
+  const double total = CurveLength(c);
+  EdgeDivisionEntry& first = t.entries[0];
+  first.seam = fromEnd ? l.points[l.count - 1] : l.points[0];
+  first.curvePos = first.seam.point;
+  first.index = static_cast<int16_t>(fromEnd ? l.count : 1);
+  first.width = -1;
+  int m = 1;
+  double at = 0;
+  while (at + width < total - 1e-6 && m < EdgeDivisionSize - 1) {
+    EdgeDivisionEntry& e = t.entries[m];
+    if (!InterfaceLengthToUVPt(c, false, e.seam, width)) break;
+    e.index = static_cast<int16_t>(c.foundIndex);
+    e.curvePos = c.foundPoint;
+    e.width = width;
+    c.walkIndex = c.foundIndex;
+    c.walkPoint = c.foundPoint;
+    at += width;
+    ++m;
+  }
+  EdgeDivisionEntry& last = t.entries[m];
+  last.seam = fromEnd ? l.points[0] : l.points[l.count - 1];
+  last.curvePos = last.seam.point;
+  last.index = static_cast<int16_t>(fromEnd ? 1 : l.count);
+  last.width = total - at;
+  t.count = static_cast<int16_t>(m + 1);
+  InitInterfaceWalk(c, fromEnd ? -1 : 1);
 }
 
 } // namespace
@@ -146,7 +179,15 @@ void RadialDivisions(RadialDialog& d) {
     CutEdge(d.cornerUsed, g.positionC, true);
   }
   const double length = CurveLength(d.farUsed);
-  const int n = Divisions(g, length);
+  if (!g.endMode && d.farUsed.points.count >= 2) {
+    StepEdge(d.farUsed, fromEnd, d.farTable, StepWidth(g));
+    const int n = std::max(d.farTable.count - 1, 1);
+    DivideEdge(d.cornerUsed, fromEnd, d.cornerTable, 1, n);
+    d.firstWidth = d.farTable.entries[1].width;
+    d.lastWidth = d.farTable.entries[d.farTable.count - 1].width;
+    return;
+  }
+  const int n = g.endMode ? std::max(1, static_cast<int>(std::lround(g.number))) : 1;
   DivideEdge(d.farUsed, fromEnd, d.farTable, g.ratioA, n);
   DivideEdge(d.cornerUsed, fromEnd, d.cornerTable, g.ratioA, n);
   d.firstWidth = FirstPanelWidth(g.ratioA, n, length);
@@ -604,6 +645,9 @@ void FurtherCornerGroups(bool tack, uint8_t withHollows, double allowance, doubl
     bool ended = false;
     for (int tt = 1; tt <= number && tt <= g->limitWord; ++tt) {
       Panel3D* p = NewPanel(40, *g);
+      // Seams one roll width apart keep the ends they were stepped to: the fit lays the rows
+      // between them as it does for seams by number.
+      p->endMode = 1;
       p->hollows = withHollows;
       if (tack) {
         p->allowances[AllowRightOuter] = tackSeam;
@@ -621,10 +665,30 @@ void FurtherCornerGroups(bool tack, uint8_t withHollows, double allowance, doubl
           tack ? BottomPt(p, p->bottomFirst).surface : BottomPt(p, p->bottomLast).surface;
       const SurfacePoint footEnd = SeamFootEnd(*g, foot, bottomCorner);
       const bool last = tt == number;
+      // In the clew-and-tack corner the very first panel's top row runs on along interface 5
+      // to its bottom row's end there, so that the panel closes on the interface.
+      const bool closeOnInterface =
+          veryFirst && !withHollows && PanelRowsFit(p, p->bottomCount, 23, "MakeClewSubGroups");
+      if (closeOnInterface && !tack) {
+        p->topFirst = 4;
+        p->topLast = p->topCount = 23;
+      }
       if (tack)
         CornerTopRow(footEnd, a);
       else
         CornerTopRow(a, footEnd);
+      if (closeOnInterface && !tack) {
+        TopPt(p, 1).surface = BottomPt(p, 1).surface;
+        InterpSurfacePoint(TopPt(p, 1).surface, TopPt(p, 4).surface, 0, 0.33, TopPt(p, 2).surface);
+        InterpSurfacePoint(TopPt(p, 1).surface, TopPt(p, 4).surface, 0, 0.67, TopPt(p, 3).surface);
+      } else if (closeOnInterface) {
+        const SurfacePoint end = BottomPt(p, p->bottomCount).surface;
+        const SurfacePoint from = TopPt(p, p->topLast).surface;
+        p->topCount = static_cast<int16_t>(p->topLast + 3);
+        TopPt(p, p->topLast + 3).surface = end;
+        InterpSurfacePoint(from, end, 0, 1.0 / 3, TopPt(p, p->topLast + 1).surface);
+        InterpSurfacePoint(from, end, 0, 2.0 / 3, TopPt(p, p->topLast + 2).surface);
+      }
       veryFirst = false;
       if (last && (!g->endMode || !g->option)) {
         Turnover(p, EdgeFoot, AllowTopOuter, AllowTopInner);

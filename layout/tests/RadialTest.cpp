@@ -773,3 +773,62 @@ TEST_F(RadialBuild, ThePartLeechRowsTakeTheLeechHollow) {
   }
   Sail = saved;
 }
+
+// The further clew and tack groups with their seams one fabric width apart: each seam point
+// lies one width on along interface 5 from the one before, the last panel takes the rest, and
+// each corner's very first further panel closes on interface 5 with three more top points.
+TEST_F(RadialBuild, FurtherCornerGroupsStepOneWidthAlongInterface5) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  std::vector<InterfaceCurve> fars;
+  dialogs.radial = [&](RadialDialog& d) {
+    d.group.fabricWidth = 10000;
+    d.group.angleLimit = 89;
+    if (d.group.subtype == 3) {
+      d.group.endMode = 0;
+      d.group.fabricWidth = 1530;
+      d.group.seamWidth = 30;
+      RadialDivisions(d);
+      fars.push_back(d.farUsed);
+    }
+    return true;
+  };
+  Build(6);
+  ASSERT_EQ(2u, fars.size());
+  for (uint8_t kind : {KindRadialClew, KindRadialTack}) {
+    const std::string name = kind == KindRadialClew ? "clew" : "tack";
+    std::vector<Panel3D*> run;
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+      if (p->kind == kind && p->subtype == 3) run.insert(run.begin(), p);
+    ASSERT_GE(run.size(), 2u) << name;
+    // The seam points along interface 5: 500 mm apart, the last one at its end.
+    std::vector<Point3D> seams;
+    for (Panel3D* p : run)
+      seams.push_back(kind == KindRadialClew ? TopPt(p, p->topFirst).surface.point
+                                             : TopPt(p, p->topLast).surface.point);
+    const DataPointList& far = fars[kind == KindRadialClew ? 0 : 1].points;
+    const double length = far.points[far.count - 1].length;
+    ASSERT_EQ(static_cast<size_t>(std::ceil(length / 1500 - 1e-6)), run.size()) << name;
+    Point3D from = far.points[0].point;
+    for (size_t k = 0; k + 1 < seams.size(); ++k) {
+      EXPECT_NEAR(1500, Distance3D(from, seams[k]), 1.0) << name << " " << k;
+      from = seams[k];
+    }
+    EXPECT_NEAR(0, Distance3D(far.points[far.count - 1].point, seams.back()), 1.0) << name;
+    const Panel3D* first = run.front();
+    EXPECT_EQ(23, first->topCount) << name;
+    if (kind == KindRadialClew) {
+      EXPECT_EQ(4, first->topFirst);
+      EXPECT_EQ(23, first->topLast);
+      EXPECT_TRUE(Same3D(TopPt(first, 1).surface.point, BottomPt(first, 1).surface.point));
+    } else {
+      EXPECT_EQ(20, first->topLast);
+      EXPECT_TRUE(Same3D(TopPt(first, 23).surface.point,
+                         BottomPt(first, first->bottomCount).surface.point));
+    }
+  }
+  CheckLayout("code 6, one width apart");
+  EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+}
