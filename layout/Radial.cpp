@@ -528,9 +528,9 @@ void FirstCornerPanels(CornerRun& r) {
         r.tack ? BottomPt(p, p->bottomFirst).surface : BottomPt(p, p->bottomLast).surface;
     const SurfacePoint footEnd = SeamFootEnd(g, foot, r.previous ? bottomCorner : corner);
     if (r.tack)
-      SpreadTopRowUV(footEnd, a);
+      RadialTopRow(footEnd, a);
     else
-      SpreadTopRowUV(a, footEnd);
+      RadialTopRow(a, footEnd);
     p->desiredEdgeA = DivisionWidth(r.t->far, t);
     uint8_t stopped = 0;
     FitCurrent(stopped);

@@ -832,3 +832,31 @@ TEST_F(RadialBuild, FurtherCornerGroupsStepOneWidthAlongInterface5) {
   EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
   EXPECT_TRUE(uitest::ShownMessages().empty());
 }
+
+// A clew panel's radial top row below a far edge that climbs toward the leech: the row leaves
+// its seam point along the line to the corner, without a kink where it starts.
+TEST(RadialTopRows, AClewRowStartsSmoothlyBelowASlopingFarEdge) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  PanelGroupRec g = layouttest::Group(KindRadialClew, 2);
+  Panel3D* p = NewPanel(40, g);
+  const SurfacePoint a = SurfacePointAt(0.5, 0.57), previous = SurfacePointAt(0.75, 0.605);
+  // The lead-in along the far edge, then the previous seam straight down to the clew.
+  for (int i = 1; i <= 7; ++i)
+    InterpSurfacePoint(a, previous, 0, (i - 1) / 6.0, BottomPt(p, i).surface);
+  for (int i = 7; i <= 26; ++i)
+    InterpSurfacePoint(previous, SurfacePointAt(1, 0), 0, (i - 7) / 19.0, BottomPt(p, i).surface);
+  p->bottomFirst = 7;
+  p->bottomLast = p->bottomCount = 26;
+  p->topFirst = 1;
+  p->topLast = p->topCount = 20;
+  SailRadialTopRow(a, SurfacePointAt(1, 0));
+  for (int i = 2; i < 20; ++i) {
+    const double g = 1 - (i - 1) / 19.0;
+    const double straight = 1 - 0.5 * g;
+    // At most the row's own 0.01 step inward toward the corner.
+    EXPECT_NEAR(straight - 0.01 * (1 - g), TopPt(p, i).surface.u, 0.002) << i;
+    EXPECT_NEAR(g * 0.57, TopPt(p, i).surface.v, 1e-9) << i;
+  }
+  DisposeAllPanels();
+}
