@@ -342,9 +342,7 @@ TEST_F(RadialBuildTest, EveryCodeTilesAFlatSail) {
     double area = 0;
     for (Panel3D* p = PanelLayout.panels; p; p = p->next)
       area += layouttest::DevelopedArea(p);
-    // The mitre's foot panel at the luff develops short of its plan (its bottom row turns the
-    // corner at the mitre's luff end): 0.8 % of the sail.
-    EXPECT_NEAR(model.Area(), area, (code == 19 ? 0.01 : 0.005) * model.Area()) << name;
+    EXPECT_NEAR(model.Area(), area, 0.005 * model.Area()) << name;
     if (code != 19) {
       EXPECT_TRUE(uitest::ShownMessages().empty()) << name;
     }
