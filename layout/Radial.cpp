@@ -172,9 +172,12 @@ void RadialDivisions(RadialDialog& d) {
   d.cornerUsed = d.corner;
   const bool reduce = g.option != 0;
   if (reduce) CutEdge(d.farUsed, g.positionB, fromEnd);
-  if (g.kind == KindRadialHead && g.subtype == 7) {
-    CutEdge(d.cornerUsed, g.referenceSeam * (reduce ? g.positionC : 1), true);
+  // The first part-leech group reaches along the head as far as the part-leech corner; the
+  // groups after it are given the head edge already cut there.
+  if (g.kind == KindRadialHead && g.subtype == 7 && d.first) {
+    CutEdge(d.cornerUsed, g.referenceSeam, true);
     if (d.cornerUsed.points.count > 0) d.partLeechCorner = d.cornerUsed.points.points[0];
+    if (reduce) CutEdge(d.cornerUsed, g.positionC, true);
   } else if (g.kind == KindRadialHead && reduce) {
     CutEdge(d.cornerUsed, g.positionC, true);
   }
@@ -337,7 +340,10 @@ bool HeadPass(int k, uint8_t& s, uint8_t first, double allowance, InterfaceCurve
               SurfacePoint& farEnd, SurfacePoint& cornerEnd, bool& more) {
   PanelGroupRec* g = GetPanelGroup(KindRadialHead, s, k, 1, 0);
   InterfaceCurve& i1 = Layout.interfaces[0];
-  InterfaceCurve far = k > 1 ? EdgeUpTo(i1.points, nullptr, &farEnd) : i1;
+  // A part-leech group's far edge runs up the leech from interface 1's leech end to where the
+  // group before it ended (the dialog makes it); a full-leech group's is interface 1 up to
+  // where the one before it ended.
+  InterfaceCurve far = k > 1 && s != 7 ? EdgeUpTo(i1.points, nullptr, &farEnd) : i1;
   InterfaceCurve edge = k > 1 ? EdgeUpTo(corner.points, nullptr, &cornerEnd) : corner;
   auto t = std::make_unique<Tables>();
   more = false;

@@ -858,3 +858,50 @@ TEST(RadialTopRows, AClewRowStartsSmoothlyBelowASlopingFarEdge) {
   }
   DisposeAllPanels();
 }
+
+// A part-leech group with reduce is followed by a second part-leech group that takes the rest
+// of the part leech and of the head up to the part-leech corner; the full-leech groups follow.
+TEST_F(RadialBuild, AReducedPartLeechGroupIsFollowedByAnother) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  std::vector<double> partLeechLengths;
+  dialogs.radial = [&](RadialDialog& d) {
+    d.group.fabricWidth = 10000;
+    d.group.angleLimit = 89;
+    d.group.number = 2;
+    if (d.group.kind == KindRadialHead && d.first) {
+      d.group.subtype = 7;
+      d.group.referenceSeam = 0.5;
+      d.group.option = 1;
+      d.group.positionB = 0.5;
+      d.group.positionC = 0.5;
+    }
+    if (d.group.kind == KindRadialHead && d.group.subtype == 7) {
+      RadialDivisions(d);
+      const DataPointList& l = RadialFarEdge(d).points;
+      partLeechLengths.push_back(l.points[l.count - 1].length);
+    }
+    return true;
+  };
+  Build(3);
+  ASSERT_EQ(2u, partLeechLengths.size());
+  // The second group's part leech is the half the first left.
+  EXPECT_NEAR(partLeechLengths[0] / 2, partLeechLengths[1], 1.0);
+  std::vector<Panel3D*> square;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    if (p->kind == KindRadialHead && p->subtype == 7) square.insert(square.begin(), p);
+  ASSERT_EQ(4u, square.size());
+  // The first group ends a quarter of the head from its aft end, the second at the corner.
+  EXPECT_NEAR(2250, TopPt(square[1], 1).surface.point.x, 1.0);
+  EXPECT_NEAR(1500, TopPt(square[3], 1).surface.point.x, 1.0);
+  const DataPointList& i1 = Layout.interfaces[0].points;
+  EXPECT_NEAR(
+      0,
+      Distance3D(i1.points[i1.count - 1].point, TopPt(square[3], square[3]->topLast).surface.point),
+      1.0);
+  EXPECT_GE(Count(KindRadialHead, 0), 2);
+  CheckLayout("part leech, reduced");
+  EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+}
