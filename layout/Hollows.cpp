@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/Spline.h"
 #include "layout/Finish.h"
+#include "layout/Radial.h"
 #include "sail/Battens.h"
 #include "sail/DesignModel.h"
 #include "sail/SailModel.h"
@@ -427,6 +428,36 @@ void MoveToward(const HollowEntry& e, double t) {
   r.flat = Interpolate2D(e.atFlat, e.partnerFlat, t);
 }
 
+// A row end moved in that was also the leech end of the interface the panel starts from: the
+// interface is cut back from its leech end by as much, so that it still ends on the panel.
+void CutInterfaceBack(const HollowEntry& e) {
+  const double moved = Distance3D(e.at.point, Row(e.panel, e.top, e.index).surface.point);
+  if (moved <= 0) return;
+  auto cut = [&](int n) {
+    InterfaceCurve& c = Layout.interfaces[n];
+    DataPointList& l = c.points;
+    if (l.count < 2 || !Same3D(l.points[l.count - 1].point, e.at.point)) return false;
+    l.points[0].length = 0;
+    for (int i = 1; i < l.count; ++i)
+      l.points[i].length =
+          l.points[i - 1].length + Distance3D(l.points[i - 1].point, l.points[i].point);
+    const double total = l.points[l.count - 1].length;
+    if (total <= moved) return false;
+    CutEdge(c, (total - moved) / total, false);
+    return true;
+  };
+  const Panel3D* p = e.panel;
+  const uint8_t code = Layout.layoutCode;
+  if (p->kind == KindRadialHead) {
+    cut(0);
+  } else if (p->kind == KindVertical && p->subtype >= 2 && p->subtype <= 4) {
+    for (int n = 1; n <= 3 && !cut(n); ++n) {
+    }
+  } else if (p->kind == KindRadialClew && (code == 5 || code == 6)) {
+    cut(1);
+  }
+}
+
 void ApplyEntry(const HollowEntry& e) {
   Panel3D* p = e.panel;
   const double length = e.offset * Distance3D(e.at.point, e.partner.point);
@@ -442,6 +473,7 @@ void ApplyEntry(const HollowEntry& e) {
   case 5:
     if (e.type == 5 && e.offset <= 0) break;
     MoveToward(e, e.offset > 1 ? 0.95 : e.offset);
+    if (e.type == 3) CutInterfaceBack(e);
     break;
   case 4:
     if (e.offset <= 0) break;

@@ -905,3 +905,43 @@ TEST_F(RadialBuild, AReducedPartLeechGroupIsFollowedByAnother) {
   EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
   EXPECT_TRUE(uitest::ShownMessages().empty());
 }
+
+// The full-leech head group's first panel lies along the leech down to interface 1: when the
+// hollow moves that panel's lowest leech point in, interface 1 is cut back to it.
+TEST_F(RadialBuild, TheHollowCutsInterface1BackToTheHeadPanel) {
+  PlanModel model(8000, 3000, 3000);
+  model.battens = true;
+  sailtest::BoundModel bound(model);
+  SailRec saved = Sail;
+  Sail.battenCount = 2;
+  Sail.battens[1].leechPoint = {3000, 3000, 0};
+  Sail.battens[2].leechPoint = {3000, 7000, 0};
+  for (int k = 1; k <= 2; ++k) {
+    Sail.battens[k].hollow = 0.02;
+    Sail.battens[k].roach = 50;
+  }
+  Sail.topHollow = 0.02;
+  ScriptedDialogs dialogs;
+  dialogs.radial = [](RadialDialog& d) {
+    d.group.fabricWidth = 10000;
+    d.group.angleLimit = 89;
+    return true;
+  };
+  double leechEndY = 0;
+  BuildSteps().AddLeechHollow = [&] {
+    const DataPointList& l = Layout.interfaces[0].points;
+    leechEndY = l.points[l.count - 1].point.y;
+    AddLeechHollow();
+  };
+  Build(3);
+  ASSERT_GT(leechEndY, 3000);
+  ASSERT_LT(leechEndY, 7000);
+  const Panel3D* first = FindLastPanel(KindRadialHead, 0, 1);
+  ASSERT_TRUE(first);
+  const Point3D& moved = BottomPt(first, first->bottomLast).surface.point;
+  EXPECT_LT(moved.x, 3000 - 1);
+  const DataPointList& l = Layout.interfaces[0].points;
+  EXPECT_NEAR(0, Distance3D(moved, l.points[l.count - 1].point), 1.0);
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+  Sail = saved;
+}
