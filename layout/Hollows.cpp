@@ -324,18 +324,6 @@ void CollectEntries(SpanEntries& s, const std::vector<Panel3D*>& oldest) {
     if (p->kind == KindRadialClew && AlongLeech(p)) s.Across(p, p->bottomFirst, p->bottomLast);
 }
 
-double Length(const Point3D& a) {
-  return std::sqrt(Dot3D(a, a));
-}
-
-Point3D Minus(const Point3D& a, const Point3D& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Point3D Cross(const Point3D& a, const Point3D& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 // The rung rule of the panels' development: each new rung keeps the 3-D angle it makes with
 // the one before. The rungs of one span come from many panels and need not turn one way, so
 // the sense of each turn is read against the surface's normal at the span (the developed frame
@@ -346,12 +334,12 @@ struct Rung {
   double length = 0;
   Point2D d{0, -1};
   Point2D Next(const Point3D& to) {
-    const double l = Length(to);
+    const double l = Length3D(to);
     double c = 1, s = 0;
     if (length * l > 0) {
       c = std::clamp(Dot3D(r, to) / (length * l), -1.0, 1.0);
       s = 1 - c * c > 0 ? std::sqrt(1 - c * c) : 0;
-      if (Dot3D(Cross(r, to), normal) < 0) s = -s;
+      if (Dot3D(Cross3D(r, to), normal) < 0) s = -s;
     }
     d = {d.x * c - d.y * s, d.y * c + d.x * s};
     r = to;
@@ -368,15 +356,15 @@ void DevelopSpan(std::vector<HollowEntry>& list, const Span& span) {
   Point3D leech, inside;
   GetSurfacePoint(leech, 1, v);
   GetSurfacePoint(inside, 0.9, v);
-  const Point3D n = Cross(Minus(span.high.point, span.low.point), Minus(inside, leech));
-  if (Length(n) > 0) rung.normal = n;
+  const Point3D n = Cross3D(Subtract3D(span.low.point, span.high.point), Subtract3D(leech, inside));
+  if (Length3D(n) > 0) rung.normal = n;
   list[0].flatPoint = list[0].flatPartner = {0, 0};
   for (size_t k = 1; k < list.size(); ++k) {
     HollowEntry& e = list[k];
     const HollowEntry& b = list[k - 1];
-    const Point2D step = rung.Next(Minus(b.partner.point, e.at.point));
+    const Point2D step = rung.Next(Subtract3D(e.at.point, b.partner.point));
     e.flatPoint = {b.flatPartner.x - step.x, b.flatPartner.y - step.y};
-    const Point2D a = rung.Next(Minus(e.partner.point, e.at.point));
+    const Point2D a = rung.Next(Subtract3D(e.at.point, e.partner.point));
     e.flatPartner = {e.flatPoint.x + a.x, e.flatPoint.y + a.y};
   }
 }

@@ -253,7 +253,11 @@ protected:
     uitest::ResetModalDriver();
     InitLayoutState();
   }
-  void TearDown() override {}
+  void TearDown() override {
+    DisposeAllPanels();
+    FreePanelGroups();
+    InitLayoutState();
+  }
   void Build(uint8_t code) {
     Layout.layoutCode = code;
     GetSurfaceLine(17, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
@@ -591,23 +595,11 @@ TEST(LeechHollow, ASpanWithMoreEndsThanTheListHoldsIsRefused) {
 
 namespace {
 
-struct RadialBuild : ::testing::Test {
-  void SetUp() override {
-    uitest::ResetModalDriver();
-    InitLayoutState();
-  }
-  void TearDown() override {
-    DisposeAllPanels();
-    FreePanelGroups();
-    InitLayoutState();
-  }
-  static void Build(uint8_t code) {
-    Layout.layoutCode = code;
-    GetSurfaceLine(17, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
-    Layout.leechCurve.points.count = 17;
-    BuildPanelLayout(code);
-  }
-};
+// A roll wide enough, and an angle limit loose enough, that no panel needs splitting.
+void WideRoll(PanelGroupRec& g) {
+  g.fabricWidth = 10000;
+  g.angleLimit = 89;
+}
 
 double DevelopedTotal() {
   double area = 0;
@@ -620,13 +612,12 @@ double DevelopedTotal() {
 
 // A part-leech head group: square-head panels between the head and the top of the leech, then
 // full-leech panels from the part-leech corner to interface 1.
-TEST_F(RadialBuild, APartLeechHeadGroupMakesSquareHeadPanels) {
+TEST_F(RadialBuildTest, APartLeechHeadGroupMakesSquareHeadPanels) {
   PlanModel model(8000, 3000, 3000);
   sailtest::BoundModel bound(model);
   ScriptedDialogs dialogs;
   dialogs.radial = [](RadialDialog& d) {
-    d.group.fabricWidth = 10000;
-    d.group.angleLimit = 89;
+    WideRoll(d.group);
     d.group.number = 3;
     if (d.group.kind == KindRadialHead && d.first) {
       d.group.subtype = 7;
@@ -706,7 +697,7 @@ TEST(LeechHollow, TheHollowFollowsTheSurfaceAndNotThePlan) {
 
 // A part-leech head group on a battened leech: every row point that lay on the leech inside a
 // batten span ends on that span's hollow, and the square-head bottom rows never climb.
-TEST_F(RadialBuild, ThePartLeechRowsTakeTheLeechHollow) {
+TEST_F(RadialBuildTest, ThePartLeechRowsTakeTheLeechHollow) {
   PlanModel model(8000, 3000, 3000);
   model.battens = true;
   sailtest::BoundModel bound(model);
@@ -722,8 +713,7 @@ TEST_F(RadialBuild, ThePartLeechRowsTakeTheLeechHollow) {
   Sail.topHollow = hollow;
   ScriptedDialogs dialogs;
   dialogs.radial = [](RadialDialog& d) {
-    d.group.fabricWidth = 10000;
-    d.group.angleLimit = 89;
+    WideRoll(d.group);
     d.group.number = 4;
     if (d.group.kind == KindRadialHead && d.first) {
       d.group.subtype = 7;
@@ -775,14 +765,13 @@ TEST_F(RadialBuild, ThePartLeechRowsTakeTheLeechHollow) {
 // The further clew and tack groups with their seams one fabric width apart: each seam point
 // lies one width on along interface 5 from the one before, the last panel takes the rest, and
 // each corner's very first further panel closes on interface 5 with three more top points.
-TEST_F(RadialBuild, FurtherCornerGroupsStepOneWidthAlongInterface5) {
+TEST_F(RadialBuildTest, FurtherCornerGroupsStepOneWidthAlongInterface5) {
   PlanModel model(8000, 3000, 3000);
   sailtest::BoundModel bound(model);
   ScriptedDialogs dialogs;
   std::vector<InterfaceCurve> fars;
   dialogs.radial = [&](RadialDialog& d) {
-    d.group.fabricWidth = 10000;
-    d.group.angleLimit = 89;
+    WideRoll(d.group);
     if (d.group.subtype == 3) {
       d.group.endMode = 0;
       d.group.fabricWidth = 1530;
@@ -861,14 +850,13 @@ TEST(RadialTopRows, AClewRowStartsSmoothlyBelowASlopingFarEdge) {
 
 // A part-leech group with reduce is followed by a second part-leech group that takes the rest
 // of the part leech and of the head up to the part-leech corner; the full-leech groups follow.
-TEST_F(RadialBuild, AReducedPartLeechGroupIsFollowedByAnother) {
+TEST_F(RadialBuildTest, AReducedPartLeechGroupIsFollowedByAnother) {
   PlanModel model(8000, 3000, 3000);
   sailtest::BoundModel bound(model);
   ScriptedDialogs dialogs;
   std::vector<double> partLeechLengths;
   dialogs.radial = [&](RadialDialog& d) {
-    d.group.fabricWidth = 10000;
-    d.group.angleLimit = 89;
+    WideRoll(d.group);
     d.group.number = 2;
     if (d.group.kind == KindRadialHead && d.first) {
       d.group.subtype = 7;
@@ -908,7 +896,7 @@ TEST_F(RadialBuild, AReducedPartLeechGroupIsFollowedByAnother) {
 
 // The full-leech head group's first panel lies along the leech down to interface 1: when the
 // hollow moves that panel's lowest leech point in, interface 1 is cut back to it.
-TEST_F(RadialBuild, TheHollowCutsInterface1BackToTheHeadPanel) {
+TEST_F(RadialBuildTest, TheHollowCutsInterface1BackToTheHeadPanel) {
   PlanModel model(8000, 3000, 3000);
   model.battens = true;
   sailtest::BoundModel bound(model);
@@ -923,8 +911,7 @@ TEST_F(RadialBuild, TheHollowCutsInterface1BackToTheHeadPanel) {
   Sail.topHollow = 0.02;
   ScriptedDialogs dialogs;
   dialogs.radial = [](RadialDialog& d) {
-    d.group.fabricWidth = 10000;
-    d.group.angleLimit = 89;
+    WideRoll(d.group);
     return true;
   };
   double leechEndY = 0;
