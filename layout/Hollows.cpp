@@ -526,7 +526,8 @@ void TidyLeechHead(const std::vector<Panel3D*>& oldest) {
   for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
     if (LeechHead(p)) {
       const RowPoint last = TopPt(p, p->topLast);
-      for (int i = p->topLast; i > 1 && Same3D(TopPt(p, i).surface.point, last.surface.point); --i)
+      for (int i = std::min<int>(p->topLast, p->bottomCount);
+           i > 1 && Same3D(TopPt(p, i).surface.point, last.surface.point); --i)
         BottomPt(p, i) = last;
       continue;
     }
