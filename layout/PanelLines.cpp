@@ -17,7 +17,7 @@ constexpr int MaxGridSide = 256;
 // vertex. Triangles come after the panel's edges.
 constexpr int TriangleKeyBase = 2048;
 // Lines of up to this many segments try each segment by its box rather than through a grid.
-constexpr int DirectSegments = 8;
+constexpr int DirectSegments = 16;
 // Boxes this far apart are still taken to meet, so that rounding in the boxes never keeps a
 // pair from the crossing test, which alone decides.
 constexpr double TouchMargin = 1e-6;
@@ -94,6 +94,23 @@ bool BoxesMeet(const RealRect& a, const RealRect& b) {
          a.yMax + TouchMargin >= b.yMin && a.yMin - TouchMargin <= b.yMax;
 }
 
+// Whether segment a-b (its box given) comes within the margin of the box: the boxes meet and
+// the box's corners do not all lie clear on one side of the segment's line.
+// `reach` is the margin times the segment's length, the margin in the units of the test.
+bool SegmentMeetsBox(const Point2D& a, const Point2D& b, const RealRect& segmentBox, double reach,
+                     const RealRect& box) {
+  if (!BoxesMeet(segmentBox, box)) return false;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  bool above = true, below = true;
+  for (const Point2D& c : {Point2D{box.xMin, box.yMin}, Point2D{box.xMax, box.yMin},
+                           Point2D{box.xMin, box.yMax}, Point2D{box.xMax, box.yMax}}) {
+    const double side = dx * (c.y - a.y) - dy * (c.x - a.x);
+    above = above && side > reach;
+    below = below && side < -reach;
+  }
+  return !(above || below);
+}
+
 // The row points of a panel in the line's flat view, mapped once for every edge and test that
 // reads them (0-based: bottom[i - 1] is bottom point i). Reused from panel to panel.
 struct MappedRows {
@@ -105,6 +122,20 @@ struct MappedRows {
       bottom[size_t(i - 1)] = view.Map(BottomPt(p, i).surface.point);
     for (int i = 1; i <= p->topCount; ++i)
       top[size_t(i - 1)] = view.Map(TopPt(p, i).surface.point);
+  }
+  // The box of every row point: each edge lies within it.
+  RealRect Box() const {
+    const Point2D& first = !bottom.empty() ? bottom[0] : !top.empty() ? top[0] : Point2D{};
+    RealRect box{first.x, first.y, first.x, first.y};
+    auto take = [&](const Point2D& q) {
+      box = {std::min(box.xMin, q.x), std::min(box.yMin, q.y), std::max(box.xMax, q.x),
+             std::max(box.yMax, q.y)};
+    };
+    for (const Point2D& q : bottom)
+      take(q);
+    for (const Point2D& q : top)
+      take(q);
+    return box;
   }
 };
 
@@ -136,27 +167,32 @@ template <class F> void ForPanelEdges(Panel3D* p, const MappedRows& m, bool diag
   }
 }
 
-bool RowsMeetBox(const MappedRows& m, const RealRect& box) {
+// Calls f with each row point of the panel in the flat view, bottom row first, until f
+// returns true.
+template <class F> bool AnyRowPoint(const Panel3D* p, const FlatProjection& view, F f) {
+  for (int i = 1; i <= p->bottomCount; ++i)
+    if (f(view.Map(BottomPt(p, i).surface.point))) return true;
+  for (int i = 1; i <= p->topCount; ++i)
+    if (f(view.Map(TopPt(p, i).surface.point))) return true;
+  return false;
+}
+
+bool RowsMeetBox(const Panel3D* p, const FlatProjection& view, const RealRect& box) {
   bool left = true, right = true, below = true, above = true;
-  auto take = [&](const Point2D& q) {
+  AnyRowPoint(p, view, [&](const Point2D& q) {
     left = left && q.x < box.xMin;
     right = right && q.x > box.xMax;
     below = below && q.y < box.yMin;
     above = above && q.y > box.yMax;
-  };
-  for (const Point2D& q : m.bottom)
-    take(q);
-  for (const Point2D& q : m.top)
-    take(q);
+    return !(left || right || below || above);
+  });
   return !(left || right || below || above);
 }
 
-bool AnyRowPointIn(const MappedRows& m, const RealRect& box) {
-  auto in = [&](const Point2D& q) {
+bool AnyRowPointIn(const Panel3D* p, const FlatProjection& view, const RealRect& box) {
+  return AnyRowPoint(p, view, [&](const Point2D& q) {
     return q.x >= box.xMin && q.x <= box.xMax && q.y >= box.yMin && q.y <= box.yMax;
-  };
-  return std::any_of(m.bottom.begin(), m.bottom.end(), in) ||
-         std::any_of(m.top.begin(), m.top.end(), in);
+  });
 }
 
 double SignedArea(const Point2D& a, const Point2D& b, const Point2D& c) {
@@ -262,8 +298,11 @@ void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
 
   const int segments = count - 1;
   std::vector<RealRect> segmentBox(static_cast<size_t>(segments));
-  for (int s = 0; s < segments; ++s)
+  std::vector<double> segmentReach(static_cast<size_t>(segments));
+  for (int s = 0; s < segments; ++s) {
     segmentBox[size_t(s)] = BoxOf(poly[s], poly[s + 1]);
+    segmentReach[size_t(s)] = TouchMargin * Distance2D(poly[s], poly[s + 1]);
+  }
   // A short line's segments are tried in turn by their boxes; a long one's through a grid.
   const bool direct = segments <= DirectSegments;
   Grid segmentGrid(box, direct ? 1 : segments);
@@ -276,12 +315,25 @@ void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
 
   std::vector<PanelLineItems::Found> found;
   MappedRows rows;
+  std::vector<int> near; // the segments of a short line that meet the panel's box
+  near.reserve(size_t(segments));
   uint64_t panelOrder = 0;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next, ++panelOrder) {
-    rows.Map(p, view);
     // Every edge joins two row points: a panel whose row points all lie off the box on one
     // side has no edge that can meet the line.
-    if (!RowsMeetBox(rows, box)) continue;
+    if (!RowsMeetBox(p, view, box)) continue;
+    rows.Map(p, view);
+    // Every crossing lies in the panel's box: a short line's segments that miss it are not
+    // tried against the panel's edges, and a panel none of them meets is passed over.
+    if (direct) {
+      near.clear();
+      const RealRect panelBox = rows.Box();
+      for (int s = 0; s < segments; ++s)
+        if (SegmentMeetsBox(poly[s], poly[s + 1], segmentBox[size_t(s)], segmentReach[size_t(s)],
+                            panelBox))
+          near.push_back(s);
+      if (near.empty()) continue;
+    }
     ForPanelEdges(
         p, rows, options.checkTriangles,
         [&](int e, const Point3D& a3, const Point3D& b3, const Point2D& a, const Point2D& b) {
@@ -300,7 +352,7 @@ void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
             found.push_back({item, OrderKey(panelOrder, uint64_t(e), uint64_t(s))});
           };
           if (direct) {
-            for (int s = 0; s < segments; ++s)
+            for (int s : near)
               tryCut(s);
             return;
           }
@@ -332,8 +384,7 @@ void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
     items.rows = vertexGrid.rows;
     panelOrder = 0;
     for (Panel3D* p = PanelLayout.panels; p; p = p->next, ++panelOrder) {
-      rows.Map(p, view);
-      if (!AnyRowPointIn(rows, box)) continue;
+      if (!AnyRowPointIn(p, view, box)) continue;
       items.panelOrder = panelOrder;
       LocatePointsInPanel(p, &items);
     }
