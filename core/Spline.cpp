@@ -312,24 +312,12 @@ void FitShelf(SplineRec& rec) {
   c.A = dx - c.B;
 }
 
-// The span the last search of this thread found, on whichever curve: a curve drawn or
-// sampled in order of x asks for the same span or the next one again and again.
-thread_local int32_t lastSpan = 1;
-
-// Span s holds x when x lies past its left point (or s is the first) and not past its right
-// point (or s is the last). Written with "at or beyond" only, so that an x that is not a
-// number is held by the last span alone, as a scan over the points would take it.
-bool SpanHolds(const SplineRec& rec, int32_t first, int32_t s, double x) {
-  if (s < first || s > rec.count - 1) return false;
-  bool leftShort = s == first || !(rec.points[s - 1].x >= x);
-  return leftShort && (s == rec.count - 1 || rec.points[s].x >= x);
-}
-
+// The first span from the first fitted point whose right point lies at or beyond x, else the
+// last, by halving. The test is "at or beyond x", never "before x": an x that is not a number
+// then fails it everywhere and lands in the last span, as a scan over the points takes it.
 int32_t SpanOf(const SplineRec& rec, double x) {
   int32_t lo = FirstFitted(rec);
   int32_t hi = rec.count - 1;
-  if (SpanHolds(rec, lo, lastSpan, x)) return lastSpan;
-  if (SpanHolds(rec, lo, lastSpan + 1, x)) return ++lastSpan;
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
     if (rec.points[mid].x >= x)
@@ -337,7 +325,6 @@ int32_t SpanOf(const SplineRec& rec, double x) {
     else
       lo = mid + 1;
   }
-  lastSpan = hi;
   return hi;
 }
 
