@@ -216,18 +216,24 @@ void lowLevelFitSpline(SplineRec& rec, int32_t i, int32_t j, bool startSlopeZero
   EnsureCoefs(rec);
   const Point2D* pt = rec.points + (i - 1);
   int32_t m = j - i + 1;
-  double sol[MaxFitPoints] = {};
+  // Only the first m entries of the work arrays are read: clearing the whole of them would
+  // cost more than the solve of a short curve.
+  double sol[MaxFitPoints];
+  std::fill_n(sol, m, 0.0);
   if (m == 2 && !startSlopeZero) {
     CalcCoefs(rec, i, j, sol);
     rec.straightFlag = 0;
     return;
   }
-  double h[MaxFitPoints] = {};
+  double h[MaxFitPoints];
+  std::fill_n(h, m, 0.0);
   for (int32_t p = 0; p < m - 1; ++p)
     h[p] = pt[p + 1].x - pt[p].x;
   // Banded rows: band[r][c - r + 2] holds column c of row r (two on either side).
-  double band[MaxFitPoints][5] = {};
-  double rhs[MaxFitPoints] = {};
+  double band[MaxFitPoints][5];
+  std::fill_n(&band[0][0], m * 5, 0.0);
+  double rhs[MaxFitPoints];
+  std::fill_n(rhs, m, 0.0);
   auto at = [&](int32_t r, int32_t c) -> double& { return band[r][c - r + 2]; };
   for (int32_t p = 1; p < m - 1; ++p) {
     at(p, p - 1) = h[p - 1];
@@ -260,9 +266,9 @@ void lowLevelFitSpline(SplineRec& rec, int32_t i, int32_t j, bool startSlopeZero
       double f = at(r, k);
       if (f == 0) continue;
       f /= at(k, k);
-      for (int32_t c = k; c <= k + 2 && c < m; ++c) {
-        if (c - r + 2 >= 0 && c - r + 2 < 5) at(r, c) -= f * at(k, c);
-      }
+      // Rows k + 1 and k + 2 reach columns k to k + 2 within their band.
+      for (int32_t c = k; c <= k + 2 && c < m; ++c)
+        at(r, c) -= f * at(k, c);
       rhs[r] -= f * rhs[k];
     }
   }
@@ -306,6 +312,22 @@ void FitShelf(SplineRec& rec) {
   c.A = dx - c.B;
 }
 
+// The first span from the first fitted point whose right point lies at or beyond x, else the
+// last, by halving. The test is "at or beyond x", never "before x": an x that is not a number
+// then fails it everywhere and lands in the last span, as a scan over the points takes it.
+int32_t SpanOf(const SplineRec& rec, double x) {
+  int32_t lo = FirstFitted(rec);
+  int32_t hi = rec.count - 1;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (rec.points[mid].x >= x)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return hi;
+}
+
 double EvalFitted(const SplineRec& rec, double x) {
   if (rec.straightFlag) return rec.count >= 2 ? rec.points[1].y : 0.0;
   if (rec.count < 1) return 0;
@@ -324,13 +346,7 @@ double EvalFitted(const SplineRec& rec, double x) {
     return p1.y + (p1.x - x) * std::cos(arc.start) / sn;
   }
   if (rec.count - a < 1) return rec.points[rec.count - 1].y;
-  int32_t span = rec.count - 1; // the last span (1-based), unless one ends at or beyond x
-  for (int32_t p = a; p < rec.count; ++p) {
-    if (rec.points[p].x >= x) {
-      span = p;
-      break;
-    }
-  }
+  int32_t span = SpanOf(rec, x);
   if (span > SegmentRoom(rec)) return 0;
   const CubicCoefs& c = rec.coefs[span - 1].cubic;
   return ((c.a * x + c.b) * x + c.c) * x + c.d;
@@ -608,6 +624,10 @@ void FitSpline(SplineRec& rec) {
     lowLevelFitSpline(rec, a, rec.count, rec.endFlag);
   }
   if (rec.shelfFlag && rec.count >= 2) FitShelf(rec);
+}
+
+int32_t FittedSpan(const SplineRec& rec, double x) {
+  return SpanOf(rec, x);
 }
 
 double vToCoord(SplineRec& rec, double x) {

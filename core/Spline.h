@@ -151,6 +151,10 @@ double SplineMeanValue(SplineRec& rec);
 void FitSpline(SplineRec& rec);
 // Fits first when the spline has no coefficients.
 double vToCoord(SplineRec& rec, double x);
+// The 1-based span of the cubic fit that holds x: the first from the first fitted point whose
+// right point lies at or beyond x, else the last span. The points' x must increase (the
+// search halves them); at least one span must follow the first fitted point.
+int32_t FittedSpan(const SplineRec& rec, double x);
 double ShelfXtoY(const SplineRec& rec, double x);
 double ArcProfileXtoY(const SplineRec& rec, double x);
 // For a spline that is one arc: the steps to draw it and the turn per step.

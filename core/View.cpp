@@ -22,31 +22,36 @@ int32_t BlockSizeFor(int32_t capacity) {
   return static_cast<int32_t>(sizeof(DisplayList) + capacity * sizeof(DisplayItem));
 }
 
+// False when the list is full for good (the point is then dropped).
+bool GrowList(DisplayList& list, int32_t minGrowth) {
+  if (list.capacity >= MaxDisplayItems) return false;
+  // Grows by half its size (at least the fixed step), so that a long list is not copied
+  // once per step.
+  int32_t grow = list.capacity / 2 > minGrowth ? list.capacity / 2 : minGrowth;
+  int32_t capacity = list.capacity + grow;
+  if (capacity > MaxDisplayItems) capacity = MaxDisplayItems;
+  void* items = list.items;
+  if (items) {
+    ExtendPtr(items, capacity * sizeof(DisplayItem));
+  } else {
+    items = std::malloc(capacity * sizeof(DisplayItem)); // a list made empty
+    if (!items) OutOfRam();
+  }
+  list.items = static_cast<DisplayItem*>(items);
+  list.capacity = capacity;
+  list.blockSize = BlockSizeFor(capacity);
+  return true;
+}
+
 void AddItem(ViewRec* view, const Point3D& p, bool isLine, int32_t minGrowth) {
   if (!view || !view->displayList) return;
   DisplayList& list = *view->displayList;
-  if (list.count >= list.capacity) {
-    if (list.capacity >= MaxDisplayItems) return; // full for good: the point is dropped
-    // Grows by half its size (at least the fixed step), so that a long list is not copied
-    // once per step.
-    int32_t grow = list.capacity / 2 > minGrowth ? list.capacity / 2 : minGrowth;
-    int32_t capacity = list.capacity + grow;
-    if (capacity > MaxDisplayItems) capacity = MaxDisplayItems;
-    void* items = list.items;
-    if (items) {
-      ExtendPtr(items, capacity * sizeof(DisplayItem));
-    } else {
-      items = std::malloc(capacity * sizeof(DisplayItem)); // a list made empty
-      if (!items) OutOfRam();
-    }
-    list.items = static_cast<DisplayItem*>(items);
-    list.capacity = capacity;
-    list.blockSize = BlockSizeFor(capacity);
-  }
+  if (list.count >= list.capacity && !GrowList(list, minGrowth)) return;
   DisplayItem& item = list.items[list.count++];
+  const platform::Canvas* canvas = view->canvas;
   item.isLine = isLine ? 1 : 0;
-  item.color = view->canvas ? view->canvas->PenColor() : 0;
-  item.penStyle = view->canvas ? static_cast<uint8_t>(view->canvas->GetPenStyle()) : 0;
+  item.color = canvas ? canvas->PenColor() : 0;
+  item.penStyle = canvas ? static_cast<uint8_t>(canvas->GetPenStyle()) : 0;
   item.x = 0;
   item.y = 0;
   item.world = p;

@@ -562,9 +562,12 @@ void FanEnd(GLSink& gl, const Panel3D* p, const EndRegion& r, int bEnd, int cEnd
 }
 
 void FanLeftEnd(GLSink& gl, const Panel3D* p, const EndRegion& r) {
-  // The left round runs from bottom point 1 to top point 1.
-  FanEnd(gl, p, r, 1, 1,
-         RoundChain(p->leftRound, p->leftRoundCount, TopPt(p, 1).normal, BottomPt(p, 1).normal));
+  // The left round runs from top point 1 to bottom point 1, as the right one runs from the
+  // top edge's end down.
+  std::vector<ChainPoint> round =
+      RoundChain(p->leftRound, p->leftRoundCount, TopPt(p, 1).normal, BottomPt(p, 1).normal);
+  std::reverse(round.begin(), round.end());
+  FanEnd(gl, p, r, 1, 1, round);
 }
 
 void FanRightEnd(GLSink& gl, const Panel3D* p, const EndRegion& r) {

@@ -252,17 +252,24 @@ void SailRadialTopRow(const SurfacePoint& a, const SurfacePoint& b) {
   TopPt(p, tl).surface = cb;
   if (tl - tf < 2) return;
   if (p->kind == KindRadialClew) {
-    for (int i = tf + 1; i < tl; ++i) {
-      double g = 1 - double(i - tf) / (tl - tf);
-      double wanted = g * ca.v;
+    auto bottomUAt = [&](double wanted) {
       int k = bf + 1;
       while (k < bl && BottomV(p, k) > wanted)
         ++k;
       double diff = BottomV(p, k - 1) - BottomV(p, k);
       double frac = std::fabs(diff) <= 0.001 ? diff : (wanted - BottomV(p, k)) / diff;
-      double bottomU = BottomU(p, k) + frac * (BottomU(p, k - 1) - BottomU(p, k));
+      return BottomU(p, k) + frac * (BottomU(p, k - 1) - BottomU(p, k));
+    };
+    // The row is the bottom row's shape shifted by A's offset from it at A's own height, the
+    // shift running out toward the corner. Measured against the bottom row's first point
+    // instead, a far edge that is not level kinks the row at A, and the fit (whose first
+    // triangles there are slivers on nearly one line) cannot take the kink out again.
+    const double base = bottomUAt(ca.v);
+    for (int i = tf + 1; i < tl; ++i) {
+      double g = 1 - double(i - tf) / (tl - tf);
+      double wanted = g * ca.v;
       TopPt(p, i).surface =
-          SurfacePointAt(g * (ca.u - BottomU(p, bf)) + bottomU - (1 - g) * 0.01, wanted);
+          SurfacePointAt(g * (ca.u - base) + bottomUAt(wanted) - (1 - g) * 0.01, wanted);
     }
     return;
   }

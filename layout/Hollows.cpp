@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/Spline.h"
 #include "layout/Finish.h"
+#include "layout/Radial.h"
 #include "sail/Battens.h"
 #include "sail/DesignModel.h"
 #include "sail/SailModel.h"
@@ -82,7 +83,9 @@ void ShapeEnd(Panel3D* p, const EndShape& s, bool right, double from, double to,
   bool throatSet = false;
   for (int j = 1; j <= 7; ++j) {
     double h = from + (to - from) * j / 8.0;
-    RoundPoint& r = a[j - 1];
+    // Both round arrays run from the top row to the bottom row, as every reader walks them;
+    // the luff's heights climb from the bottom, so its points go in from the array's end.
+    RoundPoint& r = a[right ? j - 1 : 7 - j];
     if (gaffThroat && !throatSet && (throatHeight <= h || j == 7)) {
       h = throatHeight;
       r.rowEnd = 1;
@@ -186,24 +189,20 @@ double LeechRoundRadius(double h, double chord) {
 
 namespace {
 
+// One row point on the leech inside a batten span and the point it is developed against.
 struct HollowEntry {
-  RowPoint* point = nullptr; // nil for the span's ends
+  Panel3D* panel = nullptr; // nil for the span's ends
+  bool top = false;         // the row the point is on
+  int index = 0;            // 1-based in that row
   SurfacePoint at, partner;
-  Panel3D* panel = nullptr;
+  Point2D atFlat, partnerFlat; // developed on their own panel
   int type = 0;
-  Point2D flatPoint, flatPartner;
+  Point2D flatPoint, flatPartner; // in the span's strip
   double offset = 0;
 };
 
-HollowEntry MakeEntry(RowPoint* point, const SurfacePoint& at, const SurfacePoint& partner,
-                      Panel3D* panel, int type) {
-  HollowEntry e;
-  e.point = point;
-  e.at = at;
-  e.partner = partner;
-  e.panel = panel;
-  e.type = type;
-  return e;
+RowPoint& Row(Panel3D* p, bool top, int i) {
+  return top ? TopPt(p, i) : BottomPt(p, i);
 }
 
 struct Span {
@@ -230,24 +229,333 @@ std::vector<Span> LeechSpans() {
 }
 
 // The nearest point inward along a row from its end that lies at least 1e-6 away.
-const RowPoint* Inward(const Panel3D* p, bool top, int last, int first) {
-  const RowPoint& end = top ? TopPt(p, last) : BottomPt(p, last);
-  for (int i = last - 1; i >= first; --i) {
-    const RowPoint& r = top ? TopPt(p, i) : BottomPt(p, i);
-    if (Distance3D(r.surface.point, end.surface.point) >= 1e-6) return &r;
-  }
-  return nullptr;
+int Inward(const Panel3D* p, bool top, int last, int first) {
+  const Point3D& end = (top ? TopPt(p, last) : BottomPt(p, last)).surface.point;
+  for (int i = last - 1; i >= first; --i)
+    if (Distance3D((top ? TopPt(p, i) : BottomPt(p, i)).surface.point, end) >= 1e-6) return i;
+  return 0;
 }
 
 bool CrossLikeKind(const Panel3D* p) {
   return p->kind == KindCrossCut || p->kind == KindFanCut || p->kind == KindTwist;
 }
 
-// Moves a row end toward its partner by the offset as a share of their distance.
-void MoveToward(RowPoint& r, const SurfacePoint& partner, const Point2D& flatPartner, double t) {
-  const SurfacePoint from = r.surface;
-  InterpSurfacePoint(from, partner, 0, t, r.surface);
-  r.flat = {r.flat.x + t * (flatPartner.x - r.flat.x), r.flat.y + t * (flatPartner.y - r.flat.y)};
+bool LeechHead(const Panel3D* p) {
+  return p->kind == KindRadialHead && p->subtype == 7;
+}
+
+// The entries of one span, in the order the panels give them.
+class SpanEntries {
+public:
+  explicit SpanEntries(const Span& s) : y0_(s.low.point.y), y1_(s.high.point.y) {}
+  std::vector<HollowEntry> list;
+  bool overflow = false;
+
+  void End(const SurfacePoint& at) {
+    HollowEntry e;
+    e.at = e.partner = at;
+    list.push_back(e);
+  }
+  // Row point i of the panel with row point j as its partner.
+  void Add(Panel3D* p, bool top, int i, bool partnerTop, int j, int type) {
+    if (i < 1 || j < 1) return;
+    const RowPoint& r = Row(p, top, i);
+    if (!(r.surface.point.y > y0_ && r.surface.point.y < y1_)) return;
+    if (static_cast<int>(list.size()) >= LeechHollowEntries) {
+      overflow = true;
+      return;
+    }
+    const RowPoint& q = Row(p, partnerTop, j);
+    HollowEntry e;
+    e.panel = p;
+    e.top = top;
+    e.index = i;
+    e.at = r.surface;
+    e.partner = q.surface;
+    e.atFlat = r.flat;
+    e.partnerFlat = q.flat;
+    e.type = type;
+    list.push_back(e);
+  }
+  // Bottom point i with top point i, for i from `from` to `to`.
+  void Across(Panel3D* p, int from, int to) {
+    for (int i = from; i <= to; ++i)
+      Add(p, false, i, true, std::min(i, p->topCount), 3);
+  }
+
+private:
+  double y0_, y1_;
+};
+
+bool AlongLeech(const Panel3D* p) {
+  return p->splitBottomSeam && p->bottomLast == p->topLast;
+}
+
+void CollectEntries(SpanEntries& s, const std::vector<Panel3D*>& oldest) {
+  std::vector<Panel3D*> newest(oldest.rbegin(), oldest.rend());
+  for (size_t k = 0; k < oldest.size(); ++k) {
+    Panel3D* p = oldest[k];
+    if (!LeechHead(p)) continue;
+    if (p->splitBottomSeam) {
+      s.Across(p, 1, p->bottomLast - 1);
+    } else {
+      s.Add(p, false, p->bottomLast, false, p->bottomLast - 1, 2);
+      s.Across(p, p->bottomLast + 1, p->bottomCount - 1);
+    }
+    s.Add(p, true, p->topLast, true, p->topLast - 1, 6);
+    // The full-leech head panel made next starts on this one's top row.
+    Panel3D* after = k + 1 < oldest.size() ? oldest[k + 1] : nullptr;
+    if (after && after->kind == KindRadialHead && !LeechHead(after)) {
+      s.Add(after, false, after->bottomCount, false, after->bottomCount - 1, 4);
+      s.Add(after, false, after->bottomCount, true, after->topCount, 5);
+    }
+  }
+  for (Panel3D* p : newest)
+    if (p->kind == KindRadialHead && !LeechHead(p) && AlongLeech(p)) s.Across(p, 1, p->bottomLast);
+  for (const auto& subtypes : {std::vector<int>{0, 2}, std::vector<int>{3}, std::vector<int>{4}})
+    for (Panel3D* p : newest)
+      if (p->kind == KindVertical && AlongLeech(p) &&
+          std::find(subtypes.begin(), subtypes.end(), p->subtype) != subtypes.end())
+        s.Across(p, p->bottomFirst, p->bottomLast);
+  for (Panel3D* p : oldest) {
+    if (!CrossLikeKind(p)) continue;
+    s.Add(p, false, p->bottomLast, false, Inward(p, false, p->bottomLast, p->bottomFirst), 2);
+    s.Add(p, true, p->topLast, true, Inward(p, true, p->topLast, p->topFirst), 1);
+  }
+  for (Panel3D* p : newest)
+    if (p->kind == KindRadialClew && AlongLeech(p)) s.Across(p, p->bottomFirst, p->bottomLast);
+}
+
+// The rung rule of the panels' development: each new rung keeps the 3-D angle it makes with
+// the one before. The rungs of one span come from many panels and need not turn one way, so
+// the sense of each turn is read against the surface's normal at the span (the developed frame
+// has the leech running up +y with the sail on its -x side).
+struct Rung {
+  Point3D normal{0, 0, 1};
+  Point3D r{0, 0, 0};
+  double length = 0;
+  Point2D d{0, -1};
+  Point2D Next(const Point3D& to) {
+    const double l = Length3D(to);
+    double c = 1, s = 0;
+    if (length * l > 0) {
+      c = std::clamp(Dot3D(r, to) / (length * l), -1.0, 1.0);
+      s = 1 - c * c > 0 ? std::sqrt(1 - c * c) : 0;
+      if (Dot3D(Cross3D(r, to), normal) < 0) s = -s;
+    }
+    d = {d.x * c - d.y * s, d.y * c + d.x * s};
+    r = to;
+    length = l;
+    return {l * d.x, l * d.y};
+  }
+};
+
+// The span's entries laid into one plane as a strip whose rungs run from each entry's point
+// to its partner, so that its lengths are the surface's and not the plan's.
+void DevelopSpan(std::vector<HollowEntry>& list, const Span& span) {
+  Rung rung;
+  const double v = (span.low.v + span.high.v) / 2;
+  Point3D leech, inside;
+  GetSurfacePoint(leech, 1, v);
+  GetSurfacePoint(inside, 0.9, v);
+  const Point3D n = Cross3D(Subtract3D(span.low.point, span.high.point), Subtract3D(leech, inside));
+  if (Length3D(n) > 0) rung.normal = n;
+  list[0].flatPoint = list[0].flatPartner = {0, 0};
+  for (size_t k = 1; k < list.size(); ++k) {
+    HollowEntry& e = list[k];
+    const HollowEntry& b = list[k - 1];
+    const Point2D step = rung.Next(Subtract3D(e.at.point, b.partner.point));
+    e.flatPoint = {b.flatPartner.x - step.x, b.flatPartner.y - step.y};
+    const Point2D a = rung.Next(Subtract3D(e.at.point, e.partner.point));
+    e.flatPartner = {e.flatPoint.x + a.x, e.flatPoint.y + a.y};
+  }
+}
+
+// Moves the row's end at `end` inward along its developed row by `length` (a negative length
+// extends it along its last segment); the points passed over collapse onto the new end.
+void ShortenRow(Panel3D* p, bool top, int end, int first, double length) {
+  if (end <= first) return;
+  auto set = [&](int from, const SurfacePoint& s, const Point2D& f) {
+    for (int i = from; i <= end; ++i) {
+      Row(p, top, i).surface = s;
+      Row(p, top, i).flat = f;
+    }
+  };
+  if (length < 0) {
+    const RowPoint& a = Row(p, top, end - 1);
+    const RowPoint& b = Row(p, top, end);
+    const double seg = Distance2D(a.flat, b.flat);
+    if (seg <= 0) return;
+    const double t = 1 - length / seg;
+    SurfacePoint s;
+    InterpSurfacePoint(a.surface, b.surface, 0, t, s);
+    set(end, s, Interpolate2D(a.flat, b.flat, t));
+    return;
+  }
+  double left = length;
+  for (int i = end; i > first; --i) {
+    const RowPoint& a = Row(p, top, i);
+    const RowPoint& b = Row(p, top, i - 1);
+    const double seg = Distance2D(a.flat, b.flat);
+    if (seg >= left && seg > 0) {
+      const double t = left / seg;
+      SurfacePoint s;
+      InterpSurfacePoint(a.surface, b.surface, 0, t, s);
+      set(i, s, Interpolate2D(a.flat, b.flat, t));
+      return;
+    }
+    left -= seg;
+  }
+  const RowPoint f = Row(p, top, first);
+  set(first + 1, f.surface, f.flat);
+}
+
+// The entry's point moved from where it was found toward its partner by the share t of their
+// distance: a point that two entries share lands where the later one puts it.
+void MoveToward(const HollowEntry& e, double t) {
+  RowPoint& r = Row(e.panel, e.top, e.index);
+  InterpSurfacePoint(e.at, e.partner, 0, t, r.surface);
+  r.flat = Interpolate2D(e.atFlat, e.partnerFlat, t);
+}
+
+// A row end moved in that was also the leech end of the interface the panel starts from: the
+// interface is cut back from its leech end by as much, so that it still ends on the panel.
+void CutInterfaceBack(const HollowEntry& e) {
+  const double moved = Distance3D(e.at.point, Row(e.panel, e.top, e.index).surface.point);
+  if (moved <= 0) return;
+  auto cut = [&](int n) {
+    InterfaceCurve& c = Layout.interfaces[n];
+    DataPointList& l = c.points;
+    if (l.count < 2 || !Same3D(l.points[l.count - 1].point, e.at.point)) return false;
+    l.points[0].length = 0;
+    for (int i = 1; i < l.count; ++i)
+      l.points[i].length =
+          l.points[i - 1].length + Distance3D(l.points[i - 1].point, l.points[i].point);
+    const double total = l.points[l.count - 1].length;
+    if (total <= moved) return false;
+    CutEdge(c, (total - moved) / total, false);
+    return true;
+  };
+  const Panel3D* p = e.panel;
+  const uint8_t code = Layout.layoutCode;
+  if (p->kind == KindRadialHead) {
+    cut(0);
+  } else if (p->kind == KindVertical && p->subtype >= 2 && p->subtype <= 4) {
+    for (int n = 1; n <= 3 && !cut(n); ++n) {
+    }
+  } else if (p->kind == KindRadialClew && (code == 5 || code == 6)) {
+    cut(1);
+  }
+}
+
+void ApplyEntry(const HollowEntry& e) {
+  Panel3D* p = e.panel;
+  const double length = e.offset * Distance3D(e.at.point, e.partner.point);
+  switch (e.type) {
+  case 1:
+  case 6:
+    ShortenRow(p, true, e.index, p->topFirst, length);
+    break;
+  case 2:
+    ShortenRow(p, false, e.index, p->bottomFirst, length);
+    break;
+  case 3:
+  case 5:
+    if (e.type == 5 && e.offset <= 0) break;
+    MoveToward(e, e.offset > 1 ? 0.95 : e.offset);
+    if (e.type == 3) CutInterfaceBack(e);
+    break;
+  case 4:
+    if (e.offset <= 0) break;
+    p->bottomLast = static_cast<int16_t>(std::max<int>(p->bottomFirst, p->bottomLast - 1));
+    ShortenRow(p, false, e.index, p->bottomFirst, length);
+    break;
+  default:
+    ShowMsg("1 in AddHollows  " + std::to_string(e.type));
+  }
+}
+
+void HollowSpan(const Span& span, const std::vector<Panel3D*>& oldest) {
+  SpanEntries s(span);
+  s.End(span.low);
+  CollectEntries(s, oldest);
+  if (s.overflow) {
+    ShowMsg("Unable to add leech hollow: more than " + std::to_string(LeechHollowEntries) +
+            " panel ends in one batten span");
+    return;
+  }
+  s.End(span.high);
+  std::vector<HollowEntry>& list = s.list;
+  if (list.size() < 3) return;
+  // The strip runs up the leech: the entries in the order of their heights.
+  std::stable_sort(
+      list.begin() + 1, list.end() - 1,
+      [](const HollowEntry& a, const HollowEntry& b) { return a.at.point.y < b.at.point.y; });
+  DevelopSpan(list, span);
+  const Point2D r = list.front().flatPoint, q = list.back().flatPoint;
+  const double chord = Distance2D(r, q);
+  for (size_t k = 1; k + 1 < list.size(); ++k) {
+    HollowEntry& e = list[k];
+    // The hollow lies on the partners' side of the chord.
+    const Point2D w = e.flatPartner;
+    const double side = (q.x - r.x) * (w.y - r.y) - (q.y - r.y) * (w.x - r.x);
+    const double depth = (side < 0 ? 1 : -1) * span.hollow * chord;
+    double t = 0;
+    if (std::fabs(depth) > 0 && IntersectLineParabola2D(e.flatPoint, w, r, q, depth, t))
+      e.offset = t;
+  }
+  for (size_t k = 1; k + 1 < list.size(); ++k)
+    if (list[k].offset != 0) ApplyEntry(list[k]);
+}
+
+// The leech-side head panels after the hollow: their bottom rows never climb, their rows
+// close on the last top point, and the panel below the group meets their last seam.
+void TidyLeechHead(const std::vector<Panel3D*>& oldest) {
+  for (Panel3D* p : oldest) {
+    if (!LeechHead(p) || p->bottomCount < 2) continue;
+    for (int i = 2; i <= p->bottomCount; ++i)
+      if (BottomPt(p, i).surface.point.y > BottomPt(p, i - 1).surface.point.y)
+        BottomPt(p, i) = BottomPt(p, i - 1);
+  }
+  const DataPointList& i1 = Layout.interfaces[0].points;
+  Point3D normal{0, 1, 0};
+  if (i1.count >= 2) {
+    const Point3D& a = i1.points[0].point;
+    const Point3D& b = i1.points[i1.count - 1].point;
+    normal = {-(b.y - a.y), b.x - a.x, 0};
+  }
+  const TurnoverSettings& turn = PanelLayout.turnovers;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (LeechHead(p)) {
+      const RowPoint last = TopPt(p, p->topLast);
+      for (int i = std::min<int>(p->topLast, p->bottomCount);
+           i > 1 && Same3D(TopPt(p, i).surface.point, last.surface.point); --i)
+        BottomPt(p, i) = last;
+      continue;
+    }
+    Panel3D* q = p->next;
+    if (!q || !LeechHead(q)) continue;
+    p->allowances[AllowRightRunOutOuter] =
+        std::max(turn.leechOuter, p->allowances[AllowBottomOuter]);
+    if (p->bottomLast != p->bottomCount) continue;
+    {
+      const int f = q->topLast;
+      if (f >= 2 && f <= q->bottomCount) {
+        const RowPoint oldTop = TopPt(q, f);
+        const RowPoint oldBottom = BottomPt(q, f);
+        const RowPoint& before = BottomPt(q, f - 1);
+        TopPt(q, f) = oldBottom;
+        double t = 0;
+        if (PlaneCrossParam3D(oldTop.surface.point, before.surface.point, normal, 5,
+                              oldBottom.surface.point, t)) {
+          RowPoint& b = BottomPt(q, f);
+          InterpSurfacePoint(oldTop.surface, before.surface, 0, t, b.surface);
+          b.flat = Interpolate2D(oldTop.flat, before.flat, t);
+        }
+      }
+    }
+    p = q; // the panel cut here keeps its rows as they are
+  }
 }
 
 } // namespace
@@ -259,83 +567,8 @@ void AddLeechHollow() {
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
     oldest.push_back(p);
   std::reverse(oldest.begin(), oldest.end());
-  for (const Span& span : spans) {
-    const double y0 = span.low.point.y, y1 = span.high.point.y;
-    auto inside = [&](const SurfacePoint& s) { return s.point.y > y0 && s.point.y < y1; };
-    std::vector<HollowEntry> entries;
-    entries.push_back(MakeEntry(nullptr, span.low, span.low, nullptr, 0));
-    for (Panel3D* p : oldest) {
-      if (!CrossLikeKind(p)) continue;
-      RowPoint& b = BottomPt(p, p->bottomLast);
-      const RowPoint* bIn = Inward(p, false, p->bottomLast, p->bottomFirst);
-      if (bIn && inside(b.surface)) entries.push_back(MakeEntry(&b, b.surface, bIn->surface, p, 2));
-      RowPoint& t = TopPt(p, p->topLast);
-      const RowPoint* tIn = Inward(p, true, p->topLast, p->topFirst);
-      if (tIn && inside(t.surface)) entries.push_back(MakeEntry(&t, t.surface, tIn->surface, p, 1));
-    }
-    // The rows that lie along the leech move across to their top rows.
-    for (Panel3D* p : oldest) {
-      const bool along =
-          (p->kind == KindVertical || p->kind == KindRadialClew || p->kind == KindRadialHead) &&
-          p->splitBottomSeam && p->bottomLast == p->topLast;
-      if (!along) continue;
-      for (int i = p->bottomFirst; i <= p->bottomLast; ++i)
-        if (inside(BottomPt(p, i).surface))
-          entries.push_back(
-              MakeEntry(&BottomPt(p, i), BottomPt(p, i).surface, TopPt(p, i).surface, p, 3));
-    }
-    entries.push_back(MakeEntry(nullptr, span.high, span.high, nullptr, 0));
-    if (static_cast<int>(entries.size()) > LeechHollowEntries) {
-      ShowMsg("Unable to add leech hollow: more than " + std::to_string(LeechHollowEntries) +
-              " panel ends in one batten span");
-      continue;
-    }
-    if (entries.size() < 3) continue;
-    // The span's leech points and their partners in the sail's plane.
-    for (HollowEntry& e : entries) {
-      e.flatPoint = {e.at.point.x, e.at.point.y};
-      e.flatPartner = {e.partner.point.x, e.partner.point.y};
-    }
-    const Point2D r = entries.front().flatPoint, s = entries.back().flatPoint;
-    const double chord = Distance2D(r, s);
-    for (size_t k = 1; k + 1 < entries.size(); ++k) {
-      HollowEntry& e = entries[k];
-      const Point2D q = e.flatPartner;
-      // The hollow lies on the partner's side of the chord.
-      const double side = (s.x - r.x) * (q.y - r.y) - (s.y - r.y) * (q.x - r.x);
-      const double depth = (side < 0 ? 1 : -1) * span.hollow * chord;
-      double t = 0;
-      if (std::fabs(depth) > 0 && IntersectLineParabola2D(e.flatPoint, q, r, s, depth, t))
-        e.offset = t;
-    }
-    for (size_t k = 1; k + 1 < entries.size(); ++k) {
-      HollowEntry& e = entries[k];
-      if (e.offset == 0) continue;
-      const Point2D partnerFlat = [&] {
-        // The row's own developed partner, for the flat end.
-        const Panel3D* p = e.panel;
-        const bool top = e.type == 1;
-        const int last = top ? p->topLast : p->bottomLast;
-        const RowPoint* in =
-            e.type == 3 ? nullptr : Inward(p, top, last, top ? p->topFirst : p->bottomFirst);
-        return in ? in->flat : e.point->flat;
-      }();
-      switch (e.type) {
-      case 1:
-      case 2:
-        MoveToward(*e.point, e.partner, partnerFlat, std::clamp(e.offset, -1.0, 0.95));
-        break;
-      case 3: {
-        const int i = static_cast<int>(e.point - &BottomPt(e.panel, 1)) + 1;
-        const RowPoint& top = TopPt(e.panel, std::clamp(i, 1, e.panel->topCount));
-        MoveToward(*e.point, top.surface, top.flat, std::min(e.offset > 1 ? 0.95 : e.offset, 0.95));
-        break;
-      }
-      default:
-        ShowMsg("1 in AddHollows  " + std::to_string(e.type));
-      }
-    }
-  }
+  for (const Span& span : spans)
+    HollowSpan(span, oldest);
   // The leech ends of the cross-cut panels are rounded to the hollow of their span.
   auto spanOf = [&](double y) -> const Span& {
     for (const Span& s : spans)
@@ -356,4 +589,5 @@ void AddLeechHollow() {
                        LeechRoundRadius(s.hollow, Distance3D(s.low.point, s.high.point)));
     }
   }
+  TidyLeechHead(oldest);
 }

@@ -16,6 +16,11 @@ constexpr int MaxGridSide = 256;
 // Keys of what the walk found: panel, then the edge or triangle, then the polyline segment or
 // vertex. Triangles come after the panel's edges.
 constexpr int TriangleKeyBase = 2048;
+// Lines of up to this many segments try each segment by its box rather than through a grid.
+constexpr int DirectSegments = 16;
+// Boxes this far apart are still taken to meet, so that rounding in the boxes never keeps a
+// pair from the crossing test, which alone decides.
+constexpr double TouchMargin = 1e-6;
 
 uint64_t OrderKey(uint64_t panel, uint64_t edge, uint64_t at) {
   return (panel << 44) | (edge << 32) | at;
@@ -40,18 +45,11 @@ std::vector<Point2D> ExtendedPolyline(const Point2D* points, int count, bool ext
   return p;
 }
 
-// A grid over the polyline's box: each cell lists what lies in it, so an edge or a triangle
-// meets only the polyline near it.
-struct Grid {
+// The cells of a grid over the polyline's box: which column and row a place falls in.
+struct GridShape {
   RealRect box;
   int columns = 1, rows = 1;
-  std::vector<std::vector<int>> cells;
 
-  Grid(const RealRect& b, int items) : box(b) {
-    int side = std::clamp(static_cast<int>(std::ceil(std::sqrt(double(items)))), 1, MaxGridSide);
-    columns = rows = side;
-    cells.resize(size_t(columns) * rows);
-  }
   int Column(double x) const {
     double w = box.xMax - box.xMin;
     int c = w > 0 ? static_cast<int>((x - box.xMin) / w * columns) : 0;
@@ -64,6 +62,19 @@ struct Grid {
   }
   bool Overlaps(const RealRect& r) const {
     return r.xMax >= box.xMin && r.xMin <= box.xMax && r.yMax >= box.yMin && r.yMin <= box.yMax;
+  }
+};
+
+// A grid over the polyline's box: each cell lists what lies in it, so an edge or a triangle
+// meets only the polyline near it.
+struct Grid : GridShape {
+  std::vector<std::vector<int>> cells;
+
+  Grid(const RealRect& b, int items) {
+    box = b;
+    int side = std::clamp(static_cast<int>(std::ceil(std::sqrt(double(items)))), 1, MaxGridSide);
+    columns = rows = side;
+    cells.resize(size_t(columns) * rows);
   }
   template <class F> void ForCells(const RealRect& r, F f) {
     if (!Overlaps(r)) return;
@@ -78,17 +89,71 @@ RealRect BoxOf(const Point2D& a, const Point2D& b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
+bool BoxesMeet(const RealRect& a, const RealRect& b) {
+  return a.xMax + TouchMargin >= b.xMin && a.xMin - TouchMargin <= b.xMax &&
+         a.yMax + TouchMargin >= b.yMin && a.yMin - TouchMargin <= b.yMax;
+}
+
+// Whether segment a-b (its box given) comes within the margin of the box: the boxes meet and
+// the box's corners do not all lie clear on one side of the segment's line.
+// `reach` is the margin times the segment's length, the margin in the units of the test.
+bool SegmentMeetsBox(const Point2D& a, const Point2D& b, const RealRect& segmentBox, double reach,
+                     const RealRect& box) {
+  if (!BoxesMeet(segmentBox, box)) return false;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  bool above = true, below = true;
+  for (const Point2D& c : {Point2D{box.xMin, box.yMin}, Point2D{box.xMax, box.yMin},
+                           Point2D{box.xMin, box.yMax}, Point2D{box.xMax, box.yMax}}) {
+    const double side = dx * (c.y - a.y) - dy * (c.x - a.x);
+    above = above && side > reach;
+    below = below && side < -reach;
+  }
+  return !(above || below);
+}
+
+// The row points of a panel in the line's flat view, mapped once for every edge and test that
+// reads them (0-based: bottom[i - 1] is bottom point i). Reused from panel to panel.
+struct MappedRows {
+  std::vector<Point2D> bottom, top;
+  void Map(const Panel3D* p, const FlatProjection& view) {
+    bottom.resize(size_t(std::max(p->bottomCount, 0)));
+    top.resize(size_t(std::max(p->topCount, 0)));
+    for (int i = 1; i <= p->bottomCount; ++i)
+      bottom[size_t(i - 1)] = view.Map(BottomPt(p, i).surface.point);
+    for (int i = 1; i <= p->topCount; ++i)
+      top[size_t(i - 1)] = view.Map(TopPt(p, i).surface.point);
+  }
+  // The box of every row point: each edge lies within it.
+  RealRect Box() const {
+    const Point2D& first = !bottom.empty() ? bottom[0] : !top.empty() ? top[0] : Point2D{};
+    RealRect box{first.x, first.y, first.x, first.y};
+    auto take = [&](const Point2D& q) {
+      box = {std::min(box.xMin, q.x), std::min(box.yMin, q.y), std::max(box.xMax, q.x),
+             std::max(box.yMax, q.y)};
+    };
+    for (const Point2D& q : bottom)
+      take(q);
+    for (const Point2D& q : top)
+      take(q);
+    return box;
+  }
+};
+
 // The edges of a panel the line is cut against, in a fixed order: the bottom row, the top
 // row, the two ends, and the inner diagonals of its triangles (the last step's is its right
-// end, already there).
-template <class F> void ForPanelEdges(Panel3D* p, bool diagonals, F f) {
+// end, already there). Each with its 3-D ends and their flat points.
+template <class F> void ForPanelEdges(Panel3D* p, const MappedRows& m, bool diagonals, F f) {
   int e = 0;
+  auto bottom = [&](int i) -> const Point3D& { return BottomPt(p, i).surface.point; };
+  auto top = [&](int i) -> const Point3D& { return TopPt(p, i).surface.point; };
+  const Point2D* mb = m.bottom.data() - 1;
+  const Point2D* mt = m.top.data() - 1;
   for (int i = 1; i < p->bottomCount; ++i)
-    f(e++, BottomPt(p, i).surface.point, BottomPt(p, i + 1).surface.point);
+    f(e++, bottom(i), bottom(i + 1), mb[i], mb[i + 1]);
   for (int i = 1; i < p->topCount; ++i)
-    f(e++, TopPt(p, i).surface.point, TopPt(p, i + 1).surface.point);
-  f(e++, BottomPt(p, 1).surface.point, TopPt(p, 1).surface.point);
-  f(e++, BottomPt(p, p->bottomCount).surface.point, TopPt(p, p->topCount).surface.point);
+    f(e++, top(i), top(i + 1), mt[i], mt[i + 1]);
+  f(e++, bottom(1), top(1), mb[1], mt[1]);
+  f(e++, bottom(p->bottomCount), top(p->topCount), mb[p->bottomCount], mt[p->topCount]);
   if (!diagonals) return;
   const int steps = std::min(TriangleStepCount(p), MaxTriangleSteps);
   int t = 1, b = 1;
@@ -98,24 +163,36 @@ template <class F> void ForPanelEdges(Panel3D* p, bool diagonals, F f) {
     else
       ++t;
     if (b > p->bottomCount || t > p->topCount) break;
-    f(e++, TopPt(p, t).surface.point, BottomPt(p, b).surface.point);
+    f(e++, top(t), bottom(b), mt[t], mb[b]);
   }
+}
+
+// Calls f with each row point of the panel in the flat view, bottom row first, until f
+// returns true.
+template <class F> bool AnyRowPoint(const Panel3D* p, const FlatProjection& view, F f) {
+  for (int i = 1; i <= p->bottomCount; ++i)
+    if (f(view.Map(BottomPt(p, i).surface.point))) return true;
+  for (int i = 1; i <= p->topCount; ++i)
+    if (f(view.Map(TopPt(p, i).surface.point))) return true;
+  return false;
 }
 
 bool RowsMeetBox(const Panel3D* p, const FlatProjection& view, const RealRect& box) {
   bool left = true, right = true, below = true, above = true;
-  auto take = [&](const RowPoint& r) {
-    const Point2D q = view.Map(r.surface.point);
+  AnyRowPoint(p, view, [&](const Point2D& q) {
     left = left && q.x < box.xMin;
     right = right && q.x > box.xMax;
     below = below && q.y < box.yMin;
     above = above && q.y > box.yMax;
-  };
-  for (int i = 1; i <= p->bottomCount; ++i)
-    take(BottomPt(p, i));
-  for (int i = 1; i <= p->topCount; ++i)
-    take(TopPt(p, i));
+    return !(left || right || below || above);
+  });
   return !(left || right || below || above);
+}
+
+bool AnyRowPointIn(const Panel3D* p, const FlatProjection& view, const RealRect& box) {
+  return AnyRowPoint(p, view, [&](const Point2D& q) {
+    return q.x >= box.xMin && q.x <= box.xMax && q.y >= box.yMin && q.y <= box.yMax;
+  });
 }
 
 double SignedArea(const Point2D& a, const Point2D& b, const Point2D& c) {
@@ -161,9 +238,7 @@ bool LocatePointsInTriangle(PanelLineItems& items, Panel3D* panel, const Point3D
       test(v);
     return any;
   }
-  Grid grid(items.box, 0);
-  grid.columns = items.columns;
-  grid.rows = items.rows;
+  const GridShape grid{items.box, items.columns, items.rows};
   const RealRect r = {std::min({flats[0].x, flats[1].x, flats[2].x}),
                       std::min({flats[0].y, flats[1].y, flats[2].y}),
                       std::max({flats[0].x, flats[1].x, flats[2].x}),
@@ -171,7 +246,9 @@ bool LocatePointsInTriangle(PanelLineItems& items, Panel3D* panel, const Point3D
   if (!grid.Overlaps(r)) return false;
   const int c0 = grid.Column(r.xMin), c1 = grid.Column(r.xMax);
   const int r0 = grid.Row(r.yMin), r1 = grid.Row(r.yMax);
-  std::vector<int> inside;
+  // Kept from triangle to triangle: a batten line meets hundreds of them.
+  thread_local std::vector<int> inside;
+  inside.clear();
   for (int row = r0; row <= r1; ++row)
     for (int c = c0; c <= c1; ++c)
       for (int v : (*items.cells)[size_t(row) * items.columns + c])
@@ -220,39 +297,74 @@ void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
   InsetRealRect(box, -BoxMargin);
 
   const int segments = count - 1;
-  Grid segmentGrid(box, segments);
-  for (int s = 0; s < segments; ++s)
-    segmentGrid.ForCells(BoxOf(poly[s], poly[s + 1]),
-                         [&](std::vector<int>& cell) { cell.push_back(s); });
+  std::vector<RealRect> segmentBox(static_cast<size_t>(segments));
+  std::vector<double> segmentReach(static_cast<size_t>(segments));
+  for (int s = 0; s < segments; ++s) {
+    segmentBox[size_t(s)] = BoxOf(poly[s], poly[s + 1]);
+    segmentReach[size_t(s)] = TouchMargin * Distance2D(poly[s], poly[s + 1]);
+  }
+  // A short line's segments are tried in turn by their boxes; a long one's through a grid.
+  const bool direct = segments <= DirectSegments;
+  Grid segmentGrid(box, direct ? 1 : segments);
+  if (!direct)
+    for (int s = 0; s < segments; ++s)
+      segmentGrid.ForCells(segmentBox[size_t(s)],
+                           [&](std::vector<int>& cell) { cell.push_back(s); });
   std::vector<uint64_t> stamp(segments, 0);
   uint64_t edgeStamp = 0;
 
   std::vector<PanelLineItems::Found> found;
+  MappedRows rows;
+  std::vector<int> near; // the segments of a short line that meet the panel's box
+  near.reserve(size_t(segments));
   uint64_t panelOrder = 0;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next, ++panelOrder) {
     // Every edge joins two row points: a panel whose row points all lie off the box on one
     // side has no edge that can meet the line.
     if (!RowsMeetBox(p, view, box)) continue;
-    ForPanelEdges(p, options.checkTriangles, [&](int e, const Point3D& a3, const Point3D& b3) {
-      const Point2D a = view.Map(a3), b = view.Map(b3);
-      if ((a.y > box.yMax && b.y > box.yMax) || (a.y < box.yMin && b.y < box.yMin)) return;
-      if (!options.includeUnset && Unset(a3) && Unset(b3)) return;
-      ++edgeStamp;
-      segmentGrid.ForCells(BoxOf(a, b), [&](const std::vector<int>& cell) {
-        for (int s : cell) {
-          if (stamp[s] == edgeStamp) continue;
-          stamp[s] = edgeStamp;
-          double t1 = 0, t2 = 0;
-          if (!IntersectLines2D(a, b, poly[s], poly[s + 1], 4, 4, t1, t2)) continue;
-          PanelLineItem item;
-          item.point = Interpolate3D(a3, b3, t1);
-          item.flat = Interpolate2D(a, b, t1);
-          item.panel = p;
-          item.position = s + 1 + t2;
-          found.push_back({item, OrderKey(panelOrder, uint64_t(e), uint64_t(s))});
-        }
-      });
-    });
+    rows.Map(p, view);
+    // Every crossing lies in the panel's box: a short line's segments that miss it are not
+    // tried against the panel's edges, and a panel none of them meets is passed over.
+    if (direct) {
+      near.clear();
+      const RealRect panelBox = rows.Box();
+      for (int s = 0; s < segments; ++s)
+        if (SegmentMeetsBox(poly[s], poly[s + 1], segmentBox[size_t(s)], segmentReach[size_t(s)],
+                            panelBox))
+          near.push_back(s);
+      if (near.empty()) continue;
+    }
+    ForPanelEdges(
+        p, rows, options.checkTriangles,
+        [&](int e, const Point3D& a3, const Point3D& b3, const Point2D& a, const Point2D& b) {
+          if ((a.y > box.yMax && b.y > box.yMax) || (a.y < box.yMin && b.y < box.yMin)) return;
+          if (!options.includeUnset && Unset(a3) && Unset(b3)) return;
+          const RealRect edgeBox = BoxOf(a, b);
+          auto tryCut = [&](int s) {
+            if (!BoxesMeet(edgeBox, segmentBox[size_t(s)])) return;
+            double t1 = 0, t2 = 0;
+            if (!IntersectLines2D(a, b, poly[s], poly[s + 1], 4, 4, t1, t2)) return;
+            PanelLineItem item;
+            item.point = Interpolate3D(a3, b3, t1);
+            item.flat = Interpolate2D(a, b, t1);
+            item.panel = p;
+            item.position = s + 1 + t2;
+            found.push_back({item, OrderKey(panelOrder, uint64_t(e), uint64_t(s))});
+          };
+          if (direct) {
+            for (int s : near)
+              tryCut(s);
+            return;
+          }
+          ++edgeStamp;
+          segmentGrid.ForCells(edgeBox, [&](const std::vector<int>& cell) {
+            for (int s : cell) {
+              if (stamp[s] == edgeStamp) continue;
+              stamp[s] = edgeStamp;
+              tryCut(s);
+            }
+          });
+        });
   }
 
   if (options.withInside) {
@@ -272,12 +384,7 @@ void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
     items.rows = vertexGrid.rows;
     panelOrder = 0;
     for (Panel3D* p = PanelLayout.panels; p; p = p->next, ++panelOrder) {
-      bool near = false;
-      for (int i = 1; i <= p->bottomCount && !near; ++i)
-        near = PointInRealRect(view.Map(BottomPt(p, i).surface.point), box);
-      for (int i = 1; i <= p->topCount && !near; ++i)
-        near = PointInRealRect(view.Map(TopPt(p, i).surface.point), box);
-      if (!near) continue;
+      if (!AnyRowPointIn(p, view, box)) continue;
       items.panelOrder = panelOrder;
       LocatePointsInPanel(p, &items);
     }

@@ -69,11 +69,44 @@ bool WalkFromEnd(const PanelGroupRec& g) {
   return g.subtype != 3 && !(IsTack(g.kind) && g.subtype == 2);
 }
 
-int Divisions(const PanelGroupRec& g, double farLength) {
-  if (g.endMode) return std::max(1, static_cast<int>(std::lround(g.number)));
-  // One fabric width apart: as many panels as the width needs.
-  const double w = std::max(g.fabricWidth - g.seamWidth, 1.0);
-  return std::max(1, static_cast<int>(std::ceil(farLength / w - 1e-9)));
+// The width a panel covers on its far edge when the seams are one fabric width apart.
+double StepWidth(const PanelGroupRec& g) {
+  return std::max(g.fabricWidth - g.seamWidth, 1.0);
+}
+
+// Seams one fabric width apart along the edge from where its walk starts; the last panel
+// takes what is left of it.
+void StepEdge(InterfaceCurve& c, bool fromEnd, EdgeDivisionTable& t, double width) {
+  InitInterfaceWalk(c, fromEnd ? -1 : 1);
+  const DataPointList& l = c.points;
+  t.count = 0;
+  if (l.count < 1) return;
+  const double total = CurveLength(c);
+  EdgeDivisionEntry& first = t.entries[0];
+  first.seam = fromEnd ? l.points[l.count - 1] : l.points[0];
+  first.curvePos = first.seam.point;
+  first.index = static_cast<int16_t>(fromEnd ? l.count : 1);
+  first.width = -1;
+  int m = 1;
+  double at = 0;
+  while (at + width < total - 1e-6 && m < EdgeDivisionSize - 1) {
+    EdgeDivisionEntry& e = t.entries[m];
+    if (!InterfaceLengthToUVPt(c, false, e.seam, width)) break;
+    e.index = static_cast<int16_t>(c.foundIndex);
+    e.curvePos = c.foundPoint;
+    e.width = width;
+    c.walkIndex = c.foundIndex;
+    c.walkPoint = c.foundPoint;
+    at += width;
+    ++m;
+  }
+  EdgeDivisionEntry& last = t.entries[m];
+  last.seam = fromEnd ? l.points[0] : l.points[l.count - 1];
+  last.curvePos = last.seam.point;
+  last.index = static_cast<int16_t>(fromEnd ? 1 : l.count);
+  last.width = total - at;
+  t.count = static_cast<int16_t>(m + 1);
+  InitInterfaceWalk(c, fromEnd ? -1 : 1);
 }
 
 } // namespace
@@ -139,14 +172,25 @@ void RadialDivisions(RadialDialog& d) {
   d.cornerUsed = d.corner;
   const bool reduce = g.option != 0;
   if (reduce) CutEdge(d.farUsed, g.positionB, fromEnd);
-  if (g.kind == KindRadialHead && g.subtype == 7) {
-    CutEdge(d.cornerUsed, g.referenceSeam * (reduce ? g.positionC : 1), true);
+  // The first part-leech group reaches along the head as far as the part-leech corner; the
+  // groups after it are given the head edge already cut there.
+  if (g.kind == KindRadialHead && g.subtype == 7 && d.first) {
+    CutEdge(d.cornerUsed, g.referenceSeam, true);
     if (d.cornerUsed.points.count > 0) d.partLeechCorner = d.cornerUsed.points.points[0];
+    if (reduce) CutEdge(d.cornerUsed, g.positionC, true);
   } else if (g.kind == KindRadialHead && reduce) {
     CutEdge(d.cornerUsed, g.positionC, true);
   }
   const double length = CurveLength(d.farUsed);
-  const int n = Divisions(g, length);
+  if (!g.endMode && d.farUsed.points.count >= 2) {
+    StepEdge(d.farUsed, fromEnd, d.farTable, StepWidth(g));
+    const int n = std::max(d.farTable.count - 1, 1);
+    DivideEdge(d.cornerUsed, fromEnd, d.cornerTable, 1, n);
+    d.firstWidth = d.farTable.entries[1].width;
+    d.lastWidth = d.farTable.entries[d.farTable.count - 1].width;
+    return;
+  }
+  const int n = g.endMode ? std::max(1, static_cast<int>(std::lround(g.number))) : 1;
   DivideEdge(d.farUsed, fromEnd, d.farTable, g.ratioA, n);
   DivideEdge(d.cornerUsed, fromEnd, d.cornerTable, g.ratioA, n);
   d.firstWidth = FirstPanelWidth(g.ratioA, n, length);
@@ -292,11 +336,14 @@ SurfacePoint LastPoint(const DataPointList& l) {
 }
 
 // Head group k of subtype s above interface 1.
-bool HeadPass(int k, uint8_t s, uint8_t first, double allowance, InterfaceCurve& corner,
+bool HeadPass(int k, uint8_t& s, uint8_t first, double allowance, InterfaceCurve& corner,
               SurfacePoint& farEnd, SurfacePoint& cornerEnd, bool& more) {
   PanelGroupRec* g = GetPanelGroup(KindRadialHead, s, k, 1, 0);
   InterfaceCurve& i1 = Layout.interfaces[0];
-  InterfaceCurve far = k > 1 ? EdgeUpTo(i1.points, nullptr, &farEnd) : i1;
+  // A part-leech group's far edge runs up the leech from interface 1's leech end to where the
+  // group before it ended (the dialog makes it); a full-leech group's is interface 1 up to
+  // where the one before it ended.
+  InterfaceCurve far = k > 1 && s != 7 ? EdgeUpTo(i1.points, nullptr, &farEnd) : i1;
   InterfaceCurve edge = k > 1 ? EdgeUpTo(corner.points, nullptr, &cornerEnd) : corner;
   auto t = std::make_unique<Tables>();
   more = false;
@@ -305,10 +352,14 @@ bool HeadPass(int k, uint8_t s, uint8_t first, double allowance, InterfaceCurve&
     more = g->endMode && g->option;
     return FindPanel(KindRadialHead, s, k) != nullptr;
   }
+  // The first group's dialog switches between the full and the part leech.
+  s = g->subtype;
+  const bool partLeech = s == 7;
   if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
   const uint8_t code = Layout.layoutCode;
   if (code == 12 || code == 18 || k > 1) {
     DeletePanels(KindRadialHead, 0, -k);
+    if (partLeech) DeletePanels(KindRadialHead, 7, -k);
     DeletePanels(KindVertical, 5, 0);
     DeletePanels(KindRadialTack, 5, 0);
     DeletePanels(KindRadialClew, 5, 0);
@@ -341,15 +392,30 @@ bool HeadPass(int k, uint8_t s, uint8_t first, double allowance, InterfaceCurve&
       p->splitBottomSeam = 1;
     }
     if (SeamsOnBothSides()) p->allowances[AllowTopOuter] = g->seamWidth;
-    p->allowances[AllowRightOuter] = allowance;
+    if (partLeech)
+      Turnover(p, EdgeLeech, AllowRightOuter, AllowRightInner);
+    else
+      p->allowances[AllowRightOuter] = allowance;
     Turnover(p, EdgeHead, AllowLeftOuter, AllowLeftInner);
     p->desiredEdgeA = DivisionWidth(t->far, i + 1);
     p->bottomFirst = 1;
     p->bottomLast = p->bottomCount = 20;
-    if (previous)
+    if (partLeech) {
+      // Square-head panels: each bottom row runs down the seam before it and on down the
+      // leech to this panel's own seam point.
+      const double v = Division(t->far, i + 1).v;
+      if (previous) {
+        GetSquareHeadTopPts(v);
+      } else {
+        BottomRowOnLeech(1, v);
+        p->orientation = 2;
+      }
+      p->desiredEdgeA = 0;
+    } else if (previous) {
       getTopPts(previous);
-    else
+    } else {
       BottomRowOnLeech(1, leechEnd.v);
+    }
     SetTopRow(p, 20);
     const bool last = i + 1 >= number || i + 1 >= g->limitWord;
     if (last) break;
@@ -370,6 +436,23 @@ bool HeadPass(int k, uint8_t s, uint8_t first, double allowance, InterfaceCurve&
   FollowBottomTopRow(Division(t->corner, i + 1), Division(t->far, i + 1));
   FitCurrent(stopped);
   return true;
+}
+
+// The head edge from the part-leech corner (at `fraction` of its length from the luff) to the
+// leech: the points before the corner give way to it.
+void CutHeadEdgeAtCorner(InterfaceCurve& c, double fraction) {
+  DataPointList& l = c.points;
+  if (l.count < 2) return;
+  InitInterfaceWalk(c, 1);
+  SurfacePoint at;
+  if (!InterfaceLengthToUVPt(c, false, at, fraction * CurveLength(c))) return;
+  DataPointList out;
+  out.mode = l.mode;
+  Append(out, at);
+  for (int i = 0; i < l.count; ++i)
+    if (l.points[i].u > at.u + 1e-9) Append(out, l.points[i]);
+  RecomputeLengths(out);
+  l = out;
 }
 
 // Where the corner's seams end on the foot: at the corner, or `rotateFoot` further along the
@@ -451,9 +534,9 @@ void FirstCornerPanels(CornerRun& r) {
         r.tack ? BottomPt(p, p->bottomFirst).surface : BottomPt(p, p->bottomLast).surface;
     const SurfacePoint footEnd = SeamFootEnd(g, foot, r.previous ? bottomCorner : corner);
     if (r.tack)
-      SpreadTopRowUV(footEnd, a);
+      RadialTopRow(footEnd, a);
     else
-      SpreadTopRowUV(a, footEnd);
+      RadialTopRow(a, footEnd);
     p->desiredEdgeA = DivisionWidth(r.t->far, t);
     uint8_t stopped = 0;
     FitCurrent(stopped);
@@ -568,6 +651,9 @@ void FurtherCornerGroups(bool tack, uint8_t withHollows, double allowance, doubl
     bool ended = false;
     for (int tt = 1; tt <= number && tt <= g->limitWord; ++tt) {
       Panel3D* p = NewPanel(40, *g);
+      // Seams one roll width apart keep the ends they were stepped to: the fit lays the rows
+      // between them as it does for seams by number.
+      p->endMode = 1;
       p->hollows = withHollows;
       if (tack) {
         p->allowances[AllowRightOuter] = tackSeam;
@@ -585,10 +671,30 @@ void FurtherCornerGroups(bool tack, uint8_t withHollows, double allowance, doubl
           tack ? BottomPt(p, p->bottomFirst).surface : BottomPt(p, p->bottomLast).surface;
       const SurfacePoint footEnd = SeamFootEnd(*g, foot, bottomCorner);
       const bool last = tt == number;
+      // In the clew-and-tack corner the very first panel's top row runs on along interface 5
+      // to its bottom row's end there, so that the panel closes on the interface.
+      const bool closeOnInterface =
+          veryFirst && !withHollows && PanelRowsFit(p, p->bottomCount, 23, "MakeClewSubGroups");
+      if (closeOnInterface && !tack) {
+        p->topFirst = 4;
+        p->topLast = p->topCount = 23;
+      }
       if (tack)
         CornerTopRow(footEnd, a);
       else
         CornerTopRow(a, footEnd);
+      if (closeOnInterface && !tack) {
+        TopPt(p, 1).surface = BottomPt(p, 1).surface;
+        InterpSurfacePoint(TopPt(p, 1).surface, TopPt(p, 4).surface, 0, 0.33, TopPt(p, 2).surface);
+        InterpSurfacePoint(TopPt(p, 1).surface, TopPt(p, 4).surface, 0, 0.67, TopPt(p, 3).surface);
+      } else if (closeOnInterface) {
+        const SurfacePoint end = BottomPt(p, p->bottomCount).surface;
+        const SurfacePoint from = TopPt(p, p->topLast).surface;
+        p->topCount = static_cast<int16_t>(p->topLast + 3);
+        TopPt(p, p->topLast + 3).surface = end;
+        InterpSurfacePoint(from, end, 0, 1.0 / 3, TopPt(p, p->topLast + 1).surface);
+        InterpSurfacePoint(from, end, 0, 2.0 / 3, TopPt(p, p->topLast + 2).surface);
+      }
       veryFirst = false;
       if (last && (!g->endMode || !g->option)) {
         Turnover(p, EdgeFoot, AllowTopOuter, AllowTopInner);
@@ -639,13 +745,31 @@ bool MakeHeadGroup(uint8_t first, double allowance) {
     ShowMsg("1 in MakeHeadGroup");
     return false;
   }
-  PanelGroupRec* partLeech = nullptr;
-  const uint8_t s = FindPanelGroup(KindRadialHead, 7, 1, partLeech) ? 7 : 0;
+  PanelGroupRec* partGroup = nullptr;
+  uint8_t s = FindPanelGroup(KindRadialHead, 7, 1, partGroup) ? 7 : 0;
   SurfacePoint farEnd, cornerEnd;
   bool more = false;
   bool result = HeadPass(1, s, first, allowance, corner, farEnd, cornerEnd, more);
-  for (int k = 2; result && more && k <= MaxGeneratedPanels; ++k)
-    result = HeadPass(k, 0, first, allowance, corner, farEnd, cornerEnd, more);
+  int k = 2;
+  if (result && s == 7 && more && FindPanel(KindRadialHead, 7, 1)) {
+    // The further part-leech groups share the head edge up to the part-leech corner.
+    PanelGroupRec* g = nullptr;
+    FindPanelGroup(KindRadialHead, 7, 1, g);
+    const InterfaceCurve saved = corner;
+    if (g) CutHeadEdgeAtCorner(corner, 1 - g->referenceSeam);
+    while (result && g && g->option && k <= MaxGeneratedPanels) {
+      uint8_t s7 = 7;
+      result = HeadPass(k++, s7, first, allowance, corner, farEnd, cornerEnd, more);
+      if (!FindPanelGroup(KindRadialHead, 7, k - 1, g)) g = nullptr;
+    }
+    corner = saved;
+    // The full-leech groups that follow reach the whole of interface 1.
+    farEnd = LastPoint(i1.points);
+  }
+  for (; result && more && k <= MaxGeneratedPanels; ++k) {
+    uint8_t s0 = 0;
+    result = HeadPass(k, s0, first, allowance, corner, farEnd, cornerEnd, more);
+  }
   return result;
 }
 

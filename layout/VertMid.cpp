@@ -283,8 +283,10 @@ namespace {
 
 // The points from a back to b along the mitre (by u) or, off it, straight on the surface; the
 // luff part of a run that leaves the mitre goes by the mitre's luff end.
-void LeadIn(const DataPointList& mitre, const SurfacePoint& a, const SurfacePoint& b,
-            std::vector<SurfacePoint>& out) {
+// Returns the 1-based index of the mitre's luff end in `out` when the lead-in turns the
+// corner there, else 0.
+int LeadIn(const DataPointList& mitre, const SurfacePoint& a, const SurfacePoint& b,
+           std::vector<SurfacePoint>& out) {
   const SurfacePoint luffEnd = mitre.points[0];
   auto onMitre = [](const SurfacePoint& s) { return s.u > 0.001; };
   auto along = [&](const SurfacePoint& x, const SurfacePoint& y) {
@@ -302,16 +304,17 @@ void LeadIn(const DataPointList& mitre, const SurfacePoint& a, const SurfacePoin
   };
   if (!onMitre(a) && onMitre(b)) {
     along(a, luffEnd);
+    const int corner = static_cast<int>(out.size()) + 1;
     along(luffEnd, b);
-  } else {
-    along(a, b);
+    return corner;
   }
+  along(a, b);
+  return 0;
 }
 
 // The lead-in's triangles all hang from top point 1 (the lead-in turns a corner at the
 // mitre's luff end that a merged order would cut across); the rest is merged evenly.
-void LeadInFirstOrder(Panel3D* p) {
-  const int lead = p->bottomFirst - 1;
+void LeadInFirstOrder(Panel3D* p, int lead) {
   const int bottom = p->bottomCount - 1 - lead, top = p->topCount - 1;
   int k = 1;
   for (int i = 0; i < lead; ++i)
@@ -384,8 +387,12 @@ void MakeMitreFootPanels(double mitreAllowance) {
     const bool crossed = FindCurvePlaneIntersect(crossing, reference, a.point, f);
     const bool atTack = !crossed || f.u <= 1e-6 || a.v <= 1e-6;
     std::vector<SurfacePoint> bottom;
-    LeadIn(mitre.points, a, previousTop.front(), bottom);
-    const int first = static_cast<int>(bottom.size()) + 1;
+    const int corner = LeadIn(mitre.points, a, previousTop.front(), bottom);
+    const int lead = static_cast<int>(bottom.size());
+    // Where the lead-in turns the corner at the mitre's luff end, its part along the mitre is
+    // the seam with the lowest cross-cut panel, not a run-out: a run-out is laid straight in
+    // the flat, and across the corner it would cut the panel short.
+    const int first = corner > 0 ? corner : lead + 1;
     bottom.insert(bottom.end(), previousTop.begin(), previousTop.end());
     Panel3D* p = NewPanel(std::max<int>(30, bottom.size() + 1), *g);
     p->allowances[AllowLeftOuter] = p->allowances[AllowLeftRunOutOuter] = mitreAllowance;
@@ -414,7 +421,7 @@ void MakeMitreFootPanels(double mitreAllowance) {
     }
     // The foot seams run straight on the surface from their two ends: no fit moves them.
     SpreadTopRowUV(a, f);
-    LeadInFirstOrder(p);
+    LeadInFirstOrder(p, lead);
     FlattenPanel(p);
     FinishPanel(FitState{}, p);
     p = CurrentPanel();

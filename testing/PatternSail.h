@@ -32,6 +32,37 @@ inline void MakeStackedSail(int panels, double width, double height) {
 }
 
 // The corner keys of strip e of n (its bottom left, top left, bottom right, top right).
+// Gives the stacked panels of MakeStackedSail their curves as the intake leaves them, in the
+// sail's frame: outline and envelope curves bottom (left to right), right side (up), top
+// (right to left) and left side (down), the top carrying `seam` and its envelope curve that
+// far above it; the sides and bottoms carry none.
+inline void AddStackedPanelCurves(double width, double height, double seam) {
+  int i = 0;
+  for (Panel2D* p = Pattern.crossCutPanels; p; p = p->next, ++i) {
+    const double y0 = i * height, y1 = (i + 1) * height;
+    const Point2D corners[4][2] = {{{0, y0}, {width, y0}},
+                                   {{width, y0}, {width, y1}},
+                                   {{width, y1}, {0, y1}},
+                                   {{0, y1}, {0, y0}}};
+    Curve* outline = nullptr;
+    Curve* envelope = nullptr;
+    for (int k = 0; k < 4; ++k) {
+      const double w = k == 2 ? seam : 0;
+      const double up = k == 2 ? seam : 0;
+      Curve* c = newCurvePtr(LineCurveType, 0, PenPlot, 1, 2, 0, w, 0, outline);
+      Curve* e = newCurvePtr(LineCurveType, 0, PenPlot, 1, 2, 0, w, 0, envelope);
+      for (const Point2D& q : corners[k]) {
+        AddPtToLineCurve(c->line, q, true);
+        AddPtToLineCurve(e->line, {q.x, q.y + up}, true);
+      }
+      (outline ? outline->next : p->firstCurve) = c;
+      (envelope ? envelope->next : p->envelopeList) = e;
+      outline = c;
+      envelope = e;
+    }
+  }
+}
+
 inline void StripCorners(int e, int n, int32_t corners[4]) {
   corners[0] = e == 1 ? 1 : 2 * e + 1;
   corners[1] = e == n ? 3 : 2 * e + 3;

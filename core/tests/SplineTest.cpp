@@ -93,6 +93,61 @@ TEST(SplineFit, NotAKnotReproducesCubics) {
   }
 }
 
+// The span as a scan from the first fitted point takes it: the first whose right point lies
+// at or beyond x, else the last.
+int32_t ScannedSpan(const SplineRec& rec, double x) {
+  for (int32_t p = rec.shelfFlag ? 2 : 1; p < rec.count; ++p)
+    if (rec.points[p].x >= x) return p;
+  return rec.count - 1;
+}
+
+TEST(SplineFit, SpanSearchAgreesWithAScan) {
+  // Random curves of 2 to 102 points, some with repeated x and some with a shelf, read at
+  // random places, at every point, between them and at the places a scan treats apart.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int curve = 0; curve < 400; ++curve) {
+    int32_t n = 2 + static_cast<int32_t>(random() % 101);
+    std::vector<Point2D> pts(n);
+    double x = -0.1 * unit(random);
+    for (Point2D& p : pts) {
+      if (curve % 5 != 0 || unit(random) > 0.2) x += 0.001 + unit(random) / n;
+      p = {x, unit(random) - 0.5};
+    }
+    Spline s(pts);
+    s.rec.shelfFlag = n >= 3 && curve % 3 == 0;
+    std::vector<double> xs = {NAN, INFINITY, -INFINITY, -1e300, 1e300};
+    for (int k = 0; k < 50; ++k)
+      xs.push_back(pts.front().x - 0.3 + (pts.back().x - pts.front().x + 0.6) * unit(random));
+    for (int32_t i = 0; i < n; ++i) {
+      xs.push_back(pts[i].x);
+      xs.push_back(std::nextafter(pts[i].x, -INFINITY));
+      xs.push_back(std::nextafter(pts[i].x, INFINITY));
+    }
+    for (double at : xs)
+      ASSERT_EQ(FittedSpan(s.rec, at), ScannedSpan(s.rec, at))
+          << "curve " << curve << " of " << n << " points at " << at;
+  }
+}
+
+TEST(SplineFit, EvaluationReadsTheCubicOfTheScannedSpan) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int curve = 0; curve < 50; ++curve) {
+    int32_t n = 4 + curve;
+    std::vector<Point2D> pts(n);
+    for (int32_t i = 0; i < n; ++i)
+      pts[i] = {double(i) / (n - 1), unit(random)};
+    Spline s(pts);
+    FitSpline(s.rec);
+    for (int k = 0; k <= 400; ++k) {
+      double x = -0.05 + 1.1 * k / 400;
+      const CubicCoefs& c = s.rec.coefs[ScannedSpan(s.rec, x) - 1].cubic;
+      ASSERT_EQ(s.At(x), ((c.a * x + c.b) * x + c.c) * x + c.d) << n << " points at " << x;
+    }
+  }
+}
+
 TEST(SplineFit, EndFlagGivesZeroStartSlope) {
   Spline s(Sampled({0, 1.0 / 3, 2.0 / 3, 1}, Cube));
   s.rec.endFlag = 1;

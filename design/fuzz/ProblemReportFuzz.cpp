@@ -1,14 +1,8 @@
 // Any bytes as the problem report, read back as with the diagnostics on: the settings, the
 // joins, the sail, the panel layout, the patches and the pattern in turn, then the view
 // rebuilt as after opening a sail. Every message box is answered at once.
-#include <QApplication>
-
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/FabricData.h"
@@ -24,6 +18,7 @@
 #include "platform/ui/Form.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
+#include "testing/FuzzTarget.h"
 
 namespace {
 std::string folder;
@@ -42,11 +37,8 @@ void DefaultDocuments() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(*argc, *argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  const char* tmp = std::getenv("TMPDIR");
-  folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/reportfuzz-" + std::to_string(getpid());
+  fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel), false);
+  folder = fuzztarget::ScratchFile("reportfuzz");
   std::filesystem::create_directories(folder);
   SetDataFolderForTest(folder, folder);
   SetDebugOn(true);
@@ -61,8 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::ofstream(BugReportPath(), std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  fuzztarget::WriteInput(BugReportPath(), data, size);
   ReadProblemReport();
   FileError = 0;
   KillDisplayList(&DesignView.view);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,6 +24,33 @@ using viewtest::Near;
 namespace {
 
 class GL3D : public viewtest::ViewTest {};
+
+// The faces of an end's fan (every primitive but the last, the main triangles) cover the
+// plane once: a chain taken in the wrong order folds the fan over itself, and its faces
+// then hold more area than they cover.
+void ExpectUnfolded(const std::vector<GLRecordedPrimitive>& primitives) {
+  namespace bg = boost::geometry;
+  using BPoint = bg::model::d2::point_xy<double>;
+  using BPolygon = bg::model::polygon<BPoint, false, false>;
+  bg::model::multi_polygon<BPolygon> covered;
+  double faces = 0;
+  for (size_t k = 0; k + 1 < primitives.size(); ++k) {
+    const std::vector<Point3D>& v = primitives[k].vertices;
+    const size_t n = primitives[k].kind == GLPrimitive::Quads ? 4 : 3;
+    for (size_t f = 0; f + n <= v.size(); f += n) {
+      BPolygon face;
+      for (size_t i = 0; i < n; ++i)
+        bg::append(face.outer(), BPoint(v[f + i].x, v[f + i].y));
+      bg::correct(face);
+      faces += bg::area(face);
+      bg::model::multi_polygon<BPolygon> grown;
+      bg::union_(covered, face, grown);
+      covered = std::move(grown);
+    }
+  }
+  EXPECT_GT(faces, 0);
+  EXPECT_NEAR(faces, bg::area(covered), 1e-6 * faces);
+}
 
 // A grid of (columns + 1) x (rows + 1) points with the given world point at (i, j).
 template <class F> void FillGrid(int columns, int rows, F point) {
@@ -236,10 +267,11 @@ TEST_F(GL3D, LeftRoundIsFannedApartFromTheMainTriangles) {
     BottomPt(p, i).normal = {0, 1, 0};
     TopPt(p, i).normal = {0, 0, 1};
   }
+  // From top point 1 down to bottom point 1.
   p->leftRoundCount = 2;
   p->leftRound = NewRoundPointArray(2);
-  p->leftRound[0].point = {-20, 33, 0};
-  p->leftRound[1].point = {-20, 66, 0};
+  p->leftRound[0].point = {-20, 66, 0};
+  p->leftRound[1].point = {-20, 33, 0};
   p->leftRoundDepth = 30; // the region reaches 120 along the two rows together
   DrawPanelSolid3D(gl, p);
   ASSERT_GE(gl.primitives.size(), 2u);
@@ -262,6 +294,7 @@ TEST_F(GL3D, LeftRoundIsFannedApartFromTheMainTriangles) {
         }
   }
   EXPECT_TRUE(seen[0] && seen[1]);
+  ExpectUnfolded(gl.primitives);
 }
 
 TEST_F(GL3D, RightRoundIsFannedFromTheLastPoints) {
@@ -300,6 +333,7 @@ TEST_F(GL3D, RightRoundIsFannedFromTheLastPoints) {
     }
   }
   EXPECT_TRUE(seen[0] && seen[1]);
+  ExpectUnfolded(gl.primitives);
 }
 
 TEST_F(GL3D, PanelNumbersContrastWithThePanelAndSkipNumberZero) {

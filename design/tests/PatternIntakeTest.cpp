@@ -389,8 +389,11 @@ TEST_F(PatternIntake, TheDesignAndItsPanelFileGiveOneStripPerCrossCutPanel) {
     }
     EXPECT_EQ(crossCut, Panels(Pattern.crossCutPanels).size());
     // The cloths lie one above the other: the sail's outline holds all their cloth, and
-    // little more than the gaps between them and its far end.
+    // little more than the gaps between them and its far end. Every cut line, and the
+    // outline built from them, runs round without crossing itself.
     const BPolygon outline = ToPolygon(Pattern.sailOutline);
+    std::string why;
+    EXPECT_TRUE(bg::is_valid(outline, why)) << why;
     double cloth = 0;
     for (const Panel2D* p : Panels(Pattern.crossCutPanels)) {
       BPolygon env;
@@ -398,10 +401,11 @@ TEST_F(PatternIntake, TheDesignAndItsPanelFileGiveOneStripPerCrossCutPanel) {
         for (const Point2D& q : Points(c))
           env.outer().push_back({q.x, q.y});
       bg::correct(env);
+      EXPECT_TRUE(bg::is_valid(env, why)) << "panel " << p->panelNumber << ": " << why;
       cloth += bg::area(env);
     }
     EXPECT_GT(bg::area(outline), cloth * 0.999);
-    EXPECT_LT(bg::area(outline), cloth * 1.05);
+    EXPECT_LT(bg::area(outline), cloth * 1.01);
   };
   ASSERT_TRUE(LoadCrossCutPanels(false));
   EXPECT_TRUE(uitest::Shown().empty());

@@ -192,14 +192,25 @@ TEST(PanelLineInside, VerticesInsideTakeTheirTrianglesPoint) {
   EXPECT_EQ(5, inside);
 }
 
-// A layout of cross-cut bands on the cylinder and a zig-zag line over it: the line the
+// A layout of cross-cut bands on the cylinder and lines over it: the line the
 // grid finds is the one the plain walk over every edge and every segment finds.
 TEST(PanelLineOracle, TheFastWalkFindsWhatThePlainWalkFinds) {
   sailtest::CylinderModel cylinder(800, 3000);
   sailtest::BoundModel bound(cylinder);
   layouttest::BandLayout(12, 9);
-  for (int points : {2, 9, 40}) {
-    std::vector<Point2D> line = layouttest::ZigZag(points, 800, 3000);
+  // Zig-zags of 2, 9 and 40 points, and lines of 2 and 6 points along the seam between two
+  // bands, where the line touches the rows' edges end to end.
+  std::vector<std::vector<Point2D>> lines;
+  for (int points : {2, 9, 40})
+    lines.push_back(layouttest::ZigZag(points, 800, 3000));
+  for (int points : {2, 6}) {
+    std::vector<Point2D> seam;
+    for (int i = 0; i < points; ++i)
+      seam.push_back({50 + 700.0 * i / (points - 1), 750});
+    lines.push_back(seam);
+  }
+  for (const std::vector<Point2D>& line : lines) {
+    const int points = static_cast<int>(line.size());
     for (bool withInside : {false, true})
       for (bool ascending : {true, false})
         for (bool triangles : {false, true}) {

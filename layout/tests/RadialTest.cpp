@@ -253,7 +253,11 @@ protected:
     uitest::ResetModalDriver();
     InitLayoutState();
   }
-  void TearDown() override {}
+  void TearDown() override {
+    DisposeAllPanels();
+    FreePanelGroups();
+    InitLayoutState();
+  }
   void Build(uint8_t code) {
     Layout.layoutCode = code;
     GetSurfaceLine(17, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
@@ -342,9 +346,7 @@ TEST_F(RadialBuildTest, EveryCodeTilesAFlatSail) {
     double area = 0;
     for (Panel3D* p = PanelLayout.panels; p; p = p->next)
       area += layouttest::DevelopedArea(p);
-    // The mitre's foot panel at the luff develops short of its plan (its bottom row turns the
-    // corner at the mitre's luff end): 0.8 % of the sail.
-    EXPECT_NEAR(model.Area(), area, (code == 19 ? 0.01 : 0.005) * model.Area()) << name;
+    EXPECT_NEAR(model.Area(), area, 0.005 * model.Area()) << name;
     if (code != 19) {
       EXPECT_TRUE(uitest::ShownMessages().empty()) << name;
     }
@@ -589,4 +591,344 @@ TEST(LeechHollow, ASpanWithMoreEndsThanTheListHoldsIsRefused) {
     }
   }
   EXPECT_LT(TopPt(sheet.bands[0], sheet.bands[0]->topLast).surface.point.x, 2999);
+}
+
+namespace {
+
+// A roll wide enough, and an angle limit loose enough, that no panel needs splitting.
+void WideRoll(PanelGroupRec& g) {
+  g.fabricWidth = 10000;
+  g.angleLimit = 89;
+}
+
+double DevelopedTotal() {
+  double area = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    area += layouttest::DevelopedArea(p);
+  return area;
+}
+
+} // namespace
+
+// A part-leech head group: square-head panels between the head and the top of the leech, then
+// full-leech panels from the part-leech corner to interface 1.
+TEST_F(RadialBuildTest, APartLeechHeadGroupMakesSquareHeadPanels) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  dialogs.radial = [](RadialDialog& d) {
+    WideRoll(d.group);
+    d.group.number = 3;
+    if (d.group.kind == KindRadialHead && d.first) {
+      d.group.subtype = 7;
+      d.group.referenceSeam = 0.5;
+    }
+    return true;
+  };
+  Build(3);
+  std::vector<Panel3D*> square;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    if (p->kind == KindRadialHead && p->subtype == 7) square.insert(square.begin(), p);
+  ASSERT_EQ(3u, square.size());
+  EXPECT_EQ(3, Count(KindRadialHead, 0));
+  // Each square-head panel's seam runs from the head to the leech above interface 1.
+  const double leechEnd =
+      Layout.interfaces[0].points.points[Layout.interfaces[0].points.count - 1].point.y;
+  for (size_t k = 0; k < square.size(); ++k) {
+    const Panel3D* p = square[k];
+    EXPECT_NEAR(8000, TopPt(p, 1).surface.point.y, 1e-6) << k;
+    EXPECT_NEAR(3000, TopPt(p, p->topLast).surface.point.x, 1e-6) << k;
+    EXPECT_GE(TopPt(p, p->topLast).surface.point.y, leechEnd - 1e-6) << k;
+    EXPECT_EQ(k == 0 ? 2 : 0, p->orientation) << k;
+  }
+  // The last square-head seam ends at the part-leech corner, half way along the head, and at
+  // interface 1's leech end.
+  EXPECT_NEAR(1500, TopPt(square.back(), 1).surface.point.x, 1.0);
+  EXPECT_NEAR(leechEnd, TopPt(square.back(), square.back()->topLast).surface.point.y, 1.0);
+  CheckLayout("part leech");
+  EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+}
+
+namespace {
+
+// A plane tilted about the x axis: every height y lies 0.75 y deep, so lengths up the leech are
+// 1.25 times their plan lengths while lengths across stay as drawn.
+class TiltedPlane final : public sailtest::PlaneModel {
+public:
+  TiltedPlane() : PlaneModel(3000, 9000) {}
+  void Point(Point3D& p, double u, double v) override { p = {3000 * u, 9000 * v, 6750 * v}; }
+  bool Battens() override { return true; }
+};
+
+} // namespace
+
+// The hollow is laid on the surface: on a tilted sheet its depth follows the span's true chord
+// (1.25 times its plan), and the ends move across by that depth.
+TEST(LeechHollow, TheHollowFollowsTheSurfaceAndNotThePlan) {
+  TiltedPlane model;
+  sailtest::BoundModel bound(model);
+  SailRec saved = Sail;
+  const double hollow = 0.05;
+  Sail.battenCount = 3;
+  for (int k = 1; k <= 3; ++k) {
+    Sail.battens[k].leechPoint = {3000, 2250.0 * k, 0.75 * 2250 * k};
+    Sail.battens[k].hollow = hollow;
+  }
+  Sail.topHollow = hollow;
+  PanelGroupRec g = layouttest::Group(KindCrossCut);
+  std::vector<Panel3D*> bands;
+  for (int k = 0; k < 10; ++k) {
+    Panel3D* p = layouttest::StripPanel({5, 5, 1 - 0.1 * k, 0.9 - 0.1 * k}, g);
+    FlattenPanel(p);
+    bands.push_back(p);
+  }
+  AddLeechHollow();
+  for (Panel3D* p : bands) {
+    const Point3D& end = TopPt(p, p->topLast).surface.point;
+    const double s = std::fmod(end.y, 2250) / 2250;
+    const double depth = s < 1e-3 ? 0 : 4 * hollow * 1.25 * 2250 * s * (1 - s);
+    EXPECT_NEAR(3000 - depth, end.x, 1.0) << "at " << end.y;
+    EXPECT_NEAR(0.75 * end.y, end.z, 1e-6);
+  }
+  Sail = saved;
+  DisposeAllPanels();
+}
+
+// A part-leech head group on a battened leech: every row point that lay on the leech inside a
+// batten span ends on that span's hollow, and the square-head bottom rows never climb.
+TEST_F(RadialBuildTest, ThePartLeechRowsTakeTheLeechHollow) {
+  PlanModel model(8000, 3000, 3000);
+  model.battens = true;
+  sailtest::BoundModel bound(model);
+  SailRec saved = Sail;
+  const double hollow = 0.02;
+  const double heights[] = {0, 2000, 4000, 6000, 7200, 8000};
+  Sail.battenCount = 4;
+  for (int k = 1; k <= 4; ++k) {
+    Sail.battens[k].leechPoint = {3000, heights[k], 0};
+    Sail.battens[k].hollow = hollow;
+    Sail.battens[k].roach = 50; // what makes the build cut the hollow
+  }
+  Sail.topHollow = hollow;
+  ScriptedDialogs dialogs;
+  dialogs.radial = [](RadialDialog& d) {
+    WideRoll(d.group);
+    d.group.number = 4;
+    if (d.group.kind == KindRadialHead && d.first) {
+      d.group.subtype = 7;
+      d.group.referenceSeam = 0.4;
+    }
+    return true;
+  };
+  struct OnLeech {
+    Panel3D* panel;
+    bool top;
+    int index;
+  };
+  std::vector<OnLeech> found;
+  BuildSteps().AddLeechHollow = [&] {
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+      if (p->kind != KindRadialHead) continue;
+      for (int i = 1; i <= p->bottomCount; ++i)
+        if (BottomPt(p, i).surface.point.x > 3000 - 1e-6) found.push_back({p, false, i});
+      for (int i = 1; i <= p->topCount; ++i)
+        if (TopPt(p, i).surface.point.x > 3000 - 1e-6) found.push_back({p, true, i});
+    }
+    AddLeechHollow();
+  };
+  Build(3);
+  ASSERT_GE(Count(KindRadialHead, 7), 4);
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+  int inside = 0;
+  for (const OnLeech& f : found) {
+    const Point3D& q = (f.top ? TopPt(f.panel, f.index) : BottomPt(f.panel, f.index)).surface.point;
+    int k = 1;
+    while (k < 5 && heights[k] <= q.y)
+      ++k;
+    const double low = heights[k - 1], high = heights[k];
+    const double s = (q.y - low) / (high - low);
+    if (s < 1e-4 || s > 1 - 1e-4) continue; // at a batten: the hollow is 0 there
+    ++inside;
+    EXPECT_NEAR(4 * hollow * (high - low) * s * (1 - s), 3000 - q.x, 1.0)
+        << (f.top ? "top " : "bottom ") << f.index << " at " << q.y;
+  }
+  EXPECT_GT(inside, 10);
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (p->kind != KindRadialHead || p->subtype != 7) continue;
+    for (int i = 2; i <= p->bottomCount; ++i)
+      EXPECT_LE(BottomPt(p, i).surface.point.y, BottomPt(p, i - 1).surface.point.y + 1e-9) << i;
+  }
+  Sail = saved;
+}
+
+// The further clew and tack groups with their seams one fabric width apart: each seam point
+// lies one width on along interface 5 from the one before, the last panel takes the rest, and
+// each corner's very first further panel closes on interface 5 with three more top points.
+TEST_F(RadialBuildTest, FurtherCornerGroupsStepOneWidthAlongInterface5) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  std::vector<InterfaceCurve> fars;
+  dialogs.radial = [&](RadialDialog& d) {
+    WideRoll(d.group);
+    if (d.group.subtype == 3) {
+      d.group.endMode = 0;
+      d.group.fabricWidth = 1530;
+      d.group.seamWidth = 30;
+      RadialDivisions(d);
+      fars.push_back(d.farUsed);
+    }
+    return true;
+  };
+  Build(6);
+  ASSERT_EQ(2u, fars.size());
+  for (uint8_t kind : {KindRadialClew, KindRadialTack}) {
+    const std::string name = kind == KindRadialClew ? "clew" : "tack";
+    std::vector<Panel3D*> run;
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+      if (p->kind == kind && p->subtype == 3) run.insert(run.begin(), p);
+    ASSERT_GE(run.size(), 2u) << name;
+    // The seam points along interface 5: 500 mm apart, the last one at its end.
+    std::vector<Point3D> seams;
+    for (Panel3D* p : run)
+      seams.push_back(kind == KindRadialClew ? TopPt(p, p->topFirst).surface.point
+                                             : TopPt(p, p->topLast).surface.point);
+    const DataPointList& far = fars[kind == KindRadialClew ? 0 : 1].points;
+    const double length = far.points[far.count - 1].length;
+    ASSERT_EQ(static_cast<size_t>(std::ceil(length / 1500 - 1e-6)), run.size()) << name;
+    Point3D from = far.points[0].point;
+    for (size_t k = 0; k + 1 < seams.size(); ++k) {
+      EXPECT_NEAR(1500, Distance3D(from, seams[k]), 1.0) << name << " " << k;
+      from = seams[k];
+    }
+    EXPECT_NEAR(0, Distance3D(far.points[far.count - 1].point, seams.back()), 1.0) << name;
+    const Panel3D* first = run.front();
+    EXPECT_EQ(23, first->topCount) << name;
+    if (kind == KindRadialClew) {
+      EXPECT_EQ(4, first->topFirst);
+      EXPECT_EQ(23, first->topLast);
+      EXPECT_TRUE(Same3D(TopPt(first, 1).surface.point, BottomPt(first, 1).surface.point));
+    } else {
+      EXPECT_EQ(20, first->topLast);
+      EXPECT_TRUE(Same3D(TopPt(first, 23).surface.point,
+                         BottomPt(first, first->bottomCount).surface.point));
+    }
+  }
+  CheckLayout("code 6, one width apart");
+  EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+}
+
+// A clew panel's radial top row below a far edge that climbs toward the leech: the row leaves
+// its seam point along the line to the corner, without a kink where it starts.
+TEST(RadialTopRows, AClewRowStartsSmoothlyBelowASlopingFarEdge) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  PanelGroupRec g = layouttest::Group(KindRadialClew, 2);
+  Panel3D* p = NewPanel(40, g);
+  const SurfacePoint a = SurfacePointAt(0.5, 0.57), previous = SurfacePointAt(0.75, 0.605);
+  // The lead-in along the far edge, then the previous seam straight down to the clew.
+  for (int i = 1; i <= 7; ++i)
+    InterpSurfacePoint(a, previous, 0, (i - 1) / 6.0, BottomPt(p, i).surface);
+  for (int i = 7; i <= 26; ++i)
+    InterpSurfacePoint(previous, SurfacePointAt(1, 0), 0, (i - 7) / 19.0, BottomPt(p, i).surface);
+  p->bottomFirst = 7;
+  p->bottomLast = p->bottomCount = 26;
+  p->topFirst = 1;
+  p->topLast = p->topCount = 20;
+  SailRadialTopRow(a, SurfacePointAt(1, 0));
+  for (int i = 2; i < 20; ++i) {
+    const double g = 1 - (i - 1) / 19.0;
+    const double straight = 1 - 0.5 * g;
+    // At most the row's own 0.01 step inward toward the corner.
+    EXPECT_NEAR(straight - 0.01 * (1 - g), TopPt(p, i).surface.u, 0.002) << i;
+    EXPECT_NEAR(g * 0.57, TopPt(p, i).surface.v, 1e-9) << i;
+  }
+  DisposeAllPanels();
+}
+
+// A part-leech group with reduce is followed by a second part-leech group that takes the rest
+// of the part leech and of the head up to the part-leech corner; the full-leech groups follow.
+TEST_F(RadialBuildTest, AReducedPartLeechGroupIsFollowedByAnother) {
+  PlanModel model(8000, 3000, 3000);
+  sailtest::BoundModel bound(model);
+  ScriptedDialogs dialogs;
+  std::vector<double> partLeechLengths;
+  dialogs.radial = [&](RadialDialog& d) {
+    WideRoll(d.group);
+    d.group.number = 2;
+    if (d.group.kind == KindRadialHead && d.first) {
+      d.group.subtype = 7;
+      d.group.referenceSeam = 0.5;
+      d.group.option = 1;
+      d.group.positionB = 0.5;
+      d.group.positionC = 0.5;
+    }
+    if (d.group.kind == KindRadialHead && d.group.subtype == 7) {
+      RadialDivisions(d);
+      const DataPointList& l = RadialFarEdge(d).points;
+      partLeechLengths.push_back(l.points[l.count - 1].length);
+    }
+    return true;
+  };
+  Build(3);
+  ASSERT_EQ(2u, partLeechLengths.size());
+  // The second group's part leech is the half the first left.
+  EXPECT_NEAR(partLeechLengths[0] / 2, partLeechLengths[1], 1.0);
+  std::vector<Panel3D*> square;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    if (p->kind == KindRadialHead && p->subtype == 7) square.insert(square.begin(), p);
+  ASSERT_EQ(4u, square.size());
+  // The first group ends a quarter of the head from its aft end, the second at the corner.
+  EXPECT_NEAR(2250, TopPt(square[1], 1).surface.point.x, 1.0);
+  EXPECT_NEAR(1500, TopPt(square[3], 1).surface.point.x, 1.0);
+  const DataPointList& i1 = Layout.interfaces[0].points;
+  EXPECT_NEAR(
+      0,
+      Distance3D(i1.points[i1.count - 1].point, TopPt(square[3], square[3]->topLast).surface.point),
+      1.0);
+  EXPECT_GE(Count(KindRadialHead, 0), 2);
+  CheckLayout("part leech, reduced");
+  EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+}
+
+// The full-leech head group's first panel lies along the leech down to interface 1: when the
+// hollow moves that panel's lowest leech point in, interface 1 is cut back to it.
+TEST_F(RadialBuildTest, TheHollowCutsInterface1BackToTheHeadPanel) {
+  PlanModel model(8000, 3000, 3000);
+  model.battens = true;
+  sailtest::BoundModel bound(model);
+  SailRec saved = Sail;
+  Sail.battenCount = 2;
+  Sail.battens[1].leechPoint = {3000, 3000, 0};
+  Sail.battens[2].leechPoint = {3000, 7000, 0};
+  for (int k = 1; k <= 2; ++k) {
+    Sail.battens[k].hollow = 0.02;
+    Sail.battens[k].roach = 50;
+  }
+  Sail.topHollow = 0.02;
+  ScriptedDialogs dialogs;
+  dialogs.radial = [](RadialDialog& d) {
+    WideRoll(d.group);
+    return true;
+  };
+  double leechEndY = 0;
+  BuildSteps().AddLeechHollow = [&] {
+    const DataPointList& l = Layout.interfaces[0].points;
+    leechEndY = l.points[l.count - 1].point.y;
+    AddLeechHollow();
+  };
+  Build(3);
+  ASSERT_GT(leechEndY, 3000);
+  ASSERT_LT(leechEndY, 7000);
+  const Panel3D* first = FindLastPanel(KindRadialHead, 0, 1);
+  ASSERT_TRUE(first);
+  const Point3D& moved = BottomPt(first, first->bottomLast).surface.point;
+  EXPECT_LT(moved.x, 3000 - 1);
+  const DataPointList& l = Layout.interfaces[0].points;
+  EXPECT_NEAR(0, Distance3D(moved, l.points[l.count - 1].point), 1.0);
+  EXPECT_TRUE(uitest::ShownMessages().empty());
+  Sail = saved;
 }

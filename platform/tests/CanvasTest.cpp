@@ -1,9 +1,11 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Canvas.h"
@@ -260,6 +262,90 @@ TEST(Canvas, PenStylesAndWidths) {
   EXPECT_EQ(std::set<uint32_t>{Black}, ColoursIn(c, 10, 22, 90, 25));
   EXPECT_EQ(White, c.Pixel(50, 20));
   EXPECT_EQ(White, c.Pixel(50, 26));
+}
+
+// A thin line pixel by pixel, as the canvas steps it: from its start, without its end, the
+// style's runs counted along it, every pixel tested against the clip.
+void PlainThinLine(std::vector<uint32_t>& px, int width, const ScreenRect& clip, int x0, int y0,
+                   int x1, int y1, uint32_t pen, uint32_t background, bool opaque, PenMode mode,
+                   const std::vector<int>& pattern) {
+  int period = 0;
+  for (int run : pattern)
+    period += run;
+  auto plot = [&](int x, int y, uint32_t colour) {
+    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+    uint32_t& p = px[size_t(y) * width + x];
+    p = mode == PenMode::Copy ? colour : mode == PenMode::Xor ? p ^ colour : p ^ 0xFFFFFF;
+  };
+  int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx - dy, step = 0;
+  for (int x = x0, y = y0; x != x1 || y != y1;) {
+    bool on = true;
+    if (period > 0) {
+      int at = step % period;
+      size_t i = 0;
+      while (at >= pattern[i])
+        at -= pattern[i++];
+      on = i % 2 == 0;
+    }
+    ++step;
+    if (on)
+      plot(x, y, pen);
+    else if (opaque)
+      plot(x, y, background);
+    int e2 = 2 * err;
+    if (e2 > -dy) err -= dy, x += sx;
+    if (e2 < dx) err += dx, y += sy;
+  }
+}
+
+TEST(Canvas, ThinLinesMatchAPlainPixelWalk) {
+  // Random lines in every mode and thin style, inside, across and outside the canvas and a
+  // clip, over a noisy picture, against the same walk done pixel by pixel.
+  const int w = 90, h = 70;
+  Canvas c(w, h);
+  PaintNoise(c);
+  std::vector<uint32_t> want(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      want[size_t(y) * w + x] = c.Pixel(x, y);
+  const std::pair<PenStyle, std::vector<int>> styles[] = {
+      {PenStyle::Solid, {}}, {PenStyle::Dash, {18, 6}}, {PenStyle::DashDotDot, {9, 3, 3, 3, 3, 3}}};
+  uint32_t seed = 12345;
+  auto next = [&](int range) {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<int>((seed >> 8) % uint32_t(range));
+  };
+  for (int k = 0; k < 1000; ++k) {
+    const auto& [style, pattern] = styles[next(3)];
+    const PenMode mode = static_cast<PenMode>(next(3));
+    const uint32_t pen = static_cast<uint32_t>(next(0x1000000));
+    const uint32_t background = static_cast<uint32_t>(next(0x1000000));
+    const bool opaque = next(2) == 0;
+    ScreenRect clip{0, 0, w, h};
+    if (next(4) == 0) {
+      clip = {next(w / 2), next(h / 2), w / 2 + next(w / 2), h / 2 + next(h / 2)};
+      c.SetClipRect(clip);
+    } else {
+      c.ClearClip();
+    }
+    c.SetPenStyle(style);
+    c.SetPenMode(mode);
+    c.SetPenColor(pen);
+    c.SetBackgroundColor(background);
+    c.SetBackgroundMode(opaque ? BackgroundMode::Opaque : BackgroundMode::Transparent);
+    const int x0 = next(w + 40) - 20, y0 = next(h + 40) - 20;
+    const int x1 = next(w + 40) - 20, y1 = next(h + 40) - 20;
+    c.MoveTo(x0, y0);
+    c.LineTo(x1, y1);
+    PlainThinLine(want, w, clip, x0, y0, x1, y1, pen, background, opaque, mode, pattern);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(want[size_t(y) * w + x], c.Pixel(x, y))
+            << "line " << k << " from " << x0 << "," << y0 << " to " << x1 << "," << y1 << " at "
+            << x << "," << y;
+  }
 }
 
 TEST(Canvas, TextIsDrawnInItsCell) {

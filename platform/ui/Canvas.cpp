@@ -172,19 +172,20 @@ struct Canvas::Impl {
 
   int Margin() const { return penWidth / 2 + 2; }
 
-  void Plot(int x, int y, uint32_t colour, const QRect& bounds) {
-    if (!bounds.contains(x, y)) return;
-    auto& px = reinterpret_cast<QRgb*>(image.scanLine(y))[x];
+  // A pen mode as one step on a pixel: px = (px & keep) ^ value paints (keep 0), combines
+  // (value the colour's RGB) or inverts (value white).
+  struct PixelOp {
+    QRgb keep;
+    QRgb value;
+  };
+  PixelOp OpFor(uint32_t colour) const {
     switch (penMode) {
-    case PenMode::Copy:
-      px = ToQRgb(colour);
-      break;
     case PenMode::Xor:
-      px ^= ToQRgb(colour) & 0xFFFFFF;
-      break;
+      return {0xFFFFFFFF, ToQRgb(colour) & 0xFFFFFF};
     case PenMode::Invert:
-      px ^= 0xFFFFFF;
-      break;
+      return {0xFFFFFFFF, 0xFFFFFF};
+    default:
+      return {0, ToQRgb(colour)};
     }
   }
 
@@ -193,12 +194,23 @@ struct Canvas::Impl {
   // style pattern on from one segment to the next.
   void ThinLine(QPoint a, QPoint b, int& step) {
     if (penStyle == PenStyle::Clear || image.isNull()) return;
-    QRect bounds = Bounds();
-    std::vector<int> pattern = Pattern();
+    const QRect bounds = Bounds();
+    const std::vector<int> pattern = Pattern();
     int period = 0;
     for (int run : pattern)
       period += run;
-    bool opaque = backgroundMode == BackgroundMode::Opaque;
+    const bool opaque = backgroundMode == BackgroundMode::Opaque;
+    const PixelOp on = OpFor(penColor);
+    const PixelOp off = OpFor(backgroundColor);
+    // The pixels are reached through one detach for the whole line: scanLine() checks for
+    // sharing each time it is called.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int left = bounds.left(), right = bounds.right();
+    const int top = bounds.top(), bottom = bounds.bottom();
+    auto within = [&](const QPoint& q) {
+      return q.x() >= left && q.x() <= right && q.y() >= top && q.y() <= bottom;
+    };
     int dx = std::abs(b.x() - a.x());
     int dy = std::abs(b.y() - a.y());
     int sx = a.x() < b.x() ? 1 : -1;
@@ -206,20 +218,43 @@ struct Canvas::Impl {
     int err = dx - dy;
     int x = a.x();
     int y = a.y();
+    // The steps stay within the box of the two ends: a solid line with both ends inside
+    // paints every step without a test, walking down its rows by pointer.
+    if (period == 0 && within(a) && within(b)) {
+      const QRgb keep = on.keep, value = on.value;
+      const qsizetype rowStep = sy * (stride / qsizetype(sizeof(QRgb)));
+      QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+      const int bx = b.x(), by = b.y();
+      step += std::max(dx, dy);
+      while (x != bx || y != by) {
+        row[x] = (row[x] & keep) ^ value;
+        int e2 = 2 * err;
+        if (e2 > -dy) {
+          err -= dy;
+          x += sx;
+        }
+        if (e2 < dx) {
+          err += dx;
+          y += sy;
+          row += rowStep;
+        }
+      }
+      return;
+    }
     while (x != b.x() || y != b.y()) {
-      bool on = true;
+      const PixelOp* op = &on;
       if (period > 0) {
         int at = step % period;
         size_t i = 0;
         while (at >= pattern[i])
           at -= pattern[i++];
-        on = i % 2 == 0;
+        if (i % 2 != 0) op = opaque ? &off : nullptr;
       }
       ++step;
-      if (on)
-        Plot(x, y, penColor, bounds);
-      else if (opaque)
-        Plot(x, y, backgroundColor, bounds);
+      if (op && x >= left && x <= right && y >= top && y <= bottom) {
+        QRgb& px = reinterpret_cast<QRgb*>(bits + y * stride)[x];
+        px = (px & op->keep) ^ op->value;
+      }
       int e2 = 2 * err;
       if (e2 > -dy) {
         err -= dy;
