@@ -45,6 +45,12 @@ void ChooseFile(const std::string& path) {
                  "TNestFileDialog");
 }
 
+bool Shown(const std::string& message) {
+  for (const std::string& m : uitest::ShownMessages())
+    if (m == message) return true;
+  return false;
+}
+
 class PatternWindowTest : public PatternTest {
 protected:
   void SetUp() override {
@@ -573,3 +579,95 @@ TEST_F(PatternWindowTest, TheSplitButtonCutsAlongTheDraggedLine) {
     }
   }
 }
+
+TEST_F(PatternWindowTest, NewLaysOneStripOnEveryPanelAndAsksForTheSeams) {
+  MakeSail(3);
+  ASSERT_TRUE(testsupport::SplitAcross(Region(1), 500, 0, 500, 0));
+  ASSERT_EQ(5, RegionCount());
+  PatternWindow.status.modified = 0;
+  uitest::Answer(CancelForm, "TPatternSeamDia");
+  PatternNewCommand();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  ASSERT_EQ(3, RegionCount());
+  for (int e = 1; e <= 3; ++e) {
+    EXPECT_EQ(1, Region(e)->stripFlag);
+    EXPECT_NE(nullptr, Region(e)->boundary);
+  }
+  EXPECT_EQ("untitled", PatternWindow.caption);
+  EXPECT_EQ(1, PatternWindow.status.untitled);
+  EXPECT_EQ(1, PatternWindow.status.modified);
+}
+
+TEST_F(PatternWindowTest, AFailedFitFallsBackToANewPattern) {
+  struct Case {
+    const char* what;
+    int filePanels, sailPanels;
+    bool seamKeys;
+    bool message2803;
+  } const cases[] = {
+      {"more strips than panels", 3, 2, true, false},
+      {"a sail without seam ends", 2, 2, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    uitest::ResetModalDriver();
+    MakeSail(c.filePanels);
+    SaveAs(Path("WIDE.PTN"));
+    SetPatternFilePath(Path("KEPT.PTN"));
+    PatternWindow.status.modified = 0;
+    KillAllRegions();
+    DisposeBoundary(Pattern.sailOutline);
+    KillPanelList(Pattern.crossCutPanels);
+    testsupport::MakeStackedSail(c.sailPanels, 1000, 500);
+    if (!c.seamKeys)
+      for (BoundaryPoint& p : Pattern.sailOutline->points)
+        if (p.key < 0) p.key = 0;
+    for (int i = 0; i < 8; ++i)
+      uitest::AnswerMessage("", platform::mrOk);
+
+    EXPECT_FALSE(PatternOpenFile(Path("WIDE.PTN")));
+    EXPECT_EQ(c.message2803, Shown("2803"));
+    EXPECT_EQ(c.sailPanels, RegionCount());
+    EXPECT_EQ(Path("KEPT.PTN"), PatternFilePath());
+    EXPECT_EQ(1, PatternWindow.status.untitled);
+    EXPECT_EQ("untitled", PatternWindow.caption);
+  }
+}
+
+TEST_F(PatternWindowTest, NestingMakesOneNestPanelForEveryPiece) {
+  static int shows = 0;
+  shows = 0;
+  const NestHandOverLink kept = NestHandOver;
+  NestHandOver = NestHandOverLink{};
+  NestHandOver.show = [] { ++shows; };
+  FillSailLayoutVariants();
+  MakeSail(2);
+  Form();
+  NestList = NewPanel2D();
+
+  // Without a filled region the window is only shown.
+  PatternNestingCommand();
+  EXPECT_EQ(0u, uitest::Shown().size());
+  EXPECT_EQ(1, shows);
+  ASSERT_NE(nullptr, NestList);
+  EXPECT_EQ(nullptr, NestList->next);
+
+  Fill(Region(1), 1, 2, 3);
+  Fill(Region(2), 2, 2, 2);
+  Rebuild();
+  ASSERT_EQ(3, PieceCount(Region(1)->pattern));
+  ASSERT_EQ(2, PieceCount(Region(2)->pattern));
+  uitest::Answer([](platform::Form& f) { testsupport::Click(f, "Yes"); }, "TCreateNest");
+  PatternNestingCommand();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(2, shows);
+  int panels = 0;
+  for (const Panel2D* p = NestList; p; p = p->next)
+    ++panels;
+  EXPECT_EQ(5, panels);
+  KillPanelList(NestList);
+  NestHandOver = kept;
+}
+
+// The split line takes two quick clicks the same way and opens the interface dialog.
