@@ -22,11 +22,13 @@
 #include "layout/DesignPanel.h"
 #include "layout/LayoutVariants.h"
 #include "layout/PanelsToNest.h"
+#include "layout/tests/NestOutlines.h"
 #include "panels/NestFileDialogForm.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Canvas.h"
 #include "sail/SailModel.h"
+#include "sail/tests/SailTestUtil.h"
 #include "testing/FixtureBytes.h"
 #include "testing/FormControls.h"
 #include "testing/PatternSail.h"
@@ -671,3 +673,45 @@ TEST_F(PatternWindowTest, NestingMakesOneNestPanelForEveryPiece) {
 }
 
 // The split line takes two quick clicks the same way and opens the interface dialog.
+
+// Window > Grisveld over a designed cross-cut jib: one strip over every cloth, the sail fitted
+// into the window, and each cloth's lower seam the border of its strip.
+TEST_F(PatternWindowTest, GrisveldOverACrossCutJibShowsItsStrips) {
+  {
+    sailtest::MessageLog log;
+    layouttest::CrossCutJib();
+  }
+  int cloths = 0;
+  for (const Panel3D* p = PanelLayout.panels; p; p = p->next)
+    cloths += p->kind == KindCrossCut || p->kind == KindFanCut || p->kind == KindTwist;
+  ASSERT_GT(cloths, 2);
+  form = &PatternDiaForm();
+  RunPatternWindow();
+  EXPECT_EQ(0u, uitest::Shown().size());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ("untitled", form->windowTitle().toStdString());
+  ASSERT_EQ(cloths, RegionCount());
+
+  IntRect box{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+  for (const BoundaryPoint& p : Pattern.sailOutline->points)
+    ExtendRectToPoint(At(p.p.x, p.p.y), box);
+  const IntRect& fit = PatternWindow.fitRect;
+  EXPECT_GE(box.Left, fit.Left);
+  EXPECT_GE(box.Top, fit.Top);
+  EXPECT_LE(box.Right, fit.Right);
+  EXPECT_LE(box.Bottom, fit.Bottom);
+  EXPECT_TRUE(box.Top - fit.Top <= 6 || box.Left - fit.Left <= 6);
+
+  const Panel2D* second = Pattern.crossCutPanels->next;
+  const std::vector<Point2D> seam = StoredPointsOfCurve(second->firstCurve);
+  ASSERT_GE(seam.size(), 2u);
+  const IntPoint middle =
+      At((seam.front().x + seam.back().x) / 2, (seam.front().y + seam.back().y) / 2);
+  PatternMouseDown(middle);
+  EXPECT_EQ(PatternBorderDrag, PatternWindow.state);
+  EXPECT_EQ(FindStripByKey(2), PatternWindow.dragStrip);
+  PatternMouseUp(middle);
+  EXPECT_EQ(PatternIdle, PatternWindow.state);
+  EXPECT_EQ(2, FindStripByKey(2)->stripKey);
+  EXPECT_EQ(0, PatternWindow.status.modified);
+}
