@@ -715,3 +715,17 @@ TEST_F(PatternWindowTest, GrisveldOverACrossCutJibShowsItsStrips) {
   EXPECT_EQ(2, FindStripByKey(2)->stripKey);
   EXPECT_EQ(0, PatternWindow.status.modified);
 }
+
+// A Yes whose save fails leaves the pattern modified, and the question answers as Cancel does.
+TEST_F(PatternWindowTest, ASaveThatFailsKeepsThePatternModified) {
+  MakeSail(1);
+  SetPatternFilePath(Path("gone/SAIL.PTN"));
+  PatternWindow.status.untitled = 0;
+  PatternWindow.status.modified = 1;
+  uitest::AnswerMessage("save pattern : SAIL.PTN", platform::mrYes);
+  uitest::AnswerMessage("SAIL.PTN", platform::mrOk); // the file could not be made
+  EXPECT_FALSE(AskSavePattern());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(1, PatternWindow.status.modified);
+  EXPECT_FALSE(fs::exists(Path("gone/SAIL.PTN")));
+}
