@@ -413,6 +413,14 @@ bool HeadPass(int k, uint8_t& s, uint8_t first, double allowance, InterfaceCurve
       p->desiredEdgeA = 0;
     } else if (previous) {
       getTopPts(previous);
+      // The first full-leech panel after the square-head ones starts at the part-leech corner
+      // on the head: its first bottom point is marked off that corner by its u alone, the
+      // seam's point on the sail staying where the square-head panel put it.
+      if (i == 0 && previous->subtype == 7 && !IsGaffSail()) {
+        BottomPt(p, 1).surface.u += 0.1;
+        SurfacePoint& top = TopPt(p, 1).surface;
+        GetSurfacePoint(top.point, top.u, top.v);
+      }
     } else {
       BottomRowOnLeech(1, leechEnd.v);
     }

@@ -986,3 +986,44 @@ TEST_F(RadialBuildTest, TheFirstFurtherPanelReachesInterface5AfterAShortFirstGro
     InitLayoutState();
   }
 }
+
+// After a part-leech group, the first full-leech panel starts on the last square-head seam;
+// on a sail that is not a gaff sail its first bottom point's u is moved 0.1 toward the leech,
+// its point on the sail left where the seam put it.
+TEST_F(RadialBuildTest, TheFirstFullLeechPanelAfterThePartLeechShiftsItsFirstBottomU) {
+  for (bool gaff : {false, true}) {
+    PlanModel model(8000, 3000, 3000);
+    model.gaff = gaff;
+    sailtest::BoundModel bound(model);
+    ScriptedDialogs dialogs;
+    dialogs.radial = [](RadialDialog& d) {
+      WideRoll(d.group);
+      d.group.number = 3;
+      if (d.group.kind == KindRadialHead && d.first) {
+        d.group.subtype = 7;
+        d.group.referenceSeam = 0.5;
+      }
+      return true;
+    };
+    Build(3);
+    const std::string name = gaff ? "gaff" : "not gaff";
+    const Panel3D* square = FindPanel(KindRadialHead, 7, 0);
+    const Panel3D* full = FindLastPanel(KindRadialHead, 0, 0);
+    ASSERT_TRUE(square && full) << name;
+    const SurfacePoint& seam = TopPt(square, square->topFirst).surface;
+    const SurfacePoint& b = BottomPt(full, 1).surface;
+    EXPECT_NEAR(seam.u + (gaff ? 0 : 0.1), b.u, 1e-9) << name;
+    EXPECT_EQ(seam.v, b.v) << name;
+    EXPECT_TRUE(Same3D(seam.point, b.point)) << name;
+    // The later full-leech panels take their bottom rows unchanged.
+    for (Panel3D* p = PanelLayout.panels; p && p != full; p = p->next)
+      if (p->kind == KindRadialHead && p->subtype == 0) {
+        EXPECT_EQ(TopPt(p->next, 1).surface.u, BottomPt(p, 1).surface.u) << name;
+      }
+    CheckLayout("part leech, " + name);
+    EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area()) << name;
+    DisposeAllPanels();
+    FreePanelGroups();
+    InitLayoutState();
+  }
+}
