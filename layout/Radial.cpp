@@ -413,14 +413,10 @@ bool HeadPass(int k, uint8_t& s, uint8_t first, double allowance, InterfaceCurve
       p->desiredEdgeA = 0;
     } else if (previous) {
       getTopPts(previous);
-      // The first full-leech panel after the square-head ones starts at the part-leech corner
-      // on the head: its first bottom point is marked off that corner by its u alone, the
-      // seam's point on the sail staying where the square-head panel put it.
-      if (i == 0 && previous->subtype == 7 && !IsGaffSail()) {
-        BottomPt(p, 1).surface.u += 0.1;
-        SurfacePoint& top = TopPt(p, 1).surface;
-        GetSurfacePoint(top.point, top.u, top.v);
-      }
+      // The first full-leech panel after the square-head ones: its first bottom point's u is
+      // set on past the part-leech corner while its point on the sail is deliberately left at
+      // the corner, where the square-head seam ends, so the two panels still meet there.
+      if (i == 0 && previous->subtype == 7 && !IsGaffSail()) BottomPt(p, 1).surface.u += 0.1;
     } else {
       BottomRowOnLeech(1, leechEnd.v);
     }
