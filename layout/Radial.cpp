@@ -682,11 +682,12 @@ void FurtherCornerGroups(const InterfaceCurve* lower, bool tack, uint8_t withHol
       if (SeamsOnBothSides()) p->allowances[AllowTopOuter] = g->seamWidth;
       SetTopRow(p, 20);
       const SurfacePoint a = Division(t->far, tt);
+      const SurfacePoint& i5Start = i5.points.points[0];
       if (veryFirst && shortFirstGroup && !tack && lower) {
-        JoinBottomToPrevTop(i5.points.points[0], *lower, previous);
+        JoinBottomToPrevTop(i5Start, *lower, previous);
       } else {
         getTopPts(previous);
-        if (veryFirst && shortFirstGroup) BottomRunOut(p, i5.points.points[0], "MakeTackSubGroups");
+        if (veryFirst && shortFirstGroup && tack) BottomRunOut(p, i5Start, "MakeTackSubGroups");
       }
       const SurfacePoint bottomCorner =
           tack ? BottomPt(p, p->bottomFirst).surface : BottomPt(p, p->bottomLast).surface;
