@@ -413,6 +413,10 @@ bool HeadPass(int k, uint8_t& s, uint8_t first, double allowance, InterfaceCurve
       p->desiredEdgeA = 0;
     } else if (previous) {
       getTopPts(previous);
+      // The first full-leech panel after the square-head ones: its first bottom point's u is
+      // set on past the part-leech corner while its point on the sail is deliberately left at
+      // the corner, where the square-head seam ends, so the two panels still meet there.
+      if (i == 0 && previous->subtype == 7 && !IsGaffSail()) BottomPt(p, 1).surface.u += 0.1;
     } else {
       BottomRowOnLeech(1, leechEnd.v);
     }
@@ -463,6 +467,18 @@ SurfacePoint SeamFootEnd(const PanelGroupRec& g, InterfaceCurve& foot, const Sur
   if (!InterfaceLengthToUVPt(foot, false, r, g.rotateFoot)) return corner;
   UpdateCurveCursor(foot);
   return r;
+}
+
+// Six bottom points beyond the bottom row's last index, on the way from its last point to `to`
+// and ending there: a tack panel's run-out along the far edge.
+void BottomRunOut(Panel3D* p, const SurfacePoint& to, const char* routine) {
+  const int last = p->bottomLast;
+  if (!PanelRowsFit(p, last + 6, p->topCount, routine)) return;
+  const SurfacePoint from = BottomPt(p, last).surface;
+  for (int j = 1; j < 6; ++j)
+    InterpSurfacePoint(from, to, 0, j / 6.0, BottomPt(p, last + j).surface);
+  BottomPt(p, last + 6).surface = to;
+  p->bottomCount = last + 6;
 }
 
 struct CornerRun {
@@ -519,14 +535,7 @@ void FirstCornerPanels(CornerRun& r) {
       }
     } else if (r.tack) {
       getTopPts(r.previous);
-      const int last = p->bottomLast;
-      if (PanelRowsFit(p, last + 6, p->topCount, "MakeTackGroup")) {
-        const SurfacePoint from = BottomPt(p, last).surface;
-        for (int j = 1; j <= 6; ++j)
-          InterpSurfacePoint(from, a, 0, j / 6.0, BottomPt(p, last + j).surface);
-        BottomPt(p, last + 6).surface = a;
-        p->bottomCount = last + 6;
-      }
+      BottomRunOut(p, a, "MakeTackGroup");
     } else {
       JoinBottomToPrevTop(a, r.far, r.previous);
     }
@@ -610,14 +619,21 @@ bool FirstCornerGroups(bool tack, InterfaceCurve& lower, const GroupEdgePoints* 
 
 // The further groups of a corner: seams from interface 5's divisions to the corner, each
 // panel on the top row of the one before.
-void FurtherCornerGroups(bool tack, uint8_t withHollows, double allowance, double leftOuter,
-                         double leftInner, double tackSeam) {
+// `lower` is the lower interface, which the clew's lead-in follows.
+void FurtherCornerGroups(const InterfaceCurve* lower, bool tack, uint8_t withHollows,
+                         double allowance, double leftOuter, double leftInner, double tackSeam) {
   const uint8_t kind = tack ? KindRadialTack : KindRadialClew;
   Panel3D* newest = FindPanel(kind, 2, 0);
   PanelGroupRec* firstGroup = nullptr;
   if (!newest || !FindPanelGroup(kind, 2, 1, firstGroup)) return;
   InterfaceCurve& i5 = Layout.interfaces[4];
   if (i5.points.count < 2) return;
+  // A first group that stopped one seam short of interface 5 (last-to-the-edge 0) leaves the
+  // piece of the lower interface between its last seam and interface 5 to the first further
+  // panel.
+  PanelGroupRec* newestGroup = nullptr;
+  const bool shortFirstGroup =
+      FindPanelGroup(kind, 2, newest->key, newestGroup) && !newestGroup->twistSeams;
   InterfaceCurve& foot = Layout.footCurve;
   InitInterfaceWalk(foot, tack ? 1 : -1);
   FindInterfacePt(tack ? TopPt(newest, 1).surface : TopPt(newest, newest->topLast).surface, false,
@@ -665,8 +681,14 @@ void FurtherCornerGroups(bool tack, uint8_t withHollows, double allowance, doubl
       }
       if (SeamsOnBothSides()) p->allowances[AllowTopOuter] = g->seamWidth;
       SetTopRow(p, 20);
-      getTopPts(previous);
       const SurfacePoint a = Division(t->far, tt);
+      const SurfacePoint& i5Start = i5.points.points[0];
+      if (veryFirst && shortFirstGroup && !tack && lower) {
+        JoinBottomToPrevTop(i5Start, *lower, previous);
+      } else {
+        getTopPts(previous);
+        if (veryFirst && shortFirstGroup && tack) BottomRunOut(p, i5Start, "MakeTackSubGroups");
+      }
       const SurfacePoint bottomCorner =
           tack ? BottomPt(p, p->bottomFirst).surface : BottomPt(p, p->bottomLast).surface;
       const SurfacePoint footEnd = SeamFootEnd(*g, foot, bottomCorner);
@@ -777,9 +799,9 @@ bool MakeClewGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, dou
   return FirstCornerGroups(false, lower, edgePoints, allowance);
 }
 
-void MakeClewSubGroups(InterfaceCurve&, uint8_t withHollows, double allowance, double leftOuter,
-                       double leftInner) {
-  FurtherCornerGroups(false, withHollows, allowance, leftOuter, leftInner, 0);
+void MakeClewSubGroups(InterfaceCurve& lower, uint8_t withHollows, double allowance,
+                       double leftOuter, double leftInner) {
+  FurtherCornerGroups(&lower, false, withHollows, allowance, leftOuter, leftInner, 0);
 }
 
 bool MakeTackGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance) {
@@ -787,7 +809,7 @@ bool MakeTackGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, dou
 }
 
 void MakeTackSubGroups(double allowance, double tackSeam) {
-  FurtherCornerGroups(true, 0, allowance, 0, 0, tackSeam);
+  FurtherCornerGroups(nullptr, true, 0, allowance, 0, 0, tackSeam);
 }
 
 void MakeClewCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance) {

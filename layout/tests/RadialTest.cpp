@@ -932,3 +932,98 @@ TEST_F(RadialBuildTest, TheHollowCutsInterface1BackToTheHeadPanel) {
   EXPECT_TRUE(uitest::ShownMessages().empty());
   Sail = saved;
 }
+
+// A first clew or tack group that stops one seam short of interface 5 (last-to-the-edge 0)
+// leaves the piece of the lower interface up to interface 5's first point to the first
+// further panel: the clew's takes it as a lead-in before its bottom row, the tack's as a
+// six-point run-out after it, and the corners stay covered.
+TEST_F(RadialBuildTest, TheFirstFurtherPanelReachesInterface5AfterAShortFirstGroup) {
+  // Code 3 has the clew corner alone, code 6 the clew and the tack.
+  for (uint8_t code : {3, 6}) {
+    PlanModel model(8000, 3000, 3000);
+    sailtest::BoundModel bound(model);
+    ScriptedDialogs dialogs;
+    dialogs.radial = [](RadialDialog& d) {
+      WideRoll(d.group);
+      if (d.group.subtype == 2) d.group.twistSeams = 0;
+      return true;
+    };
+    Build(code);
+    const std::string layout = "code " + std::to_string(code);
+    const SurfacePoint i5 = Layout.interfaces[4].points.points[0];
+    for (uint8_t kind : {KindRadialClew, KindRadialTack}) {
+      if (code == 3 && kind == KindRadialTack) continue;
+      const std::string name = layout + (kind == KindRadialClew ? ", clew" : ", tack");
+      const Panel3D* previous = FindPanel(kind, 2, 0);
+      const Panel3D* first = FindLastPanel(kind, 3, 0);
+      ASSERT_TRUE(previous && first) << name;
+      if (kind == KindRadialClew) {
+        // The lead-in runs from interface 5 toward the leech to the last clew seam.
+        ASSERT_EQ(7, first->bottomFirst) << name;
+        EXPECT_TRUE(Same3D(i5.point, BottomPt(first, 1).surface.point)) << name;
+        for (int i = 2; i <= 7; ++i)
+          EXPECT_GT(BottomPt(first, i).surface.u, BottomPt(first, i - 1).surface.u) << name << i;
+        EXPECT_TRUE(Same3D(TopPt(previous, 1).surface.point, BottomPt(first, 7).surface.point))
+            << name;
+      } else {
+        const int last = previous->topLast - previous->topFirst + 1;
+        ASSERT_EQ(last + 6, first->bottomCount) << name;
+        EXPECT_TRUE(Same3D(TopPt(previous, previous->topLast).surface.point,
+                           BottomPt(first, last).surface.point));
+        for (int j = 1; j <= 6; ++j) {
+          SurfacePoint want;
+          InterpSurfacePoint(BottomPt(first, last).surface, i5, 0, j / 6.0, want);
+          EXPECT_NEAR(0, Distance3D(want.point, BottomPt(first, last + j).surface.point), 1e-6)
+              << name << " " << j;
+        }
+      }
+    }
+    CheckLayout(layout + ", last to the edge 0");
+    EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area()) << layout;
+    EXPECT_TRUE(uitest::ShownMessages().empty()) << layout;
+    DisposeAllPanels();
+    FreePanelGroups();
+    InitLayoutState();
+  }
+}
+
+// After a part-leech group, the first full-leech panel starts on the last square-head seam;
+// on a sail that is not a gaff sail its first bottom point's u is moved 0.1 toward the leech,
+// its point on the sail left where the seam put it.
+TEST_F(RadialBuildTest, TheFirstFullLeechPanelAfterThePartLeechShiftsItsFirstBottomU) {
+  for (bool gaff : {false, true}) {
+    PlanModel model(8000, 3000, 3000);
+    model.gaff = gaff;
+    sailtest::BoundModel bound(model);
+    ScriptedDialogs dialogs;
+    dialogs.radial = [](RadialDialog& d) {
+      WideRoll(d.group);
+      d.group.number = 3;
+      if (d.group.kind == KindRadialHead && d.first) {
+        d.group.subtype = 7;
+        d.group.referenceSeam = 0.5;
+      }
+      return true;
+    };
+    Build(3);
+    const std::string name = gaff ? "gaff" : "not gaff";
+    const Panel3D* square = FindPanel(KindRadialHead, 7, 0);
+    const Panel3D* full = FindLastPanel(KindRadialHead, 0, 0);
+    ASSERT_TRUE(square && full) << name;
+    const SurfacePoint& seam = TopPt(square, square->topFirst).surface;
+    const SurfacePoint& b = BottomPt(full, 1).surface;
+    EXPECT_NEAR(seam.u + (gaff ? 0 : 0.1), b.u, 1e-9) << name;
+    EXPECT_EQ(seam.v, b.v) << name;
+    EXPECT_TRUE(Same3D(seam.point, b.point)) << name;
+    // The later full-leech panels take their bottom rows unchanged.
+    for (Panel3D* p = PanelLayout.panels; p && p != full; p = p->next)
+      if (p->kind == KindRadialHead && p->subtype == 0) {
+        EXPECT_EQ(TopPt(p->next, 1).surface.u, BottomPt(p, 1).surface.u) << name;
+      }
+    CheckLayout("part leech, " + name);
+    EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area()) << name;
+    DisposeAllPanels();
+    FreePanelGroups();
+    InitLayoutState();
+  }
+}
