@@ -21,6 +21,8 @@
 #include "design/fibre/Membranes.h"
 #include "design/patches/PatchWindow.h"
 #include "design/patches/Patches.h"
+#include "design/pattern/PatternRegions.h"
+#include "design/pattern/PatternWindow.h"
 #include "layout/DesignPanel.h"
 #include "layout/LayoutBuild.h"
 #include "layout/LayoutFile.h"
@@ -566,6 +568,7 @@ bool DesignFormClose() {
   if (DesignWindowHost.askSaveNests && !DesignWindowHost.askSaveNests()) return false;
   if (!AskSaveLayout()) return false;
   if (!AskSavePatches()) return false;
+  if (!AskSavePattern()) return false;
   if (!AskSaveMembranes()) return false;
   if (!AskSaveTriangulation()) return false;
   DesignView.ready = false;
@@ -580,6 +583,9 @@ bool DesignFormClose() {
   FreePatches();
   KillPanelList(NestList);
   KillCutList();
+  FreePatternNest();
+  KillAllRegions();
+  DisposeBoundary(Pattern.sailOutline);
   LastSavedTime.set(platform::NowAsDateTime());
   ReadWritePrefsFile(false);
   return true;

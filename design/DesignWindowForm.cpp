@@ -7,7 +7,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <set>
 
 #include "core/DisplayPrefs.h"
 #include "core/DisplayPrefsForms.h"
@@ -28,6 +27,7 @@
 #include "design/Splash.h"
 #include "design/fibre/FibreDialog.h"
 #include "design/patches/PatchForms.h"
+#include "design/pattern/PatternWindowForm.h"
 #include "layout/DesignPanel.h"
 #include "layout/DesignReports.h"
 #include "layout/EyeletDia.h"
@@ -49,9 +49,6 @@
 namespace {
 
 TviewScreen* instance = nullptr;
-
-// The commands whose dialogs do not exist yet: shown, never enabled.
-const std::set<std::string> NotLanded = {"Grisveld1"};
 
 IntPoint ClientMouse(const TviewScreen& form) {
   const platform::ScreenPoint m = platform::MousePos();
@@ -263,7 +260,6 @@ void TviewScreen::BuildMenus() {
     a->setObjectName(name);
     items[name] = a;
     handlers_[name] = std::move(handler);
-    if (NotLanded.count(name)) a->setEnabled(false);
     connect(a, &QAction::triggered, this, [this, n = std::string(name)] { Click(n); });
   };
 
@@ -372,7 +368,7 @@ void TviewScreen::BuildMenus() {
   item("Panels1", "Panels", [] { ShowPanelOffsets(false); });
   item("Patches1", "Patches", [] { RunPatchesWindow(); });
   item("ColourPanels1", "Colour Panels", [] { ColourPanelsCommand(); });
-  item("Grisveld1", "Grisveld", [] {});
+  item("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
   item("Lumbrisk1", "Lumbrisk", [] {
     if (!PanelLayoutHasPanels()) return;
     if (!DesignView.view.displayList) {
@@ -433,7 +429,7 @@ void TviewScreen::ApplyMenuStates(const std::string& menu) {
   for (const auto& [name, state] : MenuOpening(menu)) {
     auto it = items.find(name);
     if (it == items.end()) continue;
-    it->second->setEnabled(state.enabled && !NotLanded.count(name));
+    it->second->setEnabled(state.enabled);
     it->second->setVisible(state.visible);
     if (!state.caption.empty()) it->second->setText(platform::ToQString(state.caption));
     if (name == "ToolBox") {
