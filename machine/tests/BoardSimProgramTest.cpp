@@ -117,6 +117,11 @@ TEST_F(BoardSimByHand, EachFamilyConnectsAgainAfterAQuietSpellUntilInterrupted) 
       // Longer than the simulator's two seconds of waiting for the PC (once is enough).
       if (session == 0 && c.type == 17)
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      // The serial board takes the PC's goodbye followed by a quiet line as the end of a
+      // session; a person connects again only after a moment, and on a loaded machine a
+      // connection at once can reach the board before it has seen the line fall quiet.
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     EXPECT_EQ(0, board.Interrupt());
   }
