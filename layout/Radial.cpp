@@ -623,27 +623,25 @@ bool FirstCornerGroups(bool tack, InterfaceCurve& lower, const GroupEdgePoints* 
 // The seam end on interface 5 one roll further on from `from`: a panel of two seams, from
 // `from` and from the slid end to the foot end, fitted in a single pass while its end slides
 // along the interface. False when the end was held at the interface's end.
-bool SlideSeamEnd(Panel3D* p, bool tack, InterfaceCurve& i5, const SurfacePoint& from,
+bool SlideSeamEnd(Panel3D* p, InterfaceCurve& i5, const SurfacePoint& from,
                   const SurfacePoint& footEnd, double width, SurfacePoint& end) {
-  // The clew's seams run from interface 5 to the foot, the tack's from the foot to it.
-  const int onI5 = tack ? 2 : 1, atFoot = tack ? 1 : 2;
   p->bottomFirst = p->topFirst = 1;
   p->bottomLast = p->bottomCount = p->topLast = p->topCount = 2;
-  BottomPt(p, onI5).surface = from;
-  BottomPt(p, atFoot).surface = footEnd;
+  BottomPt(p, 1).surface = from;
+  BottomPt(p, 2).surface = footEnd;
   InitInterfaceWalk(i5, 1);
   FindInterfacePt(from, true, 1, i5);
-  if (!TopPtFromEdgeLength(i5, onI5, width) || TopPt(p, onI5).surface.v <= LastV(i5) + 1e-9) {
+  if (!TopPtFromEdgeLength(i5, 1, width) || TopPt(p, 1).surface.v <= LastV(i5) + 1e-9) {
     end = LastPoint(i5.points);
     return false;
   }
-  TopPt(p, atFoot).surface = footEnd;
+  TopPt(p, 2).surface = footEnd;
   FitState& fit = PanelLayout.fit;
   fit.onePass = 1;
   uint8_t stopped = 0;
   FitCurrent(stopped);
   fit.onePass = 0;
-  end = TopPt(p, onI5).surface;
+  end = TopPt(p, 1).surface;
   return !stopped && end.v > LastV(i5) + 1e-9;
 }
 
@@ -701,19 +699,17 @@ void FurtherCornerGroups(const InterfaceCurve* lower, bool tack, uint8_t withHol
     bool ended = false;
     for (int tt = 1; (sliding || tt <= number) && tt <= g->limitWord; ++tt) {
       if (tt > MaxGeneratedPanels) {
-        CapMessage(tack ? "MakeTackSubGroups" : "MakeClewSubGroups");
+        CapMessage("MakeClewSubGroups");
         return;
       }
       Panel3D* p = NewPanel(40, *g);
       SurfacePoint slid;
       bool slidToEnd = false;
       if (sliding) {
-        const int seamEnd = tack ? previous->topLast : previous->topFirst;
-        const int footEnd = tack ? previous->topFirst : previous->topLast;
         const SurfacePoint from =
-            veryFirst ? i5.points.points[0] : TopPt(previous, seamEnd).surface;
-        slidToEnd =
-            !SlideSeamEnd(p, tack, i5, from, TopPt(previous, footEnd).surface, StepWidth(*g), slid);
+            veryFirst ? i5.points.points[0] : TopPt(previous, previous->topFirst).surface;
+        slidToEnd = !SlideSeamEnd(p, i5, from, TopPt(previous, previous->topLast).surface,
+                                  StepWidth(*g), slid);
       } else {
         // Seams one roll width apart keep the ends they were stepped to: the fit lays the
         // rows between them as it does for seams by number.
