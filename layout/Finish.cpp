@@ -229,7 +229,10 @@ void SailDesiredAngle(Point2D& result) {
     ShowMsg("error 1720");
     q = t2;
   }
-  result = pp.y > q.y ? pp : q;
+  // The angle limit holds the top edge only where the turned ray meets the line ahead of
+  // b2: a meeting behind it lies below the bottom edge, and taken as the limit it would lay
+  // the panel's far end level, where no end move can shift it.
+  result = pp.y > q.y || t < 0 ? pp : q;
 }
 
 void AlignPanelToFabric(Panel3D* p, double margin) {

@@ -334,6 +334,9 @@ SurfacePoint FirstPoint(const DataPointList& l) {
 SurfacePoint LastPoint(const DataPointList& l) {
   return l.count > 0 ? l.points[l.count - 1] : SurfacePoint{};
 }
+double LastV(const InterfaceCurve& c) {
+  return LastPoint(c.points).v;
+}
 
 // Head group k of subtype s above interface 1.
 bool HeadPass(int k, uint8_t& s, uint8_t first, double allowance, InterfaceCurve& corner,
@@ -617,6 +620,31 @@ bool FirstCornerGroups(bool tack, InterfaceCurve& lower, const GroupEdgePoints* 
   return any;
 }
 
+// The seam end on interface 5 one roll further on from `from`: a panel of two seams, from
+// `from` and from the slid end to the foot end, fitted in a single pass while its end slides
+// along the interface. False when the end was held at the interface's end.
+bool SlideSeamEnd(Panel3D* p, InterfaceCurve& i5, const SurfacePoint& from,
+                  const SurfacePoint& footEnd, double width, SurfacePoint& end) {
+  p->bottomFirst = p->topFirst = 1;
+  p->bottomLast = p->bottomCount = p->topLast = p->topCount = 2;
+  BottomPt(p, 1).surface = from;
+  BottomPt(p, 2).surface = footEnd;
+  InitInterfaceWalk(i5, 1);
+  FindInterfacePt(from, true, 1, i5);
+  if (!TopPtFromEdgeLength(i5, 1, width) || TopPt(p, 1).surface.v <= LastV(i5) + 1e-9) {
+    end = LastPoint(i5.points);
+    return false;
+  }
+  TopPt(p, 2).surface = footEnd;
+  FitState& fit = PanelLayout.fit;
+  fit.onePass = 1;
+  uint8_t stopped = 0;
+  FitCurrent(stopped);
+  fit.onePass = 0;
+  end = TopPt(p, 1).surface;
+  return !stopped && end.v > LastV(i5) + 1e-9;
+}
+
 // The further groups of a corner: seams from interface 5's divisions to the corner, each
 // panel on the top row of the one before.
 // `lower` is the lower interface, which the clew's lead-in follows.
@@ -663,13 +691,30 @@ void FurtherCornerGroups(const InterfaceCurve* lower, bool tack, uint8_t withHol
                          t->corner, t->far))
       return;
     DeletePanels(kind, 3, -m);
+    // Without end mode the clew's seam ends slide along interface 5 until each panel fills
+    // the roll; the run ends when an end reaches the interface's end. The tack's are stepped
+    // one roll width apart along it.
+    const bool sliding = !g->endMode && !tack;
     const int number = t->far.count - 1;
     bool ended = false;
-    for (int tt = 1; tt <= number && tt <= g->limitWord; ++tt) {
+    for (int tt = 1; (sliding || tt <= number) && tt <= g->limitWord; ++tt) {
+      if (tt > MaxGeneratedPanels) {
+        CapMessage("MakeClewSubGroups");
+        return;
+      }
       Panel3D* p = NewPanel(40, *g);
-      // Seams one roll width apart keep the ends they were stepped to: the fit lays the rows
-      // between them as it does for seams by number.
-      p->endMode = 1;
+      SurfacePoint slid;
+      bool slidToEnd = false;
+      if (sliding) {
+        const SurfacePoint from =
+            veryFirst ? i5.points.points[0] : TopPt(previous, previous->topFirst).surface;
+        slidToEnd = !SlideSeamEnd(p, i5, from, TopPt(previous, previous->topLast).surface,
+                                  StepWidth(*g), slid);
+      } else {
+        // Seams one roll width apart keep the ends they were stepped to: the fit lays the
+        // rows between them as it does for seams by number.
+        p->endMode = 1;
+      }
       p->hollows = withHollows;
       if (tack) {
         p->allowances[AllowRightOuter] = tackSeam;
@@ -681,7 +726,8 @@ void FurtherCornerGroups(const InterfaceCurve* lower, bool tack, uint8_t withHol
       }
       if (SeamsOnBothSides()) p->allowances[AllowTopOuter] = g->seamWidth;
       SetTopRow(p, 20);
-      const SurfacePoint a = Division(t->far, tt);
+      const SurfacePoint a =
+          !sliding ? Division(t->far, tt) : (slidToEnd ? LastPoint(far.points) : slid);
       const SurfacePoint& i5Start = i5.points.points[0];
       if (veryFirst && shortFirstGroup && !tack && lower) {
         JoinBottomToPrevTop(i5Start, *lower, previous);
@@ -692,7 +738,9 @@ void FurtherCornerGroups(const InterfaceCurve* lower, bool tack, uint8_t withHol
       const SurfacePoint bottomCorner =
           tack ? BottomPt(p, p->bottomFirst).surface : BottomPt(p, p->bottomLast).surface;
       const SurfacePoint footEnd = SeamFootEnd(*g, foot, bottomCorner);
-      const bool last = tt == number;
+      const bool last = sliding ? slidToEnd : tt == number;
+      // The last panel takes the rest as its ends lie: nothing fits it.
+      if (last) p->endMode = 1;
       // In the clew-and-tack corner the very first panel's top row runs on along interface 5
       // to its bottom row's end there, so that the panel closes on the interface.
       const bool closeOnInterface =

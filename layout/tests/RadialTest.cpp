@@ -10,12 +10,16 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "layout/Chain.h"
+#include "layout/Develop.h"
+#include "layout/Finish.h"
 #include "layout/Hollows.h"
 #include "layout/InterfaceForms.h"
 #include "layout/LayoutBuild.h"
@@ -25,6 +29,7 @@
 #include "layout/tests/ScriptedDialogs.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/DesignModel.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "sail/tests/SailTestUtil.h"
@@ -762,9 +767,9 @@ TEST_F(RadialBuildTest, ThePartLeechRowsTakeTheLeechHollow) {
   Sail = saved;
 }
 
-// The further clew and tack groups with their seams one fabric width apart: each seam point
-// lies one width on along interface 5 from the one before, the last panel takes the rest, and
-// each corner's very first further panel closes on interface 5 with three more top points.
+// The further tack groups with their seams one fabric width apart: each seam point lies one
+// width on along interface 5 from the one before and the last panel takes the rest; each
+// corner's very first further panel closes on interface 5 with three more top points.
 TEST_F(RadialBuildTest, FurtherCornerGroupsStepOneWidthAlongInterface5) {
   PlanModel model(8000, 3000, 3000);
   sailtest::BoundModel bound(model);
@@ -788,8 +793,19 @@ TEST_F(RadialBuildTest, FurtherCornerGroupsStepOneWidthAlongInterface5) {
     std::vector<Panel3D*> run;
     for (Panel3D* p = PanelLayout.panels; p; p = p->next)
       if (p->kind == kind && p->subtype == 3) run.insert(run.begin(), p);
-    ASSERT_GE(run.size(), 2u) << name;
-    // The seam points along interface 5: 500 mm apart, the last one at its end.
+    ASSERT_GE(run.size(), 1u) << name;
+    const Panel3D* first = run.front();
+    EXPECT_EQ(23, first->topCount) << name;
+    if (kind == KindRadialClew) {
+      EXPECT_EQ(4, first->topFirst);
+      EXPECT_EQ(23, first->topLast);
+      EXPECT_TRUE(Same3D(TopPt(first, 1).surface.point, BottomPt(first, 1).surface.point));
+      continue;
+    }
+    EXPECT_EQ(20, first->topLast);
+    EXPECT_TRUE(
+        Same3D(TopPt(first, 23).surface.point, BottomPt(first, first->bottomCount).surface.point));
+    // The seam points along interface 5: 1500 mm apart, the last one at its end.
     std::vector<Point3D> seams;
     for (Panel3D* p : run)
       seams.push_back(kind == KindRadialClew ? TopPt(p, p->topFirst).surface.point
@@ -803,17 +819,6 @@ TEST_F(RadialBuildTest, FurtherCornerGroupsStepOneWidthAlongInterface5) {
       from = seams[k];
     }
     EXPECT_NEAR(0, Distance3D(far.points[far.count - 1].point, seams.back()), 1.0) << name;
-    const Panel3D* first = run.front();
-    EXPECT_EQ(23, first->topCount) << name;
-    if (kind == KindRadialClew) {
-      EXPECT_EQ(4, first->topFirst);
-      EXPECT_EQ(23, first->topLast);
-      EXPECT_TRUE(Same3D(TopPt(first, 1).surface.point, BottomPt(first, 1).surface.point));
-    } else {
-      EXPECT_EQ(20, first->topLast);
-      EXPECT_TRUE(Same3D(TopPt(first, 23).surface.point,
-                         BottomPt(first, first->bottomCount).surface.point));
-    }
   }
   CheckLayout("code 6, one width apart");
   EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
@@ -1026,4 +1031,96 @@ TEST_F(RadialBuildTest, TheFirstFullLeechPanelAfterThePartLeechShiftsItsFirstBot
     FreePanelGroups();
     InitLayoutState();
   }
+}
+
+// Further clew panels without end mode: each seam end slides along interface 5 until its
+// panel, laid on the roll along its bottom seam, fills the roll; the last takes the rest.
+// Code 3 has the clew corner alone, code 6 the clew and the tack.
+TEST_F(RadialBuildTest, SlidFurtherClewPanelsFillTheRoll) {
+  for (uint8_t code : {3, 6})
+    for (bool flat : {false, true}) {
+      std::unique_ptr<PlanModel> model;
+      std::unique_ptr<sailtest::BoundModel> bound;
+      if (flat) {
+        model = std::make_unique<PlanModel>(8000, 3000, 3000);
+        bound = std::make_unique<sailtest::BoundModel>(*model);
+      } else {
+        sailtest::DefaultSailOfType(SailTypeMain);
+      }
+      ScriptedDialogs dialogs;
+      dialogs.radial = [](RadialDialog& d) {
+        WideRoll(d.group);
+        if (d.group.subtype == 3) {
+          d.group.endMode = 0;
+          d.group.fabricWidth = 1530;
+          d.group.seamWidth = 30;
+        }
+        return true;
+      };
+      uitest::ResetModalDriver();
+      if (flat) {
+        Build(code);
+      } else {
+        Layout.layoutCode = NoLayoutCode;
+        BuildPanelLayout(code);
+      }
+      const std::string layout =
+          std::string(flat ? "flat" : "main") + ", code " + std::to_string(code);
+      const DataPointList& i5 = Layout.interfaces[4].points;
+      {
+        const std::string& name = layout;
+        std::vector<Panel3D*> run;
+        for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+          if (p->kind == KindRadialClew && p->subtype == 3) run.insert(run.begin(), p);
+        // On the flat plan's clew-and-tack corner interface 5 runs nearly along the seams:
+        // one panel takes all of it.
+        ASSERT_GE(run.size(), code == 3 ? 2u : 1u) << name;
+        for (size_t k = 0; k + 1 < run.size(); ++k) {
+          Panel3D* p = run[k];
+          const int seamEnd = p->topFirst;
+          // Laid on the roll as the fit lays it, the seam end is on the roll's edge; the panel
+          // with its allowances is as wide as the roll, less what the luff's turnover takes at
+          // the corner.
+          Panel3D* const head = PanelLayout.panels;
+          PanelLayout.panels = p;
+          FlattenPanel(p);
+          PlaceFlatPanel(PanelLayout.fit);
+          PanelLayout.panels = head;
+          EXPECT_NEAR(0, TopPt(p, p->topFirst).flat.y, 0.1) << name << " " << k;
+          EXPECT_NEAR(0, TopPt(p, p->topLast).flat.y, 0.1) << name << " " << k;
+          const Point2D& b0 = BottomPt(p, p->bottomFirst).flat;
+          const Point2D& b1 = BottomPt(p, p->bottomLast).flat;
+          auto across = [&](const Point2D& q) {
+            return ((b1.x - b0.x) * (q.y - b0.y) - (b1.y - b0.y) * (q.x - b0.x)) /
+                   Distance2D(b0, b1);
+          };
+          const double end = across(TopPt(p, seamEnd).flat);
+          double reach = 0;
+          for (int i = 1; i <= p->bottomCount; ++i)
+            reach = std::max(reach, std::fabs(end - across(BottomPt(p, i).flat)));
+          const double width =
+              reach + p->allowances[AllowTopOuter] + p->allowances[AllowBottomOuter];
+          EXPECT_LE(width, p->fabricWidth + 0.1) << name << " " << k;
+          EXPECT_GE(width, p->fabricWidth - PanelLayout.turnovers.luffOuter) << name << " " << k;
+          const Point3D& onI5 = TopPt(p, seamEnd).surface.point;
+          double nearest = 1e9;
+          for (int i = 1; i < i5.count; ++i) {
+            const Point3D& a = i5.points[i - 1].point;
+            const Point3D& b = i5.points[i].point;
+            const Point3D ab = Subtract3D(a, b), as = Subtract3D(a, onI5);
+            const double t = std::clamp(Dot3D(as, ab) / Dot3D(ab, ab), 0.0, 1.0);
+            nearest = std::min(nearest, Distance3D(onI5, Interpolate3D(a, b, t)));
+          }
+          EXPECT_LT(nearest, 0.5) << name << " " << k;
+        }
+      }
+      CheckLayout(layout);
+      if (flat) {
+        EXPECT_NEAR(model->Area(), DevelopedTotal(), 0.005 * model->Area()) << layout;
+      }
+      EXPECT_TRUE(uitest::ShownMessages().empty()) << layout;
+      DisposeAllPanels();
+      FreePanelGroups();
+      InitLayoutState();
+    }
 }
