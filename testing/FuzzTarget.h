@@ -16,12 +16,13 @@
 
 namespace fuzztarget {
 
-// Every form and message box of the target gets `answer`; the preferences are the defaults
-// unless `defaults` is false (a target that reads the preferences file itself).
+// Every form and message box of the target gets `answer`, which looks at no form's layout,
+// so the message boxes are not measured or wrapped; the preferences are the defaults unless
+// `defaults` is false (a target that reads the preferences file itself).
 inline void Start(int* argc, char*** argv, platform::ModalHook answer, bool defaults = true) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static QApplication app(*argc, *argv);
-  platform::SetModalHook(std::move(answer));
+  platform::SetModalHook(std::move(answer), true);
   if (defaults) DefaultPrefs();
 }
 
