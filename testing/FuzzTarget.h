@@ -26,6 +26,20 @@ inline void Start(int* argc, char*** argv, platform::ModalHook answer, bool defa
   if (defaults) DefaultPrefs();
 }
 
+// What the event loop would deliver between two inputs: a form's changes post events that
+// only the loop frees, and an input that leaves more blocks than it frees is run once more
+// by libFuzzer, its heap searched for a leak.
+inline void Settle() {
+  QCoreApplication::sendPostedEvents();
+}
+
+// A window a reader shows while it works (its progress) is kept off the screen: shown and
+// hidden for every input it would be painted each time, and each showing leaves the
+// platform's events and connections behind.
+inline void KeepOffScreen(QWidget* window) {
+  if (window) window->setAttribute(Qt::WA_DontShowOnScreen);
+}
+
 inline platform::ModalHook Answer(int result) {
   return [result](platform::Form&) { return result; };
 }
