@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SavePatchFile(outPath);
   }
   FileError = 0;
-  // The basis table kept for the next ply's order would otherwise outlive the input.
+  // The patches read and the basis table kept for the next ply's order would otherwise
+  // outlive the input.
+  FreePatches();
   FreeBSplineBasis();
   fuzztarget::Settle();
   return 0;
