@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/Messages.h"
+#include "design/pattern/PatternDialogs.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ int PreviousIn(const PatternBoundary* b, int index) {
 }
 
 int Cuts(double n) {
-  // A count read from a damaged file may be no number or far outside an int.
+  // A count read from a damaged file may be no number or far past what the dialog takes.
   if (!(n >= 1)) return 0;
-  n = std::min(n, static_cast<double>(std::numeric_limits<int>::max()));
+  n = std::min(n, MaxPanelNumber);
   int cuts = static_cast<int>(std::trunc(n));
   if (n == std::trunc(n)) --cuts;
   return std::max(cuts, 0);

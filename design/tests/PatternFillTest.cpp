@@ -106,6 +106,10 @@ TEST_F(PatternFill, ACountThatIsNoNumberOfPanelsLeavesOnePiece) {
     EXPECT_EQ(1, PieceCount(r->pattern));
     Reset();
   }
+  // A count far past the dialog's makes no more panels than the dialog allows.
+  PatternRegion* r = Trapezoid(FillEdgeDivision, 1e30, 1);
+  FillRegion(r);
+  EXPECT_LE(PieceCount(r->pattern), 100);
 }
 
 TEST_F(PatternFill, ATriangleSharesItsApex) {
