@@ -96,8 +96,13 @@ int ShowMessageBox(const std::string& text, bool withCancel, bool withNo, int mo
   TmyMessD* spare = myMessD().InModalShow() ? new TmyMessD : nullptr;
   TmyMessD& box = spare ? *spare : myMessD();
   if (clearMark) box.placed = 0;
-  SetDialogFont(&box);
   box.message = text;
+  if (platform::ModalHookUnseen()) {
+    int result = box.ShowModal();
+    delete spare;
+    return result;
+  }
+  SetDialogFont(&box);
   box.Label1->setText(platform::ToQDisplayText(text));
 
   platform::ScreenRect area = platform::WorkArea();
@@ -159,11 +164,16 @@ TDisplayKIVWarn& DisplayKIVWarn() {
 
 void ShowDebugBox(const std::string& text) {
   TDisplayKIVWarn& box = DisplayKIVWarn();
+  box.message = text;
+  // An unseen answer has typed nothing: the count and the options stay as they are.
+  if (platform::ModalHookUnseen()) {
+    box.ShowModal();
+    return;
+  }
   SetDialogFont(&box);
   int width = std::max(TextWidth(&box, text) + 50, box.minimumWidth());
   box.resize(width, kDebugBoxHeight);
   box.setWindowTitle(QString::number(DebugEventCounter));
-  box.message = text;
   box.Label1->setText(platform::ToQDisplayText(text));
   box.Label1->resize(width - 20, 24);
   box.Edit1->setText(QString::number(DebugStopCount));

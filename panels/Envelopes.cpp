@@ -844,15 +844,18 @@ void CalcBSplineBasis(int32_t order, int32_t samples) {
   table->blockSize = samples * 16000 + 12;
   table->order = order;
   table->samples = samples;
+  // The basis of order n and its recursion take n + 3 entries; rows of the full length were
+  // zeroed for nothing, and were most of the time a patch's plies took.
+  table->rowLength = std::clamp(order + 3, 1, BasisRowLength);
   int32_t rows = std::max(samples - 1, 0);
   try {
-    table->values.assign(static_cast<size_t>(rows) * BasisRowLength, 0.0);
+    table->values.assign(static_cast<size_t>(rows) * table->rowLength, 0.0);
   } catch (const std::bad_alloc&) {
     OutOfRam();
   }
   for (int32_t i = 1; i < samples; ++i)
     GetBasis(order, static_cast<double>(i) / samples,
-             table->values.data() + static_cast<size_t>(i - 1) * BasisRowLength);
+             table->values.data() + static_cast<size_t>(i - 1) * table->rowLength);
   BSplineBasis = table;
 }
 
@@ -863,5 +866,5 @@ void FreeBSplineBasis() {
 
 const double* BSplineBasisRow(int32_t row) {
   if (!BSplineBasis || row < 0 || row >= BSplineBasis->samples - 1) return nullptr;
-  return BSplineBasis->values.data() + static_cast<size_t>(row) * BasisRowLength;
+  return BSplineBasis->values.data() + static_cast<size_t>(row) * BSplineBasis->rowLength;
 }

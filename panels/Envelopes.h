@@ -74,7 +74,10 @@ struct BSplineBasisTable {
   int32_t blockSize = 0; // bytes the table was sized for: samples x 16,000 + 12
   int32_t order = 0;
   int32_t samples = 0;
-  std::vector<double> values; // (samples - 1) rows of BasisRowLength
+  // A row's doubles: the order's basis and the entries past it that its recursion works in,
+  // at most BasisRowLength.
+  int32_t rowLength = BasisRowLength;
+  std::vector<double> values; // (samples - 1) rows of rowLength
 };
 extern BSplineBasisTable* BSplineBasis;
 

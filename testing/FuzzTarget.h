@@ -16,13 +16,28 @@
 
 namespace fuzztarget {
 
-// Every form and message box of the target gets `answer`; the preferences are the defaults
-// unless `defaults` is false (a target that reads the preferences file itself).
+// Every form and message box of the target gets `answer`, which looks at no form's layout,
+// so the message boxes are not measured or wrapped; the preferences are the defaults unless
+// `defaults` is false (a target that reads the preferences file itself).
 inline void Start(int* argc, char*** argv, platform::ModalHook answer, bool defaults = true) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static QApplication app(*argc, *argv);
-  platform::SetModalHook(std::move(answer));
+  platform::SetModalHook(std::move(answer), true);
   if (defaults) DefaultPrefs();
+}
+
+// What the event loop would deliver between two inputs: a form's changes post events that
+// only the loop frees, and an input that leaves more blocks than it frees is run once more
+// by libFuzzer, its heap searched for a leak.
+inline void Settle() {
+  QCoreApplication::sendPostedEvents();
+}
+
+// A window a reader shows while it works (its progress) is kept off the screen: shown and
+// hidden for every input it would be painted each time, and each showing leaves the
+// platform's events and connections behind.
+inline void KeepOffScreen(QWidget* window) {
+  if (window) window->setAttribute(Qt::WA_DontShowOnScreen);
 }
 
 inline platform::ModalHook Answer(int result) {

@@ -221,6 +221,37 @@ TEST_F(MessagesTest, InformationBoxAnswersOkOrCancel) {
   EXPECT_EQ(mrCancel, InformationBox("Overwrite it?", true));
 }
 
+TEST_F(MessagesTest, AnUnseenHookAnswersEveryBoxWithItsText) {
+  SetDebugOn(true);
+  DebugStopCount = 3;
+  std::vector<std::string> texts;
+  int answer = mrYes;
+  ModalHook driver = SetModalHook(
+      [&](Form& f) {
+        texts.push_back(f.MessageText());
+        return answer;
+      },
+      true);
+  EXPECT_TRUE(ModalHookUnseen());
+  EXPECT_EQ(mrYes, MessageBoxAt("Save it?", true, true, 6, 0, 0));
+  answer = mrNo;
+  EXPECT_EQ(mrNo, MessageBoxAt("Save it?", true, true, 6, 0, 0));
+  answer = mrOk;
+  EXPECT_EQ(mrOk, InformationBox("Disk full", true));
+  answer = mrNo;
+  EXPECT_EQ(mrCancel, InformationBox("Disk full", true));
+  // Nothing was typed into the diagnostic box, so an OK keeps the count.
+  answer = mrOk;
+  DebugWarn("check");
+  ShowMsg("done");
+  SetModalHook(std::move(driver));
+  EXPECT_FALSE(ModalHookUnseen());
+  EXPECT_EQ(3, DebugStopCount);
+  EXPECT_EQ(
+      (std::vector<std::string>{"Save it?", "Save it?", "Disk full", "Disk full", "check", "done"}),
+      texts);
+}
+
 // ---------------------------------------------------------------------------------------
 // Placement
 

@@ -8,6 +8,7 @@
 
 #include "core/Filing.h"
 #include "design/fibre/Membranes.h"
+#include "panels/import/PltReadingForm.h"
 #include "platform/ui/Form.h"
 #include "testing/FuzzTarget.h"
 
@@ -18,6 +19,7 @@ std::string outPath;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel));
+  fuzztarget::KeepOffScreen(pltReading());
   path = fuzztarget::ScratchFile("membranefuzz", ".MEM");
   outPath = fuzztarget::ScratchFile("membranefuzz-out", ".MEM");
   return 0;
@@ -43,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FileError = 0;
     }
   }
+  fuzztarget::Settle();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "design/patches/Patches.h"
+#include "panels/Envelopes.h"
 #include "platform/ui/Form.h"
 #include "sail/DesignModel.h"
 #include "sail/LayoutState.h"
@@ -67,5 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SavePatchFile(outPath);
   }
   FileError = 0;
+  // The patches read and the basis table kept for the next ply's order would otherwise
+  // outlive the input.
+  FreePatches();
+  FreeBSplineBasis();
+  fuzztarget::Settle();
   return 0;
 }

@@ -58,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileError = 0;
   KillDisplayList(&DesignView.view);
   DefaultDocuments();
+  fuzztarget::Settle();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Messages.h"
+#include "design/pattern/PatternDialogs.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ int PreviousIn(const PatternBoundary* b, int index) {
 }
 
 int Cuts(double n) {
+  // A count read from a damaged file may be no number or far past what the dialog takes.
+  if (!(n >= 1)) return 0;
+  n = std::min(n, MaxPanelNumber);
   int cuts = static_cast<int>(std::trunc(n));
   if (n == std::trunc(n)) --cuts;
   return std::max(cuts, 0);

@@ -97,6 +97,21 @@ TEST_F(PatternFill, EdgeDivisionGradesTheCutsAlongBothSides) {
   EXPECT_DOUBLE_EQ(1, FirstWidthFactor(1, 1));
 }
 
+TEST_F(PatternFill, ACountThatIsNoNumberOfPanelsLeavesOnePiece) {
+  // As a damaged pattern file may give them: no cut is made, the region stays whole.
+  for (double number : {-1.7e38, std::nan(""), 0.5}) {
+    SCOPED_TRACE(number);
+    PatternRegion* r = Trapezoid(FillEdgeDivision, number, 1);
+    FillRegion(r);
+    EXPECT_EQ(1, PieceCount(r->pattern));
+    Reset();
+  }
+  // A count far past the dialog's makes no more panels than the dialog allows.
+  PatternRegion* r = Trapezoid(FillEdgeDivision, 1e30, 1);
+  FillRegion(r);
+  EXPECT_LE(PieceCount(r->pattern), 100);
+}
+
 TEST_F(PatternFill, ATriangleSharesItsApex) {
   // Corners 2 and 4 are one point: every cut starts at it.
   PatternRegion* r =

@@ -1,7 +1,8 @@
 // Any bytes as a panel-layout file, through the whole read and, when it reads, a write of the
-// layout again and a read of what was written, which must give the same bytes. Every message
-// box is answered at once.
+// layout again and a read of what was written, which must give the same bytes (once the read's
+// one correction on purpose is made). Every message box is answered at once.
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/Filing.h"
 #include "layout/LayoutFile.h"
 #include "platform/ui/Form.h"
+#include "sail/LayoutState.h"
 #include "sail/SailModel.h"
 #include "testing/FuzzTarget.h"
 
@@ -38,7 +40,6 @@ std::string Contents(const std::string& from) {
   std::ifstream f(from, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel));
@@ -51,10 +52,22 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+// A layout of codes 16 and 17 keeps interface 1 only in a version-3 file's trailer, so one
+// read from an older file keeps the interface of the layout open before it; with no leech
+// position there, a read of what is written warns and takes seam width 30, on purpose.
+bool CorrectedOnRead() {
+  return (Layout.layoutCode == 16 || Layout.layoutCode == 17) &&
+         std::fabs(Layout.settings[0].leechPosition) < 1e-6 && Layout.settings[0].seamWidth != 30;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzztarget::WriteInput(path, data, size);
   if (Read(path) && Write(outPath)) {
-    // What the program wrote it reads again, to the same layout.
+    // What the program wrote it reads again, to the same layout (after the correction).
+    if (CorrectedOnRead() &&
+        (!Read(outPath) || Layout.settings[0].seamWidth != 30 || !Write(outPath)))
+      abort();
     if (!Read(outPath) || !Write(againPath) || Contents(outPath) != Contents(againPath)) abort();
   }
   return 0;

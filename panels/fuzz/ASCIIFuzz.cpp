@@ -15,6 +15,7 @@
 #include "panels/import/ImportASCII.h"
 #include "panels/import/ImportPrefs.h"
 #include "panels/import/ImportPrefsForms.h"
+#include "panels/import/PltReadingForm.h"
 #include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 #include "testing/FuzzTarget.h"
@@ -26,6 +27,7 @@ std::string path;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, [](platform::Form& f) {
     return dynamic_cast<TASCIIDialog*>(&f) ? platform::mrOk : platform::mrCancel;
+    fuzztarget::KeepOffScreen(pltReading());
   });
   path = fuzztarget::ScratchFile("asciifuzz", ".DAT");
   return 0;
@@ -46,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   KillPanelList(NestList);
   KillCurveList(ImportCurves);
+  fuzztarget::Settle();
   return 0;
 }

@@ -7,12 +7,15 @@
 #include "core/Panel2D.h"
 #include "core/PrefImport.h"
 #include "panels/dxf/DXFImport.h"
+#include "panels/dxf/DXFRead.h"
+#include "panels/import/PltReadingForm.h"
 #include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 #include "testing/FuzzTarget.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel));
+  fuzztarget::KeepOffScreen(pltReading());
   return 0;
 }
 
@@ -30,5 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadDXFDrawing(text, "FUZZ.DXF", false);
   KillPanelList(NestList);
   KillCurveList(ImportCurves);
+  // Each read starts its own layer list; emptied here, the input leaves nothing behind.
+  ClearDXFLayers();
+  fuzztarget::Settle();
   return 0;
 }

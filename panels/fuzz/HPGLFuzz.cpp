@@ -8,12 +8,16 @@
 #include "core/Panel2D.h"
 #include "core/PrefImport.h"
 #include "panels/import/ImportHPGL.h"
+#include "panels/import/ImportPrefsForms.h"
+#include "panels/import/PltReadingForm.h"
 #include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 #include "testing/FuzzTarget.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrOk));
+  fuzztarget::KeepOffScreen(pltReading());
+  fuzztarget::KeepOffScreen(&hpdisplay());
   return 0;
 }
 
@@ -42,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadHPGLFile(text, strips ? ".EIN" : ".IGL");
   if (ImportCurves) abort(); // every reader leaves the work list empty
   KillPanelList(NestList);
+  fuzztarget::Settle();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "panels/import/ImportNTV.h"
+#include "panels/import/PltReadingForm.h"
 #include "platform/ui/Form.h"
 #include "testing/FuzzTarget.h"
 
@@ -20,6 +21,7 @@ std::string path;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, [](platform::Form&) { return originAnswer; });
+  fuzztarget::KeepOffScreen(pltReading());
   path = fuzztarget::ScratchFile("ntvfuzz", ".NTV");
   return 0;
 }
@@ -35,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseTxtFile();
   }
   KillPanelList(NestList);
+  fuzztarget::Settle();
   return 0;
 }

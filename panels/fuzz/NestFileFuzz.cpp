@@ -8,6 +8,7 @@
 #include "core/Filing.h"
 #include "core/Panel2D.h"
 #include "panels/RWPanel.h"
+#include "panels/import/PltReadingForm.h"
 #include "platform/ui/Form.h"
 #include "testing/FuzzTarget.h"
 
@@ -18,6 +19,7 @@ std::string outPath;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrOk));
+  fuzztarget::KeepOffScreen(pltReading());
   path = fuzztarget::ScratchFile("nestfuzz", ".PLT");
   outPath = fuzztarget::ScratchFile("nestfuzz-out", ".PLT");
   return 0;
@@ -36,5 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FileError = 0;
   KillPanelList(NestList);
+  fuzztarget::Settle();
   return 0;
 }

@@ -6,12 +6,14 @@
 
 #include "core/Panel2D.h"
 #include "panels/import/ImportVerarov.h"
+#include "panels/import/PltReadingForm.h"
 #include "panels/import/Separate.h"
 #include "platform/ui/Form.h"
 #include "testing/FuzzTarget.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrOk));
+  fuzztarget::KeepOffScreen(pltReading());
   return 0;
 }
 
@@ -27,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadVerarovText(text);
   if (ImportCurves) abort(); // the reader leaves the work list empty
   KillPanelList(NestList);
+  fuzztarget::Settle();
   return 0;
 }

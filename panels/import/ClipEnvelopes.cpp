@@ -458,13 +458,11 @@ void SetPointCount(Curve* c, int32_t count) {
   c->box = BoxOfPoints(CurvePoints(c));
 }
 
-// Cuts the curve wherever it crosses the envelope. Returns false when nothing of the curve
-// is left (`successor` is then the curve that followed it); the pieces after each crossing
-// follow it in the list.
-bool CutAtEnvelope(Curve*& list, Curve*& c, const FlatEnvelope& envelope, Curve*& successor) {
-  // Each segment can meet each envelope segment once; rounding on huge coordinates must not
-  // make the walk find one crossing for ever.
-  int32_t cutsLeft = 2 * (CurvePoints(c)->count + static_cast<int32_t>(envelope.RunPoints())) + 16;
+// Cuts the curve wherever it crosses the envelope, at most `cutsLeft` times (the count is
+// used up). Returns false when nothing of the curve is left (`successor` is then the curve
+// that followed it); the pieces after each crossing follow it in the list.
+bool CutAtEnvelope(Curve*& list, Curve*& c, const FlatEnvelope& envelope, Curve*& successor,
+                   int64_t& cutsLeft) {
   int32_t i = 1;
   while (c && i < CurvePoints(c)->count) {
     const PointArrayHeader* a = CurvePoints(c);
@@ -755,6 +753,18 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
       for (size_t i = begin; i < end; ++i) {
         Curve*& list = table[i];
         list->prev = list->next = nullptr;
+        // Each segment can meet each envelope segment once. The allowance is the leftover's
+        // and its pieces share it: on huge coordinates the point just past a crossing can
+        // round back onto it, and a piece cut there has a piece that meets it again, for ever.
+        int64_t cutsLeft = 0;
+        if (IsPointCurve(list)) {
+          grid.Collect(list->box, candidates);
+          for (int32_t k : candidates)
+            if (envelopes[k].present && RealRectsOverlap(envelopes[k].box, list->box))
+              cutsLeft += 2 * (int64_t{CurvePoints(list)->count} +
+                               static_cast<int64_t>(envelopes[k].RunPoints())) +
+                          16;
+        }
         for (Curve* c = list; c;) {
           Curve* after = c->next;
           bool kept = true;
@@ -763,7 +773,7 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
             for (int32_t k : candidates) {
               const FlatEnvelope& e = envelopes[k];
               if (!e.present || !RealRectsOverlap(e.box, c->box)) continue;
-              if (!CutAtEnvelope(list, c, e, after)) {
+              if (!CutAtEnvelope(list, c, e, after, cutsLeft)) {
                 kept = false;
                 break;
               }

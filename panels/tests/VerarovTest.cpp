@@ -156,6 +156,20 @@ TEST_F(VerarovTest, DispatchEntry) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(VerarovTest, CutFromAFarPointEnds) {
+  // Inches a hundred million miles out: the point just past a crossing rounds back onto the
+  // outline, and the pieces of the path cut there must not be cut again for ever.
+  VerarovSettings.units = 1;
+  ReadVerarovText("3 pendown\n188889888000 8888898880 acut\n0 1 acut\n"
+                  "188889888000 8888898880 acut\n0 88000 acut\n");
+  EXPECT_EQ(ImportCurves, nullptr);
+  size_t curves = 0;
+  for (Panel2D* p : Panels())
+    curves += Curves(p).size();
+  EXPECT_LT(curves, 100u);
+  KillPanelList(NestList);
+}
+
 TEST_F(VerarovTest, BadInputImportsWithoutHarm) {
   const std::string fixture = "/* XSCALE: 2 YSCALE: 3 */\n" + Square(0, 100) +
                               "/* ENDOFOBJECT#1 */\n" + Square(300, 100) + "/* ENDOFOBJECT# */\n";

@@ -10,13 +10,19 @@ ModalHook& Hook() {
   static ModalHook hook;
   return hook;
 }
+bool unseenHook = false;
 const char* const kResultProperty = "modalResult";
 } // namespace
 
-ModalHook SetModalHook(ModalHook hook) {
+ModalHook SetModalHook(ModalHook hook, bool unseen) {
   ModalHook old = std::move(Hook());
+  unseenHook = unseen && hook;
   Hook() = std::move(hook);
   return old;
+}
+
+bool ModalHookUnseen() {
+  return unseenHook;
 }
 
 Form::Form(QWidget* parent) : QDialog(parent) {}

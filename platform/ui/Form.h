@@ -50,8 +50,13 @@ private:
 
 // The hook through which every modal show runs. It returns the modal result.
 using ModalHook = std::function<int(Form&)>;
-// Installs a hook (an empty one restores the real modal loop) and returns the old one.
-ModalHook SetModalHook(ModalHook hook);
+// Installs a hook (an empty one restores the real modal loop) and returns the old one. A hook
+// installed `unseen` never looks at how a form is laid out (a fuzz target's, answering
+// thousands of boxes a second): the message boxes then leave out measuring, wrapping and
+// placing their text, which is nearly all they cost, and only keep what MessageText gives.
+ModalHook SetModalHook(ModalHook hook, bool unseen = false);
+// True while the hook installed is an unseen one.
+bool ModalHookUnseen();
 
 // Applies a font spec to a widget and its children.
 void ApplyFont(QWidget* widget, const FontSpec& font);

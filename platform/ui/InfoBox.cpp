@@ -55,15 +55,17 @@ int ShowInformationBox(const std::string& text, bool withCancel) {
   if (!kept) kept = new InfoBox;
   InfoBox* box = kept->InModalShow() ? new InfoBox : kept;
 
-  box->setWindowTitle(QGuiApplication::applicationDisplayName());
   box->message = text;
-  box->label->setText(ToQDisplayText(text));
   box->cancel->setVisible(withCancel);
-  box->ok->setFocus();
-  box->adjustSize();
-  ScreenRect area = WorkArea();
-  box->move(area.left + (area.Width() - box->width()) / 2,
-            area.top + (area.Height() - box->height()) / 2);
+  if (!ModalHookUnseen()) {
+    box->setWindowTitle(QGuiApplication::applicationDisplayName());
+    box->label->setText(ToQDisplayText(text));
+    box->ok->setFocus();
+    box->adjustSize();
+    ScreenRect area = WorkArea();
+    box->move(area.left + (area.Width() - box->width()) / 2,
+              area.top + (area.Height() - box->height()) / 2);
+  }
   int result = box->ShowModal();
   if (box != kept) delete box;
   return result == mrOk ? mrOk : mrCancel;
