@@ -3,7 +3,6 @@
 // with the redraw of those that change, the box drawn again. The ordinary move changes one
 // column of panels; the worst move changes every panel. Finish line: 2 ms a move in the
 // Release build. Each figure carries the peak resident memory of the run.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "bench/DesignPanelsBench.h"
+#include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "core/View.h"
 #include "design/ColourDia.h"
@@ -124,12 +124,5 @@ BENCHMARK(BM_BoxMoveEveryPanel)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv);
 }

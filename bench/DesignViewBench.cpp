@@ -3,7 +3,6 @@
 // evaluations per row point, the CPU time of one 3-D render into the recorder while a
 // rotation bar moves (finish line 8 ms, half a 60 Hz frame), and the 2-D redraw of the
 // layout per scroll event. Each figure carries the peak resident memory of the run.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 
 #include "bench/DesignPanelsBench.h"
+#include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
 #include "design/DesignView.h"
@@ -120,13 +120,5 @@ BENCHMARK(BM_Redraw2DPerScroll)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  InitPanelLayout();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv, InitPanelLayout);
 }

@@ -3,7 +3,6 @@
 // batten lines marked and the nest list made from the panels, against reading the same nest
 // back from its plot file. Each case reports the peak resident memory.
 // The finish line: the conversion takes less time than the read.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include "bench/DesignPanelsBench.h"
+#include "bench/OffscreenMain.h"
 #include "core/Filing.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
@@ -139,12 +139,5 @@ BENCHMARK(BM_ReadTheNestFromItsPlotFile)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv);
 }

@@ -4,13 +4,13 @@
 // (10 x 10 x e1 paths; its time must grow linearly with e1, so e1 runs 100, 300 and 900);
 // and one repaint of the window with "clip" per node-drag move (finish line 16.7 ms, one
 // 60 Hz frame). Each figure carries the peak resident memory of the run.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 #include "bench/DesignPanelsBench.h"
+#include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "design/fibre/FibreDialog.h"
 #include "design/fibre/Membranes.h"
@@ -127,12 +127,5 @@ BENCHMARK(BM_DragRepaintClipped)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv);
 }

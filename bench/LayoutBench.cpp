@@ -5,7 +5,6 @@
 // iterations, final error, surface evaluations and time, and for the strip the fit's time against
 // the time its surface evaluations take, the cost of one evaluation being measured in the same run.
 // Each figure carries the peak resident memory of the run.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
@@ -340,13 +340,5 @@ BENCHMARK(BM_BuildLayout)
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  // A search that reports its residue must not wait for an answer.
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv);
 }

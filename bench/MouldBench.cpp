@@ -4,13 +4,13 @@
 // section quantity recomputed; and one redraw of the chord window in "show All" (six chords
 // up the sail and the one at the current height). The depth and twist curves carry 41
 // points. A 60 Hz frame is 16,667 us; the counter is the peak memory.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
 
+#include "bench/OffscreenMain.h"
 #include "core/ControlPt.h"
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
@@ -112,12 +112,5 @@ BENCHMARK(BM_ChordShowAll)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv);
 }

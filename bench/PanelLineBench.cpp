@@ -4,7 +4,6 @@
 // the time per crossing and the peak resident memory; the plain runs check that the two
 // walks give the same items. The finish line: the grid walk's time per crossing
 // in the large case at most twice that in the small one.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "layout/PanelLines.h"
 #include "layout/tests/PanelLineOracle.h"
@@ -94,12 +94,5 @@ BENCHMARK(BM_PanelLinePlain)->Apply(PlainSizes);
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv);
 }

@@ -3,13 +3,13 @@
 // every ply with the fan pieces of all of them. Each case reports the peak resident memory.
 // The finish line: one change's work (the marks and the outlines together) within one
 // 60 Hz frame, 16.7 ms, in the Release build.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
 
+#include "bench/OffscreenMain.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "design/patches/PatchGeometry.h"
@@ -123,12 +123,5 @@ BENCHMARK(BM_OneChange)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv);
 }

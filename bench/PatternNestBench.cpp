@@ -4,7 +4,6 @@
 // machine. The plain form, every cross-cut line tried against every piece, is measured the
 // same way. The finish line: the nest made in less time than the read (x_read below 1), in
 // the Release build, on the programs' allocator. Each case reports the peak resident memory.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/OffscreenMain.h"
 #include "core/Filing.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
@@ -112,16 +112,9 @@ BENCHMARK(BM_MakeNestByScanAgainstRead)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = benchoffscreen::Run(argc, argv);
   KillPanelList(NestList);
   std::error_code ec;
   std::filesystem::remove_all(std::filesystem::path(NestPath()).parent_path(), ec);
-  return 0;
+  return result;
 }

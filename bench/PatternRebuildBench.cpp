@@ -4,13 +4,13 @@
 // strips. Each case reports its pieces and the peak resident memory. The finish line: the
 // 40-strip rebuild within one 60 Hz frame, 16.7 ms, in the Release build, and at most 9
 // times the 5-strip one.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
 
+#include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "design/pattern/PatternEdit.h"
 #include "platform/ui/Form.h"
@@ -94,12 +94,5 @@ BENCHMARK(BM_RebuildAll)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMi
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv);
 }

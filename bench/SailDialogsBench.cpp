@@ -3,7 +3,6 @@
 // the battens and the roach graph drawn again on the off-screen sketch), on the default
 // mainsail with five battens. Each is read as a ratio to RecalcSailShape of the same sail in
 // the same run (counter per_recalc), beside the peak resident memory.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/OffscreenMain.h"
 #include "core/ControlPt.h"
 #include "core/PrefData.h"
 #include "platform/ui/Canvas.h"
@@ -181,13 +181,5 @@ BENCHMARK(BM_DragStep)->ArgName("headClew")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  // A search that reports its residue must not wait for an answer.
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv);
 }

@@ -1,7 +1,6 @@
 // The surface evaluations of the sail model and the recomputation of its plan, per sail
 // type: the base the layout engine's benchmark is read against (it evaluates the surface
 // through the same routines). Each figure carries the peak resident memory of the run.
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "platform/ui/Form.h"
 #include "sail/SailModel.h"
@@ -115,13 +115,5 @@ BENCHMARK(BM_RecalcSailShape)->ArgName("type")->DenseRange(0, 4)->Unit(benchmark
 } // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  // A search that reports its residue must not wait for an answer.
-  platform::SetModalHook([](platform::Form&) { return platform::mrCancel; });
-  DefaultPrefs();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchoffscreen::Run(argc, argv);
 }
