@@ -166,28 +166,9 @@ bool NewSailCommand(const std::string& ext) {
 }
 
 OpenDialogStart SailOpenStart(const std::string& path) {
-  OpenDialogStart s;
-  if (FileExists(path)) {
-    s.fileName = path;
-  } else {
-    const std::string folder = FolderOfFile(path);
-    s.initialDir = FolderExists(folder) ? folder : DesignFilesFolder;
-  }
+  OpenDialogStart s = StoredFileStart(path);
   const std::string ext = UpperFileExt(path);
   s.filterIndex = ext == ".MAN" ? 1 : ext == ".JIB" ? 2 : ext == ".GEN" ? 3 : 4;
-  return s;
-}
-
-OpenDialogStart SaveAsStart(const std::string& path, bool untitled,
-                            const std::string& untitledName) {
-  OpenDialogStart s;
-  const std::string folder = FolderOfFile(path);
-  if (FolderExists(folder)) {
-    s.initialDir = folder;
-    s.fileName = untitled ? untitledName : NamePart(path);
-  } else {
-    s.initialDir = DesignFilesFolder;
-  }
   return s;
 }
 

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "design/DocPaths.h"
+
 // "Quintar" and 18 blanks: what SetWindowTitle puts before a document's name.
 extern const char* const DesignCaptionPrefix;
 
@@ -63,17 +65,8 @@ bool OpenLayoutFile(const std::string& path);
 // Panel > New: the layout chooser, then ApplyPanelLayout with the chosen code.
 void NewLayoutCommand();
 
-// The folder, file name and filter index a sail Open dialog starts with.
-struct OpenDialogStart {
-  std::string initialDir;
-  std::string fileName;
-  int filterIndex = 1;
-};
+// The sail Open dialog's start (`StoredFileStart`) with the filter index of its extension.
 OpenDialogStart SailOpenStart(const std::string& path);
-// The Save As dialog's folder and name: the current folder with "untitled" or the file's
-// name, or the fallback folder and no name when the folder is gone.
-OpenDialogStart SaveAsStart(const std::string& path, bool untitled,
-                            const std::string& untitledName);
 
 // ---- The design.
 void RecalculateDesign();

@@ -27,11 +27,6 @@ constexpr uint32_t MarkerFill = 0x00FFFF;
 
 InterfaceCurve* const EdgeCurves[3] = {&Layout.luffCurve, &Layout.footCurve, &Layout.leechCurve};
 
-// A stored name without a folder has no folder to start in: the dialogs take the default.
-bool StoredFolderExists(const std::string& folder) {
-  return !folder.empty() && FolderExists(folder);
-}
-
 double CurveLength(const InterfaceCurve& c) {
   return c.points.count > 0 ? c.points.points[c.points.count - 1].length : 0;
 }
@@ -358,12 +353,9 @@ void PatchOpenCommand() {
   d.filter = PatchFilter;
   d.defaultExt = "ptc";
   d.mustExist = true;
-  const std::string path = PatchFilePath();
-  const std::string folder = FolderOfFile(path);
-  if (FileExists(path))
-    d.fileName = path;
-  else
-    d.initialDir = StoredFolderExists(folder) ? folder : DesignFilesFolder;
+  const OpenDialogStart start = StoredFileStart(PatchFilePath());
+  d.initialDir = start.initialDir;
+  d.fileName = start.fileName;
   if (!RunNestFileDialog(d)) return;
   DeletePanelMarks(10);
   DeletePanelMarks(11);
@@ -390,14 +382,10 @@ bool PatchSaveAsCommand() {
   d.defaultExt = "ptc";
   d.save = true;
   d.overwritePrompt = true;
-  const std::string path = PatchFilePath();
-  const std::string folder = FolderOfFile(path);
-  if (StoredFolderExists(folder)) {
-    d.initialDir = folder;
-    d.fileName = Patches.status.untitled ? "untitled.ptc" : NamePart(path);
-  } else {
-    d.initialDir = DesignFilesFolder;
-  }
+  const OpenDialogStart start =
+      SaveAsStart(PatchFilePath(), Patches.status.untitled, "untitled.ptc");
+  d.initialDir = start.initialDir;
+  d.fileName = start.fileName;
   if (!RunNestFileDialog(d)) return false;
   if (!SavePatchFile(d.fileName)) return false;
   PatchWindow.caption = PatchCaption();

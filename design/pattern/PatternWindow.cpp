@@ -448,13 +448,9 @@ void PatternOpenCommand() {
   d.filter = PatternFilter;
   d.defaultExt = "ptn";
   d.mustExist = true;
-  const std::string path = PatternFilePath();
-  if (FileExists(path)) {
-    d.fileName = path;
-  } else {
-    const std::string folder = FolderOfFile(path);
-    d.initialDir = folder.empty() || !FolderExists(folder) ? DesignFilesFolder : folder;
-  }
+  const OpenDialogStart start = StoredFileStart(PatternFilePath());
+  d.initialDir = start.initialDir;
+  d.fileName = start.fileName;
   d.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
   d.onSelectionChange = [](NestFileDialog& dialog) { OpenCommentSelect(dialog.fileName, ".PTN"); };
   d.onClose = [](NestFileDialog&) { CloseOpenComment(".PTN"); };
