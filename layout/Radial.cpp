@@ -620,28 +620,32 @@ bool FirstCornerGroups(bool tack, InterfaceCurve& lower, const GroupEdgePoints* 
   return any;
 }
 
-// The seam end on interface 5 one roll further on from `from`: a panel of two seams, from
-// `from` and from the slid end to the foot end, fitted in a single pass while its end slides
-// along the interface. False when the end was held at the interface's end.
-bool SlideSeamEnd(Panel3D* p, InterfaceCurve& i5, const SurfacePoint& from,
-                  const SurfacePoint& footEnd, double width, SurfacePoint& end) {
+// The seam end on interface 5 one roll further on from `walkFrom`: a panel of two seams, the
+// previous panel's (from `seamEnd` to `footEnd`) and one from the slid end to the foot end,
+// fitted in a single pass while its end slides along the interface. False when the end was
+// held at the interface's end.
+bool SlideSeamEnd(Panel3D* p, bool tack, InterfaceCurve& i5, const SurfacePoint& seamEnd,
+                  const SurfacePoint& walkFrom, const SurfacePoint& footEnd, double width,
+                  SurfacePoint& end) {
+  // The clew's seams run from interface 5 to the foot, the tack's from the foot to it.
+  const int onI5 = tack ? 2 : 1, atFoot = tack ? 1 : 2;
   p->bottomFirst = p->topFirst = 1;
   p->bottomLast = p->bottomCount = p->topLast = p->topCount = 2;
-  BottomPt(p, 1).surface = from;
-  BottomPt(p, 2).surface = footEnd;
+  BottomPt(p, onI5).surface = seamEnd;
+  BottomPt(p, atFoot).surface = footEnd;
   InitInterfaceWalk(i5, 1);
-  FindInterfacePt(from, true, 1, i5);
-  if (!TopPtFromEdgeLength(i5, 1, width) || TopPt(p, 1).surface.v <= LastV(i5) + 1e-9) {
+  FindInterfacePt(walkFrom, true, 1, i5);
+  if (!TopPtFromEdgeLength(i5, onI5, width) || TopPt(p, onI5).surface.v <= LastV(i5) + 1e-9) {
     end = LastPoint(i5.points);
     return false;
   }
-  TopPt(p, 2).surface = footEnd;
+  TopPt(p, atFoot).surface = footEnd;
   FitState& fit = PanelLayout.fit;
   fit.onePass = 1;
   uint8_t stopped = 0;
   FitCurrent(stopped);
   fit.onePass = 0;
-  end = TopPt(p, 1).surface;
+  end = TopPt(p, onI5).surface;
   return !stopped && end.v > LastV(i5) + 1e-9;
 }
 
@@ -691,28 +695,31 @@ void FurtherCornerGroups(const InterfaceCurve* lower, bool tack, uint8_t withHol
                          t->corner, t->far))
       return;
     DeletePanels(kind, 3, -m);
-    // Without end mode the clew's seam ends slide along interface 5 until each panel fills
-    // the roll; the run ends when an end reaches the interface's end. The tack's are stepped
-    // one roll width apart along it.
-    const bool sliding = !g->endMode && !tack;
+    // Without end mode the seam ends slide along interface 5 until each panel fills the roll;
+    // the run ends when an end reaches the interface's end.
+    const bool sliding = !g->endMode;
     const int number = t->far.count - 1;
     bool ended = false;
     for (int tt = 1; (sliding || tt <= number) && tt <= g->limitWord; ++tt) {
       if (tt > MaxGeneratedPanels) {
-        CapMessage("MakeClewSubGroups");
+        CapMessage(tack ? "MakeTackSubGroups" : "MakeClewSubGroups");
         return;
       }
       Panel3D* p = NewPanel(40, *g);
       SurfacePoint slid;
       bool slidToEnd = false;
       if (sliding) {
-        const SurfacePoint from =
-            veryFirst ? i5.points.points[0] : TopPt(previous, previous->topFirst).surface;
-        slidToEnd = !SlideSeamEnd(p, i5, from, TopPt(previous, previous->topLast).surface,
-                                  StepWidth(*g), slid);
+        const SurfacePoint& seamEnd =
+            TopPt(previous, tack ? previous->topLast : previous->topFirst).surface;
+        const SurfacePoint& footEnd =
+            TopPt(previous, tack ? previous->topFirst : previous->topLast).surface;
+        // The very first end is a roll width on from interface 5's start, also when the first
+        // group's last seam stopped short of it.
+        const SurfacePoint walkFrom = veryFirst ? i5.points.points[0] : seamEnd;
+        slidToEnd = !SlideSeamEnd(p, tack, i5, seamEnd, walkFrom, footEnd, StepWidth(*g), slid);
       } else {
-        // Seams one roll width apart keep the ends they were stepped to: the fit lays the
-        // rows between them as it does for seams by number.
+        // Seams by number keep the ends the dialog divided: the fit lays the rows between
+        // them.
         p->endMode = 1;
       }
       p->hollows = withHollows;

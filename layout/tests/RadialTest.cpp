@@ -767,60 +767,39 @@ TEST_F(RadialBuildTest, ThePartLeechRowsTakeTheLeechHollow) {
   Sail = saved;
 }
 
-// The further tack groups with their seams one fabric width apart: each seam point lies one
-// width on along interface 5 from the one before and the last panel takes the rest; each
-// corner's very first further panel closes on interface 5 with three more top points.
-TEST_F(RadialBuildTest, FurtherCornerGroupsStepOneWidthAlongInterface5) {
+// The further groups without end mode on the clew-and-tack corner: each corner's very first
+// further panel closes on interface 5 with three more top points, the clew's before its row,
+// the tack's after it.
+TEST_F(RadialBuildTest, EachCornersFirstFurtherPanelClosesOnInterface5) {
   PlanModel model(8000, 3000, 3000);
   sailtest::BoundModel bound(model);
   ScriptedDialogs dialogs;
-  std::vector<InterfaceCurve> fars;
   dialogs.radial = [&](RadialDialog& d) {
     WideRoll(d.group);
     if (d.group.subtype == 3) {
       d.group.endMode = 0;
       d.group.fabricWidth = 1530;
       d.group.seamWidth = 30;
-      RadialDivisions(d);
-      fars.push_back(d.farUsed);
     }
     return true;
   };
   Build(6);
-  ASSERT_EQ(2u, fars.size());
   for (uint8_t kind : {KindRadialClew, KindRadialTack}) {
     const std::string name = kind == KindRadialClew ? "clew" : "tack";
-    std::vector<Panel3D*> run;
-    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
-      if (p->kind == kind && p->subtype == 3) run.insert(run.begin(), p);
-    ASSERT_GE(run.size(), 1u) << name;
-    const Panel3D* first = run.front();
+    const Panel3D* first = FindLastPanel(kind, 3, 0);
+    ASSERT_TRUE(first) << name;
     EXPECT_EQ(23, first->topCount) << name;
     if (kind == KindRadialClew) {
       EXPECT_EQ(4, first->topFirst);
       EXPECT_EQ(23, first->topLast);
       EXPECT_TRUE(Same3D(TopPt(first, 1).surface.point, BottomPt(first, 1).surface.point));
-      continue;
+    } else {
+      EXPECT_EQ(20, first->topLast);
+      EXPECT_TRUE(Same3D(TopPt(first, 23).surface.point,
+                         BottomPt(first, first->bottomCount).surface.point));
     }
-    EXPECT_EQ(20, first->topLast);
-    EXPECT_TRUE(
-        Same3D(TopPt(first, 23).surface.point, BottomPt(first, first->bottomCount).surface.point));
-    // The seam points along interface 5: 1500 mm apart, the last one at its end.
-    std::vector<Point3D> seams;
-    for (Panel3D* p : run)
-      seams.push_back(kind == KindRadialClew ? TopPt(p, p->topFirst).surface.point
-                                             : TopPt(p, p->topLast).surface.point);
-    const DataPointList& far = fars[kind == KindRadialClew ? 0 : 1].points;
-    const double length = far.points[far.count - 1].length;
-    ASSERT_EQ(static_cast<size_t>(std::ceil(length / 1500 - 1e-6)), run.size()) << name;
-    Point3D from = far.points[0].point;
-    for (size_t k = 0; k + 1 < seams.size(); ++k) {
-      EXPECT_NEAR(1500, Distance3D(from, seams[k]), 1.0) << name << " " << k;
-      from = seams[k];
-    }
-    EXPECT_NEAR(0, Distance3D(far.points[far.count - 1].point, seams.back()), 1.0) << name;
   }
-  CheckLayout("code 6, one width apart");
+  CheckLayout("code 6, closing on interface 5");
   EXPECT_NEAR(model.Area(), DevelopedTotal(), 0.005 * model.Area());
   EXPECT_TRUE(uitest::ShownMessages().empty());
 }
@@ -1033,20 +1012,77 @@ TEST_F(RadialBuildTest, TheFirstFullLeechPanelAfterThePartLeechShiftsItsFirstBot
   }
 }
 
+namespace {
+
+// The further panels of the corner's run but its last: laid on the roll as the fit lays them,
+// each seam end is on the roll's edge and on interface 5, and the panel with its allowances
+// is as wide as the roll, less `slack` (what a turnover takes at the corner). Returns the
+// number of panels checked.
+size_t ExpectRunFillsTheRoll(uint8_t kind, double slack, const std::string& name) {
+  const DataPointList& i5 = Layout.interfaces[4].points;
+  std::vector<Panel3D*> run;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    if (p->kind == kind && p->subtype == 3) run.insert(run.begin(), p);
+  for (size_t k = 0; k + 1 < run.size(); ++k) {
+    Panel3D* p = run[k];
+    const int seamEnd = kind == KindRadialClew ? p->topFirst : p->topLast;
+    Panel3D* const head = PanelLayout.panels;
+    PanelLayout.panels = p;
+    FlattenPanel(p);
+    PlaceFlatPanel(PanelLayout.fit);
+    PanelLayout.panels = head;
+    EXPECT_NEAR(0, TopPt(p, p->topFirst).flat.y, 0.1) << name << " " << k;
+    EXPECT_NEAR(0, TopPt(p, p->topLast).flat.y, 0.1) << name << " " << k;
+    const Point2D& b0 = BottomPt(p, p->bottomFirst).flat;
+    const Point2D& b1 = BottomPt(p, p->bottomLast).flat;
+    auto across = [&](const Point2D& q) {
+      return ((b1.x - b0.x) * (q.y - b0.y) - (b1.y - b0.y) * (q.x - b0.x)) / Distance2D(b0, b1);
+    };
+    const double end = across(TopPt(p, seamEnd).flat);
+    double reach = 0;
+    for (int i = 1; i <= p->bottomCount; ++i)
+      reach = std::max(reach, std::fabs(end - across(BottomPt(p, i).flat)));
+    const double width = reach + p->allowances[AllowTopOuter] + p->allowances[AllowBottomOuter];
+    EXPECT_LE(width, p->fabricWidth + 0.1) << name << " " << k;
+    EXPECT_GE(width, p->fabricWidth - slack) << name << " " << k;
+    const Point3D& onI5 = TopPt(p, seamEnd).surface.point;
+    double nearest = 1e9;
+    for (int i = 1; i < i5.count; ++i) {
+      const Point3D& a = i5.points[i - 1].point;
+      const Point3D& b = i5.points[i].point;
+      const Point3D ab = Subtract3D(a, b), as = Subtract3D(a, onI5);
+      const double t = std::clamp(Dot3D(as, ab) / Dot3D(ab, ab), 0.0, 1.0);
+      nearest = std::min(nearest, Distance3D(onI5, Interpolate3D(a, b, t)));
+    }
+    EXPECT_LT(nearest, 0.5) << name << " " << k;
+  }
+  return run.size();
+}
+
+// The flat plan, or the default sail of the type.
+struct SailUnderTest {
+  std::unique_ptr<PlanModel> model;
+  std::unique_ptr<sailtest::BoundModel> bound;
+  explicit SailUnderTest(int type) {
+    if (type < 0) {
+      model = std::make_unique<PlanModel>(8000, 3000, 3000);
+      bound = std::make_unique<sailtest::BoundModel>(*model);
+    } else {
+      sailtest::DefaultSailOfType(static_cast<uint8_t>(type));
+    }
+  }
+  std::string Name() const { return model ? "flat" : "default"; }
+};
+
+} // namespace
+
 // Further clew panels without end mode: each seam end slides along interface 5 until its
 // panel, laid on the roll along its bottom seam, fills the roll; the last takes the rest.
 // Code 3 has the clew corner alone, code 6 the clew and the tack.
 TEST_F(RadialBuildTest, SlidFurtherClewPanelsFillTheRoll) {
   for (uint8_t code : {3, 6})
     for (bool flat : {false, true}) {
-      std::unique_ptr<PlanModel> model;
-      std::unique_ptr<sailtest::BoundModel> bound;
-      if (flat) {
-        model = std::make_unique<PlanModel>(8000, 3000, 3000);
-        bound = std::make_unique<sailtest::BoundModel>(*model);
-      } else {
-        sailtest::DefaultSailOfType(SailTypeMain);
-      }
+      SailUnderTest sail(flat ? -1 : SailTypeMain);
       ScriptedDialogs dialogs;
       dialogs.radial = [](RadialDialog& d) {
         WideRoll(d.group);
@@ -1066,61 +1102,83 @@ TEST_F(RadialBuildTest, SlidFurtherClewPanelsFillTheRoll) {
       }
       const std::string layout =
           std::string(flat ? "flat" : "main") + ", code " + std::to_string(code);
-      const DataPointList& i5 = Layout.interfaces[4].points;
-      {
-        const std::string& name = layout;
-        std::vector<Panel3D*> run;
-        for (Panel3D* p = PanelLayout.panels; p; p = p->next)
-          if (p->kind == KindRadialClew && p->subtype == 3) run.insert(run.begin(), p);
-        // On the flat plan's clew-and-tack corner interface 5 runs nearly along the seams:
-        // one panel takes all of it.
-        ASSERT_GE(run.size(), code == 3 ? 2u : 1u) << name;
-        for (size_t k = 0; k + 1 < run.size(); ++k) {
-          Panel3D* p = run[k];
-          const int seamEnd = p->topFirst;
-          // Laid on the roll as the fit lays it, the seam end is on the roll's edge; the panel
-          // with its allowances is as wide as the roll, less what the luff's turnover takes at
-          // the corner.
-          Panel3D* const head = PanelLayout.panels;
-          PanelLayout.panels = p;
-          FlattenPanel(p);
-          PlaceFlatPanel(PanelLayout.fit);
-          PanelLayout.panels = head;
-          EXPECT_NEAR(0, TopPt(p, p->topFirst).flat.y, 0.1) << name << " " << k;
-          EXPECT_NEAR(0, TopPt(p, p->topLast).flat.y, 0.1) << name << " " << k;
-          const Point2D& b0 = BottomPt(p, p->bottomFirst).flat;
-          const Point2D& b1 = BottomPt(p, p->bottomLast).flat;
-          auto across = [&](const Point2D& q) {
-            return ((b1.x - b0.x) * (q.y - b0.y) - (b1.y - b0.y) * (q.x - b0.x)) /
-                   Distance2D(b0, b1);
-          };
-          const double end = across(TopPt(p, seamEnd).flat);
-          double reach = 0;
-          for (int i = 1; i <= p->bottomCount; ++i)
-            reach = std::max(reach, std::fabs(end - across(BottomPt(p, i).flat)));
-          const double width =
-              reach + p->allowances[AllowTopOuter] + p->allowances[AllowBottomOuter];
-          EXPECT_LE(width, p->fabricWidth + 0.1) << name << " " << k;
-          EXPECT_GE(width, p->fabricWidth - PanelLayout.turnovers.luffOuter) << name << " " << k;
-          const Point3D& onI5 = TopPt(p, seamEnd).surface.point;
-          double nearest = 1e9;
-          for (int i = 1; i < i5.count; ++i) {
-            const Point3D& a = i5.points[i - 1].point;
-            const Point3D& b = i5.points[i].point;
-            const Point3D ab = Subtract3D(a, b), as = Subtract3D(a, onI5);
-            const double t = std::clamp(Dot3D(as, ab) / Dot3D(ab, ab), 0.0, 1.0);
-            nearest = std::min(nearest, Distance3D(onI5, Interpolate3D(a, b, t)));
-          }
-          EXPECT_LT(nearest, 0.5) << name << " " << k;
-        }
-      }
+      // On the flat plan's clew-and-tack corner interface 5 runs nearly along the seams:
+      // one panel takes all of it.
+      EXPECT_GE(ExpectRunFillsTheRoll(KindRadialClew, PanelLayout.turnovers.luffOuter, layout),
+                code == 3 ? 2u : 1u)
+          << layout;
       CheckLayout(layout);
       if (flat) {
-        EXPECT_NEAR(model->Area(), DevelopedTotal(), 0.005 * model->Area()) << layout;
+        EXPECT_NEAR(sail.model->Area(), DevelopedTotal(), 0.005 * sail.model->Area()) << layout;
       }
       EXPECT_TRUE(uitest::ShownMessages().empty()) << layout;
       DisposeAllPanels();
       FreePanelGroups();
       InitLayoutState();
     }
+}
+
+// Further tack panels without end mode slide their seam ends along interface 5 as the clew's
+// do, on the flat plan and on the default main and gaff: each but the last fills the roll,
+// also after a first tack group that stopped one seam short of interface 5, whose run-out the
+// first further panel takes. Code 3, with the clew corner alone, builds beside them; on the
+// flat plan's codes 4 and 10 the first further panel after a short first group is measured
+// from the first group's last seam, or it would take more than the roll.
+TEST_F(RadialBuildTest, SlidFurtherTackPanelsFillTheRoll) {
+  struct Case {
+    uint8_t code;
+    int type; // -1 the flat plan
+    int roll;
+    uint8_t lastToEdge;
+  };
+  std::vector<Case> cases;
+  for (uint8_t code : {3, 6})
+    for (int type : {-1, int(SailTypeMain), int(SailTypeGaff)})
+      for (int roll : {1030, 1530})
+        for (uint8_t lastToEdge : {1, 0})
+          cases.push_back({code, type, roll, lastToEdge});
+  cases.push_back({4, -1, 530, 0});
+  cases.push_back({10, -1, 530, 0});
+  for (const Case& c : cases) {
+    SailUnderTest sail(c.type);
+    ScriptedDialogs dialogs;
+    dialogs.radial = [&](RadialDialog& d) {
+      WideRoll(d.group);
+      if (d.group.subtype == 2) d.group.twistSeams = c.lastToEdge;
+      if (d.group.subtype == 3) {
+        d.group.endMode = 0;
+        d.group.fabricWidth = c.roll;
+        d.group.seamWidth = 30;
+      }
+      return true;
+    };
+    uitest::ResetModalDriver();
+    if (c.type < 0) {
+      Build(c.code);
+    } else {
+      Layout.layoutCode = NoLayoutCode;
+      BuildPanelLayout(c.code);
+    }
+    const std::string layout = (c.type < 0               ? std::string("flat")
+                                : c.type == SailTypeMain ? "main"
+                                                         : "gaff") +
+                               ", code " + std::to_string(c.code) + ", roll " +
+                               std::to_string(c.roll) + ", last to the edge " +
+                               std::to_string(c.lastToEdge);
+    const size_t panels = ExpectRunFillsTheRoll(KindRadialTack, 0.1, layout);
+    if (c.code == 3) {
+      EXPECT_EQ(0u, panels) << layout;
+    } else {
+      // The flat plan's interface 5 is short: on the wide roll one panel takes all of it.
+      EXPECT_GE(panels, c.type < 0 && c.roll > 1500 ? 1u : 2u) << layout;
+    }
+    CheckLayout(layout);
+    if (sail.model) {
+      EXPECT_NEAR(sail.model->Area(), DevelopedTotal(), 0.005 * sail.model->Area()) << layout;
+    }
+    EXPECT_TRUE(uitest::ShownMessages().empty()) << layout;
+    DisposeAllPanels();
+    FreePanelGroups();
+    InitLayoutState();
+  }
 }
