@@ -1,6 +1,7 @@
 // Whole layouts (twist seams, cross-cut to the foot, vertical-cut) built on the default jib,
 // main and gaff with every dialog answered OK: per layout its panels, surface evaluations,
-// time per panel and the build's time against the time its evaluations take. And the fit of
+// time per panel, its message boxes and the build's time against the time its evaluations
+// take. And the fit of
 // a strip of cross-cut panels from the foot to the head of the same sails: per panel its passes,
 // iterations, final error, surface evaluations and time, and for the strip the fit's time against
 // the time its surface evaluations take, the cost of one evaluation being measured in the same run.
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/OffscreenMain.h"
@@ -286,6 +288,17 @@ void BM_BuildLayout(benchmark::State& state) {
     BuildVertInterface(upper, nullptr);
     return true;
   };
+  // The builds' message boxes (a doubled sail's radial panels wider than the roll, a head
+  // seam that meets the headboard) are answered Cancel at once and counted, without their text
+  // being measured and wrapped: a box waits for the sailmaker, and laying it out is the form's
+  // cost, not the layout's.
+  long messages = 0;
+  platform::ModalHook oldHook = platform::SetModalHook(
+      [&messages](platform::Form&) {
+        ++messages;
+        return platform::mrCancel;
+      },
+      true);
   CountingModel model;
   DesignModel* old = BindDesignModel(&model);
   const double cost = EvaluationCost();
@@ -298,6 +311,7 @@ void BM_BuildLayout(benchmark::State& state) {
     evaluations += f.evaluations;
   }
   BindDesignModel(old);
+  platform::SetModalHook(std::move(oldHook));
   InstallLayoutDialogs(oldDialogs);
   BuildSteps() = oldSteps;
   std::printf("%s code %d luff x%d: %d panels\n", Names[type], code, scale, f.panels);
@@ -305,6 +319,7 @@ void BM_BuildLayout(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["panels"] = f.panels;
   state.counters["evaluations"] = evaluations / n;
+  state.counters["messages"] = messages / n;
   state.counters["ms_per_panel"] = f.panels ? seconds / n / f.panels * 1e3 : 0;
   // The finish line for the cross-cut jib: at most 3.
   state.counters["build_over_evals"] = evaluations ? seconds / (evaluations * cost) : 0;

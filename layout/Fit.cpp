@@ -24,6 +24,13 @@ bool IsStrip(const Panel3D* p) {
   return p->kind == KindAcrossStrip || p->kind == KindUpStrip;
 }
 
+// Cross-cut, fan and radial panels: their inner top points leave a clamped secant for the
+// ratio step along the rung. Vertical panels, strips and twist panels keep the secant as is.
+bool RungTakesOverTheSecant(const Panel3D* p) {
+  return CrossOrFan(p) || p->kind == KindRadialHead || p->kind == KindRadialClew ||
+         p->kind == KindRadialTack;
+}
+
 void Evaluate(SurfacePoint& s) {
   GetSurfacePoint(s.point, s.u, s.v);
 }
@@ -80,6 +87,12 @@ RowSample BottomSample(const Panel3D* p, int i) {
 
 double SecantFactor(double previousY, double y, double target) {
   return std::clamp((previousY - target) / (previousY - y), 0.5, 1.5);
+}
+
+bool SecantInRange(double previousY, double y, double target) {
+  if (previousY == y) return false;
+  const double z = (previousY - target) / (previousY - y);
+  return z >= 0.5 && z <= 1.5;
 }
 
 double RatioFactor(double facingBottomY, double y, double target) {
@@ -677,6 +690,7 @@ void SailFitPanelPass(FitState& fit, SplineRec* shape, uint8_t& stopped, double&
   bool orderChanged = false;
   const bool strip = k == KindAcrossStrip;
   const DataPointList& foot = Layout.footCurve.points;
+  const bool rungOverSecant = RungTakesOverTheSecant(p);
   int iteration = 0;
   do {
     ++iteration;
@@ -769,8 +783,12 @@ void SailFitPanelPass(FitState& fit, SplineRec* shape, uint8_t& stopped, double&
       if (d > smallStep) {
         const RowPoint& prev = previous[j - 1];
         const bool inside = tf < j && j < tl;
+        // Held to its range, the secant moves on by half the last move (which fell short) or
+        // back by half of it (which overshot): the point creeps to a stop off its target and
+        // the pass runs out its iterations. Such a point is moved along its rung instead.
         if (iteration > 1 && inside && target < facing.y && !orderChanged &&
-            prev.flat.y != t.flat.y) {
+            prev.flat.y != t.flat.y &&
+            (!rungOverSecant || SecantInRange(prev.flat.y, t.flat.y, target))) {
           double z = SecantFactor(prev.flat.y, t.flat.y, target);
           t.surface.u = prev.surface.u + z * (t.surface.u - prev.surface.u);
           t.surface.v = prev.surface.v + z * (t.surface.v - prev.surface.v);

@@ -16,6 +16,8 @@
 // The factors of one move, held to their ranges: the secant step's (0.5 .. 1.5), the ratio
 // step's (0.7 .. 1.3) and an end move's (-1 .. 0.7; 0 when the two y are equal).
 double SecantFactor(double previousY, double y, double target);
+// Whether the secant's own factor lies in its range, so that the hold changes nothing.
+bool SecantInRange(double previousY, double y, double target);
 double RatioFactor(double facingBottomY, double y, double target);
 double EndFactor(double topY, double bottomY);
 

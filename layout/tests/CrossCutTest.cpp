@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/Fit.h"
 #include "layout/Generators.h"
 #include "layout/LayoutBuild.h"
 #include "layout/tests/LayoutTestUtil.h"
@@ -20,6 +21,7 @@
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
+#include "sail/SailShape.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "sail/tests/SailTestUtil.h"
 
@@ -291,6 +293,53 @@ TEST(CrossCut, TheCurvedDefaultJibGetsAWholeLayout) {
         a += boost::geometry::area(c);
       EXPECT_LT(a, 1.0) << "panels " << i << " and " << j << " overlap";
     }
+}
+
+// Each fit of a cross-cut panel the build makes, as FitPanelLoop left it.
+struct CrossFit {
+  int passes;
+  double error;
+};
+
+// The default jib, and the same jib with every measure doubled (twice the panels, each twice
+// as long at the same roll width): every cross-cut panel meets its tolerance in its first
+// pass, so a panel's cost does not grow with its length.
+TEST(CrossCut, EveryPanelOfTheJibFitsInOnePassAtEitherSize) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    MessageLog log;
+    sailtest::DefaultSailOfType(SailTypeJib);
+    Sail.luffLength *= scale;
+    for (double& d : Sail.dims)
+      d *= scale;
+    PrepareSailModel();
+    RecalcSailShape();
+    std::vector<CrossFit> fits;
+    ProgramVariants set = SailProgramVariants();
+    set.engine.FitPanelLoop = [&fits](FitState& fit, SplineRec* shape, uint8_t& stopped) {
+      SailFitPanelLoop(fit, shape, stopped);
+      const Panel3D* p = CurrentPanel();
+      if (p && p->kind == KindCrossCut && p->topLast > 2) fits.push_back({fit.passes, fit.error});
+    };
+    const ProgramVariants old = InstallProgramVariants(set);
+    ScriptedDialogs dialogs;
+    // To the foot; a head seam that meets the headboard moves the reference seam up a little.
+    dialogs.cross = [&dialogs](PanelGroupRec& g, bool, bool) {
+      g.twistSeams = 0;
+      if (dialogs.crossCalls > 1) g.referenceSeam += 0.005;
+      return true;
+    };
+    Layout.layoutCode = NoLayoutCode;
+    BuildPanelLayout(1);
+    InstallProgramVariants(old);
+    const size_t panels = OldestFirst().size();
+    EXPECT_GE(panels, scale == 1 ? 10u : 20u);
+    ASSERT_GE(fits.size(), panels - 2);
+    for (size_t k = 0; k < fits.size(); ++k) {
+      EXPECT_EQ(1, fits[k].passes) << k;
+      EXPECT_LT(fits[k].error, 0.1) << k;
+    }
+  }
 }
 
 } // namespace

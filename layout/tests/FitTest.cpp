@@ -123,10 +123,12 @@ TEST(FitPanelPass, RunsThreeToTwelveIterations) {
   uint8_t stopped = 0;
   double error = 0;
   FitState& fit = PanelLayout.fit;
-  // From the guess: more than the least, and the tolerance is met within the pass.
+  // From the guess, 300 mm short of the roll: the tolerance is met within the pass (on the
+  // plane the rung's ratio step is exact, so the least number of iterations may do).
   FitPanelPass(fit, nullptr, stopped, error, 0.1);
-  EXPECT_GT(fit.iterations, 3);
+  EXPECT_GE(fit.iterations, 3);
   EXPECT_LE(fit.iterations, 12);
+  EXPECT_LT(error, 0.1);
   // Already fitted: the least number of iterations still runs.
   fit.iterations = 0;
   FitPanelPass(fit, nullptr, stopped, error, 0.1);
@@ -187,6 +189,14 @@ TEST(FitSteps, FactorsAreHeldToTheirRanges) {
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(c.expected, c.value) << c.what;
+  // The secant takes a move only where its hold would change nothing: not after a move that
+  // covered a third of the way (3), overshot to the far side (0.25) or moved nothing.
+  EXPECT_FALSE(SecantInRange(3, 2, 0));
+  EXPECT_FALSE(SecantInRange(1, -3, 0));
+  EXPECT_FALSE(SecantInRange(1, 1, 0));
+  EXPECT_TRUE(SecantInRange(6, 1, 0));
+  EXPECT_TRUE(SecantInRange(3, 1, 0));  // 1.5, the range's end
+  EXPECT_TRUE(SecantInRange(1, -1, 0)); // 0.5
 }
 
 TEST(FitVariants, TheSharedPassReachesTheInstalledMoveluffPoint) {
