@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/CurveConvert.h"
 #include "core/FabricData.h"
@@ -23,7 +28,9 @@
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "nesting/korvidScreenForm.h"
 #include "testing/PanelBuilders.h"
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
@@ -278,33 +285,81 @@ TEST_F(KorvidForm, ACancelledSaveQuestionKeepsTheWindowOpen) {
   EXPECT_NE(nullptr, NestList);
 }
 
-// Under a real X server (the test runs under Xvfb through CTest's nest_window_capture): a
-// message box over the nesting window is on the screen with its text, as a capture of the
-// root window shows; the nesting window does not cover it.
+// The X server's own screen memory, as a person at the display sees it: CTest runs the
+// capture test under Xvfb with its screen kept in a file (-fbdir), in the XWD layout (a
+// header of big-endian 32-bit fields, the colour table, then the rows of 32-bit pixels).
+// A capture through a client can differ from it; this cannot. Empty without such a file.
+QImage ServerScreen() {
+  const char* folder = std::getenv("LOFT_XVFB_FBDIR");
+  if (!folder || !*folder) return {};
+  std::ifstream in(std::string(folder) + "/Xvfb_screen0", std::ios::binary);
+  const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), {});
+  auto field = [&](size_t i) {
+    const unsigned char* b = d.data() + 4 * i;
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  };
+  if (d.size() < 100 || field(11) != 32) return {};
+  const uint32_t width = field(4), height = field(5), perRow = field(12);
+  const size_t first = field(0) + size_t(field(19)) * 12;
+  if (d.size() < first + size_t(perRow) * height) return {};
+  QImage image(int(width), int(height), QImage::Format_RGB32);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p = d.data() + first + size_t(y) * perRow + 4 * x;
+      image.setPixel(int(x), int(y), qRgb(p[2], p[1], p[0])); // little-endian B, G, R
+    }
+  return image;
+}
+
+void Settle(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Text on the screen: some dark pixels on a mostly light ground where the window is.
+void ExpectText(const QImage& shot, const QRect& where, int darkAtLeast, const char* what) {
+  ASSERT_FALSE(shot.isNull()) << what;
+  ASSERT_TRUE(shot.rect().contains(where)) << what;
+  int dark = 0, light = 0;
+  for (int y = where.top(); y <= where.bottom(); ++y)
+    for (int x = where.left(); x <= where.right(); ++x) {
+      const int v = qGray(shot.pixel(x, y));
+      dark += v < 80;
+      light += v > 160;
+    }
+  const int area = where.width() * where.height();
+  EXPECT_GT(dark, darkAtLeast) << what << ": " << dark << " dark, " << light << " light of "
+                               << area;
+  EXPECT_GT(light, area / 2) << what << ": " << dark << " dark, " << light << " light of " << area;
+}
+
+// Under a real X server (the test runs under Xvfb through CTest's nest_window_capture, with
+// and without a window manager): a message box, a menu and a drop-down list over the
+// nesting window are on the screen with their text, both in the server's screen memory and
+// in a capture of the root window; the nesting window does not cover them.
 TEST_F(KorvidForm, AMessageBoxOverTheWindowShowsItsTextOnTheScreen) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+  const bool serverScreen = std::getenv("LOFT_XVFB_FBDIR") != nullptr;
   Rect(0, 0, 3000, 600);
   Tkorvid& f = Form();
   f.setGeometry(0, 0, 1200, 800);
   ShowForm();
   ShowNestFitted();
-  auto settle = [](int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until)
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-  };
-  settle(300);
-  // The box through the real modal loop, as the program shows it; captured while it is up.
-  QImage screen;
+  Settle(300);
+  // The box through the real modal loop, as the program shows it; looked at while it is up,
+  // a second after it opened, with the nest window repainting meanwhile.
+  QImage screen, memory;
   QRect label;
   platform::ModalHook driver = platform::SetModalHook({});
-  QTimer::singleShot(800, [&] {
+  QTimer::singleShot(400, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* box = dynamic_cast<TmyMessD*>(w); box && box->isVisible()) {
-        InvalidateShape1(); // the nest window repaints while the box is up
-        settle(300);
+        InvalidateShape1();
+        Settle(1000);
         label = QRect(box->Label1->mapToGlobal(QPoint(0, 0)), box->Label1->size());
         screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        memory = ServerScreen();
         box->SetModalResult(platform::mrOk);
       }
   });
@@ -312,32 +367,42 @@ TEST_F(KorvidForm, AMessageBoxOverTheWindowShowsItsTextOnTheScreen) {
   platform::SetModalHook(driver);
   ASSERT_FALSE(screen.isNull());
   screen.save(QString::fromStdString(uitest::TestOutputDir() + "/capture.png"));
-  ASSERT_TRUE(screen.rect().contains(label));
   ASSERT_TRUE(f.geometry().intersects(label)) << "the box is not over the nesting window";
-  // Text on the screen: some dark pixels on a mostly light ground where the window is.
-  auto expectText = [](const QImage& shot, const QRect& where, int darkAtLeast) {
-    int dark = 0, light = 0;
-    for (int y = where.top(); y <= where.bottom(); ++y)
-      for (int x = where.left(); x <= where.right(); ++x) {
-        const int v = qGray(shot.pixel(x, y));
-        dark += v < 80;
-        light += v > 160;
-      }
-    const int area = where.width() * where.height();
-    EXPECT_GT(dark, darkAtLeast) << dark << " dark, " << light << " light of " << area;
-    EXPECT_GT(light, area / 2) << dark << " dark, " << light << " light of " << area;
-  };
-  expectText(screen, label, 50);
+  ExpectText(screen, label, 50, "message box, captured");
+  if (serverScreen) ExpectText(memory, label, 50, "message box, screen memory");
 
   // A menu popped up over the drawing area: its items' text is on the screen too.
   QMenu* menu = f.menus.at("File1");
   menu->popup(f.client->mapToGlobal(QPoint(400, 300)));
-  settle(500);
+  Settle(800);
   const QRect popup = menu->geometry();
   const QImage withMenu = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  const QImage menuMemory = ServerScreen();
   withMenu.save(QString::fromStdString(uitest::TestOutputDir() + "/capture-menu.png"));
   menu->hide();
-  expectText(withMenu, popup, 100);
+  ExpectText(withMenu, popup, 100, "menu, captured");
+  if (serverScreen) ExpectText(menuMemory, popup, 100, "menu, screen memory");
+
+  // A drop-down list opened over the drawing area.
+  QComboBox list;
+  list.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  for (const char* item : {"Cloth 914 mm", "Cloth 1372 mm", "Cloth 1524 mm", "Mesh 1270 mm"})
+    list.addItem(item);
+  list.move(f.client->mapToGlobal(QPoint(600, 150)));
+  list.resize(240, 28);
+  list.show();
+  Settle(300);
+  list.showPopup();
+  Settle(800);
+  QWidget* dropDown = list.view()->window();
+  ASSERT_TRUE(dropDown->isVisible());
+  const QRect items(dropDown->mapToGlobal(QPoint(0, 0)), dropDown->size());
+  ASSERT_TRUE(f.geometry().intersects(items));
+  const QImage withList = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  const QImage listMemory = ServerScreen();
+  list.hidePopup();
+  ExpectText(withList, items, 100, "drop-down list, captured");
+  if (serverScreen) ExpectText(listMemory, items, 100, "drop-down list, screen memory");
 }
 
 } // namespace
