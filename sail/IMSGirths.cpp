@@ -16,10 +16,10 @@ constexpr double LimitShare[IMSGirthCount] = {0.22, 0.38, 0.65, 0.9};
 constexpr int FactorSlot[IMSGirthCount] = {14, 11, 12, 13};
 constexpr double LuffShare[IMSGirthCount] = {0.875, 0.75, 0.5, 0.25};
 
-// What one measurement finds once and its lines share: the ends of the leech line and the
-// plan points of the leech curve.
+// What one measurement finds once and its lines share: the ends of the leech line (as the
+// line was built) and the plan points of the leech curve.
 struct Measuring {
-  SurfaceEnd clew, head;
+  LeechLineEnds ends;
   std::vector<Point2D> leechPlan;
 };
 
@@ -32,9 +32,12 @@ SurfaceEnd HalfwayLeechPoint(const Measuring& m, const DataPointList& r, const P
     return SurfaceEndAt(mid.u, mid.v);
   Point2D c = Subtract2D(rFirst, rLast);
   double u = mid.u, v = mid.v;
-  FindSailUV(false, u, v, mid.point.x, mid.point.y, u, v);
+  SailSection s;
   Point2D p;
-  GetSailPlanePoint(p, u, v);
+  if (FindSailUV(false, u, v, mid.point.x, mid.point.y, u, v, &s))
+    p = PlanPointOn(s, u);
+  else
+    GetSailPlanePoint(p, u, v);
 
   const DataPointList& leech = Layout.leechCurve.points;
   for (int i = 0; i + 1 < leech.count; ++i) {
@@ -45,8 +48,9 @@ SurfaceEnd HalfwayLeechPoint(const Measuring& m, const DataPointList& r, const P
     const SurfacePoint& f = leech.points[i + 1];
     double lu = e.u + at * (f.u - e.u), lv = e.v + at * (f.v - e.v);
     Point2D x = Interpolate2D(from, to, at);
-    FindSailUV(true, lu, lv, x.x, x.y, lu, lv);
-    return SurfaceEndAt(lu, lv);
+    if (!FindSailUV(true, lu, lv, x.x, x.y, lu, lv, &s)) return SurfaceEndAt(lu, lv);
+    CompletePlanSection(s, lv);
+    return SurfaceEndOn(s, lu);
   }
   ShowMsg("girth leech positon goes above head");
   return SurfaceEndAt(1, v);
@@ -98,39 +102,35 @@ bool IMSGirthOn(int g) {
 }
 
 void MeasureIMSGirths(IMSGirthLines& lines, uint8_t mode) {
+  Measuring m;
   // The batten leech curve builds the leech line it is measured along: not built twice.
   if (Layout.leechCurve.points.count == 0 && Sail.battenCount > 0 && !NoBattenRoach()) {
-    BuildLeechCurve();
+    BuildLeechCurve(m.ends);
   } else {
-    BuildLeechLine();
+    BuildLeechLine(m.ends);
     if (Layout.leechCurve.points.count == 0) BuildLeechCurve();
   }
   if (leechLine.count < 1) return;
-  Measuring m;
-  const SurfacePoint& clew = leechLine.points[0];
-  const SurfacePoint& head = leechLine.points[leechLine.count - 1];
-  m.clew = SurfaceEndAt(clew.u, clew.v);
-  m.head = SurfaceEndAt(head.u, head.v);
   const DataPointList& leech = Layout.leechCurve.points;
   m.leechPlan.resize(leech.count > 0 ? leech.count : 0);
   for (int i = 0; i < leech.count; ++i)
     GetSailPlanePoint(m.leechPlan[i], leech.points[i].u, leech.points[i].v);
 
-  SurfaceEnd middle =
-      MeasureOne(m, lines, MGM, mode, leechLine, m.clew.plan, m.head.plan, IMSGirthOn(MGM));
+  SurfaceEnd middle = MeasureOne(m, lines, MGM, mode, leechLine, m.ends.clew.plan, m.ends.head.plan,
+                                 IMSGirthOn(MGM));
   DataPointList r;
   SurfaceEnd upper;
   if (IMSGirthOn(MGT) || IMSGirthOn(MGU)) {
-    GetGirthArrayBetween(8, 0, true, middle, m.head, r);
-    upper = MeasureOne(m, lines, MGU, mode, r, middle.plan, m.head.plan, true);
+    GetGirthArrayBetween(8, 0, true, middle, m.ends.head, r);
+    upper = MeasureOne(m, lines, MGU, mode, r, middle.plan, m.ends.head.plan, true);
   }
   if (IMSGirthOn(MGL)) {
-    GetGirthArrayBetween(8, 0, true, m.clew, middle, r);
-    MeasureOne(m, lines, MGL, mode, r, m.clew.plan, middle.plan, true);
+    GetGirthArrayBetween(8, 0, true, m.ends.clew, middle, r);
+    MeasureOne(m, lines, MGL, mode, r, m.ends.clew.plan, middle.plan, true);
   }
   if (IMSGirthOn(MGT)) {
-    GetGirthArrayBetween(4, 0, true, upper, m.head, r);
-    MeasureOne(m, lines, MGT, mode, r, upper.plan, m.head.plan, true);
+    GetGirthArrayBetween(4, 0, true, upper, m.ends.head, r);
+    MeasureOne(m, lines, MGT, mode, r, upper.plan, m.ends.head.plan, true);
   }
 }
 

@@ -442,16 +442,23 @@ void GetSectionShape(SailSection& s, double v) {
   }
 }
 
-void GetSailSection(SailSection& s, double v) {
-  double dr = Curve(SlotDepth, v);
+void GetPlanSection(SailSection& s, double v) {
   GetSectionShape(s, v);
-  s.v = v;
   s.depthPos = Curve(SlotDepthPos, v);
   SectionEdges(s, v);
-  s.depth = dr * Distance2D(Flat(s.luff), s.leech);
+}
+
+void CompletePlanSection(SailSection& s, double v) {
+  s.v = v;
+  s.depth = Curve(SlotDepth, v) * Distance2D(Flat(s.luff), s.leech);
   double twist = Curve(SlotTwist, v) / Sail.twistScale;
   s.cosTwist = std::cos(twist);
   s.sinTwist = std::sin(twist);
+}
+
+void GetSailSection(SailSection& s, double v) {
+  GetPlanSection(s, v);
+  CompletePlanSection(s, v);
 }
 
 double ChordFractionAt(const SailSection& s, double u) {
@@ -478,21 +485,10 @@ void GetSailSurfacePoint(Point3D& p, double u, double v) {
   GetSectionPoint(s, p, u);
 }
 
-namespace {
-
-// What the plan points of a section need: its shape, depth position and edges.
-void GetPlanSection(SailSection& s, double v) {
-  GetSectionShape(s, v);
-  s.depthPos = Curve(SlotDepthPos, v);
-  SectionEdges(s, v);
-}
-
 Point2D PlanPointOn(const SailSection& s, double u) {
   if (u == 1) return s.leech;
   return Interpolate2D(Flat(s.luff), s.leech, ChordFractionAt(s, u));
 }
-
-} // namespace
 
 void GetSailPlanePoint(Point2D& p, double u, double v) {
   if (u == 1) {
@@ -612,15 +608,19 @@ void InterpSailPoint(const SurfacePoint& aIn, const SurfacePoint& bIn, uint8_t m
   InterpFlatPoint(a, b, fa, fb, t, r);
 }
 
-SurfaceEnd SurfaceEndAt(double u, double v) {
-  SailSection s;
-  GetSailSection(s, v);
+SurfaceEnd SurfaceEndOn(const SailSection& s, double u) {
   SurfaceEnd e;
   e.at.u = u;
-  e.at.v = v;
+  e.at.v = s.v;
   GetSectionPoint(s, e.at.point, u);
   e.plan = PlanPointOn(s, u);
   return e;
+}
+
+SurfaceEnd SurfaceEndAt(double u, double v) {
+  SailSection s;
+  GetSailSection(s, v);
+  return SurfaceEndOn(s, u);
 }
 
 void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd& aEnd,
@@ -715,7 +715,8 @@ bool DepthForArcLength(double& d, double length, double v) {
   return std::fabs(err) <= 0.1;
 }
 
-void FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart, double vStart) {
+bool FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart, double vStart,
+                SailSection* last) {
   u = uStart;
   v = vStart;
   auto at = [flat](double pu, double pv, const SailSection* s) {
@@ -741,7 +742,10 @@ void FindSailUV(bool flat, double& u, double& v, double x, double y, double uSta
       GetSailSection(s, v);
     Point2D p = at(u, v, &s);
     double dx = p.x - x, dy = p.y - y;
-    if (std::fabs(dx) < 0.1 && std::fabs(dy) < 0.1) return;
+    if (std::fabs(dx) < 0.1 && std::fabs(dy) < 0.1) {
+      if (last) *last = s;
+      return true;
+    }
     double du = u + 0.001 > 1 ? -0.001 : 0.001;
     double dv = v + 0.001 > 1 ? -0.001 : 0.001;
     Point2D pu = at(u + du, v, &s);
@@ -756,6 +760,7 @@ void FindSailUV(bool flat, double& u, double& v, double x, double y, double uSta
       ShowMsg("1 in InvertHessian");
     }
   }
+  return false;
 }
 
 void PlaneCoordToOtherCoord(const Point3D& normal, const Point3D& p, bool alongV, double& t,

@@ -150,8 +150,8 @@ SurfacePoint MeasureOne(IMSGirthLines& lines, int g, uint8_t mode, const DataPoi
   lines.luff[g] = LuffEnd(lines.leech[g], share[g], mode);
   if (withLength) {
     DataPointList line;
-    GetGirthArray(17, 0, true, lines.luff[g].u, lines.luff[g].v, lines.leech[g].u,
-                  lines.leech[g].v, line);
+    GetGirthArray(17, 0, true, lines.luff[g].u, lines.luff[g].v, lines.leech[g].u, lines.leech[g].v,
+                  line);
     lines.leech[g].length = LineLength(line);
   }
   return lines.leech[g];
