@@ -442,13 +442,16 @@ void GetSectionShape(SailSection& s, double v) {
   }
 }
 
-void GetPlanSection(SailSection& s, double v) {
+namespace {
+
+// The halves of a section, each inlined where a whole section is built.
+inline void PlanHalf(SailSection& s, double v) {
   GetSectionShape(s, v);
   s.depthPos = Curve(SlotDepthPos, v);
   SectionEdges(s, v);
 }
 
-void CompletePlanSection(SailSection& s, double v) {
+inline void DepthAndTwistHalf(SailSection& s, double v) {
   s.v = v;
   s.depth = Curve(SlotDepth, v) * Distance2D(Flat(s.luff), s.leech);
   double twist = Curve(SlotTwist, v) / Sail.twistScale;
@@ -456,9 +459,19 @@ void CompletePlanSection(SailSection& s, double v) {
   s.sinTwist = std::sin(twist);
 }
 
+} // namespace
+
+void GetPlanSection(SailSection& s, double v) {
+  PlanHalf(s, v);
+}
+
+void CompletePlanSection(SailSection& s, double v) {
+  DepthAndTwistHalf(s, v);
+}
+
 void GetSailSection(SailSection& s, double v) {
-  GetPlanSection(s, v);
-  CompletePlanSection(s, v);
+  PlanHalf(s, v);
+  DepthAndTwistHalf(s, v);
 }
 
 double ChordFractionAt(const SailSection& s, double u) {
