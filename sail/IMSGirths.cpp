@@ -81,33 +81,14 @@ SurfaceEnd MeasureOne(const Measuring& m, IMSGirthLines& lines, int g, uint8_t m
   return leech;
 }
 
-} // namespace
-
-const char* IMSGirthName(int g) {
-  static const char* const names[IMSGirthCount] = {"MGT", "MGU", "MGM", "MGL"};
-  return names[g];
-}
-
-double IMSGirthLimit(int g) {
-  return LimitShare[g] * Sail.dims[9];
-}
-double& IMSGirthFactor(int g) {
-  return Sail.dims[FactorSlot[g]];
-}
-double IMSDesiredMax(int g) {
-  return IMSGirthLimit(g) * IMSGirthFactor(g);
-}
-bool IMSGirthOn(int g) {
-  return (Sail.girthRuleOff & (1 << g)) == 0;
-}
-
-void MeasureIMSGirths(IMSGirthLines& lines, uint8_t mode) {
+// The measurement, with the leech line's sections kept in `kept` when it is given.
+void Measure(IMSGirthLines& lines, uint8_t mode, KeptLineSections* kept) {
   Measuring m;
   // The batten leech curve builds the leech line it is measured along: not built twice.
   if (Layout.leechCurve.points.count == 0 && Sail.battenCount > 0 && !NoBattenRoach()) {
-    BuildLeechCurve(m.ends);
+    BuildLeechCurve(m.ends, kept);
   } else {
-    BuildLeechLine(m.ends);
+    BuildLeechLine(m.ends, kept);
     if (Layout.leechCurve.points.count == 0) BuildLeechCurve();
   }
   if (leechLine.count < 1) return;
@@ -134,6 +115,30 @@ void MeasureIMSGirths(IMSGirthLines& lines, uint8_t mode) {
   }
 }
 
+} // namespace
+
+const char* IMSGirthName(int g) {
+  static const char* const names[IMSGirthCount] = {"MGT", "MGU", "MGM", "MGL"};
+  return names[g];
+}
+
+double IMSGirthLimit(int g) {
+  return LimitShare[g] * Sail.dims[9];
+}
+double& IMSGirthFactor(int g) {
+  return Sail.dims[FactorSlot[g]];
+}
+double IMSDesiredMax(int g) {
+  return IMSGirthLimit(g) * IMSGirthFactor(g);
+}
+bool IMSGirthOn(int g) {
+  return (Sail.girthRuleOff & (1 << g)) == 0;
+}
+
+void MeasureIMSGirths(IMSGirthLines& lines, uint8_t mode) {
+  Measure(lines, mode, nullptr);
+}
+
 double IMSGirthMargin(const IMSGirthLines& lines, int g) {
   double margin = IMSDesiredMax(g) - lines.leech[g].length;
   return std::fabs(margin) < 1 ? 0 : margin;
@@ -153,13 +158,16 @@ double EnforceIMSGirths(IMSGirthLines& lines, const std::function<void()>& progr
   double target[IMSGirthCount];
   for (int g = 0; g < IMSGirthCount; ++g)
     target[g] = IMSDesiredMax(g);
+  // Between the measurements of the click only the roach moves; what the caller does in a
+  // message or in `progress` may move more, so the kept sections are given up there.
+  KeptLineSections kept;
   auto excess = [&](double x) {
     for (size_t k = 0; k < saved.size(); ++k)
       roach.points[k + 1].y = x * saved[k];
     FitSpline(roach);
     // The leech curve runs through the roach: it is built again for this roach.
     Layout.leechCurve.points.count = 0;
-    MeasureIMSGirths(lines, Sail.imsGirthMode);
+    Measure(lines, Sail.imsGirthMode, &kept);
     double worst = 0;
     bool any = false;
     for (int g = 0; g < IMSGirthCount; ++g) {
@@ -177,12 +185,16 @@ double EnforceIMSGirths(IMSGirthLines& lines, const std::function<void()>& progr
     // A roach that does not move the girths gives no step: the last scaling stands.
     if (std::fabs(d) < 1e-6) {
       ShowMsg("error 1903");
+      kept.filled = false;
       e = excess(x);
       break;
     }
     x -= e * 0.01 / d;
     e = excess(x);
-    if (progress) progress();
+    if (progress) {
+      progress();
+      kept.filled = false;
+    }
   }
   return x;
 }

@@ -451,12 +451,15 @@ inline void PlanHalf(SailSection& s, double v) {
   SectionEdges(s, v);
 }
 
-inline void DepthAndTwistHalf(SailSection& s, double v) {
+// Returns the depth ratio the depth was made from.
+inline double DepthAndTwistHalf(SailSection& s, double v) {
   s.v = v;
-  s.depth = Curve(SlotDepth, v) * Distance2D(Flat(s.luff), s.leech);
+  double ratio = Curve(SlotDepth, v);
+  s.depth = ratio * Distance2D(Flat(s.luff), s.leech);
   double twist = Curve(SlotTwist, v) / Sail.twistScale;
   s.cosTwist = std::cos(twist);
   s.sinTwist = std::sin(twist);
+  return ratio;
 }
 
 } // namespace
@@ -560,12 +563,30 @@ namespace {
 
 // The flat-mode point of a line whose ends' plan points are fa and fb: a line of many points
 // finds them once.
+// The section of a line's point at v, or, with `kept`, the kept one at `index` with its leech
+// point and depth found again (`reuse`) or the section built and kept there.
+void LineSection(SailSection& s, double v, KeptLineSections* kept, int index, bool reuse) {
+  if (kept && reuse) {
+    s = kept->sections[index];
+    s.leech = GetLeechPoint(v);
+    s.depth = kept->depthRatio[index] * Distance2D(Flat(s.luff), s.leech);
+    return;
+  }
+  PlanHalf(s, v);
+  double ratio = DepthAndTwistHalf(s, v);
+  if (kept) {
+    kept->sections[index] = s;
+    kept->depthRatio[index] = ratio;
+  }
+}
+
 void InterpFlatPoint(const SurfacePoint& a, const SurfacePoint& b, const Point2D& fa,
-                     const Point2D& fb, double t, SurfacePoint& r) {
+                     const Point2D& fb, double t, SurfacePoint& r, KeptLineSections* kept = nullptr,
+                     int index = 0, bool reuse = false) {
   r.v = a.v + t * (b.v - a.v);
   if (std::fabs(b.v - a.v) >= 0.01) {
     SailSection s;
-    GetSailSection(s, r.v);
+    LineSection(s, r.v, kept, index, reuse);
     Point2D luff = Flat(s.luff);
     double chord;
     if (!RayLineParam2D(luff, fa, Subtract2D(luff, s.leech), Subtract2D(fa, fb), chord)) {
@@ -637,7 +658,7 @@ SurfaceEnd SurfaceEndAt(double u, double v) {
 }
 
 void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd& aEnd,
-                          const SurfaceEnd& bEnd, DataPointList& list) {
+                          const SurfaceEnd& bEnd, DataPointList& list, KeptLineSections* kept) {
   if (n > DataPointListSize) {
     ShowMsg("error 434 in GetGirthArray");
     n = 17;
@@ -646,6 +667,15 @@ void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd
   list.mode = mode;
   SurfacePoint a{aEnd.at.u, aEnd.at.v, 0, aEnd.at.point};
   SurfacePoint b{bEnd.at.u, bEnd.at.v, 0, bEnd.at.point};
+  // Only a flat line that climbs builds one whole section a point, at the same v each time
+  // its ends keep their v.
+  if (kept && (mode == 1 || std::fabs(b.v - a.v) < 0.01)) kept = nullptr;
+  bool reuse = kept && kept->filled && kept->n == n && kept->vA == a.v && kept->vB == b.v;
+  if (kept && !reuse) {
+    kept->filled = false;
+    kept->sections.resize(n);
+    kept->depthRatio.resize(n);
+  }
   AddDataPoint(list, a.point, withLength, a.u, a.v);
   for (int i = 2; i <= n; ++i) {
     SurfacePoint r;
@@ -653,10 +683,16 @@ void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd
     if (mode == 1)
       InterpSailPoint(a, b, mode, t, r);
     else
-      InterpFlatPoint(a, b, aEnd.plan, bEnd.plan, t, r);
+      InterpFlatPoint(a, b, aEnd.plan, bEnd.plan, t, r, kept, i - 2, reuse);
     AddDataPoint(list, r.point, withLength, r.u, r.v);
   }
   AddDataPoint(list, b.point, withLength, b.u, b.v);
+  if (kept && !reuse) {
+    kept->filled = true;
+    kept->n = n;
+    kept->vA = a.v;
+    kept->vB = b.v;
+  }
 }
 
 void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,

@@ -5,6 +5,7 @@
 // with x aft along the foot from the tack, y up and z to the cambered side.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/Spline.h"
@@ -164,9 +165,21 @@ struct SurfaceEnd {
 SurfaceEnd SurfaceEndAt(double u, double v);
 // The end at u on a whole section already built.
 SurfaceEnd SurfaceEndOn(const SailSection& s, double u);
+// The sections of a line's points kept from one build of the line to the next while nothing
+// but the roach moves (the measurements of one Enforce click): the roach moves only the
+// leech point of each section and the depth made from the chord, so a line whose ends keep
+// their v finds only those two again.
+struct KeptLineSections {
+  bool filled = false;
+  int n = 0;
+  double vA = 0, vB = 0;
+  std::vector<SailSection> sections;
+  std::vector<double> depthRatio;
+};
 // GetGirthArray between ends already found: lines that share an end build its section once.
 void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd& a,
-                          const SurfaceEnd& b, DataPointList& list);
+                          const SurfaceEnd& b, DataPointList& list,
+                          KeptLineSections* kept = nullptr);
 void GetStandardChordArray(int n, DataPointList& list, double v, double depthPos, double depth);
 // Sum of the 2-D steps between consecutive (x, k z) entries (z as it is when k is 0), times f.
 double ChordArrayArcLength(const DataPointList& list, double k, double f);

@@ -210,14 +210,14 @@ void InvalidateSailShape() {
   Sail.needsRecalc = 1;
 }
 
-void BuildLeechLine(LeechLineEnds& ends) {
+void BuildLeechLine(LeechLineEnds& ends, KeptLineSections* kept) {
   uint8_t type = Sail.sailType;
   uint8_t mode = type == SailTypeGennaker ? 1 : 0;
   double headU = type == SailTypeGennaker || (type == SailTypeGaff && !Sail.modeFlag) ? 1 : 0;
   ends.clew = SurfaceEndAt(1, 0);
   GetSailSection(ends.headSection, 1);
   ends.head = SurfaceEndOn(ends.headSection, headU);
-  GetGirthArrayBetween(17, mode, true, ends.clew, ends.head, leechLine);
+  GetGirthArrayBetween(17, mode, true, ends.clew, ends.head, leechLine, kept);
 }
 
 void BuildLeechLine() {
@@ -411,9 +411,10 @@ namespace {
 
 // The leech curve through the battens' leech points, from the leech line whose ends are
 // given (found again when a recalculation rebuilds the line first).
-void BattenBuild(LeechLineEnds& ends) {
+void BattenBuild(LeechLineEnds& ends, KeptLineSections* kept) {
   if (Sail.needsRecalc) {
     RecalcSailShape();
+    if (kept) kept->filled = false;
     ends.clew = SurfaceEndAt(1, 0);
     GetSailSection(ends.headSection, 1);
     if (leechLine.count > 0) {
@@ -463,11 +464,11 @@ void BattenBuild(LeechLineEnds& ends) {
 
 } // namespace
 
-bool BuildLeechCurve(LeechLineEnds& ends) {
+bool BuildLeechCurve(LeechLineEnds& ends, KeptLineSections* kept) {
   Layout.leechCurve.points.count = 0;
   if (Sail.battenCount > 0 && !NoBattenRoach()) {
-    BuildLeechLine(ends);
-    BattenBuild(ends);
+    BuildLeechLine(ends, kept);
+    BattenBuild(ends, kept);
     return true;
   }
   GetGirthArray(15, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);

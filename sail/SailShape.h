@@ -25,11 +25,13 @@ bool RecalcSailShape();
 void BuildLeechCurve();
 // As BuildLeechCurve; when it builds the leech line on the way (battens that give roach) it
 // hands out the line's ends and returns true.
-bool BuildLeechCurve(LeechLineEnds& ends);
+// `kept`, when given, holds the leech line's sections from one build to the next while only
+// the roach moves (a recalculation on the way empties it).
+bool BuildLeechCurve(LeechLineEnds& ends, KeptLineSections* kept = nullptr);
 bool NoBattenRoach();
 void InvalidateSailShape();
 void BuildLeechLine();
-void BuildLeechLine(LeechLineEnds& ends);
+void BuildLeechLine(LeechLineEnds& ends, KeptLineSections* kept = nullptr);
 void BuildLPLine();
 // Searches from v for the luff height whose line to the target (in the plan) is square to the
 // luff; false when ten secant steps did not get within the tolerance (v is then the last one).

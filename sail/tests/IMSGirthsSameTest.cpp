@@ -66,6 +66,7 @@ void LeechLine() {
 }
 
 void BattenLeechCurve() {
+  if (Sail.needsRecalc) RecalcSailShape();
   DataPointList& out = Layout.leechCurve.points;
   out.count = 0;
   Point3D clew;
@@ -274,13 +275,14 @@ struct Case {
   bool lpMode; // the jib's LP mode, the gaff's second mode
   uint8_t mode;
   uint8_t off;
+  bool stale = false; // marked for recalculation: the leech curve recalculates first
 };
 
 std::string Describe(const Case& c) {
   std::ostringstream s;
   s << "type " << int(c.type) << " battens " << c.battens << " roach x" << c.roach
     << (c.backOfHead ? " back of head" : "") << (c.lpMode ? " second mode" : "") << " mode "
-    << int(c.mode) << " off " << int(c.off);
+    << int(c.mode) << " off " << int(c.off) << (c.stale ? " stale" : "");
   return s.str();
 }
 
@@ -300,6 +302,10 @@ void BuildSail(const Case& c) {
   Sail.imsGirthMode = c.mode;
   Sail.girthRuleOff = c.off;
   Layout.leechCurve.points.count = 0;
+  if (c.stale) {
+    Sail.dims[0] *= 1.05;
+    Sail.needsRecalc = 1;
+  }
 }
 
 std::vector<Case> Cases() {
@@ -315,6 +321,7 @@ std::vector<Case> Cases() {
               for (uint8_t off : {0, 4, 9})
                 cases.push_back({type, battens, roach, back, second, mode, off});
             }
+  cases.push_back({SailTypeMain, 5, 1, false, false, 0, 0, true});
   return cases;
 }
 
