@@ -561,32 +561,29 @@ void SailPointAtChordFraction(Point3D& p, double& c, double v) {
 
 namespace {
 
-// The flat-mode point of a line whose ends' plan points are fa and fb: a line of many points
-// finds them once.
-// The section of a line's point at v, or, with `kept`, the kept one at `index` with its leech
-// point and depth found again (`reuse`) or the section built and kept there.
-void LineSection(SailSection& s, double v, KeptLineSections* kept, int index, bool reuse) {
-  if (kept && reuse) {
-    s = kept->sections[index];
+// The section of a line's point at v: the kept one at `index` with its leech point and depth
+// found again (`reuse`), else the section built and kept there.
+void LineSection(SailSection& s, double v, KeptLineSections& kept, int index, bool reuse) {
+  if (reuse) {
+    s = kept.sections[index];
     s.leech = GetLeechPoint(v);
-    s.depth = kept->depthRatio[index] * Distance2D(Flat(s.luff), s.leech);
+    s.depth = kept.depthRatio[index] * Distance2D(Flat(s.luff), s.leech);
     return;
   }
   PlanHalf(s, v);
-  double ratio = DepthAndTwistHalf(s, v);
-  if (kept) {
-    kept->sections[index] = s;
-    kept->depthRatio[index] = ratio;
-  }
+  kept.depthRatio[index] = DepthAndTwistHalf(s, v);
+  kept.sections[index] = s;
 }
 
-void InterpFlatPoint(const SurfacePoint& a, const SurfacePoint& b, const Point2D& fa,
-                     const Point2D& fb, double t, SurfacePoint& r, KeptLineSections* kept = nullptr,
-                     int index = 0, bool reuse = false) {
+// The flat-mode point of a line whose ends' plan points are fa and fb: a line of many points
+// finds them once. `sectionAt(s, v)` builds the section of a climbing line's point.
+template <class SectionAt>
+void InterpFlatPointWith(const SurfacePoint& a, const SurfacePoint& b, const Point2D& fa,
+                         const Point2D& fb, double t, SurfacePoint& r, SectionAt sectionAt) {
   r.v = a.v + t * (b.v - a.v);
   if (std::fabs(b.v - a.v) >= 0.01) {
     SailSection s;
-    LineSection(s, r.v, kept, index, reuse);
+    sectionAt(s, r.v);
     Point2D luff = Flat(s.luff);
     double chord;
     if (!RayLineParam2D(luff, fa, Subtract2D(luff, s.leech), Subtract2D(fa, fb), chord)) {
@@ -617,6 +614,11 @@ void InterpFlatPoint(const SurfacePoint& a, const SurfacePoint& b, const Point2D
   double c = ca + t * (cb - ca);
   SailPointAtChordFraction(r.point, c, r.v);
   r.u = c;
+}
+
+void InterpFlatPoint(const SurfacePoint& a, const SurfacePoint& b, const Point2D& fa,
+                     const Point2D& fb, double t, SurfacePoint& r) {
+  InterpFlatPointWith(a, b, fa, fb, t, r, [](SailSection& s, double v) { GetSailSection(s, v); });
 }
 
 // The ends' plan points matter only where the line climbs.
@@ -657,6 +659,29 @@ SurfaceEnd SurfaceEndAt(double u, double v) {
   return SurfaceEndOn(s, u);
 }
 
+namespace {
+
+// The points of a girth line after its first, the last one twice as the line has it;
+// `sectionAt(s, v, index)` builds the section of the point at index 0, 1, ...
+template <class SectionAt>
+void GirthPoints(int n, uint8_t mode, bool withLength, const SurfacePoint& a, const SurfacePoint& b,
+                 const SurfaceEnd& aEnd, const SurfaceEnd& bEnd, DataPointList& list,
+                 SectionAt sectionAt) {
+  for (int i = 2; i <= n; ++i) {
+    SurfacePoint r;
+    double t = double(i - 1) / (n - 1);
+    if (mode == 1)
+      InterpSailPoint(a, b, mode, t, r);
+    else
+      InterpFlatPointWith(a, b, aEnd.plan, bEnd.plan, t, r,
+                          [&](SailSection& s, double v) { sectionAt(s, v, i - 2); });
+    AddDataPoint(list, r.point, withLength, r.u, r.v);
+  }
+  AddDataPoint(list, b.point, withLength, b.u, b.v);
+}
+
+} // namespace
+
 void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd& aEnd,
                           const SurfaceEnd& bEnd, DataPointList& list, KeptLineSections* kept) {
   if (n > DataPointListSize) {
@@ -667,27 +692,23 @@ void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd
   list.mode = mode;
   SurfacePoint a{aEnd.at.u, aEnd.at.v, 0, aEnd.at.point};
   SurfacePoint b{bEnd.at.u, bEnd.at.v, 0, bEnd.at.point};
+  AddDataPoint(list, a.point, withLength, a.u, a.v);
   // Only a flat line that climbs builds one whole section a point, at the same v each time
   // its ends keep their v.
-  if (kept && (mode == 1 || std::fabs(b.v - a.v) < 0.01)) kept = nullptr;
-  bool reuse = kept && kept->filled && kept->n == n && kept->vA == a.v && kept->vB == b.v;
-  if (kept && !reuse) {
+  if (!kept || mode == 1 || std::fabs(b.v - a.v) < 0.01) {
+    GirthPoints(n, mode, withLength, a, b, aEnd, bEnd, list,
+                [](SailSection& s, double v, int) { GetSailSection(s, v); });
+    return;
+  }
+  bool reuse = kept->filled && kept->n == n && kept->vA == a.v && kept->vB == b.v;
+  if (!reuse) {
     kept->filled = false;
     kept->sections.resize(n);
     kept->depthRatio.resize(n);
   }
-  AddDataPoint(list, a.point, withLength, a.u, a.v);
-  for (int i = 2; i <= n; ++i) {
-    SurfacePoint r;
-    double t = double(i - 1) / (n - 1);
-    if (mode == 1)
-      InterpSailPoint(a, b, mode, t, r);
-    else
-      InterpFlatPoint(a, b, aEnd.plan, bEnd.plan, t, r, kept, i - 2, reuse);
-    AddDataPoint(list, r.point, withLength, r.u, r.v);
-  }
-  AddDataPoint(list, b.point, withLength, b.u, b.v);
-  if (kept && !reuse) {
+  GirthPoints(n, mode, withLength, a, b, aEnd, bEnd, list,
+              [&](SailSection& s, double v, int index) { LineSection(s, v, *kept, index, reuse); });
+  if (!reuse) {
     kept->filled = true;
     kept->n = n;
     kept->vA = a.v;
