@@ -187,7 +187,7 @@ double GetChordLength(double v);
 double GetSectionArcLength(double v);
 bool DepthForArcLength(double& depth, double length, double v);
 // True when the search met its tolerance; `last` then holds the section it ended on, at the
-// (u, v) found (in flat mode only its plan half), so a caller needs not build it again.
+// (u, v) found (in flat mode only its plan half), so a caller need not build it again.
 bool FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart, double vStart,
                 SailSection* last = nullptr);
 void PlaneCoordToOtherCoord(const Point3D& normal, const Point3D& p, bool alongV, double& t,
