@@ -16,10 +16,10 @@ constexpr double LimitShare[IMSGirthCount] = {0.22, 0.38, 0.65, 0.9};
 constexpr int FactorSlot[IMSGirthCount] = {14, 11, 12, 13};
 constexpr double LuffShare[IMSGirthCount] = {0.875, 0.75, 0.5, 0.25};
 
-// What one measurement finds once and its lines share: the ends of the leech line and the
-// plan points of the leech curve.
+// What one measurement finds once and its lines share: the ends of the leech line (as the
+// line was built) and the plan points of the leech curve.
 struct Measuring {
-  SurfaceEnd clew, head;
+  LeechLineEnds ends;
   std::vector<Point2D> leechPlan;
 };
 
@@ -32,9 +32,12 @@ SurfaceEnd HalfwayLeechPoint(const Measuring& m, const DataPointList& r, const P
     return SurfaceEndAt(mid.u, mid.v);
   Point2D c = Subtract2D(rFirst, rLast);
   double u = mid.u, v = mid.v;
-  FindSailUV(false, u, v, mid.point.x, mid.point.y, u, v);
+  SailSection s;
   Point2D p;
-  GetSailPlanePoint(p, u, v);
+  if (FindSailUV(false, u, v, mid.point.x, mid.point.y, u, v, &s))
+    p = PlanPointOn(s, u);
+  else
+    GetSailPlanePoint(p, u, v);
 
   const DataPointList& leech = Layout.leechCurve.points;
   for (int i = 0; i + 1 < leech.count; ++i) {
@@ -45,8 +48,9 @@ SurfaceEnd HalfwayLeechPoint(const Measuring& m, const DataPointList& r, const P
     const SurfacePoint& f = leech.points[i + 1];
     double lu = e.u + at * (f.u - e.u), lv = e.v + at * (f.v - e.v);
     Point2D x = Interpolate2D(from, to, at);
-    FindSailUV(true, lu, lv, x.x, x.y, lu, lv);
-    return SurfaceEndAt(lu, lv);
+    if (!FindSailUV(true, lu, lv, x.x, x.y, lu, lv, &s)) return SurfaceEndAt(lu, lv);
+    CompletePlanSection(s, lv);
+    return SurfaceEndOn(s, lu);
   }
   ShowMsg("girth leech positon goes above head");
   return SurfaceEndAt(1, v);
@@ -77,6 +81,40 @@ SurfaceEnd MeasureOne(const Measuring& m, IMSGirthLines& lines, int g, uint8_t m
   return leech;
 }
 
+// The measurement, with the leech line's sections kept in `kept` when it is given.
+void Measure(IMSGirthLines& lines, uint8_t mode, KeptLineSections* kept) {
+  Measuring m;
+  // The batten leech curve builds the leech line it is measured along: not built twice.
+  if (Layout.leechCurve.points.count == 0 && Sail.battenCount > 0 && !NoBattenRoach()) {
+    BuildLeechCurve(m.ends, kept);
+  } else {
+    BuildLeechLine(m.ends, kept);
+    if (Layout.leechCurve.points.count == 0) BuildLeechCurve();
+  }
+  if (leechLine.count < 1) return;
+  const DataPointList& leech = Layout.leechCurve.points;
+  m.leechPlan.resize(leech.count > 0 ? leech.count : 0);
+  for (int i = 0; i < leech.count; ++i)
+    GetSailPlanePoint(m.leechPlan[i], leech.points[i].u, leech.points[i].v);
+
+  SurfaceEnd middle = MeasureOne(m, lines, MGM, mode, leechLine, m.ends.clew.plan, m.ends.head.plan,
+                                 IMSGirthOn(MGM));
+  DataPointList r;
+  SurfaceEnd upper;
+  if (IMSGirthOn(MGT) || IMSGirthOn(MGU)) {
+    GetGirthArrayBetween(8, 0, true, middle, m.ends.head, r);
+    upper = MeasureOne(m, lines, MGU, mode, r, middle.plan, m.ends.head.plan, true);
+  }
+  if (IMSGirthOn(MGL)) {
+    GetGirthArrayBetween(8, 0, true, m.ends.clew, middle, r);
+    MeasureOne(m, lines, MGL, mode, r, m.ends.clew.plan, middle.plan, true);
+  }
+  if (IMSGirthOn(MGT)) {
+    GetGirthArrayBetween(4, 0, true, upper, m.ends.head, r);
+    MeasureOne(m, lines, MGT, mode, r, upper.plan, m.ends.head.plan, true);
+  }
+}
+
 } // namespace
 
 const char* IMSGirthName(int g) {
@@ -98,40 +136,7 @@ bool IMSGirthOn(int g) {
 }
 
 void MeasureIMSGirths(IMSGirthLines& lines, uint8_t mode) {
-  // The batten leech curve builds the leech line it is measured along: not built twice.
-  if (Layout.leechCurve.points.count == 0 && Sail.battenCount > 0 && !NoBattenRoach()) {
-    BuildLeechCurve();
-  } else {
-    BuildLeechLine();
-    if (Layout.leechCurve.points.count == 0) BuildLeechCurve();
-  }
-  if (leechLine.count < 1) return;
-  Measuring m;
-  const SurfacePoint& clew = leechLine.points[0];
-  const SurfacePoint& head = leechLine.points[leechLine.count - 1];
-  m.clew = SurfaceEndAt(clew.u, clew.v);
-  m.head = SurfaceEndAt(head.u, head.v);
-  const DataPointList& leech = Layout.leechCurve.points;
-  m.leechPlan.resize(leech.count > 0 ? leech.count : 0);
-  for (int i = 0; i < leech.count; ++i)
-    GetSailPlanePoint(m.leechPlan[i], leech.points[i].u, leech.points[i].v);
-
-  SurfaceEnd middle =
-      MeasureOne(m, lines, MGM, mode, leechLine, m.clew.plan, m.head.plan, IMSGirthOn(MGM));
-  DataPointList r;
-  SurfaceEnd upper;
-  if (IMSGirthOn(MGT) || IMSGirthOn(MGU)) {
-    GetGirthArrayBetween(8, 0, true, middle, m.head, r);
-    upper = MeasureOne(m, lines, MGU, mode, r, middle.plan, m.head.plan, true);
-  }
-  if (IMSGirthOn(MGL)) {
-    GetGirthArrayBetween(8, 0, true, m.clew, middle, r);
-    MeasureOne(m, lines, MGL, mode, r, m.clew.plan, middle.plan, true);
-  }
-  if (IMSGirthOn(MGT)) {
-    GetGirthArrayBetween(4, 0, true, upper, m.head, r);
-    MeasureOne(m, lines, MGT, mode, r, upper.plan, m.head.plan, true);
-  }
+  Measure(lines, mode, nullptr);
 }
 
 double IMSGirthMargin(const IMSGirthLines& lines, int g) {
@@ -153,13 +158,16 @@ double EnforceIMSGirths(IMSGirthLines& lines, const std::function<void()>& progr
   double target[IMSGirthCount];
   for (int g = 0; g < IMSGirthCount; ++g)
     target[g] = IMSDesiredMax(g);
+  // Between the measurements of the click only the roach moves; what the caller does in a
+  // message or in `progress` may move more, so the kept sections are given up there.
+  KeptLineSections kept;
   auto excess = [&](double x) {
     for (size_t k = 0; k < saved.size(); ++k)
       roach.points[k + 1].y = x * saved[k];
     FitSpline(roach);
     // The leech curve runs through the roach: it is built again for this roach.
     Layout.leechCurve.points.count = 0;
-    MeasureIMSGirths(lines, Sail.imsGirthMode);
+    Measure(lines, Sail.imsGirthMode, &kept);
     double worst = 0;
     bool any = false;
     for (int g = 0; g < IMSGirthCount; ++g) {
@@ -177,12 +185,16 @@ double EnforceIMSGirths(IMSGirthLines& lines, const std::function<void()>& progr
     // A roach that does not move the girths gives no step: the last scaling stands.
     if (std::fabs(d) < 1e-6) {
       ShowMsg("error 1903");
+      kept.filled = false;
       e = excess(x);
       break;
     }
     x -= e * 0.01 / d;
     e = excess(x);
-    if (progress) progress();
+    if (progress) {
+      progress();
+      kept.filled = false;
+    }
   }
   return x;
 }

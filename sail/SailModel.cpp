@@ -442,16 +442,39 @@ void GetSectionShape(SailSection& s, double v) {
   }
 }
 
-void GetSailSection(SailSection& s, double v) {
-  double dr = Curve(SlotDepth, v);
+namespace {
+
+// The halves of a section, each inlined where a whole section is built.
+inline void PlanHalf(SailSection& s, double v) {
   GetSectionShape(s, v);
-  s.v = v;
   s.depthPos = Curve(SlotDepthPos, v);
   SectionEdges(s, v);
-  s.depth = dr * Distance2D(Flat(s.luff), s.leech);
+}
+
+// Returns the depth ratio the depth was made from.
+inline double DepthAndTwistHalf(SailSection& s, double v) {
+  s.v = v;
+  double ratio = Curve(SlotDepth, v);
+  s.depth = ratio * Distance2D(Flat(s.luff), s.leech);
   double twist = Curve(SlotTwist, v) / Sail.twistScale;
   s.cosTwist = std::cos(twist);
   s.sinTwist = std::sin(twist);
+  return ratio;
+}
+
+} // namespace
+
+void GetPlanSection(SailSection& s, double v) {
+  PlanHalf(s, v);
+}
+
+void CompletePlanSection(SailSection& s, double v) {
+  DepthAndTwistHalf(s, v);
+}
+
+void GetSailSection(SailSection& s, double v) {
+  PlanHalf(s, v);
+  DepthAndTwistHalf(s, v);
 }
 
 double ChordFractionAt(const SailSection& s, double u) {
@@ -478,21 +501,10 @@ void GetSailSurfacePoint(Point3D& p, double u, double v) {
   GetSectionPoint(s, p, u);
 }
 
-namespace {
-
-// What the plan points of a section need: its shape, depth position and edges.
-void GetPlanSection(SailSection& s, double v) {
-  GetSectionShape(s, v);
-  s.depthPos = Curve(SlotDepthPos, v);
-  SectionEdges(s, v);
-}
-
 Point2D PlanPointOn(const SailSection& s, double u) {
   if (u == 1) return s.leech;
   return Interpolate2D(Flat(s.luff), s.leech, ChordFractionAt(s, u));
 }
-
-} // namespace
 
 void GetSailPlanePoint(Point2D& p, double u, double v) {
   if (u == 1) {
@@ -549,14 +561,29 @@ void SailPointAtChordFraction(Point3D& p, double& c, double v) {
 
 namespace {
 
+// The section of a line's point at v: the kept one at `index` with its leech point and depth
+// found again (`reuse`), else the section built and kept there.
+void LineSection(SailSection& s, double v, KeptLineSections& kept, int index, bool reuse) {
+  if (reuse) {
+    s = kept.sections[index];
+    s.leech = GetLeechPoint(v);
+    s.depth = kept.depthRatio[index] * Distance2D(Flat(s.luff), s.leech);
+    return;
+  }
+  PlanHalf(s, v);
+  kept.depthRatio[index] = DepthAndTwistHalf(s, v);
+  kept.sections[index] = s;
+}
+
 // The flat-mode point of a line whose ends' plan points are fa and fb: a line of many points
-// finds them once.
-void InterpFlatPoint(const SurfacePoint& a, const SurfacePoint& b, const Point2D& fa,
-                     const Point2D& fb, double t, SurfacePoint& r) {
+// finds them once. `sectionAt(s, v)` builds the section of a climbing line's point.
+template <class SectionAt>
+void InterpFlatPointWith(const SurfacePoint& a, const SurfacePoint& b, const Point2D& fa,
+                         const Point2D& fb, double t, SurfacePoint& r, SectionAt sectionAt) {
   r.v = a.v + t * (b.v - a.v);
   if (std::fabs(b.v - a.v) >= 0.01) {
     SailSection s;
-    GetSailSection(s, r.v);
+    sectionAt(s, r.v);
     Point2D luff = Flat(s.luff);
     double chord;
     if (!RayLineParam2D(luff, fa, Subtract2D(luff, s.leech), Subtract2D(fa, fb), chord)) {
@@ -589,6 +616,11 @@ void InterpFlatPoint(const SurfacePoint& a, const SurfacePoint& b, const Point2D
   r.u = c;
 }
 
+void InterpFlatPoint(const SurfacePoint& a, const SurfacePoint& b, const Point2D& fa,
+                     const Point2D& fb, double t, SurfacePoint& r) {
+  InterpFlatPointWith(a, b, fa, fb, t, r, [](SailSection& s, double v) { GetSailSection(s, v); });
+}
+
 // The ends' plan points matter only where the line climbs.
 void FlatEnds(const SurfacePoint& a, const SurfacePoint& b, Point2D& fa, Point2D& fb) {
   if (std::fabs(b.v - a.v) < 0.01) return;
@@ -612,19 +644,46 @@ void InterpSailPoint(const SurfacePoint& aIn, const SurfacePoint& bIn, uint8_t m
   InterpFlatPoint(a, b, fa, fb, t, r);
 }
 
-SurfaceEnd SurfaceEndAt(double u, double v) {
-  SailSection s;
-  GetSailSection(s, v);
+SurfaceEnd SurfaceEndOn(const SailSection& s, double u) {
   SurfaceEnd e;
   e.at.u = u;
-  e.at.v = v;
+  e.at.v = s.v;
   GetSectionPoint(s, e.at.point, u);
   e.plan = PlanPointOn(s, u);
   return e;
 }
 
+SurfaceEnd SurfaceEndAt(double u, double v) {
+  SailSection s;
+  GetSailSection(s, v);
+  return SurfaceEndOn(s, u);
+}
+
+namespace {
+
+// The points of a girth line after its first, the last one twice as the line has it;
+// `sectionAt(s, v, index)` builds the section of the point at index 0, 1, ...
+template <class SectionAt>
+void GirthPoints(int n, uint8_t mode, bool withLength, const SurfacePoint& a, const SurfacePoint& b,
+                 const SurfaceEnd& aEnd, const SurfaceEnd& bEnd, DataPointList& list,
+                 SectionAt sectionAt) {
+  for (int i = 2; i <= n; ++i) {
+    SurfacePoint r;
+    double t = double(i - 1) / (n - 1);
+    if (mode == 1)
+      InterpSailPoint(a, b, mode, t, r);
+    else
+      InterpFlatPointWith(a, b, aEnd.plan, bEnd.plan, t, r,
+                          [&](SailSection& s, double v) { sectionAt(s, v, i - 2); });
+    AddDataPoint(list, r.point, withLength, r.u, r.v);
+  }
+  AddDataPoint(list, b.point, withLength, b.u, b.v);
+}
+
+} // namespace
+
 void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd& aEnd,
-                          const SurfaceEnd& bEnd, DataPointList& list) {
+                          const SurfaceEnd& bEnd, DataPointList& list, KeptLineSections* kept) {
   if (n > DataPointListSize) {
     ShowMsg("error 434 in GetGirthArray");
     n = 17;
@@ -634,16 +693,27 @@ void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd
   SurfacePoint a{aEnd.at.u, aEnd.at.v, 0, aEnd.at.point};
   SurfacePoint b{bEnd.at.u, bEnd.at.v, 0, bEnd.at.point};
   AddDataPoint(list, a.point, withLength, a.u, a.v);
-  for (int i = 2; i <= n; ++i) {
-    SurfacePoint r;
-    double t = double(i - 1) / (n - 1);
-    if (mode == 1)
-      InterpSailPoint(a, b, mode, t, r);
-    else
-      InterpFlatPoint(a, b, aEnd.plan, bEnd.plan, t, r);
-    AddDataPoint(list, r.point, withLength, r.u, r.v);
+  // Only a flat line that climbs builds one whole section a point, at the same v each time
+  // its ends keep their v.
+  if (!kept || mode == 1 || std::fabs(b.v - a.v) < 0.01) {
+    GirthPoints(n, mode, withLength, a, b, aEnd, bEnd, list,
+                [](SailSection& s, double v, int) { GetSailSection(s, v); });
+    return;
   }
-  AddDataPoint(list, b.point, withLength, b.u, b.v);
+  bool reuse = kept->filled && kept->n == n && kept->vA == a.v && kept->vB == b.v;
+  if (!reuse) {
+    kept->filled = false;
+    kept->sections.resize(n);
+    kept->depthRatio.resize(n);
+  }
+  GirthPoints(n, mode, withLength, a, b, aEnd, bEnd, list,
+              [&](SailSection& s, double v, int index) { LineSection(s, v, *kept, index, reuse); });
+  if (!reuse) {
+    kept->filled = true;
+    kept->n = n;
+    kept->vA = a.v;
+    kept->vB = b.v;
+  }
 }
 
 void GetGirthArray(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
@@ -715,7 +785,8 @@ bool DepthForArcLength(double& d, double length, double v) {
   return std::fabs(err) <= 0.1;
 }
 
-void FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart, double vStart) {
+bool FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart, double vStart,
+                SailSection* last) {
   u = uStart;
   v = vStart;
   auto at = [flat](double pu, double pv, const SailSection* s) {
@@ -741,7 +812,10 @@ void FindSailUV(bool flat, double& u, double& v, double x, double y, double uSta
       GetSailSection(s, v);
     Point2D p = at(u, v, &s);
     double dx = p.x - x, dy = p.y - y;
-    if (std::fabs(dx) < 0.1 && std::fabs(dy) < 0.1) return;
+    if (std::fabs(dx) < 0.1 && std::fabs(dy) < 0.1) {
+      if (last) *last = s;
+      return true;
+    }
     double du = u + 0.001 > 1 ? -0.001 : 0.001;
     double dv = v + 0.001 > 1 ? -0.001 : 0.001;
     Point2D pu = at(u + du, v, &s);
@@ -756,6 +830,7 @@ void FindSailUV(bool flat, double& u, double& v, double x, double y, double uSta
       ShowMsg("1 in InvertHessian");
     }
   }
+  return false;
 }
 
 void PlaneCoordToOtherCoord(const Point3D& normal, const Point3D& p, bool alongV, double& t,

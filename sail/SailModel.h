@@ -5,6 +5,7 @@
 // with x aft along the foot from the tack, y up and z to the cambered side.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/Spline.h"
@@ -136,11 +137,17 @@ Point2D TurnedClockwise(const Point2D& d, double degrees);
 // Section shape coefficients of height v without the edge points.
 void GetSectionShape(SailSection& s, double v);
 void GetSailSection(SailSection& s, double v);
+// The two halves of GetSailSection: what the plan points need (shape, depth position,
+// edges), then the depth and twist; a search done in the plan can finish its last section.
+void GetPlanSection(SailSection& s, double v);
+void CompletePlanSection(SailSection& s, double v);
 void GetSectionPoint(const SailSection& s, Point3D& p, double u);
 void GetSailSurfacePoint(Point3D& p, double u, double v);
 void GetSailPlanePoint(Point2D& p, double u, double v);
 Point3D GetLuffPoint(double v);
 Point2D GetLeechPoint(double v);
+// The plan point of u on a section whose plan half is built.
+Point2D PlanPointOn(const SailSection& s, double u);
 double ChordFractionAt(const SailSection& s, double u);
 double DepthAt(const SailSection& s, double u);
 double UFromChordFraction(const SailSection& s, double c);
@@ -156,16 +163,33 @@ struct SurfaceEnd {
   Point2D plan;
 };
 SurfaceEnd SurfaceEndAt(double u, double v);
+// The end at u on a whole section already built.
+SurfaceEnd SurfaceEndOn(const SailSection& s, double u);
+// The sections of a line's points kept from one build of the line to the next while nothing
+// but the roach moves (the measurements of one Enforce click): the roach moves only the
+// leech point of each section and the depth made from the chord, so a line whose ends keep
+// their v finds only those two again.
+struct KeptLineSections {
+  bool filled = false;
+  int n = 0;
+  double vA = 0, vB = 0;
+  std::vector<SailSection> sections;
+  std::vector<double> depthRatio;
+};
 // GetGirthArray between ends already found: lines that share an end build its section once.
 void GetGirthArrayBetween(int n, uint8_t mode, bool withLength, const SurfaceEnd& a,
-                          const SurfaceEnd& b, DataPointList& list);
+                          const SurfaceEnd& b, DataPointList& list,
+                          KeptLineSections* kept = nullptr);
 void GetStandardChordArray(int n, DataPointList& list, double v, double depthPos, double depth);
 // Sum of the 2-D steps between consecutive (x, k z) entries (z as it is when k is 0), times f.
 double ChordArrayArcLength(const DataPointList& list, double k, double f);
 double GetChordLength(double v);
 double GetSectionArcLength(double v);
 bool DepthForArcLength(double& depth, double length, double v);
-void FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart, double vStart);
+// True when the search met its tolerance; `last` then holds the section it ended on, at the
+// (u, v) found (in flat mode only its plan half), so a caller need not build it again.
+bool FindSailUV(bool flat, double& u, double& v, double x, double y, double uStart, double vStart,
+                SailSection* last = nullptr);
 void PlaneCoordToOtherCoord(const Point3D& normal, const Point3D& p, bool alongV, double& t,
                             double tStart, double other);
 void UNormal2DToUV(const Point2D& normal, const Point2D& p, double& v, double vStart, double u);

@@ -210,14 +210,19 @@ void InvalidateSailShape() {
   Sail.needsRecalc = 1;
 }
 
-void BuildLeechLine() {
+void BuildLeechLine(LeechLineEnds& ends, KeptLineSections* kept) {
   uint8_t type = Sail.sailType;
-  if (type == SailTypeGennaker)
-    GetGirthArray(17, 1, true, 1, 0, 1, 1, leechLine);
-  else if (type == SailTypeGaff && !Sail.modeFlag)
-    GetGirthArray(17, 0, true, 1, 0, 1, 1, leechLine);
-  else
-    GetGirthArray(17, 0, true, 1, 0, 0, 1, leechLine);
+  uint8_t mode = type == SailTypeGennaker ? 1 : 0;
+  double headU = type == SailTypeGennaker || (type == SailTypeGaff && !Sail.modeFlag) ? 1 : 0;
+  ends.clew = SurfaceEndAt(1, 0);
+  GetSailSection(ends.headSection, 1);
+  ends.head = SurfaceEndOn(ends.headSection, headU);
+  GetGirthArrayBetween(17, mode, true, ends.clew, ends.head, leechLine, kept);
+}
+
+void BuildLeechLine() {
+  LeechLineEnds ends;
+  BuildLeechLine(ends);
 }
 
 bool LuffVSquareTo(const Point2D& target, double& v) {
@@ -404,24 +409,34 @@ bool NoBattenRoach() {
 
 namespace {
 
-void BattenBuild() {
-  if (Sail.needsRecalc) RecalcSailShape();
+// The leech curve through the battens' leech points, from the leech line whose ends are
+// given (found again when a recalculation rebuilds the line first).
+void BattenBuild(LeechLineEnds& ends, KeptLineSections* kept) {
+  if (Sail.needsRecalc) {
+    RecalcSailShape();
+    if (kept) kept->filled = false;
+    ends.clew = SurfaceEndAt(1, 0);
+    GetSailSection(ends.headSection, 1);
+    if (leechLine.count > 0) {
+      const SurfacePoint& h = leechLine.points[leechLine.count - 1];
+      ends.head = SurfaceEndAt(h.u, h.v);
+    }
+  }
+  // The leech curve ends at the leech, at the head.
+  SurfaceEnd top = SurfaceEndOn(ends.headSection, 1);
   DataPointList& out = Layout.leechCurve.points;
   out.count = 0;
-  Point3D clew;
-  GetSailSurfacePoint(clew, 1, 0);
-  AddDataPoint(out, clew, true, 1, 0);
+  AddDataPoint(out, ends.clew.at.point, true, 1, 0);
   DataPointList backLine;
   const DataPointList* ref = &leechLine;
+  Point2D first = ends.clew.plan, last = ends.head.plan;
   if (Sail.roachFromBackOfHead) {
-    GetGirthArray(17, 0, true, 1, 0, 1, 1, backLine);
+    GetGirthArrayBetween(17, 0, true, ends.clew, top, backLine);
     ref = &backLine;
+    last = top.plan;
   }
   if (ref->count > 0) {
     const DataPointList& line = *ref;
-    Point2D first, last;
-    GetSailPlanePoint(first, line.points[0].u, line.points[0].v);
-    GetSailPlanePoint(last, line.points[line.count - 1].u, line.points[line.count - 1].v);
     Point2D chord = Subtract2D(first, last);
     double length = LineLength(line);
     const SplineRec& roach = Sail.curves[SlotRoach];
@@ -429,9 +444,12 @@ void BattenBuild() {
       SurfacePoint at = line.points[0];
       PointAtRunningLength(line, roach.points[i].x * length, at);
       double u = at.u, v = at.v;
-      FindSailUV(false, u, v, at.point.x, at.point.y, at.u, at.v);
+      SailSection found;
       Point2D p;
-      GetSailPlanePoint(p, u, v);
+      if (FindSailUV(false, u, v, at.point.x, at.point.y, at.u, at.v, &found))
+        p = PlanPointOn(found, u);
+      else
+        GetSailPlanePoint(p, u, v);
       double vLeech = v;
       UNormal2DToUV(chord, p, vLeech, v < 0 ? 0 : (v > 1 ? 1 : v), 1);
       Point3D q;
@@ -440,22 +458,26 @@ void BattenBuild() {
       Sail.battens[i].leechPoint = q;
     }
   }
-  Point3D head;
-  GetSailSurfacePoint(head, 1, 1);
-  AddDataPoint(out, head, true, 1, 1);
+  AddDataPoint(out, top.at.point, true, 1, 1);
   if (out.count > 17) ShowMsg("error 3432");
 }
 
 } // namespace
 
-void BuildLeechCurve() {
+bool BuildLeechCurve(LeechLineEnds& ends, KeptLineSections* kept) {
   Layout.leechCurve.points.count = 0;
   if (Sail.battenCount > 0 && !NoBattenRoach()) {
-    BuildLeechLine();
-    BattenBuild();
-    return;
+    BuildLeechLine(ends, kept);
+    BattenBuild(ends, kept);
+    return true;
   }
   GetGirthArray(15, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
+  return false;
+}
+
+void BuildLeechCurve() {
+  LeechLineEnds ends;
+  BuildLeechCurve(ends);
 }
 
 std::vector<double> SailMeshRows() {
