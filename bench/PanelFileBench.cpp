@@ -3,7 +3,8 @@
 // counter x_cp is the work's time over cp's: reading and writing together must stay within
 // 2. x_layer_copy is the file layer's own copy of the file (its bytes read and written in
 // one block each way, saved as every file is saved: to disk before it replaces the old
-// file) over cp's, the floor under any format's read and write.
+// file) over cp's, the floor under any format's read and write. x_floor (with read and
+// write) is plain code's read and write of the same records over cp's.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -110,6 +111,37 @@ void CopyNest() {
   PlainCopy(NestPath(), Folder() + "/COPY.PLT");
 }
 
+// The floor under the reader and the writer, in plain code: the read takes the file's bytes
+// in one block and makes the same records as the nest's (a copy of the nest read) in place
+// of the ones made before, with no field parsed; the write hands the file's bytes over in
+// 1 MB blocks and saves them as every file is saved, with no field formatted.
+Panel2D* floorNest = nullptr;
+std::vector<uint8_t> floorBytes;
+
+void FloorRead() {
+  FileReading = true;
+  ResetFileChecked(NestPath(), false);
+  int32_t size = 0;
+  CurrentFileSize(size);
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(size)]);
+  ReadWriteLargeBlock(bytes.get(), static_cast<size_t>(size));
+  CloseBinFile();
+  Panel2D* made = CopyPanelList(NestList, false);
+  KillPanelList(floorNest);
+  floorNest = made;
+  if (floorBytes.empty()) floorBytes.assign(bytes.get(), bytes.get() + size);
+}
+
+void FloorWrite() {
+  FileReading = false;
+  RewriteFileChecked(Folder() + "/FLOOR.PLT", false);
+  constexpr size_t Block = 1 << 20;
+  for (size_t at = 0; at < floorBytes.size(); at += Block)
+    ReadWriteLargeBlock(floorBytes.data() + at, std::min(Block, floorBytes.size() - at));
+  CloseBinFile();
+  FileReading = true;
+}
+
 void SystemCopy(const std::string& from, const std::string& to) {
   std::string cp = "cp";
   std::vector<char*> argv{cp.data(), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()),
@@ -130,14 +162,14 @@ double Since(std::chrono::steady_clock::time_point start) {
 // Each iteration copies the file with cp, through the file layer, and then runs the work,
 // so that all three meet the same load of the machine; the ratios are of their totals. The
 // benchmark's own time is that of all three.
-template <class F> void Measure(benchmark::State& state, F run) {
+template <class F> void Measure(benchmark::State& state, F run, bool floor = false) {
   static bool built = [] {
     BuildNest();
     WriteNest(NestPath());
     return true;
   }();
   benchmark::DoNotOptimize(built);
-  double cp = 0, copy = 0, work = 0;
+  double cp = 0, copy = 0, work = 0, floorRead = 0, floorWrite = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     SystemCopy(NestPath(), Folder() + "/CP.PLT");
@@ -148,6 +180,22 @@ template <class F> void Measure(benchmark::State& state, F run) {
     start = std::chrono::steady_clock::now();
     run();
     work += Since(start);
+    if (floor) {
+      start = std::chrono::steady_clock::now();
+      FloorRead();
+      floorRead += Since(start);
+      start = std::chrono::steady_clock::now();
+      FloorWrite();
+      floorWrite += Since(start);
+    }
+  }
+  if (floor) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["floor_read_ms"] = 1e3 * floorRead / n;
+    state.counters["floor_write_ms"] = 1e3 * floorWrite / n;
+    // The plain code's read and write over cp's: the least x_cp that these records and a
+    // durable save allow.
+    state.counters["x_floor"] = (floorRead + floorWrite) / cp;
   }
   state.counters["x_cp"] = work / cp;
   state.counters["x_layer_copy"] = copy / cp;
@@ -166,10 +214,13 @@ void BM_WriteNest(benchmark::State& state) {
 }
 
 void BM_ReadAndWriteNest(benchmark::State& state) {
-  Measure(state, [] {
-    ReadNest(NestPath());
-    WriteNest(Folder() + "/OUT.PLT");
-  });
+  Measure(
+      state,
+      [] {
+        ReadNest(NestPath());
+        WriteNest(Folder() + "/OUT.PLT");
+      },
+      true);
 }
 
 } // namespace
@@ -187,6 +238,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   KillPanelList(NestList);
+  KillPanelList(floorNest);
   std::error_code ec;
   std::filesystem::remove_all(Folder(), ec);
   return 0;

@@ -2,8 +2,10 @@
 // The one binary file and the one text file through which every file of the system is read
 // and written, and the field primitives that every binary format is built from. One routine
 // per format calls the primitives in field order; FileReading makes it read or write.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/maths.h"
@@ -28,9 +30,46 @@ constexpr int32_t PointCountError = 201;
 // error code of a floating-point overflow.
 constexpr int32_t FloatOverflowError = 205;
 
-// 6-byte reals. The conversion to Real48 throws platform::OverflowError at 2^127 and above.
-void DoubleToReal48(double x, uint8_t out[6]);
-double Real48ToDouble(const uint8_t in[6]);
+// 6-byte reals: exponent byte biased by 129 (0 means zero), 39 fraction bits behind a
+// hidden 1, sign in the top bit of the last byte. The conversion to Real48 throws
+// platform::OverflowError at 2^127 and above (NaN and infinities too). Both are inline: a
+// nest file holds hundreds of thousands of them.
+[[noreturn]] void Real48Overflow();
+
+inline void DoubleToReal48(double x, uint8_t out[6]) {
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  const uint64_t biased = (bits >> 52) & 0x7FF;
+  if (biased == 0x7FF) Real48Overflow();
+  // Rounding on the first dropped bit (ties away from zero) is one addition: its carry runs
+  // on into the exponent when the kept fraction overflows.
+  const uint64_t rounded = (bits & ((uint64_t{1} << 63) - 1)) + (uint64_t{1} << 12);
+  const int64_t e = static_cast<int64_t>(rounded >> 52) - 894;
+  // Zero, negative zero and denormals (biased 0) lie far below the smallest 6-byte real.
+  if (biased == 0 || e <= 0) {
+    std::memset(out, 0, 6);
+    return;
+  }
+  if (e >= 256) Real48Overflow();
+  const uint64_t kept = (rounded >> 13) & ((uint64_t{1} << 39) - 1);
+  const uint64_t word = static_cast<uint64_t>(e) | kept << 8 | (bits >> 63) << 47;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &word, 6);
+  } else {
+    for (int i = 0; i < 6; ++i)
+      out[i] = static_cast<uint8_t>(word >> (8 * i));
+  }
+}
+
+inline double Real48ToDouble(const uint8_t in[6]) {
+  if (in[0] == 0) return 0.0;
+  // Every 6-byte real is a normal double: its exponent (bias 129) moves to the double's (bias
+  // 1023) and its 39 fraction bits to the top of the double's 52, exactly.
+  const uint64_t f = uint64_t{in[1]} | uint64_t{in[2]} << 8 | uint64_t{in[3]} << 16 |
+                     uint64_t{in[4]} << 24 | uint64_t{in[5] & 0x7Fu} << 32;
+  const uint64_t bits =
+      (uint64_t{in[5] & 0x80u} << 56) | ((uint64_t{in[0]} + 894) << 52) | (f << 13);
+  return std::bit_cast<double>(bits);
+}
 
 bool ResetFileChecked(const std::string& path, bool text);
 bool RewriteFileChecked(const std::string& path, bool text);

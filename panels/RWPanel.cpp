@@ -46,6 +46,17 @@ bool KnownCurveType(uint8_t type) {
          type == CircleCurveType || type == BSplineCurveType;
 }
 
+void PutLE(uint8_t* out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The bytes of a line curve's block of `count` points: the count, the points, the box, the
+// curved byte, two spare integers and two spare reals.
+constexpr int32_t LineBlockSize(int32_t count) {
+  return 2 + 12 * count + 24 + 1 + 4 + 12;
+}
+
 uint32_t GetLE(const uint8_t* in, int bytes) {
   uint32_t v = 0;
   for (int i = 0; i < bytes; ++i)
@@ -119,13 +130,7 @@ public:
   }
   void Long(int32_t& l) { Put(static_cast<uint32_t>(l), 4); }
   void Real(double& x) {
-    uint8_t* out = Room(6);
-    if (!out) return;
-    // Zero (either sign) is six zero bytes; many fields of a nest hold it.
-    if (x == 0)
-      std::memset(out, 0, 6);
-    else
-      DoubleToReal48(x, out);
+    if (uint8_t* out = Room(6)) DoubleToReal48(x, out);
   }
   void Point(Point2D& p) {
     Real(p.x);
@@ -148,17 +153,23 @@ public:
       ReadWriteLineCurveData(line, box, curved, false);
       return;
     }
-    int32_t count = line.count;
-    Integer(count);
-    for (int32_t i = 0; i < count; ++i)
-      Point(line.points[i]);
-    Real(box.xMin);
-    Real(box.yMin);
-    Real(box.xMax);
-    Real(box.yMax);
-    Byte(curved);
-    SpareIntegers(2);
-    SpareReals(2);
+    // The whole block in one piece of the buffer: its count, points, box, curved byte and
+    // spares.
+    const int32_t count = line.count;
+    uint8_t* out = Room(LineBlockSize(count));
+    if (!out) return;
+    PutLE(out, static_cast<uint16_t>(count), 2);
+    out += 2;
+    for (int32_t i = 0; i < count; ++i, out += 12) {
+      DoubleToReal48(line.points[i].x, out);
+      DoubleToReal48(line.points[i].y, out + 6);
+    }
+    DoubleToReal48(box.xMin, out);
+    DoubleToReal48(box.yMin, out + 6);
+    DoubleToReal48(box.xMax, out + 12);
+    DoubleToReal48(box.yMax, out + 18);
+    out[24] = curved;
+    std::memset(out + 25, 0, 4 + 12);
   }
   void Spline(SplineRec& spline) {
     if (spline.count < 0 || spline.count > MaxPointArray) {
@@ -185,8 +196,8 @@ public:
 private:
   static constexpr int32_t Capacity = 1 << 20;
 
-  // Room for the next n bytes (at most the comment's 256); nil while an error is pending,
-  // when nothing reaches the file any more.
+  // Room for the next n bytes (at most a line block); nil while an error is pending, when
+  // nothing reaches the file any more.
   uint8_t* Room(int32_t n) {
     if (used_ + n > Capacity) Flush();
     if (FileError != 0) return nullptr;
@@ -195,9 +206,7 @@ private:
     return out;
   }
   void Put(uint32_t v, int n) {
-    if (uint8_t* out = Room(n))
-      for (int i = 0; i < n; ++i)
-        out[i] = static_cast<uint8_t>(v >> (8 * i));
+    if (uint8_t* out = Room(n)) PutLE(out, v, n);
   }
   void Zeros(int32_t n) {
     if (uint8_t* out = Room(n)) std::memset(out, 0, static_cast<size_t>(n));
@@ -260,16 +269,14 @@ public:
     }
     FreePointArray(line);
     NewLine(count, count, line, 0);
-    for (int32_t i = 0; i < count; ++i)
-      Point(line.points[i]);
-    Real(box.xMin);
-    Real(box.yMin);
-    Real(box.xMax);
-    Real(box.yMax);
-    Byte(curved);
-    c.isCurved = curved;
-    SpareIntegers(2);
-    SpareReals(2);
+    // The rest of the block in one piece: points, box, curved byte and spares.
+    const uint8_t* in = Take(LineBlockSize(count) - 2);
+    if (!in) return;
+    for (int32_t i = 0; i < count; ++i, in += 12)
+      line.points[i] = {Real48ToDouble(in), Real48ToDouble(in + 6)};
+    box = {Real48ToDouble(in), Real48ToDouble(in + 6), Real48ToDouble(in + 12),
+           Real48ToDouble(in + 18)};
+    c.isCurved = in[24];
   }
   void Spline(SplineRec& spline) {
     const int32_t at = cursor_;

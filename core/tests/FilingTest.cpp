@@ -95,6 +95,9 @@ TEST(Real48, WorkedValuesByteForByte) {
       {1 + std::ldexp(1, -40), {0x81, 1, 0, 0, 0, 0}, 1 + std::ldexp(1, -39)},
       {-(1 + std::ldexp(1, -40)), {0x81, 1, 0, 0, 0, 0x80}, -(1 + std::ldexp(1, -39))},
       {1 + std::ldexp(1, -41), {0x81, 0, 0, 0, 0, 0}, 1.0},
+      // The rounding carries out of the fraction into the exponent.
+      {2 - std::ldexp(1, -41), {0x82, 0, 0, 0, 0, 0}, 2.0},
+      {-(2 - std::ldexp(1, -41)), {0x82, 0, 0, 0, 0, 0x80}, -2.0},
       {0.0, {0, 0, 0, 0, 0, 0}, 0.0},
       {-0.0, {0, 0, 0, 0, 0, 0}, 0.0},
       {std::ldexp(1, -128), {1, 0, 0, 0, 0, 0}, std::ldexp(1, -128)},

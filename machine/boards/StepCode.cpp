@@ -64,7 +64,41 @@ struct AxisState {
   int32_t L = 0;        // last interval sent
   int32_t rounding = 0; // what the averaging lost
   int64_t clock = 0;
+  // The nodes of segment `seg` (none past the last), and whether the axis is its minor one.
+  const StepNode* nodes = nullptr;
+  size_t count = 0;
+  bool minor = false;
 };
+
+// Why a scan of one segment's nodes stopped: the axis' next step, a gap too long for one
+// code, or the end of the segment.
+enum class ScanStop { Step, Gap, End };
+
+// From node `k` on: the times of the nodes where the axis does not step are summed into
+// `sum`; at its next step `sum` takes that step's time, and `lead` the rest of the major
+// axis' step when the axis is the minor one. `k` is left after the last node taken.
+template <int Axis, bool XMajor>
+ScanStop ScanNodes(const StepNode* nodes, size_t count, size_t& k, int64_t& sum, int32_t& lead) {
+  constexpr bool ownIsMajor = (Axis == 0) == XMajor;
+  for (size_t i = k; i < count; ++i) {
+    const StepNode& n = nodes[i];
+    const int32_t major = XMajor ? n.x : n.y;
+    const int32_t own = Axis == 0 ? n.x : n.y;
+    if (own >= 0) {
+      sum += own;
+      if (!ownIsMajor) lead = major - own;
+      k = i + 1;
+      return ScanStop::Step;
+    }
+    sum += major;
+    if (sum > motion::LongestStepGap) {
+      k = i + 1;
+      return ScanStop::Gap;
+    }
+  }
+  k = count;
+  return ScanStop::End;
+}
 
 class MotionEncoder {
 public:
@@ -78,6 +112,8 @@ public:
     maxZ_ = BladeMaxCount(st.settings.board);
     cutter_ = st.settings.board == PicBoard::Cutter;
     if (!blade_.empty()) zCur_ = blade_[0];
+    AtSegment(0);
+    AtSegment(1);
     FindLastSteps();
   }
 
@@ -113,6 +149,39 @@ public:
 private:
   // kivGetNextAxisTime: the time to the next step of the axis from the time lists.
   AxisTime Next(int a) {
+    // Most calls find the axis' step at the cursor, with nothing owed before it: that case is
+    // answered here, everything else by the full walk below.
+    AxisState& s = axis_[a];
+    if (!s.carryPending && s.node < s.count) {
+      const StepNode& n = s.nodes[s.node];
+      const int32_t own = a == 0 ? n.x : n.y;
+      const int64_t sum = int64_t(s.B) + own;
+      if (own >= 0 && sum <= motion::LongestStepGap) {
+        s.B = s.minor ? (a == 0 ? n.y : n.x) - own : 0;
+        ++s.node;
+        AxisTime r;
+        r.t = static_cast<int32_t>(sum);
+        r.step = true;
+        return r;
+      }
+    }
+    return Walk(a);
+  }
+
+  void AtSegment(int a) {
+    AxisState& s = axis_[a];
+    if (s.seg < path_.size()) {
+      const auto& nodes = times_[s.seg].nodes;
+      s.nodes = nodes.data();
+      s.count = nodes.size();
+      s.minor = (a == 0) != static_cast<bool>(path_[s.seg].xMajor);
+    } else {
+      s.nodes = nullptr;
+      s.count = 0;
+    }
+  }
+
+  [[gnu::noinline]] AxisTime Walk(int a) {
     AxisState& s = axis_[a];
     AxisTime r;
     if (s.carryPending) {
@@ -137,34 +206,39 @@ private:
     s.B = 0;
     int changes = 0;
     bool found = false;
-    while (s.seg < path_.size()) {
+    const size_t segs = path_.size();
+    while (s.seg < segs) {
       const auto& nodes = times_[s.seg].nodes;
-      if (s.node >= nodes.size()) {
-        ++s.seg;
-        s.node = 0;
-        if (s.seg < path_.size()) {
-          uint8_t d = a == 0 ? path_[s.seg].xDir : path_[s.seg].yDir;
-          if (d != s.dir) {
-            ++changes;
-            s.dir = d;
-          }
+      if (s.node < nodes.size()) {
+        const bool xMajor = path_[s.seg].xMajor;
+        // The scan runs once per step of either axis: one loop per axis and major axis, so
+        // that nothing but the node's own field is tested per node.
+        const StepNode* first = nodes.data();
+        const size_t count = nodes.size();
+        ScanStop stop;
+        if (a == 0)
+          stop = xMajor ? ScanNodes<0, true>(first, count, s.node, sum, s.B)
+                        : ScanNodes<0, false>(first, count, s.node, sum, s.B);
+        else
+          stop = xMajor ? ScanNodes<1, true>(first, count, s.node, sum, s.B)
+                        : ScanNodes<1, false>(first, count, s.node, sum, s.B);
+        if (stop == ScanStop::Step) {
+          found = true;
+          break;
         }
-        continue;
+        if (stop == ScanStop::Gap) break;
       }
-      const StepNode& n = nodes[s.node++];
-      const bool xMajor = path_[s.seg].xMajor;
-      int32_t major = xMajor ? n.x : n.y;
-      int32_t own = a == 0 ? n.x : n.y;
-      if (own < 0) {
-        sum += major;
-      } else {
-        sum += own;
-        found = true;
-        if ((a == 0) != xMajor) s.B = major - own;
-        break;
+      ++s.seg;
+      s.node = 0;
+      if (s.seg < segs) {
+        uint8_t d = a == 0 ? path_[s.seg].xDir : path_[s.seg].yDir;
+        if (d != s.dir) {
+          ++changes;
+          s.dir = d;
+        }
       }
-      if (sum > motion::LongestStepGap) break;
     }
+    AtSegment(a);
     if (!found && s.seg >= path_.size() && sum == 0) {
       s.finished = true;
       r.end = true;
@@ -448,39 +522,52 @@ int32_t BladeMaxCount(PicBoard board) {
   return board == PicBoard::Cutter ? 15872 : 62;
 }
 
-void Clock(const PicPathState& st, const MotionSegment& seg, StepTimeList& list) {
-  const auto& I = st.accel;
+namespace {
+
+// The steps of one segment into `out`: acceleration from table index S to P, the cruise at
+// P + 1, deceleration from P back to E; the minor axis steps by the line-drawing rule.
+template <bool XMajor>
+int64_t ClockSteps(const std::vector<int32_t>& I, const MotionSegment& seg, StepNode* out) {
   const int32_t last = static_cast<int32_t>(I.size()) - 1;
   const int32_t N = seg.majorSteps, M = seg.minorSteps;
-  list.nodes.clear();
-  list.nodes.reserve(static_cast<size_t>(std::max(N, 0)));
-  list.duration = 0;
   int64_t acc = N;
-  auto step = [&](int32_t index) {
-    int32_t t = I.empty() ? 15000 : I[std::clamp(index, 0, last)];
+  int64_t duration = 0;
+  auto interval = [&](int32_t index) {
+    return I.empty() ? 15000 : I[static_cast<size_t>(std::clamp(index, 0, last))];
+  };
+  auto step = [&](int32_t t) {
     int32_t minor = -1;
     if (M > 0 && M >= acc) {
       minor = static_cast<int32_t>(int64_t(t) * acc / M);
       acc += N;
     }
     acc -= M;
-    StepNode n;
-    if (seg.xMajor) {
-      n.x = t;
-      n.y = minor;
-    } else {
-      n.y = t;
-      n.x = minor;
-    }
-    list.nodes.push_back(n);
-    list.duration += t;
+    if constexpr (XMajor)
+      *out++ = StepNode{t, minor};
+    else
+      *out++ = StepNode{minor, t};
+    duration += t;
   };
   for (int32_t i = seg.S; i <= seg.P; ++i)
-    step(i);
+    step(interval(i));
+  const int32_t cruise = interval(seg.P + 1);
   for (int32_t i = 0; i < seg.cruise; ++i)
-    step(seg.P + 1);
+    step(cruise);
   for (int32_t i = seg.P; i >= seg.E; --i)
-    step(i);
+    step(interval(i));
+  return duration;
+}
+
+} // namespace
+
+void Clock(const PicPathState& st, const MotionSegment& seg, StepTimeList& list) {
+  auto span = [](int64_t from, int64_t to) {
+    return static_cast<size_t>(std::max<int64_t>(0, to - from + 1));
+  };
+  const size_t count = span(seg.S, seg.P) + span(1, seg.cruise) + span(seg.E, seg.P);
+  list.nodes.resize(count);
+  list.duration = seg.xMajor ? ClockSteps<true>(st.accel, seg, list.nodes.data())
+                             : ClockSteps<false>(st.accel, seg, list.nodes.data());
 }
 
 void calcZStepIII(PicPathState& st, const std::vector<MotionSegment>& path,

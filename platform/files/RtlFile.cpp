@@ -18,6 +18,9 @@ namespace {
 
 thread_local int pendingResult = 0;
 
+// Blocks from this size on are handed to the disk as soon as they are written.
+constexpr size_t EarlyWriteBackSize = 256 * 1024;
+
 // The first failure is the one worth reporting; later ones are mostly its consequences.
 void SetPending(int code) {
   if (pendingResult == 0) pendingResult = code;
@@ -376,6 +379,14 @@ size_t RtlFile::BlockWrite(const void* buffer, size_t count) {
       break;
     }
     done += static_cast<size_t>(n);
+  }
+  // A file that Close will flush to disk: a large block starts on its way now, so that the
+  // disk writes it while the rest of the file is made and the flush only waits for the end.
+  if (!tempPath_.empty() && done >= EarlyWriteBackSize) {
+    off_t end = lseek(fd_, 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(done))
+      sync_file_range(fd_, end - static_cast<off_t>(done), static_cast<off_t>(done),
+                      SYNC_FILE_RANGE_WRITE);
   }
   return done;
 }
