@@ -541,11 +541,13 @@ void AddLineMarksToPanels(int count, const Point2D* points, const FlatProjection
   options.ascending = true;
   options.checkTriangles = true;
   CalcPanelLine(points, count, view, options, line);
+  PanelMarkAppender marks;
+  DevelopedPointFinder developed;
   for (int i = 1; i <= line.count(); ++i) {
     const PanelLineItem& item = line.item(i);
     const bool continues = i > 1 && line.item(i - 1).panel == item.panel;
     // The line's flat view is the sail plan; the mark is cut where it lies on the panel.
-    AddPanelMark(item.panel, continues ? 11 : 10, item.point, option, 0, 0, 0, 0, 0, colour,
-                 DevelopedPanelPoint(item.panel, item.point));
+    marks.Add(item.panel, continues ? 11 : 10, item.point, option, 0, 0, 0, 0, 0, colour,
+              developed.Find(item.panel, item.point));
   }
 }
