@@ -150,7 +150,9 @@ void FreeAllEyeletPoints(EyeletLineList& list) {
     FreeEyeletPoints(list.lines[i]);
 }
 
-void BuildEyeletLine(EyeletLine& line) {
+namespace {
+
+void BuildLine(EyeletLine& line, PanelEdgeIndex& index) {
   FreeEyeletPoints(line);
   Point3D a, b;
   LineEnds(line, a, b);
@@ -178,7 +180,7 @@ void BuildEyeletLine(EyeletLine& line) {
   options.ascending = true;
   options.checkTriangles = line.kind != 2;
   PanelLine cut;
-  CalcPanelLine(points.data(), static_cast<int>(points.size()), FlatProjection{}, options, cut);
+  CalcPanelLine(points.data(), static_cast<int>(points.size()), index, options, cut);
   if (cut.count() < 2) return;
 
   switch (line.kind) {
@@ -202,10 +204,19 @@ void BuildEyeletLine(EyeletLine& line) {
   }
 }
 
+} // namespace
+
+void BuildEyeletLine(EyeletLine& line) {
+  PanelEdgeIndex index{FlatProjection{}};
+  BuildLine(line, index);
+}
+
 void BuildEyeletLines(EyeletLineList& list) {
   const int n = EyeletLineCount(list);
+  // The panels stay as they are while the lines are placed: their edges are gathered once.
+  PanelEdgeIndex index{FlatProjection{}};
   for (int i = 0; i < n; ++i)
-    if (!list.lines[i].placed) BuildEyeletLine(list.lines[i]);
+    if (!list.lines[i].placed) BuildLine(list.lines[i], index);
 }
 
 void AddEyeletMarks(EyeletLineList& list) {
@@ -278,6 +289,7 @@ void AddBattenMarks() {
     ShowMsg(std::to_string(Sail.battenCount) + " in AddBattenMarks");
   PanelMarkAppender marks;
   DevelopedPointFinder developed;
+  PanelEdgeIndex index{FlatProjection{}};
   for (int k = 1; k <= n; ++k) {
     const BattenRec& b = Sail.battens[k];
     const Point2D leech{b.leechPoint.x, b.leechPoint.y};
@@ -292,7 +304,7 @@ void AddBattenMarks() {
     options.checkTriangles = true;
     options.ascending = false;
     PanelLine cut;
-    CalcPanelLine(points, 2, FlatProjection{}, options, cut);
+    CalcPanelLine(points, 2, index, options, cut);
     if (cut.count() < 2) {
       if (DebugOn()) {
         DebugWarn1("tempArray.num in", cut.count());
