@@ -21,6 +21,7 @@ constexpr int DirectSegments = 16;
 // Boxes this far apart are still taken to meet, so that rounding in the boxes never keeps a
 // pair from the crossing test, which alone decides.
 constexpr double TouchMargin = 1e-6;
+constexpr size_t EdgeRoom = 1024;
 
 uint64_t OrderKey(uint64_t panel, uint64_t edge, uint64_t at) {
   return (panel << 44) | (edge << 32) | at;
@@ -163,6 +164,7 @@ bool RowsMeetBox(const PanelEdgeIndex::PanelEntry& entry, const RealRect& box) {
 
 bool AnyRowPointIn(const PanelEdgeIndex& index, const PanelEdgeIndex::PanelEntry& entry,
                    const RealRect& box) {
+  if (!RowsMeetBox(entry, box)) return false;
   const Point2D* q = index.Points() + entry.bottom;
   const Point2D* end = q + size_t(std::max(entry.panel->bottomCount, 0)) +
                        size_t(std::max(entry.panel->topCount, 0));
@@ -265,16 +267,13 @@ bool SailLocatePointsInPanel(Panel3D* p, PanelLineItems* items) {
 std::vector<PanelEdgeIndex::PanelEntry>& PanelEdgeIndex::Panels() {
   if (gathered_) return panels_;
   gathered_ = true;
-  size_t points = 0, edges = 0;
-  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
-    const int bottom = std::max(p->bottomCount, 0), top = std::max(p->topCount, 0);
-    points += size_t(bottom + top);
-    edges += size_t(std::max(bottom - 1, 0) + std::max(top - 1, 0) + 2 +
-                    std::max(std::min(TriangleStepCount(p), MaxTriangleSteps) - 1, 0));
-    ++edges;
-  }
+  size_t points = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    points += size_t(std::max(p->bottomCount, 0) + std::max(p->topCount, 0));
   points_.reserve(points);
-  edges_.reserve(edges);
+  // Room for the edges of the panels a few lines meet, short of a block the allocator would
+  // map afresh each time.
+  edges_.reserve(EdgeRoom);
   for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
     PanelEntry& entry = panels_.emplace_back();
     entry.panel = p;
@@ -381,7 +380,7 @@ void CalcPanelLine(const Point2D* points, int count, PanelEdgeIndex& index,
       if (!options.includeUnset && edge->unset) continue;
       const RealRect& edgeBox = edge->box;
       // An edge clear of every near segment's box meets none of them.
-      if (direct && !BoxesMeet(edgeBox, nearBox)) continue;
+      if (direct && near.size() > 1 && !BoxesMeet(edgeBox, nearBox)) continue;
       auto tryCut = [&](int s) {
         if (!BoxesMeet(edgeBox, segmentBox[size_t(s)])) return;
         double t1 = 0, t2 = 0;
