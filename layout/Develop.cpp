@@ -1,6 +1,7 @@
 #include "layout/Develop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -367,7 +368,10 @@ const DevelopedPointFinder::Span& DevelopedPointFinder::TrianglesOf(const Panel3
 
 Point2D DevelopedPointFinder::Find(const Panel3D* panel, const Point3D& q) {
   if (!panel) return {q.x, q.y};
-  if (panel == lastPanel_ && q.x == lastPoint_.x && q.y == lastPoint_.y) return lastFound_;
+  if (panel == lastPanel_ &&
+      std::bit_cast<uint64_t>(q.x) == std::bit_cast<uint64_t>(lastPoint_.x) &&
+      std::bit_cast<uint64_t>(q.y) == std::bit_cast<uint64_t>(lastPoint_.y))
+    return lastFound_;
   const Span& span = TrianglesOf(panel);
   // Far from the panel, or outside its plan altogether: the walk over every triangle.
   if (!Inside(span.far, q)) return DevelopedPanelPoint(panel, q);
