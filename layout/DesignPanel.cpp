@@ -178,12 +178,13 @@ void ApplyGroupColours() {
   }
 }
 
-void AddPanelMark(Panel3D* panel, uint8_t kind, const Point3D& point, uint8_t option, int16_t word1,
-                  int16_t word2, int32_t long1, int32_t long2, uint8_t option2, uint32_t colour,
-                  const Point2D& flat) {
-  if (!panel) return;
+namespace {
+
+PanelMark* NewPanelMark(uint8_t kind, const Point3D& point, uint8_t option, int16_t word1,
+                        int16_t word2, int32_t long1, int32_t long2, uint8_t option2,
+                        uint32_t colour, const Point2D& flat) {
   PanelMark* m = new (std::nothrow) PanelMark;
-  if (!m) return;
+  if (!m) return nullptr;
   m->kind = kind;
   m->point = point;
   m->flat = flat;
@@ -194,10 +195,43 @@ void AddPanelMark(Panel3D* panel, uint8_t kind, const Point3D& point, uint8_t op
   m->long2 = long2;
   m->option2 = option2;
   m->colour = colour;
+  return m;
+}
+
+PanelMark** EndOfMarks(Panel3D* panel) {
   PanelMark** link = &panel->marks;
   while (*link)
     link = &(*link)->next;
-  *link = m;
+  return link;
+}
+
+} // namespace
+
+void AddPanelMark(Panel3D* panel, uint8_t kind, const Point3D& point, uint8_t option, int16_t word1,
+                  int16_t word2, int32_t long1, int32_t long2, uint8_t option2, uint32_t colour,
+                  const Point2D& flat) {
+  if (!panel) return;
+  PanelMark* m =
+      NewPanelMark(kind, point, option, word1, word2, long1, long2, option2, colour, flat);
+  if (m) *EndOfMarks(panel) = m;
+}
+
+void PanelMarkAppender::Add(Panel3D* panel, uint8_t kind, const Point3D& point, uint8_t option,
+                            int16_t word1, int16_t word2, int32_t long1, int32_t long2,
+                            uint8_t option2, uint32_t colour, const Point2D& flat) {
+  if (!panel) return;
+  PanelMark* m =
+      NewPanelMark(kind, point, option, word1, word2, long1, long2, option2, colour, flat);
+  if (!m) return;
+  if (last_ >= tails_.size() || tails_[last_].panel != panel) {
+    last_ = 0;
+    while (last_ < tails_.size() && tails_[last_].panel != panel)
+      ++last_;
+    if (last_ == tails_.size()) tails_.push_back({panel, EndOfMarks(panel)});
+  }
+  Tail& t = tails_[last_];
+  *t.link = m;
+  t.link = &m->next;
 }
 
 void DeleteMarksOfPanel(Panel3D* panel, uint8_t kind) {

@@ -252,6 +252,23 @@ bool GrowPanel(Panel3D* panel);
 void AddPanelMark(Panel3D* panel, uint8_t kind, const Point3D& point, uint8_t option, int16_t word1,
                   int16_t word2, int32_t long1, int32_t long2, uint8_t option2, uint32_t colour,
                   const Point2D& flat);
+// Appends marks as AddPanelMark does, but at each panel's remembered tail rather than by a
+// walk of its list: for a run of appends to many panels during which nothing else edits
+// their mark lists (a panel's first append still finds its tail).
+class PanelMarkAppender {
+public:
+  void Add(Panel3D* panel, uint8_t kind, const Point3D& point, uint8_t option, int16_t word1,
+           int16_t word2, int32_t long1, int32_t long2, uint8_t option2, uint32_t colour,
+           const Point2D& flat);
+
+private:
+  struct Tail {
+    Panel3D* panel;
+    PanelMark** link; // where the panel's next mark goes
+  };
+  std::vector<Tail> tails_;
+  size_t last_ = 0; // the panel appended to last: runs of marks go to one panel
+};
 void DeleteMarksOfPanel(Panel3D* panel, uint8_t kind);
 void DeletePanelMarks(uint8_t kind);
 

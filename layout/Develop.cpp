@@ -1,7 +1,9 @@
 #include "layout/Develop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "core/Messages.h"
 
@@ -249,45 +251,145 @@ double PlanArea(const Point3D& a, const Point3D& b, const Point3D& c) {
   return ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
 }
 
-} // namespace
-
-Point2D DevelopedPanelPoint(const Panel3D* p, const Point3D& q) {
-  if (!p) return {q.x, q.y};
+// The triangle the walk keeps: the one that holds the point, or failing that the one whose
+// least weight is greatest (the first of equals).
+struct TriangleChoice {
   const RowPoint* best[3] = {nullptr, nullptr, nullptr};
-  double bestWeights[3] = {0, 0, 0}, bestLeast = -1e300;
-  auto consider = [&](const RowPoint& a, const RowPoint& b, const RowPoint& c) {
+  double weights[3] = {0, 0, 0};
+  double least = -1e300;
+
+  // Weighs the point on one triangle, in the one way both walks share.
+  void Consider(const Point3D& q, const RowPoint& a, const RowPoint& b, const RowPoint& c) {
     const Point3D &pa = a.surface.point, &pb = b.surface.point, &pc = c.surface.point;
     const double area = PlanArea(pa, pb, pc);
     if (std::fabs(area) <= 1e-10) return;
     const double w[3] = {PlanArea(q, pb, pc) / area, PlanArea(pa, q, pc) / area,
                          PlanArea(pa, pb, q) / area};
-    const double least = std::min({w[0], w[1], w[2]});
-    if (least <= bestLeast) return;
-    bestLeast = least;
+    const double l = std::min({w[0], w[1], w[2]});
+    if (l <= least) return;
+    least = l;
     best[0] = &a;
     best[1] = &b;
     best[2] = &c;
-    std::copy(w, w + 3, bestWeights);
-  };
+    std::copy(w, w + 3, weights);
+  }
+  bool Holds() const { return least >= 0; }
+  Point2D Result(const Point3D& q) const {
+    if (!best[0]) return {q.x, q.y};
+    Point2D r{0, 0};
+    for (int i = 0; i < 3; ++i) {
+      r.x += weights[i] * best[i]->flat.x;
+      r.y += weights[i] * best[i]->flat.y;
+    }
+    return r;
+  }
+};
+
+// Calls f with the corners of each triangle of the panel's strip in its step order.
+template <class F> void ForStripTriangles(const Panel3D* p, F f) {
   const int steps = std::min(TriangleStepCount(p), MaxTriangleSteps);
   int t = 1, b = 1;
-  // The first triangle that holds the point ends the search.
-  for (int k = 1; k <= steps && bestLeast < 0; ++k) {
+  for (int k = 1; k <= steps; ++k) {
     if (p->triangleOrder[k - 1] == 1) {
       if (b + 1 > p->bottomCount) break;
-      consider(TopPt(p, t), BottomPt(p, b), BottomPt(p, b + 1));
+      if (!f(TopPt(p, t), BottomPt(p, b), BottomPt(p, b + 1))) return;
       ++b;
     } else {
       if (t + 1 > p->topCount) break;
-      consider(TopPt(p, t), TopPt(p, t + 1), BottomPt(p, b));
+      if (!f(TopPt(p, t), TopPt(p, t + 1), BottomPt(p, b))) return;
       ++t;
     }
   }
-  if (!best[0]) return {q.x, q.y};
-  Point2D r{0, 0};
-  for (int i = 0; i < 3; ++i) {
-    r.x += bestWeights[i] * best[i]->flat.x;
-    r.y += bestWeights[i] * best[i]->flat.y;
+}
+
+// A triangle whose plan box the point lies outside of by d (in x or y) has, exactly, a weight
+// below -d / (2 (W + d)) for a box W across; rounding moves the computed weights by some
+// 1e-16 (W + d)^2 / area. Past a millionth of W, up to a thousand W, and for a triangle of
+// at least a millionth of W^2, that leaves every computed least weight below -4e-7, so the
+// triangle neither holds the point nor beats one whose least weight is above this:
+constexpr double NearLeast = -1e-7;
+constexpr double NearMargin = 1e-6;
+constexpr double FarMargin = 1000;
+constexpr double SliverArea = 1e-6;
+
+bool Inside(const RealRect& r, const Point3D& q) {
+  return q.x >= r.xMin && q.x <= r.xMax && q.y >= r.yMin && q.y <= r.yMax;
+}
+
+} // namespace
+
+Point2D DevelopedPanelPoint(const Panel3D* p, const Point3D& q) {
+  if (!p) return {q.x, q.y};
+  TriangleChoice choice;
+  // The first triangle that holds the point ends the search.
+  ForStripTriangles(p, [&](const RowPoint& a, const RowPoint& b, const RowPoint& c) {
+    choice.Consider(q, a, b, c);
+    return !choice.Holds();
+  });
+  return choice.Result(q);
+}
+
+const DevelopedPointFinder::Span& DevelopedPointFinder::TrianglesOf(const Panel3D* panel) {
+  if (last_ < spans_.size() && spans_[last_].panel == panel) return spans_[last_];
+  const auto [at, added] = spanOf_.try_emplace(panel, spans_.size());
+  last_ = at->second;
+  if (!added) return spans_[last_];
+  constexpr double Huge = std::numeric_limits<double>::infinity();
+  Span span{panel, static_cast<uint32_t>(triangles_.size()), 0, false, {-Huge, -Huge, Huge, Huge}};
+  // The triangles follow one another along the rows.
+  const Point3D& from = BottomPt(panel, 1).surface.point;
+  const Point3D& to = BottomPt(panel, std::max(panel->bottomCount, 1)).surface.point;
+  span.alongY = std::fabs(to.y - from.y) > std::fabs(to.x - from.x);
+  triangles_.resize(span.first + size_t(std::max(TriangleStepCount(panel), 0)));
+  ForStripTriangles(panel, [&](const RowPoint& a, const RowPoint& b, const RowPoint& c) {
+    const Point3D &pa = a.surface.point, &pb = b.surface.point, &pc = c.surface.point;
+    const RealRect box{std::min(std::min(pa.x, pb.x), pc.x), std::min(std::min(pa.y, pb.y), pc.y),
+                       std::max(std::max(pa.x, pb.x), pc.x), std::max(std::max(pa.y, pb.y), pc.y)};
+    const double w = std::max(box.xMax - box.xMin, box.yMax - box.yMin);
+    Triangle& t = triangles_[span.first + span.count++];
+    t.corners[0] = &a;
+    t.corners[1] = &b;
+    t.corners[2] = &c;
+    t.lo = -Huge;
+    t.hi = Huge;
+    if (!(w > 0 && w < Huge) || !(std::fabs(PlanArea(pa, pb, pc)) >= SliverArea * w * w))
+      return true;
+    const double near = NearMargin * w, far = FarMargin * w;
+    t.lo = (span.alongY ? box.yMin : box.xMin) - near;
+    t.hi = (span.alongY ? box.yMax : box.xMax) + near;
+    span.far = {std::max(span.far.xMin, box.xMin - far), std::max(span.far.yMin, box.yMin - far),
+                std::min(span.far.xMax, box.xMax + far), std::min(span.far.yMax, box.yMax + far)};
+    return true;
+  });
+  triangles_.resize(span.first + span.count);
+  spans_.push_back(span);
+  return spans_.back();
+}
+
+Point2D DevelopedPointFinder::Find(const Panel3D* panel, const Point3D& q) {
+  if (!panel) return {q.x, q.y};
+  if (panel == lastPanel_ &&
+      std::bit_cast<uint64_t>(q.x) == std::bit_cast<uint64_t>(lastPoint_.x) &&
+      std::bit_cast<uint64_t>(q.y) == std::bit_cast<uint64_t>(lastPoint_.y))
+    return lastFound_;
+  const Span& span = TrianglesOf(panel);
+  // Far from the panel, or outside its plan altogether: the walk over every triangle.
+  if (!Inside(span.far, q)) return DevelopedPanelPoint(panel, q);
+  TriangleChoice choice;
+  const Triangle* t = triangles_.data() + span.first;
+  const Triangle* end = t + span.count;
+  const double v = span.alongY ? q.y : q.x;
+  for (; t != end; ++t) {
+    if (!(v >= t->lo && v <= t->hi)) continue;
+    choice.Consider(q, *t->corners[0], *t->corners[1], *t->corners[2]);
+    if (choice.Holds()) break;
   }
-  return r;
+  // Nothing nearly holds the point: a triangle passed over may be the best, as the walk
+  // over all of them decides.
+  const Point2D found =
+      choice.Holds() || choice.least > NearLeast ? choice.Result(q) : DevelopedPanelPoint(panel, q);
+  lastPanel_ = panel;
+  lastPoint_ = q;
+  lastFound_ = found;
+  return found;
 }

@@ -6,6 +6,11 @@
 //
 // Developed frame: x along the panel from its left end, y from the top row towards the
 // bottom row; counter-clockwise turns +x towards +y.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 #include "layout/DesignPanel.h"
 
 void FlattenPanel(Panel3D* panel);
@@ -23,3 +28,36 @@ void ScaleRadialEdge(Panel3D* panel);
 // developed corners. The nest, the offsets window and the reports take a mark's flat point
 // in the developed frame.
 Point2D DevelopedPanelPoint(const Panel3D* panel, const Point3D& point);
+
+// DevelopedPanelPoint for many points, with the same result to the bit, for panels whose rows
+// do not change while it is kept: each panel's triangles are gathered once with their plan
+// boxes, and a triangle whose box lies clearly apart from the point (where its weights cannot
+// all be positive, nor beat a triangle that nearly holds it) is not tried.
+class DevelopedPointFinder {
+public:
+  Point2D Find(const Panel3D* panel, const Point3D& point);
+
+private:
+  // Tried when the point lies within [lo, hi], its box along the rows grown by the near
+  // margin, which tells most triangles apart; trying more is always sound.
+  struct Triangle {
+    double lo, hi;
+    const RowPoint* corners[3];
+  };
+  struct Span {
+    const Panel3D* panel;
+    uint32_t first, count; // in triangles_
+    bool alongY;
+    RealRect far; // beyond it rounding could grow enough to matter: every triangle is tried
+  };
+  const Span& TrianglesOf(const Panel3D* panel);
+
+  std::vector<Triangle> triangles_;
+  std::vector<Span> spans_;
+  std::unordered_map<const Panel3D*, size_t> spanOf_;
+  size_t last_ = 0;
+  // Points repeat (a corner met by several edges): the last answer is kept.
+  const Panel3D* lastPanel_ = nullptr;
+  Point3D lastPoint_;
+  Point2D lastFound_;
+};

@@ -150,7 +150,9 @@ void FreeAllEyeletPoints(EyeletLineList& list) {
     FreeEyeletPoints(list.lines[i]);
 }
 
-void BuildEyeletLine(EyeletLine& line) {
+namespace {
+
+void BuildLine(EyeletLine& line, PanelEdgeIndex& index) {
   FreeEyeletPoints(line);
   Point3D a, b;
   LineEnds(line, a, b);
@@ -178,7 +180,7 @@ void BuildEyeletLine(EyeletLine& line) {
   options.ascending = true;
   options.checkTriangles = line.kind != 2;
   PanelLine cut;
-  CalcPanelLine(points.data(), static_cast<int>(points.size()), FlatProjection{}, options, cut);
+  CalcPanelLine(points.data(), static_cast<int>(points.size()), index, options, cut);
   if (cut.count() < 2) return;
 
   switch (line.kind) {
@@ -202,23 +204,34 @@ void BuildEyeletLine(EyeletLine& line) {
   }
 }
 
+} // namespace
+
+void BuildEyeletLine(EyeletLine& line) {
+  PanelEdgeIndex index{FlatProjection{}};
+  BuildLine(line, index);
+}
+
 void BuildEyeletLines(EyeletLineList& list) {
   const int n = EyeletLineCount(list);
+  // The panels stay as they are while the lines are placed: their edges are gathered once.
+  PanelEdgeIndex index{FlatProjection{}};
   for (int i = 0; i < n; ++i)
-    if (!list.lines[i].placed) BuildEyeletLine(list.lines[i]);
+    if (!list.lines[i].placed) BuildLine(list.lines[i], index);
 }
 
 void AddEyeletMarks(EyeletLineList& list) {
   const int n = EyeletLineCount(list);
   const uint32_t colour = LuffColour.get();
+  PanelMarkAppender marks;
+  DevelopedPointFinder developed;
   for (int i = 0; i < n; ++i) {
     const EyeletLine& line = list.lines[i];
     if (line.kind == 2 && line.lineOption == 0) continue;
     int32_t low = 0, high = 0;
     PackWidth(line.width, low, high);
     for (const PanelMarkNode* p = line.placed; p; p = p->next)
-      AddPanelMark(p->panel, p->kind, p->point, 0, 0, static_cast<int16_t>(line.lineOption), low,
-                   high, 0, colour, DevelopedPanelPoint(p->panel, p->point));
+      marks.Add(p->panel, p->kind, p->point, 0, 0, static_cast<int16_t>(line.lineOption), low, high,
+                0, colour, developed.Find(p->panel, p->point));
   }
 }
 
@@ -229,7 +242,8 @@ struct BattenCrossing {
   bool end = false;
 };
 
-void MarkBattenRuns(const std::vector<BattenCrossing>& crossings, int16_t number) {
+void MarkBattenRuns(const std::vector<BattenCrossing>& crossings, int16_t number,
+                    PanelMarkAppender& marks, DevelopedPointFinder& developed) {
   const uint32_t colour = LuffColour.get();
   // The crossings of each panel in line order, the panels in list order.
   std::unordered_map<const Panel3D*, std::vector<const BattenCrossing*>> byPanel;
@@ -241,8 +255,8 @@ void MarkBattenRuns(const std::vector<BattenCrossing>& crossings, int16_t number
     const std::vector<const BattenCrossing*>& run = found->second;
     for (size_t j = 0; j < run.size(); ++j) {
       const uint8_t kind = j == 0 ? 1 : (j + 1 == run.size() ? 3 : 2);
-      AddPanelMark(p, kind, run[j]->item.point, run[j]->end ? 1 : 0, kind == 3 ? number : 0, 0, 0,
-                   0, 0, colour, DevelopedPanelPoint(p, run[j]->item.point));
+      marks.Add(p, kind, run[j]->item.point, run[j]->end ? 1 : 0, kind == 3 ? number : 0, 0, 0, 0,
+                0, colour, developed.Find(p, run[j]->item.point));
     }
   }
 }
@@ -273,6 +287,9 @@ void AddBattenMarks() {
   const int n = Sail.battenCount < 0 ? 0 : std::min<int>(Sail.battenCount, MaxBattens);
   if (Sail.battenCount > MaxBattens)
     ShowMsg(std::to_string(Sail.battenCount) + " in AddBattenMarks");
+  PanelMarkAppender marks;
+  DevelopedPointFinder developed;
+  PanelEdgeIndex index{FlatProjection{}};
   for (int k = 1; k <= n; ++k) {
     const BattenRec& b = Sail.battens[k];
     const Point2D leech{b.leechPoint.x, b.leechPoint.y};
@@ -287,7 +304,7 @@ void AddBattenMarks() {
     options.checkTriangles = true;
     options.ascending = false;
     PanelLine cut;
-    CalcPanelLine(points, 2, FlatProjection{}, options, cut);
+    CalcPanelLine(points, 2, index, options, cut);
     if (cut.count() < 2) {
       if (DebugOn()) {
         DebugWarn1("tempArray.num in", cut.count());
@@ -318,7 +335,7 @@ void AddBattenMarks() {
     }
     crossings.front().end = true;
     crossings.back().end = true;
-    MarkBattenRuns(crossings, static_cast<int16_t>(n + 1 - k));
+    MarkBattenRuns(crossings, static_cast<int16_t>(n + 1 - k), marks, developed);
   }
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
     ThinBattenRuns(p);

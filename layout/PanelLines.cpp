@@ -21,6 +21,7 @@ constexpr int DirectSegments = 16;
 // Boxes this far apart are still taken to meet, so that rounding in the boxes never keeps a
 // pair from the crossing test, which alone decides.
 constexpr double TouchMargin = 1e-6;
+constexpr size_t EdgeRoom = 1024;
 
 uint64_t OrderKey(uint64_t panel, uint64_t edge, uint64_t at) {
   return (panel << 44) | (edge << 32) | at;
@@ -111,43 +112,29 @@ bool SegmentMeetsBox(const Point2D& a, const Point2D& b, const RealRect& segment
   return !(above || below);
 }
 
-// The row points of a panel in the line's flat view, mapped once for every edge and test that
-// reads them (0-based: bottom[i - 1] is bottom point i). Reused from panel to panel.
-struct MappedRows {
-  std::vector<Point2D> bottom, top;
-  void Map(const Panel3D* p, const FlatProjection& view) {
-    bottom.resize(size_t(std::max(p->bottomCount, 0)));
-    top.resize(size_t(std::max(p->topCount, 0)));
-    for (int i = 1; i <= p->bottomCount; ++i)
-      bottom[size_t(i - 1)] = view.Map(BottomPt(p, i).surface.point);
-    for (int i = 1; i <= p->topCount; ++i)
-      top[size_t(i - 1)] = view.Map(TopPt(p, i).surface.point);
+// The box of a panel's row points in the view: each edge lies within it.
+RealRect RowBox(const Point2D* points, size_t count) {
+  const Point2D& first = count > 0 ? points[0] : Point2D{};
+  RealRect box{first.x, first.y, first.x, first.y};
+  for (size_t i = 0; i < count; ++i) {
+    const Point2D& q = points[i];
+    box = {std::min(box.xMin, q.x), std::min(box.yMin, q.y), std::max(box.xMax, q.x),
+           std::max(box.yMax, q.y)};
   }
-  // The box of every row point: each edge lies within it.
-  RealRect Box() const {
-    const Point2D& first = !bottom.empty() ? bottom[0] : !top.empty() ? top[0] : Point2D{};
-    RealRect box{first.x, first.y, first.x, first.y};
-    auto take = [&](const Point2D& q) {
-      box = {std::min(box.xMin, q.x), std::min(box.yMin, q.y), std::max(box.xMax, q.x),
-             std::max(box.yMax, q.y)};
-    };
-    for (const Point2D& q : bottom)
-      take(q);
-    for (const Point2D& q : top)
-      take(q);
-    return box;
-  }
-};
+  return box;
+}
 
 // The edges of a panel the line is cut against, in a fixed order: the bottom row, the top
 // row, the two ends, and the inner diagonals of its triangles (the last step's is its right
 // end, already there). Each with its 3-D ends and their flat points.
-template <class F> void ForPanelEdges(Panel3D* p, const MappedRows& m, bool diagonals, F f) {
+template <class F>
+void ForPanelEdges(Panel3D* p, const Point2D* bottomRow, const Point2D* topRow, bool diagonals,
+                   F f) {
   int e = 0;
   auto bottom = [&](int i) -> const Point3D& { return BottomPt(p, i).surface.point; };
   auto top = [&](int i) -> const Point3D& { return TopPt(p, i).surface.point; };
-  const Point2D* mb = m.bottom.data() - 1;
-  const Point2D* mt = m.top.data() - 1;
+  const Point2D* mb = bottomRow - 1;
+  const Point2D* mt = topRow - 1;
   for (int i = 1; i < p->bottomCount; ++i)
     f(e++, bottom(i), bottom(i + 1), mb[i], mb[i + 1]);
   for (int i = 1; i < p->topCount; ++i)
@@ -167,32 +154,23 @@ template <class F> void ForPanelEdges(Panel3D* p, const MappedRows& m, bool diag
   }
 }
 
-// Calls f with each row point of the panel in the flat view, bottom row first, until f
-// returns true.
-template <class F> bool AnyRowPoint(const Panel3D* p, const FlatProjection& view, F f) {
-  for (int i = 1; i <= p->bottomCount; ++i)
-    if (f(view.Map(BottomPt(p, i).surface.point))) return true;
-  for (int i = 1; i <= p->topCount; ++i)
-    if (f(view.Map(TopPt(p, i).surface.point))) return true;
+// Whether the panel's row points do not all lie off the box on one side: only then can an
+// edge of the panel meet the line.
+bool RowsMeetBox(const PanelEdgeIndex::PanelEntry& entry, const RealRect& box) {
+  const RealRect& r = entry.box;
+  return entry.nan ||
+         (r.xMax >= box.xMin && r.xMin <= box.xMax && r.yMax >= box.yMin && r.yMin <= box.yMax);
+}
+
+bool AnyRowPointIn(const PanelEdgeIndex& index, const PanelEdgeIndex::PanelEntry& entry,
+                   const RealRect& box) {
+  if (!RowsMeetBox(entry, box)) return false;
+  const Point2D* q = index.Points() + entry.bottom;
+  const Point2D* end = q + size_t(std::max(entry.panel->bottomCount, 0)) +
+                       size_t(std::max(entry.panel->topCount, 0));
+  for (; q != end; ++q)
+    if (q->x >= box.xMin && q->x <= box.xMax && q->y >= box.yMin && q->y <= box.yMax) return true;
   return false;
-}
-
-bool RowsMeetBox(const Panel3D* p, const FlatProjection& view, const RealRect& box) {
-  bool left = true, right = true, below = true, above = true;
-  AnyRowPoint(p, view, [&](const Point2D& q) {
-    left = left && q.x < box.xMin;
-    right = right && q.x > box.xMax;
-    below = below && q.y < box.yMin;
-    above = above && q.y > box.yMax;
-    return !(left || right || below || above);
-  });
-  return !(left || right || below || above);
-}
-
-bool AnyRowPointIn(const Panel3D* p, const FlatProjection& view, const RealRect& box) {
-  return AnyRowPoint(p, view, [&](const Point2D& q) {
-    return q.x >= box.xMin && q.x <= box.xMax && q.y >= box.yMin && q.y <= box.yMax;
-  });
 }
 
 double SignedArea(const Point2D& a, const Point2D& b, const Point2D& c) {
@@ -286,10 +264,64 @@ bool SailLocatePointsInPanel(Panel3D* p, PanelLineItems* items) {
   return any;
 }
 
+std::vector<PanelEdgeIndex::PanelEntry>& PanelEdgeIndex::Panels() {
+  if (gathered_) return panels_;
+  gathered_ = true;
+  size_t points = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    points += size_t(std::max(p->bottomCount, 0) + std::max(p->topCount, 0));
+  points_.reserve(points);
+  // Room for the edges of the panels a few lines meet, short of a block the allocator would
+  // map afresh each time.
+  edges_.reserve(EdgeRoom);
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    PanelEntry& entry = panels_.emplace_back();
+    entry.panel = p;
+    entry.bottom = static_cast<uint32_t>(points_.size());
+    for (int i = 1; i <= p->bottomCount; ++i)
+      points_.push_back(view_.Map(BottomPt(p, i).surface.point));
+    entry.top = static_cast<uint32_t>(points_.size());
+    for (int i = 1; i <= p->topCount; ++i)
+      points_.push_back(view_.Map(TopPt(p, i).surface.point));
+    const Point2D* first = points_.data() + entry.bottom;
+    const size_t count = points_.size() - entry.bottom;
+    entry.box = RowBox(first, count);
+    entry.nan = std::any_of(first, first + count,
+                            [](const Point2D& q) { return std::isnan(q.x) || std::isnan(q.y); });
+  }
+  return panels_;
+}
+
+void PanelEdgeIndex::EdgesOf(PanelEntry& entry, bool diagonals, const Edge*& first,
+                             const Edge*& end) {
+  if (!entry.withEdges) {
+    entry.withEdges = true;
+    Panel3D* p = entry.panel;
+    entry.firstEdge = static_cast<uint32_t>(edges_.size());
+    entry.rowEdges =
+        static_cast<uint32_t>(std::max(p->bottomCount - 1, 0) + std::max(p->topCount - 1, 0) + 2);
+    ForPanelEdges(
+        p, points_.data() + entry.bottom, points_.data() + entry.top, true,
+        [&](int e, const Point3D& a3, const Point3D& b3, const Point2D& a, const Point2D& b) {
+          edges_.push_back({&a3, &b3, a, b, BoxOf(a, b), e, Unset(a3) && Unset(b3)});
+        });
+    entry.edgeCount = static_cast<uint32_t>(edges_.size()) - entry.firstEdge;
+  }
+  first = edges_.data() + entry.firstEdge;
+  end = first + (diagonals ? entry.edgeCount : std::min(entry.rowEdges, entry.edgeCount));
+}
+
 void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
+                   const PanelLineOptions& options, PanelLine& line) {
+  PanelEdgeIndex index(view);
+  CalcPanelLine(points, count, index, options, line);
+}
+
+void CalcPanelLine(const Point2D* points, int count, PanelEdgeIndex& index,
                    const PanelLineOptions& options, PanelLine& line) {
   if (count < 2) return;
   line.items.clear();
+  const FlatProjection& view = index.View();
   const std::vector<Point2D> poly = ExtendedPolyline(points, count, options.extendMore);
   RealRect box{poly[0].x, poly[0].y, poly[0].x, poly[0].y};
   for (const Point2D& q : poly)
@@ -314,79 +346,90 @@ void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
   uint64_t edgeStamp = 0;
 
   std::vector<PanelLineItems::Found> found;
-  MappedRows rows;
   std::vector<int> near; // the segments of a short line that meet the panel's box
   near.reserve(size_t(segments));
-  uint64_t panelOrder = 0;
-  for (Panel3D* p = PanelLayout.panels; p; p = p->next, ++panelOrder) {
+  std::vector<PanelEdgeIndex::PanelEntry>& panels = index.Panels();
+  for (size_t panelOrder = 0; panelOrder < panels.size(); ++panelOrder) {
+    PanelEdgeIndex::PanelEntry& entry = panels[panelOrder];
+    Panel3D* p = entry.panel;
     // Every edge joins two row points: a panel whose row points all lie off the box on one
     // side has no edge that can meet the line.
-    if (!RowsMeetBox(p, view, box)) continue;
-    rows.Map(p, view);
+    if (!RowsMeetBox(entry, box)) continue;
     // Every crossing lies in the panel's box: a short line's segments that miss it are not
     // tried against the panel's edges, and a panel none of them meets is passed over.
+    RealRect nearBox = box;
     if (direct) {
       near.clear();
-      const RealRect panelBox = rows.Box();
       for (int s = 0; s < segments; ++s)
         if (SegmentMeetsBox(poly[s], poly[s + 1], segmentBox[size_t(s)], segmentReach[size_t(s)],
-                            panelBox))
+                            entry.box)) {
+          const RealRect& r = segmentBox[size_t(s)];
+          nearBox = near.empty()
+                        ? r
+                        : RealRect{std::min(nearBox.xMin, r.xMin), std::min(nearBox.yMin, r.yMin),
+                                   std::max(nearBox.xMax, r.xMax), std::max(nearBox.yMax, r.yMax)};
           near.push_back(s);
+        }
       if (near.empty()) continue;
     }
-    ForPanelEdges(
-        p, rows, options.checkTriangles,
-        [&](int e, const Point3D& a3, const Point3D& b3, const Point2D& a, const Point2D& b) {
-          if ((a.y > box.yMax && b.y > box.yMax) || (a.y < box.yMin && b.y < box.yMin)) return;
-          if (!options.includeUnset && Unset(a3) && Unset(b3)) return;
-          const RealRect edgeBox = BoxOf(a, b);
-          auto tryCut = [&](int s) {
-            if (!BoxesMeet(edgeBox, segmentBox[size_t(s)])) return;
-            double t1 = 0, t2 = 0;
-            if (!IntersectLines2D(a, b, poly[s], poly[s + 1], 4, 4, t1, t2)) return;
-            PanelLineItem item;
-            item.point = Interpolate3D(a3, b3, t1);
-            item.flat = Interpolate2D(a, b, t1);
-            item.panel = p;
-            item.position = s + 1 + t2;
-            found.push_back({item, OrderKey(panelOrder, uint64_t(e), uint64_t(s))});
-          };
-          if (direct) {
-            for (int s : near)
-              tryCut(s);
-            return;
-          }
-          ++edgeStamp;
-          segmentGrid.ForCells(edgeBox, [&](const std::vector<int>& cell) {
-            for (int s : cell) {
-              if (stamp[s] == edgeStamp) continue;
-              stamp[s] = edgeStamp;
-              tryCut(s);
-            }
-          });
-        });
+    const PanelEdgeIndex::Edge *edge = nullptr, *edgesEnd = nullptr;
+    index.EdgesOf(entry, options.checkTriangles, edge, edgesEnd);
+    for (; edge != edgesEnd; ++edge) {
+      const Point2D &a = edge->a, &b = edge->b;
+      if ((a.y > box.yMax && b.y > box.yMax) || (a.y < box.yMin && b.y < box.yMin)) continue;
+      if (!options.includeUnset && edge->unset) continue;
+      const RealRect& edgeBox = edge->box;
+      // An edge clear of every near segment's box meets none of them.
+      if (direct && near.size() > 1 && !BoxesMeet(edgeBox, nearBox)) continue;
+      auto tryCut = [&](int s) {
+        if (!BoxesMeet(edgeBox, segmentBox[size_t(s)])) return;
+        double t1 = 0, t2 = 0;
+        if (!IntersectLines2D(a, b, poly[s], poly[s + 1], 4, 4, t1, t2)) return;
+        PanelLineItem item;
+        item.point = Interpolate3D(*edge->a3, *edge->b3, t1);
+        item.flat = Interpolate2D(a, b, t1);
+        item.panel = p;
+        item.position = s + 1 + t2;
+        found.push_back({item, OrderKey(panelOrder, uint64_t(edge->number), uint64_t(s))});
+      };
+      if (direct) {
+        for (int s : near)
+          tryCut(s);
+        continue;
+      }
+      ++edgeStamp;
+      segmentGrid.ForCells(edgeBox, [&](const std::vector<int>& cell) {
+        for (int s : cell) {
+          if (stamp[s] == edgeStamp) continue;
+          stamp[s] = edgeStamp;
+          tryCut(s);
+        }
+      });
+    }
   }
 
   if (options.withInside) {
-    Grid vertexGrid(box, count);
-    for (int v = 0; v < count; ++v)
-      vertexGrid.ForCells(BoxOf(poly[v], poly[v]),
-                          [&](std::vector<int>& cell) { cell.push_back(v); });
     PanelLineItems items;
     items.vertices = poly.data();
     items.count = count;
     items.view = view;
     items.includeUnset = options.includeUnset;
     items.found = &found;
-    items.cells = &vertexGrid.cells;
     items.box = box;
-    items.columns = vertexGrid.columns;
-    items.rows = vertexGrid.rows;
-    panelOrder = 0;
-    for (Panel3D* p = PanelLayout.panels; p; p = p->next, ++panelOrder) {
-      if (!AnyRowPointIn(p, view, box)) continue;
+    // A short line's vertices are each tried on every triangle; a long one's through a grid.
+    Grid vertexGrid(box, count <= DirectSegments ? 1 : count);
+    if (count > DirectSegments) {
+      for (int v = 0; v < count; ++v)
+        vertexGrid.ForCells(BoxOf(poly[v], poly[v]),
+                            [&](std::vector<int>& cell) { cell.push_back(v); });
+      items.cells = &vertexGrid.cells;
+      items.columns = vertexGrid.columns;
+      items.rows = vertexGrid.rows;
+    }
+    for (size_t panelOrder = 0; panelOrder < panels.size(); ++panelOrder) {
+      if (!AnyRowPointIn(index, panels[panelOrder], box)) continue;
       items.panelOrder = panelOrder;
-      LocatePointsInPanel(p, &items);
+      LocatePointsInPanel(panels[panelOrder].panel, &items);
     }
   }
   if (found.empty()) return;
@@ -541,11 +584,13 @@ void AddLineMarksToPanels(int count, const Point2D* points, const FlatProjection
   options.ascending = true;
   options.checkTriangles = true;
   CalcPanelLine(points, count, view, options, line);
+  PanelMarkAppender marks;
+  DevelopedPointFinder developed;
   for (int i = 1; i <= line.count(); ++i) {
     const PanelLineItem& item = line.item(i);
     const bool continues = i > 1 && line.item(i - 1).panel == item.panel;
     // The line's flat view is the sail plan; the mark is cut where it lies on the panel.
-    AddPanelMark(item.panel, continues ? 11 : 10, item.point, option, 0, 0, 0, 0, 0, colour,
-                 DevelopedPanelPoint(item.panel, item.point));
+    marks.Add(item.panel, continues ? 11 : 10, item.point, option, 0, 0, 0, 0, 0, colour,
+              developed.Find(item.panel, item.point));
   }
 }

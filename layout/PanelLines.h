@@ -50,7 +50,51 @@ struct PanelLineOptions {
   bool checkTriangles = true; // also the diagonals of the panels' triangles
 };
 
+// The design panels in one flat view, gathered as lines first need them and kept for the
+// lines after: each panel's row points mapped with their box, and its edges (in the order
+// the cut takes them) with their boxes. For a run of lines cut while the panels and their
+// rows stay as they are.
+class PanelEdgeIndex {
+public:
+  explicit PanelEdgeIndex(const FlatProjection& view) : view_(view) {}
+  const FlatProjection& View() const { return view_; }
+
+  struct Edge {
+    const Point3D* a3;
+    const Point3D* b3;
+    Point2D a, b;
+    RealRect box;
+    int number; // in the order of the panel's edges
+    bool unset; // both ends not set
+  };
+  struct PanelEntry {
+    Panel3D* panel = nullptr;
+    uint32_t bottom = 0, top = 0; // where its rows' points start in Points()
+    RealRect box;                 // of every row point
+    bool nan = false;             // a row point without a place: it meets every box
+    bool withEdges = false;
+    uint32_t firstEdge = 0, rowEdges = 0, edgeCount = 0; // the rows' and ends', then diagonals
+  };
+  // The panels in list order.
+  std::vector<PanelEntry>& Panels();
+  // The row points of every panel in the view, each panel's bottom row then its top row.
+  const Point2D* Points() const { return points_.data(); }
+  // A panel's edges, gathered on the first call that wants them: the rows' and ends' and,
+  // when asked, the diagonals after them. Valid until the next call.
+  void EdgesOf(PanelEntry& entry, bool diagonals, const Edge*& first, const Edge*& end);
+
+private:
+  FlatProjection view_;
+  std::vector<PanelEntry> panels_;
+  std::vector<Point2D> points_;
+  std::vector<Edge> edges_;
+  bool gathered_ = false;
+};
+
 void CalcPanelLine(const Point2D* points, int count, const FlatProjection& view,
+                   const PanelLineOptions& options, PanelLine& line);
+// The same cut through an index kept for a run of lines in its view.
+void CalcPanelLine(const Point2D* points, int count, PanelEdgeIndex& index,
                    const PanelLineOptions& options, PanelLine& line);
 
 // The node lists the mark routines build.

@@ -1,6 +1,7 @@
 #include "layout/PanelsToNest.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,24 +26,37 @@ Panel2D* (*NewNestPanel)() = NewPanel2D;
 
 namespace {
 
-// The curves of one panel as they are made: appended to its own list in turn.
+// The curves of one panel as they are made: appended to its own list in turn. The runs of
+// points are gathered in buffers kept from curve to curve.
 struct CurveBuilder {
+  explicit CurveBuilder(Panel2D* p) : panel(p) {}
+
   Panel2D* panel;
   Curve* last = nullptr;
+  std::vector<Point2D> run, piece;
+  std::vector<bool> cut;
 
   // A line curve through the points, not yet in chord-local form.
-  Curve* Line(const std::vector<Point2D>& pts, double outer, double inner, uint8_t isCurved = 1,
+  Curve* Line(const Point2D* pts, size_t count, double outer, double inner, uint8_t isCurved = 1,
               uint8_t penStyle = PenPlot, uint8_t isOutline = 1) {
     // The curve record keeps the two widths swapped when the inner one reaches past the
     // outer one to the other side.
     if (-inner >= outer && (outer != 0 || inner != 0)) std::swap(outer, inner);
-    Curve* c = newCurvePtr(LineCurveType, 0, penStyle, isOutline, static_cast<int32_t>(pts.size()),
+    Curve* c = newCurvePtr(LineCurveType, 0, penStyle, isOutline, static_cast<int32_t>(count),
                            isCurved, outer, inner, last);
     if (!c) return nullptr;
-    for (const Point2D& p : pts)
-      AddPtToLineCurve(c->line, p, true);
+    for (size_t k = 0; k < count; ++k)
+      AddPtToLineCurve(c->line, pts[k], true);
     Link(c);
     return c;
+  }
+  Curve* Line(const std::vector<Point2D>& pts, double outer, double inner, uint8_t isCurved = 1,
+              uint8_t penStyle = PenPlot, uint8_t isOutline = 1) {
+    return Line(pts.data(), pts.size(), outer, inner, isCurved, penStyle, isOutline);
+  }
+  Curve* Line(std::initializer_list<Point2D> pts, double outer, double inner, uint8_t isCurved = 1,
+              uint8_t penStyle = PenPlot, uint8_t isOutline = 1) {
+    return Line(pts.begin(), pts.size(), outer, inner, isCurved, penStyle, isOutline);
   }
 
   Curve* Cross(const Point2D& at, uint8_t markCode) {
@@ -75,24 +89,29 @@ bool SameTop3D(const Panel3D* p, int i, const Panel3D* q, int j, bool topI, bool
   return Equal3D(a, b);
 }
 
-// Splits a run of points into curves at the indices flagged as cut points: a flagged point
-// ends one piece and starts the next.
-std::vector<std::vector<Point2D>> CutAt(const std::vector<Point2D>& pts,
-                                        const std::vector<bool>& cut) {
-  std::vector<std::vector<Point2D>> pieces(1);
-  for (size_t k = 0; k < pts.size(); ++k) {
-    pieces.back().push_back(pts[k]);
-    if (cut[k] && k > 0 && k + 1 < pts.size()) pieces.push_back({pts[k]});
-  }
-  return pieces;
+// Splits a run of points into pieces at the indices flagged as cut points: a flagged point
+// ends one piece and starts the next. Each piece is a stretch of the run, handed to f.
+template <class F>
+void ForPieces(const std::vector<Point2D>& pts, const std::vector<bool>& cut, F f) {
+  size_t start = 0;
+  for (size_t k = 0; k < pts.size(); ++k)
+    if (cut[k] && k > 0 && k + 1 < pts.size()) {
+      f(pts.data() + start, k + 1 - start);
+      start = k;
+    }
+  f(pts.data() + start, pts.size() - start);
 }
 
 // The end of a panel through its round points, from `from` to `to`; the points run in the
-// order given (`reverse` takes the array from its last point to its first).
-std::vector<std::vector<Point2D>> RoundEnd(const Point2D& from, const Point2D& to,
-                                           const RoundPoint* round, int count, bool reverse) {
-  std::vector<Point2D> pts{from};
-  std::vector<bool> cut{false};
+// order given (`reverse` takes the array from its last point to its first). Each piece with
+// two distinct points or more is handed to f.
+template <class F>
+void RoundEnd(CurveBuilder& cb, const Point2D& from, const Point2D& to, const RoundPoint* round,
+              int count, bool reverse, F f) {
+  std::vector<Point2D>& pts = cb.run;
+  std::vector<bool>& cut = cb.cut;
+  pts.assign(1, from);
+  cut.assign(1, false);
   for (int k = 0; k < count; ++k) {
     const RoundPoint& r = round[reverse ? count - 1 - k : k];
     pts.push_back(r.flat);
@@ -100,35 +119,43 @@ std::vector<std::vector<Point2D>> RoundEnd(const Point2D& from, const Point2D& t
   }
   pts.push_back(to);
   cut.push_back(false);
-  std::vector<std::vector<Point2D>> pieces = CutAt(pts, cut);
   // A flagged point on an end of the run gives no piece of its own.
-  std::vector<std::vector<Point2D>> kept;
-  for (auto& piece : pieces) {
-    std::vector<Point2D> distinct;
-    for (const Point2D& q : piece)
-      if (distinct.empty() || Distance2D(distinct.back(), q) > 1e-9) distinct.push_back(q);
-    if (distinct.size() >= 2) kept.push_back(std::move(distinct));
-  }
-  return kept;
+  ForPieces(pts, cut, [&](const Point2D* piece, size_t n) {
+    std::vector<Point2D>& distinct = cb.piece;
+    distinct.clear();
+    for (size_t k = 0; k < n; ++k)
+      if (distinct.empty() || Distance2D(distinct.back(), piece[k]) > 1e-9)
+        distinct.push_back(piece[k]);
+    if (distinct.size() >= 2) f(distinct.data(), distinct.size());
+  });
 }
 
 // The bottom row from `from` back to `to` (from > to), cut at the entries with a batten
-// mark when asked.
-std::vector<std::vector<Point2D>> BottomRun(const Panel3D* p, int from, int to, bool cutAtBattens) {
-  std::vector<Point2D> pts;
-  std::vector<bool> cut;
+// mark when asked; each piece handed to f.
+template <class F>
+void BottomRun(CurveBuilder& cb, const Panel3D* p, int from, int to, bool cutAtBattens, F f) {
+  cb.run.clear();
+  cb.cut.clear();
   for (int i = from; i >= to; --i) {
-    pts.push_back(B(p, i));
-    cut.push_back(cutAtBattens && p->entries[i - 1].battenMark != 0);
+    cb.run.push_back(B(p, i));
+    cb.cut.push_back(cutAtBattens && p->entries[i - 1].battenMark != 0);
   }
-  return CutAt(pts, cut);
+  ForPieces(cb.run, cb.cut, f);
 }
 
-std::vector<Point2D> TopRun(const Panel3D* p, int from, int to) {
-  std::vector<Point2D> pts;
+// The whole bottom row from `from` back to `to`.
+const std::vector<Point2D>& BottomRun(CurveBuilder& cb, const Panel3D* p, int from, int to) {
+  cb.run.clear();
+  for (int i = from; i >= to; --i)
+    cb.run.push_back(B(p, i));
+  return cb.run;
+}
+
+const std::vector<Point2D>& TopRun(CurveBuilder& cb, const Panel3D* p, int from, int to) {
+  cb.run.clear();
   for (int i = from; i <= to; ++i)
-    pts.push_back(T(p, i));
-  return pts;
+    cb.run.push_back(T(p, i));
+  return cb.run;
 }
 
 // The foot's allowances for a run-out or lead-in of the top row: none when the first group
@@ -147,62 +174,61 @@ void OutlineCurves(const Panel3D* p, CurveBuilder& cb) {
   const double* a = p->allowances;
   // Top seam.
   if (!SameTop3D(p, p->topFirst, p, p->topLast, true, true)) {
-    std::vector<Point2D> pts = p->topStraight
-                                   ? std::vector<Point2D>{T(p, p->topFirst), T(p, p->topLast)}
-                                   : TopRun(p, p->topFirst, p->topLast);
-    cb.Line(pts, a[AllowTopOuter], a[AllowTopInner]);
+    if (p->topStraight)
+      cb.Line({T(p, p->topFirst), T(p, p->topLast)}, a[AllowTopOuter], a[AllowTopInner]);
+    else
+      cb.Line(TopRun(cb, p, p->topFirst, p->topLast), a[AllowTopOuter], a[AllowTopInner]);
   }
   // Top run-out.
   if (p->topLast < p->topEdgeEnd && PanelLayout.groups) {
     double outer, inner;
     FootAllowances(outer, inner);
-    cb.Line(TopRun(p, p->topLast, p->topEdgeEnd), outer, inner);
+    cb.Line(TopRun(cb, p, p->topLast, p->topEdgeEnd), outer, inner);
   }
   // Right end.
   if (!SameTop3D(p, p->topEdgeEnd, p, p->bottomCount, true, false)) {
     const double outer = a[AllowRightOuter], inner = a[AllowRightInner];
     if (p->rightRoundCount == 0) {
-      std::vector<Point2D> pts = TopRun(p, p->topEdgeEnd, p->topCount);
-      pts.push_back(B(p, p->bottomCount));
-      cb.Line(pts, outer, inner, 0);
+      TopRun(cb, p, p->topEdgeEnd, p->topCount);
+      cb.run.push_back(B(p, p->bottomCount));
+      cb.Line(cb.run, outer, inner, 0);
     } else {
-      for (const auto& piece : RoundEnd(T(p, p->topEdgeEnd), B(p, p->bottomCount), p->rightRound,
-                                        p->rightRoundCount, false))
-        cb.Line(piece, outer, inner);
+      RoundEnd(cb, T(p, p->topEdgeEnd), B(p, p->bottomCount), p->rightRound, p->rightRoundCount,
+               false, [&](const Point2D* piece, size_t n) { cb.Line(piece, n, outer, inner); });
     }
   }
   // Right run-out.
   if (p->bottomLast < p->bottomCount) {
     if (p->subtype == 7) {
-      for (const auto& piece : BottomRun(p, p->bottomCount, p->bottomLast, true))
-        cb.Line(piece, a[AllowRightOuter], a[AllowRightInner]);
+      BottomRun(cb, p, p->bottomCount, p->bottomLast, true, [&](const Point2D* piece, size_t n) {
+        cb.Line(piece, n, a[AllowRightOuter], a[AllowRightInner]);
+      });
     } else {
-      cb.Line(BottomRun(p, p->bottomCount, p->bottomLast, false).front(), a[AllowRightRunOutOuter],
-              0);
+      cb.Line(BottomRun(cb, p, p->bottomCount, p->bottomLast), a[AllowRightRunOutOuter], 0);
     }
   }
   // Bottom seam: the base edge.
   {
-    std::vector<std::vector<Point2D>> pieces;
-    if (p->bottomStraight)
-      pieces.push_back({B(p, p->bottomLast), B(p, p->bottomFirst)});
-    else
-      pieces =
-          BottomRun(p, p->bottomLast, p->bottomFirst,
-                    p->splitBottomSeam && p->kind >= KindVertical && p->kind <= KindRadialClew);
-    for (const auto& piece : pieces)
-      if (Curve* c = cb.Line(piece, a[AllowBottomOuter], a[AllowBottomInner])) c->setMarkCode(3);
+    auto base = [&](const Point2D* piece, size_t n) {
+      if (Curve* c = cb.Line(piece, n, a[AllowBottomOuter], a[AllowBottomInner])) c->setMarkCode(3);
+    };
+    if (p->bottomStraight) {
+      const Point2D ends[] = {B(p, p->bottomLast), B(p, p->bottomFirst)};
+      base(ends, 2);
+    } else {
+      BottomRun(cb, p, p->bottomLast, p->bottomFirst,
+                p->splitBottomSeam && p->kind >= KindVertical && p->kind <= KindRadialClew, base);
+    }
   }
   // Left run-out.
   if (p->bottomFirst > 1 && !SameTop3D(p, 1, p, p->bottomFirst, false, false))
-    cb.Line(BottomRun(p, p->bottomFirst, 1, false).front(), a[AllowLeftRunOutOuter],
-            a[AllowLeftRunOutInner]);
+    cb.Line(BottomRun(cb, p, p->bottomFirst, 1), a[AllowLeftRunOutOuter], a[AllowLeftRunOutInner]);
   // Left end.
   if (!SameTop3D(p, 1, p, 1, true, false)) {
     const double outer = a[AllowLeftOuter], inner = a[AllowLeftInner];
     Curve* lastLeft = nullptr;
-    for (const auto& piece : RoundEnd(B(p, 1), T(p, 1), p->leftRound, p->leftRoundCount, true))
-      lastLeft = cb.Line(piece, outer, inner);
+    RoundEnd(cb, B(p, 1), T(p, 1), p->leftRound, p->leftRoundCount, true,
+             [&](const Point2D* piece, size_t n) { lastLeft = cb.Line(piece, n, outer, inner); });
     const uint8_t k = p->kind;
     if (lastLeft && (k == KindCrossCut || k == KindFanCut || k == KindVertical || k == KindTwist))
       lastLeft->isCurved = LineCurveAnglesWithin(lastLeft, 7);
@@ -215,9 +241,9 @@ void OutlineCurves(const Panel3D* p, CurveBuilder& cb) {
       outer = Layout.mitre.mitreTopSeam ? Layout.mitre.mitreSeamWidth : 0;
       inner = 0;
     }
-    cb.Line(TopRun(p, 1, p->topFirst), outer, inner);
+    cb.Line(TopRun(cb, p, 1, p->topFirst), outer, inner);
   } else if (p->kind == KindRadialClew && p->subtype == 3 && p->topFirst >= 2) {
-    cb.Line(TopRun(p, 1, p->topFirst), a[AllowLeftOuter], a[AllowLeftInner]);
+    cb.Line(TopRun(cb, p, 1, p->topFirst), a[AllowLeftOuter], a[AllowLeftInner]);
   }
 }
 
@@ -242,8 +268,10 @@ uint8_t CutMarkPen(int16_t style) {
 }
 
 // The points of a polyline mark: its own and those of the continuing marks after it.
-std::vector<Point2D> PolylineMarks(const PanelMark*& m, uint8_t continuing) {
-  std::vector<Point2D> pts{m->flat};
+const std::vector<Point2D>& PolylineMarks(CurveBuilder& cb, const PanelMark*& m,
+                                          uint8_t continuing) {
+  std::vector<Point2D>& pts = cb.run;
+  pts.assign(1, m->flat);
   while (m->next && m->next->kind == continuing) {
     m = m->next;
     pts.push_back(m->flat);
@@ -308,20 +336,20 @@ void MarkCurves(const Panel3D* p, CurveBuilder& cb, bool generatePatches) {
       break;
     case 8: {
       const PanelMark* head = m;
-      std::vector<Point2D> pts = PolylineMarks(m, 9);
+      const std::vector<Point2D>& pts = PolylineMarks(cb, m, 9);
       number(Polyline(cb, pts, MarkWidth(*head), CutMarkPen(head->word2), "1 in insert cutmark"));
       break;
     }
     case 10: {
       const PanelMark* head = m;
-      std::vector<Point2D> pts = PolylineMarks(m, 11);
+      const std::vector<Point2D>& pts = PolylineMarks(cb, m, 11);
       if (head->option2 != 0 || !generatePatches) break;
       number(Polyline(cb, pts, MarkWidth(*head), head->word2 != 0 ? PenPlot : 4,
                       "1 in insert cutmark"));
       break;
     }
     case 12: {
-      std::vector<Point2D> pts = PolylineMarks(m, 13);
+      const std::vector<Point2D>& pts = PolylineMarks(cb, m, 13);
       if (skip) break;
       number(Polyline(cb, pts, 0, 2, "1 in insert fibremark"));
       break;

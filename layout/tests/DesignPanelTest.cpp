@@ -103,6 +103,51 @@ TEST(DesignPanel, PanelsKeepTheirIdentityAcrossListEdits) {
   EXPECT_EQ(nullptr, held->marks);
 }
 
+// Marks appended to many panels in turn, some of which hold marks already, end up in the
+// lists AddPanelMark makes, in the same order.
+TEST(DesignPanel, TheAppenderMakesTheListsAddPanelMarkMakes) {
+  Panel3D* a = NewPanel(3, Group(KindCrossCut));
+  Panel3D* b = NewPanel(3, Group(KindCrossCut));
+  Panel3D* c = NewPanel(3, Group(KindCrossCut));
+  Panel3D* d = NewPanel(3, Group(KindCrossCut));
+  AddPanelMark(b, 0, {1, 0, 0}, 0, 0, 0, 0, 0, 0, 0, {});
+  AddPanelMark(c, 0, {2, 0, 0}, 0, 0, 0, 0, 0, 0, 0, {});
+  AddPanelMark(c, 0, {3, 0, 0}, 0, 0, 0, 0, 0, 0, 0, {});
+  AddPanelMark(d, 0, {1, 0, 0}, 0, 0, 0, 0, 0, 0, 0, {});
+  AddPanelMark(d, 0, {2, 0, 0}, 0, 0, 0, 0, 0, 0, 0, {});
+  AddPanelMark(d, 0, {3, 0, 0}, 0, 0, 0, 0, 0, 0, 0, {});
+  const Panel3D* order[] = {a, a, b, c, a, c, c, b, nullptr, a};
+  PanelMarkAppender appender;
+  double x = 10;
+  for (const Panel3D* p : order) {
+    Panel3D* target = p == a ? a : p == b ? b : p == c ? c : nullptr;
+    appender.Add(target, 9, {x, 1, 2}, 1, 2, 3, 4, 5, 6, 7, {x, 8});
+    AddPanelMark(target == a ? d : nullptr, 9, {x, 1, 2}, 1, 2, 3, 4, 5, 6, 7, {x, 8});
+    x += 1;
+  }
+  auto xs = [](const Panel3D* p) {
+    std::vector<double> v;
+    for (const PanelMark* m = p->marks; m; m = m->next)
+      v.push_back(m->point.x);
+    return v;
+  };
+  EXPECT_EQ((std::vector<double>{10, 11, 14, 19}), xs(a));
+  EXPECT_EQ((std::vector<double>{1, 12, 17}), xs(b));
+  EXPECT_EQ((std::vector<double>{2, 3, 13, 15, 16}), xs(c));
+  EXPECT_EQ((std::vector<double>{1, 2, 3, 10, 11, 14, 19}), xs(d));
+  const PanelMark* m = a->marks->next;
+  EXPECT_EQ(9, m->kind);
+  EXPECT_EQ(1, m->option);
+  EXPECT_EQ(2, m->word1);
+  EXPECT_EQ(3, m->word2);
+  EXPECT_EQ(4, m->long1);
+  EXPECT_EQ(5, m->long2);
+  EXPECT_EQ(6, m->option2);
+  EXPECT_EQ(7u, m->colour);
+  EXPECT_EQ(8, m->flat.y);
+  DeletePanelMarks(AllMarkKinds);
+}
+
 TEST(PanelGroups, FindGetAndFree) {
   PanelGroupRec* cross = GetPanelGroup(KindCrossCut, 0, 1, 0, 0);
   PanelGroupRec* fan = GetPanelGroup(KindFanCut, 2, 1, 0, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,100 @@ TEST(ScaleRadialEdge, TurnsTheTopRowUntilTheSideHasItsLength) {
   EXPECT_EQ(std::vector<std::string>{"1 in ScaleRadialEdge"}, log.texts());
   EXPECT_NEAR(height + 80, Distance2D(TopPt(p, p->topLast).flat, BottomPt(p, p->bottomLast).flat),
               1e-6);
+}
+
+// The points marks are found at: every corner, points along every side and diagonal (on it,
+// a hair off it and well off it, either way), points strewn over each triangle, points far
+// off and points of the other panels, each asked twice in a row now and then.
+std::vector<std::pair<Panel3D*, Point3D>> MarkPoints(const std::vector<Panel3D*>& panels) {
+  std::mt19937 random(42);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<std::pair<Panel3D*, Point3D>> points;
+  auto lerp = [](const Point3D& a, const Point3D& b, double t) {
+    return Point3D{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+  };
+  for (Panel3D* p : panels) {
+    std::vector<const Point3D*> corners;
+    for (int i = 1; i <= p->bottomCount; ++i)
+      corners.push_back(&BottomPt(p, i).surface.point);
+    for (int i = 1; i <= p->topCount; ++i)
+      corners.push_back(&TopPt(p, i).surface.point);
+    for (const Point3D* c : corners)
+      points.push_back({p, *c});
+    for (size_t i = 0; i < corners.size(); ++i)
+      for (size_t j = i + 1; j < corners.size(); j += 1 + i % 3) {
+        const Point3D &a = *corners[i], &b = *corners[j];
+        for (double t : {1e-12, 0.25, 0.5, 1 - 1e-12}) {
+          Point3D q = lerp(a, b, t);
+          points.push_back({p, q});
+          const double dx = b.x - a.x, dy = b.y - a.y;
+          for (double off : {1e-13, -1e-9, 1e-7, -1e-3, 2.0, -300.0}) {
+            const double len = std::hypot(dx, dy);
+            if (len > 0) points.push_back({p, {q.x - off * dy / len, q.y + off * dx / len, q.z}});
+          }
+        }
+        for (int k = 0; k < 3; ++k) {
+          const Point3D& c = *corners[(i + j + k) % corners.size()];
+          double u = unit(random), v = unit(random);
+          if (u + v > 1) u = 1 - u, v = 1 - v;
+          points.push_back({p,
+                            {a.x + u * (b.x - a.x) + v * (c.x - a.x),
+                             a.y + u * (b.y - a.y) + v * (c.y - a.y), 0}});
+          if (k == 0) points.push_back(points.back());
+        }
+      }
+    points.push_back({p, {1e7, -1e7, 0}});
+    points.push_back({p, {corners[0]->x - 1e5, corners[0]->y, 0}});
+  }
+  // Each panel asked about the points of the others, too.
+  const size_t own = points.size();
+  for (size_t i = 0; i < own; i += 7)
+    points.push_back({panels[(i / 7) % panels.size()], points[i].second});
+  return points;
+}
+
+void ExpectFinderAsWalk(const std::vector<Panel3D*>& panels, const char* layout) {
+  DevelopedPointFinder finder;
+  int asked = 0;
+  for (const auto& [p, q] : MarkPoints(panels)) {
+    const Point2D walk = DevelopedPanelPoint(p, q);
+    const Point2D found = finder.Find(p, q);
+    ++asked;
+    // Bit for bit: the nest and the plot take the finder's points for the walk's.
+    ASSERT_EQ(walk.x, found.x) << layout << ", point " << asked << " at " << q.x << ", " << q.y;
+    ASSERT_EQ(walk.y, found.y) << layout << ", point " << asked << " at " << q.x << ", " << q.y;
+  }
+  EXPECT_GT(asked, 1000);
+}
+
+TEST(DevelopedPointFinder, FindsWhatTheWalkFinds) {
+  sailtest::CylinderModel cylinder(800, 3000);
+  sailtest::BoundModel bound(cylinder);
+  std::vector<Panel3D*> panels;
+  for (const StripSpec& s : Strips) {
+    panels.push_back(StripPanel(s, Group(KindCrossCut)));
+    FlattenPanel(panels.back());
+  }
+  ExpectFinderAsWalk(panels, "strips");
+  // A strip whose top row runs back over itself, so that its triangles overlap in the plan,
+  // and one with a row drawn to a point, whose triangles are slivers and nothing.
+  Panel3D* folded = StripPanel({6, 6, 0.2, 0.4, 0, 1}, Group(KindCrossCut));
+  std::swap(TopPt(folded, 2).surface.point, TopPt(folded, 5).surface.point);
+  FlattenPanel(folded);
+  Panel3D* pointed = StripPanel({5, 5, 0.5, 0.7, 0, 1}, Group(KindCrossCut));
+  for (int i = 2; i <= 5; ++i)
+    TopPt(pointed, i).surface.point = TopPt(pointed, 1).surface.point;
+  BottomPt(pointed, 3).surface.point.y += 1e-9;
+  FlattenPanel(pointed);
+  ExpectFinderAsWalk({folded, pointed}, "folded and pointed strips");
+  DisposeAllPanels();
+}
+
+TEST(DevelopedPointFinder, NoPanelGivesThePlanPoint) {
+  DevelopedPointFinder finder;
+  const Point2D r = finder.Find(nullptr, {3, 4, 5});
+  EXPECT_EQ(3, r.x);
+  EXPECT_EQ(4, r.y);
 }
 
 } // namespace

@@ -256,4 +256,74 @@ TEST(EyeletLinesIntoTheNest, TheJibsEyeletsAndLinesLandInsideTheirPanels) {
   EXPECT_TRUE(log.texts().empty());
 }
 
+// A quarter cylinder cut into 4 strips of 3 panels with every kind of eyelet line, straight
+// and curved, and battens along the seams between strips, where they run over the panels'
+// corners: the lines placed together are the lines placed one by one, and every mark lies on
+// its developed panel exactly where the walk over the panel's triangles puts it.
+TEST(EyeletMarksOnManyPanels, EveryMarkLiesWhereTheWalkPutsIt) {
+  sailtest::CylinderModel cylinder(3000, 12000);
+  sailtest::BoundModel bound(cylinder);
+  const SailRec saved = Sail;
+  layouttest::ModelEdges();
+  GetSurfaceLine(21, 1, true, 0, 0, 1, 0, Layout.footCurve.points);
+  --Layout.footCurve.points.count;
+  for (int strip = 0; strip < 4; ++strip)
+    for (int col = 0; col < 3; ++col)
+      FlattenPanel(
+          StripPanel({6 + col, 7 - col, strip / 4.0, (strip + 1) / 4.0, col / 3.0, (col + 1) / 3.0},
+                     Group(KindCrossCut)));
+  EyeletLineList& list = EyeletLines;
+  list.count = 9;
+  for (int i = 0; i < list.count; ++i) {
+    EyeletLine& line = list.lines[i];
+    InitEyeletLine(line);
+    line.kind = static_cast<uint16_t>(i % 3);
+    line.luffPos = line.leechPos = 0.07 + 0.1 * i;
+    line.curve = i % 2 ? 0.05 : 0;
+    line.number = 5;
+    line.lineOption = 1;
+  }
+  Sail.battenCount = 3;
+  for (int k = 1; k <= 3; ++k) {
+    BattenRec& b = Sail.battens[k];
+    b = BattenRec{};
+    b.luffPos = k / 4.0;
+    b.fullLength = k % 2;
+    b.length = 1500;
+    GetSurfacePoint(b.leechPoint, 1, b.luffPos);
+  }
+  BuildEyeletLines(list);
+  for (int i = 0; i < list.count; ++i) {
+    EyeletLine alone = list.lines[i];
+    alone.placed = nullptr;
+    BuildEyeletLine(alone);
+    const PanelMarkNode* a = alone.placed;
+    for (const PanelMarkNode* n = list.lines[i].placed; n; n = n->next, a = a->next) {
+      ASSERT_NE(nullptr, a) << "line " << i;
+      EXPECT_EQ(n->panel, a->panel);
+      EXPECT_EQ(n->kind, a->kind);
+      EXPECT_EQ(0, std::memcmp(&n->point, &a->point, sizeof n->point)) << "line " << i;
+      EXPECT_EQ(0, std::memcmp(&n->flat, &a->flat, sizeof n->flat)) << "line " << i;
+    }
+    EXPECT_EQ(nullptr, a) << "line " << i;
+    FreeEyeletPoints(alone);
+  }
+  AddEyeletMarks(list);
+  AddBattenMarks();
+  int marks = 0, battenMarks = 0;
+  for (const Panel3D* p = PanelLayout.panels; p; p = p->next)
+    for (const PanelMark* m = p->marks; m; m = m->next) {
+      const Point2D walk = DevelopedPanelPoint(p, m->point);
+      ASSERT_EQ(walk.x, m->flat.x) << "panel " << p->number << ", mark " << marks;
+      ASSERT_EQ(walk.y, m->flat.y) << "panel " << p->number << ", mark " << marks;
+      ++marks;
+      battenMarks += m->kind >= 1 && m->kind <= 3;
+    }
+  EXPECT_GT(marks, 200);
+  EXPECT_GT(battenMarks, 50);
+  FreeAllEyeletPoints(list);
+  list.count = 0;
+  Sail = saved;
+}
+
 } // namespace

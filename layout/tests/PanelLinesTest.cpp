@@ -193,7 +193,8 @@ TEST(PanelLineInside, VerticesInsideTakeTheirTrianglesPoint) {
 }
 
 // A layout of cross-cut bands on the cylinder and lines over it: the line the
-// grid finds is the one the plain walk over every edge and every segment finds.
+// grid finds is the one the plain walk over every edge and every segment finds, whether each
+// line gathers the panels' edges afresh or every line takes them from one index.
 TEST(PanelLineOracle, TheFastWalkFindsWhatThePlainWalkFinds) {
   sailtest::CylinderModel cylinder(800, 3000);
   sailtest::BoundModel bound(cylinder);
@@ -209,6 +210,7 @@ TEST(PanelLineOracle, TheFastWalkFindsWhatThePlainWalkFinds) {
       seam.push_back({50 + 700.0 * i / (points - 1), 750});
     lines.push_back(seam);
   }
+  PanelEdgeIndex kept{FlatProjection{}};
   for (const std::vector<Point2D>& line : lines) {
     const int points = static_cast<int>(line.size());
     for (bool withInside : {false, true})
@@ -219,21 +221,27 @@ TEST(PanelLineOracle, TheFastWalkFindsWhatThePlainWalkFinds) {
           o.ascending = ascending;
           o.checkTriangles = triangles;
           o.extendMore = points == 9;
-          PanelLine fast, plain;
-          CalcPanelLine(line.data(), points, FlatProjection{}, o, fast);
+          PanelLine fresh, indexed, plain;
+          CalcPanelLine(line.data(), points, FlatProjection{}, o, fresh);
+          CalcPanelLine(line.data(), points, kept, o, indexed);
           layouttest::PlainPanelLine(line.data(), points, FlatProjection{}, o, plain);
           SCOPED_TRACE(testing::Message()
                        << points << " points, inside " << withInside << ", ascending " << ascending
                        << ", triangles " << triangles);
-          ASSERT_EQ(plain.count(), fast.count());
-          EXPECT_GT(fast.count(), 0);
-          for (int i = 1; i <= fast.count(); ++i) {
-            const PanelLineItem &f = fast.item(i), &q = plain.item(i);
-            ASSERT_EQ(q.panel, f.panel) << i;
-            ASSERT_EQ(q.position, f.position) << i;
-            ASSERT_EQ(q.runLength, f.runLength) << i;
-            ASSERT_EQ(q.point.z, f.point.z) << i;
-            ASSERT_EQ(q.flat.x, f.flat.x) << i;
+          EXPECT_GT(plain.count(), 0);
+          for (const PanelLine* fast : {&fresh, &indexed}) {
+            ASSERT_EQ(plain.count(), fast->count());
+            for (int i = 1; i <= fast->count(); ++i) {
+              const PanelLineItem &f = fast->item(i), &q = plain.item(i);
+              ASSERT_EQ(q.panel, f.panel) << i;
+              ASSERT_EQ(q.position, f.position) << i;
+              ASSERT_EQ(q.runLength, f.runLength) << i;
+              ASSERT_EQ(q.point.x, f.point.x) << i;
+              ASSERT_EQ(q.point.y, f.point.y) << i;
+              ASSERT_EQ(q.point.z, f.point.z) << i;
+              ASSERT_EQ(q.flat.x, f.flat.x) << i;
+              ASSERT_EQ(q.flat.y, f.flat.y) << i;
+            }
           }
         }
   }

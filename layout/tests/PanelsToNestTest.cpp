@@ -170,6 +170,84 @@ TEST(PanelsToNest, OutlineCasesOfAPanel) {
   }
 }
 
+// Each outline curve as its point count and its global points, rounded to the millimetre.
+std::string OutlineText(const Panel2D* nest) {
+  std::string text;
+  for (const Curve* curve : Outline(nest)) {
+    const std::vector<Point2D> pts = GlobalPoints(curve);
+    text += std::to_string(pts.size()) + ":";
+    for (const Point2D& q : pts)
+      text += " " + std::to_string(std::lround(q.x)) + "," + std::to_string(std::lround(q.y));
+    text += curve->markCode() == 3 ? " base;" : ";";
+  }
+  return text;
+}
+
+// The runs of a five-point panel: run-outs at either end, a right run-out and a bottom seam
+// cut at batten points, a round left end with a flagged point and points repeated, a top
+// run-out and lead-in.
+TEST(PanelsToNest, RunsOfAPanelCutWhereTheyShould) {
+  const std::vector<Point2D> bottom{{0, 0}, {250, -10}, {500, -20}, {750, -10}, {1000, 0}};
+  const std::vector<Point2D> top{{0, 800}, {250, 810}, {500, 820}, {750, 810}, {1000, 800}};
+  struct Case {
+    const char* name;
+    void (*shape)(Panel3D*);
+    const char* outline;
+  };
+  const Case cases[] = {
+      {"run-outs at both ends", [](Panel3D* p) { p->bottomFirst = 2, p->bottomLast = 4; },
+       "5: 0,800 250,810 500,820 750,810 1000,800;2: 1000,800 1000,0;2: 1000,0 750,-10;3: 750,-10 "
+       "500,-20 250,-10 base;2: 250,-10 0,0;2: 0,0 0,800;"},
+      {"a right run-out cut at a batten point",
+       [](Panel3D* p) {
+         p->subtype = 7;
+         p->bottomLast = 2;
+         p->entries[2].battenMark = 1;
+       },
+       "5: 0,800 250,810 500,820 750,810 1000,800;2: 1000,800 1000,0;3: 1000,0 750,-10 500,-20;2: "
+       "500,-20 250,-10;2: 250,-10 0,0 base;2: 0,0 0,800;"},
+      {"a split bottom seam",
+       [](Panel3D* p) {
+         p->kind = KindVertical;
+         p->splitBottomSeam = 1;
+         p->entries[1].battenMark = p->entries[3].battenMark = 1;
+       },
+       "5: 0,800 250,810 500,820 750,810 1000,800;2: 1000,800 1000,0;2: 1000,0 750,-10 base;3: "
+       "750,-10 500,-20 250,-10 base;2: 250,-10 0,0 base;2: 0,0 0,800;"},
+      {"a round left end, flagged and with points repeated",
+       [](Panel3D* p) {
+         p->leftRoundCount = 4;
+         p->leftRound = NewRoundPointArray(4);
+         const Point2D at[] = {{0, 800}, {-30, 500}, {-30, 500}, {-20, 200}};
+         for (int k = 0; k < 4; ++k) {
+           p->leftRound[k].flat = at[k];
+           p->leftRound[k].rowEnd = k == 1 ? 1 : 0;
+         }
+       },
+       "5: 0,800 250,810 500,820 750,810 1000,800;2: 1000,800 1000,0;5: 1000,0 750,-10 500,-20 "
+       "250,-10 0,0 base;3: 0,0 -20,200 -30,500;2: -30,500 0,800;"},
+      {"a top run-out and lead-in",
+       [](Panel3D* p) {
+         GetPanelGroup(KindCrossCut, 0, 1, 0, 0);
+         p->topFirst = 2;
+         p->topLast = 4;
+       },
+       "3: 250,810 500,820 750,810;2: 750,810 1000,800;2: 1000,800 1000,0;5: 1000,0 750,-10 "
+       "500,-20 250,-10 0,0 base;2: 0,0 0,800;2: 0,800 250,810;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Panel3D* p = FlatPanel(bottom, top);
+    c.shape(p);
+    std::vector<Panel2D*> nest = Convert(p);
+    ASSERT_EQ(1u, nest.size());
+    EXPECT_EQ(c.outline, OutlineText(nest[0]));
+    KillPanelList(NestList);
+    DisposeAllPanels();
+    FreePanelGroups();
+  }
+}
+
 TEST(PanelsToNest, AllowancesGoToTheirEdgesAndSwapWhenTheInnerIsNegative) {
   Panel3D* p = FlatPanel({{0, 0}, {1000, 0}}, {{0, 800}, {1000, 800}});
   p->allowances[AllowTopOuter] = 15;
