@@ -267,12 +267,20 @@ uint8_t ShapeUpdateFlags(int code) {
   }
 }
 
-double ShapeSampleHeight(int code, int i) {
+namespace {
+
+inline double SampleHeight(int code, bool shelf, int i) {
   if (code == 7) {
-    if (Sail.shelfFoot) return i < 10 ? -0.05 + 0.01 * i : 0.05 + 0.95 * (i - 10) / 30.0;
+    if (shelf) return i < 10 ? -0.05 + 0.01 * i : 0.05 + 0.95 * (i - 10) / 30.0;
     return 1.05 * i / 40.0 - 0.05;
   }
   return i / 40.0;
+}
+
+} // namespace
+
+double ShapeSampleHeight(int code, int i) {
+  return SampleHeight(code, Sail.shelfFoot != 0, i);
 }
 
 void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
@@ -284,22 +292,37 @@ void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
   if (!due) return;
   double luff = LuffReference();
   double scale = Sail.twistScale != 0 ? Sail.twistScale : 1;
+  bool shelf = Sail.shelfFoot != 0;
+  // The leans are taken again at new heights, and once anything but the depth ratio (and
+  // the twist, which neither enters) may have moved the edges.
+  bool leansHeld = useFlags && samples.leansHeld && !(due & UpdDepthPos);
+  // The heights rise: each curve's spans are read in turn.
+  FittedReader depthPosAt(Sail.curves[SlotDepthPos]);
+  FittedReader depthAt(Sail.curves[SlotDepth]);
+  FittedReader twistAt(Sail.curves[SlotTwist]);
   for (int i = 0; i < ShapeSampleCount; ++i) {
     ShapeSample& s = samples.s[i];
-    double v = ShapeSampleHeight(code, i);
+    double v = SampleHeight(code, shelf, i);
     // Another graph's heights: everything at them is new.
     uint8_t d = s.v == v ? due : UpdEverything;
+    bool held = leansHeld && s.v == v;
     s.v = v;
-    if (d & UpdDepthPos) s.depthPos = vToCoord(Sail.curves[SlotDepthPos], v);
-    if (d & UpdDepth) s.depth = vToCoord(Sail.curves[SlotDepth], v);
+    if (d & UpdDepthPos) s.depthPos = depthPosAt(v);
+    if (d & UpdDepth) s.depth = depthAt(v);
     if (d & UpdTwist) {
-      double t = vToCoord(Sail.curves[SlotTwist], v) / scale;
+      double t = twistAt(v) / scale;
       s.sinTwist = std::sin(t);
       s.cosTwist = std::cos(t);
     }
     if (d & UpdEdges) {
-      s.luff = GetLuffPoint(v);
-      s.leech = GetLeechPoint(v);
+      // The depth ratio above is the one of this redraw.
+      if (held && s.lean.leans) {
+        s.luff = LeanedLuffPoint(s.lean, s.depth);
+      } else {
+        s.lean = GetLuffLean(v);
+        s.luff = s.lean.leans ? LeanedLuffPoint(s.lean, s.depth) : GetLuffPoint(v);
+        s.leech = GetLeechPoint(v);
+      }
     }
     if (d & (UpdChord | UpdEdges)) s.chord = std::hypot(s.leech.x - s.luff.x, s.leech.y - s.luff.y);
     if (luff <= 0) continue;
@@ -314,6 +337,15 @@ void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
   // Each graph clears only the result it drew; the other keeps its mark for its own turn.
   uint8_t cleared = UpdDepthPos | UpdDepth | UpdTwist | UpdEdges | UpdChord | drawn;
   samples.update = useFlags ? samples.update & ~cleared : samples.update;
+  if (due & UpdEdges) samples.leansHeld = true;
+}
+
+void MarkShapeUpdate(ShapeSamples& samples, int code) {
+  uint8_t flags = ShapeUpdateFlags(code);
+  // The depth curve's own change moves the luff points by their leans; any other change of
+  // the edges may move the leans.
+  if (code != 7 && (flags & UpdEdges)) samples.leansHeld = false;
+  samples.update |= flags;
 }
 
 Point2D NearestFromOrigin(const Point2D* line, int n) {
@@ -449,7 +481,7 @@ void SetShapeScale(int position) {
 void SelectCurve(int code) {
   if (ShapeEd.code == 13 && code != 13) {
     DepthFromArcLengths(ShapeEd.arcLengths);
-    ShapeEd.samples.update |= ShapeUpdateFlags(7);
+    MarkShapeUpdate(ShapeEd.samples, 7);
   }
   int slot = ShapeCurveSlot(code);
   if (slot < 0) {
@@ -471,29 +503,30 @@ void SelectCurve(int code) {
 void RedrawShape() {
   SplineRec* c = EditedCurve();
   if (!c) return;
-  ShapeEd.samples.update |= ShapeUpdateFlags(ShapeEd.code);
-  FitSpline(*c);
+  MarkShapeUpdate(ShapeEd.samples, ShapeEd.code);
+  FitSpline(*c, ShapeEd.fitMemo);
   ViewRec* view = &ShapeEd.graph;
   CurveProfileToDisplayList(*c, false, false, SelectedPt, view);
   bool results = ShapeEd.code == 7 || ShapeEd.code == 9;
   if (results) {
     SampleShapeSections(ShapeEd.samples, ShapeEd.code, ShapeEd.useUpdateFlags);
     if (view->displayList) {
+      DisplayRun run(view);
       if (ShapeEd.code == 7 && c->shelfFlag && c->count >= 2) {
         Point2D handle;
         GetZeroControlPt(handle);
-        AddDisplayPoint(view, c->points[0], false);
-        AddDisplayPoint(view, handle, true);
+        run.To(c->points[0], false);
+        run.To(handle, true);
       }
       Point2D line[ShapeSampleCount];
       for (int i = 0; i < ShapeSampleCount; ++i) {
         const ShapeSample& s = ShapeEd.samples.s[i];
         line[i] = ShapeEd.code == 7 ? s.depthResult : s.twistResult;
-        AddDisplayPoint(view, line[i], i > 0);
+        run.To(line[i], i > 0);
       }
       if (ShapeEd.code == 7) {
-        AddDisplayPoint(view, Point2D{0, 0}, false);
-        AddDisplayPoint(view, NearestFromOrigin(line, ShapeSampleCount), true);
+        run.To(Point2D{0, 0}, false);
+        run.To(NearestFromOrigin(line, ShapeSampleCount), true);
       }
     }
   }
