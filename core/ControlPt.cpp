@@ -528,7 +528,7 @@ void ProfileToDisplayList(const PointArrayHeader& profile, bool ticks, bool stra
     }
     for (int32_t k = 1; k < steps; ++k) {
       double x = a.x + (b.x - a.x) * k / steps;
-      run.To(Point2D{x, valueAt(x)}, true);
+      run.To(Point2D{x, valueAt(i + 1, x)}, true);
     }
   }
   const Point2D& last = p[n - 1];
@@ -544,14 +544,16 @@ void ProfileToDisplayList(const PointArrayHeader& profile, bool ticks, bool stra
 
 void CurveProfileToDisplayList(SplineRec& profile, bool ticks, bool straight, int32_t selected,
                                ViewRec* view) {
-  // The graph runs from left to right: its spans are read in turn, not searched.
+  // Each sample lies in the span being drawn: it is read from that span's cubic.
   FittedReader read(profile);
-  ProfileToDisplayList(profile, ticks, straight, profile.shelfFlag != 0, selected, view, read);
+  ProfileToDisplayList(profile, ticks, straight, profile.shelfFlag != 0, selected, view,
+                       [&](int32_t span, double x) { return read.InSpan(span, x); });
 }
 
 void CurveProfileToDisplayList(PointArrayHeader& profile, bool ticks, int32_t selected,
                                ViewRec* view) {
-  ProfileToDisplayList(profile, ticks, true, false, selected, view, [](double) { return 0.0; });
+  ProfileToDisplayList(profile, ticks, true, false, selected, view,
+                       [](int32_t, double) { return 0.0; });
 }
 
 void ControlPtEditorStartup() {

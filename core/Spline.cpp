@@ -283,28 +283,29 @@ void lowLevelFitSpline(SplineRec& rec, int32_t i, int32_t j, bool startSlopeZero
   SplineFitMemo local;
   SplineFitMemo& f = memo ? *memo : local;
   double h[MaxFitPoints];
-  std::fill_n(h, m, 0.0);
   for (int32_t p = 0; p < m - 1; ++p)
     h[p] = pt[p + 1].x - pt[p].x;
+  h[m - 1] = 0;
   bool held = memo && f.m == m && f.startSlopeZero == startSlopeZero &&
               std::equal(h, h + m, f.h,
                          [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; });
   if (!held) FactorBand(f, h, m, startSlopeZero);
   double rhs[MaxFitPoints];
-  std::fill_n(rhs, m, 0.0);
-  // Each slope once: the difference of a span's slope and the one before it.
+  rhs[0] = startSlopeZero ? (pt[1].y - pt[0].y) / (h[0] * h[0]) : 0;
+  // Each slope once (a row's right-hand side is the difference of its span's slope and the
+  // one before), and each row takes the operations of the elimination as it is made, in
+  // their order: from row r - 2 first, then from row r - 1, both final by then.
   double before = (pt[1].y - pt[0].y) / h[0];
-  for (int32_t p = 1; p < m - 1; ++p) {
-    double after = (pt[p + 1].y - pt[p].y) / h[p];
-    rhs[p] = after - before;
-    before = after;
-  }
-  if (startSlopeZero) rhs[0] = (pt[1].y - pt[0].y) / (h[0] * h[0]);
-  // The right-hand side takes the row operations of the elimination in their order.
-  for (int32_t k = 0; k < m; ++k) {
-    double r = rhs[k];
-    if (k + 1 < m && f.eliminate[k][0]) rhs[k + 1] -= f.factor[k][0] * r;
-    if (k + 2 < m && f.eliminate[k][1]) rhs[k + 2] -= f.factor[k][1] * r;
+  for (int32_t r = 1; r < m; ++r) {
+    double value = 0;
+    if (r < m - 1) {
+      double after = (pt[r + 1].y - pt[r].y) / h[r];
+      value = after - before;
+      before = after;
+    }
+    if (r >= 2 && f.eliminate[r - 2][1]) value -= f.factor[r - 2][1] * rhs[r - 2];
+    if (f.eliminate[r - 1][0]) value -= f.factor[r - 1][0] * rhs[r - 1];
+    rhs[r] = value;
   }
   for (int32_t k = m - 1; k >= 0; --k) {
     double s = rhs[k];
@@ -680,10 +681,13 @@ void FittedReader::Start() {
   if (!rec.coefs || !rec.points || rec.straightFlag || rec.count - a < 1 || IsSingleArc(rec) ||
       SegmentRoom(rec) < rec.count - 1)
     return;
-  bool ordered = true;
-  for (int32_t k = a; k + 1 < rec.count; ++k)
-    ordered &= rec.points[k].x <= rec.points[k + 1].x;
-  if (!ordered) return;
+  const Point2D* p = rec.points;
+  double before = p[a].x;
+  for (int32_t k = a + 1; k < rec.count; ++k) {
+    double x = p[k].x;
+    if (!(before <= x)) return;
+    before = x;
+  }
   coefs_ = rec.coefs;
   first_ = a;
   end_ = rec.count - 1;

@@ -202,6 +202,16 @@ public:
     return CubicValue(coefs_[span - 1].cubic, x);
   }
 
+  // x within span `span` (1-based: points[span - 1].x < x <= points[span].x) from that
+  // span's cubic, which is where vToCoord reads it; any other x as above.
+  double InSpan(int32_t span, double x) {
+    if (span_ == Unstarted) Start();
+    const Point2D* p = points_;
+    if (span_ >= 1 && span >= first_ && span <= end_ && p[span - 1].x < x && x <= p[span].x)
+      return CubicValue(coefs_[span - 1].cubic, x);
+    return (*this)(x);
+  }
+
 private:
   static constexpr int32_t Unstarted = -2;
   void Start();

@@ -296,43 +296,73 @@ void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
   // The leans are taken again at new heights, and once anything but the depth ratio (and
   // the twist, which neither enters) may have moved the edges.
   bool leansHeld = useFlags && samples.leansHeld && !(due & UpdDepthPos);
-  // The heights rise: each curve's spans are read in turn.
-  FittedReader depthPosAt(Sail.curves[SlotDepthPos]);
-  FittedReader depthAt(Sail.curves[SlotDepth]);
-  FittedReader twistAt(Sail.curves[SlotTwist]);
+  // What is due at each height: everything at another graph's heights.
+  uint8_t d[ShapeSampleCount];
+  bool held[ShapeSampleCount];
+  uint8_t any = 0;
+  ShapeSample* s = samples.s;
   for (int i = 0; i < ShapeSampleCount; ++i) {
-    ShapeSample& s = samples.s[i];
     double v = SampleHeight(code, shelf, i);
-    // Another graph's heights: everything at them is new.
-    uint8_t d = s.v == v ? due : UpdEverything;
-    bool held = leansHeld && s.v == v;
-    s.v = v;
-    if (d & UpdDepthPos) s.depthPos = depthPosAt(v);
-    if (d & UpdDepth) s.depth = depthAt(v);
-    if (d & UpdTwist) {
-      double t = twistAt(v) / scale;
-      s.sinTwist = std::sin(t);
-      s.cosTwist = std::cos(t);
+    bool same = s[i].v == v;
+    d[i] = same ? due : UpdEverything;
+    held[i] = leansHeld && same;
+    any |= d[i];
+    s[i].v = v;
+  }
+  // Quantity by quantity, so that each curve's spans are read in turn as the heights rise.
+  if (any & UpdDepthPos) {
+    FittedReader at(Sail.curves[SlotDepthPos]);
+    for (int i = 0; i < ShapeSampleCount; ++i)
+      if (d[i] & UpdDepthPos) s[i].depthPos = at(s[i].v);
+  }
+  if (any & UpdDepth) {
+    FittedReader at(Sail.curves[SlotDepth]);
+    for (int i = 0; i < ShapeSampleCount; ++i)
+      if (d[i] & UpdDepth) s[i].depth = at(s[i].v);
+  }
+  if (any & UpdTwist) {
+    FittedReader at(Sail.curves[SlotTwist]);
+    for (int i = 0; i < ShapeSampleCount; ++i) {
+      if (!(d[i] & UpdTwist)) continue;
+      double t = at(s[i].v) / scale;
+      s[i].sinTwist = std::sin(t);
+      s[i].cosTwist = std::cos(t);
     }
-    if (d & UpdEdges) {
-      // The depth ratio above is the one of this redraw.
-      if (held && s.lean.leans) {
-        s.luff = LeanedLuffPoint(s.lean, s.depth);
+  }
+  if (any & UpdEdges) {
+    for (int i = 0; i < ShapeSampleCount; ++i) {
+      if (!(d[i] & UpdEdges)) continue;
+      ShapeSample& e = s[i];
+      // The depth ratio is the one of this redraw, from above.
+      if (held[i] && e.lean.leans) {
+        e.luff = LeanedLuffPoint(e.lean, e.depth);
       } else {
-        s.lean = GetLuffLean(v);
-        s.luff = s.lean.leans ? LeanedLuffPoint(s.lean, s.depth) : GetLuffPoint(v);
-        s.leech = GetLeechPoint(v);
+        e.lean = GetLuffLean(e.v);
+        e.luff = e.lean.leans ? LeanedLuffPoint(e.lean, e.depth) : GetLuffPoint(e.v);
+        e.leech = GetLeechPoint(e.v);
       }
     }
-    if (d & (UpdChord | UpdEdges)) s.chord = std::hypot(s.leech.x - s.luff.x, s.leech.y - s.luff.y);
-    if (luff <= 0) continue;
-    double dx = s.leech.x - s.luff.x;
-    if (d & UpdDepthResult) {
-      double depth = s.depth * s.chord;
-      double x = s.depthPos * dx;
-      s.depthResult = {v, (s.luff.z + depth * s.cosTwist + x * s.sinTwist) / luff};
+  }
+  if (any & (UpdChord | UpdEdges)) {
+    for (int i = 0; i < ShapeSampleCount; ++i)
+      if (d[i] & (UpdChord | UpdEdges))
+        s[i].chord = std::hypot(s[i].leech.x - s[i].luff.x, s[i].leech.y - s[i].luff.y);
+  }
+  if (luff > 0 && (any & UpdDepthResult)) {
+    for (int i = 0; i < ShapeSampleCount; ++i) {
+      if (!(d[i] & UpdDepthResult)) continue;
+      ShapeSample& e = s[i];
+      double depth = e.depth * e.chord;
+      double x = e.depthPos * (e.leech.x - e.luff.x);
+      e.depthResult = {e.v, (e.luff.z + depth * e.cosTwist + x * e.sinTwist) / luff};
     }
-    if (d & UpdTwistResult) s.twistResult = {v, (s.luff.z + dx * s.sinTwist) / luff};
+  }
+  if (luff > 0 && (any & UpdTwistResult)) {
+    for (int i = 0; i < ShapeSampleCount; ++i) {
+      if (!(d[i] & UpdTwistResult)) continue;
+      ShapeSample& e = s[i];
+      e.twistResult = {e.v, (e.luff.z + (e.leech.x - e.luff.x) * e.sinTwist) / luff};
+    }
   }
   // Each graph clears only the result it drew; the other keeps its mark for its own turn.
   uint8_t cleared = UpdDepthPos | UpdDepth | UpdTwist | UpdEdges | UpdChord | drawn;
