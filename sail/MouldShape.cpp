@@ -330,6 +330,7 @@ void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
     }
   }
   if (any & UpdEdges) {
+    bool jib = IsJib();
     for (int i = 0; i < ShapeSampleCount; ++i) {
       if (!(d[i] & UpdEdges)) continue;
       ShapeSample& e = s[i];
@@ -337,7 +338,8 @@ void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
       if (held[i] && e.lean.leans) {
         e.luff = LeanedLuffPoint(e.lean, e.depth);
       } else {
-        e.lean = GetLuffLean(e.v);
+        // Only a jib's luff leans; the others go the sail model's way alone.
+        e.lean = jib ? GetLuffLean(e.v) : LuffLean{};
         e.luff = e.lean.leans ? LeanedLuffPoint(e.lean, e.depth) : GetLuffPoint(e.v);
         e.leech = GetLeechPoint(e.v);
       }
