@@ -274,8 +274,8 @@ void lowLevelFitSpline(SplineRec& rec, int32_t i, int32_t j, bool startSlopeZero
   // Only the first m entries of the work arrays are read: clearing the whole of them would
   // cost more than the solve of a short curve.
   double sol[MaxFitPoints];
-  std::fill_n(sol, m, 0.0);
   if (m == 2 && !startSlopeZero) {
+    std::fill_n(sol, m, 0.0);
     CalcCoefs(rec, i, j, sol);
     rec.straightFlag = 0;
     return;
@@ -286,9 +286,9 @@ void lowLevelFitSpline(SplineRec& rec, int32_t i, int32_t j, bool startSlopeZero
   for (int32_t p = 0; p < m - 1; ++p)
     h[p] = pt[p + 1].x - pt[p].x;
   h[m - 1] = 0;
+  // The same bits, not merely equal values: a spacing of -0 is another matrix than 0.
   bool held = memo && f.m == m && f.startSlopeZero == startSlopeZero &&
-              std::equal(h, h + m, f.h,
-                         [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; });
+              std::memcmp(h, f.h, m * sizeof(double)) == 0;
   if (!held) FactorBand(f, h, m, startSlopeZero);
   double rhs[MaxFitPoints];
   rhs[0] = startSlopeZero ? (pt[1].y - pt[0].y) / (h[0] * h[0]) : 0;
