@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "bench/OffscreenMain.h"
@@ -88,6 +89,50 @@ void BM_ShapeDragStep(benchmark::State& state) {
   Report(state);
 }
 
+// The two columns of a drag step (canvas left out) in one process, in turns of 64 steps
+// each: "ratio" is the time of recomputing everything over that with the update flags.
+void BM_ShapeDragRatio(benchmark::State& state) {
+  int code = static_cast<int>(state.range(0));
+  DefaultSail(state.range(1) != 0);
+  SpreadPoints(SlotDepth, 41);
+  SpreadPoints(SlotTwist, 41);
+  LastShapingCurve.set(static_cast<int16_t>(code - 7));
+  platform::Canvas canvas(780, 300);
+  OpenMouldShapeEditor(&canvas, {0, 0, 779, 282}, {0, 283, 779, 299});
+  ShapeEd.canvas = nullptr;
+  SelectedPt = 20;
+  IntPoint at;
+  WorldToScreen(&ShapeEd.graph, EditedProfile->points[19], at);
+  ShapeMouseDown(at);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration arm[2] = {};
+  int step = 0;
+  constexpr int Turn = 64;
+  for (auto _ : state) {
+    for (int flags : {1, 0}) {
+      ShapeEd.useUpdateFlags = flags != 0;
+      Clock::time_point start = Clock::now();
+      for (int k = 0; k < Turn; ++k) {
+        int dy = (step++ % 10) - 5;
+        ShapeMouseMove(IntPoint{at.x, at.y + dy});
+      }
+      arm[flags] += Clock::now() - start;
+    }
+    // Everything was just recomputed: nothing is due when the flags take over again.
+    ShapeEd.samples.update = 0;
+  }
+  ShapeMouseUp(at);
+  CloseMouldShapeEditor(false);
+  double steps = double(state.iterations()) * Turn;
+  auto us = [&](int flags) {
+    return std::chrono::duration<double, std::micro>(arm[flags]).count();
+  };
+  state.counters["flags_us"] = us(1) / steps;
+  state.counters["all_us"] = us(0) / steps;
+  state.counters["ratio"] = us(1) > 0 ? us(0) / us(1) : 0;
+  Report(state);
+}
+
 void BM_ChordShowAll(benchmark::State& state) {
   DefaultMain();
   for (auto _ : state) {
@@ -106,6 +151,10 @@ void BM_ChordShowAll(benchmark::State& state) {
 BENCHMARK(BM_ShapeDragStep)
     ->ArgNames({"code", "flags", "drawn", "jib"})
     ->ArgsProduct({{7, 9}, {0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShapeDragRatio)
+    ->ArgNames({"code", "jib"})
+    ->ArgsProduct({{7, 9}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChordShowAll)->Unit(benchmark::kMicrosecond);
 

@@ -480,9 +480,20 @@ bool SetControlPtValue(double x, double value, bool setX, bool allowEnds, bool w
 
 namespace {
 
+// nearbyint(40 w) as an int, most often without the library call: below 2^30 adding and
+// taking away 1.5 * 2^52 rounds as nearbyint does, in the same rounding mode.
+int32_t StepsOver(double width) {
+  double s = 40 * width;
+  if (std::fabs(s) < 1073741824.0) {
+    constexpr double Shift = 6755399441055744.0;
+    return static_cast<int32_t>((s + Shift) - Shift);
+  }
+  return static_cast<int32_t>(std::nearbyint(s));
+}
+
 template <class ValueAt>
 void ProfileToDisplayList(const PointArrayHeader& profile, bool ticks, bool straight, bool shelf,
-                          int32_t selected, ViewRec* view, ValueAt valueAt) {
+                          int32_t selected, ViewRec* view, ValueAt&& valueAt) {
   if (!view) return;
   if (view->displayList) {
     view->displayList->count = 0;
@@ -493,38 +504,39 @@ void ProfileToDisplayList(const PointArrayHeader& profile, bool ticks, bool stra
   int32_t n = profile.count;
   const Point2D* p = profile.points;
   if (n < 1 || !p) return;
+  DisplayRun run(view);
   double pixelsPerValue = std::fabs(view->a22);
   double tick = pixelsPerValue > 0 ? 3 / pixelsPerValue : 0;
   for (int32_t i = 0; i + 1 < n; ++i) {
     const Point2D& a = p[i];
     const Point2D& b = p[i + 1];
-    DrawTo2D(view, a, i > 0);
+    run.To(a, i > 0);
     if (ticks || i == 0 || i + 1 == selected) {
       if (i == 0 || std::fabs(a.y) * pixelsPerValue > 3) {
-        DrawTo2D(view, Point2D{a.x, 0}, false);
-        DrawTo2D(view, a, true);
+        run.To(Point2D{a.x, 0}, false);
+        run.To(a, true);
       } else {
-        DrawTo2D(view, Point2D{a.x, tick}, false);
-        DrawTo2D(view, Point2D{a.x, -tick}, true);
+        run.To(Point2D{a.x, tick}, false);
+        run.To(Point2D{a.x, -tick}, true);
       }
-      DrawTo2D(view, a, false);
+      run.To(a, false);
     }
     int32_t steps = 1;
     if (!straight) {
-      steps = shelf && i == 0 ? 7 : static_cast<int32_t>(std::nearbyint(40 * (b.x - a.x)));
+      steps = shelf && i == 0 ? 7 : StepsOver(b.x - a.x);
       if (steps < 2) steps = 2;
     }
     for (int32_t k = 1; k < steps; ++k) {
       double x = a.x + (b.x - a.x) * k / steps;
-      DrawTo2D(view, Point2D{x, valueAt(x)}, true);
+      run.To(Point2D{x, valueAt(i + 1, x)}, true);
     }
   }
   const Point2D& last = p[n - 1];
-  DrawTo2D(view, last, n > 1);
-  if (last.y != 0) DrawTo2D(view, Point2D{last.x, 0}, true);
+  run.To(last, n > 1);
+  if (last.y != 0) run.To(Point2D{last.x, 0}, true);
   if (p[0].y != 0) {
-    DrawTo2D(view, Point2D{p[0].x, 0}, false);
-    DrawTo2D(view, p[0], true);
+    run.To(Point2D{p[0].x, 0}, false);
+    run.To(p[0], true);
   }
 }
 
@@ -532,13 +544,16 @@ void ProfileToDisplayList(const PointArrayHeader& profile, bool ticks, bool stra
 
 void CurveProfileToDisplayList(SplineRec& profile, bool ticks, bool straight, int32_t selected,
                                ViewRec* view) {
+  // Each sample lies in the span being drawn: it is read from that span's cubic.
+  FittedReader read(profile);
   ProfileToDisplayList(profile, ticks, straight, profile.shelfFlag != 0, selected, view,
-                       [&](double x) { return vToCoord(profile, x); });
+                       [&](int32_t span, double x) { return read.InSpan(span, x); });
 }
 
 void CurveProfileToDisplayList(PointArrayHeader& profile, bool ticks, int32_t selected,
                                ViewRec* view) {
-  ProfileToDisplayList(profile, ticks, true, false, selected, view, [](double) { return 0.0; });
+  ProfileToDisplayList(profile, ticks, true, false, selected, view,
+                       [](int32_t, double) { return 0.0; });
 }
 
 void ControlPtEditorStartup() {

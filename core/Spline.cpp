@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -194,9 +195,63 @@ void CalcCoefs(SplineRec& rec, int32_t i, int32_t j, const double* m) {
   }
 }
 
+// The band of the fit's equations for the spacing h of m points, eliminated below its
+// diagonal: what the elimination does to each row is kept for the right-hand side.
+void FactorBand(SplineFitMemo& f, const double* h, int32_t m, bool startSlopeZero) {
+  f.m = m;
+  f.startSlopeZero = startSlopeZero;
+  std::copy(h, h + m, f.h);
+  // Banded rows: band[r][c - r + 2] holds column c of row r (two on either side).
+  double band[MaxFitPoints][5];
+  std::fill_n(&band[0][0], m * 5, 0.0);
+  auto at = [&](int32_t r, int32_t c) -> double& { return band[r][c - r + 2]; };
+  for (int32_t p = 1; p < m - 1; ++p) {
+    at(p, p - 1) = h[p - 1];
+    at(p, p) = 2 * (h[p - 1] + h[p]);
+    at(p, p + 1) = h[p];
+  }
+  if (startSlopeZero) {
+    at(0, 0) = 2;
+    at(0, 1) = 1;
+  } else if (m >= 4) {
+    at(0, 0) = h[1];
+    at(0, 1) = -(h[0] + h[1]);
+    at(0, 2) = h[0];
+  } else {
+    at(0, 0) = 1;
+  }
+  int32_t l = m - 1;
+  if (m >= 4) {
+    at(l, l - 2) = h[l - 1];
+    at(l, l - 1) = -(h[l - 2] + h[l - 1]);
+    at(l, l) = h[l - 2];
+  } else {
+    at(l, l) = 1;
+  }
+  for (int32_t k = 0; k < m; ++k) {
+    for (int32_t r = k + 1; r <= k + 2; ++r) {
+      f.eliminate[k][r - k - 1] = false;
+      f.factor[k][r - k - 1] = 0;
+      if (r >= m) continue;
+      double g = at(r, k);
+      if (g == 0) continue;
+      g /= at(k, k);
+      // Rows k + 1 and k + 2 reach columns k to k + 2 within their band.
+      for (int32_t c = k; c <= k + 2 && c < m; ++c)
+        at(r, c) -= g * at(k, c);
+      f.eliminate[k][r - k - 1] = true;
+      f.factor[k][r - k - 1] = g;
+    }
+  }
+  for (int32_t k = 0; k < m; ++k)
+    for (int32_t c = k; c <= k + 2; ++c)
+      f.upper[k][c - k] = c < m ? at(k, c) : 0;
+}
+
 // Points i..j (1-based) as one cubic run; M = y''/6 at each point. `startSlopeZero` is the
 // end flag of the first run.
-void lowLevelFitSpline(SplineRec& rec, int32_t i, int32_t j, bool startSlopeZero) {
+void lowLevelFitSpline(SplineRec& rec, int32_t i, int32_t j, bool startSlopeZero,
+                       SplineFitMemo* memo = nullptr) {
   if (i == j) {
     ShowMsg("3 in lowLevel FitSpline");
     return;
@@ -219,64 +274,44 @@ void lowLevelFitSpline(SplineRec& rec, int32_t i, int32_t j, bool startSlopeZero
   // Only the first m entries of the work arrays are read: clearing the whole of them would
   // cost more than the solve of a short curve.
   double sol[MaxFitPoints];
-  std::fill_n(sol, m, 0.0);
   if (m == 2 && !startSlopeZero) {
+    std::fill_n(sol, m, 0.0);
     CalcCoefs(rec, i, j, sol);
     rec.straightFlag = 0;
     return;
   }
+  SplineFitMemo local;
+  SplineFitMemo& f = memo ? *memo : local;
   double h[MaxFitPoints];
-  std::fill_n(h, m, 0.0);
   for (int32_t p = 0; p < m - 1; ++p)
     h[p] = pt[p + 1].x - pt[p].x;
-  // Banded rows: band[r][c - r + 2] holds column c of row r (two on either side).
-  double band[MaxFitPoints][5];
-  std::fill_n(&band[0][0], m * 5, 0.0);
+  h[m - 1] = 0;
+  // The same bits, not merely equal values: a spacing of -0 is another matrix than 0.
+  bool held = memo && f.m == m && f.startSlopeZero == startSlopeZero &&
+              std::memcmp(h, f.h, m * sizeof(double)) == 0;
+  if (!held) FactorBand(f, h, m, startSlopeZero);
   double rhs[MaxFitPoints];
-  std::fill_n(rhs, m, 0.0);
-  auto at = [&](int32_t r, int32_t c) -> double& { return band[r][c - r + 2]; };
-  for (int32_t p = 1; p < m - 1; ++p) {
-    at(p, p - 1) = h[p - 1];
-    at(p, p) = 2 * (h[p - 1] + h[p]);
-    at(p, p + 1) = h[p];
-    rhs[p] = (pt[p + 1].y - pt[p].y) / h[p] - (pt[p].y - pt[p - 1].y) / h[p - 1];
-  }
-  if (startSlopeZero) {
-    at(0, 0) = 2;
-    at(0, 1) = 1;
-    rhs[0] = (pt[1].y - pt[0].y) / (h[0] * h[0]);
-  } else if (m >= 4) {
-    at(0, 0) = h[1];
-    at(0, 1) = -(h[0] + h[1]);
-    at(0, 2) = h[0];
-  } else {
-    at(0, 0) = 1;
-  }
-  int32_t l = m - 1;
-  if (m >= 4) {
-    at(l, l - 2) = h[l - 1];
-    at(l, l - 1) = -(h[l - 2] + h[l - 1]);
-    at(l, l) = h[l - 2];
-  } else {
-    at(l, l) = 1;
-  }
-  // Forward elimination and back substitution over the band.
-  for (int32_t k = 0; k < m; ++k) {
-    for (int32_t r = k + 1; r <= k + 2 && r < m; ++r) {
-      double f = at(r, k);
-      if (f == 0) continue;
-      f /= at(k, k);
-      // Rows k + 1 and k + 2 reach columns k to k + 2 within their band.
-      for (int32_t c = k; c <= k + 2 && c < m; ++c)
-        at(r, c) -= f * at(k, c);
-      rhs[r] -= f * rhs[k];
+  rhs[0] = startSlopeZero ? (pt[1].y - pt[0].y) / (h[0] * h[0]) : 0;
+  // Each slope once (a row's right-hand side is the difference of its span's slope and the
+  // one before), and each row takes the operations of the elimination as it is made, in
+  // their order: from row r - 2 first, then from row r - 1, both final by then.
+  double before = (pt[1].y - pt[0].y) / h[0];
+  for (int32_t r = 1; r < m; ++r) {
+    double value = 0;
+    if (r < m - 1) {
+      double after = (pt[r + 1].y - pt[r].y) / h[r];
+      value = after - before;
+      before = after;
     }
+    if (r >= 2 && f.eliminate[r - 2][1]) value -= f.factor[r - 2][1] * rhs[r - 2];
+    if (f.eliminate[r - 1][0]) value -= f.factor[r - 1][0] * rhs[r - 1];
+    rhs[r] = value;
   }
   for (int32_t k = m - 1; k >= 0; --k) {
     double s = rhs[k];
-    for (int32_t c = k + 1; c <= k + 2 && c < m; ++c)
-      s -= at(k, c) * sol[c];
-    sol[k] = s / at(k, k);
+    if (k + 1 < m) s -= f.upper[k][1] * sol[k + 1];
+    if (k + 2 < m) s -= f.upper[k][2] * sol[k + 2];
+    sol[k] = s / f.upper[k][0];
   }
   rec.straightFlag = 0;
   CalcCoefs(rec, i, j, sol);
@@ -348,8 +383,7 @@ double EvalFitted(const SplineRec& rec, double x) {
   if (rec.count - a < 1) return rec.points[rec.count - 1].y;
   int32_t span = SpanOf(rec, x);
   if (span > SegmentRoom(rec)) return 0;
-  const CubicCoefs& c = rec.coefs[span - 1].cubic;
-  return ((c.a * x + c.b) * x + c.c) * x + c.d;
+  return CubicValue(rec.coefs[span - 1].cubic, x);
 }
 
 } // namespace
@@ -624,6 +658,41 @@ void FitSpline(SplineRec& rec) {
     lowLevelFitSpline(rec, a, rec.count, rec.endFlag);
   }
   if (rec.shelfFlag && rec.count >= 2) FitShelf(rec);
+}
+
+void FitSpline(SplineRec& rec, SplineFitMemo& memo) {
+  // One arc and runs broken by the diagnostics' flags are fitted as always.
+  if (IsSingleArc(rec) || (DebugOn() && rec.extra)) {
+    FitSpline(rec);
+    return;
+  }
+  rec.straightFlag = 0;
+  lowLevelFitSpline(rec, FirstFitted(rec), rec.count, rec.endFlag, &memo);
+  if (rec.shelfFlag && rec.count >= 2) FitShelf(rec);
+}
+
+void FittedReader::Start() {
+  span_ = -1;
+  const SplineRec& rec = rec_;
+  points_ = rec.points;
+  last_ = -std::numeric_limits<double>::infinity();
+  // The walk gives the span the halving search gives only over points in order.
+  int32_t a = FirstFitted(rec);
+  if (!rec.coefs || !rec.points || rec.straightFlag || rec.count - a < 1 || IsSingleArc(rec) ||
+      SegmentRoom(rec) < rec.count - 1)
+    return;
+  const Point2D* p = rec.points;
+  double before = p[a].x;
+  for (int32_t k = a + 1; k < rec.count; ++k) {
+    double x = p[k].x;
+    if (!(before <= x)) return;
+    before = x;
+  }
+  coefs_ = rec.coefs;
+  first_ = a;
+  end_ = rec.count - 1;
+  span_ = a;
+  shelf_ = rec.shelfFlag != 0;
 }
 
 int32_t FittedSpan(const SplineRec& rec, double x) {

@@ -149,12 +149,81 @@ double SplineMeanValue(SplineRec& rec);
 
 // Fitting and evaluation.
 void FitSpline(SplineRec& rec);
+
+// What the elimination of a cubic fit leaves that follows from the points' x alone (and the
+// end flag): a drag that moves values only refits by substitution, with the very operations
+// of a fresh fit, so that its coefficients are the same to the last bit.
+struct SplineFitMemo {
+  int32_t m = 0; // points of the run; 0: nothing held
+  bool startSlopeZero = false;
+  double h[MaxFitPoints];
+  double factor[MaxFitPoints][2]; // row k + 1 and k + 2 less factor times row k
+  bool eliminate[MaxFitPoints][2];
+  double upper[MaxFitPoints][3]; // row k from column k on, after the elimination
+};
+// FitSpline, with the elimination taken from the memo when the spacing of the points is the
+// one it holds (else done and kept there).
+void FitSpline(SplineRec& rec, SplineFitMemo& memo);
+
+// y = ((a x + b) x + c) x + d: every reading of a cubic span goes through here, so that a span
+// read directly gives what vToCoord gives.
+inline double CubicValue(const CubicCoefs& c, double x) {
+  return ((c.a * x + c.b) * x + c.c) * x + c.d;
+}
 // Fits first when the spline has no coefficients.
 double vToCoord(SplineRec& rec, double x);
 // The 1-based span of the cubic fit that holds x: the first from the first fitted point whose
 // right point lies at or beyond x, else the last span. The points' x must increase (the
 // search halves them); at least one span must follow the first fitted point.
 int32_t FittedSpan(const SplineRec& rec, double x);
+
+// Reads a fit as vToCoord does, at x that mostly do not decrease (a graph drawn from left to
+// right, sections sampled upwards): it walks the spans from the last one read instead of
+// searching them. A fit that is not a run of cubics over ordered points, an x before the last
+// one and the shelf span are handed to vToCoord. The spline must not change while it reads.
+class FittedReader {
+public:
+  explicit FittedReader(SplineRec& rec) : rec_(rec) {}
+  double operator()(double x) {
+    if (span_ < 1) {
+      // Set up at the first reading: a reader that reads nothing costs nothing.
+      if (span_ == Unstarted) Start();
+      if (span_ < 1) return vToCoord(rec_, x);
+    }
+    const Point2D* p = points_;
+    if (shelf_ && x < p[1].x) return vToCoord(rec_, x);
+    // Held in locals: the caller's stores could be taken to reach the reader's fields.
+    int32_t span = x >= last_ ? span_ : first_;
+    int32_t end = end_;
+    while (span < end && !(p[span].x >= x))
+      ++span;
+    span_ = span;
+    last_ = x;
+    return CubicValue(coefs_[span - 1].cubic, x);
+  }
+
+  // x within span `span` (1-based: points[span - 1].x < x <= points[span].x) from that
+  // span's cubic, which is where vToCoord reads it; any other x as above.
+  double InSpan(int32_t span, double x) {
+    if (span_ == Unstarted) Start();
+    const Point2D* p = points_;
+    if (span_ >= 1 && span >= first_ && span <= end_ && p[span - 1].x < x && x <= p[span].x)
+      return CubicValue(coefs_[span - 1].cubic, x);
+    return (*this)(x);
+  }
+
+private:
+  static constexpr int32_t Unstarted = -2;
+  void Start();
+  SplineRec& rec_;
+  const Point2D* points_ = nullptr;
+  const SplineSegment* coefs_ = nullptr;
+  int32_t first_ = 1;        // 1-based, as FittedSpan counts
+  int32_t end_ = 0;          // the last span
+  int32_t span_ = Unstarted; // -1: every x goes to vToCoord
+  bool shelf_ = false;
+  double last_ = 0;
+};
 double ShelfXtoY(const SplineRec& rec, double x);
 double ArcProfileXtoY(const SplineRec& rec, double x);
 // For a spline that is one arc: the steps to draw it and the turn per step.

@@ -1,5 +1,6 @@
 #include "core/View.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -179,6 +180,33 @@ void KillDisplayList(ViewRec* view) {
 
 void AddDisplayPoint(ViewRec* view, const Point2D& p, bool isLine) {
   AddItem(view, Point3D{p.x, p.y, 0}, isLine, 20);
+}
+
+DisplayRun::DisplayRun(ViewRec* view) {
+  if (!view || !view->displayList) return;
+  list_ = view->displayList;
+  const platform::Canvas* canvas = view->canvas;
+  color_ = canvas ? canvas->PenColor() : 0;
+  penStyle_ = canvas ? static_cast<uint8_t>(canvas->GetPenStyle()) : 0;
+  start_ = list_->count;
+  next_ = list_->items + list_->count;
+  end_ = list_->items + list_->capacity;
+}
+
+DisplayRun::~DisplayRun() {
+  if (!list_) return;
+  list_->count = static_cast<int32_t>(next_ - list_->items);
+  if (list_->count != start_) list_->transformed = 0;
+}
+
+bool DisplayRun::Grow() {
+  if (!list_) return false;
+  // The count is brought up to date first: growing moves the items.
+  list_->count = static_cast<int32_t>(next_ - list_->items);
+  if (!GrowList(*list_, 20)) return false;
+  next_ = list_->items + list_->count;
+  end_ = list_->items + list_->capacity;
+  return true;
 }
 
 void AddDisplayPoint3D(ViewRec* view, const Point3D& p, bool isLine) {

@@ -79,6 +79,41 @@ void KillDisplayList(ViewRec* view);
 // Items take the canvas pen's colour and style; a list stops growing at MaxDisplayItems.
 void AddDisplayPoint(ViewRec* view, const Point2D& p, bool isLine);
 void AddDisplayPoint3D(ViewRec* view, const Point3D& p, bool isLine);
+// Appends 2-D items to a view's list as AddDisplayPoint does point by point, with the pen
+// the canvas has when the run starts, written in place (a graph redrawn at every mouse move
+// is mostly this). Nothing else may add to the list while a run is open; the list holds the
+// items when the run ends.
+class DisplayRun {
+public:
+  explicit DisplayRun(ViewRec* view);
+  ~DisplayRun();
+  DisplayRun(const DisplayRun&) = delete;
+  DisplayRun& operator=(const DisplayRun&) = delete;
+  void To(const Point2D& p, bool isLine) {
+    if (next_ == end_ && !Grow()) return;
+    // Read before the item is written: a byte written may be taken to reach them.
+    DisplayItem* item = next_;
+    uint32_t color = color_;
+    uint8_t penStyle = penStyle_;
+    Point3D world{p.x, p.y, 0};
+    next_ = item + 1;
+    item->isLine = isLine ? 1 : 0;
+    item->color = color;
+    item->x = 0;
+    item->y = 0;
+    item->penStyle = penStyle;
+    item->world = world;
+  }
+
+private:
+  bool Grow();
+  DisplayList* list_ = nullptr;
+  DisplayItem* next_ = nullptr;
+  DisplayItem* end_ = nullptr;
+  int32_t start_ = 0;
+  uint32_t color_ = 0;
+  uint8_t penStyle_ = 0;
+};
 // Recorded when the view has a display list, else drawn at once.
 void DrawTo2D(ViewRec* view, const Point2D& p, bool isLine);
 void DrawTo3D(ViewRec* view, const Point3D& p, bool isLine);

@@ -267,12 +267,20 @@ uint8_t ShapeUpdateFlags(int code) {
   }
 }
 
-double ShapeSampleHeight(int code, int i) {
+namespace {
+
+inline double SampleHeight(int code, bool shelf, int i) {
   if (code == 7) {
-    if (Sail.shelfFoot) return i < 10 ? -0.05 + 0.01 * i : 0.05 + 0.95 * (i - 10) / 30.0;
+    if (shelf) return i < 10 ? -0.05 + 0.01 * i : 0.05 + 0.95 * (i - 10) / 30.0;
     return 1.05 * i / 40.0 - 0.05;
   }
   return i / 40.0;
+}
+
+} // namespace
+
+double ShapeSampleHeight(int code, int i) {
+  return SampleHeight(code, Sail.shelfFoot != 0, i);
 }
 
 void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
@@ -284,36 +292,92 @@ void SampleShapeSections(ShapeSamples& samples, int code, bool useFlags) {
   if (!due) return;
   double luff = LuffReference();
   double scale = Sail.twistScale != 0 ? Sail.twistScale : 1;
+  bool shelf = Sail.shelfFoot != 0;
+  // The leans are taken again at new heights, and once anything but the depth ratio (and
+  // the twist, which neither enters) may have moved the edges.
+  bool leansHeld = useFlags && samples.leansHeld && !(due & UpdDepthPos);
+  // What is due at each height: everything at another graph's heights.
+  uint8_t d[ShapeSampleCount];
+  bool held[ShapeSampleCount];
+  uint8_t any = 0;
+  ShapeSample* s = samples.s;
   for (int i = 0; i < ShapeSampleCount; ++i) {
-    ShapeSample& s = samples.s[i];
-    double v = ShapeSampleHeight(code, i);
-    // Another graph's heights: everything at them is new.
-    uint8_t d = s.v == v ? due : UpdEverything;
-    s.v = v;
-    if (d & UpdDepthPos) s.depthPos = vToCoord(Sail.curves[SlotDepthPos], v);
-    if (d & UpdDepth) s.depth = vToCoord(Sail.curves[SlotDepth], v);
-    if (d & UpdTwist) {
-      double t = vToCoord(Sail.curves[SlotTwist], v) / scale;
-      s.sinTwist = std::sin(t);
-      s.cosTwist = std::cos(t);
+    double v = SampleHeight(code, shelf, i);
+    bool same = s[i].v == v;
+    d[i] = same ? due : UpdEverything;
+    held[i] = leansHeld && same;
+    any |= d[i];
+    s[i].v = v;
+  }
+  // Quantity by quantity, so that each curve's spans are read in turn as the heights rise.
+  if (any & UpdDepthPos) {
+    FittedReader at(Sail.curves[SlotDepthPos]);
+    for (int i = 0; i < ShapeSampleCount; ++i)
+      if (d[i] & UpdDepthPos) s[i].depthPos = at(s[i].v);
+  }
+  if (any & UpdDepth) {
+    FittedReader at(Sail.curves[SlotDepth]);
+    for (int i = 0; i < ShapeSampleCount; ++i)
+      if (d[i] & UpdDepth) s[i].depth = at(s[i].v);
+  }
+  if (any & UpdTwist) {
+    FittedReader at(Sail.curves[SlotTwist]);
+    for (int i = 0; i < ShapeSampleCount; ++i) {
+      if (!(d[i] & UpdTwist)) continue;
+      double t = at(s[i].v) / scale;
+      s[i].sinTwist = std::sin(t);
+      s[i].cosTwist = std::cos(t);
     }
-    if (d & UpdEdges) {
-      s.luff = GetLuffPoint(v);
-      s.leech = GetLeechPoint(v);
+  }
+  if (any & UpdEdges) {
+    bool jib = IsJib();
+    for (int i = 0; i < ShapeSampleCount; ++i) {
+      if (!(d[i] & UpdEdges)) continue;
+      ShapeSample& e = s[i];
+      // The depth ratio is the one of this redraw, from above.
+      if (held[i] && e.lean.leans) {
+        e.luff = LeanedLuffPoint(e.lean, e.depth);
+      } else {
+        // Only a jib's luff leans; the others go the sail model's way alone.
+        e.lean = jib ? GetLuffLean(e.v) : LuffLean{};
+        e.luff = e.lean.leans ? LeanedLuffPoint(e.lean, e.depth) : GetLuffPoint(e.v);
+        e.leech = GetLeechPoint(e.v);
+      }
     }
-    if (d & (UpdChord | UpdEdges)) s.chord = std::hypot(s.leech.x - s.luff.x, s.leech.y - s.luff.y);
-    if (luff <= 0) continue;
-    double dx = s.leech.x - s.luff.x;
-    if (d & UpdDepthResult) {
-      double depth = s.depth * s.chord;
-      double x = s.depthPos * dx;
-      s.depthResult = {v, (s.luff.z + depth * s.cosTwist + x * s.sinTwist) / luff};
+  }
+  if (any & (UpdChord | UpdEdges)) {
+    for (int i = 0; i < ShapeSampleCount; ++i)
+      if (d[i] & (UpdChord | UpdEdges))
+        s[i].chord = std::hypot(s[i].leech.x - s[i].luff.x, s[i].leech.y - s[i].luff.y);
+  }
+  if (luff > 0 && (any & UpdDepthResult)) {
+    for (int i = 0; i < ShapeSampleCount; ++i) {
+      if (!(d[i] & UpdDepthResult)) continue;
+      ShapeSample& e = s[i];
+      double depth = e.depth * e.chord;
+      double x = e.depthPos * (e.leech.x - e.luff.x);
+      e.depthResult = {e.v, (e.luff.z + depth * e.cosTwist + x * e.sinTwist) / luff};
     }
-    if (d & UpdTwistResult) s.twistResult = {v, (s.luff.z + dx * s.sinTwist) / luff};
+  }
+  if (luff > 0 && (any & UpdTwistResult)) {
+    for (int i = 0; i < ShapeSampleCount; ++i) {
+      if (!(d[i] & UpdTwistResult)) continue;
+      ShapeSample& e = s[i];
+      e.twistResult = {e.v, (e.luff.z + (e.leech.x - e.luff.x) * e.sinTwist) / luff};
+    }
   }
   // Each graph clears only the result it drew; the other keeps its mark for its own turn.
   uint8_t cleared = UpdDepthPos | UpdDepth | UpdTwist | UpdEdges | UpdChord | drawn;
   samples.update = useFlags ? samples.update & ~cleared : samples.update;
+  if (due & UpdEdges) samples.leansHeld = true;
+}
+
+void MarkShapeUpdate(ShapeSamples& samples, int code) {
+  uint8_t flags = ShapeUpdateFlags(code);
+  // The depth curve's own change moves the luff points by their leans; any other change of
+  // the edges may move the leans.
+  if (code != 7 && (flags & UpdEdges)) samples.leansHeld = false;
+  samples.update |= flags;
 }
 
 Point2D NearestFromOrigin(const Point2D* line, int n) {
@@ -449,7 +513,7 @@ void SetShapeScale(int position) {
 void SelectCurve(int code) {
   if (ShapeEd.code == 13 && code != 13) {
     DepthFromArcLengths(ShapeEd.arcLengths);
-    ShapeEd.samples.update |= ShapeUpdateFlags(7);
+    MarkShapeUpdate(ShapeEd.samples, 7);
   }
   int slot = ShapeCurveSlot(code);
   if (slot < 0) {
@@ -471,29 +535,30 @@ void SelectCurve(int code) {
 void RedrawShape() {
   SplineRec* c = EditedCurve();
   if (!c) return;
-  ShapeEd.samples.update |= ShapeUpdateFlags(ShapeEd.code);
-  FitSpline(*c);
+  MarkShapeUpdate(ShapeEd.samples, ShapeEd.code);
+  FitSpline(*c, ShapeEd.fitMemo);
   ViewRec* view = &ShapeEd.graph;
   CurveProfileToDisplayList(*c, false, false, SelectedPt, view);
   bool results = ShapeEd.code == 7 || ShapeEd.code == 9;
   if (results) {
     SampleShapeSections(ShapeEd.samples, ShapeEd.code, ShapeEd.useUpdateFlags);
     if (view->displayList) {
+      DisplayRun run(view);
       if (ShapeEd.code == 7 && c->shelfFlag && c->count >= 2) {
         Point2D handle;
         GetZeroControlPt(handle);
-        AddDisplayPoint(view, c->points[0], false);
-        AddDisplayPoint(view, handle, true);
+        run.To(c->points[0], false);
+        run.To(handle, true);
       }
       Point2D line[ShapeSampleCount];
       for (int i = 0; i < ShapeSampleCount; ++i) {
         const ShapeSample& s = ShapeEd.samples.s[i];
         line[i] = ShapeEd.code == 7 ? s.depthResult : s.twistResult;
-        AddDisplayPoint(view, line[i], i > 0);
+        run.To(line[i], i > 0);
       }
       if (ShapeEd.code == 7) {
-        AddDisplayPoint(view, Point2D{0, 0}, false);
-        AddDisplayPoint(view, NearestFromOrigin(line, ShapeSampleCount), true);
+        run.To(Point2D{0, 0}, false);
+        run.To(NearestFromOrigin(line, ShapeSampleCount), true);
       }
     }
   }

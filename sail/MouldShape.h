@@ -60,6 +60,7 @@ struct ShapeSample {
   double depth = 0; // depth ratio
   double sinTwist = 0, cosTwist = 1;
   Point3D luff;
+  LuffLean lean; // of a jib's luff point
   Point2D leech;
   double chord = 0;
   Point2D depthResult; // (v, z of the point of greatest depth / luff)
@@ -68,7 +69,13 @@ struct ShapeSample {
 struct ShapeSamples {
   ShapeSample s[ShapeSampleCount];
   uint8_t update = UpdEverything;
+  // The leans of the luff points hold for every curve but the depth curve: since the luff
+  // and leech points were taken, only the depth and twist curves changed, so that the
+  // depth curve's flags move the luff points by their leans alone.
+  bool leansHeld = false;
 };
+// Marks what a change of the code's curve can alter.
+void MarkShapeUpdate(ShapeSamples& samples, int code);
 // The heights of the code's graph (codes 7 and 9; others take those of code 9).
 double ShapeSampleHeight(int code, int i);
 // Recomputes what is due at the code's heights (everything, without `useFlags`) and
@@ -119,6 +126,8 @@ struct MouldShapeEditorState {
   IntPoint guideAt;
   double xReference = 1;
   ShapeSamples samples;
+  // The edited curve's last elimination: a drag that moves a value refits by substitution.
+  SplineFitMemo fitMemo;
   MouldBackup backup;
   std::vector<double> arcLengths; // code 13 only
 };

@@ -375,28 +375,42 @@ Point2D GetLeechPoint(double v) {
   return {b.x + o * Sail.leechNormal.x, b.y + o * Sail.leechNormal.y};
 }
 
+LuffLean GetLuffLean(double v) {
+  LuffLean lean;
+  lean.base = {v * Sail.headPoint.x, v * Sail.headPoint.y};
+  SplineRec& sag = Sail.curves[SlotForestaySag];
+  if (Sail.sailType != SailTypeJib || sag.straightFlag) return lean;
+  SailSection s;
+  GetSectionShape(s, v);
+  s.depthPos = Curve(SlotDepthPos, v);
+  double c, w;
+  ProfileAt(s, 0.05, c, w); // the depth ratio does not enter
+  lean.leans = true;
+  lean.across = c * Sail.twistScale;
+  lean.rise = w;
+  lean.sag = vToCoord(sag, v) * Sail.luffFactor * Sail.luffLength;
+  return lean;
+}
+
+Point3D LeanedLuffPoint(const LuffLean& lean, double depthRatio) {
+  Point3D p{lean.base.x, lean.base.y, 0};
+  if (!lean.leans) return p;
+  double d = depthRatio * lean.rise;
+  double a = lean.across;
+  double r = std::sqrt(a * a + d * d);
+  if (r > 0) {
+    p.x += lean.sag * a / r;
+    p.z = lean.sag * d / r;
+  }
+  return p;
+}
+
 Point3D GetLuffPoint(double v) {
   Point2D b = {v * Sail.headPoint.x, v * Sail.headPoint.y};
   Point3D p{b.x, b.y, 0};
   if (Sail.sailType == SailTypeJib) {
-    SplineRec& sag = Sail.curves[SlotForestaySag];
-    if (!sag.straightFlag) {
-      SailSection s;
-      GetSectionShape(s, v);
-      s.depthPos = Curve(SlotDepthPos, v);
-      s.depth = Curve(SlotDepth, v);
-      double c, w;
-      ProfileAt(s, 0.05, c, w);
-      double d = s.depth * w;
-      double a = c * Sail.twistScale;
-      double r = std::sqrt(a * a + d * d);
-      if (r > 0) {
-        double len = vToCoord(sag, v) * Sail.luffFactor * Sail.luffLength;
-        p.x += len * a / r;
-        p.z = len * d / r;
-      }
-    }
-    return p;
+    LuffLean lean = GetLuffLean(v);
+    return lean.leans ? LeanedLuffPoint(lean, Curve(SlotDepth, v)) : p;
   }
   if (Sail.sailType == SailTypeGaff && Sail.modeFlag) {
     double k = Sail.luffLength / (Sail.luffLength + Sail.dims[4]);

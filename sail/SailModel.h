@@ -145,6 +145,18 @@ void GetSectionPoint(const SailSection& s, Point3D& p, double u);
 void GetSailSurfacePoint(Point3D& p, double u, double v);
 void GetSailPlanePoint(Point2D& p, double u, double v);
 Point3D GetLuffPoint(double v);
+// A jib's sagging forestay leans with the section's shape: what of its luff point at v does
+// not follow the depth ratio, from which and the depth ratio GetLuffPoint makes the point.
+// A drag of the depth curve moves the luff points without building their sections again.
+struct LuffLean {
+  Point2D base;       // on the straight luff
+  bool leans = false; // false: the luff point is the base
+  double across = 0;  // the lean's share across the chord (times the twist scale)
+  double rise = 0;    // the profile's depth share at 5 % of the chord
+  double sag = 0;     // the forestay's sag there
+};
+LuffLean GetLuffLean(double v);
+Point3D LeanedLuffPoint(const LuffLean& lean, double depthRatio);
 Point2D GetLeechPoint(double v);
 // The plan point of u on a section whose plan half is built.
 Point2D PlanPointOn(const SailSection& s, double u);

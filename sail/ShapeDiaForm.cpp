@@ -189,6 +189,7 @@ public:
       RunChordDia();
       // The chord window may have changed any of the section curves.
       ShapeEd.samples.update = UpdEverything;
+      ShapeEd.samples.leansHeld = false;
       RedrawShape();
       Refresh();
       if (ProfileKind != ProfileSpline) ShowMsg("22");
@@ -200,6 +201,7 @@ public:
       RecalcSailShape();
       ShowGirthDialog();
       ShapeEd.samples.update = UpdEverything;
+      ShapeEd.samples.leansHeld = false;
       RedrawShape();
       Refresh();
     });

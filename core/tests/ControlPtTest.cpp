@@ -4,10 +4,12 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 #include "core/ControlPt.h"
@@ -544,6 +546,43 @@ TEST_F(ControlPtTest, SplineSpansAreSampledFortyStepsPerUnitAndTheShelfInSeven) 
         EXPECT_NEAR(it.y, vToCoord(spline, it.x), 1e-12) << it.x;
       }
     }
+  }
+}
+
+TEST_F(ControlPtTest, SampledSpansGiveTheValuesOfVToCoord) {
+  // Curves of 2 to 60 points, evenly and unevenly spaced, with a shelf, with points closer
+  // than a step, one out of order: each sample between the points is the spline's value to
+  // the last bit, so that the graph is the one a reading point by point would draw.
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int curve = 0; curve < 200; ++curve) {
+    int n = 2 + curve % 59;
+    std::vector<Point2D> pts(n);
+    for (int i = 0; i < n; ++i) {
+      double x = curve % 2 ? double(i) / (n - 1) : (i + 0.8 * unit(random)) / n;
+      pts[i] = {i == 0 ? -0.05 * unit(random) : x, unit(random) - 0.3};
+    }
+    pts[n - 1].x = 1;
+    if (curve % 13 == 6 && n > 4) std::swap(pts[2].x, pts[3].x);
+    KillSpline(spline);
+    NewSpline(n, n, spline, 0);
+    std::copy(pts.begin(), pts.end(), spline.points);
+    spline.shelfFlag = n >= 3 && curve % 3 == 0;
+    spline.shelfSlope = 1.5;
+    FitSpline(spline);
+    CurveProfileToDisplayList(spline, curve % 4 == 0, false, 1 + curve % n, &view);
+    int samples = 0;
+    for (const Item& it : Items(view)) {
+      bool atPoint =
+          std::any_of(pts.begin(), pts.end(), [&](const Point2D& p) { return p.x == it.x; });
+      if (atPoint) continue;
+      ++samples;
+      double want = vToCoord(spline, it.x);
+      ASSERT_EQ(std::memcmp(&it.y, &want, sizeof want), 0)
+          << "curve " << curve << " of " << n << " at " << it.x;
+    }
+    // Out of order, a sample may fall on a point and is not told apart.
+    EXPECT_GE(samples, curve % 13 == 6 ? n / 2 : n - 1) << "curve " << curve;
   }
 }
 

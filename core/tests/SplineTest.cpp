@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -144,6 +145,89 @@ TEST(SplineFit, EvaluationReadsTheCubicOfTheScannedSpan) {
       double x = -0.05 + 1.1 * k / 400;
       const CubicCoefs& c = s.rec.coefs[ScannedSpan(s.rec, x) - 1].cubic;
       ASSERT_EQ(s.At(x), ((c.a * x + c.b) * x + c.c) * x + c.d) << n << " points at " << x;
+    }
+  }
+}
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Random curves of 2 to 102 points: some with repeated x, some out of order, some with a
+// shelf or the end flag, three-point ones that fit one arc.
+std::vector<Point2D> RandomCurve(std::mt19937& random, int curve, int32_t n) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<Point2D> pts(n);
+  double x = -0.1 * unit(random);
+  for (Point2D& p : pts) {
+    if (curve % 5 != 0 || unit(random) > 0.2) x += 0.001 + unit(random) / n;
+    p = {x, unit(random) - 0.5};
+  }
+  if (curve % 7 == 3 && n >= 3) std::swap(pts[n / 2].x, pts[n / 2 + 1].x);
+  return pts;
+}
+
+TEST(SplineFit, ReaderGivesWhatVToCoordGives) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int curve = 0; curve < 400; ++curve) {
+    int32_t n = curve % 9 == 0 ? 3 : 2 + static_cast<int32_t>(random() % 101);
+    Spline s(RandomCurve(random, curve, n));
+    s.rec.shelfFlag = n >= 3 && curve % 3 == 0;
+    s.rec.endFlag = curve % 4 == 1;
+    FitSpline(s.rec);
+    if (curve % 11 == 5) s.rec.straightFlag = 1;
+    // Rising through the whole curve, with steps back, repeats and values that are no number.
+    const Point2D* p = s.rec.points;
+    std::vector<double> xs;
+    for (int k = 0; k <= 120; ++k)
+      xs.push_back(p[0].x - 0.2 + (p[n - 1].x - p[0].x + 0.4) * k / 120);
+    for (int32_t i = 0; i < n; ++i) {
+      xs.push_back(std::nextafter(p[i].x, -INFINITY));
+      xs.push_back(p[i].x);
+      xs.push_back(p[i].x);
+      xs.push_back(std::nextafter(p[i].x, INFINITY));
+    }
+    xs.insert(xs.begin() + static_cast<long>(xs.size() / 2), {NAN, -1e300, 1e300, 0.5});
+    xs.push_back(INFINITY);
+    xs.push_back(p[0].x);
+    FittedReader read(s.rec);
+    for (double x : xs) {
+      double want = s.At(x);
+      ASSERT_TRUE(SameBits(read(x), want)) << "curve " << curve << " of " << n << " at " << x;
+    }
+  }
+}
+
+TEST(SplineFit, RefitFromTheMemoIsAFreshFit) {
+  std::mt19937 random(23);
+  std::uniform_real_distribution<double> unit(0, 1);
+  SplineFitMemo memo;
+  for (int curve = 0; curve < 300; ++curve) {
+    int32_t n = curve % 9 == 0 ? 3 : 2 + static_cast<int32_t>(random() % 101);
+    Spline s(RandomCurve(random, curve, n));
+    s.rec.shelfFlag = n >= 3 && curve % 3 == 0;
+    s.rec.shelfSlope = 2;
+    // The same flags, values changed, x moved, the end flag turned: the memo must follow.
+    for (int change = 0; change < 6; ++change) {
+      int32_t i = static_cast<int32_t>(random() % n);
+      if (change == 3) s.rec.points[i].x += 1e-9;
+      s.rec.points[i].y += unit(random) - 0.5;
+      if (change == 4) s.rec.endFlag = !s.rec.endFlag;
+      SplineRec plain;
+      CopySpline(s.rec, plain);
+      FitSpline(plain);
+      FitSpline(s.rec, memo);
+      for (int32_t k = 0; k < n; ++k) {
+        const CubicCoefs& a = plain.coefs[k].cubic;
+        const CubicCoefs& b = s.rec.coefs[k].cubic;
+        ASSERT_TRUE(SameBits(a.a, b.a) && SameBits(a.b, b.b) && SameBits(a.c, b.c) &&
+                    SameBits(a.d, b.d))
+            << "curve " << curve << " of " << n << " change " << change << " span " << k;
+      }
+      EXPECT_TRUE(SameBits(plain.shelfSlope, s.rec.shelfSlope));
+      EXPECT_EQ(plain.straightFlag, s.rec.straightFlag);
+      KillSpline(plain);
     }
   }
 }

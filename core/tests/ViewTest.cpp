@@ -2,10 +2,12 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/Messages.h"
@@ -389,6 +391,52 @@ TEST_F(ViewTest, DisplayListStopsAtItsLimit) {
   EXPECT_EQ(view.displayList->count, MaxDisplayItems);
   EXPECT_EQ(view.displayList->capacity, MaxDisplayItems);
   EXPECT_EQ(view.displayList->items[MaxDisplayItems - 1].world.x, 79);
+}
+
+TEST_F(ViewTest, ARunOfPointsGivesTheItemsOfSinglePoints) {
+  // From no items, an empty list, a list of one item and one near its limit, in runs that
+  // each grow it more than once: items, growth and the limit as point by point.
+  platform::Canvas canvas(10, 10);
+  canvas.SetPenColor(0x123456);
+  canvas.SetPenStyle(platform::PenStyle::Dot);
+  std::vector<std::pair<Point2D, bool>> points;
+  for (int i = 0; i < 300; ++i)
+    points.push_back({{i * 0.5, -i * 0.25}, i % 3 != 0});
+  for (int32_t start : {0, 1, MaxDisplayItems - 250}) {
+    ViewRec one, run;
+    InitView(&canvas, one);
+    InitView(&canvas, run);
+    ASSERT_TRUE(NewDisplayList(&one, start, true));
+    ASSERT_TRUE(NewDisplayList(&run, start, true));
+    one.displayList->count = run.displayList->count = start;
+    one.displayList->transformed = run.displayList->transformed = 1;
+    int32_t from = 0;
+    for (int32_t piece : {0, 7, 93, 200}) {
+      for (int32_t i = from; i < from + piece; ++i)
+        AddDisplayPoint(&one, points[i].first, points[i].second);
+      {
+        DisplayRun items(&run);
+        for (int32_t i = from; i < from + piece; ++i)
+          items.To(points[i].first, points[i].second);
+      }
+      from += piece;
+      const DisplayList &a = *one.displayList, &b = *run.displayList;
+      ASSERT_EQ(a.count, b.count) << start;
+      ASSERT_EQ(a.capacity, b.capacity) << start;
+      EXPECT_EQ(a.blockSize, b.blockSize);
+      EXPECT_EQ(a.transformed, b.transformed) << start << " after " << from;
+      for (int32_t i = start; i < a.count; ++i) {
+        const DisplayItem &x = a.items[i], &y = b.items[i];
+        ASSERT_TRUE(x.isLine == y.isLine && x.color == y.color && x.penStyle == y.penStyle &&
+                    x.x == y.x && x.y == y.y && x.world.x == y.world.x && x.world.y == y.world.y &&
+                    x.world.z == y.world.z)
+            << start << " item " << i;
+      }
+    }
+    EXPECT_EQ(one.displayList->count, std::min(start + 300, MaxDisplayItems));
+    KillDisplayList(&one);
+    KillDisplayList(&run);
+  }
 }
 
 // Every cursor drawn twice leaves the picture as it was, and the pen, brush and clip as the

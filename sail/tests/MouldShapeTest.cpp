@@ -340,6 +340,55 @@ TEST_F(MouldShape, UpdateFlagsGiveTheSamplesOfAFullRecompute) {
   }
 }
 
+TEST_F(MouldShape, DragsWithTheFlagsGiveTheFullRecomputeToTheLastBit) {
+  // A jib's depth drags move its luff points by their leans alone; the drags of the depth
+  // position, of the forestay sag and a mark of everything take the leans again. After each
+  // drag the samples and the graph's result line are those of a full recompute, bit for bit.
+  for (uint8_t type : {SailTypeMain, SailTypeJib}) {
+    DefaultSailOfType(type);
+    RecalcSailShape();
+    for (int code : {7, 8, 11})
+      AddPoint(Sail.curves[ShapeCurveSlot(code)], 0.5, code == 8 ? 0.45 : 0.02);
+    Open();
+    struct Step {
+      int code;
+      int dy;
+      bool everything;
+    };
+    const Step steps[] = {{7, -6, false},  {7, 3, false}, {8, 4, false}, {7, -2, false},
+                          {11, -5, false}, {9, 2, false}, {7, 5, false}, {7, 1, true}};
+    for (const Step& step : steps) {
+      SelectCurve(step.code);
+      if (step.everything) ShapeEd.samples.update = UpdEverything;
+      int k = EditedProfile->count / 2 + 1;
+      IntPoint at = PointOnScreen(k);
+      ASSERT_TRUE(ShapeMouseDown(at)) << step.code;
+      for (int move = 1; move <= 3; ++move)
+        ShapeMouseMove({at.x, at.y + move * step.dy});
+      ShapeMouseUp({at.x, at.y + 3 * step.dy});
+      if (step.code != 7) continue;
+      ShapeSamples full;
+      SampleShapeSections(full, 7, false);
+      for (int i = 0; i < ShapeSampleCount; ++i) {
+        const ShapeSample &a = ShapeEd.samples.s[i], &b = full.s[i];
+        std::string at = "type " + std::to_string(type) + " sample " + std::to_string(i);
+        EXPECT_EQ(b.depth, a.depth) << at;
+        EXPECT_EQ(b.luff.x, a.luff.x) << at;
+        EXPECT_EQ(b.luff.y, a.luff.y) << at;
+        EXPECT_EQ(b.luff.z, a.luff.z) << at;
+        EXPECT_EQ(b.leech.x, a.leech.x) << at;
+        EXPECT_EQ(b.chord, a.chord) << at;
+        EXPECT_EQ(b.depthResult.y, a.depthResult.y) << at;
+        // The luff point is the one of the sail model.
+        Point3D luff = GetLuffPoint(b.v);
+        EXPECT_EQ(luff.x, a.luff.x) << at;
+        EXPECT_EQ(luff.z, a.luff.z) << at;
+      }
+    }
+    CloseMouldShapeEditor(false);
+  }
+}
+
 TEST(MouldShapeLine, ShortestLineFromTheOriginEndsOnTheFirstSegmentTurningAway) {
   struct Case {
     std::vector<Point2D> line;
