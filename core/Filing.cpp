@@ -319,10 +319,13 @@ void ReadWriteString(std::string& s) {
   if (FileReading && FileError == 0) s.assign(reinterpret_cast<char*>(buffer + 1), buffer[0]);
 }
 
+// A run of spare fields past a file error says so once: the sail's tail alone has hundreds
+// of them, each one diagnosed on its own would be a box apiece.
 void ReadWriteSpareReals(uint16_t count) {
   for (int i = 0; i < count; ++i) {
     uint8_t zero[6] = {};
     ReadWriteBlock(zero, 6);
+    if (FileError != 0) return;
   }
 }
 
@@ -330,6 +333,7 @@ void ReadWriteSpareIntegers(uint16_t count) {
   for (int i = 0; i < count; ++i) {
     uint8_t zero[2] = {};
     ReadWriteBlock(zero, 2);
+    if (FileError != 0) return;
   }
 }
 
