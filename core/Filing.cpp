@@ -319,18 +319,27 @@ void ReadWriteString(std::string& s) {
   if (FileReading && FileError == 0) s.assign(reinterpret_cast<char*>(buffer + 1), buffer[0]);
 }
 
-void ReadWriteSpareReals(uint16_t count) {
-  for (int i = 0; i < count; ++i) {
-    uint8_t zero[6] = {};
-    ReadWriteBlock(zero, 6);
+namespace {
+// A run of spare fields goes through in a few blocks, not a transfer per field: the records
+// of several formats are mostly spare. Past a file error it says so once (the sail's tail
+// alone has hundreds of them, each diagnosed on its own a box apiece).
+void ReadWriteSpareBytes(size_t bytes) {
+  uint8_t zero[1536] = {}; // written as it is; what a read puts in it is dropped
+  while (bytes > 0) {
+    size_t n = std::min(bytes, sizeof zero);
+    ReadWriteLargeBlock(zero, n);
+    if (FileError != 0) return;
+    bytes -= n;
   }
+}
+} // namespace
+
+void ReadWriteSpareReals(uint16_t count) {
+  ReadWriteSpareBytes(size_t{count} * 6);
 }
 
 void ReadWriteSpareIntegers(uint16_t count) {
-  for (int i = 0; i < count; ++i) {
-    uint8_t zero[2] = {};
-    ReadWriteBlock(zero, 2);
-  }
+  ReadWriteSpareBytes(size_t{count} * 2);
 }
 
 int32_t GlobalFilePos() {

@@ -237,31 +237,42 @@ void DisposeRegionColor(RegionColorBlock*& block) {
 namespace {
 void ReadWriteRegionColorEntry(uint32_t& colour) {
   ReadWriteLongInt(colour);
+  if (FileError != 0) return;
   ReadWriteSpareIntegers(4);
   ReadWriteSpareReals(4);
 }
 } // namespace
 
 void ReadWriteRegionColors(RegionColorBlock*& block) {
+  // Past a file error no field is transferred, and each one tried would raise its own
+  // diagnostic: a damaged count asks for up to 32,767 colours of nine fields each. The
+  // block read is then what a count never read makes: none.
+  if (FileError != 0) {
+    if (FileReading) DisposeRegionColor(block);
+    return;
+  }
   ReadWriteSpareIntegers(50);
   ReadWriteSpareReals(50);
   int32_t n = 0;
   if (!FileReading && block != nullptr) n = block->count;
   ReadWriteInteger(n);
-  ReadWriteSpareIntegers(10);
-  ReadWriteSpareReals(10);
+  if (FileError == 0) {
+    ReadWriteSpareIntegers(10);
+    ReadWriteSpareReals(10);
+  }
   if (FileReading) {
     DisposeRegionColor(block);
     block = NewRegionColor(n);
   }
   if (block == nullptr) return;
-  for (int32_t i = 0; i < block->count; ++i)
+  // Colours the file ends before keep the default.
+  for (int32_t i = 0; i < block->count && FileError == 0; ++i)
     ReadWriteRegionColorEntry(block->colors[i]);
   // A file may hold more colours than a block keeps; they are read past so that the fields
   // after the block are read from where they are.
   if (FileReading) {
     uint32_t surplus = 0;
-    for (int32_t i = block->count; i < n; ++i)
+    for (int32_t i = block->count; i < n && FileError == 0; ++i)
       ReadWriteRegionColorEntry(surplus);
   }
 }

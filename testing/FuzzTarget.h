@@ -33,11 +33,15 @@ inline void Settle() {
   QCoreApplication::sendPostedEvents();
 }
 
-// A window a reader shows while it works (its progress) is kept off the screen: shown and
-// hidden for every input it would be painted each time, and each showing leaves the
-// platform's events and connections behind.
+// A window a reader shows while it works (its progress) is kept off the screen and never
+// painted: shown and hidden for every input it would be painted each time (the form repaints
+// itself by hand, its labels shaped and its bar drawn, and the toolkit wakes its painting
+// threads), and each showing leaves the platform's events and connections behind. What the
+// reader sets on the window is still set.
 inline void KeepOffScreen(QWidget* window) {
-  if (window) window->setAttribute(Qt::WA_DontShowOnScreen);
+  if (!window) return;
+  window->setAttribute(Qt::WA_DontShowOnScreen);
+  window->setUpdatesEnabled(false);
 }
 
 inline platform::ModalHook Answer(int result) {

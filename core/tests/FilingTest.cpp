@@ -310,6 +310,12 @@ TEST_F(FilingTest, FileEndingInsideAFieldIsReportedOnceAndTheRestSkipped) {
   uitest::AnswerMessage("ReadWrite rwError");
   ReadWriteLongInt(longInt);
   EXPECT_EQ(2u, uitest::Shown().size());
+  // A run of spare fields says so once.
+  uitest::AnswerMessage("ReadWrite rwError");
+  uitest::AnswerMessage("ReadWrite rwError");
+  ReadWriteSpareIntegers(50);
+  ReadWriteSpareReals(50);
+  EXPECT_EQ(4u, uitest::Shown().size());
   CloseBinFile();
   EXPECT_EQ(100, FileError);
 }

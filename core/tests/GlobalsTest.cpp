@@ -13,6 +13,7 @@
 
 #include "core/Filing.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "platform/files/RtlFile.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Form.h"
@@ -54,6 +55,7 @@ protected:
     FileError = 0;
   }
   void TearDown() override {
+    SetDebugOn(false);
     BinFile.Discard();
     FileReading = true;
     FileError = 0;
@@ -130,6 +132,31 @@ TEST_F(RegionColorFileTest, SurplusColoursAreReadPast) {
   EXPECT_EQ(0x010000u, block->colors[0]);
   EXPECT_EQ(0x010000u + 999, block->colors[999]);
   EXPECT_EQ(std::vector<std::string>{"2 in NewRegionColor 1001"}, uitest::ShownMessages());
+}
+
+// A damaged count asks for far more colours than the file holds: past its end nothing more
+// is read, and with the diagnostics on no box is raised for each field not read.
+TEST_F(RegionColorFileTest, AFileEndingInTheColoursIsReadNoFurther) {
+  Bytes fixture = RegionColorFile(32767, {0x0000FF, 0x00FF00});
+  std::string path = Write(fixture);
+  SetDebugOn(true);
+  uitest::AnswerMessage("2 in NewRegionColor 32767", platform::mrOk);
+  uitest::AnswerMessage("Error", platform::mrOk);
+  ASSERT_TRUE(ResetFileChecked(path, false));
+  ReadWriteRegionColors(block);
+  EXPECT_NE(0, FileError);
+  ASSERT_NE(nullptr, block);
+  ASSERT_EQ(1000, block->count);
+  EXPECT_EQ(0x0000FFu, block->colors[0]);
+  EXPECT_EQ(0x00FF00u, block->colors[1]);
+  EXPECT_EQ(RegionDefaultColor, block->colors[2]);
+  EXPECT_EQ(RegionDefaultColor, block->colors[999]);
+  EXPECT_EQ(2u, uitest::ShownMessages().size());
+
+  // A file error before the block: no block, and nothing more shown.
+  ReadWriteRegionColors(block);
+  EXPECT_EQ(nullptr, block);
+  EXPECT_EQ(2u, uitest::ShownMessages().size());
 }
 
 TEST_F(RegionColorFileTest, NoColoursForACountOfZeroOrLess) {

@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read) {
       CoverWindowState window;
       window.view = ComputeCoverView(*doc, 400, 300);
-      platform::Canvas canvas(400, 300);
+      // Made once: the drawing sets the pen and brush it draws with and fills the whole
+      // canvas first, as it does for the second mode of each input. A canvas made for every
+      // input, its image mapped afresh and filled, was a third of the target's time.
+      static platform::Canvas canvas(400, 300);
       for (int mode : {CoverEditMode, CoverCornerMode}) {
         window.mode = mode;
         DrawCover(canvas, *doc, window);

@@ -92,6 +92,7 @@ template <class F> void ReadEntityPairs(DXFReader& r, F take) {
 // A new vertex; a full buffer keeps the last vertex and overwrites it.
 void AddVertex(DXFReader& r, double x, const char* overflowMessage) {
   DXFEntityState& s = r.Entity();
+  s.VertexRoom(s.vertexCount + 1);
   if (s.vertexCount >= MaxDXFVertices) {
     SetProblem(r);
     EntityWarn(r, overflowMessage);
@@ -124,6 +125,7 @@ void AddVertexArc(DXFReader& r) {
       static_cast<int32_t>(std::lround(std::fabs(half) * 5 * ArcStepBase(radius) / M_PI)) + 2;
   Point2D v = Subtract2D(centre, p);
   --s.vertexCount; // q goes back after the arc points
+  s.VertexRoom(std::min(s.vertexCount + n, MaxDXFVertices));
   for (int32_t i = 1; i <= n - 1; ++i) {
     if (s.vertexCount >= MaxDXFVertices - 1) {
       SetProblem(r);
@@ -248,6 +250,7 @@ void EvaluateSpline(DXFReader& r) {
     if (degree < 1) return;
   }
   int32_t order = degree + 1;
+  s.SplineRoom(n + order + 1);
   if (!KnotsUsable(r, n, order)) {
     SetProblem(r);
     OpenUniformKnots(n, order, s.knots.data());
@@ -400,6 +403,7 @@ void ReadDXFTrace(DXFReader& r) {
       corner[code - 20].y = r.Real();
   });
   s.vertexCount = 4;
+  s.VertexRoom(4);
   std::copy(corner, corner + 4, s.vertices.begin());
   BuildSegmentCurves(s.vertices.data(), 4, BuilderPen(r), Filer(r));
 }
@@ -588,6 +592,7 @@ void ReadSpline(DXFReader& r) {
         EntityWarn1(r, "Bspline curve has too many points : ", s.vertexCount + 1);
         pointDropped = true;
       } else {
+        s.VertexRoom(s.vertexCount + 1);
         s.vertices[s.vertexCount++] = {r.Real(), 0};
         pointDropped = false;
       }
@@ -612,8 +617,12 @@ void ReadSpline(DXFReader& r) {
     case 41:
       // Weights come either after their control point or all together before the first.
       if (s.vertexCount == 0) {
-        if (leadingWeights < MaxDXFKnots) s.weights[leadingWeights++] = r.Real();
+        if (leadingWeights < MaxDXFKnots) {
+          s.SplineRoom(leadingWeights + 1);
+          s.weights[leadingWeights++] = r.Real();
+        }
       } else {
+        s.SplineRoom(s.vertexCount);
         s.weights[s.vertexCount - 1] = r.Real();
       }
       break;
@@ -623,6 +632,7 @@ void ReadSpline(DXFReader& r) {
         EntityWarn(r, "ReadSpline 4");
         s.knots[MaxDXFKnots - 1] = r.Real();
       } else {
+        s.SplineRoom(s.knotCount + 1);
         s.knots[s.knotCount++] = r.Real();
       }
       break;

@@ -3,6 +3,7 @@
 // the curves it makes in the reader's block (InsertDXFCurve2). Arcs, bulges,
 // ellipses and splines become chains of points here; circles and three-point arcs keep
 // their exact form until the import pipeline. Points stay in drawing units, in global form.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -23,16 +24,18 @@ constexpr int32_t MaxDXFSplineDegree = 25;
 int32_t ArcStepBase(double radius);
 
 // The buffers of the entity being read: its points, bulge, spline knots and weights, and
-// flags. Each reading (DXFReader) has its own, made fresh for it.
+// flags. Each reading (DXFReader) has its own, made fresh for it. The buffers grow as the
+// entities need them, up to the limits above (a point never written is the origin, a weight
+// 1): most drawings are small, and buffers made whole for each reading cost more than it.
 struct DXFEntityState {
-  std::vector<Point2D> vertices = std::vector<Point2D>(MaxDXFVertices);
+  std::vector<Point2D> vertices = std::vector<Point2D>(64);
   int32_t vertexCount = 0;
   double bulge = 0;
   bool bulgePending = false;
-  std::vector<double> knots = std::vector<double>(MaxDXFKnots + 64);
+  std::vector<double> knots = std::vector<double>(64);
   int32_t knotCount = 0;
   int32_t degree = 3;
-  std::vector<double> weights = std::vector<double>(MaxDXFKnots + 64, 1.0);
+  std::vector<double> weights = std::vector<double>(64, 1.0);
   int32_t entityFlags = 0;
   int32_t smoothType = 0;
   int32_t vertexRecords = 0;
@@ -42,6 +45,19 @@ struct DXFEntityState {
   // thousands of them.
   std::vector<double> basis;
   std::vector<Point2D> pts, finer;
+
+  // Room for `count` points, and for `count` knots and weights.
+  void VertexRoom(int32_t count) { Grow(vertices, count, Point2D{}); }
+  void SplineRoom(int32_t count) {
+    Grow(knots, count, 0.0);
+    Grow(weights, count, 1.0);
+  }
+
+private:
+  template <class T> static void Grow(std::vector<T>& buffer, int32_t count, const T& blank) {
+    size_t wanted = static_cast<size_t>(std::max(count, 0));
+    if (wanted > buffer.size()) buffer.resize(std::max(wanted, 2 * buffer.size()), blank);
+  }
 };
 
 // The entity readers: each takes its entity's pairs from the reader.

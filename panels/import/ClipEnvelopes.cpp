@@ -360,15 +360,30 @@ bool InsideFlat(const FlatEnvelope& e, const Point2D& p) {
   if (e.points.empty()) return NewInsideFlat(e, p);
   int winding = 0;
   bool near = false;
+  // p is one of the finite ends of the segment it was found near. NewInsideFlat's angle sums
+  // then find it on the outline (the step onto it, or off it, has a finite other end), so
+  // the answer is known without them: a curve drawn twice, once as an envelope, has every
+  // point so, and the sums over the whole envelope for each of them took seconds.
+  bool onEnd = false;
+  auto end = [&](uint32_t k) {
+    const Point2D& a = e.points[k - 1];
+    const Point2D& b = e.points[k];
+    onEnd = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y) &&
+            ((a.x == p.x && a.y == p.y) || (b.x == p.x && b.y == p.y));
+  };
   auto segment = [&](uint32_t k) {
     // A shared joint stands for the step of no length between two runs, which adds nothing
     // to the winding number but finds a point near the joint. Any band that step is filed
     // in holds the segment after it too.
     if (e.sharedJoints && k >= 2) {
       WindingStep(e.points[k - 1], e.points[k - 1], p, winding, near);
-      if (near) return;
+      if (near) {
+        end(k);
+        return;
+      }
     }
     WindingStep(e.points[k - 1], e.points[k], p, winding, near);
+    if (near) end(k);
   };
   if (e.bands > 0 && !std::isnan(p.y)) {
     // A segment away from p's band neither crosses its row nor passes near it, so the
@@ -382,6 +397,7 @@ bool InsideFlat(const FlatEnvelope& e, const Point2D& p) {
     for (uint32_t k = 1; k < e.points.size() && !near; ++k)
       segment(k);
   }
+  if (onEnd) return true;
   if (near || !e.closed) return NewInsideFlat(e, p);
   return winding != 0;
 }

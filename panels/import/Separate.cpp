@@ -26,11 +26,48 @@ Curve* ImportCurves = nullptr;
 
 namespace separation {
 
+namespace {
+
+bool SameBox(const RealRect& a, const RealRect& b) {
+  return a.xMin == b.xMin && a.yMin == b.yMin && a.xMax == b.xMax && a.yMax == b.yMax;
+}
+
+// Every point of `inner` is one of the (finite) points of `outer`'s curves. The winding test
+// finds such a point on the outline, so the shape then lies inside the other: a drawing that
+// holds an outline twice (two layers, an entity copied) answers this in a sort instead of a
+// winding walk over the other's points for each of its points, which took seconds for
+// outlines of a few thousand points. False when it cannot tell: the full test then runs.
+bool PointsAmongPoints(const ClosedShape* inner, const ClosedShape* outer) {
+  auto finite = [](const Point2D& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+  auto before = [](const Point2D& a, const Point2D& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  };
+  std::vector<Point2D> points;
+  for (const Curve* c = outer->curves; c; c = c->next)
+    if (const PointArrayHeader* a = CurvePoints(c))
+      points.insert(points.end(), a->points, a->points + a->count);
+  if (points.size() < 2 || !std::all_of(points.begin(), points.end(), finite)) return false;
+  std::sort(points.begin(), points.end(), before);
+  for (const Curve* c = inner->curves; c; c = c->next) {
+    const PointArrayHeader* a = CurvePoints(c);
+    if (!a) continue;
+    for (int32_t i = 0; i < a->count; ++i) {
+      const Point2D& p = a->points[i];
+      auto at = std::lower_bound(points.begin(), points.end(), p, before);
+      if (at == points.end() || at->x != p.x || at->y != p.y) return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
 // Every point of the shape lies inside the other shape's curves or within the clip seam of
 // them.
 bool ShapeInsideShape(const ClosedShape* inner, const ClosedShape* outer, double clipSeam) {
   if (!RealRectInRealRect(inner->box, outer->box)) return false;
   if (!outer->curves || outer->curves->curveType != LineCurveType) return false;
+  if (SameBox(inner->box, outer->box) && PointsAmongPoints(inner, outer)) return true;
   for (const Curve* c = inner->curves; c; c = c->next) {
     const PointArrayHeader* a = CurvePoints(c);
     if (!a) continue;

@@ -284,6 +284,32 @@ TEST_F(SeparateTest, TextNamesThePanelAfterItsLastShortText) {
 // The inside test of an envelope gives the contour routine's answer for every point, far
 // from the boundary, near it and on it, for convex and star-shaped envelopes of several
 // curves, closed or left open by a gap.
+// An outline drawn twice, as a drawing that holds it on two layers: the copy lies on the
+// outline point for point, which the nesting and envelope tests see from the points alone.
+// One panel, the copy inside it with the square it holds.
+TEST_F(SeparateTest, AnOutlineDrawnTwiceIsOnePanelWithTheCopyInside) {
+  const int n = 400;
+  std::vector<Point2D> p;
+  for (int k = 0; k < n; ++k) {
+    double a = 2 * M_PI * k / n;
+    p.push_back({1000 + 500 * std::cos(a), 1000 + 500 * std::sin(a)});
+  }
+  for (int copy = 0; copy < 2; ++copy)
+    for (int k = 0; k < n; ++k)
+      Add(testsupport::PointLine({p[k], p[(k + 1) % n]}, {.curved = 1}));
+  AddSquare(900, 900, 100);
+  Separate(true);
+  EXPECT_FALSE(blue);
+  EXPECT_FALSE(red);
+  ASSERT_EQ(CountPanels(), 1);
+  EXPECT_EQ(NestList->panelKind, OrdinaryPanel);
+  int outline = 0, inside = 0;
+  for (Curve* c = NestList->firstCurve; c; c = c->next)
+    ++(c->isOutline ? outline : inside);
+  EXPECT_EQ(outline, n);
+  EXPECT_EQ(inside, n + 4);
+}
+
 TEST_F(SeparateTest, EnvelopeInsideTestAgreesWithTheContourRoutine) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> unit(0, 1);
