@@ -1156,10 +1156,32 @@ private:
         for (; it != end; ++it)
           if (it->x >= lo && it->x <= hi) out.push_back(it->slot / 2);
       }
-    if (out.size() > 1) {
-      std::sort(out.begin(), out.end());
-      out.erase(std::unique(out.begin(), out.end()), out.end());
+    SortUnique(out);
+  }
+
+  // In order, once each. A search finds a few curves: they are put in order by insertion,
+  // which is most of the cost of a search where a sort is called for each.
+  static void SortUnique(std::vector<int>& ids) {
+    const size_t n = ids.size();
+    if (n > 16) {
+      std::sort(ids.begin(), ids.end());
+      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+      return;
     }
+    int* at = ids.data();
+    size_t kept = n > 0 ? 1 : 0;
+    for (size_t i = 1; i < n; ++i) {
+      const int id = at[i];
+      size_t j = kept;
+      while (j > 0 && at[j - 1] > id)
+        --j;
+      if (j > 0 && at[j - 1] == id) continue;
+      for (size_t m = kept; m > j; --m)
+        at[m] = at[m - 1];
+      at[j] = id;
+      ++kept;
+    }
+    ids.resize(kept);
   }
   bool Available(int id) const { return t_.flags_[id] & IsAvailable; }
 
