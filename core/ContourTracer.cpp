@@ -1030,7 +1030,10 @@ public:
       ends_[2 * k] = EndAsCame(c, false);
       ends_[2 * k + 1] = EndAsCame(c, true);
     }
-    if (count_ > ScannedComponent && !t_.byScan_) IndexEnds();
+    if (count_ > ScannedComponent && !t_.byScan_) {
+      IndexEnds();
+      marks_.assign((count_ + 63) / 64, 0);
+    }
     ResetAvailability();
     while (!starts_.Empty())
       TraceShapeFrom(ids_[starts_.First()]);
@@ -1156,16 +1159,36 @@ private:
         for (; it != end; ++it)
           if (it->x >= lo && it->x <= hi) out.push_back(it->slot / 2);
       }
-    SortUnique(out);
   }
 
   // In order, once each. A search finds a few curves: they are put in order by insertion,
-  // which is most of the cost of a search where a sort is called for each.
-  static void SortUnique(std::vector<int>& ids) {
+  // which is most of the cost of a search where a sort is called for each. Many, from a
+  // crowded cell, are set as bits of their places in the component and read back in order,
+  // when their places lie close enough for the bits to be fewer than a sort's steps.
+  void SortUnique(std::vector<int>& ids) {
     const size_t n = ids.size();
     if (n > 16) {
-      std::sort(ids.begin(), ids.end());
-      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+      size_t low = SIZE_MAX, high = 0;
+      for (int id : ids) {
+        size_t word = static_cast<size_t>(t_.local_[id]) / 64;
+        low = std::min(low, word);
+        high = std::max(high, word);
+      }
+      if (high - low > 4 * n) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return;
+      }
+      for (int id : ids) {
+        size_t place = static_cast<size_t>(t_.local_[id]);
+        marks_[place / 64] |= uint64_t{1} << (place % 64);
+      }
+      ids.clear();
+      for (size_t word = low; word <= high; ++word) {
+        for (uint64_t bits = marks_[word]; bits; bits &= bits - 1)
+          ids.push_back(ids_[word * 64 + static_cast<size_t>(std::countr_zero(bits))]);
+        marks_[word] = 0;
+      }
       return;
     }
     int* at = ids.data();
@@ -1220,6 +1243,7 @@ private:
     reach = std::max(reach, t_.searchReach_);
     near_.clear();
     Near(p, reach, near_);
+    if (count_ > ScannedComponent) SortUnique(near_);
     nearSlot_ = slot;
     nearReach_ = reach;
     return near_;
@@ -1583,7 +1607,8 @@ private:
   std::vector<CellRun> cellRuns_;   // by a hash of their cells
   int cellShift_ = 0;
   std::vector<int> near_;
-  int nearSlot_ = -1; // the end near_ was found from, and with what reach
+  std::vector<uint64_t> marks_; // by place in the component, a bit each: all clear between searches
+  int nearSlot_ = -1;           // the end near_ was found from, and with what reach
   double nearReach_ = 0;
   std::vector<PathNode> path_;
   std::vector<int> pathIndex_; // by place in the component: its node in the path, -1 for none
