@@ -61,10 +61,12 @@ public:
     data_.reset();
     size_ = 0;
   }
-  T& operator[](size_t i) {
+  // Looked up at every step of the tracing: kept in line even where little is inlined
+  // (the fuzzing's builds), since a call and its counters cost more than the look-up.
+  [[gnu::always_inline]] T& operator[](size_t i) {
     return data_.get()[i];
   }
-  const T& operator[](size_t i) const {
+  [[gnu::always_inline]] const T& operator[](size_t i) const {
     return data_.get()[i];
   }
   T* data() {
@@ -1018,6 +1020,8 @@ public:
     nearSlot_ = -1;
     near_.clear();
     pathIndex_.assign(count_, -1);
+    secondMark_.assign(count_, 0);
+    secondStamp_ = 0;
     // The tracing turns some of the curves round: their ends as they came are kept here.
     ends_.resize(2 * count_);
     for (size_t k = 0; k < count_; ++k) {
@@ -1026,7 +1030,10 @@ public:
       ends_[2 * k] = EndAsCame(c, false);
       ends_[2 * k + 1] = EndAsCame(c, true);
     }
-    if (count_ > ScannedComponent && !t_.byScan_) IndexEnds();
+    if (count_ > ScannedComponent && !t_.byScan_) {
+      IndexEnds();
+      marks_.assign((count_ + 63) / 64, 0);
+    }
     ResetAvailability();
     while (!starts_.Empty())
       TraceShapeFrom(ids_[starts_.First()]);
@@ -1043,12 +1050,10 @@ private:
   // Up to this many curves, a search looks at the ends of all the curves of the component;
   // beyond, at those in its cells.
   static constexpr size_t ScannedComponent = 16;
-  // An end of a curve of the component, in the grid's cells.
+  // An end of a curve of the component, among the ends of its grid cell.
   struct CellEnd {
-    uint64_t cell; // its column, then its row, in their order
-    double x;      // not a number as infinity, to sort
+    double x; // not a number as infinity, to sort
     int32_t slot;
-    bool operator<(const CellEnd& o) const { return cell != o.cell ? cell < o.cell : x < o.x; }
   };
   static uint64_t CellKey(int64_t x, int64_t y) {
     return uint64_t{static_cast<uint32_t>(x) ^ 0x80000000u} << 32 |
@@ -1063,32 +1068,45 @@ private:
   };
   static constexpr size_t Crowded = 16;
 
-  // The ends of the component's curves by cell, within a cell by x, and the cells by a
-  // table of their keys.
+  // The ends of the component's curves cell by cell, and the cells by a table of their keys.
+  // A search takes a cell's ends as a set, so they are laid out by counting them into their
+  // cells; only a crowded cell, searched by halving, has its ends put in order of x.
   void IndexEnds() {
-    cellEnds_.clear();
-    for (size_t k = 0; k < count_; ++k)
-      for (int last = 0; last < 2; ++last) {
-        const Point2D& p = ends_[2 * k + static_cast<size_t>(last)];
-        cellEnds_.push_back({CellKey(t_.grid_.Coord(p.x), t_.grid_.Coord(p.y)),
-                             std::isnan(p.x) ? HUGE_VAL : p.x, 2 * ids_[k] + last});
-      }
-    std::sort(cellEnds_.begin(), cellEnds_.end());
+    const size_t ends = 2 * count_;
     size_t places = 16;
-    while (places < 2 * cellEnds_.size()) // at most half of them taken
+    while (places < 2 * ends) // at most half of them taken
       places *= 2;
     cellShift_ = 64 - std::countr_zero(places);
     cellRuns_.assign(places, CellRun());
-    for (size_t i = 0; i < cellEnds_.size();) {
-      size_t j = i + 1;
-      while (j < cellEnds_.size() && cellEnds_[j].cell == cellEnds_[i].cell)
-        ++j;
-      size_t at = Place(cellEnds_[i].cell);
-      while (cellRuns_[at].cell != 0)
+    endPlaces_.resize(ends);
+    // Each cell's count first, in its run's end.
+    for (size_t e = 0; e < ends; ++e) {
+      const Point2D& p = ends_[e];
+      const uint64_t cell = CellKey(t_.grid_.Coord(p.x), t_.grid_.Coord(p.y));
+      size_t at = Place(cell);
+      while (cellRuns_[at].cell != 0 && cellRuns_[at].cell != cell)
         at = (at + 1) & (places - 1);
-      cellRuns_[at] = {cellEnds_[i].cell, static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
-      i = j;
+      cellRuns_[at].cell = cell;
+      ++cellRuns_[at].end;
+      endPlaces_[e] = static_cast<uint32_t>(at);
     }
+    uint32_t next = 0;
+    for (CellRun& run : cellRuns_) {
+      if (run.cell == 0) continue;
+      run.begin = next;
+      next += run.end;
+      run.end = run.begin;
+    }
+    cellEnds_.resize(ends);
+    for (size_t e = 0; e < ends; ++e) {
+      const Point2D& p = ends_[e];
+      cellEnds_[cellRuns_[endPlaces_[e]].end++] = {std::isnan(p.x) ? HUGE_VAL : p.x,
+                                                   2 * ids_[e / 2] + static_cast<int32_t>(e & 1)};
+    }
+    for (const CellRun& run : cellRuns_)
+      if (run.end - run.begin > Crowded)
+        std::sort(cellEnds_.begin() + run.begin, cellEnds_.begin() + run.end,
+                  [](const CellEnd& a, const CellEnd& b) { return a.x < b.x; });
   }
   size_t Place(uint64_t cell) const {
     return static_cast<size_t>((cell * 0x9e3779b97f4a7c15ull) >> cellShift_);
@@ -1141,10 +1159,52 @@ private:
         for (; it != end; ++it)
           if (it->x >= lo && it->x <= hi) out.push_back(it->slot / 2);
       }
-    if (out.size() > 1) {
-      std::sort(out.begin(), out.end());
-      out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+  // In order, once each. A search finds a few curves: they are put in order by insertion,
+  // which is most of the cost of a search where a sort is called for each. Many, from a
+  // crowded cell, are set as bits of their places in the component and read back in order,
+  // when their places lie close enough for the bits to be fewer than a sort's steps.
+  void SortUnique(std::vector<int>& ids) {
+    const size_t n = ids.size();
+    if (n > 16) {
+      size_t low = SIZE_MAX, high = 0;
+      for (int id : ids) {
+        size_t word = static_cast<size_t>(t_.local_[id]) / 64;
+        low = std::min(low, word);
+        high = std::max(high, word);
+      }
+      if (high - low > 4 * n) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return;
+      }
+      for (int id : ids) {
+        size_t place = static_cast<size_t>(t_.local_[id]);
+        marks_[place / 64] |= uint64_t{1} << (place % 64);
+      }
+      ids.clear();
+      for (size_t word = low; word <= high; ++word) {
+        for (uint64_t bits = marks_[word]; bits; bits &= bits - 1)
+          ids.push_back(ids_[word * 64 + static_cast<size_t>(std::countr_zero(bits))]);
+        marks_[word] = 0;
+      }
+      return;
     }
+    int* at = ids.data();
+    size_t kept = n > 0 ? 1 : 0;
+    for (size_t i = 1; i < n; ++i) {
+      const int id = at[i];
+      size_t j = kept;
+      while (j > 0 && at[j - 1] > id)
+        --j;
+      if (j > 0 && at[j - 1] == id) continue;
+      for (size_t m = kept; m > j; --m)
+        at[m] = at[m - 1];
+      at[j] = id;
+      ++kept;
+    }
+    ids.resize(kept);
   }
   bool Available(int id) const { return t_.flags_[id] & IsAvailable; }
 
@@ -1183,6 +1243,7 @@ private:
     reach = std::max(reach, t_.searchReach_);
     near_.clear();
     Near(p, reach, near_);
+    if (count_ > ScannedComponent) SortUnique(near_);
     nearSlot_ = slot;
     nearReach_ = reach;
     return near_;
@@ -1439,7 +1500,8 @@ private:
     }
     // Turned the wrong way round at a branch: try once more the other way from the same
     // curve before giving up on the curves both tries took.
-    std::vector<int> firstPath;
+    std::vector<int>& firstPath = firstPath_;
+    firstPath.clear();
     for (const PathNode& node : path_)
       firstPath.push_back(node.curve);
     for (int id : firstPath)
@@ -1458,15 +1520,18 @@ private:
       return;
     }
     ClearPath();
-    std::vector<int> second = visited2_;
-    std::sort(firstPath.begin(), firstPath.end());
-    std::sort(second.begin(), second.end());
-    for (int id : second)
+    // The curves of the second try are marked, not sorted to be searched: both tries of
+    // every failing shape of a tangle came through here.
+    ++secondStamp_;
+    for (int id : visited2_) {
       SetAvailable(id, true);
+      secondMark_[static_cast<size_t>(t_.local_[id])] = secondStamp_;
+    }
     for (int id : firstPath)
       SetAvailable(id, true);
+    std::sort(firstPath.begin(), firstPath.end());
     for (int id : firstPath) {
-      if (std::binary_search(second.begin(), second.end(), id)) {
+      if (secondMark_[static_cast<size_t>(t_.local_[id])] == secondStamp_) {
         t_.flags_[id] |= Dropped;
         SetAvailable(id, false);
         if (t_.trace_) t_.trace_(t_.list_[id], KivRejectedColour);
@@ -1536,18 +1601,23 @@ private:
   int32_t comp_ = 0;
   const int32_t* ids_ = nullptr; // the component's curves, in list order
   size_t count_ = 0;
-  std::vector<Point2D> ends_;     // by place in the component: its first and last as they came
-  std::vector<CellEnd> cellEnds_; // the component's, when it is not small
-  std::vector<CellRun> cellRuns_; // by a hash of their cells
+  std::vector<Point2D> ends_;       // by place in the component: its first and last as they came
+  std::vector<CellEnd> cellEnds_;   // the component's, when it is not small
+  std::vector<uint32_t> endPlaces_; // by end: its cell's place in cellRuns_, while indexing
+  std::vector<CellRun> cellRuns_;   // by a hash of their cells
   int cellShift_ = 0;
   std::vector<int> near_;
-  int nearSlot_ = -1; // the end near_ was found from, and with what reach
+  std::vector<uint64_t> marks_; // by place in the component, a bit each: all clear between searches
+  int nearSlot_ = -1;           // the end near_ was found from, and with what reach
   double nearReach_ = 0;
   std::vector<PathNode> path_;
   std::vector<int> pathIndex_; // by place in the component: its node in the path, -1 for none
   IdSet starts_;               // by place in the component: available curves that may start a path
   bool tracing2_ = false;
   std::vector<int> visited2_;
+  std::vector<int> firstPath_;       // the first try's curves, when a second is made
+  std::vector<uint32_t> secondMark_; // by place in the component: the second try that took it
+  uint32_t secondStamp_ = 0;
   std::vector<Point2D> loopPoints_, loopDirs_;
   std::vector<Curve*> chain_, before_;
 };

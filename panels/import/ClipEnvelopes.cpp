@@ -96,7 +96,7 @@ constexpr size_t TallSegments = 8;
 constexpr size_t PointsPerBand = 4;
 
 // The band index of an envelope whose points and box are in place.
-void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at) {
+void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at, double reach) {
   e.tall.clear();
   size_t n = e.points.size();
   e.closed = n > 0 && Distance2D(e.points.front(), e.points.back()) <= 1e-9;
@@ -109,10 +109,10 @@ void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at) {
       !std::isfinite(e.bandLo))
     return;
   e.bands = bands;
-  // The reach of a segment as InsideEnvelope takes it; one that is not a number meets all.
+  // The reach of a segment as its tests take it; one that is not a number meets all.
   auto range = [&](size_t k, int32_t& from, int32_t& to) {
-    double lo = std::min(e.points[k - 1].y, e.points[k].y) - 1e-3;
-    double hi = std::max(e.points[k - 1].y, e.points[k].y) + 1e-3;
+    double lo = std::min(e.points[k - 1].y, e.points[k].y) - reach;
+    double hi = std::max(e.points[k - 1].y, e.points[k].y) + reach;
     if (std::isnan(lo) || std::isnan(hi)) {
       from = 0;
       to = e.bands - 1;
@@ -171,7 +171,7 @@ FlatEnvelope Flatten(const Curve* envelope, const RealRect& box, std::vector<uin
     e.points.push_back(h->points[0]);
     for (const Curve* c = envelope; c; c = c->next)
       e.points.push_back(CurvePoints(c)->points[1]);
-    IndexBands(e, scratch);
+    IndexBands(e, scratch, 1e-3);
     return e;
   }
   for (const Curve* c = envelope; c; c = c->next) {
@@ -179,7 +179,7 @@ FlatEnvelope Flatten(const Curve* envelope, const RealRect& box, std::vector<uin
       e.points.insert(e.points.end(), a->points, a->points + std::max(a->count, 0));
     e.runEnds.push_back(static_cast<int32_t>(e.points.size()));
   }
-  IndexBands(e, scratch);
+  IndexBands(e, scratch, 1e-3);
   return e;
 }
 
@@ -400,6 +400,120 @@ bool InsideFlat(const FlatEnvelope& e, const Point2D& p) {
   if (onEnd) return true;
   if (near || !e.closed) return NewInsideFlat(e, p);
   return winding != 0;
+}
+
+namespace {
+
+// Within this of an outline a point is left to NewInsidePanel. Its angle sums find a point on
+// the outline up to 1e-3 from a point of it and, where a step joins two points that close to
+// it, a little further (1.2e-3); the distances here are rounded besides.
+constexpr double OutlineReach = 4e-3;
+// Up to this the rounding of the angle sums and of the side tests stays far below what could
+// change an answer (a loft's drawing spans metres); further out NewInsidePanel answers.
+constexpr double OutlineLimit = 1e6;
+
+bool WithinLimit(const Point2D& p) {
+  return std::fabs(p.x) <= OutlineLimit && std::fabs(p.y) <= OutlineLimit;
+}
+
+} // namespace
+
+void IndexOutline(const Curve* list, OutlineIndex& index, std::vector<uint32_t>& scratch) {
+  FlatEnvelope& e = index.flat;
+  e.points.clear();
+  index.usable = index.closing = false;
+  const PointArrayHeader* head = list ? CurvePoints(list) : nullptr;
+  if (!head || head->count < 1 || list->curveType != LineCurveType) return;
+  for (const Curve* c = list; c; c = c->next)
+    if (const PointArrayHeader* a = CurvePoints(c))
+      e.points.insert(e.points.end(), a->points, a->points + std::max(a->count, 0));
+  if (e.points.size() < 3) return;
+  RealRect box{e.points[0].x, e.points[0].y, e.points[0].x, e.points[0].y};
+  for (const Point2D& q : e.points) {
+    if (!WithinLimit(q)) return;
+    ExtendRealRect(q, box);
+  }
+  // The angle sums take no step from the last point back to the first: its turn is taken
+  // off again once the winding number of the closed outline is known.
+  if (!(e.points.back().x == e.points[0].x && e.points.back().y == e.points[0].y)) {
+    e.points.push_back(e.points[0]);
+    index.closing = true;
+  }
+  e.box = box;
+  e.head = e.points[0];
+  e.present = true;
+  IndexBands(e, scratch, OutlineReach);
+  index.usable = true;
+}
+
+bool InsideOutline(const OutlineIndex& index, const Curve* list, const Point2D& p) {
+  const FlatEnvelope& e = index.flat;
+  if (!index.usable || !WithinLimit(p)) return NewInsidePanel(list, p);
+  // Away from the outline every step of the angle sums turns by the angle its segment takes
+  // up seen from p, so that they add up to whole turns of the closed outline: its winding
+  // number, from the segments that cross p's row. Near the outline, unless the sums would
+  // find p on it, or where a side test cannot be told from its rounding, they answer.
+  Point2D off = Subtract2D(e.head, p);
+  if (Dot2D(off, off) < 1e-6) return true;
+  int winding = 0;
+  bool unsure = false, onOutline = false;
+  const uint32_t closingStep = index.closing ? static_cast<uint32_t>(e.points.size() - 1) : 0;
+  auto segment = [&](uint32_t k) {
+    const Point2D& a = e.points[k - 1];
+    const Point2D& b = e.points[k];
+    if (p.x >= std::min(a.x, b.x) - OutlineReach && p.x <= std::max(a.x, b.x) + OutlineReach &&
+        p.y >= std::min(a.y, b.y) - OutlineReach && p.y <= std::max(a.y, b.y) + OutlineReach) {
+      // The angle sums' own finding of p on the outline, step by step as they take it: a
+      // shape drawn over another's outline has all its points so.
+      if (k != closingStep) {
+        Point2D from = Subtract2D(p, a), to = Subtract2D(p, b);
+        double dot = Dot2D(from, to), cross = from.x * to.y - from.y * to.x;
+        if ((std::fabs(dot) < 1e-6 && std::fabs(cross) < 1e-6) || (cross == 0 && dot < 0)) {
+          onOutline = true;
+          return;
+        }
+      }
+      double d2 = 0;
+      SegmentDistanceSq2D(a, b, p, d2);
+      if (d2 <= OutlineReach * OutlineReach) {
+        unsure = true;
+        return;
+      }
+    }
+    bool up = a.y <= p.y && b.y > p.y;
+    bool down = a.y > p.y && b.y <= p.y;
+    if (!up && !down) return;
+    double along = (b.x - a.x) * (p.y - a.y), across = (p.x - a.x) * (b.y - a.y);
+    double left = along - across;
+    if (std::fabs(left) <= 1e-12 * (std::fabs(along) + std::fabs(across))) {
+      unsure = true;
+      return;
+    }
+    if (up && left > 0) ++winding;
+    if (down && left < 0) --winding;
+  };
+  // A segment away from p's band neither crosses its row nor passes near it.
+  if (e.bands > 0) {
+    for (size_t i = 0; i < e.tall.size() && !unsure && !onOutline; ++i)
+      segment(e.tall[i]);
+    int32_t b = BandOf(e, p.y);
+    for (uint32_t i = e.bandStart[b]; i < e.bandStart[b + 1] && !unsure && !onOutline; ++i)
+      segment(e.bandSegments[i]);
+  } else {
+    for (uint32_t k = 1; k < e.points.size() && !unsure && !onOutline; ++k)
+      segment(k);
+  }
+  if (onOutline) return true;
+  if (unsure) return NewInsidePanel(list, p);
+  double sum = 360.0 * winding;
+  if (index.closing) {
+    Point2D from = Subtract2D(p, e.points[e.points.size() - 2]);
+    Point2D to = Subtract2D(p, e.points[0]);
+    sum -= std::atan2(from.x * to.y - from.y * to.x, Dot2D(from, to)) / DegreeFactor;
+  }
+  // The sums are rounded: an answer this close to their threshold is theirs.
+  if (std::fabs(std::fabs(sum) - 100) < 5) return NewInsidePanel(list, p);
+  return std::fabs(sum) > 100;
 }
 
 // The cut points of a crossing at parameter t of a segment of length d.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <memory_resource>
 #include <mutex>
 #include <new>
@@ -63,17 +64,21 @@ bool PointsAmongPoints(const ClosedShape* inner, const ClosedShape* outer) {
 } // namespace
 
 // Every point of the shape lies inside the other shape's curves or within the clip seam of
-// them.
-bool ShapeInsideShape(const ClosedShape* inner, const ClosedShape* outer, double clipSeam) {
+// them. `outline()` gives the other's outline laid out for the inside tests, made only when
+// the test gets that far.
+template <class Outline>
+bool ShapeInsideShape(const ClosedShape* inner, const ClosedShape* outer, double clipSeam,
+                      Outline outline) {
   if (!RealRectInRealRect(inner->box, outer->box)) return false;
   if (!outer->curves || outer->curves->curveType != LineCurveType) return false;
   if (SameBox(inner->box, outer->box) && PointsAmongPoints(inner, outer)) return true;
+  const OutlineIndex& index = outline();
   for (const Curve* c = inner->curves; c; c = c->next) {
     const PointArrayHeader* a = CurvePoints(c);
     if (!a) continue;
     for (int32_t i = 0; i < a->count; ++i) {
       const Point2D& p = a->points[i];
-      if (!NewInsidePanel(outer->curves, p) && !NearCurves(p, outer->curves, clipSeam))
+      if (!InsideOutline(index, outer->curves, p) && !NearCurves(p, outer->curves, clipSeam))
         return false;
     }
   }
@@ -115,14 +120,25 @@ void DissolveNested(ClosedShape*& shapes, Curve*& leftovers, Curve*& leftoversTa
   // the earlier ones are settled in order afterwards.
   std::vector<uint8_t> dissolved(list.size(), 0);
   std::vector<std::vector<int32_t>> holders(list.size());
+  // A shape that may hold others has its outline laid out for their inside tests, once, by
+  // the first test that needs it: each point of a shape inside it is then tested against the
+  // outline's few segments beside it instead of by an angle sum over all its points.
+  std::vector<OutlineIndex> outlines(list.size());
+  std::unique_ptr<std::once_flag[]> indexed(new std::once_flag[list.size()]);
   LoopMessages said;
   parallel::For(list.size(), 16, [&](size_t begin, size_t end) {
     said.Keep(begin, [&] {
       std::vector<int32_t> found;
+      std::vector<uint32_t> scratch;
       for (size_t a = begin; a < end; ++a) {
         grid.Collect(list[a]->box, found);
         for (int32_t b : found) {
-          if (static_cast<size_t>(b) == a || !ShapeInsideShape(list[a], list[b], clipSeam))
+          auto outline = [&]() -> const OutlineIndex& {
+            std::call_once(indexed[b],
+                           [&] { IndexOutline(list[b]->curves, outlines[b], scratch); });
+            return outlines[b];
+          };
+          if (static_cast<size_t>(b) == a || !ShapeInsideShape(list[a], list[b], clipSeam, outline))
             continue;
           if (static_cast<size_t>(b) > a) {
             dissolved[a] = 1;
@@ -557,7 +573,7 @@ void ClipEnvelopesAndInternalLines(Separation& s) {
           e.box = p->envelopeBox = FinishEnvelopeRuns(e, offset, offsetScratch);
           e.present = true;
           e.head = e.points[0];
-          IndexBands(e, bandScratch);
+          IndexBands(e, bandScratch, 1e-3);
           continue;
         }
         CalcDXFClipEnvelope(p->firstCurve, p->envelopeList, offset);

@@ -266,8 +266,9 @@ private:
   std::vector<int32_t> found_;
 };
 
-// The envelope pieces: laid out flat, the runs finished, their box and bands.
-void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at);
+// The envelope pieces: laid out flat, the runs finished, their box and bands. A segment is
+// filed in the bands its y range meets, widened by `reach` (1e-3 for the envelopes' tests).
+void IndexBands(FlatEnvelope& e, std::vector<uint32_t>& at, double reach);
 FlatEnvelope Flatten(const Curve* envelope, const RealRect& box, std::vector<uint32_t>& scratch,
                      Arena* arena);
 RealRect RunsBox(const Point2D* points, const int32_t* ends, size_t runs);
@@ -279,6 +280,17 @@ void LayOutRuns(FlatEnvelope& e, const std::vector<Point2D>& points,
                 const std::vector<int32_t>& ends);
 // The gathered runs finished (offset and joined) and their box.
 RealRect FinishEnvelopeRuns(FlatEnvelope& e, double offset, std::vector<Point2D>& scratch);
+// A shape's outline laid out for many of NewInsidePanel's tests against it: its points as
+// the angle sums walk them, closed by a step back to the first, filed in bands.
+struct OutlineIndex {
+  FlatEnvelope flat;
+  bool usable = false;  // false: every test is NewInsidePanel's own
+  bool closing = false; // the step back to the first point was added
+};
+void IndexOutline(const Curve* list, OutlineIndex& index, std::vector<uint32_t>& scratch);
+// NewInsidePanel(list, p) for the list `index` was made of, found from the outline's winding
+// number where the angle sums are sure to come to it.
+bool InsideOutline(const OutlineIndex& index, const Curve* list, const Point2D& p);
 void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panels,
                            const std::vector<FlatEnvelope>& envelopes, std::vector<Curve*> tails,
                            std::vector<Curve*> table);
