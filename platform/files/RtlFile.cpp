@@ -393,9 +393,11 @@ size_t RtlFile::BlockWrite(const void* buffer, size_t count) {
   }
   DropReadBuffer();
   const char* in = static_cast<const char*>(buffer);
-  // Only a save waits: Close replaces the old file only when the held bytes reached the
-  // new one, so a failure found late still leaves the old file and is still reported.
-  if (!tempPath_.empty() && count < BufferSize) {
+  // Only a binary save waits: Close replaces the old file only when the held bytes reached
+  // the new one, so a failure found late still leaves the old file and is still reported.
+  // A text writer learns of a failed line from the line itself, inside the handler that
+  // gives up the export; at the close it would be outside it.
+  if (kind_ == Kind::Binary && !tempPath_.empty() && count < BufferSize) {
     // Nothing of this write reached the file when what was held before could not.
     if (held_ + count > BufferSize && !Flush()) return 0;
     std::memcpy(buffer_ + held_, in, count);

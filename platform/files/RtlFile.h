@@ -9,12 +9,13 @@
 //
 // Saving: Rewrite of a regular file (new or existing) writes a temporary file beside it;
 // Close renames that over the target only when no write failed, so a failed save leaves
-// the old file as it was. A save's writes are held in the file object's buffer and go to
-// the file when it is full and before every seek, read, size query and close, so that a
-// record of many fields costs one system call; a full disk is reported by the write whose
-// turn found it, at the latest by Close, and the old file stays. Every other file (one
-// opened by Reset, a device, a pipe) is written straight through: its bytes are on it
-// when the write returns, as the callers that write in place and the machines expect.
+// the old file as it was. A binary save's small writes are held in the file object's
+// buffer and go to the file when it is full and before every seek, read, size query and
+// close, so that a record of many fields costs one system call; a full disk is reported by
+// the write or step whose turn found it, at the latest by Close, and the old file stays.
+// Every other file (a text file, one opened by Reset, a device, a pipe) is written straight
+// through: its bytes are on it when the write returns, as the text writers' handlers, the
+// callers that write in place and the machines expect.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -84,7 +85,7 @@ public:
   // buffer as transferred; a failure to write the buffer out fails the write that found it.
   size_t BlockRead(void* buffer, size_t count);
   size_t BlockWrite(const void* buffer, size_t count);
-  // Writes out what a save holds in its buffer; false, with the failure's code pending and
+  // Writes out what a binary save holds in its buffer; false, with the failure's code pending and
   // the save failed, when that did not all reach the file.
   bool Flush();
   bool HoldsWrites() const { return held_ > 0; }

@@ -389,6 +389,7 @@ TEST_F(RtlFileTest, HeldWritesOfASaveKeepTheirPlaceAndOrder) {
   f.Rewrite();
   ASSERT_EQ(0, IOResult());
   EXPECT_EQ(10u, f.BlockWrite("0123456789", 10));
+  EXPECT_TRUE(f.HoldsWrites());
   EXPECT_EQ(10, f.FilePos());
   f.Seek(2);
   EXPECT_EQ(2u, f.BlockWrite("ab", 2));
@@ -420,8 +421,19 @@ TEST_F(RtlFileTest, HeldWritesOfASaveKeepTheirPlaceAndOrder) {
   f.Reset();
   f.Seek(3);
   f.BlockWrite("Z", 1);
+  EXPECT_FALSE(f.HoldsWrites());
   EXPECT_EQ("01aZ", Slurp(Path("A.PTC")).substr(0, 4)) << "written in place at once";
   f.Close();
+  EXPECT_EQ(0, IOResult());
+
+  // A text save's lines go through as they are written: its writers learn of a failed
+  // line from the line.
+  RtlFile t(RtlFile::Kind::Text);
+  t.Assign(Path("A.TXT"));
+  t.Rewrite();
+  t.WriteLine("PU0,0;");
+  EXPECT_FALSE(t.HoldsWrites());
+  t.Close();
   EXPECT_EQ(0, IOResult());
 }
 
