@@ -50,20 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreePatches();
   if (OpenPatchFile(path)) {
     PlainEdges();
+    // The sail stays as it is over the input, so its strips, head line and seam lines are
+    // developed once for all the plies; each corner's ply lines and then its outlines, so
+    // that the basis table of the corner's order is made once for both.
+    PlyOutlineSession session;
     for (const auto& rec : Patches.records) {
-      if (!GetPatch12(rec.get(), true)) continue;
-      PlyLine line;
-      SetPlyBasis(rec.get(), 50);
-      for (int k = 1; k <= rec->plyCount; ++k) {
-        GetPlyLine(rec.get(), line, rec->plyScale[k]);
-        Point2D p;
-        for (int i = 0; i <= 50; ++i)
-          GetPlyEnds(rec.get(), i, 50, p, line);
+      if (GetPatch12(rec.get(), true)) {
+        PlyLine line;
+        SetPlyBasis(rec.get(), 50);
+        for (int k = 1; k <= rec->plyCount; ++k) {
+          GetPlyLine(rec.get(), line, rec->plyScale[k]);
+          Point2D p;
+          for (int i = 0; i <= 50; ++i)
+            GetPlyEnds(rec.get(), i, 50, p, line);
+        }
       }
-    }
-    // The outlines and fan pieces of every ply, as the nest step builds them.
-    for (const auto& rec : Patches.records) {
-      PlyOutlineSession session;
+      // The outlines and fan pieces of every ply, as the nest step builds them.
       PlyOutline base;
       for (int k = 1; k <= rec->plyCount; ++k) {
         Panel2D* panel = NewPanel2D();

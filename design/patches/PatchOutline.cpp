@@ -27,7 +27,23 @@ struct SailKeeps {
   EdgeRecords edge[2], inner[2];
   bool head = false;
   DataPointList headLine;
+  // Seam lines across the sail by their ends: plies of the same scale cross it alike.
+  struct Seam {
+    SurfacePoint a, b;
+    uint8_t kind;
+    int count;
+    double length;
+  };
+  static constexpr int SeamsKept = 16;
+  Seam seams[SeamsKept];
+  int seamCount = 0;
+  int nextSeam = 0;
 } keeps;
+
+bool SameSurfacePoint(const SurfacePoint& p, const SurfacePoint& q) {
+  return p.u == q.u && p.v == q.v && p.length == q.length && p.point.x == q.point.x &&
+         p.point.y == q.point.y && p.point.z == q.point.z;
+}
 
 // The luff's or the leech's strip developed flat: its edge row and its inner row.
 void EdgeStrip(bool luff, EdgeRecords& edge, EdgeRecords& inner) {
@@ -170,13 +186,27 @@ Polyline2D EdgePointsSide(const PatchRec* rec, const InterfaceCurve& edge, doubl
   return side;
 }
 
-double SeamLength(const SurfacePoint& a, const SurfacePoint& b, uint8_t kind, int count) {
+double FittedSeamLength(const SurfacePoint& a, const SurfacePoint& b, uint8_t kind, int count) {
   DataPointList line;
   FitState fit;
   SeamLineBetween(fit, a, b, nullptr, line, 2, kind, count);
   double length = 0;
   for (int i = 1; i < line.count; ++i)
     length += Distance3D(line.points[i - 1].point, line.points[i].point);
+  return length;
+}
+
+double SeamLength(const SurfacePoint& a, const SurfacePoint& b, uint8_t kind, int count) {
+  if (keeps.sessions == 0) return FittedSeamLength(a, b, kind, count);
+  for (int i = 0; i < keeps.seamCount; ++i) {
+    const SailKeeps::Seam& k = keeps.seams[i];
+    if (k.kind == kind && k.count == count && SameSurfacePoint(k.a, a) && SameSurfacePoint(k.b, b))
+      return k.length;
+  }
+  const double length = FittedSeamLength(a, b, kind, count);
+  keeps.seams[keeps.nextSeam] = {a, b, kind, count, length};
+  keeps.nextSeam = (keeps.nextSeam + 1) % SailKeeps::SeamsKept;
+  keeps.seamCount = std::min(keeps.seamCount + 1, SailKeeps::SeamsKept);
   return length;
 }
 
@@ -268,7 +298,9 @@ PlyOutlineSession::PlyOutlineSession() {
 }
 
 PlyOutlineSession::~PlyOutlineSession() {
-  if (--keeps.sessions == 0) keeps.strip[0] = keeps.strip[1] = keeps.head = false;
+  if (--keeps.sessions > 0) return;
+  keeps.strip[0] = keeps.strip[1] = keeps.head = false;
+  keeps.seamCount = keeps.nextSeam = 0;
 }
 
 double PolylineLength(const Polyline2D& line) {

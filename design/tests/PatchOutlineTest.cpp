@@ -408,9 +408,10 @@ TEST_F(PatchOutlines, BasePlyMarksAndFanSeamsFollowTheirPreferences) {
   }
 }
 
-// Within a session the plies take the edge strips and the head line kept from the first
-// ply: every ply of every corner, and what is left on its record, is the same to the bit as
-// built without one, on a plain sail and on a gaff sail whose luff the head line shortens.
+// Within a session the plies take the edge strips, the head line and the seam lines kept
+// from the first ply that made them: every ply of every corner, and what is left on its record, is
+// the same to the bit as built without one, on a plain sail and on a gaff sail whose luff the head
+// line shortens.
 TEST(PatchOutlineSession, PliesBuiltInASessionAreTheSameToTheBit) {
   struct Built {
     std::vector<PlyOutline> outlines;
@@ -432,7 +433,7 @@ TEST(PatchOutlineSession, PliesBuiltInASessionAreTheSameToTheBit) {
       NewPatches();
       Built b;
       for (auto& r : Patches.records) {
-        r->plyCount = 3;
+        r->plyCount = 4;
         r->firstSize = r->secondSize = 0.15;
         r->ply[2].kind = FanPly;
         r->ply[2].number = 3;
@@ -443,8 +444,10 @@ TEST(PatchOutlineSession, PliesBuiltInASessionAreTheSameToTheBit) {
           Panel2D* panel = NewPanel2D();
           PlyOutline made;
           double c = 0, s = 0;
+          // Plies 2 and 3 of one scale cross the sail on the same seam line.
+          const double scale[] = {0, 1, 0.8, 0.8, 0.6};
           if (MakePatchPly(r.get(), panel, k - 1, k > 1 ? &base : nullptr, nullptr, made, c, s,
-                           1 - 0.2 * (k - 1))) {
+                           scale[k])) {
             b.outlines.push_back(made);
             b.c.push_back(c);
             b.s.push_back(s);
@@ -462,7 +465,7 @@ TEST(PatchOutlineSession, PliesBuiltInASessionAreTheSameToTheBit) {
     const Built plain = buildAll(false);
     const Built kept = buildAll(true);
     ASSERT_EQ(plain.outlines.size(), kept.outlines.size());
-    EXPECT_GE(plain.outlines.size(), gaff ? 12u : 9u);
+    EXPECT_GE(plain.outlines.size(), gaff ? 16u : 12u);
     for (size_t i = 0; i < plain.outlines.size(); ++i) {
       SCOPED_TRACE(i);
       const PlyOutline &a = plain.outlines[i], &b = kept.outlines[i];
