@@ -342,6 +342,18 @@ void ReadWriteSpareIntegers(uint16_t count) {
   ReadWriteSpareBytes(size_t{count} * 2);
 }
 
+void WriteHeldFields() {
+  if (!BinFile.HoldsWrites()) return;
+  if (FileError != 0) {
+    // The save is lost already, and that failure was reported.
+    BinFile.Flush();
+    platform::IOResult();
+    return;
+  }
+  BinFile.Flush();
+  CheckIOError();
+}
+
 int32_t GlobalFilePos() {
   int64_t pos = BinFile.FilePos();
   RaiseOnIOError();
@@ -349,11 +361,13 @@ int32_t GlobalFilePos() {
 }
 
 void GlobalFileSeek(int32_t position) {
+  WriteHeldFields();
   BinFile.Seek(position);
   RaiseOnIOError();
 }
 
 int32_t CurrentFileSize(int32_t& size) {
+  WriteHeldFields();
   int64_t bytes = BinFile.FileSize();
   RaiseOnIOError();
   size = static_cast<int32_t>(bytes);

@@ -112,6 +112,13 @@ void ReadWriteString(std::string& s);
 void ReadWriteSpareReals(uint16_t count);
 void ReadWriteSpareIntegers(uint16_t count);
 
+// A save's fields wait in BinFile's buffer until the file moves, is measured or is closed;
+// this writes them out now. A failure there is a failed field write, as it would have been
+// had each field gone out at once: reported once, in FileError, the rest of the format
+// skipped and the old file kept. GlobalFileSeek and CurrentFileSize call it first; a writer
+// that judges its save by FileError before the close calls it before judging.
+void WriteHeldFields();
+
 int32_t GlobalFilePos();
 void GlobalFileSeek(int32_t position);
 int32_t CurrentFileSize(int32_t& size);

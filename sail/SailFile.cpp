@@ -339,6 +339,7 @@ bool WriteSail() {
     if (FileError == 0) FileError = FloatOverflowError;
   }
   // Checked after the last section: a save that failed anywhere is not reported as done.
+  WriteHeldFields();
   if (FileError != 0) {
     ShowMsg("Unable to save sail");
     return false;

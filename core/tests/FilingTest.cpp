@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <sys/file.h>
@@ -21,6 +22,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/files/RtlFile.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -553,4 +555,74 @@ TEST_F(FilingTest, TextLinesAndCharacters) {
   }
   CloseTxtFile();
   EXPECT_THROW(GlobalTextEof(), platform::InOutError) << "no file open";
+}
+
+// A save's fields wait in the file's buffer. A full disk met only when they go out (at the
+// close, or where the format seeks or measures the file) is still a failed field write: the
+// one message, the code in FileError, the rest of the format skipped with no abandoned
+// command, and the old file left byte-identical with no temporary file beside it.
+TEST_F(FilingTest, AFullDiskFoundWhenHeldFieldsGoOutIsAFailedFieldWrite) {
+  const struct {
+    const char* name;
+    std::function<void()> step; // between the fields and the close; nothing: none
+  } cases[] = {
+      {"at the close", nullptr},
+      {"at a seek back", [] { GlobalFileSeek(0); }},
+      {"at a size query",
+       [] {
+         int32_t size = 0;
+         CurrentFileSize(size);
+       }},
+  };
+  const Bytes old(100, 0x6F);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uitest::ResetModalDriver();
+    Spit(Path("MAIN.PTC"), old);
+    FileReading = false;
+    FileError = 0;
+    ASSERT_TRUE(RewriteFileChecked(Path("MAIN.PTC"), false));
+    AnswerOk("Error 101 : Disk write error : Disk Full");
+    int32_t after = 7;
+    testsupport::WithFileSizeLimit(64, [&] {
+      std::string name = "held";
+      ReadWriteString(name);
+      EXPECT_EQ(0, FileError) << "the field waits in the buffer";
+      EXPECT_NO_THROW({
+        if (c.step) c.step();
+      });
+      ReadWriteLongInt(after);
+      CloseBinFile();
+    });
+    EXPECT_EQ(101, FileError);
+    EXPECT_EQ(1u, uitest::Shown().size());
+    EXPECT_EQ(old, Slurp(Path("MAIN.PTC")));
+    EXPECT_EQ(1u, FilesInFolder()) << "no temporary file left behind";
+  }
+}
+
+// A count written ahead of its records and filled in after them, as the formats with an
+// index do, lands where it belongs among the held fields.
+TEST_F(FilingTest, ACountFilledInAfterItsRecordsLandsInPlace) {
+  FileReading = false;
+  ASSERT_TRUE(RewriteFileChecked(Path("INDEX.PLT"), false));
+  uint16_t count = 0;
+  ReadWriteWord(count);
+  for (int32_t i = 0; i < 3000; ++i)
+    ReadWriteLongInt(i);
+  const int32_t end = GlobalFilePos();
+  EXPECT_EQ(2 + 4 * 3000, end);
+  GlobalFileSeek(0);
+  count = 3000;
+  ReadWriteWord(count);
+  GlobalFileSeek(end);
+  uint8_t last = 0xEE;
+  ReadWriteByte(last);
+  CloseBinFile();
+  ASSERT_EQ(0, FileError);
+  const Bytes file = Slurp(Path("INDEX.PLT"));
+  ASSERT_EQ(size_t(end) + 1, file.size());
+  EXPECT_EQ(3000, file[0] | file[1] << 8);
+  EXPECT_EQ(2999, file[end - 4] | file[end - 3] << 8);
+  EXPECT_EQ(0xEE, file[end]);
 }

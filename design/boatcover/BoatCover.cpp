@@ -423,6 +423,7 @@ bool WriteCover(const CoverDoc& doc) {
     ShowMsg(e.what());
     if (FileError == 0) FileError = FloatOverflowError;
   }
+  WriteHeldFields();
   if (FileError != 0) {
     ShowMsg("Unable to save triangulation");
     return false;

@@ -397,6 +397,7 @@ bool WriteMembranes(const MembraneLayout& layout) {
     ShowMsg(e.what());
     if (FileError == 0) FileError = FloatOverflowError;
   }
+  WriteHeldFields();
   if (FileError != 0) {
     ShowMsg(SaveFailure);
     return false;

@@ -20,10 +20,16 @@ namespace {
 std::string path;
 std::string outPath;
 
+// The edges of the plain model, developed once: every input starts its corners from them
+// as they were made, whatever the input before did to them.
+struct PlainEdgeLines {
+  DataPointList luff, leech, foot;
+} plain;
+
 void PlainEdges() {
-  GetSurfaceLine(20, 1, true, 0, 0, 0, 1, Layout.luffCurve.points);
-  GetSurfaceLine(20, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
-  GetSurfaceLine(20, 1, true, 0, 0, 1, 0, Layout.footCurve.points);
+  Layout.luffCurve.points = plain.luff;
+  Layout.leechCurve.points = plain.leech;
+  Layout.footCurve.points = plain.foot;
 }
 } // namespace
 
@@ -31,6 +37,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel));
   NewDefaultSail();
   PrepareSailModel();
+  GetSurfaceLine(20, 1, true, 0, 0, 0, 1, plain.luff);
+  GetSurfaceLine(20, 1, true, 1, 0, 1, 1, plain.leech);
+  GetSurfaceLine(20, 1, true, 0, 0, 1, 0, plain.foot);
   path = fuzztarget::ScratchFile("patchfuzz", ".PTC");
   outPath = fuzztarget::ScratchFile("patchfuzz-out", ".PTC");
   return 0;
@@ -41,19 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreePatches();
   if (OpenPatchFile(path)) {
     PlainEdges();
+    // The sail stays as it is over the input, so its strips, head line and seam lines are
+    // developed once for all the plies; each corner's ply lines and then its outlines, so
+    // that the basis table of the corner's order is made once for both.
+    PlyOutlineSession session;
     for (const auto& rec : Patches.records) {
-      if (!GetPatch12(rec.get(), true)) continue;
-      PlyLine line;
-      SetPlyBasis(rec.get(), 50);
-      for (int k = 1; k <= rec->plyCount; ++k) {
-        GetPlyLine(rec.get(), line, rec->plyScale[k]);
-        Point2D p;
-        for (int i = 0; i <= 50; ++i)
-          GetPlyEnds(rec.get(), i, 50, p, line);
+      if (GetPatch12(rec.get(), true)) {
+        PlyLine line;
+        SetPlyBasis(rec.get(), 50);
+        for (int k = 1; k <= rec->plyCount; ++k) {
+          GetPlyLine(rec.get(), line, rec->plyScale[k]);
+          Point2D p;
+          for (int i = 0; i <= 50; ++i)
+            GetPlyEnds(rec.get(), i, 50, p, line);
+        }
       }
-    }
-    // The outlines and fan pieces of every ply, as the nest step builds them.
-    for (const auto& rec : Patches.records) {
+      // The outlines and fan pieces of every ply, as the nest step builds them.
       PlyOutline base;
       for (int k = 1; k <= rec->plyCount; ++k) {
         Panel2D* panel = NewPanel2D();

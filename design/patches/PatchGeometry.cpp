@@ -334,9 +334,11 @@ Point2D PatchClothDirection(const PatchRec* rec) {
   return {d.x / l, d.y / l};
 }
 
-void BuildHeadEdge() {
+void BuildHeadEdge(const DataPointList* kept) {
   double gaffV = GetGaffCornerV();
-  if (gaffV >= 1)
+  if (kept)
+    Layout.gaffCurve.points = *kept;
+  else if (gaffV >= 1)
     GetSurfaceLine(10, 0, true, 0, 1, 1, 1, Layout.gaffCurve.points);
   else
     GetSurfaceLine(10, 1, true, 0, gaffV, 0, 1, Layout.gaffCurve.points);

@@ -60,8 +60,9 @@ void GetPatchOrientPoint(const PatchRec* rec, Point2D& p);
 bool OrientFractionAt(const PatchRec* rec, const Point2D& p, double& fraction);
 // The cloth direction of the plies in the current frame, a unit vector.
 Point2D PatchClothDirection(const PatchRec* rec);
-// The head edge across the head (or the gaff) before patch work.
-void BuildHeadEdge();
+// The head edge across the head (or the gaff) before patch work; `kept`, when given, is that
+// line as an earlier call made it on the same sail, put back instead of made again.
+void BuildHeadEdge(const DataPointList* kept = nullptr);
 // Whether the corner's plies are built at all: the gaff corner only on a gaff sail.
 bool PatchInUse(const PatchRec* rec);
 // The corner nearest to the screen point within 100 pixels; NoPatchCorner when none is.

@@ -45,6 +45,7 @@ Panel2D* PatchPlyToNest(PatchRec* rec, Panel2D*& lastPanel, int plyIndex, int& d
 void PatchesToNest(PatchRec* rec, Panel2D*& lastPanel, int& drawingOrder, char label,
                    uint8_t weave) {
   if (!rec || rec->plyCount <= 0) return;
+  PlyOutlineSession session;
   PlyOutline base;
   double baseC = 1, baseS = 0;
   Panel2D* first = PatchPlyToNest(rec, lastPanel, 0, drawingOrder, 1, 1, label, weave, base,

@@ -20,6 +20,51 @@ namespace {
 constexpr int OutlineSamples = 50;
 constexpr int SideInnerPoints = 9;
 
+// What an open PlyOutlineSession keeps of the sail.
+struct SailKeeps {
+  int sessions = 0;
+  bool strip[2] = {false, false}; // by luff (1) or leech (0)
+  EdgeRecords edge[2], inner[2];
+  bool head = false;
+  DataPointList headLine;
+  // Seam lines across the sail by their ends: plies of the same scale cross it alike.
+  struct Seam {
+    SurfacePoint a, b;
+    uint8_t kind;
+    int count;
+    double length;
+  };
+  static constexpr int SeamsKept = 16;
+  Seam seams[SeamsKept];
+  int seamCount = 0;
+  int nextSeam = 0;
+} keeps;
+
+bool SameSurfacePoint(const SurfacePoint& p, const SurfacePoint& q) {
+  return p.u == q.u && p.v == q.v && p.length == q.length && p.point.x == q.point.x &&
+         p.point.y == q.point.y && p.point.z == q.point.z;
+}
+
+// The luff's or the leech's strip developed flat: its edge row and its inner row.
+void EdgeStrip(bool luff, EdgeRecords& edge, EdgeRecords& inner) {
+  int throat = 0;
+  if (keeps.sessions == 0) return FlattenEdgeStrip(luff, 0.1, throat, edge, &inner);
+  if (!keeps.strip[luff]) {
+    FlattenEdgeStrip(luff, 0.1, throat, keeps.edge[luff], &keeps.inner[luff]);
+    keeps.strip[luff] = true;
+  }
+  edge = keeps.edge[luff];
+  inner = keeps.inner[luff];
+}
+
+void HeadEdge() {
+  if (keeps.sessions == 0) return BuildHeadEdge();
+  if (keeps.head) return BuildHeadEdge(&keeps.headLine);
+  BuildHeadEdge();
+  keeps.headLine = Layout.gaffCurve.points;
+  keeps.head = true;
+}
+
 Point2D Minus(const Point2D& a, const Point2D& b) {
   return {a.x - b.x, a.y - b.y};
 }
@@ -78,8 +123,7 @@ Polyline2D EdgeStripSide(const Point2D& corner, const Point2D& end, const Point2
                          bool luff, bool fromHead, double fraction) {
   if (fraction < 1e-4) return {corner, end};
   EdgeRecords edge, sail;
-  int throat = 0;
-  FlattenEdgeStrip(luff, 0.1, throat, edge, &sail);
+  EdgeStrip(luff, edge, sail);
   Polyline2D developed, inner;
   for (int i = 0; i < EdgeRecordCount; ++i) {
     const int k = fromHead ? EdgeRecordCount - 1 - i : i;
@@ -142,13 +186,27 @@ Polyline2D EdgePointsSide(const PatchRec* rec, const InterfaceCurve& edge, doubl
   return side;
 }
 
-double SeamLength(const SurfacePoint& a, const SurfacePoint& b, uint8_t kind, int count) {
+double FittedSeamLength(const SurfacePoint& a, const SurfacePoint& b, uint8_t kind, int count) {
   DataPointList line;
   FitState fit;
   SeamLineBetween(fit, a, b, nullptr, line, 2, kind, count);
   double length = 0;
   for (int i = 1; i < line.count; ++i)
     length += Distance3D(line.points[i - 1].point, line.points[i].point);
+  return length;
+}
+
+double SeamLength(const SurfacePoint& a, const SurfacePoint& b, uint8_t kind, int count) {
+  if (keeps.sessions == 0) return FittedSeamLength(a, b, kind, count);
+  for (int i = 0; i < keeps.seamCount; ++i) {
+    const SailKeeps::Seam& k = keeps.seams[i];
+    if (k.kind == kind && k.count == count && SameSurfacePoint(k.a, a) && SameSurfacePoint(k.b, b))
+      return k.length;
+  }
+  const double length = FittedSeamLength(a, b, kind, count);
+  keeps.seams[keeps.nextSeam] = {a, b, kind, count, length};
+  keeps.nextSeam = (keeps.nextSeam + 1) % SailKeeps::SeamsKept;
+  keeps.seamCount = std::min(keeps.seamCount + 1, SailKeeps::SeamsKept);
   return length;
 }
 
@@ -235,6 +293,16 @@ std::vector<Polyline2D> OutlineParts(const PlyOutline& o) {
 
 } // namespace
 
+PlyOutlineSession::PlyOutlineSession() {
+  ++keeps.sessions;
+}
+
+PlyOutlineSession::~PlyOutlineSession() {
+  if (--keeps.sessions > 0) return;
+  keeps.strip[0] = keeps.strip[1] = keeps.head = false;
+  keeps.seamCount = keeps.nextSeam = 0;
+}
+
 double PolylineLength(const Polyline2D& line) {
   double l = 0;
   for (size_t i = 1; i < line.size(); ++i)
@@ -300,7 +368,7 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
   const bool footCorner = rec->corner == TackCorner || rec->corner == ClewCorner;
   if (footCorner && Layout.footCurve.points.count < 1) return false;
   const int16_t luffCount = Layout.luffCurve.points.count;
-  BuildHeadEdge();
+  HeadEdge();
   bool ok = SetPatchFrame(rec, scale, true, true, c, s);
   if (!ok) {
     Layout.luffCurve.points.count = luffCount;

@@ -34,6 +34,19 @@ Point2D PointAlong(const Polyline2D& line, double length);
 // The stretch of the line between two lengths along it, both ends interpolated.
 Polyline2D CutPolyline(const Polyline2D& line, double from, double to);
 
+// While one is open, the outlines built take the sail's developed edge strips, its head
+// line and the seam lines across it from the first ply that needed them instead of
+// developing and fitting them again for each ply: the sail must stay as it is meanwhile, as
+// it does over the plies of one nest step.
+// Sessions nest; what the outermost keeps goes when it closes.
+class PlyOutlineSession {
+public:
+  PlyOutlineSession();
+  ~PlyOutlineSession();
+  PlyOutlineSession(const PlyOutlineSession&) = delete;
+  PlyOutlineSession& operator=(const PlyOutlineSession&) = delete;
+};
+
 // The outline of a ply of the given scale built from the sail (corner at the origin), with
 // the cloth direction (c, s). False when an edge curve is empty or, at the tack and clew,
 // the foot curve is.

@@ -207,6 +207,7 @@ bool WritePatches() {
   // What the writer replaced in memory (the late scales) is the set's from now on.
   for (int i = 0; i < PatchSetSize; ++i)
     ReplaceLateScales(*Patches.records[i]);
+  WriteHeldFields();
   if (FileError != 0) {
     ShowMsg("Unable to save patches");
     return false;

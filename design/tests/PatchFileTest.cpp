@@ -11,6 +11,7 @@
 #include "platform/testing/GlobalGuard.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/tests/DesignModelDoubles.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/FixtureBytes.h"
 
 namespace {
@@ -312,6 +313,28 @@ TEST_F(PatchFileTest, ShortOrDamagedFilesChangeNothing) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ("Unable to read patches", shown.back());
   }
+  uitest::ResetModalDriver();
+}
+
+// The set is smaller than the file's buffer, so a full disk is found only when the writer
+// is done: the writer still reports it, and the save keeps the old file and the set modified.
+TEST_F(PatchFileTest, AFullDiskFoundAtTheEndOfTheWriteIsReportedByTheWriter) {
+  FillSet();
+  Patches.status.modified = 1;
+  const fs::path path = dir / "kept.PTC";
+  const Bytes old(100, 0x6F);
+  WriteBytes(path, old);
+  uitest::AnswerMessage("Error 101 : Disk write error : Disk Full", platform::mrOk);
+  uitest::AnswerMessage("Unable to save patches", platform::mrOk);
+  uitest::AnswerMessage("Patches not saved", platform::mrOk);
+  bool saved = true;
+  testsupport::WithFileSizeLimit(64, [&] { saved = SavePatchFile(path.string()); });
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(3u, uitest::ShownMessages().size());
+  EXPECT_EQ(1, Patches.status.modified);
+  EXPECT_EQ(old, ReadBytes(path));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(dir), {})) << "no temporary file left";
   uitest::ResetModalDriver();
 }
 

@@ -5,6 +5,7 @@
 #include <boost/geometry/geometries/polygon.hpp>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/Curves.h"
@@ -404,6 +405,78 @@ TEST_F(PatchOutlines, BasePlyMarksAndFanSeamsFollowTheirPreferences) {
     EXPECT_EQ(1, plotted(fan, 3));
     KillPanelPtr(base);
     KillPanelPtr(fan);
+  }
+}
+
+// Within a session the plies take the edge strips, the head line and the seam lines kept
+// from the first ply that made them: every ply of every corner, and what is left on its record, is
+// the same to the bit as built without one, on a plain sail and on a gaff sail whose luff the head
+// line shortens.
+TEST(PatchOutlineSession, PliesBuiltInASessionAreTheSameToTheBit) {
+  struct Built {
+    std::vector<PlyOutline> outlines;
+    std::vector<double> c, s;
+    std::vector<Point2D> ends;
+  };
+  auto same = [](const Polyline2D& a, const Polyline2D& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+    return true;
+  };
+  for (bool gaff : {false, true}) {
+    SCOPED_TRACE(gaff);
+    patchtest::PatchSail sail{3000, 8000, 200, 300, 0.85, gaff};
+    sailtest::BoundModel bound{sail};
+    patchtest::SailEdges(41);
+    auto buildAll = [&](bool session) {
+      NewPatches();
+      Built b;
+      for (auto& r : Patches.records) {
+        r->plyCount = 4;
+        r->firstSize = r->secondSize = 0.15;
+        r->ply[2].kind = FanPly;
+        r->ply[2].number = 3;
+        std::optional<PlyOutlineSession> open;
+        if (session) open.emplace();
+        PlyOutline base;
+        for (int k = 1; k <= r->plyCount; ++k) {
+          Panel2D* panel = NewPanel2D();
+          PlyOutline made;
+          double c = 0, s = 0;
+          // Plies 2 and 3 of one scale cross the sail on the same seam line.
+          const double scale[] = {0, 1, 0.8, 0.8, 0.6};
+          if (MakePatchPly(r.get(), panel, k - 1, k > 1 ? &base : nullptr, nullptr, made, c, s,
+                           scale[k])) {
+            b.outlines.push_back(made);
+            b.c.push_back(c);
+            b.s.push_back(s);
+            for (const Point2D& p : {r->firstEnd, r->secondEnd, r->secondCorner})
+              b.ends.push_back(p);
+          }
+          if (k == 1) base = made;
+          KillPanelPtr(panel);
+        }
+      }
+      FreePatches();
+      FreeBSplineBasis();
+      return b;
+    };
+    const Built plain = buildAll(false);
+    const Built kept = buildAll(true);
+    ASSERT_EQ(plain.outlines.size(), kept.outlines.size());
+    EXPECT_GE(plain.outlines.size(), gaff ? 16u : 12u);
+    for (size_t i = 0; i < plain.outlines.size(); ++i) {
+      SCOPED_TRACE(i);
+      const PlyOutline &a = plain.outlines[i], &b = kept.outlines[i];
+      EXPECT_TRUE(same(a.firstSide, b.firstSide));
+      EXPECT_TRUE(same(a.secondSide, b.secondSide));
+      EXPECT_TRUE(same(a.headLine, b.headLine));
+      EXPECT_TRUE(same(a.boundary, b.boundary));
+      EXPECT_EQ(plain.c[i], kept.c[i]);
+      EXPECT_EQ(plain.s[i], kept.s[i]);
+    }
+    EXPECT_TRUE(same(plain.ends, kept.ends)) << "the records are left as they were";
   }
 }
 

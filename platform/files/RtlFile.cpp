@@ -162,7 +162,7 @@ void RtlFile::CloseHandles() {
   tempPath_.clear();
   target_.clear();
   canRead_ = canWrite_ = failed_ = false;
-  bufPos_ = bufEnd_ = 0;
+  bufPos_ = bufEnd_ = held_ = 0;
 }
 
 void RtlFile::Discard() {
@@ -264,7 +264,7 @@ void RtlFile::Close() {
     CloseHandles();
     return;
   }
-  bool ok = !failed_;
+  bool ok = !failed_ && Flush();
   if (ok && fsync(fd_) != 0) {
     SetPending(IOCodeFromErrno(errno));
     ok = false;
@@ -292,7 +292,8 @@ bool RtlFile::Readable() {
     SetPending(ioNotOpenForInput);
     return false;
   }
-  return true;
+  // A save read back reads what it wrote, so the held bytes go first.
+  return Flush();
 }
 
 bool RtlFile::Writable() {
@@ -362,6 +363,28 @@ size_t RtlFile::BlockRead(void* buffer, size_t count) {
   return done;
 }
 
+bool RtlFile::WriteThrough(const char* in, size_t count, size_t& done) {
+  done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd_, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Fail(n < 0 ? IOCodeFromErrno(errno) : ioDiskFull);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool RtlFile::Flush() {
+  if (held_ == 0) return true;
+  const size_t count = held_;
+  held_ = 0;
+  size_t done = 0;
+  return WriteThrough(buffer_, count, done);
+}
+
 size_t RtlFile::BlockWrite(const void* buffer, size_t count) {
   if (count == 0) return 0;
   if (!Writable()) {
@@ -370,16 +393,20 @@ size_t RtlFile::BlockWrite(const void* buffer, size_t count) {
   }
   DropReadBuffer();
   const char* in = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::write(fd_, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Fail(n < 0 ? IOCodeFromErrno(errno) : ioDiskFull);
-      break;
-    }
-    done += static_cast<size_t>(n);
+  // Only a binary save waits: Close replaces the old file only when the held bytes reached
+  // the new one, so a failure found late still leaves the old file and is still reported.
+  // A text writer learns of a failed line from the line itself, inside the handler that
+  // gives up the export; at the close it would be outside it.
+  if (kind_ == Kind::Binary && !tempPath_.empty() && count < BufferSize) {
+    // Nothing of this write reached the file when what was held before could not.
+    if (held_ + count > BufferSize && !Flush()) return 0;
+    std::memcpy(buffer_ + held_, in, count);
+    held_ += count;
+    return count;
   }
+  if (!Flush()) return 0;
+  size_t done = 0;
+  WriteThrough(in, count, done);
   // A file that Close will flush to disk: a large block starts on its way now, so that the
   // disk writes it while the rest of the file is made and the flush only waits for the end.
   if (!tempPath_.empty() && done >= EarlyWriteBackSize) {
@@ -401,12 +428,13 @@ int64_t RtlFile::FilePos() {
     SetPending(IOCodeFromErrno(errno));
     return 0;
   }
-  return pos - static_cast<off_t>(bufEnd_ - bufPos_);
+  return pos - static_cast<off_t>(bufEnd_ - bufPos_) + static_cast<off_t>(held_);
 }
 
 void RtlFile::Seek(int64_t position) {
   if (fd_ < 0) return SetPending(ioNotOpen);
   if (position < 0) return SetPending(ioSeekError);
+  Flush();
   bufPos_ = bufEnd_ = 0;
   if (lseek(fd_, position, SEEK_SET) < 0) SetPending(IOCodeFromErrno(errno));
 }
@@ -428,6 +456,7 @@ int64_t RtlFile::FileSize() {
     SetPending(ioNotOpen);
     return 0;
   }
+  Flush();
   struct stat st;
   if (fstat(fd_, &st) != 0) {
     SetPending(IOCodeFromErrno(errno));

@@ -9,8 +9,13 @@
 //
 // Saving: Rewrite of a regular file (new or existing) writes a temporary file beside it;
 // Close renames that over the target only when no write failed, so a failed save leaves
-// the old file as it was. Writes go straight to the file, so a full disk is reported by
-// the write that met it.
+// the old file as it was. A binary save's small writes are held in the file object's
+// buffer and go to the file when it is full and before every seek, read, size query and
+// close, so that a record of many fields costs one system call; a full disk is reported by
+// the write or step whose turn found it, at the latest by Close, and the old file stays.
+// Every other file (a text file, one opened by Reset, a device, a pipe) is written straight
+// through: its bytes are on it when the write returns, as the text writers' handlers, the
+// callers that write in place and the machines expect.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,9 +81,14 @@ public:
   void Discard();
 
   // Both return the bytes transferred; fewer than asked is error 100 (read) or 101 (write)
-  // unless the system named another cause.
+  // unless the system named another cause. A save's write counts the bytes taken into its
+  // buffer as transferred; a failure to write the buffer out fails the write that found it.
   size_t BlockRead(void* buffer, size_t count);
   size_t BlockWrite(const void* buffer, size_t count);
+  // Writes out what a binary save holds in its buffer; false, with the failure's code pending and
+  // the save failed, when that did not all reach the file.
+  bool Flush();
+  bool HoldsWrites() const { return held_ > 0; }
   // Appends the rest of the file to text, block by block until one comes back short; room
   // for the whole file is taken first, so a large text is not copied as it grows. The I/O
   // result is what the reads leave.
@@ -111,6 +121,7 @@ private:
   bool Writable();
   bool Fill();
   void DropReadBuffer();
+  bool WriteThrough(const char* in, size_t count, size_t& done);
   void Fail(int code);
   void CloseHandles();
 
@@ -123,10 +134,12 @@ private:
   bool canRead_ = false;
   bool canWrite_ = false;
   bool failed_ = false;
+  // Read ahead, or a save's writes held back: never both at once.
   static constexpr size_t BufferSize = 4096;
   char buffer_[BufferSize];
   size_t bufPos_ = 0;
   size_t bufEnd_ = 0;
+  size_t held_ = 0;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -377,4 +378,125 @@ TEST_F(RtlFileTest, TextLinesCharsAndEnd) {
   f.ReadChar();
   EXPECT_EQ(104, IOResult());
   f.Close();
+}
+
+// A save's small writes wait in the file's buffer: positions and sizes count them, a seek
+// back writes over them, a read sees them, and their order survives every flush; a file
+// written in place has each write on it when the write returns.
+TEST_F(RtlFileTest, HeldWritesOfASaveKeepTheirPlaceAndOrder) {
+  RtlFile f(RtlFile::Kind::Binary);
+  f.Assign(Path("A.PTC"));
+  f.Rewrite();
+  ASSERT_EQ(0, IOResult());
+  EXPECT_EQ(10u, f.BlockWrite("0123456789", 10));
+  EXPECT_TRUE(f.HoldsWrites());
+  EXPECT_EQ(10, f.FilePos());
+  f.Seek(2);
+  EXPECT_EQ(2u, f.BlockWrite("ab", 2));
+  EXPECT_EQ(4, f.FilePos());
+  char got[5] = {};
+  // The read starts where the held write ends, not where the file stood before it.
+  EXPECT_EQ(4u, f.BlockRead(got, 4));
+  EXPECT_EQ("4567", std::string(got, 4));
+  f.Seek(0);
+  EXPECT_EQ(4u, f.BlockRead(got, 4));
+  EXPECT_EQ("01ab", std::string(got, 4));
+  EXPECT_EQ(10, f.FileSize());
+  EXPECT_EQ(0, IOResult());
+
+  // Many small writes across several buffers, with blocks larger than a buffer among them.
+  f.Seek(10);
+  std::string expected = "01ab456789";
+  for (int i = 0; i < 3000; ++i) {
+    std::string field = std::to_string(i) + ";";
+    if (i % 700 == 0) field += std::string(5000 + i, static_cast<char>('a' + i % 26));
+    EXPECT_EQ(field.size(), f.BlockWrite(field.data(), field.size()));
+    expected += field;
+  }
+  EXPECT_EQ(static_cast<int64_t>(expected.size()), f.FilePos());
+  f.Close();
+  EXPECT_EQ(0, IOResult());
+  EXPECT_TRUE(expected == Slurp(Path("A.PTC"))) << "every byte in its place";
+
+  f.Reset();
+  f.Seek(3);
+  f.BlockWrite("Z", 1);
+  EXPECT_FALSE(f.HoldsWrites());
+  EXPECT_EQ("01aZ", Slurp(Path("A.PTC")).substr(0, 4)) << "written in place at once";
+  f.Close();
+  EXPECT_EQ(0, IOResult());
+
+  // A text save's lines go through as they are written: its writers learn of a failed
+  // line from the line.
+  RtlFile t(RtlFile::Kind::Text);
+  t.Assign(Path("A.TXT"));
+  t.Rewrite();
+  t.WriteLine("PU0,0;");
+  EXPECT_FALSE(t.HoldsWrites());
+  t.Close();
+  EXPECT_EQ(0, IOResult());
+}
+
+// A full disk or a file-size limit met only when the held bytes go out fails the save just
+// as a write that met it at once: the code is the same, the write or the step that found it
+// reports it, and the old file stays with no temporary file beside it.
+TEST_F(RtlFileTest, AFailureFoundWhenHeldWritesGoOutFailsTheSave) {
+  const std::string old(50, 'o');
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    int writes;                                 // of 100 bytes each
+    std::function<void(RtlFile&)> findsFailure; // nothing: the write that flushes finds it
+  };
+  const Case cases[] = {
+      {"at close", 64, 3, [](RtlFile& f) { f.Close(); }},
+      {"at a seek", 64, 3, [](RtlFile& f) { f.Seek(0); }},
+      {"at a size query", 64, 3, [](RtlFile& f) { f.FileSize(); }},
+      {"at a read", 64, 3,
+       [](RtlFile& f) {
+         char c;
+         f.BlockRead(&c, 1);
+       }},
+      {"at a later write", 4096, 90, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spit(Path("A.PLT"), old);
+    RtlFile f(RtlFile::Kind::Binary);
+    f.Assign(Path("A.PLT"));
+    f.Rewrite();
+    ASSERT_EQ(0, IOResult());
+    const std::string field(100, 'n');
+    std::vector<size_t> written;
+    int code = 0;
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = c.limit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    for (int i = 0; i < c.writes; ++i) {
+      written.push_back(f.BlockWrite(field.data(), field.size()));
+      if (!code) code = IOResult();
+    }
+    const int beforeStep = code;
+    if (c.findsFailure) c.findsFailure(f);
+    if (!code) code = IOResult();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(101, code);
+    if (c.findsFailure) {
+      EXPECT_EQ(0, beforeStep) << "the writes were held";
+    } else {
+      // The 41st write sends the first 40 out within the limit; the 81st finds that the
+      // next 40 cannot all go, and none of its own bytes reached the file.
+      EXPECT_EQ(0, std::count(written.begin(), written.begin() + 80, 0u));
+      EXPECT_EQ(0u, written[80]) << "the write whose flush failed transferred nothing";
+    }
+    EXPECT_TRUE(f.WriteFailed() || !f.IsOpen());
+    f.Close();
+    IOResult();
+    EXPECT_EQ(old, Slurp(Path("A.PLT")));
+    EXPECT_EQ(std::vector<std::string>{"A.PLT"}, Names());
+  }
 }
