@@ -7,6 +7,7 @@
 #include "core/PrefDisplay.h"
 #include "core/PrefMachine.h"
 #include "platform/testing/ModalDriver.h"
+#include "testing/FormControls.h"
 
 using namespace platform;
 
@@ -464,10 +465,7 @@ TGetReal& Real(Form& f) {
   return dynamic_cast<TGetReal&>(f);
 }
 
-void Type(QLineEdit* edit, const char* text) {
-  edit->setText(text);
-  edit->setModified(true);
-}
+using testsupport::Type;
 } // namespace
 
 TEST_F(MessagesTest, AskRealClosesWithCancelAfterItsTimeOutAndRestoresTheIdleHandler) {

@@ -15,6 +15,7 @@
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Text.h"
+#include "testing/FormControls.h"
 
 namespace {
 
@@ -314,10 +315,7 @@ public:
   bool valid = true;
 };
 
-void Type(QLineEdit* edit, const QString& text) {
-  edit->setText(text);
-  edit->setModified(true);
-}
+using testsupport::Type;
 
 TEST_F(Units, EditsShowReadAndRefuse) {
   LengthUnit.set(3);
