@@ -31,19 +31,18 @@ bool Unset(const Point3D& p) {
   return p.x < UnsetX;
 }
 
-// The line's polyline with its ends drawn out, so that a line ending on a panel edge still
-// crosses it.
-std::vector<Point2D> ExtendedPolyline(const Point2D* points, int count, bool extendMore) {
-  std::vector<Point2D> p(points, points + count);
-  auto extend = [&](int end, int inner, double plain) {
-    Point2D d = Subtract2D(p[inner], p[end]);
+// The line's ends drawn out, so that a line ending on a panel edge still crosses it.
+void ExtendedEnds(const Point2D* points, int count, bool extendMore, Point2D& first,
+                  Point2D& last) {
+  auto extend = [extendMore](const Point2D& end, const Point2D& inner, double plain) {
+    Point2D d = Subtract2D(inner, end);
     double len = Length2D(d);
     double f = extendMore && len > 0.001 ? 50 / len + 1 : plain;
-    p[end] = {p[inner].x + f * d.x, p[inner].y + f * d.y};
+    return Point2D{inner.x + f * d.x, inner.y + f * d.y};
   };
-  extend(0, 1, 1.5);
-  extend(count - 1, count - 2, 1.1);
-  return p;
+  first = extend(points[0], points[1], 1.5);
+  // A line of two points draws its last end out from its first one, already drawn out.
+  last = extend(points[count - 1], count > 2 ? points[count - 2] : first, 1.1);
 }
 
 // The cells of a grid over the polyline's box: which column and row a place falls in.
@@ -271,9 +270,6 @@ std::vector<PanelEdgeIndex::PanelEntry>& PanelEdgeIndex::Panels() {
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
     points += size_t(std::max(p->bottomCount, 0) + std::max(p->topCount, 0));
   points_.reserve(points);
-  // Room for the edges of the panels a few lines meet, short of a block the allocator would
-  // map afresh each time.
-  edges_.reserve(EdgeRoom);
   for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
     PanelEntry& entry = panels_.emplace_back();
     entry.panel = p;
@@ -297,6 +293,9 @@ void PanelEdgeIndex::EdgesOf(PanelEntry& entry, bool diagonals, const Edge*& fir
   if (!entry.withEdges) {
     entry.withEdges = true;
     Panel3D* p = entry.panel;
+    // Room for the edges of the panels a few lines meet, short of a block the allocator
+    // would map afresh each time; a run whose lines meet no panel takes none.
+    if (edges_.capacity() == 0) edges_.reserve(EdgeRoom);
     entry.firstEdge = static_cast<uint32_t>(edges_.size());
     entry.rowEdges =
         static_cast<uint32_t>(std::max(p->bottomCount - 1, 0) + std::max(p->topCount - 1, 0) + 2);
@@ -322,12 +321,25 @@ void CalcPanelLine(const Point2D* points, int count, PanelEdgeIndex& index,
   if (count < 2) return;
   line.items.clear();
   const FlatProjection& view = index.View();
-  const std::vector<Point2D> poly = ExtendedPolyline(points, count, options.extendMore);
-  RealRect box{poly[0].x, poly[0].y, poly[0].x, poly[0].y};
-  for (const Point2D& q : poly)
-    ExtendRealRect(q, box);
+  Point2D first, last;
+  ExtendedEnds(points, count, options.extendMore, first, last);
+  RealRect box{first.x, first.y, first.x, first.y};
+  ExtendRealRect(first, box);
+  for (int i = 1; i < count - 1; ++i)
+    ExtendRealRect(points[i], box);
+  ExtendRealRect(last, box);
   InsetRealRect(box, -BoxMargin);
+  // Every crossing and every vertex inside a panel lies within the rows' box of its panel: a
+  // line whose box no panel's rows meet finds nothing, and its tables are not made.
+  std::vector<PanelEdgeIndex::PanelEntry>& panels = index.Panels();
+  if (std::none_of(panels.begin(), panels.end(), [&](const PanelEdgeIndex::PanelEntry& entry) {
+        return RowsMeetBox(entry, box);
+      }))
+    return;
 
+  std::vector<Point2D> poly(points, points + count);
+  poly.front() = first;
+  poly.back() = last;
   const int segments = count - 1;
   std::vector<RealRect> segmentBox(static_cast<size_t>(segments));
   std::vector<double> segmentReach(static_cast<size_t>(segments));
@@ -348,7 +360,6 @@ void CalcPanelLine(const Point2D* points, int count, PanelEdgeIndex& index,
   std::vector<PanelLineItems::Found> found;
   std::vector<int> near; // the segments of a short line that meet the panel's box
   near.reserve(size_t(segments));
-  std::vector<PanelEdgeIndex::PanelEntry>& panels = index.Panels();
   for (size_t panelOrder = 0; panelOrder < panels.size(); ++panelOrder) {
     PanelEdgeIndex::PanelEntry& entry = panels[panelOrder];
     Panel3D* p = entry.panel;

@@ -300,25 +300,6 @@ int64_t CountMembranePaths(const MembraneLayout& layout) {
   return paths;
 }
 
-namespace {
-
-// Marks are appended at the tail of each panel's list; a layout lays thousands of them, so
-// each panel's tail is found once per run instead of once per mark.
-struct MarkTails {
-  std::vector<std::pair<Panel3D*, PanelMark**>> tails;
-  PanelMark**& Of(Panel3D* panel) {
-    for (auto& t : tails)
-      if (t.first == panel) return t.second;
-    PanelMark** link = &panel->marks;
-    while (*link)
-      link = &(*link)->next;
-    tails.emplace_back(panel, link);
-    return tails.back().second;
-  }
-};
-
-} // namespace
-
 void LayMembraneMarks(const MembraneLayout& layout,
                       const std::function<void(const std::vector<Point2D>&)>& laid) {
   DeletePanelMarks(FibreMarkContinue);
@@ -327,7 +308,11 @@ void LayMembraneMarks(const MembraneLayout& layout,
   PanelLineOptions options;
   options.withInside = true; // the marks follow the path inside a panel, not its chord
   options.checkTriangles = false;
-  MarkTails tails;
+  // The panels and their rows stay as they are while the paths are laid: their edges and
+  // their developed triangles are gathered once for every path.
+  PanelEdgeIndex index{FlatProjection{}};
+  DevelopedPointFinder developed;
+  PanelMarkAppender marks;
   PanelLine line;
   const int64_t total = CountMembranePaths(layout);
   int64_t done = 0;
@@ -338,22 +323,14 @@ void LayMembraneMarks(const MembraneLayout& layout,
     if (!m.enabled) continue;
     ForEachMembranePath(m, MembraneMarkSamples, [&](const std::vector<Point2D>& path, int, int) {
       if (laid) laid(path);
-      CalcPanelLine(path.data(), static_cast<int>(path.size()), FlatProjection{}, options, line);
+      CalcPanelLine(path.data(), static_cast<int>(path.size()), index, options, line);
       for (int n = 1; n <= line.count(); ++n) {
         const PanelLineItem& item = line.item(n);
-        PanelMark* mark = new (std::nothrow) PanelMark;
-        if (!mark || !item.panel) {
-          delete mark;
-          continue;
-        }
+        if (!item.panel) continue;
         const bool continues = n > 1 && line.item(n - 1).panel == item.panel;
-        mark->kind = continues ? FibreMarkContinue : FibreMarkStart;
-        mark->point = item.point;
-        mark->flat = DevelopedPanelPoint(item.panel, item.point); // the cut panel's frame
-        mark->colour = colour;
-        PanelMark**& tail = tails.Of(item.panel);
-        *tail = mark;
-        tail = &mark->next;
+        // The flat point in the cut panel's frame.
+        marks.Add(item.panel, continues ? FibreMarkContinue : FibreMarkStart, item.point, 0, 0, 0,
+                  0, 0, 0, colour, developed.Find(item.panel, item.point));
       }
       ++done;
       if (!progressShown && platform::ClockHundredths() - started > ProgressAfter && done < total) {

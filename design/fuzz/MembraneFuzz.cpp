@@ -3,7 +3,6 @@
 // box is answered at once.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "core/Filing.h"
@@ -15,6 +14,9 @@
 namespace {
 std::string path;
 std::string outPath;
+// Kept over the inputs, as the program keeps its one layout: a read that succeeds replaces
+// it whole, and after one that fails it is not used.
+MembraneLayout layout;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -27,19 +29,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzztarget::WriteInput(path, data, size);
-  auto layout = std::make_unique<MembraneLayout>();
   if (ResetFileChecked(path, false)) {
-    const bool read = ReadMembranes(*layout);
+    const bool read = ReadMembranes(layout);
     CloseBinFile();
     FileError = 0;
     if (read) {
-      SetMembraneEnds(*layout);
-      for (int32_t i = 0; i < layout->count; ++i)
-        ForEachMembranePath(layout->membranes[i], MembraneDrawSamples,
+      SetMembraneEnds(layout);
+      for (int32_t i = 0; i < layout.count; ++i)
+        ForEachMembranePath(layout.membranes[i], MembraneDrawSamples,
                             [](const std::vector<Point2D>&, int, int) {});
-      LayMembraneMarks(*layout);
+      LayMembraneMarks(layout);
       if (RewriteFileChecked(outPath, false)) {
-        WriteMembranes(*layout);
+        WriteMembranes(layout);
         CloseBinFile();
       }
       FileError = 0;

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/Filing.h"
+#include "core/PrefDisplay.h"
 #include "core/PrefFiles.h"
 #include "design/fibre/Membranes.h"
 #include "design/tests/FibreTestUtil.h"
 #include "layout/DesignPanel.h"
+#include "layout/Develop.h"
+#include "layout/PanelLines.h"
 #include "layout/tests/LayoutTestUtil.h"
 #include "layout/tests/NestOutlines.h"
 #include "platform/testing/ModalDriver.h"
@@ -390,6 +395,73 @@ TEST(FibreMarksIntoTheNest, TheMarksLandInsideTheirPanels) {
     }
   }
   EXPECT_GT(marks, 0);
+  Membranes = MembraneLayout{};
+}
+
+// A run of paths shares the panels' edges and their developed triangles; its marks are, to
+// the bit and in order, those of each path cut on its own and developed point by point.
+TEST(FibreMarksIntoTheNest, ARunLaysTheMarksOfEachPathCutOnItsOwn) {
+  sailtest::MessageLog log;
+  layouttest::CrossCutJib();
+  struct Case {
+    bool multiple;
+    int32_t paths, nodes;
+    double bulge;
+  };
+  for (const Case& c : {Case{false, 10, 4, 0}, Case{true, 10, 4, 0}, Case{true, 37, 7, 0.15},
+                        Case{true, 60, 3, -0.3}}) {
+    SCOPED_TRACE(std::to_string(c.paths) + " paths, " + std::to_string(c.nodes) + " nodes");
+    NewMembraneLayout(c.multiple);
+    for (int32_t i = 0; i < Membranes.count; ++i) {
+      MembraneRec& m = Membranes.membranes[i];
+      m.nodeCount = c.nodes;
+      for (int32_t k = 0; k <= m.subCount; ++k) {
+        m.lines[k].e1 = c.paths;
+        for (int32_t n = 1; n < c.nodes - 1; ++n)
+          m.lines[k].nodes[n] = {double(n) / (c.nodes - 1), c.bulge * ((n + k) % 3 - 1)};
+      }
+    }
+    SetMembraneEnds(Membranes);
+    std::vector<std::vector<Point2D>> paths;
+    LayMembraneMarks(Membranes, [&](const std::vector<Point2D>& p) { paths.push_back(p); });
+
+    PanelLineOptions options;
+    options.withInside = true;
+    options.checkTriangles = false;
+    std::map<const Panel3D*, std::vector<PanelMark>> alone;
+    size_t total = 0;
+    for (const std::vector<Point2D>& path : paths) {
+      PanelLine line;
+      CalcPanelLine(path.data(), static_cast<int>(path.size()), FlatProjection{}, options, line);
+      for (int n = 1; n <= line.count(); ++n) {
+        const PanelLineItem& item = line.item(n);
+        if (!item.panel) continue;
+        PanelMark m;
+        m.kind = n > 1 && line.item(n - 1).panel == item.panel ? FibreMarkContinue : FibreMarkStart;
+        m.point = item.point;
+        m.flat = DevelopedPanelPoint(item.panel, item.point);
+        alone[item.panel].push_back(m);
+        ++total;
+      }
+    }
+    ASSERT_GT(total, 100u);
+    for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
+      const std::vector<PanelMark>& expected = alone[p];
+      size_t i = 0;
+      for (const PanelMark* m = p->marks; m; m = m->next) {
+        if (m->kind != FibreMarkStart && m->kind != FibreMarkContinue) continue;
+        ASSERT_LT(i, expected.size()) << "panel " << p->number;
+        const PanelMark& e = expected[i++];
+        EXPECT_EQ(e.kind, m->kind) << "panel " << p->number << " mark " << i;
+        EXPECT_EQ(0, std::memcmp(&e.point, &m->point, sizeof e.point))
+            << "panel " << p->number << " mark " << i;
+        EXPECT_EQ(0, std::memcmp(&e.flat, &m->flat, sizeof e.flat))
+            << "panel " << p->number << " mark " << i;
+        EXPECT_EQ(LuffColour.get(), m->colour);
+      }
+      EXPECT_EQ(expected.size(), i) << "panel " << p->number;
+    }
+  }
   Membranes = MembraneLayout{};
 }
 

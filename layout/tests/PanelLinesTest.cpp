@@ -83,6 +83,47 @@ TEST_F(PanelLines, LinesThatMeetNoPanelGiveNoItems) {
   EXPECT_EQ(nullptr, PanelLayout.panels->marks);
 }
 
+// A line is tried against the panels only where its box, its ends drawn out, meets their
+// rows: a line that stops short of a panel and reaches it by a drawn-out end alone still
+// crosses it, as the plain walk finds, and one that stays clear finds nothing.
+TEST_F(PanelLines, LinesThatReachAPanelByADrawnOutEndCrossIt) {
+  StripPanel({5, 5, 0, 0.1}, Group(KindCrossCut)); // y from 0 to 100
+  struct Case {
+    std::vector<Point2D> points;
+    bool extendMore;
+    bool crosses;
+  };
+  const Case cases[] = {
+      {{{500, 1000}, {500, 180}}, false, true},              // the last end, 1.1 times out
+      {{{500, 180}, {500, 1000}}, false, true},              // the first end, 1.5 times out
+      {{{500, 1000}, {500, 600}, {500, 180}}, false, false}, // from the last segment only
+      {{{500, 1000}, {500, 180}}, true, false},              // 50 beyond the end
+      {{{300, 900}, {600, 700}, {500, 149}}, true, true},
+  };
+  PanelEdgeIndex kept{FlatProjection{}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.points.size() << " points to y " << c.points.back().y
+                                    << ", extendMore " << c.extendMore);
+    PanelLineOptions o = Plain();
+    o.extendMore = c.extendMore;
+    o.withInside = true;
+    const int n = static_cast<int>(c.points.size());
+    PanelLine fresh, indexed, plain;
+    CalcPanelLine(c.points.data(), n, FlatProjection{}, o, fresh);
+    CalcPanelLine(c.points.data(), n, kept, o, indexed);
+    layouttest::PlainPanelLine(c.points.data(), n, FlatProjection{}, o, plain);
+    EXPECT_EQ(c.crosses, plain.count() > 0);
+    for (const PanelLine* fast : {&fresh, &indexed}) {
+      ASSERT_EQ(plain.count(), fast->count());
+      for (int i = 1; i <= fast->count(); ++i) {
+        EXPECT_EQ(plain.item(i).panel, fast->item(i).panel) << i;
+        EXPECT_EQ(plain.item(i).position, fast->item(i).position) << i;
+        EXPECT_EQ(plain.item(i).point.y, fast->item(i).point.y) << i;
+      }
+    }
+  }
+}
+
 TEST_F(PanelLines, PointAtLengthHoldsToTheLine) {
   Overlap o;
   struct Case {
