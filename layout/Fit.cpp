@@ -1,6 +1,7 @@
 #include "layout/Fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -684,8 +685,9 @@ void SailFitPanelPass(FitState& fit, SplineRec* shape, uint8_t& stopped, double&
     if (!ordered) CalcTriangleOrder(p);
   }
   const int f0 = p->topFirst, l0 = p->topLast;
-  // The top points as they were before the last move, for the secant step.
-  std::vector<RowPoint> previous(MaxPanelEntries);
+  // The top points as they were before the last move, for the secant step. On the stack:
+  // a pass runs for every seam line fitted, and the heap block it took was most of its time.
+  std::array<RowPoint, MaxPanelEntries> previous;
   int16_t stuck = 0;
   bool orderChanged = false;
   const bool strip = k == KindAcrossStrip;

@@ -112,8 +112,11 @@ void PointAtChord(const SailSection& s, Point3D& p, double c, double z) {
   }
 }
 
+Point3D LuffPointOfShape(const SailSection& shape, double v);
+
+// The section's edges at v, its shape and depth position already set.
 void SectionEdges(SailSection& s, double v) {
-  s.luff = GetLuffPoint(v);
+  s.luff = LuffPointOfShape(s, v);
   s.centre = s.luff;
   s.leech = GetLeechPoint(v);
 }
@@ -375,21 +378,36 @@ Point2D GetLeechPoint(double v) {
   return {b.x + o * Sail.leechNormal.x, b.y + o * Sail.leechNormal.y};
 }
 
-LuffLean GetLuffLean(double v) {
+namespace {
+
+bool LuffLeans() {
+  return Sail.sailType == SailTypeJib && !Sail.curves[SlotForestaySag].straightFlag;
+}
+
+// The lean at v from the section's shape and depth position at v: a section being built
+// has them already, and the profile reads nothing else of it.
+LuffLean LuffLeanOfShape(const SailSection& shape, double v) {
   LuffLean lean;
   lean.base = {v * Sail.headPoint.x, v * Sail.headPoint.y};
-  SplineRec& sag = Sail.curves[SlotForestaySag];
-  if (Sail.sailType != SailTypeJib || sag.straightFlag) return lean;
-  SailSection s;
-  GetSectionShape(s, v);
-  s.depthPos = Curve(SlotDepthPos, v);
+  if (!LuffLeans()) return lean;
   double c, w;
-  ProfileAt(s, 0.05, c, w); // the depth ratio does not enter
+  ProfileAt(shape, 0.05, c, w); // the depth ratio does not enter
   lean.leans = true;
   lean.across = c * Sail.twistScale;
   lean.rise = w;
-  lean.sag = vToCoord(sag, v) * Sail.luffFactor * Sail.luffLength;
+  lean.sag = vToCoord(Sail.curves[SlotForestaySag], v) * Sail.luffFactor * Sail.luffLength;
   return lean;
+}
+
+} // namespace
+
+LuffLean GetLuffLean(double v) {
+  SailSection s;
+  if (LuffLeans()) {
+    GetSectionShape(s, v);
+    s.depthPos = Curve(SlotDepthPos, v);
+  }
+  return LuffLeanOfShape(s, v);
 }
 
 Point3D LeanedLuffPoint(const LuffLean& lean, double depthRatio) {
@@ -405,11 +423,15 @@ Point3D LeanedLuffPoint(const LuffLean& lean, double depthRatio) {
   return p;
 }
 
-Point3D GetLuffPoint(double v) {
+namespace {
+
+// The luff point at v; a jib's lean from `shape` when given (the section's shape and depth
+// position at v), else from its own.
+Point3D LuffPoint(double v, const SailSection* shape) {
   Point2D b = {v * Sail.headPoint.x, v * Sail.headPoint.y};
   Point3D p{b.x, b.y, 0};
   if (Sail.sailType == SailTypeJib) {
-    LuffLean lean = GetLuffLean(v);
+    LuffLean lean = shape ? LuffLeanOfShape(*shape, v) : GetLuffLean(v);
     return lean.leans ? LeanedLuffPoint(lean, Curve(SlotDepth, v)) : p;
   }
   if (Sail.sailType == SailTypeGaff && Sail.modeFlag) {
@@ -432,6 +454,16 @@ Point3D GetLuffPoint(double v) {
   SplineRec& bend = Sail.curves[SlotMastBend];
   p.z = bend.straightFlag ? 0 : vToCoord(bend, v) * Length2D(Sail.headPoint);
   return p;
+}
+
+Point3D LuffPointOfShape(const SailSection& shape, double v) {
+  return LuffPoint(v, &shape);
+}
+
+} // namespace
+
+Point3D GetLuffPoint(double v) {
+  return LuffPoint(v, nullptr);
 }
 
 void GetSectionShape(SailSection& s, double v) {

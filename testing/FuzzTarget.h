@@ -3,8 +3,10 @@
 // form answered at once, the default preferences, and its files in the scratch folder.
 #include <QApplication>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -55,9 +57,19 @@ inline std::string ScratchFile(const std::string& stem, const std::string& ext =
          std::to_string(getpid()) + ext;
 }
 
+// Straight through the file descriptor: a stream's buffer would be one more heap block
+// taken and freed for every input.
 inline void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  ::close(fd);
 }
 
 } // namespace fuzztarget

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/CurveConvert.h"
 #include "core/Curves.h"
@@ -80,6 +81,7 @@ double Length(const Point2D& a) {
 // A side from its corner to its end, with nine points between.
 Polyline2D StraightSide(const Point2D& corner, const Point2D& end) {
   Polyline2D side;
+  side.reserve(SideInnerPoints + 2);
   for (int k = 0; k <= SideInnerPoints + 1; ++k)
     side.push_back(Interpolate2D(corner, end, double(k) / (SideInnerPoints + 1)));
   return side;
@@ -103,7 +105,9 @@ Polyline2D FootSide(const Point2D& corner, const Point2D& end, const Point2D& in
   const Point2D toInside = Minus(inside, corner);
   if (across.x * toInside.x + across.y * toInside.y > 0) across = {-across.x, -across.y};
   const double r0 = footAt(0), r1 = footAt(1);
-  Polyline2D side{corner};
+  Polyline2D side;
+  side.reserve(SideInnerPoints + 2);
+  side.push_back(corner);
   for (int k = 1; k <= SideInnerPoints; ++k) {
     const double t = double(k) / (SideInnerPoints + 1);
     const double departure = (footAt(t) - ((1 - t) * r0 + t * r1)) / fraction;
@@ -125,6 +129,8 @@ Polyline2D EdgeStripSide(const Point2D& corner, const Point2D& end, const Point2
   EdgeRecords edge, sail;
   EdgeStrip(luff, edge, sail);
   Polyline2D developed, inner;
+  developed.reserve(EdgeRecordCount);
+  inner.reserve(EdgeRecordCount);
   for (int i = 0; i < EdgeRecordCount; ++i) {
     const int k = fromHead ? EdgeRecordCount - 1 - i : i;
     developed.push_back({edge[k].x, edge[k].y});
@@ -145,7 +151,9 @@ Polyline2D EdgeStripSide(const Point2D& corner, const Point2D& end, const Point2
   Point2D across{-along.y, along.x};
   const Point2D toInside = Minus(inside, corner);
   if (across.x * toInside.x + across.y * toInside.y > 0) across = {-across.x, -across.y};
-  Polyline2D side{corner};
+  Polyline2D side;
+  side.reserve(SideInnerPoints + 2);
+  side.push_back(corner);
   for (int k = 1; k <= SideInnerPoints; ++k) {
     const double t = double(k) / (SideInnerPoints + 1);
     const Point2D q = Minus(PointAlong(developed, t * reach), from);
@@ -248,12 +256,18 @@ double RayHit(const Polyline2D& line, const Point2D& p, const Point2D& d) {
   return best;
 }
 
-Curve* LineCurveOf(const Polyline2D& points, int32_t contour, uint8_t penStyle, bool outline) {
+// The points from the last to the first when `backwards` is set.
+Curve* LineCurveOf(const Polyline2D& points, int32_t contour, uint8_t penStyle, bool outline,
+                   bool backwards = false) {
   Curve* c = newCurvePtr(LineCurveType, 0, penStyle, outline ? 1 : 0,
                          static_cast<int32_t>(points.size()), 0, 0, 0, nullptr);
   if (!c) OutOfRam();
-  for (const Point2D& p : points)
-    AddPtToLineCurve(c->line, p, true);
+  if (backwards)
+    for (auto it = points.rbegin(); it != points.rend(); ++it)
+      AddPtToLineCurve(c->line, *it, true);
+  else
+    for (const Point2D& p : points)
+      AddPtToLineCurve(c->line, p, true);
   GlobalToLocalArray(c);
   c->contour = contour;
   c->isOutline = outline ? 1 : 0;
@@ -276,19 +290,24 @@ void AppendCycle(Panel2D* panel, const std::vector<Polyline2D>& parts, int32_t c
     if (part.size() >= 2) Append(panel, LineCurveOf(part, contour, PenCut, true));
 }
 
-// The outline's parts in the order they follow one another round it.
-std::vector<Polyline2D> OutlineParts(const PlyOutline& o) {
-  Polyline2D second(o.secondSide.rbegin(), o.secondSide.rend());
-  std::vector<Polyline2D> parts = {o.firstSide, o.boundary, second};
-  if (!o.headLine.empty()) parts.push_back(o.headLine);
+// The outline's parts in the order they follow one another round it, each given to
+// `visit` with whether it is run from its last point to its first; the parts are not copied.
+template <class Visit> void VisitOutlineParts(const PlyOutline& o, Visit visit) {
+  struct Part {
+    const Polyline2D* line;
+    bool backwards;
+  };
+  Part parts[4] = {{&o.firstSide, false}, {&o.boundary, false}, {&o.secondSide, true}, {}};
+  int count = 3;
+  if (!o.headLine.empty()) parts[count++] = {&o.headLine, false};
   if (o.corner == ClewCorner) {
     // The clew's outline runs from its leech side: the same cycle the other way round.
-    std::vector<Polyline2D> back;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
-      back.emplace_back(it->rbegin(), it->rend());
-    return back;
+    for (int i = count - 1; i >= 0; --i)
+      visit(*parts[i].line, !parts[i].backwards);
+    return;
   }
-  return parts;
+  for (int i = 0; i < count; ++i)
+    visit(*parts[i].line, parts[i].backwards);
 }
 
 } // namespace
@@ -326,6 +345,7 @@ Point2D PointAlong(const Polyline2D& line, double length) {
 Polyline2D CutPolyline(const Polyline2D& line, double from, double to) {
   Polyline2D out;
   if (line.empty()) return out;
+  out.reserve(line.size() + 1);
   out.push_back(PointAlong(line, from));
   double walked = 0;
   for (size_t i = 1; i < line.size(); ++i) {
@@ -395,8 +415,8 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
     else
       RotateCurveToLength(rec->secondCorner, rec->firstEnd, rec->secondEnd, &secondSide,
                           secondLength, firstLength, seam);
-    outline.firstSide = firstSide;
-    outline.secondSide = secondSide;
+    outline.firstSide = std::move(firstSide);
+    outline.secondSide = std::move(secondSide);
   } else {
     Polyline2D secondSide = HasBattens()
                                 ? EdgePointsSide(rec, *second, c, s)
@@ -421,10 +441,10 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
         rec->secondCorner = corner;
       }
     }
-    outline.secondSide = secondSide;
+    outline.secondSide = std::move(secondSide);
     outline.headLine = {rec->secondCorner, rec->firstCorner};
-    outline.firstSide = EdgeStripSide(rec->firstCorner, rec->firstEnd, secondSide.back(), true,
-                                      true, rec->firstSize * scale);
+    outline.firstSide = EdgeStripSide(rec->firstCorner, rec->firstEnd, outline.secondSide.back(),
+                                      true, true, rec->firstSize * scale);
   }
   rec->firstEnd = outline.firstSide.back();
   rec->secondEnd = outline.secondSide.back();
@@ -432,6 +452,7 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
   GetPlyLine(rec, line, 1);
   SetPlyBasis(rec, OutlineSamples);
   Point2D p;
+  outline.boundary.reserve(OutlineSamples + 1);
   for (int i = 0; i <= OutlineSamples; ++i)
     if (GetPlyEnds(rec, i, OutlineSamples, p, line)) outline.boundary.push_back(p);
   Point2D cloth = PatchClothDirection(rec);
@@ -455,6 +476,7 @@ PlyOutline CutPlyFromBase(const PlyOutline& base, double scale) {
   const Point2D a1 = o.firstSide.back(), b1 = o.secondSide.back();
   const Point2D chord0 = Minus(b0, a0), chord1 = Minus(b1, a1);
   const double l0 = Length(chord0);
+  o.boundary.reserve(base.boundary.size());
   for (const Point2D& p : base.boundary) {
     // Kept relative to the chord: along it and across it in chord lengths.
     Point2D q = Minus(p, a0);
@@ -467,9 +489,15 @@ PlyOutline CutPlyFromBase(const PlyOutline& base, double scale) {
 
 Polyline2D ClosedOutline(const PlyOutline& outline) {
   Polyline2D cycle;
-  for (const Polyline2D& part : OutlineParts(outline))
-    for (const Point2D& p : part)
-      if (cycle.empty() || Distance2D(cycle.back(), p) > 1e-9) cycle.push_back(p);
+  auto add = [&cycle](const Point2D& p) {
+    if (cycle.empty() || Distance2D(cycle.back(), p) > 1e-9) cycle.push_back(p);
+  };
+  VisitOutlineParts(outline, [&add](const Polyline2D& part, bool backwards) {
+    if (backwards)
+      std::for_each(part.rbegin(), part.rend(), add);
+    else
+      std::for_each(part.begin(), part.end(), add);
+  });
   return cycle;
 }
 
@@ -568,7 +596,9 @@ bool MakePatchPly(PatchRec* rec, Panel2D* panel, int plyIndex, const PlyOutline*
       Append(panel, LineCurveOf({f.centreLine[0], f.centreLine[1]}, contour, PenPlot, false));
     }
   } else {
-    AppendCycle(panel, OutlineParts(made), 0);
+    VisitOutlineParts(made, [panel](const Polyline2D& part, bool backwards) {
+      if (part.size() >= 2) Append(panel, LineCurveOf(part, 0, PenCut, true, backwards));
+    });
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/CurveConvert.h"
 #include "core/Curves.h"
 #include "core/Panel2D.h"
 #include "core/PrefDesign.h"
@@ -477,6 +478,62 @@ TEST(PatchOutlineSession, PliesBuiltInASessionAreTheSameToTheBit) {
       EXPECT_EQ(plain.s[i], kept.s[i]);
     }
     EXPECT_TRUE(same(plain.ends, kept.ends)) << "the records are left as they were";
+  }
+}
+
+// A plain ply's cut curves are its outline's parts in their order round it, each run the
+// way the cycle goes, as copies of the parts made them: the same points to the last bit, the
+// same chord and the same bend, at every corner and for a ply cut from the first.
+TEST_F(PatchOutlines, APlainPlysCutCurvesAreItsPartsRoundTheCycle) {
+  auto reference = [](const PlyOutline& o) {
+    // The parts copied, as the plain routine built them.
+    Polyline2D second(o.secondSide.rbegin(), o.secondSide.rend());
+    std::vector<Polyline2D> parts = {o.firstSide, o.boundary, second};
+    if (!o.headLine.empty()) parts.push_back(o.headLine);
+    if (o.corner == ClewCorner) {
+      std::vector<Polyline2D> back;
+      for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        back.emplace_back(it->rbegin(), it->rend());
+      parts = back;
+    }
+    return parts;
+  };
+  for (auto& r : Patches.records) {
+    SCOPED_TRACE(int(r->corner));
+    if (r->corner == GaffCorner) continue; // no gaff on this sail
+    PlyOutline base;
+    for (int k = 1; k <= 2; ++k) {
+      Panel2D* panel = NewPanel2D();
+      PlyOutline made;
+      double c = 0, s = 0;
+      ASSERT_TRUE(MakePatchPly(r.get(), panel, k - 1, k > 1 ? &base : nullptr, nullptr, made, c, s,
+                               r->plyScale[k]));
+      if (k == 1) base = made;
+      const Curve* got = panel->firstCurve;
+      for (const Polyline2D& part : reference(made)) {
+        if (part.size() < 2) continue;
+        ASSERT_NE(nullptr, got);
+        Curve* want = newCurvePtr(LineCurveType, 0, PenCut, 1, static_cast<int32_t>(part.size()), 0,
+                                  0, 0, nullptr);
+        for (const Point2D& p : part)
+          AddPtToLineCurve(want->line, p, true);
+        GlobalToLocalArray(want);
+        const std::vector<Point2D> a = layouttest::GlobalPoints(got),
+                                   b = layouttest::GlobalPoints(want);
+        ASSERT_EQ(b.size(), a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+          EXPECT_EQ(b[i].x, a[i].x) << k << " point " << i;
+          EXPECT_EQ(b[i].y, a[i].y) << k << " point " << i;
+        }
+        EXPECT_EQ(part.size() > 2 && LineCurveAnglesWithin(want, 5), got->isCurved != 0) << k;
+        EXPECT_EQ(PenCut, got->penStyle);
+        EXPECT_EQ(1, got->isOutline);
+        KillCurvePtr(want);
+        got = got->next;
+      }
+      EXPECT_EQ(nullptr, got) << k;
+      KillPanelPtr(panel);
+    }
   }
 }
 

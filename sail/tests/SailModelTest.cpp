@@ -105,6 +105,40 @@ TEST(SailModel, SectionEndsAreTheLuffAndTheTwistedLeech) {
   }
 }
 
+// A section takes its luff point from the shape it has just built; the point is the one
+// GetLuffPoint and the lean build on their own, to the last bit, for both profiles, a
+// sagging and a straight forestay, and a section built over one of another height.
+TEST(SailModel, ASectionsLuffIsTheLuffPointBitForBit) {
+  for (uint8_t chords : {0, 1})
+    for (bool sags : {true, false}) {
+      DefaultSailOfType(SailTypeJib);
+      Sail.bsplineChords = chords;
+      SplineRec& sag = Sail.curves[SlotForestaySag];
+      sag.straightFlag = sags ? 0 : 1;
+      for (int i = 0; i < sag.count; ++i)
+        sag.points[i].y = sags ? 0.01 + 0.02 * i : 0;
+      FitSpline(sag);
+      SailSection reused;
+      GetSailSection(reused, 0.9);
+      for (int k = 0; k <= 40; ++k) {
+        const double v = k / 40.0 - (k % 7 == 3 ? 1e-9 : 0);
+        SailSection fresh;
+        GetSailSection(fresh, v);
+        GetSailSection(reused, v);
+        const Point3D expect = GetLuffPoint(v);
+        const Point3D leaned = LeanedLuffPoint(GetLuffLean(v), vToCoord(Sail.curves[SlotDepth], v));
+        for (const Point3D& got : {fresh.luff, reused.luff, leaned}) {
+          EXPECT_EQ(expect.x, got.x) << int(chords) << sags << " v " << v;
+          EXPECT_EQ(expect.y, got.y) << int(chords) << sags << " v " << v;
+          EXPECT_EQ(expect.z, got.z) << int(chords) << sags << " v " << v;
+        }
+        if (sags) {
+          EXPECT_NE(0, expect.z) << int(chords) << " v " << v;
+        }
+      }
+    }
+}
+
 TEST(SailModel, ChordFractionAndUAreInversesForBothProfiles) {
   for (uint8_t chords : {0, 1}) {
     DefaultSailOfType(SailTypeMain);
