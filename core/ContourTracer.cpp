@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
@@ -128,6 +129,12 @@ void FetchEnds(const Curve* c) {
 
 // How far ahead in list order a walk over the records asks for them.
 constexpr size_t FetchAhead = 16;
+
+// Room for n entries at least in a scratch array kept from one component to the next: laid
+// out at once, and doubled when short, rather than grown an entry at a time.
+template <class T> void MakeRoom(std::vector<T>& v, size_t n) {
+  if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
 
 // Curve ends are found through a grid of cells twice as wide as the largest distance
 // searched, so that the ends within reach of an end lie in its own cell or the ones next to
@@ -1021,6 +1028,10 @@ public:
     near_.clear();
     pathIndex_.assign(count_, -1);
     secondMark_.assign(count_, 0);
+    // A path, and a second try's curves, hold each curve of the component once at most.
+    MakeRoom(path_, count_);
+    MakeRoom(firstPath_, count_);
+    MakeRoom(visited2_, count_);
     secondStamp_ = 0;
     // The tracing turns some of the curves round: their ends as they came are kept here.
     ends_.resize(2 * count_);
@@ -1077,7 +1088,10 @@ private:
     while (places < 2 * ends) // at most half of them taken
       places *= 2;
     cellShift_ = 64 - std::countr_zero(places);
-    cellRuns_.assign(places, CellRun());
+    // Every place empty (all its bytes zero): cleared at once rather than a place at a time.
+    static_assert(std::is_trivially_copyable_v<CellRun>);
+    cellRuns_.resize(places);
+    std::memset(static_cast<void*>(cellRuns_.data()), 0, places * sizeof(CellRun));
     endPlaces_.resize(ends);
     // Each cell's count first, in its run's end.
     for (size_t e = 0; e < ends; ++e) {
@@ -1394,31 +1408,45 @@ private:
     }
   }
 
+  // How many points TravelPoints gives for the node.
+  size_t TravelPointCount(const PathNode& node) const {
+    if (t_.flags_[node.curve] & TwoPoints) return 2;
+    const PointArrayHeader* a = CurvePoints(t_.list_[node.curve]);
+    return a && a->count > 0 ? static_cast<size_t>(a->count) : 0;
+  }
+
   // A curve on the path is untouched since the tracing began: one of two points has them
   // at hand without a look at its record.
   void TravelPoints(const PathNode& node, std::vector<Point2D>& pts) const {
     if (t_.flags_[node.curve] & TwoPoints) {
-      pts.push_back(node.start);
-      pts.push_back(node.end);
+      const Point2D ends[2] = {node.start, node.end};
+      pts.insert(pts.end(), ends, ends + 2);
       return;
     }
     const PointArrayHeader* a = CurvePoints(t_.list_[node.curve]);
-    if (!a) return;
+    if (!a || a->count <= 0) return;
+    // A curve's points go in at once: one call a curve instead of one a point, which the
+    // fuzzing's builds do not inline.
+    const Point2D* first = a->points;
+    const Point2D* last = a->points + a->count;
     if (node.reversed)
-      for (int32_t i = a->count - 1; i >= 0; --i)
-        pts.push_back(a->points[i]);
+      pts.insert(pts.end(), std::make_reverse_iterator(last), std::make_reverse_iterator(first));
     else
-      for (int32_t i = 0; i < a->count; ++i)
-        pts.push_back(a->points[i]);
+      pts.insert(pts.end(), first, last);
   }
 
   double LoopTurnSum(const Loop& loop) {
     std::vector<Point2D>& pts = loopPoints_;
     pts.clear();
+    size_t points = 0;
+    for (size_t k = loop.closing; k < path_.size(); ++k)
+      points += TravelPointCount(path_[k]);
+    MakeRoom(pts, points);
     for (size_t k = loop.closing; k < path_.size(); ++k)
       TravelPoints(path_[k], pts);
     std::vector<Point2D>& dirs = loopDirs_;
     dirs.clear();
+    MakeRoom(dirs, pts.size());
     size_t from = 0;
     for (size_t i = 1; i < pts.size(); ++i) {
       Point2D d = Subtract2D(pts[from], pts[i]);

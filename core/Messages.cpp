@@ -52,7 +52,7 @@ void ShowMsg(const std::string& text) {
   ShowMessageBox(text, false, false, 6, mouse.y, mouse.x, true);
 }
 
-void LoopMessages::Keep(std::size_t begin, const std::function<void()>& work) {
+void LoopMessages::Keep(std::size_t begin, FunctionRef<void()> work) {
   std::vector<Message> mine;
   struct Restore {
     std::vector<Message>* outer;

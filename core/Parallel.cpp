@@ -31,7 +31,7 @@ int Cores() {
 
 // One loop at a time is shared out; its ranges are taken by a counter.
 struct Job {
-  const std::function<void(std::size_t, std::size_t)>* body = nullptr;
+  const RangeBody* body = nullptr;
   std::size_t count = 0;
   std::size_t step = 1;
   std::atomic<std::size_t> next{0};
@@ -131,8 +131,7 @@ bool SharesOut() {
   return Workers() > 1 && !insideBody && alone == 0;
 }
 
-void For(std::size_t count, std::size_t grain,
-         const std::function<void(std::size_t, std::size_t)>& body) {
+void For(std::size_t count, std::size_t grain, RangeBody body) {
   if (count == 0) return;
   grain = std::max<std::size_t>(grain, 1);
   int workers = Workers();

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "core/FunctionRef.h"
+
 namespace parallel {
 
 // The number of threads a loop may use, the caller's own among them (1: all on the caller).
@@ -49,13 +51,17 @@ private:
 inline constexpr std::size_t MinSharedCurves = 512;
 inline constexpr std::size_t MinSharedDXFBytes = 1 << 20;
 
+// A loop's body as For takes it: the caller's lambda, by reference. The bodies take their
+// loop's state by reference, more of it than a std::function holds in place, and the loops
+// of a small import are many.
+using RangeBody = FunctionRef<void(std::size_t begin, std::size_t end)>;
+
 // Runs body(begin, end) over ranges covering [0, count) exactly once each, of `grain`
 // indexes or more, on the workers and the calling thread, and returns when all have run.
 // A loop started from inside a body runs on the thread that starts it. The first exception
 // a body throws is thrown again here once the other ranges have run. A body shows nothing
 // itself: it keeps its messages as data for the caller (LoopMessages, core/Messages.h).
-void For(std::size_t count, std::size_t grain,
-         const std::function<void(std::size_t begin, std::size_t end)>& body);
+void For(std::size_t count, std::size_t grain, RangeBody body);
 
 // Runs body(piece, begin, end) over the pieces of `size` indexes that cover [0, count),
 // shared out as For does: piece k is [k * size, (k + 1) * size), so what a piece finds can go

@@ -43,6 +43,30 @@ TEST(ParallelFor, EveryIndexRunsOnceWhateverTheSplit) {
   }
 }
 
+// A body is the caller's own callable, called through a reference to it, not a copy: what
+// it keeps is the caller's once the loop is over, on one thread and on several.
+TEST(ParallelFor, TheBodyIsTheCallersOwnNotACopy) {
+  WorkersGuard guard;
+  struct Counting {
+    std::atomic<size_t> calls{0}, covered{0};
+    void operator()(size_t b, size_t e) {
+      calls.fetch_add(1);
+      covered.fetch_add(e - b);
+    }
+  };
+  for (int workers : {1, 4}) {
+    parallel::SetWorkers(workers);
+    Counting body;
+    parallel::For(1000, 10, body);
+    EXPECT_GE(body.calls.load(), 1u) << workers;
+    EXPECT_EQ(body.covered.load(), 1000u) << workers;
+    Counting pieces;
+    parallel::ForPieces(1000, 100, [&](size_t, size_t b, size_t e) { pieces(b, e); });
+    EXPECT_EQ(pieces.calls.load(), 10u) << workers;
+    EXPECT_EQ(pieces.covered.load(), 1000u) << workers;
+  }
+}
+
 TEST(ParallelFor, NestedLoopsAndFailures) {
   WorkersGuard guard;
   parallel::SetWorkers(4);

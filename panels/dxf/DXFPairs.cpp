@@ -149,9 +149,9 @@ void DXFReader::ShowProgress() {
   if (DebugOn()) SetPanelFileNumber(std::to_string(linesRead_));
 }
 
-void DXFReader::ValueMessage(const std::string& text) {
-  if (GiveUp()) return;
-  if (valueMessages_++ < MaxValueMessages) ShowMsg(text);
+bool DXFReader::ValueMessageDue() {
+  if (GiveUp()) return false;
+  return valueMessages_++ < MaxValueMessages;
 }
 
 int32_t DXFReader::ParseGroupCode(std::string_view s) {
@@ -165,8 +165,8 @@ int32_t DXFReader::ParseGroupCode(std::string_view s) {
     v = v * 10 + (s[k] - '0');
   if (digits > 0 && s[0] == '-') v = -v;
   if (i == s.size() && i > digits) return static_cast<int32_t>(v);
-  ValueMessage("invalid label : line " + std::to_string(linesRead_) + " \"" + std::string(s) +
-               "\"");
+  if (ValueMessageDue())
+    ShowMsg("invalid label : line " + std::to_string(linesRead_) + " \"" + std::string(s) + "\"");
   // The code is what the text's leading digits say.
   int64_t lead = 0;
   for (size_t k = 0; k < s.size() && s[k] >= '0' && s[k] <= '9' && lead < 100000000; ++k)
@@ -235,8 +235,8 @@ double DXFReader::Real() {
   if (trimmed_.empty()) return 0;
   double v = 0;
   if (!ConvertNumber(trimmed_, v) || !std::isfinite(v) || std::fabs(v) > MaxDXFNumber) {
-    ValueMessage("invalid number line :" + std::to_string(linesRead_) + " \"" +
-                 std::string(trimmed_));
+    if (ValueMessageDue())
+      ShowMsg("invalid number line :" + std::to_string(linesRead_) + " \"" + std::string(trimmed_));
     return 0;
   }
   return v;

@@ -137,7 +137,10 @@ public:
 private:
   bool ReadLine(std::string_view& line);
   int32_t ParseGroupCode(std::string_view s);
-  void ValueMessage(const std::string& text);
+  // Whether a message about a damaged value is to be shown; it counts the message either
+  // way. Asked before the text is made: a damaged file has thousands of such pairs and
+  // shows only the first few.
+  bool ValueMessageDue();
   void ShowProgress();
 
   std::string_view text_;

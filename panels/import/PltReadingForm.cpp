@@ -27,7 +27,16 @@ TpltReading::TpltReading() {
 
 void TpltReading::showEvent(QShowEvent* event) {
   platform::Form::showEvent(event);
+  // The window is shown for every read: the dialog font is set again only when it changed
+  // since it was set last (making the font and handing it to each label costs more than the
+  // rest of a small read's progress).
+  const platform::FontSpec& font = DialogFont;
+  if (fontSet_ && font.name == setFont_.name && font.size == setFont_.size &&
+      font.bold == setFont_.bold)
+    return;
   SetDialogFont(this);
+  setFont_ = font;
+  fontSet_ = true;
 }
 
 TpltReading* pltReading() {
@@ -97,5 +106,7 @@ void ClosePanelFileProgress() {
   // What the window shows at the end is the whole count, even between repaints.
   f->ProgressBar->setValue(progress.position);
   f->panelNo->setText(platform::ToQString(progress.number));
-  f->close();
+  // Hidden, not closed: closing gives the window's system window back, which the next read
+  // would make anew (a batch import shows the window once a file).
+  f->hide();
 }

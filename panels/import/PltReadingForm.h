@@ -4,6 +4,7 @@
 #include <QProgressBar>
 
 #include "platform/ui/Form.h"
+#include "platform/ui/Ui.h"
 
 // The panel-file progress window.
 class TpltReading : public platform::Form {
@@ -16,6 +17,11 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+
+private:
+  // The dialog font as it was last set on the window.
+  platform::FontSpec setFont_;
+  bool fontSet_ = false;
 };
 
 // Nil when no windowing application runs.

@@ -14,6 +14,7 @@
 #include "core/Parallel.h"
 #include "panels/dxf/DXFEntities.h"
 #include "panels/dxf/DXFRead.h"
+#include "panels/dxf/DXFReadParts.h"
 #include "panels/tests/DXFTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 
@@ -391,6 +392,22 @@ TEST_F(DXFReadSharedTest, DamagedDrawingsReadAlikeOnAnyNumberOfThreads) {
   // Cut in a code line of blanks (a message), and after a code line without its value.
   for (size_t cut : {20, 22})
     ExpectSameOnAllCounts(clean.substr(0, middle + cut), "cut short");
+}
+
+// A file whose pairs are damaged throughout shows the first of its messages, each naming the
+// line and the text, and no more: the rest are counted, not shown.
+TEST_F(DXFReadSharedTest, ADamagedFileShowsItsFirstValueMessagesOnly) {
+  std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+  std::vector<std::string> expected;
+  for (int k = 0; k < 8; ++k) {
+    // Lines 5 + 8k on: the keyword, a code with a letter in it, a centre x that is no number.
+    text += "  0\nCIRCLE\n1x\n4\n 10\n1.2.3\n 40\n5\n";
+    expected.push_back("invalid label : line " + std::to_string(7 + 8 * k) + " \"1x\"");
+    expected.push_back("invalid number line :" + std::to_string(10 + 8 * k) + " \"1.2.3");
+  }
+  text += "  0\nENDSEC\n  0\nEOF\n";
+  expected.resize(dxfread::MaxValueMessages);
+  EXPECT_EQ(ReadWith(1, text).messages, expected);
 }
 
 } // namespace
