@@ -149,7 +149,10 @@ TEST(SplineFit, EvaluationReadsTheCubicOfTheScannedSpan) {
   }
 }
 
+// The same number to the last bit. Two values that are no number are the same whatever their
+// bits: an optimised build may give a NaN another sign or payload.
 bool SameBits(double a, double b) {
+  if (std::isnan(a) && std::isnan(b)) return true;
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
