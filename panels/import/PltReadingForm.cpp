@@ -31,9 +31,7 @@ void TpltReading::showEvent(QShowEvent* event) {
   // since it was set last (making the font and handing it to each label costs more than the
   // rest of a small read's progress).
   const platform::FontSpec& font = DialogFont;
-  if (fontSet_ && font.name == setFont_.name && font.size == setFont_.size &&
-      font.bold == setFont_.bold)
-    return;
+  if (fontSet_ && font == setFont_) return;
   SetDialogFont(this);
   setFont_ = font;
   fontSet_ = true;

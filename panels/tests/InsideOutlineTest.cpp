@@ -18,6 +18,7 @@
 namespace {
 
 using separation::InsideOutline;
+using separation::LinkAtEnd;
 using separation::OutlineIndex;
 
 // An outline as a list of line curves over `corners` in order, cut into curves of one to
@@ -33,13 +34,7 @@ Curve* OutlineOf(const std::vector<Point2D>& corners, bool sharedJoints, std::mt
     for (size_t k = 0; k < steps && at < corners.size(); ++k)
       points.push_back(corners[at++]);
     if (points.size() < 2 && at < corners.size()) points.push_back(corners[at++]);
-    Curve* c = testsupport::PointLine(points);
-    c->prev = tail;
-    if (tail)
-      tail->next = c;
-    else
-      head = c;
-    tail = c;
+    LinkAtEnd(head, tail, testsupport::PointLine(points));
   }
   return head;
 }

@@ -65,6 +65,7 @@ struct FontSpec {
   int size = 12;
   bool bold = false;
   int charset = 1;
+  bool operator==(const FontSpec&) const = default;
 };
 
 } // namespace platform
