@@ -104,18 +104,24 @@ bool SailEditTurnovers() {
 
 namespace {
 
-// Until the forms are installed by the window that owns them, a build asks no one and every
-// dialog counts as cancelled.
-class NoDialogs final : public LayoutDialogs {
+// Before a program's start-up installs its forms no one can answer: a dialog reached then is
+// an internal failure, said as the unbound routines say theirs, and answers Cancel.
+class Uninstalled final : public LayoutDialogs {
 public:
-  bool Chooser(int&) override { return false; }
-  bool Turnovers(TurnoverSettings&, bool&) override { return false; }
-  bool Cross(PanelGroupRec&, bool, bool, bool&) override { return false; }
-  bool Widths(const std::string&, PanelGroupRec&, bool&) override { return false; }
-  bool Twist(const TwistDialogInput&, bool&) override { return false; }
-  bool CrossMid(PanelGroupRec&, bool&) override { return false; }
-  bool Radial(RadialDialog&, bool&) override { return false; }
-  bool VertMid(VertMidDialog&, bool&) override { return false; }
+  bool Chooser(int&) override { return Unanswered("Chooser"); }
+  bool Turnovers(TurnoverSettings&, bool&) override { return Unanswered("Turnovers"); }
+  bool Cross(PanelGroupRec&, bool, bool, bool&) override { return Unanswered("Cross"); }
+  bool Widths(const std::string&, PanelGroupRec&, bool&) override { return Unanswered("Widths"); }
+  bool Twist(const TwistDialogInput&, bool&) override { return Unanswered("Twist"); }
+  bool CrossMid(PanelGroupRec&, bool&) override { return Unanswered("CrossMid"); }
+  bool Radial(RadialDialog&, bool&) override { return Unanswered("Radial"); }
+  bool VertMid(VertMidDialog&, bool&) override { return Unanswered("VertMid"); }
+
+private:
+  static bool Unanswered(const char* dialog) {
+    ShowMsg(std::string("0 in layout dialog ") + dialog);
+    return false;
+  }
 };
 
 LayoutDialogs* installed = nullptr;
@@ -123,7 +129,7 @@ LayoutDialogs* installed = nullptr;
 } // namespace
 
 LayoutDialogs& CurrentLayoutDialogs() {
-  static NoDialogs none;
+  static Uninstalled none;
   return installed ? *installed : none;
 }
 
