@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "layout/Chain.h"
 #include "layout/EyeletMarks.h"
+#include "layout/Finish.h"
 #include "layout/Fit.h"
 #include "layout/Generators.h"
 #include "layout/Hollows.h"
@@ -470,11 +471,13 @@ void BuildPanelLayout(uint8_t code) {
     ClearInterfaces();
     Layout.layoutCode = code;
   }
+  DeferPanelLimits deferred;
   BuildLuffCurve(code);
   if (Layout.leechCurve.points.count == 0) BuildLeechCurve();
   DrawLayoutCurves();
   CodeSteps(code);
   FinishLayout();
+  ReportPanelLimits();
 }
 
 bool StartPanelLayout(uint8_t code) {

@@ -1,0 +1,58 @@
+// Layouts of the default sails with the dialogs' default answers, as a first user builds them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout/LayoutBuild.h"
+#include "layout/tests/ScriptedDialogs.h"
+#include "sail/DesignModel.h"
+#include "sail/SailModel.h"
+#include "sail/SailShape.h"
+#include "sail/tests/SailTestUtil.h"
+
+using layouttest::ScriptedDialogs;
+using sailtest::MessageLog;
+
+namespace {
+
+void DefaultSail(uint8_t type) {
+  sailtest::DefaultSailOfType(type);
+  RecalcSailShape();
+}
+
+int Count(const MessageLog& log, const std::string& part) {
+  int n = 0;
+  for (const std::string& t : log.texts())
+    n += t.find(part) != std::string::npos;
+  return n;
+}
+
+TEST(DefaultSails, ATooWidePanelIsNamedAndTheFirstBuildSaysWhatToChange) {
+  MessageLog log;
+  DefaultSail(SailTypeMain);
+  ScriptedDialogs dialogs;
+  BuildPanelLayout(1);
+  // The twist panel under the cross-cut panels spans the foot's wedge: wider than 914 mm.
+  ASSERT_EQ(1u, log.texts().size());
+  const std::string& first = log.texts()[0];
+  EXPECT_EQ(0u, first.find("exceeded fabric limit by ")) << first;
+  EXPECT_NE(std::string::npos, first.find("(panel 1)")) << first;
+  EXPECT_EQ(KindTwist, CurrentPanel()->kind);
+  EXPECT_NE(std::string::npos, first.find("\"Twist seams\"")) << first;
+  // The next build names the panel again, without the advice.
+  log.Clear();
+  BuildPanelLayout(1);
+  ASSERT_EQ(1u, log.texts().size());
+  EXPECT_NE(std::string::npos, log.texts()[0].find("(panel 1)"));
+  EXPECT_EQ(std::string::npos, log.texts()[0].find("Twist seams")) << log.texts()[0];
+  // A roll wide enough: nothing to say.
+  log.Clear();
+  dialogs.cross = [](PanelGroupRec& g, bool, bool) {
+    g.fabricWidth = 2000;
+    return true;
+  };
+  BuildPanelLayout(1);
+  EXPECT_EQ(0, Count(log, "exceeded fabric limit"));
+}
+
+} // namespace
