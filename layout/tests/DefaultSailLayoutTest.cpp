@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "layout/LayoutBuild.h"
 #include "layout/tests/ScriptedDialogs.h"
@@ -53,6 +54,45 @@ TEST(DefaultSails, ATooWidePanelIsNamedAndTheFirstBuildSaysWhatToChange) {
   };
   BuildPanelLayout(1);
   EXPECT_EQ(0, Count(log, "exceeded fabric limit"));
+}
+
+// The panels' developed outlines, row by row, for comparing two builds.
+std::vector<double> Outlines() {
+  std::vector<double> v;
+  for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    for (int i = 1; i <= p->topCount; ++i)
+      v.insert(v.end(), {TopPt(p, i).surface.point.x, TopPt(p, i).surface.point.y});
+    for (int i = 1; i <= p->bottomCount; ++i)
+      v.insert(v.end(), {BottomPt(p, i).surface.point.x, BottomPt(p, i).surface.point.y});
+  }
+  return v;
+}
+
+TEST(DefaultSails, ARebuildAfterTheSailChangedSizeFollowsTheSailAsItIsNow) {
+  for (uint8_t code : {1, 2}) {
+    MessageLog log;
+    DefaultSail(SailTypeMain);
+    ScriptedDialogs dialogs;
+    BuildPanelLayout(code);
+    const std::vector<double> before = Outlines();
+    Sail.luffLength *= 0.8;
+    Sail.needsRecalc = 1;
+    RecalcSailShape();
+    BuildPanelLayout(code); // the same code: groups and curves kept
+    const std::vector<double> rebuilt = Outlines();
+    ASSERT_NE(before, rebuilt) << int(code);
+    // A first build of the changed sail.
+    DisposeAllPanels();
+    FreePanelGroups();
+    ClearInterfaces();
+    Layout.layoutCode = 20;
+    BuildPanelLayout(code);
+    EXPECT_EQ(Outlines(), rebuilt) << int(code);
+    const DataPointList& leech = Layout.leechCurve.points;
+    Point3D head;
+    GetSurfacePoint(head, 1, 1);
+    EXPECT_NEAR(0, Distance3D(head, leech.points[leech.count - 1].point), 1e-9) << int(code);
+  }
 }
 
 } // namespace
