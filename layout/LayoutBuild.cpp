@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "layout/Chain.h"
 #include "layout/EyeletMarks.h"
+#include "layout/Finish.h"
 #include "layout/Fit.h"
 #include "layout/Generators.h"
 #include "layout/Hollows.h"
@@ -257,6 +258,17 @@ void SurfaceLine(int n, double uA, double vA, double uB, double vB, DataPointLis
   if (list.count > n) list.count = static_cast<int16_t>(n);
 }
 
+// Whether every point of the curve lies where the surface now has its (u, v).
+bool OnTheSail(const DataPointList& curve) {
+  for (int i = 0; i < curve.count; ++i) {
+    const SurfacePoint& s = curve.points[i];
+    Point3D now;
+    GetSurfacePoint(now, s.u, s.v);
+    if (Distance3D(now, s.point) > 1e-3) return false;
+  }
+  return true;
+}
+
 void DrawLayoutCurves() {
   ViewRec* view = PanelLayout.mainView;
   if (!view) return;
@@ -476,11 +488,17 @@ void BuildPanelLayout(uint8_t code) {
     ClearInterfaces();
     Layout.layoutCode = code;
   }
+  DeferPanelLimits deferred;
   BuildLuffCurve(code);
-  if (Layout.leechCurve.points.count == 0) BuildLeechCurve();
+  // The edges kept from an earlier build follow the sail only while it keeps its shape: a
+  // layout is built from the sail as it is now.
+  if (!OnTheSail(Layout.footCurve.points)) Layout.footCurve.points.count = 0;
+  if (Layout.leechCurve.points.count == 0 || !OnTheSail(Layout.leechCurve.points))
+    BuildLeechCurve();
   DrawLayoutCurves();
   CodeSteps(code);
   FinishLayout();
+  ReportPanelLimits();
 }
 
 bool StartPanelLayout(uint8_t code) {
