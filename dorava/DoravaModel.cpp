@@ -58,6 +58,33 @@ bool InRange(double x, double lo, double hi) {
 
 } // namespace
 
+void GetShape(Point3D& p, double u, double v) {
+  Point2D st;
+  if (Dorava.ShapeKind == DoravaGore)
+    st = DoravaParams(u, v);
+  else if (Dorava.ShapeKind == DoravaHypar)
+    st = HyparParams(u, v);
+  else
+    ShowMsg("1 in GetShape");
+  lowLevelGetShape(p, st.x, st.y);
+}
+
+void lowLevelGetShape(Point3D& p, double s, double t) {
+  if (Dorava.ShapeKind == DoravaGore)
+    DoravaPoint(Dorava, p, s, t);
+  else if (Dorava.ShapeKind == DoravaHypar)
+    HyparPoint(Dorava, p, s, t);
+  else
+    ShowMsg("1 in lowLevel GetShape");
+}
+
+void SetupShape(DoravaRecord& R) {
+  if (R.ShapeKind == DoravaGore)
+    SetupDorava(R);
+  else
+    SetupHypar(R);
+}
+
 void RotateYZ(Point3D& p, double c, double s) {
   const double y = p.y * c - p.z * s;
   const double z = p.y * s + p.z * c;
@@ -76,6 +103,54 @@ Point2D DoravaParams(double u, double v) {
   else if (std::fabs(t) > 1e-5)
     s = cx / t;
   return {s, t};
+}
+
+void DoravaPoint(const DoravaRecord& R, Point3D& p, double s, double t) {
+  double y, zL;
+  Point3D M;
+  if (t < 0.5) {
+    const double w = 1 - 2 * t;
+    y = w * R.TackPoint.y;
+    zL = EvalPureQuad(R.TackProfile, w);
+    M = Interpolate3D(R.TackPoint, R.ApexPoint, 2 * t);
+  } else {
+    const double w = 2 * t - 1;
+    y = w * R.HeadPoint.y;
+    zL = EvalPureQuad(R.HeadProfile, w);
+    M = Interpolate3D(R.ApexPoint, R.HeadPoint, w);
+  }
+  // The section from the luff's point at s = 0 to the edge's point M at s = 1, the shape
+  // of the one section curve scaled to fit between them.
+  const Point2D section = EvalQuad(R.SectionCurve, s);
+  const double f = std::fabs(R.SagHeight) < 1e-7 ? 0 : (zL - M.z) / R.SagHeight;
+  p = {section.x * M.x / R.ApexPoint.x, y, f * section.y + M.z};
+  RotateYZ(p, R.LevelCos, -R.LevelSin);
+}
+
+void LevelDoravaCorners(DoravaRecord& R) {
+  const double d = Distance3D(R.HeadPoint, R.TackPoint);
+  R.LevelCos = (R.HeadPoint.y - R.TackPoint.y) / d;
+  R.LevelSin = -(R.HeadPoint.z - R.TackPoint.z) / d;
+  RotateYZ(R.TackPoint, R.LevelCos, R.LevelSin);
+  RotateYZ(R.HeadPoint, R.LevelCos, R.LevelSin);
+}
+
+void SetupDorava(DoravaRecord& R) {
+  const double theta = (R.LegAngle - 90) * DegreeFactor;
+  const double c = std::cos(theta) * R.LowApex;
+  const double h = c / std::sqrt(2.0);
+  // The straight edges meet at right angles in plan at the apex, each c long in plan and
+  // as long as its apex length in 3-D; the low edge rises at the leg angle less 90.
+  R.TackPoint = {0, -h, std::sin(theta) * R.LowApex};
+  R.HeadPoint = {0, h, std::sqrt(R.HighApex * R.HighApex - c * c)};
+  R.ApexPoint = {h, 0, 0};
+  LevelDoravaCorners(R);
+  R.SagHeight = R.Height * R.TackPoint.z;
+  // Slopes this close are the straight case, as the dorava always took them.
+  R.SectionCurve =
+      QuadThrough(0, R.ApexPoint.x, R.SagHeight, 0, 0, -R.TackPoint.z / R.ApexPoint.x, 1e-7);
+  R.TackProfile = PureQuad(R.SagHeight, R.TackPoint.z);
+  R.HeadProfile = PureQuad(R.SagHeight, R.HeadPoint.z);
 }
 
 Point2D HyparParams(double u, double v) {
@@ -97,7 +172,8 @@ void HyparPoint(const DoravaRecord& R, Point3D& p, double s, double t) {
   const Point3D net[3][3] = {{c1, Midpoint(c1, c4), c4},
                              {Midpoint(c1, c2), Midpoint(c4, c2), Midpoint(c4, c3)},
                              {c2, Midpoint(c2, c3), c3}};
-  double a[3], b[3];
+  // The basis routine works in room for its whole knot recursion: five values for three.
+  double a[5], b[5];
   GetBasis(3, s, a);
   GetBasis(3, t, b);
   p = {};
@@ -180,6 +256,18 @@ bool FitHypar(DoravaRecord& R, bool fromLengths) {
   return RelaxHyparCorners(R);
 }
 
+void NewDefaultDorava() {
+  SetDoravaFileName(FolderOfFile(DoravaFileName()) + "untitled.pgd");
+  DoravaStatus.modified = 1;
+  DoravaStatus.untitled = 1;
+  Dorava = DoravaRecord{};
+  // The design starts as a hypar with its plan placed from the lengths; its pole tops and
+  // corners stay those of the first plan until the caller's next SetupShape.
+  Dorava.ShapeKind = DoravaHypar;
+  SetupShape(Dorava);
+  FitHypar(Dorava, true);
+}
+
 void SetPoleDefaults(int i, double topHeight, double sideLength, double sideHollow, double link) {
   Dorava.poles[i - 1] = {topHeight, sideLength, sideHollow, link};
 }
@@ -213,6 +301,39 @@ SplineRec* DoravaFootRoundCurve() {
 
 bool DoravaHasBattens() {
   return false;
+}
+
+namespace {
+
+class DoravaBinding final : public DesignModel {
+public:
+  void Point(Point3D& p, double u, double v) override { GetShape(p, u, v); }
+  bool FindUV(bool, double&, double&, double, double, double, double) override { return false; }
+  void Interp(const ::SurfacePoint& a, const ::SurfacePoint& b, uint8_t, double t,
+              ::SurfacePoint& r) override {
+    const double u = a.u + t * (b.u - a.u);
+    const double v = a.v + t * (b.v - a.v);
+    r.u = u;
+    r.v = v;
+    GetShape(r.point, u, v);
+  }
+  void Line(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
+            DataPointList& list) override {
+    SurfaceLineOf(*this, n, mode, withLength, uA, vA, uB, vB, list);
+  }
+  SplineRec* FootRound() override { return DoravaFootRoundCurve(); }
+  bool Battens() override { return DoravaHasBattens(); }
+  bool Gaff() override { return false; }
+  // No code of the dorava program asks; a sail's answer would be the safe one.
+  bool BothSides() override { return false; }
+  double GaffCornerV() override { return 1.0; }
+};
+
+} // namespace
+
+DesignModel& DoravaDesignModel() {
+  static DoravaBinding dorava;
+  return dorava;
 }
 
 bool DoravaLegAngleAllowed(double legAngle) {

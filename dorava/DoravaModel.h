@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/maths.h"
 #include "sail/DesignModel.h"
+#include "spinnaker/Quadratics.h"
 
 constexpr uint8_t DoravaGore = 0;
 constexpr uint8_t DoravaHypar = 1;
@@ -33,6 +34,9 @@ struct DoravaRecord {
   Point3D TackPoint;
   Point3D ApexPoint;
   double SagHeight = 0;
+  QuadThroughRec SectionCurve; // every cross section's profile, from the luff to the edge
+  QuadRec TackProfile;         // the luff's height from its middle to the tack
+  QuadRec HeadProfile;         // and to the head
   double LevelCos = 1;
   double LevelSin = 0;
 
@@ -71,6 +75,7 @@ void GetShape(Point3D& p, double u, double v);
 void lowLevelGetShape(Point3D& p, double s, double t);
 // Derives R's geometry from its dimensions; run after every change of them.
 void SetupShape(DoravaRecord& R);
+void SetupDorava(DoravaRecord& R);
 bool SetupHypar(DoravaRecord& R);
 // False when a link stays slack: the corners are then left on their pole tops.
 bool RelaxHyparCorners(DoravaRecord& R);
@@ -84,6 +89,7 @@ void SetPoleDefaults(int i, double topHeight, double sideLength, double sideHoll
 // The shape parameters (s, t) of the design parameters (u, v).
 Point2D DoravaParams(double u, double v);
 Point2D HyparParams(double u, double v);
+void DoravaPoint(const DoravaRecord& R, Point3D& p, double s, double t);
 void HyparPoint(const DoravaRecord& R, Point3D& p, double s, double t);
 void RotateYZ(Point3D& p, double c, double s);
 // Turns the tack and head corners about the x axis until they stand at one height.

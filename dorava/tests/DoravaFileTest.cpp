@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "dorava/DoravaFile.h"
 #include "dorava/DoravaModel.h"
+#include "platform/testing/SourceTree.h"
 #include "sail/StoredViews.h"
 #include "sail/tests/SailTestUtil.h"
 #include "testing/FileSizeLimit.h"
@@ -377,6 +378,32 @@ TEST_F(DoravaFileTest, FailedSaveIsReportedAndKeepsTheOldFile) {
   }
   EXPECT_FALSE(written);
   EXPECT_EQ(Bytes(10, 0x55), testsupport::ReadFileBytes(path_));
+}
+
+// The fuzz target's seeds are files the reader takes whole, so that the fuzzing starts from
+// inputs that reach the end of a read.
+TEST_F(DoravaFileTest, TheSeedsOfTheFuzzTargetRead) {
+  const struct {
+    const char* seed;
+    uint8_t kind;
+    const char* comment;
+  } seeds[] = {{"hypar.PGD", DoravaHypar, "hypar"},
+               {"gore.PGD", DoravaGore, "gore"},
+               {"version1.PGD", DoravaHypar, "old"},
+               {"sections0.PGD", DoravaHypar, "before"},
+               {"owner.PGD", DoravaHypar, "owned"}};
+  for (const auto& s : seeds) {
+    SCOPED_TRACE(s.seed);
+    Dorava.comment = "before";
+    const Bytes file = testsupport::ReadFileBytes(
+        platform::testing::SourcePath(std::string("dorava/fuzz/DoravaFileFuzz/") + s.seed));
+    ASSERT_FALSE(file.empty());
+    MessageLog log;
+    EXPECT_TRUE(Read(file));
+    EXPECT_TRUE(log.texts().empty());
+    EXPECT_EQ(s.kind, Dorava.ShapeKind);
+    EXPECT_EQ(s.comment, Dorava.comment);
+  }
 }
 
 } // namespace
