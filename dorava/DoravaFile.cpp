@@ -30,24 +30,7 @@ void RWDoravaHeaderRest(DoravaHeader& h) {
   ReadWriteByte(h.shapeKind);
   reserved = 0;
   ReadWriteByte(reserved);
-  ReadWriteWord(h.owner);
-  // An owner word other than 0 is followed by one more word, which nothing uses.
-  if (FileReading && h.owner != 0) {
-    uint16_t skipped = 0;
-    ReadWriteWord(skipped);
-  }
-}
-
-// The sections after the body, as many as the header names: the comment, the stored views,
-// two spare blocks and the comment again (the copy that stays).
-void RWDoravaSections(uint8_t sections, std::string& comment, StoredViewSet& views) {
-  if (sections >= 1) ReadWriteString(comment);
-  if (sections >= 2) RWStoredViewBlock(views, FileReading);
-  if (sections >= 3) {
-    ReadWriteSpareIntegers(128);
-    ReadWriteSpareIntegers(128);
-    ReadWriteString(comment);
-  }
+  RWDesignOwnerWord(h.owner);
 }
 
 void RWPole(PoleRec& p) {
@@ -76,6 +59,25 @@ void DerivePoleRecords(DoravaRecord& R) {
 }
 
 } // namespace
+
+void RWDesignOwnerWord(uint16_t& owner) {
+  ReadWriteWord(owner);
+  // An owner word other than 0 is followed by one more word, which nothing uses.
+  if (FileReading && owner != 0) {
+    uint16_t skipped = 0;
+    ReadWriteWord(skipped);
+  }
+}
+
+void RWDesignSections(uint8_t sections, std::string& comment, StoredViewSet& views) {
+  if (sections >= 1) ReadWriteString(comment);
+  if (sections >= 2) RWStoredViewBlock(views, FileReading);
+  if (sections >= 3) {
+    ReadWriteSpareIntegers(128);
+    ReadWriteSpareIntegers(128);
+    ReadWriteString(comment);
+  }
+}
 
 void ReadWriteDoravaBody(DoravaRecord& R, int32_t version) {
   ReadWriteSpareIntegers(8);
@@ -126,7 +128,7 @@ bool ReadDorava() {
   RWDoravaHeaderRest(h);
   fresh->ShapeKind = h.shapeKind;
   ReadWriteDoravaBody(*fresh, h.version);
-  RWDoravaSections(h.sections, fresh->comment, *views);
+  RWDesignSections(h.sections, fresh->comment, *views);
   if (FileError != 0 || !DoravaValuesAllowed(*fresh)) {
     ShowMsg("Unable to read Dorava");
     return false;
@@ -145,7 +147,7 @@ bool WriteDorava() {
     RWDoravaHeaderVersion(h);
     RWDoravaHeaderRest(h);
     ReadWriteDoravaBody(Dorava, DoravaFileVersion);
-    RWDoravaSections(h.sections, Dorava.comment, DesignViews);
+    RWDesignSections(h.sections, Dorava.comment, DesignViews);
   } catch (const platform::CommandError& e) {
     // A value no field can hold: the save is a failed write, so closing keeps the old file.
     ShowMsg(e.what());

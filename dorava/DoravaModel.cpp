@@ -49,13 +49,6 @@ void PullCornerToLink(DoravaRecord& R, int i, const Point3D& T, double f, double
   }
 }
 
-// A value typed at a limit comes back from its 6-byte real a few units of its last place
-// beside it; that is still the limit.
-bool InRange(double x, double lo, double hi) {
-  const double tol = 1e-9 * std::fmax(1.0, std::fmax(std::fabs(lo), std::fabs(hi)));
-  return x >= lo - tol && x <= hi + tol;
-}
-
 } // namespace
 
 void GetShape(Point3D& p, double u, double v) {
@@ -272,6 +265,16 @@ void SetPoleDefaults(int i, double topHeight, double sideLength, double sideHoll
   Dorava.poles[i - 1] = {topHeight, sideLength, sideHollow, link};
 }
 
+void InterpStraightInUV(DesignModel& model, const SurfacePoint& a, const SurfacePoint& b, double t,
+                        SurfacePoint& r) {
+  // Read before r is written: r may be a or b.
+  const double u = a.u + t * (b.u - a.u);
+  const double v = a.v + t * (b.v - a.v);
+  r.u = u;
+  r.v = v;
+  model.Point(r.point, u, v);
+}
+
 void SurfaceLineOf(DesignModel& model, int n, uint8_t mode, bool withLength, double uStart,
                    double vStart, double uEnd, double vEnd, DataPointList& C) {
   SurfacePoint S{uStart, vStart, 0, {}};
@@ -311,11 +314,7 @@ public:
   bool FindUV(bool, double&, double&, double, double, double, double) override { return false; }
   void Interp(const ::SurfacePoint& a, const ::SurfacePoint& b, uint8_t, double t,
               ::SurfacePoint& r) override {
-    const double u = a.u + t * (b.u - a.u);
-    const double v = a.v + t * (b.v - a.v);
-    r.u = u;
-    r.v = v;
-    GetShape(r.point, u, v);
+    InterpStraightInUV(*this, a, b, t, r);
   }
   void Line(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
             DataPointList& list) override {
@@ -336,24 +335,29 @@ DesignModel& DoravaDesignModel() {
   return dorava;
 }
 
+bool InDialogRange(double x, double lo, double hi) {
+  const double tol = 1e-9 * std::fmax(1.0, std::fmax(std::fabs(lo), std::fabs(hi)));
+  return x >= lo - tol && x <= hi + tol;
+}
+
 bool DoravaLegAngleAllowed(double legAngle) {
-  return InRange(legAngle, 91, 189) && std::fabs(legAngle - 180) > 1e-6;
+  return InDialogRange(legAngle, 91, 189) && std::fabs(legAngle - 180) > 1e-6;
 }
 
 bool DoravaValuesAllowed(const DoravaRecord& R) {
   if (R.ShapeKind != DoravaGore && R.ShapeKind != DoravaHypar) return false;
-  if (!InRange(R.HighApex, 1, 100000) || !InRange(R.LowApex, 1, 100000)) return false;
+  if (!InDialogRange(R.HighApex, 1, 100000) || !InDialogRange(R.LowApex, 1, 100000)) return false;
   // The dorava dialog's rule: the high edge is never the shorter, which keeps the head's
   // height a real root.
   if (R.LowApex > R.HighApex) return false;
-  if (!DoravaLegAngleAllowed(R.LegAngle) || !InRange(R.Height, 0.01, 1)) return false;
-  if (!InRange(R.Pole2.x, 0, 100000) || !InRange(R.Pole2.y, 1, 100000)) return false;
-  if (!InRange(R.Pole3.x, 0, 100000) || !InRange(R.Pole3.y, 0, 0)) return false;
-  if (!InRange(R.Pole4.x, 0, 100000) || !InRange(R.Pole4.y, -100000, -1)) return false;
-  if (!InRange(R.Diagonal, 1, 1000000)) return false;
+  if (!DoravaLegAngleAllowed(R.LegAngle) || !InDialogRange(R.Height, 0.01, 1)) return false;
+  if (!InDialogRange(R.Pole2.x, 0, 100000) || !InDialogRange(R.Pole2.y, 1, 100000)) return false;
+  if (!InDialogRange(R.Pole3.x, 0, 100000) || !InDialogRange(R.Pole3.y, 0, 0)) return false;
+  if (!InDialogRange(R.Pole4.x, 0, 100000) || !InDialogRange(R.Pole4.y, -100000, -1)) return false;
+  if (!InDialogRange(R.Diagonal, 1, 1000000)) return false;
   for (const PoleRec& p : R.poles)
-    if (!InRange(p.TopHeight, 0, 1000000) || !InRange(p.SideLength, 1, 1000000) ||
-        !InRange(p.SideHollow, 0, 1) || !InRange(p.Link, 0, 1000000))
+    if (!InDialogRange(p.TopHeight, 0, 1000000) || !InDialogRange(p.SideLength, 1, 1000000) ||
+        !InDialogRange(p.SideHollow, 0, 1) || !InDialogRange(p.Link, 0, 1000000))
       return false;
   return true;
 }

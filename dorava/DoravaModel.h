@@ -95,6 +95,10 @@ void RotateYZ(Point3D& p, double c, double s);
 // Turns the tack and head corners about the x axis until they stand at one height.
 void LevelDoravaCorners(DoravaRecord& R);
 
+// The point at fraction t from a to b straight in (u, v) on the model given, whatever mode
+// the caller asked for; r's running length is left as it was.
+void InterpStraightInUV(DesignModel& model, const SurfacePoint& a, const SurfacePoint& b, double t,
+                        SurfacePoint& r);
 // n + 1 points of the straight (u, v) line from start to end (two for n below 2, the last
 // two the same otherwise), on the surface of the model given: the end points from its
 // Point, the inner ones from its Interp. More than 43 is reported ("434") and the list takes
@@ -110,6 +114,9 @@ bool DoravaHasBattens();
 // The dorava program's answers to the design model's operations.
 DesignModel& DoravaDesignModel();
 
+// x within lo to hi as a dialog's range takes it. A value typed at a limit comes back from
+// its 6-byte real a few units of its last place beside it; that is still the limit.
+bool InDialogRange(double x, double lo, double hi);
 // The dimension ranges of the dialogs. A leg angle of 180 degrees is refused although it
 // lies in 91 to 189: the apex then falls on the luff's line and the gore has no width.
 bool DoravaLegAngleAllowed(double legAngle);
