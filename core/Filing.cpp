@@ -282,6 +282,12 @@ void ReadWritePoint(Point2D& p) {
   ReadWritePointArray(&p, 1);
 }
 
+void ReadWritePoint3D(Point3D& p) {
+  ReadWriteReal(p.x);
+  ReadWriteReal(p.y);
+  ReadWriteReal(p.z);
+}
+
 void ReadWritePointArray(Point2D* points, uint16_t count) {
   if (count == 0) return;
   if (count > MaxPointArray) {

@@ -106,6 +106,8 @@ void ReadWriteLongInt(int32_t& l);
 void ReadWriteLongInt(uint32_t& l);
 void ReadWriteReal(double& x);
 void ReadWritePoint(Point2D& p);
+// Three reals: x, y, z.
+void ReadWritePoint3D(Point3D& p);
 void ReadWritePointArray(Point2D* points, uint16_t count);
 // A 256-byte string field; in memory at most 255 characters.
 void ReadWriteString(std::string& s);

@@ -54,12 +54,6 @@ void RWBatten(BattenRec& b) {
   ReadWriteSpareReals(1);
 }
 
-void RWTriple(Point3D& t) {
-  ReadWriteReal(t.x);
-  ReadWriteReal(t.y);
-  ReadWriteReal(t.z);
-}
-
 void RWEyeletSpacings(EyeletLine& line) {
   ReadWriteSpareReals(4);
   ReadWriteReal(line.spacing1);
@@ -166,7 +160,7 @@ void ReadWriteSailBody(bool reading, uint16_t version) {
   ReadWritePoint(s.clewPoint);
   ReadWritePoint(s.peakPoint);
   for (int i = 0; i < 10; ++i)
-    RWTriple(s.reservedTriples[i]);
+    ReadWritePoint3D(s.reservedTriples[i]);
   ReadWriteByte(s.shelfFoot);
   ReadWriteByte(s.modeFlag);
   ReadWriteByte(s.clewUpMode);
@@ -199,7 +193,7 @@ void ReadWriteSailBody(bool reading, uint16_t version) {
   if (!reading) lines.count = all;
 
   if (version >= 1) {
-    RWTriple(s.reservedTriples[10]);
+    ReadWritePoint3D(s.reservedTriples[10]);
     RWCurve(s.curves[SlotGaffRound], reading);
   } else {
     s.reservedTriples[10] = {0, 1, 1};

@@ -1,0 +1,22 @@
+#pragma once
+// The spinnaker file (.SPN): the design-file head, the stored fields of the spinnaker record
+// (its body), the comment and the stored views, through the field primitives of the open
+// binary file. The writer writes version 1; the reader takes versions 0 and 1 alike.
+#include <cstdint>
+
+#include "spinnaker/SpinModel.h"
+
+constexpr uint16_t SpinFileVersion = 1;
+
+// The open file is written whole; false with "Unable to save sail" when any field failed.
+bool WriteSpin();
+// The open file is read into a fresh record. Only a file read whole whose shaping curves run
+// from x = 0 to 1 over two points or more and whose dimensions and section shapes lie in the
+// dialogs' ranges replaces the spinnaker (its curves freed), its owner word, comment and
+// stored views; otherwise "Unable to read sail" (or the version message) and false, and the
+// current spinnaker stays. The caller then prepares the curves and fits.
+bool ReadSpin();
+// The body, from the field after the owner word to the comment, in the direction given.
+void RWSpinBody(SpinnakerRecord& record, bool reading);
+// The same on the current spinnaker.
+void RWSpinBody(bool reading);
