@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "bench/DesignPanelsBench.h"
+#include "bench/DesignSailSet.h"
 #include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
@@ -120,5 +121,8 @@ BENCHMARK(BM_Redraw2DPerScroll)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return benchoffscreen::Run(argc, argv, InitPanelLayout);
+  return benchoffscreen::Run(argc, argv, [] {
+    benchsail::InstallSailSet();
+    InitPanelLayout();
+  });
 }

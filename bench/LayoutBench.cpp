@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/OffscreenMain.h"
+#include "bench/SailSet.h"
 #include "core/PrefData.h"
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
@@ -330,5 +331,5 @@ BENCHMARK(BM_BuildLayout)
 } // namespace
 
 int main(int argc, char** argv) {
-  return benchoffscreen::Run(argc, argv);
+  return benchoffscreen::Run(argc, argv, benchsail::InstallSailLayoutSet);
 }

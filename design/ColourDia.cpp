@@ -115,18 +115,6 @@ int32_t ColoursFor(RegionColorBlock*& colours, int32_t n) {
   return m;
 }
 
-bool FillSailColourDiaVariants() {
-  static const bool filled = [] {
-    NestVariants& n = SailProgramVariants().nest;
-    n.Routine = SailRoutine;
-    n.ColourDiaShape1MouseMove = SailColourDiaShape1MouseMove;
-    return true;
-  }();
-  return filled;
-}
-
-[[maybe_unused]] const bool ColourDiaVariantsFilled = FillSailColourDiaVariants();
-
 } // namespace
 
 int32_t ColourItemCount() {

@@ -366,7 +366,7 @@ void TviewScreen::BuildMenus() {
     ShowGirthDialog();
   });
   item("Panels1", "Panels", [] { ShowPanelOffsets(false); });
-  item("Patches1", "Patches", [] { RunPatchesWindow(); });
+  item("Patches1", "Patches", [] { RunPatchDia(); });
   item("ColourPanels1", "Colour Panels", [] { ColourPanelsCommand(); });
   item("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
   item("Lumbrisk1", "Lumbrisk", [] {
@@ -391,7 +391,7 @@ void TviewScreen::BuildMenus() {
     constexpr double degrees = 180 / M_PI;
     const double area = MouldArea();
     const CornerAngles a = SailCornerAngles();
-    SailFillDimensionsReport(area, a.tack * degrees, a.clew * degrees, a.head * degrees);
+    FillDimensionsReport(area, a.tack * degrees, a.clew * degrees, a.head * degrees);
   });
   item("Offsets1", "Offsets",
        [] { ShowOffsetsReport(Sail.docStatus.untitled ? "not named" : SailFileName); });

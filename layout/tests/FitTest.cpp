@@ -33,7 +33,7 @@ private:
 // The sail set with FinishPanel counting its calls.
 struct CountedFinish {
   int calls = 0;
-  ProgramVariants set = SailProgramVariants();
+  ProgramVariants set = InstalledVariants();
   CountedFinish() {
     set.engine.FinishPanel = [this](const FitState& fit, Panel3D*& p) {
       ++calls;
@@ -207,7 +207,7 @@ TEST(FitVariants, TheSharedPassReachesTheInstalledMoveluffPoint) {
   uint8_t stopped = 0;
   double error = 0;
   {
-    ProgramVariants standIn = SailProgramVariants();
+    ProgramVariants standIn = InstalledVariants();
     int calls = 0;
     standIn.engine.MoveluffPoint = [&calls](const FitState&, int16_t& stuck) {
       ++calls;
@@ -228,7 +228,7 @@ TEST(SeamLineBetween, TwentyOnePointsAreBuiltInThreeSteps) {
   sailtest::BoundModel bound(plane);
   Panel3D* before = NewPanel(2, Group(KindCrossCut));
   std::vector<int> counts;
-  ProgramVariants recording = SailProgramVariants();
+  ProgramVariants recording = InstalledVariants();
   recording.engine.FitPanelLoop = [&counts](FitState& fit, SplineRec* shape, uint8_t& stopped) {
     counts.push_back(CurrentPanel()->topCount);
     SailFitPanelLoop(fit, shape, stopped);

@@ -341,7 +341,7 @@ TEST(VerticalCut, TheLoopIsCappedWhenTheFitNeverReportsTheEnd) {
   Sheet sheet(9000, 3000, 0);
   sailtest::BoundModel bound(sheet);
   ScriptedDialogs dialogs;
-  ProgramVariants set = SailProgramVariants();
+  ProgramVariants set = InstalledVariants();
   set.engine.FitPanelLoop = [](FitState&, SplineRec*, uint8_t& stopped) { stopped = 0; };
   ProgramVariants old = InstallProgramVariants(set);
   Layout.layoutCode = 2;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Messages.h"
@@ -32,6 +33,8 @@
 #include "quintar/Quintar.h"
 #include "sail/BattenEditorDia.h"
 #include "sail/GirthDia.h"
+#include "sail/MouldDias.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "sail/ShapeDia.h"
 #include "sail/tests/SailTestUtil.h"
@@ -149,6 +152,41 @@ TEST_F(Quintar, FirstStartResetsTheColoursOnceAndCancelGivesAnUntitledJib) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
   for (const std::string& m : uitest::ShownMessages())
     EXPECT_EQ(std::string::npos, m.find(ColourReset)) << m;
+}
+
+// Each program's start-up installs a set whose filled entries are exactly the routines
+// flagged for the program; the sail's versions are the shared routines, so the sail
+// program's set fills every listed routine. The mould dialogs' diagnostics are linked too.
+TEST_F(Quintar, TheStartUpInstallsTheSailVersionOfEveryListedRoutine) {
+  struct Emptied {
+    ProgramVariants old = InstallProgramVariants(ProgramVariants{});
+    RoundEdgeRoutine round = std::exchange(RoundEdgeSource, nullptr);
+    ChordPanelRoutine chord = std::exchange(ChordPanelSource, nullptr);
+    ~Emptied() {
+      InstallProgramVariants(old);
+      RoundEdgeSource = round;
+      ChordPanelSource = chord;
+    }
+  } emptied;
+  FirstStart();
+  const ProgramVariants& set = InstalledVariants();
+  std::vector<std::string> listed, filled;
+#define LOFT_ENTRY(group, name)                                                                    \
+  listed.push_back(#name);                                                                         \
+  if (set.group.name) filled.push_back(#name);
+#define LOFT_ENGINE(name, signature, programs) LOFT_ENTRY(engine, name)
+#define LOFT_DRAWING(name, signature, programs) LOFT_ENTRY(drawing, name)
+#define LOFT_REPORTS(name, signature, programs) LOFT_ENTRY(reports, name)
+#define LOFT_NEST(name, signature, programs) LOFT_ENTRY(nest, name)
+#include "sail/ProgramVariantList.h"
+#undef LOFT_ENGINE
+#undef LOFT_DRAWING
+#undef LOFT_REPORTS
+#undef LOFT_NEST
+#undef LOFT_ENTRY
+  EXPECT_EQ(listed, filled);
+  EXPECT_NE(nullptr, RoundEdgeSource);
+  EXPECT_NE(nullptr, ChordPanelSource);
 }
 
 TEST_F(Quintar, SettingsOfTheRecordShapeTheStart) {
