@@ -8,6 +8,7 @@
 #include "core/PrefDesign.h"
 #include "core/Units.h"
 #include "layout/Develop.h"
+#include "layout/FitSteps.h"
 #include "layout/PanelDisplay.h"
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
@@ -280,6 +281,70 @@ void OrientFlatPanel(Panel3D* p) {
   ShiftToZeroX(p);
 }
 
+int SailPlaceCrossOrFan(const FitState& fit, Panel3D* p) {
+  // A fan panel stands on its right end; a cross-cut panel lies along its bottom edge or at
+  // the cross-cut angle. Both are then placed alike.
+  if (p->kind == KindFanCut)
+    OrientByRightEnd(fit);
+  else if (p->orientation != 0)
+    RotateCrossPanel(fit, p);
+  else
+    OrientByBottom(p);
+  if (p->subtype != 1) {
+    AlignPanelToFabric(p, p->allowances[AllowTopOuter]);
+    return 0;
+  }
+  return 1;
+}
+
+int SailPlaceVertical(Panel3D* p) {
+  OrientByBottom(p);
+  if (p->endMode == 0) {
+    AlignPanelToFabric(p, p->allowances[AllowTopOuter]);
+    return 0;
+  }
+  if (p->endMode == 3) return p->topLast;
+  if (p->endMode == 4) return p->topFirst;
+  OrientByTop(p);
+  return p->topFirst;
+}
+
+int SailPlaceRadial(Panel3D* p) {
+  if (p->endMode != 0) {
+    OrientByTop(p);
+    return p->topFirst;
+  }
+  OrientFlatPanel(p);
+  Point2D d;
+  DesiredAngle(d);
+  if (p->kind == KindRadialClew) {
+    TurnLineTo(p, d, TopPt(p, p->topLast).flat, 0);
+    return p->topLast;
+  }
+  TurnLineTo(p, TopPt(p, p->topFirst).flat, d, 0);
+  return p->topFirst;
+}
+
+int SailPlaceAcrossStrip(const FitState& fit, Panel3D* p) {
+  switch (p->orientation) {
+  case 3:
+    RotateCrossPanel(fit, p);
+    return 1;
+  case 7:
+    RotateCrossPanel(fit, p);
+    return p->topLast;
+  case 4:
+    OrientByLeftEnd(p);
+    return 1;
+  case 6:
+    OrientByLeftEnd(p);
+    return p->topLast;
+  default:
+    OrientByTop(p);
+    return 1;
+  }
+}
+
 void SailPlaceFlatPanel(const FitState& fit) {
   Panel3D* p = CurrentPanel();
   if (!p) return;
@@ -287,76 +352,18 @@ void SailPlaceFlatPanel(const FitState& fit) {
   switch (p->kind) {
   case KindFanCut:
   case KindCrossCut:
-    // A fan panel stands on its right end; a cross-cut panel lies along its bottom edge or
-    // at the cross-cut angle. Both are then placed alike.
-    if (p->kind == KindFanCut)
-      OrientByRightEnd(fit);
-    else if (p->orientation != 0)
-      RotateCrossPanel(fit, p);
-    else
-      OrientByBottom(p);
-    if (p->subtype != 1) {
-      AlignPanelToFabric(p, p->allowances[AllowTopOuter]);
-      return;
-    }
-    reference = 1;
+    reference = SailPlaceCrossOrFan(fit, p);
     break;
   case KindVertical:
-    OrientByBottom(p);
-    if (p->endMode == 0) {
-      AlignPanelToFabric(p, p->allowances[AllowTopOuter]);
-      return;
-    }
-    if (p->endMode == 3) {
-      reference = p->topLast;
-    } else if (p->endMode == 4) {
-      reference = p->topFirst;
-    } else {
-      OrientByTop(p);
-      reference = p->topFirst;
-    }
+    reference = SailPlaceVertical(p);
     break;
   case KindRadialHead:
   case KindRadialClew:
   case KindRadialTack:
-    if (p->endMode != 0) {
-      OrientByTop(p);
-      reference = p->topFirst;
-      break;
-    }
-    {
-      OrientFlatPanel(p);
-      Point2D d;
-      DesiredAngle(d);
-      if (p->kind == KindRadialClew) {
-        TurnLineTo(p, d, TopPt(p, p->topLast).flat, 0);
-        reference = p->topLast;
-      } else {
-        TurnLineTo(p, TopPt(p, p->topFirst).flat, d, 0);
-        reference = p->topFirst;
-      }
-    }
+    reference = SailPlaceRadial(p);
     break;
   case KindAcrossStrip:
-    switch (p->orientation) {
-    case 3:
-      RotateCrossPanel(fit, p);
-      break;
-    case 7:
-      RotateCrossPanel(fit, p);
-      reference = p->topLast;
-      break;
-    case 4:
-      OrientByLeftEnd(p);
-      break;
-    case 6:
-      OrientByLeftEnd(p);
-      reference = p->topLast;
-      break;
-    default:
-      OrientByTop(p);
-      break;
-    }
+    reference = SailPlaceAcrossStrip(fit, p);
     break;
   case KindUpStrip:
   case KindTwist:
@@ -365,7 +372,7 @@ void SailPlaceFlatPanel(const FitState& fit) {
   default:
     return;
   }
-  ShiftFlatPanelY(p, -TopPt(p, reference).flat.y);
+  if (reference > 0) ShiftFlatPanelY(p, -TopPt(p, reference).flat.y);
 }
 
 namespace {
