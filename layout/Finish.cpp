@@ -457,9 +457,37 @@ void CheckPanelLimits(Panel3D* p) {
   if (p->angleExcess > 0) ShowMsg(AngleLimitText(p));
 }
 
+namespace {
+
+std::string UnfittedText(const Panel3D* p) {
+  return "panel" + (p->number > 0 ? " " + std::to_string(p->number) : std::string()) + " stays " +
+         LengthToText(p->unfitted, 0) + " off the edge of the cloth";
+}
+
+// Why, for one panel and for several.
+const char* const UnfittedWhy =
+    "Its fit no longer gains from one pass to the next, so it is finished as it stands.";
+const char* const UnfittedWhyMany =
+    "Their fits no longer gain from one pass to the next, so each is finished as it stands.";
+
+} // namespace
+
+void NoteUnfittedPanel(Panel3D* p, double error) {
+  // A seam line's strip is no panel of the layout.
+  if (p->kind == KindAcrossStrip || p->kind == KindUpStrip) return;
+  p->unfitted = error;
+  if (deferredLimits == 0) ShowMsg(UnfittedText(p) + "\n" + UnfittedWhy);
+}
+
 void ReportPanelLimits() {
-  std::string text, advice;
+  std::string text, advice, unfitted;
+  int unfittedCount = 0;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (p->unfitted > 0) {
+      unfitted += (unfitted.empty() ? "" : "\n") + UnfittedText(p);
+      ++unfittedCount;
+    }
+    p->unfitted = 0;
     if (p->fabricExcess > 0) {
       text += (text.empty() ? "" : "\n") + FabricLimitText(p);
       const uint8_t bit = static_cast<uint8_t>(1u << AdviceClass(p->kind));
@@ -469,7 +497,11 @@ void ReportPanelLimits() {
     if (p->angleExcess > 0) text += (text.empty() ? "" : "\n") + AngleLimitText(p);
     p->fabricExcess = p->angleExcess = 0;
   }
-  if (!text.empty()) ShowMsg(text + advice);
+  text += advice;
+  if (unfittedCount > 0)
+    text += (text.empty() ? "" : "\n") + unfitted + "\n" +
+            (unfittedCount > 1 ? UnfittedWhyMany : UnfittedWhy);
+  if (!text.empty()) ShowMsg(text);
 }
 
 void TestStraightRow(Panel3D* p, int row) {

@@ -893,6 +893,13 @@ void SailFitPanelPass(FitState& fit, SplineRec* shape, uint8_t& stopped, double&
   error = pass.error;
 }
 
+namespace {
+
+// The passes a fit that still gains runs before it asks whether to go on.
+constexpr int MaxUnaskedPasses = 12;
+
+} // namespace
+
 void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
   Panel3D* p = CurrentPanel();
   stopped = 0;
@@ -901,7 +908,8 @@ void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
   if (!p) return;
   const double tolerance = p->topLast > 2 ? 0.1 : 2.0;
   const int tf = p->topFirst, tl = p->topLast;
-  double error = 0;
+  double error = 0, before = 0;
+  p->unfitted = 0;
   for (int pass = 1;; ++pass) {
     p->topFirst = tf;
     p->topLast = tl;
@@ -910,8 +918,17 @@ void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
     fit.error = error;
     if (fit.onePass) return;
     if (stopped || error < tolerance) break;
+    // A pass that does not halve what the last one left brings the panel no nearer in any
+    // number of passes a user would wait for: the question would only come again.
+    const bool gaining = pass > 1 && error < 0.5 * before;
+    before = error;
     if (pass < 5) continue;
     if (p->quiet) break;
+    if (!gaining) {
+      NoteUnfittedPanel(p, error);
+      break;
+    }
+    if (pass < MaxUnaskedPasses) continue;
     if (DebugOn()) DrawPanelInView(PanelLayout.mainView, p, PanelDrawTriangles);
     if (InformationBox("progress = " + RealToStr(1, error) + "mm", true) != platform::mrOk) break;
   }

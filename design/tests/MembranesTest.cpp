@@ -398,6 +398,30 @@ TEST(FibreMarksIntoTheNest, TheMarksLandInsideTheirPanels) {
   Membranes = MembraneLayout{};
 }
 
+// The default jib's paths pass through corners of its cross-cut panels: each is cut there as
+// at any other point, so every piece laid on a panel runs from one point to another.
+TEST(FibreMarksIntoTheNest, APathThroughAPanelCornerLeavesNoOnePointMark) {
+  sailtest::MessageLog log;
+  layouttest::CrossCutJib();
+  NewMembraneLayout(false);
+  SetMembraneEnds(Membranes);
+  LayMembraneMarks(Membranes);
+  int pieces = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    for (const PanelMark* m = p->marks; m; m = m->next) {
+      if (m->kind != FibreMarkStart) continue;
+      ++pieces;
+      double longest = 0;
+      for (const PanelMark* c = m->next; c && c->kind == FibreMarkContinue; c = c->next)
+        longest = std::max(longest, Distance3D(m->point, c->point));
+      EXPECT_GT(longest, 1e-6) << "panel " << p->number;
+    }
+  EXPECT_GT(pieces, 0);
+  MakeNestList(false, false, 1);
+  EXPECT_FALSE(log.Saw("1 in insert fibremark"));
+  Membranes = MembraneLayout{};
+}
+
 // A run of paths shares the panels' edges and their developed triangles; its marks are, to
 // the bit and in order, those of each path cut on its own and developed point by point.
 TEST(FibreMarksIntoTheNest, ARunLaysTheMarksOfEachPathCutOnItsOwn) {
@@ -436,8 +460,18 @@ TEST(FibreMarksIntoTheNest, ARunLaysTheMarksOfEachPathCutOnItsOwn) {
       for (int n = 1; n <= line.count(); ++n) {
         const PanelLineItem& item = line.item(n);
         if (!item.panel) continue;
+        const bool starts = n == 1 || line.item(n - 1).panel != item.panel;
+        // A piece that only touches its panel at one point (a corner) is no mark.
+        int end = n;
+        bool onePoint = true;
+        while (starts && end < line.count() && line.item(end + 1).panel == item.panel)
+          if (Distance3D(line.item(++end).point, item.point) >= 1e-6) onePoint = false;
+        if (starts && onePoint) {
+          n = end;
+          continue;
+        }
         PanelMark m;
-        m.kind = n > 1 && line.item(n - 1).panel == item.panel ? FibreMarkContinue : FibreMarkStart;
+        m.kind = starts ? FibreMarkStart : FibreMarkContinue;
         m.point = item.point;
         m.flat = DevelopedPanelPoint(item.panel, item.point);
         alone[item.panel].push_back(m);

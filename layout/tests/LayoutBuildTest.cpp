@@ -178,6 +178,7 @@ TEST(Build, TheSameCodeKeepsItsGroupsAnotherStartsFromTheDefaults) {
   dialogs.widths = [](const std::string&, PanelGroupRec&) { return false; };
   BuildPanelLayout(2);
   Layout.layoutCode = 1; // keep the stand-in's leech
+  SheetEdges();          // which the change of code emptied
   FreePanelGroups();
   BuildPanelLayout(1);
   EXPECT_EQ(914, shown);
