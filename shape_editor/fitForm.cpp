@@ -126,6 +126,30 @@ QIcon AddToolPicture(int tool) {
   return QIcon(pixmap);
 }
 
+// The length mode's two pictures: a line lengthened along its own direction, or swung round
+// its start so that the next side keeps its length.
+QIcon LengthModePicture(bool sameDirection) {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPen line(QColor(0, 0, 160), 2, Qt::SolidLine, Qt::RoundCap);
+  const QPen moved(QColor(200, 0, 0), 2, Qt::DashLine, Qt::RoundCap);
+  p.setPen(line);
+  p.drawLine(QPointF(3, 20), QPointF(14, 9));
+  p.setPen(moved);
+  if (sameDirection) {
+    p.drawLine(QPointF(14, 9), QPointF(21, 2));
+  } else {
+    p.drawLine(QPointF(3, 20), QPointF(20, 12));
+    p.setPen(QPen(QColor(0, 0, 160), 1));
+    p.drawLine(QPointF(14, 9), QPointF(21, 20));
+    p.drawLine(QPointF(20, 12), QPointF(21, 20));
+  }
+  p.end();
+  return QIcon(pixmap);
+}
+
 QLineEdit* NewEdit(const char* name, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
@@ -432,9 +456,11 @@ Tfitshap::Tfitshap() {
   g1->addWidget(EditR, 2, 1);
   g1->addWidget(L, 3, 0);
   g1->addWidget(EditL, 3, 1);
-  lengthNotSameDir = NewButton("~", "lengthNotSameDir", TabControl1);
+  lengthNotSameDir = NewButton("", "lengthNotSameDir", TabControl1);
+  lengthNotSameDir->setIcon(LengthModePicture(false));
   lengthNotSameDir->setToolTip("preserve adjacent length");
-  lengthSameDir = NewButton("=", "lengthSameDir", TabControl1);
+  lengthSameDir = NewButton("", "lengthSameDir", TabControl1);
+  lengthSameDir->setIcon(LengthModePicture(true));
   lengthSameDir->setToolTip("use same direction");
   g1->addWidget(lengthNotSameDir, 3, 2);
   g1->addWidget(lengthSameDir, 3, 2);

@@ -162,11 +162,16 @@ TEST_F(WindowTest, AddToolSizesOutsideTheirLimitsAreReset) {
   }
 }
 
-// The add toolbar shows what each tool adds as a picture, each its own, with the tool's
-// hint: no sign ("+", "/", "L") standing in for one.
-TEST_F(WindowTest, TheAddToolsShowTheirPictures) {
+// The add toolbar and the two length modes show pictures, each its own, with their hints:
+// no sign ("+", "/", "L", "~") standing in for one.
+TEST_F(WindowTest, TheToolsShowTheirPictures) {
+  Tfitshap& f = fitshap();
+  const QList<QPushButton*> tools = f.Panel2->findChildren<QPushButton*>();
+  std::vector<const QPushButton*> buttons(tools.begin(), tools.end());
+  buttons.push_back(f.lengthSameDir);
+  buttons.push_back(f.lengthNotSameDir);
   std::vector<std::pair<std::string, QImage>> pictures;
-  for (const QPushButton* b : fitshap().Panel2->findChildren<QPushButton*>()) {
+  for (const QPushButton* b : buttons) {
     const std::string name = b->objectName().toStdString();
     EXPECT_EQ("", b->text().toStdString()) << name;
     EXPECT_FALSE(b->toolTip().isEmpty()) << name;
