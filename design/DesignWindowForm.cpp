@@ -461,6 +461,14 @@ void TviewScreen::CanvasResized() {
   d.clientWidth = client->width();
   d.clientHeight = client->height();
   canvas_->SetSize(std::max(d.clientWidth, 1), std::max(d.clientHeight, 1));
+  // Outside the drawing rectangle (the strip kept clear of the screen's edge, the corners by
+  // the reset buttons) lies the window's own colour, not what the last size's picture left.
+  const QColor form = palette().color(QPalette::Window);
+  canvas_->SetBrushStyle(platform::BrushStyle::Solid);
+  canvas_->SetBrushColor(static_cast<uint32_t>(form.red()) |
+                         static_cast<uint32_t>(form.green()) << 8 |
+                         static_cast<uint32_t>(form.blue()) << 16);
+  canvas_->FillRect(platform::ScreenRect{0, 0, d.clientWidth, d.clientHeight});
   d.windowCanvas = canvas_.get();
   d.view.canvas = canvas_.get();
   ArrangeViewControls(width(), x(), platform::WorkArea().Width());

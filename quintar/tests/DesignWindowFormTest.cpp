@@ -26,6 +26,7 @@
 #include "nesting/korvidScreenForm.h"
 #include <QApplication>
 #include <QImage>
+#include <QPalette>
 
 namespace {
 
@@ -111,9 +112,17 @@ TEST_F(DesignWindowForm, TheViewFillsTheWindowAndFollowsItsSize) {
     EXPECT_EQ(QRect(d.vBar.bounds.Left, d.vBar.bounds.Top, 16, d.vBar.bounds.Bottom),
               w.vScroll->geometry());
     EXPECT_GT(DrawnPixels(), 0);
+    // Right of the bars only the window's colour, whatever was drawn at another size.
+    const QImage picture = w.client->grab().toImage();
+    const QColor form = w.palette().color(QPalette::Window);
+    int other = 0;
+    for (int y = 0; y < d.vBar.bounds.Bottom; ++y)
+      for (int x = d.vBar.bounds.Right; x < d.clientWidth; ++x)
+        if (picture.pixelColor(x, y) != form) ++other;
+    EXPECT_EQ(0, other);
   };
   expectFilled("first show");
-  for (const QSize size : {QSize(1200, 900), QSize(700, 520), QSize(1500, 1000)}) {
+  for (const QSize size : {QSize(1200, 900), QSize(700, 520), QSize(1500, 1000), QSize(900, 700)}) {
     w.resize(size);
     expectFilled(std::to_string(size.width()) + " x " + std::to_string(size.height()));
   }
