@@ -376,7 +376,16 @@ TEST_F(Fibre, PathsAreLaidOnThePanelsTheyCrossOnceOnly) {
 // they were laid on: a mark's flat point is where it lies on the developed panel, not in the
 // sail plan. A path's end on a seam lies on the row's chord, the outline on its round, hence
 // half a millimetre.
-TEST(FibreMarksIntoTheNest, TheMarksLandInsideTheirPanels) {
+// The fibre layout a test lays, and the document state that laying it gives, are put back.
+class FibreMarksIntoTheNest : public ::testing::Test {
+protected:
+  void TearDown() override {
+    Membranes = MembraneLayout{};
+    MembraneDocStatus = DocStatus{};
+  }
+};
+
+TEST_F(FibreMarksIntoTheNest, TheMarksLandInsideTheirPanels) {
   sailtest::MessageLog log; // a path through a panel's corner leaves a one-point mark
   layouttest::CrossCutJib();
   NewMembraneLayout(false);
@@ -395,7 +404,6 @@ TEST(FibreMarksIntoTheNest, TheMarksLandInsideTheirPanels) {
     }
   }
   EXPECT_GT(marks, 0);
-  Membranes = MembraneLayout{};
 }
 
 // The default jib's paths pass through corners of its cross-cut panels: each is cut there as
@@ -424,7 +432,7 @@ TEST(FibreMarksIntoTheNest, APathThroughAPanelCornerLeavesNoOnePointMark) {
 
 // A run of paths shares the panels' edges and their developed triangles; its marks are, to
 // the bit and in order, those of each path cut on its own and developed point by point.
-TEST(FibreMarksIntoTheNest, ARunLaysTheMarksOfEachPathCutOnItsOwn) {
+TEST_F(FibreMarksIntoTheNest, ARunLaysTheMarksOfEachPathCutOnItsOwn) {
   sailtest::MessageLog log;
   layouttest::CrossCutJib();
   struct Case {
@@ -496,7 +504,6 @@ TEST(FibreMarksIntoTheNest, ARunLaysTheMarksOfEachPathCutOnItsOwn) {
       EXPECT_EQ(expected.size(), i) << "panel " << p->number;
     }
   }
-  Membranes = MembraneLayout{};
 }
 
 } // namespace
