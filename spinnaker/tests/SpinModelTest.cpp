@@ -366,6 +366,14 @@ TEST_F(SpinModel, ASecantWithNoSlopeEndsTheSearchAsAFailedFit) {
   ScaleSpinnaker();
   EXPECT_TRUE(SpinState.rescaleNeeded);
   EXPECT_TRUE(log.Saw("failed to scale the head luff"));
+
+  // A head height of 0 gives curves of no number: a residue of no number is a failure too.
+  log.Clear();
+  Spinnaker.headPoint.y = 0;
+  ScaleSpinnaker();
+  EXPECT_TRUE(SpinState.rescaleNeeded);
+  EXPECT_TRUE(std::isnan(SpinState.headError));
+  EXPECT_TRUE(log.Saw("failed to scale the head luff"));
 }
 
 TEST_F(SpinModel, ModelMessagesAreShownAndTheWorkGoesOn) {
