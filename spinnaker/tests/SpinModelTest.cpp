@@ -78,6 +78,35 @@ TEST_F(SpinModel, NewSpinnakerHasTheDefaultsInTableOrder) {
   EXPECT_EQ("", r.comment);
 }
 
+TEST_F(SpinModel, ResetEmptiesTheCurvesAndPrepareFitsThemWithAZeroStartSlope) {
+  SpinState.docStatus.modified = 1;
+  SpinState.g1 = 2;
+  SpinState.k = 3;
+  SpinState.rescaleNeeded = false;
+  ResetSpinnaker();
+  EXPECT_EQ(0, Spinnaker.LowerCentreShape.count);
+  EXPECT_EQ(nullptr, Spinnaker.LowerCentreShape.points);
+  EXPECT_EQ(nullptr, Spinnaker.FootRound.points);
+  EXPECT_EQ(0, SpinState.docStatus.modified);
+  EXPECT_EQ(0, SpinState.g1);
+  EXPECT_EQ(0, SpinState.k);
+  EXPECT_EQ(0, SpinState.headAngle);
+  EXPECT_TRUE(SpinState.rescaleNeeded);
+
+  NewSpinnaker();
+  SpinState.headAngle = SpinState.centreLineLength = SpinState.lengthOffset = 1;
+  PrepareSpinSplines();
+  EXPECT_EQ(0, SpinState.headAngle);
+  EXPECT_EQ(0, SpinState.centreLineLength);
+  EXPECT_EQ(0, SpinState.lengthOffset);
+  for (SplineRec* c : {&Spinnaker.LowerCentreShape, &Spinnaker.FootRound}) {
+    EXPECT_EQ(1, c->endFlag);
+    ASSERT_NE(nullptr, c->coefs);
+    EXPECT_NEAR(0, (vToCoord(*c, 1e-6) - vToCoord(*c, 0)) / 1e-6, 1e-4);
+  }
+  EXPECT_NEAR(0.18333333333333332, vToCoord(Spinnaker.LowerCentreShape, 0.5), 1e-12);
+}
+
 TEST_F(SpinModel, TheHalvesMirrorAndTheCentreLineLiesInThePlaneXZero) {
   for (double v : {0.0, 0.1, 0.3, 0.5, 0.5000001, 0.7, 0.95, 1.0}) {
     EXPECT_EQ(0, At(0, v).x) << "v " << v;
