@@ -342,11 +342,16 @@ void ScaleSpinnaker() {
   FitSpline(r.LowerCentreShape);
   double lowerError = 0, headError = 0;
   if (r.UseLowerGirth) {
-    // The passes read the head and lower parts of each other's last fit; the first pass
-    // starts from the stored heights, set up.
+    // The passes read the head and lower parts of each other's last fit. The first starts
+    // from the stored heights, set up (a record just read has nothing derived yet), and is
+    // measured against the tilt and slope the last fit left.
+    double k = st.k, g1 = st.g1;
     SetupSpinnaker();
     for (int pass = 1; pass <= 11; ++pass) {
-      double k = st.k, g1 = st.g1;
+      if (pass > 1) {
+        k = st.k;
+        g1 = st.g1;
+      }
       SetLowerTilt();
       lowerError = FitLowerLuff(1.0);
       headError = FitHeadLuff(1.0);

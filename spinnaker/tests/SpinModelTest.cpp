@@ -353,6 +353,19 @@ TEST_F(SpinModel, WithTheLowerGirthTheFitsAlternateUntilTiltAndSlopeSettle) {
   }
 }
 
+TEST_F(SpinModel, WithTheLowerGirthARecordWithNothingDerivedYetFits) {
+  // As a file read leaves it: the stored heights, no profiles, no tilt or slope.
+  Spinnaker.UseLowerGirth = 1;
+  Spinnaker.LowerGirth = 6500;
+  Spinnaker.derived = SpinDerived{};
+  SpinState.k = SpinState.g1 = 0;
+  ScaleSpinnaker();
+  EXPECT_FALSE(SpinState.rescaleNeeded);
+  EXPECT_TRUE(log.texts().empty());
+  EXPECT_NEAR(0.55 * 9000, EdgeLength(true), 1.0);
+  EXPECT_NEAR(0.45 * 9000, EdgeLength(false), 1.0);
+}
+
 TEST_F(SpinModel, FailedFitsSayWhichLuffAndLeaveTheRescaleNeeded) {
   // A luff far too short for its girths: neither part can reach it.
   Spinnaker.Luff = 1000;
