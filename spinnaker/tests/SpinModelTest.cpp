@@ -260,6 +260,46 @@ TEST(SpinSection, ArcsTakeTheirSharesOfTheHalfGirthAndTurnThroughTheAngle) {
   }
 }
 
+TEST(SpinSection, ASectionOfNoTurnIsTheStraightLimitOfTheArcs) {
+  for (const ChordShape& shape :
+       {ChordShape{0.5, 0.5, 0.5, 0.5}, ChordShape{0.7, 0.4, 0.3, 0.45}}) {
+    TriCircle flat, nearly;
+    GetTriCircle(flat, shape, 0, 3000);
+    GetTriCircle(nearly, shape, 1e-7, 3000);
+    for (double f : {0.0, 0.2, 0.5, 0.77, 1.0, 2.0, 3.0}) {
+      SCOPED_TRACE(testing::Message() << shape.L1 << " f " << f);
+      Point2D a = TriCirclePoint(flat, f), b = TriCirclePoint(nearly, f);
+      EXPECT_NEAR(b.x, a.x, 1e-3);
+      EXPECT_EQ(0, a.y);
+    }
+    EXPECT_NEAR(3000, TriCirclePoint(flat, 1.0).x, 1e-9);
+  }
+}
+
+TEST_F(SpinModel, AHeadEntryAndRotationThatCancelGiveAFlatMidSection) {
+  // All within the dimensions dialog's ranges; a luff long enough to reach a head so far
+  // behind the mid section's edges.
+  Spinnaker.HeadEntry = 50;
+  Spinnaker.HeadRotate = -50;
+  Spinnaker.Luff = 20000;
+  Spinnaker.HeadLuff = 0.6;
+  ScaleSpinnaker();
+  EXPECT_FALSE(SpinState.rescaleNeeded);
+  EXPECT_TRUE(log.texts().empty());
+  EXPECT_NEAR(12000, EdgeLength(true), 1.0);
+  EXPECT_NEAR(8000, EdgeLength(false), 1.0);
+  for (double u : {0.0, 0.5, 1.0})
+    for (double v : {0.2, 0.5, 0.8}) {
+      Point3D p = At(u, v);
+      EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << u << " " << v;
+    }
+  Point3D centre, edge;
+  GetHeadPt(centre, 0, 0);
+  GetHeadPt(edge, 1, 0);
+  EXPECT_NEAR(3000, edge.x, 1e-6);
+  EXPECT_NEAR(centre.z, edge.z, 1e-6);
+}
+
 TEST_F(SpinModel, SurfaceLinesHoldAnEntryMoreThanAskedForWhileTheListHasRoom) {
   DataPointList list;
   GetSpinSurfaceLine(20, 1, true, 0.2, 0.1, 0.8, 0.9, list);
