@@ -9,12 +9,15 @@
 #include "spinnaker/SpinDesignModel.h"
 #include "spinnaker/SpinDimensDia.h"
 #include "spinnaker/SpinModel.h"
+#include "spinnaker/tests/SpinDialogTestUtil.h"
 #include "spinnaker/tests/SpinTestUtil.h"
 #include "testing/FormControls.h"
 
 using platform::Form;
 using platform::mrNone;
 using platform::mrOk;
+using spintest::EditText;
+using spintest::Shown;
 using testsupport::Child;
 using testsupport::Click;
 using testsupport::Type;
@@ -32,13 +35,6 @@ protected:
   }
 };
 
-std::string Text(Form& f, const char* name) {
-  return Child<QLineEdit>(f, name)->text().toStdString();
-}
-bool Shown(Form& f, const char* name) {
-  return Child<QWidget>(f, name)->isVisible();
-}
-
 bool SameChords(const ChordShape& a, const ChordShape& b) {
   return a.R2 == b.R2 && a.R3 == b.R3 && a.L1 == b.L1 && a.L2 == b.L2;
 }
@@ -53,19 +49,19 @@ TEST_F(SpinDimensDia, ANewSpinnakerShowsItsDefaults) {
             {"EditLowerGirth", "6000mm"},
         };
         for (auto [name, text] : fields)
-          EXPECT_EQ(text, Text(f, name)) << name;
+          EXPECT_EQ(text, EditText(f, name)) << name;
         for (auto [name, degrees] : {std::pair{"EditHeadEntry", "120"},
                                      {"EditFootEntry", "160"},
                                      {"EditFootRotate", "5"},
                                      {"EditHeadRotate", "10"}})
-          EXPECT_EQ(0u, Text(f, name).find(degrees)) << name << " " << Text(f, name);
+          EXPECT_EQ(0u, EditText(f, name).find(degrees)) << name << " " << EditText(f, name);
         EXPECT_FALSE(Child<QAbstractButton>(f, "LowerGirth")->isChecked());
         EXPECT_FALSE(Shown(f, "EditLowerGirth"));
         EXPECT_TRUE(Child<QAbstractButton>(f, "ChordSectors2")->isChecked());
         EXPECT_EQ("mm", Child<QAbstractButton>(f, "Units")->text().toStdString());
         Click(f, "Units");
-        EXPECT_EQ("55%", Text(f, "EditHeadLuff")) << "the percent display";
-        EXPECT_EQ("9000mm", Text(f, "EditLuff"));
+        EXPECT_EQ("55%", EditText(f, "EditHeadLuff")) << "the percent display";
+        EXPECT_EQ("9000mm", EditText(f, "EditLuff"));
         Click(f, "Units");
         Click(f, "Cancel");
       },
@@ -94,11 +90,11 @@ TEST_F(SpinDimensDia, ValuesOutsideTheirRangesAreRefusedAndTheLimitsTaken) {
     SCOPED_TRACE(std::string(c.field) + " " + c.refused);
     const double before = Spinnaker.*c.value;
     uitest::Answer([&](Form& f) {
-      const std::string shown = Text(f, c.field);
+      const std::string shown = EditText(f, c.field);
       Type(f, c.field, c.refused);
       Click(f, "Ok");
       EXPECT_EQ(mrNone, f.ModalResult());
-      EXPECT_EQ(shown, Text(f, c.field)) << "the stored value again";
+      EXPECT_EQ(shown, EditText(f, c.field)) << "the stored value again";
       EXPECT_EQ(before, Spinnaker.*c.value);
       Type(f, c.field, c.accepted);
       Click(f, "Ok");
@@ -130,7 +126,7 @@ TEST_F(SpinDimensDia, HeadLuffIsAShareOfTheLuffAsThePassLeavesIt) {
   uitest::Answer([](Form& f) {
     Type(f, "EditLuff", "10000");
     Click(f, "Ok");
-    EXPECT_EQ("5500mm", Text(f, "EditHeadLuff")) << "the share stays, the length follows";
+    EXPECT_EQ("5500mm", EditText(f, "EditHeadLuff")) << "the share stays, the length follows";
     Type(f, "EditLuff", "8000");
     Type(f, "EditHeadLuff", "4000");
     Click(f, "Ok");
@@ -194,7 +190,7 @@ TEST_F(SpinDimensDia, UntickingLowerGirthHidesItsFieldAndKeepsTheValue) {
   Spinnaker.LowerGirth = 5500;
   uitest::Answer([](Form& f) {
     EXPECT_TRUE(Shown(f, "EditLowerGirth"));
-    EXPECT_EQ("5500mm", Text(f, "EditLowerGirth"));
+    EXPECT_EQ("5500mm", EditText(f, "EditLowerGirth"));
     Click(f, "LowerGirth");
     EXPECT_FALSE(Shown(f, "EditLowerGirth"));
     Click(f, "Ok");
@@ -242,10 +238,10 @@ TEST_F(SpinGirthDia, PositionsWithinTheirRangesAndCancelKeepsAll) {
 TEST_F(SpinGirthDia, DownCentreChoosesTheCentreEndAndLengthsAreSharesOfTheirReferences) {
   uitest::Answer([](Form& f) {
     EXPECT_FALSE(Shown(f, "EditLuff")) << "a new spinnaker measures at the leech end's height";
-    EXPECT_EQ("4500mm", Text(f, "editLeech"));
+    EXPECT_EQ("4500mm", EditText(f, "editLeech"));
     Click(f, "downCentre");
     EXPECT_TRUE(Shown(f, "EditLuff"));
-    EXPECT_EQ("4000mm", Text(f, "EditLuff"));
+    EXPECT_EQ("4000mm", EditText(f, "EditLuff"));
     Type(f, "EditLuff", "2000");
     Click(f, "Ok");
     Click(f, "downCentre");
