@@ -1,6 +1,8 @@
 // The surface evaluations of the sail model and the recomputation of its plan, per sail
 // type: the base the layout engine's benchmark is read against (it evaluates the surface
-// through the same routines). Each figure carries the peak resident memory of the run.
+// through the same routines). Beside them the spinnaker's fit of its luff and its surface
+// point over the render grid, read against the sail's. Each figure carries the peak resident
+// memory of the run.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -13,6 +15,7 @@
 #include "platform/ui/Form.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
+#include "spinnaker/SpinModel.h"
 
 namespace {
 
@@ -108,9 +111,58 @@ void BM_RecalcSailShape(benchmark::State& state) {
   ReportPeak(state);
 }
 
+// The spinnaker's render grid: 45 columns across the half, 65 rows from foot to head.
+void BM_SpinSurfacePoint(benchmark::State& state) {
+  KillSpinSplines();
+  NewSpinnaker();
+  PrepareSpinSplines();
+  ScaleSpinnaker();
+  Point3D p;
+  for (auto _ : state) {
+    for (int r = 0; r <= 64; ++r)
+      for (int c = 0; c <= 44; ++c) {
+        SpinSurfacePoint(p, c / 44.0, r / 64.0);
+        benchmark::DoNotOptimize(p);
+      }
+  }
+  state.SetItemsProcessed(state.iterations() * 65 * 45);
+  ReportPeak(state);
+}
+
+// The whole rescale that follows a Dimensions OK: 0 from a new spinnaker's guessed heights,
+// 1 after the luff changed by 500 mm (from the last fit's heights, as the dialog leaves
+// them), 2 the same with the lower girth, whose fits alternate until they settle.
+void BM_ScaleSpinnaker(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  KillSpinSplines();
+  NewSpinnaker();
+  PrepareSpinSplines();
+  Spinnaker.UseLowerGirth = mode == 2 ? 1 : 0;
+  Spinnaker.LowerGirth = 6400;
+  ScaleSpinnaker();
+  bool longer = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (mode == 0) {
+      KillSpinSplines();
+      NewSpinnaker();
+      PrepareSpinSplines();
+    } else {
+      longer = !longer;
+      Spinnaker.Luff = longer ? 9500 : 9000;
+    }
+    state.ResumeTiming();
+    ScaleSpinnaker();
+    benchmark::DoNotOptimize(SpinState.headError);
+  }
+  ReportPeak(state);
+}
+
 BENCHMARK(BM_SurfacePoint)->ArgName("type")->Arg(SailTypeJib)->Arg(SailTypeMain)->Arg(SailTypeGaff);
 BENCHMARK(BM_FindSailUV)->ArgName("type")->Arg(SailTypeJib)->Arg(SailTypeMain)->Arg(SailTypeGaff);
 BENCHMARK(BM_RecalcSailShape)->ArgName("type")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinSurfacePoint);
+BENCHMARK(BM_ScaleSpinnaker)->ArgName("case")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

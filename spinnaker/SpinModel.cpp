@@ -130,11 +130,35 @@ bool FitFailed(double residue) {
   return !(residue <= 1.0);
 }
 
+// A section that turns through no angle (the dimensions dialog allows a head entry and head
+// rotation that cancel) is the straight line the arcs become as the angle goes to 0: the
+// shares of f on the three arcs are those of their angles, and the across is the length.
+Point2D StraightSectionPoint(const TriCircle& tc, double f) {
+  const double G = tc.r1 / tc.L1;
+  const double L3 = 1 - tc.L1 - tc.L2;
+  const double D = tc.R2 * tc.R3 * tc.L1 + tc.R3 * tc.L2 + L3 * tc.R2;
+  const double c1 = tc.L1 * tc.R2 * tc.R3 / D, c2 = tc.L2 * tc.R3 / D;
+  if (f == 2.0) return Point2D{tc.L1 * G, 0};
+  if (f == 3.0) return Point2D{(tc.L1 + tc.L2) * G, 0};
+  double length;
+  if (f <= c1)
+    length = tc.L1 * G * f / c1;
+  else if (f <= c1 + c2 || L3 == 0)
+    length = tc.L1 * G + tc.L2 * G * (f - c1) / c2;
+  else
+    length = (tc.L1 + tc.L2) * G + L3 * G * (f - c1 - c2) / (1 - c1 - c2);
+  return Point2D{length, 0};
+}
+
 } // namespace
 
 void GetTriCircle(TriCircle& tc, const ChordShape& shape, double A, double G) {
   if (std::fabs(A) > 1000) ShowMsg("1 in GetTriCircle");
   const double R2 = shape.R2, R3 = shape.R3, L1 = shape.L1, L2 = shape.L2;
+  tc.R2 = R2;
+  tc.R3 = R3;
+  tc.L1 = L1;
+  tc.L2 = L2;
   tc.A = A;
   tc.r1 = L1 * G;
   tc.r2 = R2 * tc.r1;
@@ -151,6 +175,7 @@ void GetTriCircle(TriCircle& tc, const ChordShape& shape, double A, double G) {
 }
 
 Point2D TriCirclePoint(const TriCircle& tc, double f) {
+  if (tc.a1 == 0 && tc.L1 > 0) return StraightSectionPoint(tc, f);
   double theta;
   double s, c;
   if (f == 2.0) {
@@ -342,11 +367,16 @@ void ScaleSpinnaker() {
   FitSpline(r.LowerCentreShape);
   double lowerError = 0, headError = 0;
   if (r.UseLowerGirth) {
-    // The passes read the head and lower parts of each other's last fit; the first pass
-    // starts from the stored heights, set up.
+    // The passes read the head and lower parts of each other's last fit. The first starts
+    // from the stored heights, set up (a record just read has nothing derived yet), and is
+    // measured against the tilt and slope the last fit left.
+    double k = st.k, g1 = st.g1;
     SetupSpinnaker();
     for (int pass = 1; pass <= 11; ++pass) {
-      double k = st.k, g1 = st.g1;
+      if (pass > 1) {
+        k = st.k;
+        g1 = st.g1;
+      }
       SetLowerTilt();
       lowerError = FitLowerLuff(1.0);
       headError = FitHeadLuff(1.0);

@@ -28,6 +28,7 @@ double ChordValue(const ChordShape& shape, int index);
 
 // The working record of one section: the construction before it is scaled by 1 / a1.
 struct TriCircle {
+  double R2 = 0, R3 = 0, L1 = 0, L2 = 0; // the shape it was built for
   double r1 = 0, r2 = 0, r3 = 0;
   double A = 0; // total turning angle, radians
   double a1 = 0, a2 = 0;

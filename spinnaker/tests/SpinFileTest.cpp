@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Comments.h"
 #include "core/Filing.h"
 #include "platform/testing/SourceTree.h"
 #include "sail/StoredViews.h"
@@ -440,6 +441,21 @@ TEST_F(SpinFile, AFailedSaveReportsAndKeepsTheOldFile) {
   EXPECT_EQ((std::vector<std::string>{"Floating point overflow", "Unable to save sail"}),
             log.texts());
   EXPECT_EQ(old, testsupport::ReadFileBytes(Path("KEEP.SPN")));
+}
+
+TEST_F(SpinFile, TheCommentWindowsFindTheCommentTheWriterPutsLast) {
+  Spinnaker.comment = "first";
+  Bytes b = Written();
+  std::string text;
+  int32_t offset = 0;
+  ASSERT_TRUE(ReadFileComment(Path("OUT.SPN"), ".SPN", text, offset));
+  EXPECT_EQ("first", text);
+  EXPECT_EQ(static_cast<int32_t>(b.size()) - 256, offset);
+  // Rewritten there, it is the comment the next read takes.
+  ASSERT_TRUE(WriteFileComment(Path("OUT.SPN"), ".SPN", "second"));
+  Bytes edited = testsupport::ReadFileBytes(Path("OUT.SPN"));
+  ASSERT_TRUE(ReadBytes(edited));
+  EXPECT_EQ("second", Spinnaker.comment);
 }
 
 TEST_F(SpinFile, TheFuzzSeedsReadAndFit) {

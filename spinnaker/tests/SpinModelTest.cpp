@@ -78,6 +78,35 @@ TEST_F(SpinModel, NewSpinnakerHasTheDefaultsInTableOrder) {
   EXPECT_EQ("", r.comment);
 }
 
+TEST_F(SpinModel, ResetEmptiesTheCurvesAndPrepareFitsThemWithAZeroStartSlope) {
+  SpinState.docStatus.modified = 1;
+  SpinState.g1 = 2;
+  SpinState.k = 3;
+  SpinState.rescaleNeeded = false;
+  ResetSpinnaker();
+  EXPECT_EQ(0, Spinnaker.LowerCentreShape.count);
+  EXPECT_EQ(nullptr, Spinnaker.LowerCentreShape.points);
+  EXPECT_EQ(nullptr, Spinnaker.FootRound.points);
+  EXPECT_EQ(0, SpinState.docStatus.modified);
+  EXPECT_EQ(0, SpinState.g1);
+  EXPECT_EQ(0, SpinState.k);
+  EXPECT_EQ(0, SpinState.headAngle);
+  EXPECT_TRUE(SpinState.rescaleNeeded);
+
+  NewSpinnaker();
+  SpinState.headAngle = SpinState.centreLineLength = SpinState.lengthOffset = 1;
+  PrepareSpinSplines();
+  EXPECT_EQ(0, SpinState.headAngle);
+  EXPECT_EQ(0, SpinState.centreLineLength);
+  EXPECT_EQ(0, SpinState.lengthOffset);
+  for (SplineRec* c : {&Spinnaker.LowerCentreShape, &Spinnaker.FootRound}) {
+    EXPECT_EQ(1, c->endFlag);
+    ASSERT_NE(nullptr, c->coefs);
+    EXPECT_NEAR(0, (vToCoord(*c, 1e-6) - vToCoord(*c, 0)) / 1e-6, 1e-4);
+  }
+  EXPECT_NEAR(0.18333333333333332, vToCoord(Spinnaker.LowerCentreShape, 0.5), 1e-12);
+}
+
 TEST_F(SpinModel, TheHalvesMirrorAndTheCentreLineLiesInThePlaneXZero) {
   for (double v : {0.0, 0.1, 0.3, 0.5, 0.5000001, 0.7, 0.95, 1.0}) {
     EXPECT_EQ(0, At(0, v).x) << "v " << v;
@@ -231,6 +260,46 @@ TEST(SpinSection, ArcsTakeTheirSharesOfTheHalfGirthAndTurnThroughTheAngle) {
   }
 }
 
+TEST(SpinSection, ASectionOfNoTurnIsTheStraightLimitOfTheArcs) {
+  for (const ChordShape& shape :
+       {ChordShape{0.5, 0.5, 0.5, 0.5}, ChordShape{0.7, 0.4, 0.3, 0.45}}) {
+    TriCircle flat, nearly;
+    GetTriCircle(flat, shape, 0, 3000);
+    GetTriCircle(nearly, shape, 1e-7, 3000);
+    for (double f : {0.0, 0.2, 0.5, 0.77, 1.0, 2.0, 3.0}) {
+      SCOPED_TRACE(testing::Message() << shape.L1 << " f " << f);
+      Point2D a = TriCirclePoint(flat, f), b = TriCirclePoint(nearly, f);
+      EXPECT_NEAR(b.x, a.x, 1e-3);
+      EXPECT_EQ(0, a.y);
+    }
+    EXPECT_NEAR(3000, TriCirclePoint(flat, 1.0).x, 1e-9);
+  }
+}
+
+TEST_F(SpinModel, AHeadEntryAndRotationThatCancelGiveAFlatMidSection) {
+  // All within the dimensions dialog's ranges; a luff long enough to reach a head so far
+  // behind the mid section's edges.
+  Spinnaker.HeadEntry = 50;
+  Spinnaker.HeadRotate = -50;
+  Spinnaker.Luff = 20000;
+  Spinnaker.HeadLuff = 0.6;
+  ScaleSpinnaker();
+  EXPECT_FALSE(SpinState.rescaleNeeded);
+  EXPECT_TRUE(log.texts().empty());
+  EXPECT_NEAR(12000, EdgeLength(true), 1.0);
+  EXPECT_NEAR(8000, EdgeLength(false), 1.0);
+  for (double u : {0.0, 0.5, 1.0})
+    for (double v : {0.2, 0.5, 0.8}) {
+      Point3D p = At(u, v);
+      EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << u << " " << v;
+    }
+  Point3D centre, edge;
+  GetHeadPt(centre, 0, 0);
+  GetHeadPt(edge, 1, 0);
+  EXPECT_NEAR(3000, edge.x, 1e-6);
+  EXPECT_NEAR(centre.z, edge.z, 1e-6);
+}
+
 TEST_F(SpinModel, SurfaceLinesHoldAnEntryMoreThanAskedForWhileTheListHasRoom) {
   DataPointList list;
   GetSpinSurfaceLine(20, 1, true, 0.2, 0.1, 0.8, 0.9, list);
@@ -324,6 +393,19 @@ TEST_F(SpinModel, WithTheLowerGirthTheFitsAlternateUntilTiltAndSlopeSettle) {
   }
 }
 
+TEST_F(SpinModel, WithTheLowerGirthARecordWithNothingDerivedYetFits) {
+  // As a file read leaves it: the stored heights, no profiles, no tilt or slope.
+  Spinnaker.UseLowerGirth = 1;
+  Spinnaker.LowerGirth = 6500;
+  Spinnaker.derived = SpinDerived{};
+  SpinState.k = SpinState.g1 = 0;
+  ScaleSpinnaker();
+  EXPECT_FALSE(SpinState.rescaleNeeded);
+  EXPECT_TRUE(log.texts().empty());
+  EXPECT_NEAR(0.55 * 9000, EdgeLength(true), 1.0);
+  EXPECT_NEAR(0.45 * 9000, EdgeLength(false), 1.0);
+}
+
 TEST_F(SpinModel, FailedFitsSayWhichLuffAndLeaveTheRescaleNeeded) {
   // A luff far too short for its girths: neither part can reach it.
   Spinnaker.Luff = 1000;
@@ -365,6 +447,14 @@ TEST_F(SpinModel, ASecantWithNoSlopeEndsTheSearchAsAFailedFit) {
   Spinnaker.headPoint.y = 1e17;
   ScaleSpinnaker();
   EXPECT_TRUE(SpinState.rescaleNeeded);
+  EXPECT_TRUE(log.Saw("failed to scale the head luff"));
+
+  // A head height of 0 gives curves of no number: a residue of no number is a failure too.
+  log.Clear();
+  Spinnaker.headPoint.y = 0;
+  ScaleSpinnaker();
+  EXPECT_TRUE(SpinState.rescaleNeeded);
+  EXPECT_TRUE(std::isnan(SpinState.headError));
   EXPECT_TRUE(log.Saw("failed to scale the head luff"));
 }
 
