@@ -106,12 +106,13 @@ int RunChild(const std::string& mode, int argc, char** argv) {
   SetFloatingPointControl();
   platform::Application app(argc, argv);
   DismissEveryModal();
+  // Over the forms the start-up installs.
   AcceptAll accept;
-  InstallLayoutDialogs(&accept);
   const std::string folder = std::filesystem::current_path().string();
   if (mode == "prepare") {
     // The sail and its layout, written by the program's own commands.
     QuintarStartup({});
+    InstallLayoutDialogs(&accept);
     viewScreen().show();
     NewSailCommand(".MAN");
     SailFileName = folder + "/BENCH.MAN";
@@ -129,6 +130,7 @@ int RunChild(const std::string& mode, int argc, char** argv) {
     const bool open = mode == "quintar-open";
     QuintarStartup(open ? std::vector<std::string>{folder + "/BENCH.MAN"}
                         : std::vector<std::string>{});
+    InstallLayoutDialogs(&accept);
     window = &viewScreen();
     if (open) DesignView.renderMode = true;
   }
@@ -136,9 +138,11 @@ int RunChild(const std::string& mode, int argc, char** argv) {
   filter->then = [mode, folder, filter] {
     if (mode != "quintar-open") Report();
     // The layout opened and built, then its 3-D view painted.
+    // Replacing `then` ends this closure: what it still needs is taken out first.
+    const std::string layout = folder + "/BENCH.CNF";
     filter->armed = true;
     filter->then = [] { Report(); };
-    OpenLayoutFile(folder + "/BENCH.CNF");
+    OpenLayoutFile(layout);
     if (!DesignView.renderMode) {
       // No OpenGL: the 2-D repaint of the developed panels stands for it.
       viewScreen().client->update();

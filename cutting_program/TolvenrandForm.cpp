@@ -61,6 +61,10 @@ void CreateWindows() {
   RadiusDia();
   InstallShapeEditorCommands();
   InstallPlotMenu();
+  InstallRedoPlotDialog();
+  InstallPlotDialog();
+  InstallOffsetsReport();
+  InstallNestExports();
   // The developer preset's editor options.
   DeveloperPresetEditorHook = [] {
     ShapeEditor.useLastPenStyle = true;
@@ -114,10 +118,6 @@ int RunTolvenrand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     arguments.emplace_back(argv[i]);
   TolvenrandStartup(arguments);
-  InstallRedoPlotDialog();
-  InstallPlotDialog();
-  InstallOffsetsReport();
-  InstallNestExports();
   korvidForm().show();
   return app.exec();
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/Filing.h"
+#include "core/PrefData.h"
 
 std::string NamePart(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
@@ -21,13 +22,27 @@ bool FileExists(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+namespace {
+
+// The folder a dialog on the stored path starts in; empty when that folder is gone. A bare
+// name (a first start's untitled document) lies in the data folder, where the program runs:
+// without a folder the dialog would start wherever it was last left.
+std::string StartFolder(const std::string& path) {
+  const std::string folder = FolderOfFile(path);
+  if (folder.empty()) return DataFolder();
+  return FolderExists(folder) ? folder : std::string();
+}
+
+} // namespace
+
 OpenDialogStart StoredFileStart(const std::string& path) {
   OpenDialogStart s;
+  std::error_code ec;
   if (FileExists(path)) {
-    s.fileName = path;
+    s.fileName = std::filesystem::absolute(path, ec).string();
   } else {
-    const std::string folder = FolderOfFile(path);
-    s.initialDir = FolderExists(folder) ? folder : DesignFilesFolder;
+    const std::string folder = StartFolder(path);
+    s.initialDir = folder.empty() ? DataFolder() : folder;
   }
   return s;
 }
@@ -35,12 +50,12 @@ OpenDialogStart StoredFileStart(const std::string& path) {
 OpenDialogStart SaveAsStart(const std::string& path, bool untitled,
                             const std::string& untitledName) {
   OpenDialogStart s;
-  const std::string folder = FolderOfFile(path);
-  if (FolderExists(folder)) {
+  const std::string folder = StartFolder(path);
+  if (folder.empty()) {
+    s.initialDir = DataFolder();
+  } else {
     s.initialDir = folder;
     s.fileName = untitled ? untitledName : NamePart(path);
-  } else {
-    s.initialDir = DesignFilesFolder;
   }
   return s;
 }

@@ -130,6 +130,10 @@ struct Panel3D {
   uint8_t coloured = 0;
   uint8_t developed = 0;
   uint8_t quiet = 0; // no limit messages and no progress question
+  // What the last limit check found beyond the fabric width (mm) and the angle limit
+  // (degrees), 0 within them: a build reports them once its panels have their numbers.
+  double fabricExcess = 0;
+  double angleExcess = 0;
   std::vector<PanelEntry> entries;
 };
 
@@ -224,6 +228,7 @@ struct PanelLayoutState {
   int32_t offsetsPanel = 1;    // the panel the offsets window shows
   ViewRec* mainView = nullptr; // where a finished panel is drawn; nil before the window
   DocStatus status;            // the layout document: modified by its commands and dialogs
+  uint8_t widthAdvised = 0;    // bit per kind of panel: a too-wide one has said what to change
 };
 extern PanelLayoutState PanelLayout;
 

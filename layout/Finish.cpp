@@ -368,6 +368,66 @@ void SailPlaceFlatPanel(const FitState& fit) {
   ShiftFlatPanelY(p, -TopPt(p, reference).flat.y);
 }
 
+namespace {
+
+int deferredLimits = 0;
+
+// " (panel n)" once the panel has its number.
+std::string PanelNamed(const Panel3D* p) {
+  return p->number > 0 ? " (panel " + std::to_string(p->number) + ")" : std::string();
+}
+
+std::string FabricLimitText(const Panel3D* p) {
+  return "exceeded fabric limit by " + LengthToText(p->fabricExcess, 0) + PanelNamed(p);
+}
+
+std::string AngleLimitText(const Panel3D* p) {
+  return "exceeded angle limit by " + RealToStr(2, p->angleExcess) + PanelNamed(p);
+}
+
+// What the user changes when a panel of the kind is wider than the cloth, in the words of
+// the dialog that made it.
+const char* WidthAdvice(uint8_t kind) {
+  switch (kind) {
+  case KindCrossCut:
+  case KindFanCut:
+    return "A cross-cut panel is wider than \"Fabric Width\" of the \"cross cut\" dialog: enter "
+           "the width of the roll there.";
+  case KindTwist:
+    return "A twist panel is wider than the fabric: add seams in \"Twist seams\", lower \"Ref. "
+           "Seam\" in \"cross cut\", or enter a wider roll in \"Fabric Width\".";
+  case KindVertical:
+    return "A vertical panel is wider than the fabric: enter the width of the roll in "
+           "\"Fabric width\" of the panel's dialog, or raise its \"Number\".";
+  default:
+    return "A radial panel is wider than the fabric: raise \"Number\" in its group's dialog "
+           "(\"head\", \"clew\" or \"tack\"), or enter the width of the roll in \"Fabric width\".";
+  }
+}
+
+int AdviceClass(uint8_t kind) {
+  switch (kind) {
+  case KindCrossCut:
+  case KindFanCut:
+    return 0;
+  case KindTwist:
+    return 1;
+  case KindVertical:
+    return 2;
+  default:
+    return 3;
+  }
+}
+
+} // namespace
+
+DeferPanelLimits::DeferPanelLimits() {
+  ++deferredLimits;
+}
+DeferPanelLimits::~DeferPanelLimits() {
+  --deferredLimits;
+}
+
 void CheckPanelLimits(Panel3D* p) {
   if (p->quiet) return;
   double maxBottom, minTop;
@@ -375,15 +435,34 @@ void CheckPanelLimits(Panel3D* p) {
   MinTopY(p, minTop);
   double width = maxBottom - minTop + p->allowances[AllowBottomOuter] +
                  p->allowances[AllowTopOuter] - p->fabricWidth;
-  if (width > 1) ShowMsg("exceeded fabric limit by " + LengthToText(width, 0));
+  p->fabricExcess = width > 1 ? width : 0;
+  p->angleExcess = 0;
   if (IsRadial(p)) {
     double c, s;
     double a =
         AngleBetweenLines2D(BottomPt(p, p->bottomFirst).flat, BottomPt(p, p->bottomLast).flat,
                             TopPt(p, p->topFirst).flat, TopPt(p, p->topLast).flat, c, s);
     double excess = std::fabs(Degrees(a)) - p->angleLimit;
-    if (excess > 0.1) ShowMsg("exceeded angle limit by " + RealToStr(2, excess));
+    if (excess > 0.1) p->angleExcess = excess;
   }
+  if (deferredLimits > 0) return;
+  if (p->fabricExcess > 0) ShowMsg(FabricLimitText(p));
+  if (p->angleExcess > 0) ShowMsg(AngleLimitText(p));
+}
+
+void ReportPanelLimits() {
+  std::string text, advice;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (p->fabricExcess > 0) {
+      text += (text.empty() ? "" : "\n") + FabricLimitText(p);
+      const uint8_t bit = static_cast<uint8_t>(1u << AdviceClass(p->kind));
+      if (!(PanelLayout.widthAdvised & bit)) advice += std::string("\n") + WidthAdvice(p->kind);
+      PanelLayout.widthAdvised |= bit;
+    }
+    if (p->angleExcess > 0) text += (text.empty() ? "" : "\n") + AngleLimitText(p);
+    p->fabricExcess = p->angleExcess = 0;
+  }
+  if (!text.empty()) ShowMsg(text + advice);
 }
 
 void TestStraightRow(Panel3D* p, int row) {

@@ -31,6 +31,19 @@ void RotateCrossPanel(const FitState& fit, Panel3D* panel);
 void OrientFlatPanel(Panel3D* panel);
 void AlignPanelToFabric(Panel3D* panel, double margin);
 void CheckPanelLimits(Panel3D* panel);
+// While one lives, CheckPanelLimits keeps its findings on the panel instead of showing them:
+// a panel has its number only when the layout is built (the newest is 1).
+class DeferPanelLimits {
+public:
+  DeferPanelLimits();
+  ~DeferPanelLimits();
+  DeferPanelLimits(const DeferPanelLimits&) = delete;
+  DeferPanelLimits& operator=(const DeferPanelLimits&) = delete;
+};
+// The panels of the list that passed a limit at their last check, in one message that names
+// each by its number; the first time in a run a kind of panel passes the fabric width, the
+// message also says which setting widens the cloth or narrows that panel. Clears the findings.
+void ReportPanelLimits();
 // row 0 the bottom row, 1 the top row.
 void TestStraightRow(Panel3D* panel, int row);
 void StraightenRowEnds(Panel3D* panel);

@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "layout/Chain.h"
 #include "layout/EyeletMarks.h"
+#include "layout/Finish.h"
 #include "layout/Fit.h"
 #include "layout/Generators.h"
 #include "layout/Hollows.h"
@@ -104,18 +105,24 @@ bool SailEditTurnovers() {
 
 namespace {
 
-// Until the forms are installed by the window that owns them, a build asks no one and every
-// dialog counts as cancelled.
-class NoDialogs final : public LayoutDialogs {
+// Before a program's start-up installs its forms no one can answer: a dialog reached then is
+// an internal failure, said as the unbound routines say theirs, and answers Cancel.
+class Uninstalled final : public LayoutDialogs {
 public:
-  bool Chooser(int&) override { return false; }
-  bool Turnovers(TurnoverSettings&, bool&) override { return false; }
-  bool Cross(PanelGroupRec&, bool, bool, bool&) override { return false; }
-  bool Widths(const std::string&, PanelGroupRec&, bool&) override { return false; }
-  bool Twist(const TwistDialogInput&, bool&) override { return false; }
-  bool CrossMid(PanelGroupRec&, bool&) override { return false; }
-  bool Radial(RadialDialog&, bool&) override { return false; }
-  bool VertMid(VertMidDialog&, bool&) override { return false; }
+  bool Chooser(int&) override { return Unanswered("Chooser"); }
+  bool Turnovers(TurnoverSettings&, bool&) override { return Unanswered("Turnovers"); }
+  bool Cross(PanelGroupRec&, bool, bool, bool&) override { return Unanswered("Cross"); }
+  bool Widths(const std::string&, PanelGroupRec&, bool&) override { return Unanswered("Widths"); }
+  bool Twist(const TwistDialogInput&, bool&) override { return Unanswered("Twist"); }
+  bool CrossMid(PanelGroupRec&, bool&) override { return Unanswered("CrossMid"); }
+  bool Radial(RadialDialog&, bool&) override { return Unanswered("Radial"); }
+  bool VertMid(VertMidDialog&, bool&) override { return Unanswered("VertMid"); }
+
+private:
+  static bool Unanswered(const char* dialog) {
+    ShowMsg(std::string("0 in layout dialog ") + dialog);
+    return false;
+  }
 };
 
 LayoutDialogs* installed = nullptr;
@@ -123,7 +130,7 @@ LayoutDialogs* installed = nullptr;
 } // namespace
 
 LayoutDialogs& CurrentLayoutDialogs() {
-  static NoDialogs none;
+  static Uninstalled none;
   return installed ? *installed : none;
 }
 
@@ -249,6 +256,17 @@ void AppendSurfacePoint(DataPointList& list, double u, double v) {
 void SurfaceLine(int n, double uA, double vA, double uB, double vB, DataPointList& list) {
   GetSurfaceLine(n, 1, true, uA, vA, uB, vB, list);
   if (list.count > n) list.count = static_cast<int16_t>(n);
+}
+
+// Whether every point of the curve lies where the surface now has its (u, v).
+bool OnTheSail(const DataPointList& curve) {
+  for (int i = 0; i < curve.count; ++i) {
+    const SurfacePoint& s = curve.points[i];
+    Point3D now;
+    GetSurfacePoint(now, s.u, s.v);
+    if (Distance3D(now, s.point) > 1e-3) return false;
+  }
+  return true;
 }
 
 void DrawLayoutCurves() {
@@ -470,11 +488,17 @@ void BuildPanelLayout(uint8_t code) {
     ClearInterfaces();
     Layout.layoutCode = code;
   }
+  DeferPanelLimits deferred;
   BuildLuffCurve(code);
-  if (Layout.leechCurve.points.count == 0) BuildLeechCurve();
+  // The edges kept from an earlier build follow the sail only while it keeps its shape: a
+  // layout is built from the sail as it is now.
+  if (!OnTheSail(Layout.footCurve.points)) Layout.footCurve.points.count = 0;
+  if (Layout.leechCurve.points.count == 0 || !OnTheSail(Layout.leechCurve.points))
+    BuildLeechCurve();
   DrawLayoutCurves();
   CodeSteps(code);
   FinishLayout();
+  ReportPanelLimits();
 }
 
 bool StartPanelLayout(uint8_t code) {

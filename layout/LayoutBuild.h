@@ -74,9 +74,10 @@ public:
   virtual bool Radial(RadialDialog& dialog, bool& changed) = 0;
   virtual bool VertMid(VertMidDialog& dialog, bool& changed) = 0;
 };
-// The forms, until a test installs its own.
+// The installed set: the program's start-up installs the forms (LayoutForms), a test its own.
+// With none installed every dialog says "0 in layout dialog .." and answers Cancel.
 LayoutDialogs& CurrentLayoutDialogs();
-// Installs a set and returns the one it replaces; nil puts the forms back.
+// Installs a set and returns the one it replaces; nil leaves none installed.
 LayoutDialogs* InstallLayoutDialogs(LayoutDialogs* dialogs);
 
 // The cross-cut dialog's rules, apart from its form: what it shows on opening (mitre: no twist

@@ -1,6 +1,6 @@
 #pragma once
 // The forms of a layout build: the chooser, the turnovers, the cross-cut, width and
-// cross-cut middle dialogs, as the LayoutDialogs the design window installs.
+// cross-cut middle dialogs, as the LayoutDialogs the sail program's start-up installs.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -22,6 +22,7 @@
 #include "design/SplashForms.h"
 #include "layout/EyeletDiaForm.h"
 #include "layout/InterfaceForms.h"
+#include "layout/LayoutForms.h"
 #include "layout/NestForms.h"
 #include "layout/PanelsToNest.h"
 #include "layout/RadialForms.h"
@@ -53,9 +54,11 @@
 namespace {
 
 // The windows of the program, the main window first so that it is the main window; the
-// others that exist are made on first use by their own units.
+// others that exist are made on first use by their own units. The hooks through which the
+// lower folders reach their forms are set in the same order, before any setting is read.
 void CreateWindows() {
   viewScreen();
+  InstallLayoutDialogs(&LayoutForms());
   CreateNestForm();
   korvidForm();
   ColorPrefDia();
@@ -65,6 +68,10 @@ void CreateWindows() {
   InstallDXFImportDialogs();
   InstallShapeEditorCommands();
   InstallPlotMenu();
+  InstallRedoPlotDialog();
+  InstallPlotDialog();
+  InstallOffsetsReport();
+  InstallNestExports();
 }
 
 // The start routine: the program's state, then its settings.
@@ -147,10 +154,6 @@ int RunQuintar(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     arguments.emplace_back(argv[i]);
   QuintarStartup(arguments);
-  InstallRedoPlotDialog();
-  InstallPlotDialog();
-  InstallOffsetsReport();
-  InstallNestExports();
   viewScreen().show();
   return app.exec();
 }

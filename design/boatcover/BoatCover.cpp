@@ -491,14 +491,10 @@ bool SaveCoverAs() {
   d.save = true;
   d.defaultExt = "btc";
   d.overwritePrompt = true;
-  const std::string path = BoatCoverPath.get();
-  const std::string folder = FolderOfFile(path);
-  if (!FolderExists(folder)) {
-    d.initialDir = DataFolder();
-  } else {
-    d.initialDir = folder;
-    d.fileName = CoverDocStatus.untitled ? std::string("untitled.btc") : NamePart(path);
-  }
+  const OpenDialogStart start =
+      SaveAsStart(BoatCoverPath.get(), CoverDocStatus.untitled, "untitled.btc");
+  d.initialDir = start.initialDir;
+  d.fileName = start.fileName;
   if (!RunNestFileDialog(d)) return false;
   std::string chosen = d.fileName;
   if (chosen.size() > 255) chosen.resize(255);
@@ -538,12 +534,9 @@ void CoverFileOpen() {
   d.filter = CoverFilter;
   d.defaultExt = "btc";
   d.mustExist = true;
-  const std::string path = BoatCoverPath.get();
-  const std::string folder = FolderOfFile(path);
-  if (FileExists(path))
-    d.fileName = path;
-  else
-    d.initialDir = FolderExists(folder) ? folder : DataFolder();
+  const OpenDialogStart start = StoredFileStart(BoatCoverPath.get());
+  d.initialDir = start.initialDir;
+  d.fileName = start.fileName;
   if (!RunNestFileDialog(d)) return;
   OpenCoverFile(d.fileName);
   RefreshCoverWindow();

@@ -671,12 +671,9 @@ void FibreFileOpen() {
   d.filter = "fibre layouts (*.MEM)|*.MEM";
   d.defaultExt = "MEM";
   d.mustExist = true;
-  const std::string path = FibreLayoutPath.get();
-  const std::string folder = FolderOfFile(path);
-  if (FileExists(path))
-    d.fileName = path;
-  else
-    d.initialDir = FolderExists(folder) ? folder : DataFolder();
+  const OpenDialogStart start = StoredFileStart(FibreLayoutPath.get());
+  d.initialDir = start.initialDir;
+  d.fileName = start.fileName;
   if (!RunNestFileDialog(d)) return;
   FibreOpenChosen(d.fileName);
 }

@@ -420,14 +420,10 @@ bool SaveMembranesAs() {
   d.save = true;
   d.defaultExt = "MEM";
   d.overwritePrompt = true;
-  const std::string path = FibreLayoutPath.get();
-  const std::string folder = FolderOfFile(path);
-  if (!FolderExists(folder)) {
-    d.initialDir = DataFolder();
-  } else {
-    d.initialDir = folder;
-    d.fileName = MembraneDocStatus.untitled ? std::string("untitled.MEM") : NamePart(path);
-  }
+  const OpenDialogStart start =
+      SaveAsStart(FibreLayoutPath.get(), MembraneDocStatus.untitled, "untitled.MEM");
+  d.initialDir = start.initialDir;
+  d.fileName = start.fileName;
   if (!RunNestFileDialog(d)) return false;
   return SaveMembraneFile(d.fileName);
 }

@@ -88,13 +88,10 @@ bool ReadCrossCutFile() {
   d.filter = CrossCutFilter;
   d.defaultExt = "plt";
   d.mustExist = true;
-  const std::string start = CrossCutFileName.empty() ? NestFileName.get() : CrossCutFileName;
-  if (FileExists(start)) {
-    d.fileName = start;
-  } else {
-    const std::string folder = FolderOfFile(start);
-    d.initialDir = !folder.empty() && FolderExists(folder) ? folder : DataFolder();
-  }
+  const OpenDialogStart start =
+      StoredFileStart(CrossCutFileName.empty() ? NestFileName.get() : CrossCutFileName);
+  d.initialDir = start.initialDir;
+  d.fileName = start.fileName;
   FollowPanelFileComments(d);
   if (!RunNestFileDialog(d)) return false;
   // On a failed read the nest file name is put back by the reader.

@@ -144,8 +144,8 @@ TEST_F(DesignWindowTest, DialogsStartInTheFileItsFolderOrTheFallback) {
   } const cases[] = {
       {Path("HERE.GEN"), "", Path("HERE.GEN"), 3},
       {Path("GONE.MAN"), folder_ + "/", "", 1},
-      {folder_ + "/nowhere/GONE.JIB", DesignFilesFolder, "", 2},
-      {folder_ + "/nowhere/GONE.GAF", DesignFilesFolder, "", 4},
+      {folder_ + "/nowhere/GONE.JIB", DataFolder(), "", 2},
+      {folder_ + "/nowhere/GONE.GAF", DataFolder(), "", 4},
       {Path("GONE.CNF"), folder_ + "/", "", 4},
   };
   for (const Case& c : cases) {
@@ -160,7 +160,7 @@ TEST_F(DesignWindowTest, DialogsStartInTheFileItsFolderOrTheFallback) {
   s = SaveAsStart(Path("OLD.MAN"), false, "untitled");
   EXPECT_EQ("OLD.MAN", s.fileName);
   s = SaveAsStart(folder_ + "/removed/OLD.MAN", false, "untitled");
-  EXPECT_EQ(DesignFilesFolder, s.initialDir);
+  EXPECT_EQ(DataFolder(), s.initialDir);
   EXPECT_EQ("", s.fileName);
 }
 

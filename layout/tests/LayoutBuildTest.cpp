@@ -77,6 +77,20 @@ TEST(Chooser, ButtonsMapToCodesAndAStoredCodeWithoutOneStartsNothing) {
   EXPECT_FALSE(SelectPanelLayout());
 }
 
+// A build reached before any set is installed says so rather than passing for a Cancel.
+TEST(Chooser, WithNoDialogsInstalledEachAskIsReportedAndAnswersCancel) {
+  LayoutDialogs* old = InstallLayoutDialogs(nullptr);
+  MessageLog log;
+  EXPECT_FALSE(SelectPanelLayout());
+  TurnoverSettings t;
+  bool changed = false;
+  EXPECT_FALSE(CurrentLayoutDialogs().Turnovers(t, changed));
+  EXPECT_EQ(
+      (std::vector<std::string>{"0 in layout dialog Chooser", "0 in layout dialog Turnovers"}),
+      log.texts());
+  InstallLayoutDialogs(old);
+}
+
 TEST(Turnovers, InnerSeamsOffPutsNoneInUseAndTickingBringsThemBack) {
   TurnoverSettings t;
   t.innerSeams = 1;
