@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -284,8 +285,9 @@ bool SketchSaysInvalid() {
   words.SetFontColor(0);
   words.TextOut(HyparDia.drawRect.Left, HyparDia.drawRect.Top + 10, "Invalid Dimensions");
   int inked = 0;
-  for (int y = 0; y < words.Height(); ++y)
-    for (int x = 0; x < words.Width(); ++x) {
+  const int top = HyparDia.drawRect.Top + 10, left = HyparDia.drawRect.Left;
+  for (int y = top; y < std::min(words.Height(), top + 40); ++y)
+    for (int x = left; x < std::min(words.Width(), left + 300); ++x) {
       if (words.Pixel(x, y) != 0) continue;
       ++inked;
       if (sketch.Pixel(x, y) != 0) return false;
@@ -332,6 +334,49 @@ TEST_F(DoravaDims, UnitsButtonTogglesThePercentDisplayOfTheHollow) {
     Click(f, "Cancel");
   });
   EXPECT_FALSE(ShowHyparDimensions());
+}
+
+TEST_F(DoravaDims, SketchDrawsTheSelectionThickAndTheDiagonalOnlyInLengthMode) {
+  constexpr uint32_t Face = 0xF0F0F0, Plain = 0x000000, Selected = 0x000001;
+  auto middle = [](const Point2D& a, const Point2D& b) {
+    return Point2D{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  };
+  struct Case {
+    int mode, index;
+    uint32_t side1, side2, diagonal;
+  } const cases[] = {
+      {HyparLength, 1, Selected, Plain, Plain},
+      {HyparLength, 0, Plain, Plain, Selected},
+      {HyparHollow, 2, Plain, Selected, Face},
+      {HyparHeight, 1, Plain, Plain, Face}, // a pole mode: the sides all plain
+  };
+  platform::Canvas canvas(400, 300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.index);
+    OpenHyparSketch(Dorava, c.mode, &canvas, {0, 0, 399, 299});
+    HyparDia.HyparIndex = c.index;
+    HyparDia.valid = FitHypar(HyparDia.W, true);
+    PaintHypar();
+    const DoravaRecord& W = HyparDia.W;
+    const Point2D origin{0, 0};
+    // Across the line at its middle: the thick pen covers a pixel either side, the thin one
+    // only its own.
+    auto across = [&](const Point2D& p, int dy) {
+      IntPoint at = OnSketch(p);
+      return canvas.Pixel(at.x, at.y + dy);
+    };
+    const Point2D m1 = middle(origin, W.Pole2), m2 = middle(W.Pole2, W.Pole3);
+    const Point2D m0 = middle(origin, W.Pole3);
+    EXPECT_EQ(c.side1, across(m1, 0));
+    EXPECT_EQ(c.side2, across(m2, 0));
+    EXPECT_EQ(c.diagonal, across(m0, 0));
+    for (const Point2D& m : {m1, m2, m0}) {
+      bool thick = across(m, 0) == Selected;
+      EXPECT_EQ(thick, across(m, 1) == Selected && across(m, -1) == Selected);
+    }
+    EXPECT_EQ(Face, canvas.Pixel(1, 1)) << "the sketch's ground";
+  }
+  HyparDia.canvas = nullptr;
 }
 
 } // namespace
