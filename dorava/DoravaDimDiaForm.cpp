@@ -9,12 +9,12 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/UnitEditsForms.h"
+#include "dorava/DimDiaForms.h"
 #include "dorava/DoravaDimDia.h"
 #include "layout/DesignPanel.h"
 #include "platform/ui/Form.h"
 #include "sail/SailDiaForms.h"
 
-using platform::mrNone;
 using platform::mrOk;
 
 namespace {
@@ -22,27 +22,14 @@ namespace {
 constexpr double MaxLength = 100000;
 constexpr int DegreeUnit = 7;
 
-QLineEdit* EditRow(platform::Form* form, QGridLayout* grid, int row, const char* caption,
-                   const char* name) {
-  grid->addWidget(new QLabel(caption, form), row, 0);
-  auto* e = new QLineEdit(form);
-  e->setObjectName(name);
-  grid->addWidget(e, row, 1);
-  return e;
-}
-
 class TDoravaPlanDia : public TSailDia {
 public:
   TDoravaPlanDia() : TSailDia("Plan") {
     auto* all = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     all->addLayout(grid);
-    PlanSide = EditRow(this, grid, 0, "plan side length", "PlanSide");
-    auto* row = new QHBoxLayout;
-    all->addLayout(row);
-    AddOkCancelRow(row, Ok, Cancel, mrNone);
-    Ok->setObjectName("Ok");
-    Cancel->setObjectName("Cancel");
+    PlanSide = NewEditRow(this, grid, 0, "plan side length", "PlanSide");
+    AddOkCancelOnly(this, all);
     connect(Ok, &QPushButton::clicked, this, [this] {
       if (SyncPlanSideEdit(false)) SetModalResult(mrOk);
     });
@@ -76,20 +63,14 @@ public:
     auto* all = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     all->addLayout(grid);
-    EditHigh = EditRow(this, grid, 0, "High Apex", "EditHigh");
-    EditLow = EditRow(this, grid, 1, "Low Apex", "EditLow");
-    EditLeg = EditRow(this, grid, 2, "Leg Angle", "EditLeg");
-    EditHeight = EditRow(this, grid, 3, "Height", "EditHeight");
-    auto* row = new QHBoxLayout;
-    all->addLayout(row);
-    Plan = new QPushButton("Plan", this);
-    Plan->setObjectName("Plan");
+    EditHigh = NewEditRow(this, grid, 0, "High Apex", "EditHigh");
+    EditLow = NewEditRow(this, grid, 1, "Low Apex", "EditLow");
+    EditLeg = NewEditRow(this, grid, 2, "Leg Angle", "EditLeg");
+    EditHeight = NewEditRow(this, grid, 3, "Height", "EditHeight");
+    Plan = NewControl<QPushButton>("Plan", "Plan");
     Plan->setAutoDefault(false);
     Plan->hide();
-    row->addWidget(Plan);
-    AddOkCancelRow(row, Ok, Cancel, mrNone);
-    Ok->setObjectName("Ok");
-    Cancel->setObjectName("Cancel");
+    AddOkCancelOnly(this, all, Plan);
     connect(Ok, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(Plan, &QPushButton::clicked, this, [this] { PlanClick(); });
     WatchEdits(Edits(), [this](QLineEdit*) {

@@ -11,12 +11,12 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/UnitEditsForms.h"
+#include "dorava/DimDiaForms.h"
 #include "platform/ui/Form.h"
 #include "sail/SailDiaForms.h"
 #include "tent/TentDimensions.h"
 #include "tent/TentTriang.h"
 
-using platform::mrNone;
 using platform::mrOk;
 
 namespace {
@@ -24,36 +24,18 @@ namespace {
 constexpr double MaxLength = 100000;
 constexpr int PlainNumber = 8;
 
-QLineEdit* EditRow(platform::Form* form, QGridLayout* grid, int row, const char* caption,
-                   const char* name) {
-  grid->addWidget(new QLabel(caption, form), row, 0);
-  auto* e = new QLineEdit(form);
-  e->setObjectName(name);
-  grid->addWidget(e, row, 1);
-  return e;
-}
-
-void AddOkCancel(TSailDia* form, QBoxLayout* layout, QPushButton* first = nullptr) {
-  auto* row = new QHBoxLayout;
-  layout->addLayout(row);
-  if (first) row->addWidget(first);
-  form->AddOkCancelRow(row, form->Ok, form->Cancel, mrNone);
-  form->Ok->setObjectName("Ok");
-  form->Cancel->setObjectName("Cancel");
-}
-
 class TTentTriangDia : public TSailDia {
 public:
   TTentTriangDia() : TSailDia("Plan view lengths") {
     auto* all = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     all->addLayout(grid);
-    TopL = EditRow(this, grid, 0, "Top", "TopL");
-    LeftL = EditRow(this, grid, 1, "Left", "LeftL");
-    RightL = EditRow(this, grid, 2, "Right", "RightL");
-    BotL = EditRow(this, grid, 3, "Bottom", "BotL");
-    DiagonalL = EditRow(this, grid, 4, "Origin to Top Right", "DiagonalL");
-    AddOkCancel(this, all);
+    TopL = NewEditRow(this, grid, 0, "Top", "TopL");
+    LeftL = NewEditRow(this, grid, 1, "Left", "LeftL");
+    RightL = NewEditRow(this, grid, 2, "Right", "RightL");
+    BotL = NewEditRow(this, grid, 3, "Bottom", "BotL");
+    DiagonalL = NewEditRow(this, grid, 4, "Origin to Top Right", "DiagonalL");
+    AddOkCancelOnly(this, all);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connect(Ok, &QPushButton::clicked, this, [this] {
       if (CheckTentTriangEdits(false)) SetModalResult(mrOk);
@@ -98,16 +80,15 @@ public:
     BotRightX = Corner(corners, "Bot Right", "BotRightX", "BotRightY", BotRightY);
     auto* grid = new QGridLayout;
     all->addLayout(grid);
-    PoleHeight = EditRow(this, grid, 0, "Height", "PoleHeight");
-    HighAngle = EditRow(this, grid, 1, "High Angle", "HighAngle");
-    LowAngle = EditRow(this, grid, 2, "Low Angle", "LowAngle");
-    Control = EditRow(this, grid, 3, "Control", "Control");
-    Radius = EditRow(this, grid, 4, "Radius", "Radius");
-    Triangulate = new QPushButton("Triangulate", this);
-    Triangulate->setObjectName("Triangulate");
+    PoleHeight = NewEditRow(this, grid, 0, "Height", "PoleHeight");
+    HighAngle = NewEditRow(this, grid, 1, "High Angle", "HighAngle");
+    LowAngle = NewEditRow(this, grid, 2, "Low Angle", "LowAngle");
+    Control = NewEditRow(this, grid, 3, "Control", "Control");
+    Radius = NewEditRow(this, grid, 4, "Radius", "Radius");
+    Triangulate = NewControl<QPushButton>("Triangulate", "Triangulate");
     Triangulate->setAutoDefault(false);
     Triangulate->hide();
-    AddOkCancel(this, all, Triangulate);
+    AddOkCancelOnly(this, all, Triangulate);
     setFixedSize(490, 423);
     connect(Ok, &QPushButton::clicked, this, [this] {
       if (CheckTentDimEdits(false)) SetModalResult(mrOk);

@@ -8,12 +8,14 @@
 
 #include "dorava/DoravaDimDia.h"
 #include "dorava/HyparDimDia.h"
+#include "dorava/tests/DimDiaTestUtil.h"
 #include "layout/DesignPanel.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Canvas.h"
 #include "sail/tests/SailDialogTestUtil.h"
 #include "testing/FormControls.h"
 
+using dimdiatest::Text;
 using platform::Form;
 using platform::mrNone;
 using platform::mrOk;
@@ -22,10 +24,6 @@ using testsupport::Click;
 using testsupport::Type;
 
 namespace {
-
-std::string Text(Form& f, const char* name) {
-  return Child<QLineEdit>(f, name)->text().toStdString();
-}
 
 class DoravaDims : public ::testing::Test {
 protected:

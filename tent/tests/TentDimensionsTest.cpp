@@ -4,12 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include "dorava/tests/DimDiaTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 #include "sail/tests/SailDialogTestUtil.h"
 #include "tent/TentDimensions.h"
 #include "tent/TentTriang.h"
 #include "testing/FormControls.h"
 
+using dimdiatest::Text;
 using platform::Form;
 using platform::mrNone;
 using platform::mrOk;
@@ -18,10 +20,6 @@ using testsupport::Click;
 using testsupport::Type;
 
 namespace {
-
-std::string Text(Form& f, const char* name) {
-  return Child<QLineEdit>(f, name)->text().toStdString();
-}
 
 double Distance(const Point2D& a, const Point2D& b) {
   return Length2D({a.x - b.x, a.y - b.y});
