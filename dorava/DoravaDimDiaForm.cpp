@@ -164,6 +164,9 @@ bool ShowDoravaDimensions() {
   static TDoravaDimDia* form = new TDoravaDimDia; // created once and kept for the run
   form->Open();
   if (form->RunModal() != mrOk) return false;
+  // A changed dimension or a hypar turned into a gore is a change of the design, which the
+  // close must ask to save.
+  if (form->changed || Dorava.ShapeKind != DoravaGore) DoravaStatus.modified = 1;
   Dorava = form->W;
   if (form->changed) PanelLayout.status.modified = 1;
   return true;

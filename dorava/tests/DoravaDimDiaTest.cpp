@@ -93,6 +93,7 @@ TEST_F(DoravaDims, PlanDialogTakesTheTypedSideOnTheFirstOkAndClosesOnTheSecond) 
   EXPECT_NEAR(1179.178, Dorava.LowApex, 5e-4);
   EXPECT_NEAR(1415.014, Dorava.HighApex, 5e-4);
   EXPECT_EQ(1, PanelLayout.status.modified);
+  EXPECT_EQ(1, DoravaStatus.modified) << "the close must ask to save the new size";
 }
 
 TEST_F(DoravaDims, FieldsAreReadBackCheckedAndShownBeforeOkCloses) {
@@ -158,12 +159,13 @@ TEST_F(DoravaDims, OkTurnsTheDesignIntoTheDialogsShapeAndCancelKeepsIt) {
   struct Case {
     bool (*run)();
     uint8_t from, to;
-    bool ok;
+    bool ok, modified;
   } const cases[] = {
-      {ShowDoravaDimensions, DoravaHypar, DoravaGore, true},
-      {ShowDoravaDimensions, DoravaHypar, DoravaHypar, false},
-      {ShowHyparDimensions, DoravaGore, DoravaHypar, true},
-      {ShowHyparDimensions, DoravaGore, DoravaGore, false},
+      {ShowDoravaDimensions, DoravaHypar, DoravaGore, true, true},
+      {ShowDoravaDimensions, DoravaHypar, DoravaHypar, false, false},
+      {ShowDoravaDimensions, DoravaGore, DoravaGore, true, false}, // nothing changed
+      {ShowHyparDimensions, DoravaGore, DoravaHypar, true, true},
+      {ShowHyparDimensions, DoravaGore, DoravaGore, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.from) << " ok " << c.ok);
@@ -174,8 +176,7 @@ TEST_F(DoravaDims, OkTurnsTheDesignIntoTheDialogsShapeAndCancelKeepsIt) {
     uitest::Answer([&](Form& f) { Click(f, c.ok ? "Ok" : "Cancel"); });
     EXPECT_EQ(c.ok, c.run());
     EXPECT_EQ(c.to, Dorava.ShapeKind);
-    // Only the hypar dialog marks the design; the dorava one leaves that to its caller.
-    EXPECT_EQ(c.ok && c.run == ShowHyparDimensions, DoravaStatus.modified == 1);
+    EXPECT_EQ(c.modified, DoravaStatus.modified == 1);
   }
 }
 
