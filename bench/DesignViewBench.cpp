@@ -32,12 +32,7 @@ using benchdesign::SixtyPanels;
 void StartView(platform::Canvas& window) {
   NewDefaultSail();
   PrepareSailModel();
-  InitDesignView(&window);
-  DesignView.clientWidth = window.Width();
-  DesignView.clientHeight = window.Height();
-  ArrangeViewControls(window.Width());
-  SetDrawClip();
-  DesignView.visible = DesignView.ready = true;
+  benchdesign::ShowDesignView(window);
 }
 
 void BM_RenderSurfaceAndNormals(benchmark::State& state) {
