@@ -506,6 +506,9 @@ void InitDesignProgram() {
   InitSailCurves();
   InvalidateSailShape();
   InitPanelLayout();
+  // The build draws its panels, and the eyelet window copies its picture, from the window's
+  // own view.
+  PanelLayout.mainView = &DesignView.view;
   ClearDocStatus(Sail.docStatus);
   ClearDocStatus(PanelLayout.status);
 }

@@ -46,6 +46,7 @@
 #include "layout/NestForms.h"
 #include "layout/RadialForms.h"
 #include "nesting/korvidScreenForm.h"
+#include "quintar/tests/QuintarSession.h"
 #include "shape_editor/fitForm.h"
 #include <QApplication>
 #include <QStyle>
@@ -54,70 +55,7 @@ using sailtest::MessageLog;
 
 namespace {
 
-constexpr const char* NoPrefsFile =
-    "Was unable to read your preferences file and so will create a default.";
-constexpr const char* DefaultsNote = "This will reset all your preferences to default values.";
-constexpr const char* ColourReset = "resetting colour and font preferences for new version";
-constexpr const char* BSpline = "use B-Spline chords?";
-constexpr const char* ChildFlag = "LOFT_QUINTAR_SMOKE_CHILD";
-const std::string Prefix = std::string("Quintar") + std::string(18, ' ');
-
-class Quintar : public ::testing::Test {
-protected:
-  void SetUp() override {
-    // The session under Xvfb starts in the folder of the test that runs it, so it takes one
-    // of its own instead of removing the one it stands in.
-    folder_ = std::filesystem::absolute(uitest::TestOutputDir()).string() + "/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-              (std::getenv(ChildFlag) ? "-xvfb" : "");
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    ASSERT_NE(nullptr, getcwd(cwd_, sizeof cwd_));
-    ASSERT_EQ(0, chdir(folder_.c_str()));
-    SetDataFolderForTest(folder_, folder_);
-  }
-  void TearDown() override {
-    Restart(false);
-    EXPECT_EQ(0, chdir(cwd_));
-    SetDataFolderForTest("", "");
-  }
-
-  // The program's state as a new process has it; `again`: started again in the same folder.
-  void Restart(bool again = true) {
-    if (ViewScreenExists()) {
-      viewScreen().hide();
-      delete &viewScreen();
-    }
-    Tkorvid& k = korvidForm();
-    KorvidDocuments = {};
-    k.hide();
-    QApplication::processEvents();
-    InitPanelLayout();
-    FreePatches();
-    KillPanelList(NestList);
-    std::memset(PrefRec, 0, PrefRecSize);
-    SailFileName.clear();
-    if (again) SetDataFolderForTest(folder_, folder_);
-  }
-
-  // A start: the settings, then the first show with its Open dialog cancelled.
-  static void Start(const std::vector<std::string>& arguments = {}) {
-    QuintarStartup(arguments);
-    if (arguments.empty()) uitest::AnswerCancel();
-    viewScreen().show();
-    QApplication::processEvents();
-  }
-
-  static void FirstStart() {
-    uitest::AnswerMessage(NoPrefsFile);
-    uitest::AnswerMessage(DefaultsNote);
-    uitest::AnswerMessage(ColourReset);
-    Start();
-  }
-
-  std::string folder_;
-  char cwd_[4096] = {};
-};
+using namespace quintartest;
 
 TEST_F(Quintar, FirstStartResetsTheColoursOnceAndCancelGivesAnUntitledJib) {
   FirstStart();
