@@ -19,6 +19,7 @@
 #include "design/pattern/PatternRegions.h"
 #include "design/pattern/PatternWindow.h"
 #include "layout/DesignPanel.h"
+#include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
@@ -70,8 +71,9 @@ protected:
       delete &viewScreen();
     }
     Tkorvid& k = korvidForm();
-    KorvidDocuments = {};
     k.hide();
+    // A new process has the nest documents' routines from the window's creation.
+    InstallNestDocuments();
     QApplication::processEvents();
     InitPanelLayout();
     FreePatches();
