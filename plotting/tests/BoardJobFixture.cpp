@@ -138,9 +138,15 @@ void ExpectPassesTheNest(const Path& path, bool knifeOutline) {
 
 void ExpectShownInOrder(const std::vector<std::string>& messages) {
   const std::vector<std::string> shown = uitest::ShownMessages();
+  // A box may give several of them, in order.
   size_t next = 0;
   for (const std::string& m : shown)
-    if (next < messages.size() && m.find(messages[next]) != std::string::npos) ++next;
+    for (size_t from = 0; next < messages.size();) {
+      const size_t at = m.find(messages[next], from);
+      if (at == std::string::npos) break;
+      from = at + messages[next].size();
+      ++next;
+    }
   EXPECT_EQ(messages.size(), next) << ::testing::PrintToString(shown);
 }
 

@@ -56,7 +56,7 @@ std::pair<int64_t, int64_t> Steps(Point2D p, bool knife);
 // The path passes every corner of the outline, the ends of its round corner and of its
 // internal line within one step; the outline cut with the knife or drawn with the pen.
 void ExpectPassesTheNest(const Path& path, bool knifeOutline);
-// The messages were shown in this order (others may come between).
+// The messages were shown in this order (others may come between; a box may hold several).
 void ExpectShownInOrder(const std::vector<std::string>& messages);
 // No trace is left and the communication thread neither runs nor exists.
 void ExpectNothingLeft();
