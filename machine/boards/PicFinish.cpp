@@ -118,10 +118,14 @@ void ReadAwayNoise() {
 // box of the stop's message, so that a board out of step, or noise read as a stop, cannot
 // bring a box per byte.
 void ShowWithFurther(const std::string& text, const char* label, int32_t& errorCount, int limit) {
+  constexpr int Shown = 16; // more would not fit a box; the rest is read all the same
   std::string shown = text;
   uint8_t b = 0;
   for (int i = 0; i < limit && PicReadByte(b); ++i) {
-    shown += std::string("\n") + label + std::to_string(b);
+    if (i < Shown)
+      shown += std::string("\n") + label + std::to_string(b);
+    else if (i == Shown)
+      shown += "\n...";
     --errorCount;
   }
   Msg(shown);
@@ -381,10 +385,23 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     uint8_t lo = 0, hi = 0;
     int32_t stopBlade = 0;
     if (PicReadByte(lo) && PicReadByte(hi)) stopBlade = static_cast<int16_t>(lo | hi << 8);
+    // A report that was noise may go on: what is left must not meet the reconnection.
+    ReadAwayNoise();
     const FirstUnsent unsent = FirstItemNotSent();
     answer = Reconnect();
     Resume(unsent, resumeCount, resumePoint);
     if (S().hotKnife && S().knifeActive) st.pendingUnwind = stopBlade / 2 + 400;
+    answer = answer && !nothingLeft();
+  } else if (LastBoardStop == BoardStoppedByFault && errors <= 0 && !nothingLeft()) {
+    // The board was lost (its port failed or it fell silent), and that has been said. A board
+    // that can be connected again takes the rest from its first unfinished block; one that
+    // cannot leaves the job failed without a further word.
+    const FirstUnsent unsent = FirstItemNotSent();
+    {
+      QuietInformation quiet;
+      answer = Reconnect();
+    }
+    Resume(unsent, resumeCount, resumePoint);
     answer = answer && !nothingLeft();
   }
   FreeMotionBlocks();

@@ -359,6 +359,16 @@ void BoardJobFixture::Plot(sim::BoardSim& board, const std::vector<std::string>&
   RunPlot(board);
 }
 
+void BoardJobFixture::AnswerAnyMessages(int n, const char* asked) {
+  for (int i = 0; i < n; ++i)
+    uitest::Answer([asked](platform::Form& form) {
+      QPushButton* chosen = nullptr;
+      for (auto* b : form.findChildren<QPushButton*>())
+        if (b->text().remove('&') == asked || (!chosen && b->isVisible())) chosen = b;
+      if (chosen) chosen->click();
+    });
+}
+
 void BoardJobFixture::ExpectResumedWithEveryPanelOnce(bool doneBeforeStop) {
   ASSERT_GE(resumedFrom.load(), 0);
   double before = 0, again = 0, after = 0;

@@ -93,6 +93,9 @@ protected:
   // the box asks, else OK.
   void Plot(sim::BoardSim& board, const std::vector<std::string>& messages = {},
             std::function<bool()> stopWhen = {});
+  // Answers the next `n` message boxes, whatever they say: `asked` ("Yes" or "No") where the
+  // box asks, else OK.
+  static void AnswerAnyMessages(int n, const char* asked);
 
   // After a stop and the operator's going on from where the board stopped: the job went on
   // from the start of the run the board had not finished. What it had done of that run is

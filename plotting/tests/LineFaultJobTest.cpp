@@ -1,5 +1,3 @@
-#include <QPushButton>
-
 #include <algorithm>
 #include <cstdlib>
 #include <random>
@@ -107,17 +105,6 @@ protected:
     PenOffsetY.set(0);
   }
 
-  // Answers every box the job shows: Yes where it asks (the operator goes on), else OK.
-  static void AnswerEveryBox(int n) {
-    for (int i = 0; i < n; ++i)
-      uitest::Answer([](platform::Form& form) {
-        QPushButton* chosen = nullptr;
-        for (auto* b : form.findChildren<QPushButton*>())
-          if (b->text().remove('&') == "Yes" || (!chosen && b->isVisible())) chosen = b;
-        if (chosen) chosen->click();
-      });
-  }
-
   // The bytes the board takes over a whole healthy job; the faults come within them.
   int JobBytes(int type) {
     MachineType.set(static_cast<uint8_t>(type));
@@ -149,7 +136,7 @@ protected:
     }
     RunScrollPlotHook = GoOnWhereStopped;
     AnswerPlotWindow();
-    AnswerEveryBox(40);
+    AnswerAnyMessages(40, "Yes"); // the operator goes on wherever asked
     RunPlot(*board.sim);
     RunScrollPlotHook = nullptr;
 

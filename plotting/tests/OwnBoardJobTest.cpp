@@ -1,5 +1,3 @@
-#include <QPushButton>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -44,17 +42,6 @@ protected:
     DontHome.set(1);
     // The simulators report the blade at its switch (no count of the turn made after homing).
     ZOffset.set(0);
-  }
-
-  // Answers the next `n` message boxes, whatever they say: No where the box asks, else OK.
-  static void AnswerAnyMessages(int n) {
-    for (int i = 0; i < n; ++i)
-      uitest::Answer([](platform::Form& form) {
-        QPushButton* chosen = nullptr;
-        for (auto* b : form.findChildren<QPushButton*>())
-          if (b->text().remove('&') == "No" || (!chosen && b->isVisible())) chosen = b;
-        if (chosen) chosen->click();
-      });
   }
 };
 
@@ -121,7 +108,7 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
     board.sim->faults.pullOncePcWaits = onceThePcWaits;
     auto real0 = std::chrono::steady_clock::now();
     AnswerPlotWindow();
-    AnswerAnyMessages(12);
+    AnswerAnyMessages(12, "No");
     RunPlot(*board.sim);
     EXPECT_TRUE(board.sim->CablePulled());
     EXPECT_LT(std::chrono::steady_clock::now() - real0, std::chrono::seconds(60));
@@ -149,7 +136,7 @@ TEST_F(OwnBoardJob, ABoardThatNeverAnswersFailsTheJob) {
     Board board(f.type);
     board.sim->faults.silent = true;
     AnswerPlotWindow();
-    AnswerAnyMessages(12);
+    AnswerAnyMessages(12, "No");
     RunPlot(*board.sim);
     EXPECT_FALSE(uitest::ShownMessages().empty());
     EXPECT_EQ("plotting failed : nothing cut", finishText);
