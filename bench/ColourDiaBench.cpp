@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/DesignPanelsBench.h"
+#include "bench/DesignSailSet.h"
 #include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "core/View.h"
@@ -124,5 +125,5 @@ BENCHMARK(BM_BoxMoveEveryPanel)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return benchoffscreen::Run(argc, argv);
+  return benchoffscreen::Run(argc, argv, benchsail::InstallSailSet);
 }

@@ -1,17 +1,29 @@
 #pragma once
-// What the design benchmarks share: a 60-panel layout over the bound model and the peak
-// resident memory of the run beside each figure.
+// What the design benchmarks share: the design view shown on a window's canvas, a 60-panel
+// layout over the bound model and the peak resident memory of the run beside each figure.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdint>
 #include <utility>
 
+#include "design/DesignView.h"
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
+#include "platform/ui/Canvas.h"
 #include "sail/DesignModel.h"
 
 namespace benchdesign {
+
+// The design view started on the window's canvas, laid out over all of it and shown.
+inline void ShowDesignView(platform::Canvas& window) {
+  InitDesignView(&window);
+  DesignView.clientWidth = window.Width();
+  DesignView.clientHeight = window.Height();
+  ArrangeViewControls(window.Width());
+  SetDrawClip();
+  DesignView.visible = DesignView.ready = true;
+}
 
 inline void ReportPeak(benchmark::State& state) {
   rusage usage{};

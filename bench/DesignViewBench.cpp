@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "bench/DesignPanelsBench.h"
+#include "bench/DesignSailSet.h"
 #include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
@@ -31,12 +32,7 @@ using benchdesign::SixtyPanels;
 void StartView(platform::Canvas& window) {
   NewDefaultSail();
   PrepareSailModel();
-  InitDesignView(&window);
-  DesignView.clientWidth = window.Width();
-  DesignView.clientHeight = window.Height();
-  ArrangeViewControls(window.Width());
-  SetDrawClip();
-  DesignView.visible = DesignView.ready = true;
+  benchdesign::ShowDesignView(window);
 }
 
 void BM_RenderSurfaceAndNormals(benchmark::State& state) {
@@ -120,5 +116,8 @@ BENCHMARK(BM_Redraw2DPerScroll)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return benchoffscreen::Run(argc, argv, InitPanelLayout);
+  return benchoffscreen::Run(argc, argv, [] {
+    benchsail::InstallSailSet();
+    InitPanelLayout();
+  });
 }

@@ -14,11 +14,11 @@
 
 #include "bench/DesignPanelsBench.h"
 #include "bench/OffscreenMain.h"
+#include "bench/SailSet.h"
 #include "core/Filing.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "layout/EyeletMarks.h"
-#include "layout/LayoutVariants.h"
 #include "panels/Envelopes.h"
 #include "panels/RWPanel.h"
 #include "platform/ui/Form.h"
@@ -37,7 +37,6 @@ struct Scene {
   DesignModel* old = nullptr;
   SailRec saved = Sail;
   Scene() {
-    FillSailLayoutVariants();
     old = BindDesignModel(&model);
     benchdesign::SixtyPanels();
     GetSurfaceLine(21, 1, true, 0, 0, 0, 1, Layout.luffCurve.points);
@@ -139,5 +138,5 @@ BENCHMARK(BM_ReadTheNestFromItsPlotFile)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return benchoffscreen::Run(argc, argv);
+  return benchoffscreen::Run(argc, argv, benchsail::InstallSailLayoutSet);
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "bench/DesignPanelsBench.h"
+#include "bench/DesignSailSet.h"
 #include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "design/fibre/FibreDialog.h"
@@ -127,5 +128,5 @@ BENCHMARK(BM_DragRepaintClipped)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return benchoffscreen::Run(argc, argv);
+  return benchoffscreen::Run(argc, argv, benchsail::InstallSailSet);
 }

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "bench/OffscreenMain.h"
+#include "bench/SailSet.h"
 #include "core/PrefData.h"
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
 #include "layout/Fit.h"
 #include "layout/Interfaces.h"
 #include "layout/LayoutBuild.h"
+#include "layout/tests/LayoutTestUtil.h"
 #include "platform/ui/Form.h"
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
@@ -64,32 +66,6 @@ public:
 private:
   static DesignModel& sail() { return SailDesignModel(); }
 };
-
-// The default sail as a sail of the type; the main and the gaff with dimensions that close.
-void MakeSail(int type) {
-  FreeSailCurves();
-  InitSailCurves();
-  NewDefaultSail();
-  const char* const ext[] = {".JIB", ".MAN", ".GEN", ".GAF"};
-  SailFileName = std::string("untitled") + ext[type];
-  Sail.sailType = static_cast<uint8_t>(type);
-  if (type == SailTypeMain || type == SailTypeGaff) {
-    Sail.modeFlag = 0;
-    Sail.clewUpMode = 0;
-  }
-  if (type == SailTypeMain) {
-    Sail.luffLength = 12000;
-    Sail.dims[2] = 12300;
-  }
-  if (type == SailTypeGaff) {
-    Sail.luffLength = 6000;
-    Sail.dims[4] = 3000;
-    Sail.dims[5] = 7400;
-    Sail.dims[2] = 6300;
-  }
-  PrepareSailModel();
-  RecalcSailShape();
-}
 
 // Seconds per surface point of the sail, over a grid of the whole sail.
 double EvaluationCost() {
@@ -170,7 +146,7 @@ const char* const Names[] = {"jib", "main", "gennaker", "gaff"};
 
 void BM_FitStrip(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
-  MakeSail(type);
+  layouttest::LayoutSailOfType(type);
   // The luff and the leech, on which the ends of the top rows slide.
   GetSurfaceLine(40, 1, true, 0, 0, 0, 1, Layout.luffCurve.points);
   GetSurfaceLine(40, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
@@ -263,7 +239,7 @@ void BM_BuildLayout(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
   const uint8_t code = static_cast<uint8_t>(state.range(1));
   const int scale = static_cast<int>(state.range(2));
-  MakeSail(type);
+  layouttest::LayoutSailOfType(type);
   if (scale != 1) {
     // A sail of the same shape, every measure scaled.
     Sail.luffLength *= scale;
@@ -355,5 +331,5 @@ BENCHMARK(BM_BuildLayout)
 } // namespace
 
 int main(int argc, char** argv) {
-  return benchoffscreen::Run(argc, argv);
+  return benchoffscreen::Run(argc, argv, benchsail::InstallSailLayoutSet);
 }

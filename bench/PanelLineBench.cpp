@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/OffscreenMain.h"
+#include "bench/SailSet.h"
 #include "core/PrefData.h"
 #include "layout/PanelLines.h"
 #include "layout/tests/PanelLineOracle.h"
@@ -94,5 +95,5 @@ BENCHMARK(BM_PanelLinePlain)->Apply(PlainSizes);
 } // namespace
 
 int main(int argc, char** argv) {
-  return benchoffscreen::Run(argc, argv);
+  return benchoffscreen::Run(argc, argv, benchsail::InstallSailLayoutSet);
 }

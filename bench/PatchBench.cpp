@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "bench/DesignSailSet.h"
 #include "bench/OffscreenMain.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
@@ -123,5 +124,5 @@ BENCHMARK(BM_OneChange)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return benchoffscreen::Run(argc, argv);
+  return benchoffscreen::Run(argc, argv, benchsail::InstallSailSet);
 }

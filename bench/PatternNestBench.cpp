@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DesignSailSet.h"
 #include "bench/OffscreenMain.h"
 #include "core/Filing.h"
 #include "core/Panel2D.h"
@@ -112,7 +113,7 @@ BENCHMARK(BM_MakeNestByScanAgainstRead)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  const int result = benchoffscreen::Run(argc, argv);
+  const int result = benchoffscreen::Run(argc, argv, benchsail::InstallSailSet);
   KillPanelList(NestList);
   std::error_code ec;
   std::filesystem::remove_all(std::filesystem::path(NestPath()).parent_path(), ec);

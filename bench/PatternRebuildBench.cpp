@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "bench/DesignSailSet.h"
 #include "bench/OffscreenMain.h"
 #include "core/PrefData.h"
 #include "design/pattern/PatternEdit.h"
@@ -94,5 +95,5 @@ BENCHMARK(BM_RebuildAll)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMi
 } // namespace
 
 int main(int argc, char** argv) {
-  return benchoffscreen::Run(argc, argv);
+  return benchoffscreen::Run(argc, argv, benchsail::InstallSailSet);
 }

@@ -3,6 +3,11 @@
 // the battens and the roach graph drawn again on the off-screen sketch), on the default
 // mainsail with five battens. Each is read as a ratio to RecalcSailShape of the same sail in
 // the same run (counter per_recalc), beside the peak resident memory.
+//
+// Beside them the dorava program's steps that follow the mouse: one paint of the hypar
+// dialog's sketch with its slowest relaxation, and one rotation step of the toolbox square
+// over the rendered hypar. Each is read against the batten editor's drag step timed in the
+// same run (per_sail_drag) and as a share of a 60 Hz frame (per_frame, 1 is the whole frame).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -12,9 +17,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/DesignPanelsBench.h"
 #include "bench/OffscreenMain.h"
 #include "core/ControlPt.h"
 #include "core/PrefData.h"
+#include "design/DesignView.h"
+#include "design/GL.h"
+#include "design/GLRecorder.h"
+#include "dorava/DoravaModel.h"
+#include "dorava/HyparDimDia.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Form.h"
 #include "sail/BattenEditor.h"
@@ -150,33 +161,147 @@ void BM_MeasureGirths(benchmark::State& state) {
   Report(state, total, recalc);
 }
 
-// The middle batten's point dragged to and fro across the leech, one mouse move a step.
-void BM_DragStep(benchmark::State& state) {
-  DefaultMainWithBattens(state.range(0) != 0);
-  RecalcTimes recalc = TimeRecalc(state.range(0) != 0);
-  platform::Canvas canvas(500, 580);
-  OpenBattenEditor(&canvas, {0, 0, 499, 579});
+// The batten editor open on `canvas` with the middle batten's roach point held; returns
+// where the mouse holds it.
+IntPoint StartBattenDrag(platform::Canvas& canvas) {
+  OpenBattenEditor(&canvas, {0, 0, canvas.Width() - 1, canvas.Height() - 1});
   PaintBattenEditor();
   IntPoint at;
   WorldToScreen(&BattenEd.roachView, Sail.curves[SlotRoach].points[3], at);
   BattenMouseDown(at, false);
+  return at;
+}
+
+// The held point dragged to and fro across the leech, one mouse move a step.
+void BattenDragStep(const IntPoint& at, int step) {
+  BattenMouseMove(IntPoint{at.x + (step % 20) - 10, at.y});
+}
+
+void EndBattenDrag(const IntPoint& at) {
+  BattenMouseUp(at);
+  CloseBattenEditor(false);
+}
+
+void BM_DragStep(benchmark::State& state) {
+  DefaultMainWithBattens(state.range(0) != 0);
+  RecalcTimes recalc = TimeRecalc(state.range(0) != 0);
+  platform::Canvas canvas(500, 580);
+  IntPoint at = StartBattenDrag(canvas);
   double total = 0;
   int step = 0;
   for (auto _ : state) {
-    int dx = (step++ % 20) - 10;
     auto from = Clock::now();
-    BattenMouseMove(IntPoint{at.x + dx, at.y});
+    BattenDragStep(at, step++);
     total += Seconds(from);
   }
-  BattenMouseUp(at);
-  CloseBattenEditor(false);
+  EndBattenDrag(at);
   Report(state, total, recalc);
+}
+
+// The median batten-editor drag step of the default mainsail with its boom droop, the baseline
+// of the dorava figures.
+double SailDragSeconds() {
+  DefaultMainWithBattens(false);
+  platform::Canvas canvas(500, 580);
+  IntPoint at = StartBattenDrag(canvas);
+  std::vector<double> t;
+  for (int step = 0; step < 41; ++step) {
+    auto from = Clock::now();
+    BattenDragStep(at, step);
+    t.push_back(Seconds(from));
+  }
+  EndBattenDrag(at);
+  return Median(t);
+}
+
+void ReportAgainstSailDrag(benchmark::State& state, double seconds, double sailDrag) {
+  benchdesign::ReportPeak(state);
+  state.counters["sail_drag_us"] = sailDrag * 1e6;
+  if (state.iterations() == 0) return;
+  double each = seconds / state.iterations();
+  if (sailDrag > 0) state.counters["per_sail_drag"] = each / sailDrag;
+  state.counters["per_frame"] = each * 60;
+}
+
+// A link longer than the way to its corner's target never pulls tight, so each of the ten
+// relaxation steps runs its 51 passes before the corners go back to the pole tops.
+void BM_PaintHyparSlack(benchmark::State& state) {
+  double sailDrag = SailDragSeconds();
+  NewDefaultDorava();
+  Dorava.poles[0].Link = 5000;
+  platform::Canvas canvas(520, 300);
+  OpenHyparSketch(Dorava, HyparLink, &canvas, {0, 0, 519, 299});
+  HyparDia.valid = FitHypar(HyparDia.W, true);
+  double total = 0;
+  for (auto _ : state) {
+    auto from = Clock::now();
+    PaintHypar();
+    total += Seconds(from);
+  }
+  state.counters["relaxed"] = HyparDia.valid ? 1 : 0;
+  HyparDia.canvas = nullptr;
+  ReportAgainstSailDrag(state, total, sailDrag);
+}
+
+// The rendered hypar as the dorava view lays it out: 45 by 45 vertices over (u, v).
+void DoravaRenderSurface() {
+  View3DState& s = View3D;
+  s.grid.resize(MaxRenderVertices);
+  s.vertexCount = 0;
+  s.mirrored = 0;
+  s.columns = 44;
+  s.rows = 44;
+  for (int j = 0; j <= s.rows; ++j)
+    for (int k = 0; k <= s.columns; ++k) {
+      RenderVertex& r = s.grid[s.vertexCount++];
+      r = RenderVertex{};
+      GetShape(r.world, k / 44.0, j / 44.0);
+    }
+  CalcSurfaceNormals();
+}
+
+// The toolbox square dragged to and fro in render mode: the bars follow the mouse and the
+// surface is rendered again into the recorder.
+void BM_ToolboxDragStep(benchmark::State& state) {
+  double sailDrag = SailDragSeconds();
+  NewDefaultDorava();
+  SetupShape(Dorava);
+  DesignModel* bound = BindDesignModel(&DoravaDesignModel());
+  platform::Canvas window(800, 600);
+  benchdesign::ShowDesignView(window);
+  DesignView.renderMode = true;
+  DesignView.current = ViewGrid;
+  GLRecorder gl(false);
+  DesignView.gl = &gl;
+  DoravaRenderSurface();
+  View3D.dragMode = 1;
+  View3D.toolbox.Left = -1000;
+  const IntRect& r = DesignView.drawRect;
+  const int y = (r.Top + r.Bottom) / 2;
+  double total = 0;
+  int step = 0;
+  for (auto _ : state) {
+    const int x = r.Left + 100 + (step++ % 40) * (r.Right - r.Left - 200) / 40;
+    auto from = Clock::now();
+    gl.Reset();
+    Shape1MouseMove(x, y);
+    total += Seconds(from);
+  }
+  state.counters["vertices"] = View3D.vertexCount;
+  state.counters["renders"] = DesignView.renderCount;
+  View3D.dragMode = 0;
+  DesignView.gl = nullptr;
+  DesignView.visible = DesignView.ready = false;
+  BindDesignModel(bound);
+  ReportAgainstSailDrag(state, total, sailDrag);
 }
 
 BENCHMARK(BM_RecalcSailShape)->ArgName("headClew")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeasureGirths)->ArgName("headClew")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnforceClick)->ArgName("headClew")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->ArgName("headClew")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintHyparSlack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolboxDragStep)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -15,30 +15,33 @@
 
 ColourDiaState ColourDia;
 
+uint32_t& ColourItem::Colour() const {
+  return panel ? panel->colour : piece->colour;
+}
+
+uint32_t& ColourItem::Working() const {
+  return panel ? panel->savedColour : piece->workingColour;
+}
+
+uint8_t& ColourItem::Coloured() const {
+  return panel ? panel->coloured : piece->coloured;
+}
+
+IntPolygon* ColourItem::Polygon() const {
+  return panel ? panel->regionPolygon : static_cast<IntPolygon*>(piece->dialogPolygon);
+}
+
+void ColourItem::DropPolygon() const {
+  if (panel) {
+    KillPolygon(panel->regionPolygon);
+  } else {
+    auto* polygon = static_cast<IntPolygon*>(piece->dialogPolygon);
+    KillPolygon(polygon);
+    piece->dialogPolygon = nullptr;
+  }
+}
+
 namespace {
-
-// One item the dialog colours: a design panel or a pattern piece, with the fields each
-// keeps for the dialog.
-struct ColourItem {
-  Panel3D* panel = nullptr;
-  PatternBoundary* piece = nullptr;
-
-  uint32_t& Colour() const { return panel ? panel->colour : piece->colour; }
-  uint32_t& Working() const { return panel ? panel->savedColour : piece->workingColour; }
-  uint8_t& Coloured() const { return panel ? panel->coloured : piece->coloured; }
-  IntPolygon* Polygon() const {
-    return panel ? panel->regionPolygon : static_cast<IntPolygon*>(piece->dialogPolygon);
-  }
-  void DropPolygon() const {
-    if (panel) {
-      KillPolygon(panel->regionPolygon);
-    } else {
-      auto* polygon = static_cast<IntPolygon*>(piece->dialogPolygon);
-      KillPolygon(polygon);
-      piece->dialogPolygon = nullptr;
-    }
-  }
-};
 
 // Pattern mode colours the pieces of the leaf regions that have an outline and a fill
 // record; design mode every design panel, in list order.
@@ -115,18 +118,6 @@ int32_t ColoursFor(RegionColorBlock*& colours, int32_t n) {
   return m;
 }
 
-bool FillSailColourDiaVariants() {
-  static const bool filled = [] {
-    NestVariants& n = SailProgramVariants().nest;
-    n.Routine = SailRoutine;
-    n.ColourDiaShape1MouseMove = SailColourDiaShape1MouseMove;
-    return true;
-  }();
-  return filled;
-}
-
-[[maybe_unused]] const bool ColourDiaVariantsFilled = FillSailColourDiaVariants();
-
 } // namespace
 
 int32_t ColourItemCount() {
@@ -135,8 +126,7 @@ int32_t ColourItemCount() {
   return n;
 }
 
-bool SailRoutine(int32_t operation, IntPoint point, uint32_t& colour) {
-  ColourDiaState& d = ColourDia;
+bool SailRoutineKnows(int32_t operation) {
   switch (operation) {
   case ColourApply:
   case ColourReset:
@@ -150,75 +140,93 @@ bool SailRoutine(int32_t operation, IntPoint point, uint32_t& colour) {
   case ColourChanged:
   case ColourSnapshotAdd:
   case ColourUndoTop:
-    break;
+    return true;
   default:
-    ShowMsg(d.patternMode ? "2 in Routine" : "1 in Routine");
+    ShowMsg(ColourDia.patternMode ? "2 in Routine" : "1 in Routine");
     return false;
   }
-  std::vector<uint32_t>* top = d.undo.empty() ? nullptr : &d.undo.back();
+}
+
+ColourRoutinePass SailRoutineStart(int32_t operation, IntPoint point, uint32_t& colour) {
+  ColourDiaState& d = ColourDia;
+  ColourRoutinePass pass{operation, point, &colour};
+  pass.top = d.undo.empty() ? nullptr : &d.undo.back();
+  RectOfPoints(d.anchor, point, pass.box);
+  pass.result = operation == ColourChanged && !pass.top;
+  return pass;
+}
+
+void SailRoutineItem(ColourRoutinePass& pass, size_t i, const ColourItem& item) {
+  std::vector<uint32_t>* top = pass.top;
+  const IntPoint point = pass.point;
+  uint32_t& colour = *pass.colour;
   // The snapshot holds one colour per item; an item past its end keeps what it has.
   auto snapshot = [top](size_t index, uint32_t fallback) {
     return top && index < top->size() ? (*top)[index] : fallback;
   };
-  IntRect box;
-  RectOfPoints(d.anchor, point, box);
-  bool result = operation == ColourChanged && !top;
-  size_t index = 0;
-  ForEachItem([&](const ColourItem& item) {
-    const size_t i = index++;
-    switch (operation) {
-    case ColourApply:
-      item.Colour() = item.Working();
-      item.Coloured() = 1;
-      break;
-    case ColourReset:
-      item.DropPolygon();
-      item.Working() = item.Colour();
-      break;
-    case ColourPaintAt:
-      if (PointInPolygon(point, item.Polygon())) {
-        item.Working() = colour;
-        DrawItem(item);
-      }
-      break;
-    case ColourBuildPolygons:
-      BuildItemPolygon(item);
-      break;
-    case ColourDrawAll:
-      DrawItem(item);
-      break;
-    case ColourDropPolygons:
-      item.DropPolygon();
-      break;
-    case ColourPaintAll:
+  switch (pass.operation) {
+  case ColourApply:
+    item.Colour() = item.Working();
+    item.Coloured() = 1;
+    break;
+  case ColourReset:
+    item.DropPolygon();
+    item.Working() = item.Colour();
+    break;
+  case ColourPaintAt:
+    if (PointInPolygon(point, item.Polygon())) {
       item.Working() = colour;
       DrawItem(item);
-      break;
-    case ColourPick:
-      if (PointInPolygon(point, item.Polygon())) colour = item.Working();
-      break;
-    case ColourBoxPaint: {
-      const IntPolygon* polygon = item.Polygon();
-      const bool inBox = PointInPolygon(point, polygon) || PolygonMeetsRect(polygon, box);
-      const uint32_t wanted = inBox ? colour : snapshot(i, item.Working());
-      if (item.Working() != wanted) {
-        item.Working() = wanted;
-        DrawItem(item);
-      }
-      break;
     }
-    case ColourChanged:
-      if (top && (i >= top->size() || (*top)[i] != item.Working())) result = true;
-      break;
-    case ColourSnapshotAdd:
-      if (top) top->push_back(item.Working());
-      break;
-    case ColourUndoTop:
-      item.Working() = snapshot(i, item.Working());
-      break;
+    break;
+  case ColourBuildPolygons:
+    BuildItemPolygon(item);
+    break;
+  case ColourDrawAll:
+    DrawItem(item);
+    break;
+  case ColourDropPolygons:
+    item.DropPolygon();
+    break;
+  case ColourPaintAll:
+    item.Working() = colour;
+    DrawItem(item);
+    break;
+  case ColourPick:
+    if (PointInPolygon(point, item.Polygon())) colour = item.Working();
+    break;
+  case ColourBoxPaint: {
+    const IntPolygon* polygon = item.Polygon();
+    const bool inBox = PointInPolygon(point, polygon) || PolygonMeetsRect(polygon, pass.box);
+    const uint32_t wanted = inBox ? colour : snapshot(i, item.Working());
+    if (item.Working() != wanted) {
+      item.Working() = wanted;
+      DrawItem(item);
     }
-  });
-  return result;
+    break;
+  }
+  case ColourChanged:
+    if (top && (i >= top->size() || (*top)[i] != item.Working())) pass.result = true;
+    break;
+  case ColourSnapshotAdd:
+    if (top) top->push_back(item.Working());
+    break;
+  case ColourUndoTop:
+    item.Working() = snapshot(i, item.Working());
+    break;
+  }
+}
+
+void ForEachColourItem(const std::function<void(const ColourItem&)>& f) {
+  ForEachItem(f);
+}
+
+bool SailRoutine(int32_t operation, IntPoint point, uint32_t& colour) {
+  if (!SailRoutineKnows(operation)) return false;
+  ColourRoutinePass pass = SailRoutineStart(operation, point, colour);
+  size_t index = 0;
+  ForEachItem([&](const ColourItem& item) { SailRoutineItem(pass, index++, item); });
+  return pass.result;
 }
 
 void DrawColourDiaBox(const IntPoint& point) {

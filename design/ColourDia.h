@@ -6,7 +6,9 @@
 // stack of snapshots, the drag and copy modes, the rubber box and the storing of the colours
 // per panel group or region after OK. The form (design/ColourDiaForm.h) holds the controls
 // and hands their events here.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/Globals.h"
@@ -16,6 +18,9 @@
 namespace platform {
 class Canvas;
 }
+struct IntPolygon;
+struct Panel3D;
+struct PatternBoundary;
 
 // True on OK, when the colours were applied and stored per panel group or region.
 bool RunColourDialog(ViewRec* callerView, bool patternMode);
@@ -67,6 +72,38 @@ extern ColourDiaState ColourDia;
 // operation shows "1 in Routine" (design) or "2 in Routine" (pattern) and gives false.
 bool SailRoutine(int32_t operation, IntPoint point, uint32_t& colour);
 void SailColourDiaShape1MouseMove(IntPoint point);
+
+// One item the dialog colours: a design panel or a pattern piece, with the fields each
+// keeps for the dialog.
+struct ColourItem {
+  Panel3D* panel = nullptr;
+  PatternBoundary* piece = nullptr;
+
+  uint32_t& Colour() const;
+  uint32_t& Working() const;
+  uint8_t& Coloured() const;
+  IntPolygon* Polygon() const;
+  void DropPolygon() const;
+};
+// The items of the dialog's mode in order: in pattern mode the pieces of the leaf regions
+// that have an outline and a fill record, in design mode every design panel in list order.
+void ForEachColourItem(const std::function<void(const ColourItem&)>& f);
+
+// The steps of SailRoutine, for a program whose version differs in a step: whether the
+// operation is one of the list (else the message, and false); the run's set-up (the undo
+// snapshot on top, the box from the anchor to the point, the result before any item); the
+// operation on item `index` of the run.
+struct ColourRoutinePass {
+  int32_t operation = 0;
+  IntPoint point;
+  uint32_t* colour = nullptr;
+  std::vector<uint32_t>* top = nullptr;
+  IntRect box{0, 0, 0, 0};
+  bool result = false;
+};
+bool SailRoutineKnows(int32_t operation);
+ColourRoutinePass SailRoutineStart(int32_t operation, IntPoint point, uint32_t& colour);
+void SailRoutineItem(ColourRoutinePass& pass, size_t index, const ColourItem& item);
 
 // The number of items the dialog colours in its mode.
 int32_t ColourItemCount();

@@ -1,24 +1,28 @@
 #include "design/DesignViewForm.h"
 
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 
 #include "design/DesignView.h"
 #include "design/GL.h"
 #include "design/GLViewForm.h"
+#include "panels/import/ImportPrefsForms.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
 
 bool Screen1Click(TGLView* glView, const std::string& pdfPath) {
-  QPrinter printer(QPrinter::ScreenResolution);
+  QPrinter file(QPrinter::ScreenResolution);
+  QPrinter* chosen = &file;
   if (!pdfPath.empty()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdfPath));
+    file.setOutputFormat(QPrinter::PdfFormat);
+    file.setOutputFileName(QString::fromStdString(pdfPath));
   } else {
-    QPrintDialog dialog(&printer);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    // The print dialog in a form of the program's own, whose show the modal hook sees.
+    ThpPrintDia& dialog = HelpPrintDialog();
+    if (!dialog.Execute()) return false;
+    chosen = &dialog.printer;
   }
+  QPrinter& printer = *chosen;
   QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
   DesignViewState& d = DesignView;
   if (d.renderMode && glView) {

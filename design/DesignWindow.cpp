@@ -398,7 +398,8 @@ void ApplyPanelLayout(uint8_t code) {
 
 double MouldArea() {
   if (Sail.needsRecalc) RecalculateDesign();
-  ClearViewData();
+  // The grid frees the display list first; the view keeps its rotation and fit, so that the
+  // picture is drawn again as it was.
   GetGridSurface(15, 15, 0);
   const int chords = Sail.shelfFoot ? 20 : 15;
   double area = 0;
@@ -413,7 +414,8 @@ double MouldArea() {
     }
   SplineRec* foot = GetSailFootRound();
   if (foot && foot->count > 1) area += Sail.dims[0] * Sail.dims[0] * SplineMeanValue(*foot);
-  ClearViewData();
+  KillDisplayList(&DesignView.view);
+  DesignView.displayKind = DisplayNone;
   PrepareView(false);
   return area / 1e6;
 }
@@ -504,6 +506,9 @@ void InitDesignProgram() {
   InitSailCurves();
   InvalidateSailShape();
   InitPanelLayout();
+  // The build draws its panels, and the eyelet window copies its picture, from the window's
+  // own view.
+  PanelLayout.mainView = &DesignView.view;
   ClearDocStatus(Sail.docStatus);
   ClearDocStatus(PanelLayout.status);
 }

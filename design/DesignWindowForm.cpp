@@ -43,12 +43,15 @@
 #include "sail/MouldDias.h"
 #include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
+#include "sail/SailPicturesForm.h"
 #include "sail/SailShape.h"
 #include "sail/ShapeDia.h"
 
 namespace {
 
 TviewScreen* instance = nullptr;
+// The view icons' column at the left of the window; the drawing area takes the rest.
+constexpr int IconColumn = 51;
 
 IntPoint ClientMouse(const TviewScreen& form) {
   const platform::ScreenPoint m = platform::MousePos();
@@ -183,19 +186,21 @@ TviewScreen::~TviewScreen() {
 void TviewScreen::BuildControls() {
   auto* central = new QWidget(this);
   setCentralWidget(central);
-  auto icon = [central](const char* name, const char* text, int y) {
+  auto icon = [central](const char* name, const char* text, SailPicture picture, int y) {
     auto* b = new QToolButton(central);
     b->setObjectName(name);
-    b->setText(text);
+    ShowSailPicture(b, picture, text);
+    b->setIconSize(QSize(28, 28));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setCheckable(true);
     b->setGeometry(0, y, 50, 50);
     return b;
   };
-  MouldIcon = icon("MouldIcon", "mould", 0);
-  GridIcon = icon("GridIcon", "grid", 51);
-  PanelIcon = icon("PanelIcon", "panels", 102);
-  DevelIcon = icon("DevelIcon", "flat", 153);
-  WireSolidIcon = icon("WireSolidIcon", "3-D", 204);
+  MouldIcon = icon("MouldIcon", "mould", SailPicture::MouldView, 0);
+  GridIcon = icon("GridIcon", "grid", SailPicture::GridView, 51);
+  PanelIcon = icon("PanelIcon", "panels", SailPicture::PanelsView, 102);
+  DevelIcon = icon("DevelIcon", "flat", SailPicture::DevelopedView, 153);
+  WireSolidIcon = icon("WireSolidIcon", "3-D", SailPicture::SolidView, 204);
   const std::pair<QToolButton*, uint8_t> views[] = {{MouldIcon, ViewMould},
                                                     {GridIcon, ViewGrid},
                                                     {PanelIcon, ViewPanels},
@@ -215,7 +220,8 @@ void TviewScreen::BuildControls() {
   });
   client = new ViewClient(this);
   client->setParent(central);
-  client->setGeometry(51, 0, 600, 400);
+  client->setGeometry(IconColumn, 0, 600, 400);
+  central->installEventFilter(this);
   // The OpenGL view is made by the first show, when OpenGL is to be tried at all: a GL
   // widget in the window changes how the whole window reaches the screen.
   glView = nullptr;
@@ -238,7 +244,8 @@ void TviewScreen::BuildControls() {
     SyncControls();
   });
   BitBtn1 = new QToolButton(client);
-  BitBtn1->setText("0");
+  ShowSailPicture(BitBtn1, SailPicture::FromBehind, "0");
+  BitBtn1->setIconSize(QSize(14, 14));
   connect(BitBtn1, &QToolButton::clicked, this, [this] {
     BitBtn1Click();
     SyncControls();
@@ -366,7 +373,7 @@ void TviewScreen::BuildMenus() {
     ShowGirthDialog();
   });
   item("Panels1", "Panels", [] { ShowPanelOffsets(false); });
-  item("Patches1", "Patches", [] { RunPatchesWindow(); });
+  item("Patches1", "Patches", [] { RunPatchDia(); });
   item("ColourPanels1", "Colour Panels", [] { ColourPanelsCommand(); });
   item("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
   item("Lumbrisk1", "Lumbrisk", [] {
@@ -391,7 +398,7 @@ void TviewScreen::BuildMenus() {
     constexpr double degrees = 180 / M_PI;
     const double area = MouldArea();
     const CornerAngles a = SailCornerAngles();
-    SailFillDimensionsReport(area, a.tack * degrees, a.clew * degrees, a.head * degrees);
+    FillDimensionsReport(area, a.tack * degrees, a.clew * degrees, a.head * degrees);
   });
   item("Offsets1", "Offsets",
        [] { ShowOffsetsReport(Sail.docStatus.untitled ? "not named" : SailFileName); });
@@ -454,6 +461,14 @@ void TviewScreen::CanvasResized() {
   d.clientWidth = client->width();
   d.clientHeight = client->height();
   canvas_->SetSize(std::max(d.clientWidth, 1), std::max(d.clientHeight, 1));
+  // Outside the drawing rectangle (the strip kept clear of the screen's edge, the corners by
+  // the reset buttons) lies the window's own colour, not what the last size's picture left.
+  const QColor form = palette().color(QPalette::Window);
+  canvas_->SetBrushStyle(platform::BrushStyle::Solid);
+  canvas_->SetBrushColor(static_cast<uint32_t>(form.red()) |
+                         static_cast<uint32_t>(form.green()) << 8 |
+                         static_cast<uint32_t>(form.blue()) << 16);
+  canvas_->FillRect(platform::ScreenRect{0, 0, d.clientWidth, d.clientHeight});
   d.windowCanvas = canvas_.get();
   d.view.canvas = canvas_.get();
   ArrangeViewControls(width(), x(), platform::WorkArea().Width());
@@ -558,6 +573,15 @@ void TviewScreen::keyPressEvent(QKeyEvent* event) {
   FormKeyDown(key, ctrl);
   SyncControls();
   client->update();
+}
+
+bool TviewScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == centralWidget() && event->type() == QEvent::Resize) {
+    const QSize size = centralWidget()->size();
+    client->setGeometry(IconColumn, 0, std::max(size.width() - IconColumn, 1),
+                        std::max(size.height(), 1));
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TviewScreen::changeEvent(QEvent* event) {

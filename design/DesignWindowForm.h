@@ -73,6 +73,8 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // The drawing area follows the central widget's size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void BuildMenus();

@@ -6,6 +6,7 @@
 #include "core/Filing.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "core/PrefData.h"
 #include "core/View.h"
 #include "design/DesignView.h"
 #include "layout/DesignPanel.h"
@@ -21,7 +22,6 @@ PointExportLink ExportLink;
 
 namespace {
 
-constexpr const char* ExportFolder = "c:\\quintar";
 constexpr uint32_t SeamLineRed = 0x0000FF;
 // Rows below the foot that the grid adds with a shelf foot.
 constexpr int ShelfFootRows = 5;
@@ -182,7 +182,8 @@ bool AskExportPath(const char* name, const char* filter, std::string& path) {
   d.title = "Save As";
   d.filter = filter;
   d.save = true;
-  d.initialDir = ExportFolder;
+  // The exports have no last path of their own: they start where the program keeps its files.
+  d.initialDir = DataFolder();
   if (!RunNestFileDialog(d)) return false;
   path = d.fileName;
   return true;

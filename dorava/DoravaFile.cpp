@@ -1,36 +1,24 @@
 #include "dorava/DoravaFile.h"
 
-#include <cmath>
 #include <memory>
 
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "platform/Errors.h"
 #include "sail/StoredViews.h"
+#include "spinnaker/DesignFile.h"
 
 namespace {
 
-// The header of the design files with the dorava's two differences: the version is an
-// integer field and the shape kind follows the section count.
-struct DoravaHeader {
-  int32_t version = DoravaFileVersion;
-  uint8_t sections = 3;
-  uint8_t shapeKind = DoravaGore;
-  uint16_t owner = 0;
-};
-
-void RWDoravaHeaderVersion(DoravaHeader& h) {
-  ReadWriteInteger(h.version);
-}
-
-void RWDoravaHeaderRest(DoravaHeader& h) {
+// The dorava's two differences from the design files' header: its version is an integer
+// field (the same bytes for the versions there are), and its shape kind stands between two
+// reserved bytes ahead of the owner word.
+void RWDoravaHeaderMiddle(uint8_t& shapeKind) {
   uint8_t reserved = 0;
-  ReadWriteByte(h.sections);
   ReadWriteByte(reserved);
-  ReadWriteByte(h.shapeKind);
+  ReadWriteByte(shapeKind);
   reserved = 0;
   ReadWriteByte(reserved);
-  RWDesignOwnerWord(h.owner);
 }
 
 void RWPole(PoleRec& p) {
@@ -59,25 +47,6 @@ void DerivePoleRecords(DoravaRecord& R) {
 }
 
 } // namespace
-
-void RWDesignOwnerWord(uint16_t& owner) {
-  ReadWriteWord(owner);
-  // An owner word other than 0 is followed by one more word, which nothing uses.
-  if (FileReading && owner != 0) {
-    uint16_t skipped = 0;
-    ReadWriteWord(skipped);
-  }
-}
-
-void RWDesignSections(uint8_t sections, std::string& comment, StoredViewSet& views) {
-  if (sections >= 1) ReadWriteString(comment);
-  if (sections >= 2) RWStoredViewBlock(views, FileReading);
-  if (sections >= 3) {
-    ReadWriteSpareIntegers(128);
-    ReadWriteSpareIntegers(128);
-    ReadWriteString(comment);
-  }
-}
 
 void ReadWriteDoravaBody(DoravaRecord& R, int32_t version) {
   ReadWriteSpareIntegers(8);
@@ -111,8 +80,8 @@ void ReadWriteDoravaBody(int32_t version) {
 
 bool ReadDorava() {
   FileReading = true;
-  DoravaHeader h;
-  RWDoravaHeaderVersion(h);
+  DesignFileHeader h;
+  ReadWriteDesignFileStart(h);
   if (FileError != 0) {
     ShowMsg("Unable to read Dorava");
     return false;
@@ -125,10 +94,10 @@ bool ReadDorava() {
   // read with the diagnostics on) keep the current design's values.
   auto fresh = std::make_unique<DoravaRecord>(Dorava);
   auto views = std::make_unique<StoredViewSet>(DesignViews);
-  RWDoravaHeaderRest(h);
-  fresh->ShapeKind = h.shapeKind;
+  RWDoravaHeaderMiddle(fresh->ShapeKind);
+  ReadWriteDesignFileOwner(h);
   ReadWriteDoravaBody(*fresh, h.version);
-  RWDesignSections(h.sections, fresh->comment, *views);
+  ReadWriteDesignSections(h.sections, fresh->comment, *views);
   if (FileError != 0 || !DoravaValuesAllowed(*fresh)) {
     ShowMsg("Unable to read Dorava");
     return false;
@@ -141,13 +110,14 @@ bool ReadDorava() {
 
 bool WriteDorava() {
   FileReading = false;
-  DoravaHeader h;
-  h.shapeKind = Dorava.ShapeKind;
+  DesignFileHeader h;
+  h.version = DoravaFileVersion;
   try {
-    RWDoravaHeaderVersion(h);
-    RWDoravaHeaderRest(h);
+    ReadWriteDesignFileStart(h);
+    RWDoravaHeaderMiddle(Dorava.ShapeKind);
+    ReadWriteDesignFileOwner(h);
     ReadWriteDoravaBody(Dorava, DoravaFileVersion);
-    RWDesignSections(h.sections, Dorava.comment, DesignViews);
+    ReadWriteDesignSections(DesignFileSections, Dorava.comment, DesignViews);
   } catch (const platform::CommandError& e) {
     // A value no field can hold: the save is a failed write, so closing keeps the old file.
     ShowMsg(e.what());

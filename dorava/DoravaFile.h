@@ -3,13 +3,10 @@
 // on the field primitives of the open binary file. Version 2 is written; 1 and 2 are read,
 // a version-1 file's pole records derived from its plan and its one pole height.
 #include <cstdint>
-#include <string>
 
 #include "dorava/DoravaModel.h"
 
-struct StoredViewSet;
-
-constexpr int32_t DoravaFileVersion = 2;
+constexpr uint16_t DoravaFileVersion = 2;
 // The length of a file this program writes.
 constexpr int32_t DoravaFileSize = 2300;
 
@@ -21,13 +18,6 @@ constexpr int32_t DoravaFileSize = 2300;
 bool ReadDorava();
 // The open file is written whole; false with "Unable to save Dorava" when any field failed.
 bool WriteDorava();
-
-// What the dorava and tent files share of the design files' header and tail: the owner word
-// (one more word follows one other than 0, and is skipped), and the sections after the body,
-// as many as the header names: the comment, the stored views, two spare blocks and the
-// comment again, the copy that stays.
-void RWDesignOwnerWord(uint16_t& owner);
-void RWDesignSections(uint8_t sections, std::string& comment, StoredViewSet& views);
 
 // The body (the fields after the owner word up to the comment) of R, in the direction of
 // the file primitives; a version-1 read derives the pole records.

@@ -265,14 +265,19 @@ void SetPoleDefaults(int i, double topHeight, double sideLength, double sideHoll
   Dorava.poles[i - 1] = {topHeight, sideLength, sideHollow, link};
 }
 
-void InterpStraightInUV(DesignModel& model, const SurfacePoint& a, const SurfacePoint& b, double t,
-                        SurfacePoint& r) {
+void ClosedFormModel::Interp(const SurfacePoint& a, const SurfacePoint& b, uint8_t, double t,
+                             SurfacePoint& r) {
   // Read before r is written: r may be a or b.
   const double u = a.u + t * (b.u - a.u);
   const double v = a.v + t * (b.v - a.v);
   r.u = u;
   r.v = v;
-  model.Point(r.point, u, v);
+  point_(r.point, u, v);
+}
+
+void ClosedFormModel::Line(int n, uint8_t mode, bool withLength, double uA, double vA, double uB,
+                           double vB, DataPointList& list) {
+  SurfaceLineOf(*this, n, mode, withLength, uA, vA, uB, vB, list);
 }
 
 void SurfaceLineOf(DesignModel& model, int n, uint8_t mode, bool withLength, double uStart,
@@ -306,32 +311,10 @@ bool DoravaHasBattens() {
   return false;
 }
 
-namespace {
-
-class DoravaBinding final : public DesignModel {
-public:
-  void Point(Point3D& p, double u, double v) override { GetShape(p, u, v); }
-  bool FindUV(bool, double&, double&, double, double, double, double) override { return false; }
-  void Interp(const ::SurfacePoint& a, const ::SurfacePoint& b, uint8_t, double t,
-              ::SurfacePoint& r) override {
-    InterpStraightInUV(*this, a, b, t, r);
-  }
-  void Line(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
-            DataPointList& list) override {
-    SurfaceLineOf(*this, n, mode, withLength, uA, vA, uB, vB, list);
-  }
-  SplineRec* FootRound() override { return DoravaFootRoundCurve(); }
-  bool Battens() override { return DoravaHasBattens(); }
-  bool Gaff() override { return false; }
-  // No code of the dorava program asks; a sail's answer would be the safe one.
-  bool BothSides() override { return false; }
-  double GaffCornerV() override { return 1.0; }
-};
-
-} // namespace
-
 DesignModel& DoravaDesignModel() {
-  static DoravaBinding dorava;
+  // No code of the dorava program asks for seams on both sides; a sail's answer, false, is
+  // the one given.
+  static ClosedFormModel dorava(GetShape);
   return dorava;
 }
 

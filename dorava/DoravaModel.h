@@ -95,10 +95,6 @@ void RotateYZ(Point3D& p, double c, double s);
 // Turns the tack and head corners about the x axis until they stand at one height.
 void LevelDoravaCorners(DoravaRecord& R);
 
-// The point at fraction t from a to b straight in (u, v) on the model given, whatever mode
-// the caller asked for; r's running length is left as it was.
-void InterpStraightInUV(DesignModel& model, const SurfacePoint& a, const SurfacePoint& b, double t,
-                        SurfacePoint& r);
 // n + 1 points of the straight (u, v) line from start to end (two for n below 2, the last
 // two the same otherwise), on the surface of the model given: the end points from its
 // Point, the inner ones from its Interp. More than 43 is reported ("434") and the list takes
@@ -111,7 +107,32 @@ void GetDoravaGirthArray(int n, uint8_t mode, bool withLength, double uStart, do
 SplineRec* DoravaFootRoundCurve();
 bool DoravaHasBattens();
 
-// The dorava program's answers to the design model's operations.
+// A design model of a surface given in closed form, as the dorava and the tent bind theirs: no
+// inverse search, every interpolation straight in (u, v) whatever mode is asked for, the
+// surface line of SurfaceLineOf on this model, and no foot round, battens, gaff or seams on
+// both sides.
+class ClosedFormModel final : public DesignModel {
+public:
+  using PointRoutine = void (*)(Point3D& p, double u, double v);
+  explicit ClosedFormModel(PointRoutine point) : point_(point) {}
+  void Point(Point3D& p, double u, double v) override { point_(p, u, v); }
+  bool FindUV(bool, double&, double&, double, double, double, double) override { return false; }
+  // r's running length is left as it was.
+  void Interp(const SurfacePoint& a, const SurfacePoint& b, uint8_t mode, double t,
+              SurfacePoint& r) override;
+  void Line(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
+            DataPointList& list) override;
+  SplineRec* FootRound() override { return nullptr; }
+  bool Battens() override { return false; }
+  bool Gaff() override { return false; }
+  bool BothSides() override { return false; }
+  double GaffCornerV() override { return 1.0; }
+
+private:
+  PointRoutine point_;
+};
+
+// The dorava program's answers to the design model's operations: GetShape's surface.
 DesignModel& DoravaDesignModel();
 
 // x within lo to hi as a dialog's range takes it. A value typed at a limit comes back from

@@ -6,15 +6,10 @@
 
 #include "core/Messages.h"
 #include "core/Polygons.h"
-#include "layout/LayoutVariants.h"
 
 PanelLayoutState PanelLayout;
 
 namespace {
-
-// The sail program's versions of the shared routines are in the table from the moment a
-// panel can exist.
-[[maybe_unused]] const bool VariantsFilled = FillSailLayoutVariants();
 
 constexpr size_t HeaderBytes = sizeof(Panel3D) - sizeof(std::vector<PanelEntry>);
 

@@ -134,6 +134,7 @@ struct Panel3D {
   // (degrees), 0 within them: a build reports them once its panels have their numbers.
   double fabricExcess = 0;
   double angleExcess = 0;
+  double unfitted = 0; // how far off the cloth edge a fit that could not converge left it
   std::vector<PanelEntry> entries;
 };
 

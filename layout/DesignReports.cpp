@@ -288,9 +288,13 @@ std::vector<std::string> DimensionsReportLines(const std::string& fileName, doub
   return out;
 }
 
-void AppendPanelOffsets(uint8_t& previousKind, Panel3D* p, std::vector<std::string>& out) {
+void SailPrintPanelOffsets(uint8_t& previousKind, Panel3D* p, std::vector<std::string>& out) {
   if (!p) return;
-  const OffsetFormat f;
+  OffsetBlock block;
+  block.lines = &out;
+  block.panel = p;
+  block.prefs = ReadOffsetPrefs();
+  const OffsetFormat f{block.prefs};
   const int n = f.prefs.number;
   out.push_back("");
   if (p->kind != previousKind) {
@@ -298,13 +302,13 @@ void AppendPanelOffsets(uint8_t& previousKind, Panel3D* p, std::vector<std::stri
     previousKind = p->kind;
   }
   out.push_back("panel No. " + std::to_string(p->number));
-  PanelOffsetTable t;
+  PanelOffsetTable& t = block.table;
   auto row = [&](int r, bool straight) {
     GetPanelOffsets(p, &t, straight ? 2 : n, r);
     if (straight)
       AddOffsetPairLine(out, f, t);
     else
-      PrintOffsetTable(out, f, t);
+      PrintRowOffsets(&block);
   };
   row(0, p->bottomStraight != 0);
   const bool strip = p->kind == KindCrossCut || p->kind == KindFanCut;
@@ -319,7 +323,7 @@ void AppendPanelOffsets(uint8_t& previousKind, Panel3D* p, std::vector<std::stri
     leadIn.topFirst = 1;
     leadIn.topLast = p->topFirst;
     GetPanelOffsets(&leadIn, &t, n, 1);
-    PrintOffsetTable(out, f, t);
+    PrintRowOffsets(&block);
     if (p->topFirst < p->topLast) {
       GetPanelOffsets(p, &t, 2, 1);
       AddOffsetPairLine(out, f, t);
@@ -330,14 +334,34 @@ void AppendPanelOffsets(uint8_t& previousKind, Panel3D* p, std::vector<std::stri
   };
   round(p->leftRound, p->leftRoundCount, "Luff Round  : ");
   round(p->rightRound, p->rightRoundCount, "Leech Round : ");
-  MarkPoints(out, f, p, "Battens :  ", [](const PanelMark& m) {
-    return (m.kind == 1 || m.kind == 3) && m.option != 0;
-  });
+  PrintBattenOffsets(&block);
   MarkPoints(out, f, p, "Eyelets :  ", [](const PanelMark& m) { return m.kind == 0; });
+}
+
+void SailPrintRowOffsets(OffsetBlock* block) {
+  PrintOffsetTable(*block->lines, OffsetFormat{block->prefs}, block->table);
+}
+
+void SailPrintBattenOffsets(OffsetBlock* block) {
+  MarkPoints(*block->lines, OffsetFormat{block->prefs}, block->panel, "Battens :  ",
+             [](const PanelMark& m) { return (m.kind == 1 || m.kind == 3) && m.option != 0; });
+}
+
+void SailPrintTurnoverLine(std::vector<std::string>& out) {
+  const TurnoverSettings& t = PanelLayout.turnovers;
+  out.push_back("Turnovers :   luff= " + FormatOffsetValue(t.luffOuter) + "   foot= " +
+                FormatOffsetValue(t.footOuter) + "   leech= " + FormatOffsetValue(t.leechOuter) +
+                "   head= " + FormatOffsetValue(t.headOuter));
 }
 
 std::vector<std::string> OffsetsReportLines(const std::string& fileName) {
   std::vector<std::string> out;
+  FillOffsetsReport(fileName, out);
+  return out;
+}
+
+void SailFillOffsetsReport(const std::string& fileName, std::vector<std::string>& out) {
+  out.clear();
   const ReportStamp now = ReportClock();
   out.push_back("Date       : " + now.date + "   " + now.time);
   out.push_back(Header(DesignProgramTitle, "  "));
@@ -348,12 +372,8 @@ std::vector<std::string> OffsetsReportLines(const std::string& fileName) {
                 : unit >= 3 && unit <= 5 ? "All units in DECIMAL INCHES"
                                          : "All units in MM");
   out.push_back("");
-  const TurnoverSettings& t = PanelLayout.turnovers;
-  out.push_back("Turnovers :   luff= " + FormatOffsetValue(t.luffOuter) + "   foot= " +
-                FormatOffsetValue(t.footOuter) + "   leech= " + FormatOffsetValue(t.leechOuter) +
-                "   head= " + FormatOffsetValue(t.headOuter));
+  PrintTurnoverLine(out);
   uint8_t previous = 6;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
-    AppendPanelOffsets(previous, p, out);
-  return out;
+    PrintPanelOffsets(previous, p, out);
 }

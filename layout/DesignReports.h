@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "layout/PanelEnds.h"
+#include "layout/PanelOffsets.h"
+
 struct Panel3D;
 
 // The date and time the reports are headed with; tests fix them.
@@ -24,12 +27,33 @@ void PadOffsetColumn(std::string& line, const std::string& text, int n);
 std::vector<std::string> DimensionsReportLines(const std::string& fileName, double area,
                                                double tackAngle, double clewAngle,
                                                double headAngle);
+// The offsets report's lines, as the installed FillOffsetsReport writes them.
 std::vector<std::string> OffsetsReportLines(const std::string& fileName);
-// One panel's block; `previousKind` starts at 6 and becomes the panel's kind.
-void AppendPanelOffsets(uint8_t& previousKind, Panel3D* panel, std::vector<std::string>& lines);
+
+// One panel's block of the offsets report as its steps hand it on: the lines written to, the
+// panel, the options the block is printed with (read once for the block) and the row table
+// the row step prints.
+struct OffsetBlock {
+  std::vector<std::string>* lines = nullptr;
+  const Panel3D* panel = nullptr;
+  OffsetPrefs prefs;
+  PanelOffsetTable table;
+};
+
+// The sail program's versions of the report routines of the variants table
+// (sail/ProgramVariantList.h), reached there under their own names: the offsets report's
+// lines (header, units, turnovers, every panel's block in list order); one panel's block
+// (`previousKind` starts at 6 and becomes the panel's kind); a row's offsets (the end pair
+// alone for a row whose ends lie within 0.1 in X); the batten points; the turnovers line.
+void SailFillOffsetsReport(const std::string& fileName, std::vector<std::string>& lines);
+void SailPrintPanelOffsets(uint8_t& previousKind, Panel3D* panel, std::vector<std::string>& lines);
+void SailPrintRowOffsets(OffsetBlock* block);
+void SailPrintBattenOffsets(OffsetBlock* block);
+void SailPrintTurnoverLine(std::vector<std::string>& lines);
 
 // The run routines (the form file defines them): the dimensions report for the sail as it
-// stands, and the offsets report, which does not open without design panels.
+// stands (the sail program's FillDimensionsReport), and the offsets report, which does not
+// open without design panels.
 void SailFillDimensionsReport(double area, double tackAngle, double clewAngle, double headAngle);
 void ShowOffsetsReport(const std::string& fileName);
 // Where the reports print: a PDF file instead of the print dialog's printer when set.

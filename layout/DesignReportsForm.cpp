@@ -14,6 +14,7 @@
 #include "layout/PanelOffsets.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 
 TReportForm::TReportForm(const char* caption, const char* memoName) {
@@ -95,7 +96,7 @@ TPrintOff::TPrintOff() : TReportForm("Offsets", "Memo1") {
 }
 
 void TPrintOff::Preferences2Click() {
-  if (SailEditOffsetPrefs(true)) Fill(OffsetsReportLines(fileName));
+  if (EditOffsetPrefs(true)) Fill(OffsetsReportLines(fileName));
 }
 
 TPrintDim& PrintDimForm() {

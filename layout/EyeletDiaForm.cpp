@@ -18,6 +18,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
 #include "sail/LayoutState.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 
 using platform::mrCancel;
@@ -358,7 +359,7 @@ void TEyeDia::Draw(platform::Canvas& c, int w, int h) {
   ViewRec now = view;
   now.displayList = nullptr;
   now.canvas = &c;
-  SailDrawInterfaces(&now);
+  DrawInterfaces(&now);
   DrawAllPanels(&now, false, false, false);
   EyeDiaState& s = EyeDia();
   for (int i = 1; i <= s.count(); ++i)

@@ -8,6 +8,7 @@
 #include "core/PrefDesign.h"
 #include "core/Units.h"
 #include "layout/Develop.h"
+#include "layout/FitSteps.h"
 #include "layout/PanelDisplay.h"
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
@@ -280,6 +281,70 @@ void OrientFlatPanel(Panel3D* p) {
   ShiftToZeroX(p);
 }
 
+int SailPlaceCrossOrFan(const FitState& fit, Panel3D* p) {
+  // A fan panel stands on its right end; a cross-cut panel lies along its bottom edge or at
+  // the cross-cut angle. Both are then placed alike.
+  if (p->kind == KindFanCut)
+    OrientByRightEnd(fit);
+  else if (p->orientation != 0)
+    RotateCrossPanel(fit, p);
+  else
+    OrientByBottom(p);
+  if (p->subtype != 1) {
+    AlignPanelToFabric(p, p->allowances[AllowTopOuter]);
+    return 0;
+  }
+  return 1;
+}
+
+int SailPlaceVertical(Panel3D* p) {
+  OrientByBottom(p);
+  if (p->endMode == 0) {
+    AlignPanelToFabric(p, p->allowances[AllowTopOuter]);
+    return 0;
+  }
+  if (p->endMode == 3) return p->topLast;
+  if (p->endMode == 4) return p->topFirst;
+  OrientByTop(p);
+  return p->topFirst;
+}
+
+int SailPlaceRadial(Panel3D* p) {
+  if (p->endMode != 0) {
+    OrientByTop(p);
+    return p->topFirst;
+  }
+  OrientFlatPanel(p);
+  Point2D d;
+  DesiredAngle(d);
+  if (p->kind == KindRadialClew) {
+    TurnLineTo(p, d, TopPt(p, p->topLast).flat, 0);
+    return p->topLast;
+  }
+  TurnLineTo(p, TopPt(p, p->topFirst).flat, d, 0);
+  return p->topFirst;
+}
+
+int SailPlaceAcrossStrip(const FitState& fit, Panel3D* p) {
+  switch (p->orientation) {
+  case 3:
+    RotateCrossPanel(fit, p);
+    return 1;
+  case 7:
+    RotateCrossPanel(fit, p);
+    return p->topLast;
+  case 4:
+    OrientByLeftEnd(p);
+    return 1;
+  case 6:
+    OrientByLeftEnd(p);
+    return p->topLast;
+  default:
+    OrientByTop(p);
+    return 1;
+  }
+}
+
 void SailPlaceFlatPanel(const FitState& fit) {
   Panel3D* p = CurrentPanel();
   if (!p) return;
@@ -287,76 +352,18 @@ void SailPlaceFlatPanel(const FitState& fit) {
   switch (p->kind) {
   case KindFanCut:
   case KindCrossCut:
-    // A fan panel stands on its right end; a cross-cut panel lies along its bottom edge or
-    // at the cross-cut angle. Both are then placed alike.
-    if (p->kind == KindFanCut)
-      OrientByRightEnd(fit);
-    else if (p->orientation != 0)
-      RotateCrossPanel(fit, p);
-    else
-      OrientByBottom(p);
-    if (p->subtype != 1) {
-      AlignPanelToFabric(p, p->allowances[AllowTopOuter]);
-      return;
-    }
-    reference = 1;
+    reference = SailPlaceCrossOrFan(fit, p);
     break;
   case KindVertical:
-    OrientByBottom(p);
-    if (p->endMode == 0) {
-      AlignPanelToFabric(p, p->allowances[AllowTopOuter]);
-      return;
-    }
-    if (p->endMode == 3) {
-      reference = p->topLast;
-    } else if (p->endMode == 4) {
-      reference = p->topFirst;
-    } else {
-      OrientByTop(p);
-      reference = p->topFirst;
-    }
+    reference = SailPlaceVertical(p);
     break;
   case KindRadialHead:
   case KindRadialClew:
   case KindRadialTack:
-    if (p->endMode != 0) {
-      OrientByTop(p);
-      reference = p->topFirst;
-      break;
-    }
-    {
-      OrientFlatPanel(p);
-      Point2D d;
-      DesiredAngle(d);
-      if (p->kind == KindRadialClew) {
-        TurnLineTo(p, d, TopPt(p, p->topLast).flat, 0);
-        reference = p->topLast;
-      } else {
-        TurnLineTo(p, TopPt(p, p->topFirst).flat, d, 0);
-        reference = p->topFirst;
-      }
-    }
+    reference = SailPlaceRadial(p);
     break;
   case KindAcrossStrip:
-    switch (p->orientation) {
-    case 3:
-      RotateCrossPanel(fit, p);
-      break;
-    case 7:
-      RotateCrossPanel(fit, p);
-      reference = p->topLast;
-      break;
-    case 4:
-      OrientByLeftEnd(p);
-      break;
-    case 6:
-      OrientByLeftEnd(p);
-      reference = p->topLast;
-      break;
-    default:
-      OrientByTop(p);
-      break;
-    }
+    reference = SailPlaceAcrossStrip(fit, p);
     break;
   case KindUpStrip:
   case KindTwist:
@@ -365,7 +372,7 @@ void SailPlaceFlatPanel(const FitState& fit) {
   default:
     return;
   }
-  ShiftFlatPanelY(p, -TopPt(p, reference).flat.y);
+  if (reference > 0) ShiftFlatPanelY(p, -TopPt(p, reference).flat.y);
 }
 
 namespace {
@@ -450,9 +457,37 @@ void CheckPanelLimits(Panel3D* p) {
   if (p->angleExcess > 0) ShowMsg(AngleLimitText(p));
 }
 
+namespace {
+
+std::string UnfittedText(const Panel3D* p) {
+  return "panel" + (p->number > 0 ? " " + std::to_string(p->number) : std::string()) + " stays " +
+         LengthToText(p->unfitted, 0) + " off the edge of the cloth";
+}
+
+// Why, for one panel and for several.
+const char* const UnfittedWhy =
+    "Its fit no longer gains from one pass to the next, so it is finished as it stands.";
+const char* const UnfittedWhyMany =
+    "Their fits no longer gain from one pass to the next, so each is finished as it stands.";
+
+} // namespace
+
+void NoteUnfittedPanel(Panel3D* p, double error) {
+  // A seam line's strip is no panel of the layout.
+  if (p->kind == KindAcrossStrip || p->kind == KindUpStrip) return;
+  p->unfitted = error;
+  if (deferredLimits == 0) ShowMsg(UnfittedText(p) + "\n" + UnfittedWhy);
+}
+
 void ReportPanelLimits() {
-  std::string text, advice;
+  std::string text, advice, unfitted;
+  int unfittedCount = 0;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (p->unfitted > 0) {
+      unfitted += (unfitted.empty() ? "" : "\n") + UnfittedText(p);
+      ++unfittedCount;
+    }
+    p->unfitted = 0;
     if (p->fabricExcess > 0) {
       text += (text.empty() ? "" : "\n") + FabricLimitText(p);
       const uint8_t bit = static_cast<uint8_t>(1u << AdviceClass(p->kind));
@@ -462,7 +497,11 @@ void ReportPanelLimits() {
     if (p->angleExcess > 0) text += (text.empty() ? "" : "\n") + AngleLimitText(p);
     p->fabricExcess = p->angleExcess = 0;
   }
-  if (!text.empty()) ShowMsg(text + advice);
+  text += advice;
+  if (unfittedCount > 0)
+    text += (text.empty() ? "" : "\n") + unfitted + "\n" +
+            (unfittedCount > 1 ? UnfittedWhyMany : UnfittedWhy);
+  if (!text.empty()) ShowMsg(text);
 }
 
 void TestStraightRow(Panel3D* p, int row) {

@@ -40,9 +40,13 @@ public:
   DeferPanelLimits(const DeferPanelLimits&) = delete;
   DeferPanelLimits& operator=(const DeferPanelLimits&) = delete;
 };
+// A fit that no longer gains left the panel `error` off its target and finished it as it
+// stands: said at once, or with the limits when they wait.
+void NoteUnfittedPanel(Panel3D* panel, double error);
 // The panels of the list that passed a limit at their last check, in one message that names
 // each by its number; the first time in a run a kind of panel passes the fabric width, the
-// message also says which setting widens the cloth or narrows that panel. Clears the findings.
+// message also says which setting widens the cloth or narrows that panel. The panels a fit
+// left off their target follow. Clears the findings.
 void ReportPanelLimits();
 // row 0 the bottom row, 1 the top row.
 void TestStraightRow(Panel3D* panel, int row);

@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "layout/Develop.h"
 #include "layout/Finish.h"
+#include "layout/FitSteps.h"
 #include "layout/PanelDisplay.h"
 #include "platform/ui/Ui.h"
 #include "sail/DesignModel.h"
@@ -221,30 +222,32 @@ void AdjustGaff(Panel3D* p) {
 
 } // namespace
 
-void SailMoveluffPoint(const FitState& fit, int16_t& stuck) {
-  Panel3D* p = CurrentPanel();
-  if (!p) return;
+bool SailLuffEndMoves(const Panel3D* p) {
   const uint8_t k = p->kind;
-  if (k == KindRadialHead || k == KindRadialTack || k == KindUpStrip || k == KindTwist) return;
-  if (k == KindAcrossStrip && p->orientation != 6 && p->orientation != 7) return;
-  const int i = CrossOrFan(p) ? 1 : p->topFirst;
-  SurfacePoint& end = TopPt(p, i).surface;
-  const SurfacePoint& bottom = BottomPt(p, i).surface;
-  const double f = EndFactor(TopPt(p, i).flat.y, BottomPt(p, i).flat.y);
+  if (k == KindRadialHead || k == KindRadialTack || k == KindUpStrip || k == KindTwist)
+    return false;
+  return k != KindAcrossStrip || p->orientation == 6 || p->orientation == 7;
+}
+
+void SailMoveLuffEndAlongLuff(const FitState& fit, Panel3D* p, SurfacePoint& end,
+                              const SurfacePoint& bottom, double f) {
+  if (IsGaffSail() && GetGaffCornerV() > 0.99) {
+    GaffStep(p, end);
+    end.v = std::max(end.v, fit.footLimitV);
+    Evaluate(end);
+    WalkCurveTo(Layout.luffCurve, end.u <= 0, end.u > 0 ? end.u : end.v, end);
+    AdjustGaff(p);
+  } else {
+    end.v = std::max(end.v + f * (bottom.v - end.v), fit.footLimitV);
+    Evaluate(end);
+    WalkCurveTo(Layout.luffCurve, true, end.v, end);
+  }
+}
+
+void SailMoveLuffEndVertical(Panel3D* p, int i, SurfacePoint& end, const SurfacePoint& bottom,
+                             double f, int16_t& stuck) {
   const uint8_t code = Layout.layoutCode;
-  if (CrossOrFan(p) || k == KindAcrossStrip) {
-    if (IsGaffSail() && GetGaffCornerV() > 0.99) {
-      GaffStep(p, end);
-      end.v = std::max(end.v, fit.footLimitV);
-      Evaluate(end);
-      WalkCurveTo(Layout.luffCurve, end.u <= 0, end.u > 0 ? end.u : end.v, end);
-      AdjustGaff(p);
-    } else {
-      end.v = std::max(end.v + f * (bottom.v - end.v), fit.footLimitV);
-      Evaluate(end);
-      WalkCurveTo(Layout.luffCurve, true, end.v, end);
-    }
-  } else if (k == KindVertical && end.u <= 1e-7) {
+  if (end.u <= 1e-7) {
     if (!IsMitreLayout(code) && p->bottomLast > 2 && BottomPt(p, p->bottomLast).surface.u > 1e-6) {
       SurfacePoint& b = BottomPt(p, i).surface;
       b.u = 0;
@@ -264,40 +267,60 @@ void SailMoveluffPoint(const FitState& fit, int16_t& stuck) {
     end.v = v;
     Evaluate(end);
     WalkCurveTo(Layout.luffCurve, true, v, end);
-  } else if (k == KindVertical) {
-    if (IsMitreLayout(code)) return;
-    double old = end.u;
-    double u = end.u + f * (bottom.u - end.u);
-    if (u < 1e-6) {
-      if (old > 1.2e-6)
-        u = 1.1e-6;
-      else if (old > 1.06e-6)
-        u = 1.05e-6;
-    }
-    if (u < 1e-6) {
-      end.u = 0;
-      end.v = 0.95;
-      p->hollows = 1;
-      WalkCurveTo(Layout.luffCurve, true, end.v, end);
-    } else {
-      end.u = u;
-      p->hollows = 0;
-      WalkCurveTo(Layout.luffCurve, false, u, end);
-    }
-    Evaluate(end);
-  } else if (k == KindRadialClew) {
-    double v = end.v + f * (bottom.v - end.v);
-    double low = LastV(Layout.interfaces[4]);
-    if (v < low) {
-      v = low;
-      ++stuck;
-    } else {
-      stuck = 0;
-    }
-    end = WalkCurveTo(Layout.interfaces[4], true, v, end);
-  } else {
-    ShowMsg("1 in MoveluffPoint");
+    return;
   }
+  if (IsMitreLayout(code)) return;
+  double old = end.u;
+  double u = end.u + f * (bottom.u - end.u);
+  if (u < 1e-6) {
+    if (old > 1.2e-6)
+      u = 1.1e-6;
+    else if (old > 1.06e-6)
+      u = 1.05e-6;
+  }
+  if (u < 1e-6) {
+    end.u = 0;
+    end.v = 0.95;
+    p->hollows = 1;
+    WalkCurveTo(Layout.luffCurve, true, end.v, end);
+  } else {
+    end.u = u;
+    p->hollows = 0;
+    WalkCurveTo(Layout.luffCurve, false, u, end);
+  }
+  Evaluate(end);
+}
+
+void SailMoveEndAlongInterface(SurfacePoint& end, const SurfacePoint& bottom, double f,
+                               int16_t& stuck) {
+  double v = end.v + f * (bottom.v - end.v);
+  double low = LastV(Layout.interfaces[4]);
+  if (v < low) {
+    v = low;
+    ++stuck;
+  } else {
+    stuck = 0;
+  }
+  end = WalkCurveTo(Layout.interfaces[4], true, v, end);
+}
+
+void SailMoveluffPoint(const FitState& fit, int16_t& stuck) {
+  Panel3D* p = CurrentPanel();
+  if (!p) return;
+  const uint8_t k = p->kind;
+  if (!SailLuffEndMoves(p)) return;
+  const int i = CrossOrFan(p) ? 1 : p->topFirst;
+  SurfacePoint& end = TopPt(p, i).surface;
+  const SurfacePoint& bottom = BottomPt(p, i).surface;
+  const double f = EndFactor(TopPt(p, i).flat.y, BottomPt(p, i).flat.y);
+  if (CrossOrFan(p) || k == KindAcrossStrip)
+    SailMoveLuffEndAlongLuff(fit, p, end, bottom, f);
+  else if (k == KindVertical)
+    SailMoveLuffEndVertical(p, i, end, bottom, f, stuck);
+  else if (k == KindRadialClew)
+    SailMoveEndAlongInterface(end, bottom, f, stuck);
+  else
+    ShowMsg("1 in MoveluffPoint");
   if (k == KindAcrossStrip) GetGeo(1, 1);
 }
 
@@ -320,15 +343,7 @@ void SailMoveleechPoint(const FitState&, int16_t& stuck) {
       v = 0;
     end = WalkCurveTo(Layout.leechCurve, true, v, end);
   } else if (k == KindRadialTack) {
-    double v = end.v + f * (bottom.v - end.v);
-    double low = LastV(Layout.interfaces[4]);
-    if (v < low) {
-      v = low;
-      ++stuck;
-    } else {
-      stuck = 0;
-    }
-    end = WalkCurveTo(Layout.interfaces[4], true, v, end);
+    SailMoveEndAlongInterface(end, bottom, f, stuck);
   } else if (k == KindVertical || k == KindRadialHead) {
     double u = end.u + f * (bottom.u - end.u);
     if (u < 0) {
@@ -662,175 +677,228 @@ bool FlatPtTo3D(const Point2D& q, int i, Point3D& result) {
 
 // ---- The fit.
 
-void SailFitPanelPass(FitState& fit, SplineRec* shape, uint8_t& stopped, double& error,
-                      double tolerance) {
+bool SailFitPassStart(FitPass& pass, SplineRec* shape, double tolerance) {
   Panel3D* p = CurrentPanel();
-  stopped = 0;
-  error = 0;
-  if (!p) return;
+  pass.panel = p;
+  pass.shape = shape;
+  pass.tolerance = tolerance;
+  if (!p) return false;
   const uint8_t k = p->kind;
-  const uint8_t code = Layout.layoutCode;
-  bool ordered = true;
-  if (k == KindVertical) ordered = false;
+  pass.kind = k;
+  pass.code = Layout.layoutCode;
+  pass.ordered = true;
+  if (k == KindVertical) pass.ordered = false;
   if (k == KindRadialClew && (p->subtype == 2 || p->bottomFirst > 1 || p->topFirst > 1))
-    ordered = false;
+    pass.ordered = false;
   if (k == KindRadialTack &&
       (p->subtype == 2 || p->bottomLast < p->bottomCount || p->topLast < p->topCount))
-    ordered = false;
-  const double smallStep = 0.1 * tolerance;
-  double respace = 500 * tolerance;
-  if (k == KindVertical && p->subtype == 0 && !IsMitreLayout(code)) respace = 10000 * tolerance;
+    pass.ordered = false;
+  pass.smallStep = 0.1 * tolerance;
+  pass.respace = 500 * tolerance;
+  if (k == KindVertical && p->subtype == 0 && !IsMitreLayout(pass.code))
+    pass.respace = 10000 * tolerance;
   if (p->topLast > 2) {
     SpaceTopRowEvenly(k == KindRadialHead && IsGaffSail());
-    if (!ordered) CalcTriangleOrder(p);
+    if (!pass.ordered) CalcTriangleOrder(p);
   }
-  const int f0 = p->topFirst, l0 = p->topLast;
-  // The top points as they were before the last move, for the secant step. On the stack:
-  // a pass runs for every seam line fitted, and the heap block it took was most of its time.
-  std::array<RowPoint, MaxPanelEntries> previous;
-  int16_t stuck = 0;
-  bool orderChanged = false;
-  const bool strip = k == KindAcrossStrip;
-  const DataPointList& foot = Layout.footCurve.points;
-  const bool rungOverSecant = RungTakesOverTheSecant(p);
-  int iteration = 0;
-  do {
-    ++iteration;
-    p->topFirst = f0;
-    p->topLast = l0;
-    // Ends at the foot follow the foot curve.
-    if (CrossOrFan(p) && !fit.onePass && foot.count > 0) {
-      const int fc = foot.count;
-      const bool luffFoot = fit.luffEndAtFoot || TopPt(p, 1).surface.v <= fit.footLimitV;
-      const bool leechFoot = fit.leechEndAtFoot || TopPt(p, p->topCount).surface.v <= 0;
-      auto matchU = [&](int i, int m) {
-        if (m < 1 || m > fc) return;
-        TopPt(p, i).surface.u = foot.points[m - 1].u;
-        Evaluate(TopPt(p, i).surface);
-      };
-      if (luffFoot) {
-        for (int i = l0 - 1; i >= 2; --i)
-          matchU(i, i + fc - l0);
-        if (l0 - 1 >= 2 && l0 - 1 + fc - l0 < fc) {
-          int nf = p->topFirst;
-          for (int i = 2; i < l0; ++i) {
-            int m = i + fc - l0;
-            if (m < 1 || TopPt(p, i).surface.v > foot.points[m - 1].v) break;
-            nf = i;
-          }
-          for (int i = f0 + 1; i <= nf; ++i) {
-            int m = i + fc - l0;
-            if (m >= 1 && m <= fc) TopPt(p, i).surface = foot.points[m - 1];
-          }
-          p->topFirst = nf;
-        }
-      } else if (leechFoot) {
-        for (int i = 2; i <= l0 - 1; ++i)
-          matchU(i, i);
-        if (l0 - 1 >= 2 && 2 < fc) {
-          int nl = p->topLast;
-          for (int i = p->topCount - 1; i > p->topFirst; --i) {
-            if (i > fc || TopPt(p, i).surface.v > foot.points[i - 1].v) break;
-            nl = i;
-          }
-          for (int i = nl; i <= l0 - 1; ++i)
-            if (i <= fc) TopPt(p, i).surface = foot.points[i - 1];
-          p->topLast = nl;
-        }
-      }
-    }
-    FlattenPanel(p);
-    PlaceFlatPanel(fit);
-    const int tf = p->topFirst, tl = p->topLast;
-    double eFirst = std::fabs(TopPt(p, tf).flat.y), eLast = std::fabs(TopPt(p, tl).flat.y);
-    if (CrossOrFan(p)) {
-      if (fit.luffEndAtFoot || TopPt(p, 1).surface.v <= fit.footLimitV) eFirst = 0;
-      if (fit.leechEndAtFoot || TopPt(p, p->topCount).surface.v <= 0) eLast = 0;
-    }
-    error = std::max(eFirst, eLast);
-    if (p->endMode == 0 || p->endMode == 3 || p->endMode == 4 || strip) {
-      if (!(CrossOrFan(p) && fit.luffEndAtFoot)) MoveluffPoint(fit, stuck);
-      if (p->endMode != 3 && !(CrossOrFan(p) && fit.leechEndAtFoot)) MoveleechPoint(fit, stuck);
-      if (stuck > 1 && !strip) stopped = 1;
-    }
-    // Inner points along their rungs.
-    const int bf = p->bottomFirst, bl = p->bottomLast;
-    const bool sameRanges = (bl - bf) == (l0 - f0);
-    const bool vertLike = k == KindVertical || k == KindRadialClew || code == 2;
-    const bool proportional = code == 2 || (k == KindVertical && IsMitreLayout(code));
-    const double x0 = TopPt(p, f0).flat.x, x1 = TopPt(p, l0).flat.x;
-    const double span = x1 - x0;
-    for (int j = shape ? f0 : f0 + 1; j <= l0 - 1; ++j) {
-      RowPoint& t = TopPt(p, j);
-      double pos = l0 > f0 ? 1 + double(bl - 1) * (j - f0) / (l0 - f0) : 1;
-      int rounded =
-          bf + static_cast<int>(std::lround(double(j - f0) * (bl - bf) / std::max(l0 - f0, 1)));
-      RowSample facing;
-      if (k == KindRadialClew && p->subtype == 3 && bf == 1)
-        facing = BottomSample(p, j + bl - tl);
-      else if (j > bl)
-        facing = BottomSample(p, bl);
-      else if (proportional)
-        facing = BottomAt(p, pos);
-      else if (!sameRanges || !vertLike)
-        facing = BottomSample(p, (p->quiet && tl > tf) ? rounded : j);
-      else
-        facing = BottomSample(p, j + bl - tl);
-      double target = 0;
-      if (shape && span > 0) target = -vToCoord(*shape, (t.flat.x - x0) / span) * span;
-      double d = std::fabs(t.flat.y - target);
-      if (tf < j && j < tl && d > error) error = d;
-      RowPoint before = t;
-      bool moved = false;
-      if (d > smallStep) {
-        const RowPoint& prev = previous[j - 1];
-        const bool inside = tf < j && j < tl;
-        // Held to its range, the secant moves on by half the last move (which fell short) or
-        // back by half of it (which overshot): the point creeps to a stop off its target and
-        // the pass runs out its iterations. Such a point is moved along its rung instead.
-        if (iteration > 1 && inside && target < facing.y && !orderChanged &&
-            prev.flat.y != t.flat.y &&
-            (!rungOverSecant || SecantInRange(prev.flat.y, t.flat.y, target))) {
-          double z = SecantFactor(prev.flat.y, t.flat.y, target);
-          t.surface.u = prev.surface.u + z * (t.surface.u - prev.surface.u);
-          t.surface.v = prev.surface.v + z * (t.surface.v - prev.surface.v);
-          moved = true;
-        } else if (facing.y != t.flat.y) {
-          double z = RatioFactor(facing.y, t.flat.y, target);
-          if (inside || z <= 1) {
-            RowSample ref;
-            if (proportional)
-              ref = BottomAt(p, pos);
-            else if (!sameRanges || !vertLike)
-              ref = BottomSample(p, (p->quiet && tl > tf) ? rounded : (j > bl ? bl : j));
-            else
-              ref = BottomSample(p, j + bl - tl);
-            t.surface.u = ref.u + z * (t.surface.u - ref.u);
-            t.surface.v = ref.v + z * (t.surface.v - ref.v);
-            moved = true;
-          }
-        }
-      }
-      if (moved) {
-        if (k == KindVertical && p->endMode == 3 && j > 1)
-          t.surface.u = std::max(t.surface.u, TopPt(p, j - 1).surface.u);
-        Evaluate(t.surface);
-        if (IsStrip(p)) GetGeo(j, fit.stripOffsetFactor);
-      }
-      previous[j - 1] = before;
-    }
-    orderChanged = false;
-    if (error > respace) SpaceTopRowEvenly(false);
-    if (p->topLast > 2 && !ordered && error < 2.0) {
-      CalcTriangleOrder(p);
-      ordered = true;
-      orderChanged = true;
-    }
-  } while ((error >= tolerance || iteration < 3) && iteration < 12 && !stopped);
-  fit.iterations += iteration;
-  p->topStraight = 0;
-  if (stuck > 0 && !strip && !shape) stopped = 1;
+  pass.f0 = p->topFirst;
+  pass.l0 = p->topLast;
+  pass.strip = k == KindAcrossStrip;
+  pass.rungOverSecant = RungTakesOverTheSecant(p);
+  return true;
 }
+
+void SailFitFootMatch(const FitState& fit, FitPass& pass) {
+  Panel3D* p = pass.panel;
+  const int f0 = pass.f0, l0 = pass.l0;
+  p->topFirst = f0;
+  p->topLast = l0;
+  const DataPointList& foot = Layout.footCurve.points;
+  // Ends at the foot follow the foot curve.
+  if (CrossOrFan(p) && !fit.onePass && foot.count > 0) {
+    const int fc = foot.count;
+    const bool luffFoot = fit.luffEndAtFoot || TopPt(p, 1).surface.v <= fit.footLimitV;
+    const bool leechFoot = fit.leechEndAtFoot || TopPt(p, p->topCount).surface.v <= 0;
+    auto matchU = [&](int i, int m) {
+      if (m < 1 || m > fc) return;
+      TopPt(p, i).surface.u = foot.points[m - 1].u;
+      Evaluate(TopPt(p, i).surface);
+    };
+    if (luffFoot) {
+      for (int i = l0 - 1; i >= 2; --i)
+        matchU(i, i + fc - l0);
+      if (l0 - 1 >= 2 && l0 - 1 + fc - l0 < fc) {
+        int nf = p->topFirst;
+        for (int i = 2; i < l0; ++i) {
+          int m = i + fc - l0;
+          if (m < 1 || TopPt(p, i).surface.v > foot.points[m - 1].v) break;
+          nf = i;
+        }
+        for (int i = f0 + 1; i <= nf; ++i) {
+          int m = i + fc - l0;
+          if (m >= 1 && m <= fc) TopPt(p, i).surface = foot.points[m - 1];
+        }
+        p->topFirst = nf;
+      }
+    } else if (leechFoot) {
+      for (int i = 2; i <= l0 - 1; ++i)
+        matchU(i, i);
+      if (l0 - 1 >= 2 && 2 < fc) {
+        int nl = p->topLast;
+        for (int i = p->topCount - 1; i > p->topFirst; --i) {
+          if (i > fc || TopPt(p, i).surface.v > foot.points[i - 1].v) break;
+          nl = i;
+        }
+        for (int i = nl; i <= l0 - 1; ++i)
+          if (i <= fc) TopPt(p, i).surface = foot.points[i - 1];
+        p->topLast = nl;
+      }
+    }
+  }
+}
+
+void SailFitEndMoves(FitState& fit, FitPass& pass) {
+  Panel3D* p = pass.panel;
+  FlattenPanel(p);
+  PlaceFlatPanel(fit);
+  pass.tf = p->topFirst;
+  pass.tl = p->topLast;
+  const int tf = pass.tf, tl = pass.tl;
+  double eFirst = std::fabs(TopPt(p, tf).flat.y), eLast = std::fabs(TopPt(p, tl).flat.y);
+  if (CrossOrFan(p)) {
+    if (fit.luffEndAtFoot || TopPt(p, 1).surface.v <= fit.footLimitV) eFirst = 0;
+    if (fit.leechEndAtFoot || TopPt(p, p->topCount).surface.v <= 0) eLast = 0;
+  }
+  pass.error = std::max(eFirst, eLast);
+  if (p->endMode == 0 || p->endMode == 3 || p->endMode == 4 || pass.strip) {
+    if (!(CrossOrFan(p) && fit.luffEndAtFoot)) MoveluffPoint(fit, pass.stuck);
+    if (p->endMode != 3 && !(CrossOrFan(p) && fit.leechEndAtFoot)) MoveleechPoint(fit, pass.stuck);
+    if (pass.stuck > 1 && !pass.strip) pass.stopped = 1;
+  }
+}
+
+void SailFitRungMoves(const FitState& fit, FitPass& pass) {
+  Panel3D* p = pass.panel;
+  SplineRec* shape = pass.shape;
+  const uint8_t k = pass.kind, code = pass.code;
+  const int f0 = pass.f0, l0 = pass.l0;
+  const int tf = pass.tf, tl = pass.tl;
+  double& error = pass.error;
+  const int bf = p->bottomFirst, bl = p->bottomLast;
+  const bool sameRanges = (bl - bf) == (l0 - f0);
+  const bool vertLike = k == KindVertical || k == KindRadialClew || code == 2;
+  const bool proportional = code == 2 || (k == KindVertical && IsMitreLayout(code));
+  const double x0 = TopPt(p, f0).flat.x, x1 = TopPt(p, l0).flat.x;
+  const double span = x1 - x0;
+  for (int j = shape ? f0 : f0 + 1; j <= l0 - 1; ++j) {
+    RowPoint& t = TopPt(p, j);
+    double pos = l0 > f0 ? 1 + double(bl - 1) * (j - f0) / (l0 - f0) : 1;
+    int rounded =
+        bf + static_cast<int>(std::lround(double(j - f0) * (bl - bf) / std::max(l0 - f0, 1)));
+    RowSample facing;
+    if (k == KindRadialClew && p->subtype == 3 && bf == 1)
+      facing = BottomSample(p, j + bl - tl);
+    else if (j > bl)
+      facing = BottomSample(p, bl);
+    else if (proportional)
+      facing = BottomAt(p, pos);
+    else if (!sameRanges || !vertLike)
+      facing = BottomSample(p, (p->quiet && tl > tf) ? rounded : j);
+    else
+      facing = BottomSample(p, j + bl - tl);
+    double target = 0;
+    if (shape && span > 0) target = -vToCoord(*shape, (t.flat.x - x0) / span) * span;
+    double d = std::fabs(t.flat.y - target);
+    if (tf < j && j < tl && d > error) error = d;
+    RowPoint before = t;
+    bool moved = false;
+    if (d > pass.smallStep) {
+      const RowPoint& prev = pass.previous[j - 1];
+      const bool inside = tf < j && j < tl;
+      // Held to its range, the secant moves on by half the last move (which fell short) or
+      // back by half of it (which overshot): the point creeps to a stop off its target and
+      // the pass runs out its iterations. Such a point is moved along its rung instead.
+      if (pass.iteration > 1 && inside && target < facing.y && !pass.orderChanged &&
+          prev.flat.y != t.flat.y &&
+          (!pass.rungOverSecant || SecantInRange(prev.flat.y, t.flat.y, target))) {
+        double z = SecantFactor(prev.flat.y, t.flat.y, target);
+        t.surface.u = prev.surface.u + z * (t.surface.u - prev.surface.u);
+        t.surface.v = prev.surface.v + z * (t.surface.v - prev.surface.v);
+        moved = true;
+      } else if (facing.y != t.flat.y) {
+        double z = RatioFactor(facing.y, t.flat.y, target);
+        if (inside || z <= 1) {
+          RowSample ref;
+          if (proportional)
+            ref = BottomAt(p, pos);
+          else if (!sameRanges || !vertLike)
+            ref = BottomSample(p, (p->quiet && tl > tf) ? rounded : (j > bl ? bl : j));
+          else
+            ref = BottomSample(p, j + bl - tl);
+          t.surface.u = ref.u + z * (t.surface.u - ref.u);
+          t.surface.v = ref.v + z * (t.surface.v - ref.v);
+          moved = true;
+        }
+      }
+    }
+    if (moved) {
+      if (k == KindVertical && p->endMode == 3 && j > 1)
+        t.surface.u = std::max(t.surface.u, TopPt(p, j - 1).surface.u);
+      Evaluate(t.surface);
+      if (IsStrip(p)) GetGeo(j, fit.stripOffsetFactor);
+    }
+    pass.previous[j - 1] = before;
+  }
+}
+
+void SailFitReorder(FitPass& pass) {
+  Panel3D* p = pass.panel;
+  pass.orderChanged = false;
+  if (pass.error > pass.respace) SpaceTopRowEvenly(false);
+  if (p->topLast > 2 && !pass.ordered && pass.error < 2.0) {
+    CalcTriangleOrder(p);
+    pass.ordered = true;
+    pass.orderChanged = true;
+  }
+}
+
+bool SailFitGoesOn(const FitPass& pass) {
+  return (pass.error >= pass.tolerance || pass.iteration < 3) && pass.iteration < 12 &&
+         !pass.stopped;
+}
+
+void SailFitPassEnd(FitState& fit, FitPass& pass) {
+  fit.iterations += pass.iteration;
+  pass.panel->topStraight = 0;
+  if (pass.stuck > 0 && !pass.strip && !pass.shape) pass.stopped = 1;
+}
+
+void SailFitPanelPass(FitState& fit, SplineRec* shape, uint8_t& stopped, double& error,
+                      double tolerance) {
+  stopped = 0;
+  error = 0;
+  // On the stack: a pass runs for every seam line fitted, and a heap block for the top
+  // points before the last move was most of its time.
+  FitPass pass;
+  if (!SailFitPassStart(pass, shape, tolerance)) return;
+  do {
+    ++pass.iteration;
+    SailFitFootMatch(fit, pass);
+    SailFitEndMoves(fit, pass);
+    SailFitRungMoves(fit, pass);
+    SailFitReorder(pass);
+  } while (SailFitGoesOn(pass));
+  SailFitPassEnd(fit, pass);
+  stopped = pass.stopped;
+  error = pass.error;
+}
+
+namespace {
+
+// The passes a fit that still gains runs before it asks whether to go on.
+constexpr int MaxUnaskedPasses = 12;
+
+} // namespace
 
 void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
   Panel3D* p = CurrentPanel();
@@ -840,7 +908,8 @@ void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
   if (!p) return;
   const double tolerance = p->topLast > 2 ? 0.1 : 2.0;
   const int tf = p->topFirst, tl = p->topLast;
-  double error = 0;
+  double error = 0, before = 0;
+  p->unfitted = 0;
   for (int pass = 1;; ++pass) {
     p->topFirst = tf;
     p->topLast = tl;
@@ -849,8 +918,17 @@ void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
     fit.error = error;
     if (fit.onePass) return;
     if (stopped || error < tolerance) break;
+    // A pass that does not halve what the last one left brings the panel no nearer in any
+    // number of passes a user would wait for: the question would only come again.
+    const bool gaining = pass > 1 && error < 0.5 * before;
+    before = error;
     if (pass < 5) continue;
     if (p->quiet) break;
+    if (!gaining) {
+      NoteUnfittedPanel(p, error);
+      break;
+    }
+    if (pass < MaxUnaskedPasses) continue;
     if (DebugOn()) DrawPanelInView(PanelLayout.mainView, p, PanelDrawTriangles);
     if (InformationBox("progress = " + RealToStr(1, error) + "mm", true) != platform::mrOk) break;
   }

@@ -633,7 +633,7 @@ void SailgetTwistseam(uint8_t finishAtFoot, uint8_t withShelfFoot) {
                  leechLength);
   in = {kLuff, kLeech, luffTop, leechTop, luffLength, leechLength};
   bool changed = false;
-  if (!CurrentLayoutDialogs().Twist(in, changed)) return;
+  if (!ShowTwistSeams(in, changed)) return;
   if (changed) PanelLayout.status.modified = 1;
   if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
   DeletePanels(KindTwist, 0, 1);

@@ -140,6 +140,10 @@ LayoutDialogs* InstallLayoutDialogs(LayoutDialogs* dialogs) {
   return old;
 }
 
+bool SailShowTwistSeams(const TwistDialogInput& input, bool& changed) {
+  return CurrentLayoutDialogs().Twist(input, changed);
+}
+
 void WriteGroupBack(PanelGroupRec& group, const PanelGroupRec& copy) {
   PanelGroupRec* next = group.next;
   RegionColorBlock* colours = group.colours;
@@ -203,9 +207,7 @@ LayoutBuildSteps& BuildSteps() {
     s.BuildEyeletLines = [] { ::BuildEyeletLines(EyeletLines); };
     s.AddEyeletMarks = [] { ::AddEyeletMarks(EyeletLines); };
     s.AddBattenMarks = [] { ::AddBattenMarks(); };
-    s.MarkAllPatchPlies = [] {
-      if (InstalledVariants().engine.MarkAllPatchPlies) ::MarkAllPatchPlies();
-    };
+    s.MarkAllPatchPlies = [] { ::MarkAllPatchPlies(); };
     s.ApplyEdgeHollows = [] { ::ApplyEdgeHollows(); };
     s.AddLeechHollow = [] { ::AddLeechHollow(); };
     s.Interface = [](int n, double& above, double& below) {

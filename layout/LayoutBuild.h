@@ -91,6 +91,9 @@ void WriteGroupBack(PanelGroupRec& group, const PanelGroupRec& copy);
 // the turnovers dialog (reached through the variants table).
 bool SailSelectPanelLayout();
 bool SailEditTurnovers();
+// The sail program's version of ShowTwistSeams (the variants table): the twist seams dialog
+// of the installed set.
+bool SailShowTwistSeams(const TwistDialogInput& input, bool& changed);
 
 // ---- The build.
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layout/Chain.h"
+#include "layout/DesignReports.h"
 #include "layout/Develop.h"
 #include "layout/Finish.h"
 #include "layout/Fit.h"
@@ -14,6 +15,7 @@
 #include "layout/PanelLines.h"
 #include "layout/PanelOffsets.h"
 #include "layout/PanelsToNest.h"
+#include "layout/Radial.h"
 #include "layout/VertMid.h"
 #include "sail/DesignModel.h"
 #include "sail/MouldDias.h"
@@ -70,48 +72,60 @@ void LayoutChordPanel(double v) {
 
 } // namespace
 
-bool FillSailLayoutVariants() {
-  static const bool filled = [] {
-    ProgramVariants& sail = SailProgramVariants();
-    EngineVariants& e = sail.engine;
-    e.OrientByRightEnd = SailOrientByRightEnd;
-    e.DesiredAngle = SailDesiredAngle;
-    e.PlaceFlatPanel = SailPlaceFlatPanel;
-    e.MoveluffPoint = SailMoveluffPoint;
-    e.MoveleechPoint = SailMoveleechPoint;
-    e.FitPanelPass = SailFitPanelPass;
-    e.FitPanelLoop = SailFitPanelLoop;
-    e.FinishPanel = SailFinishPanel;
-    e.RunPanelPrefDia = SailRunPanelPrefDia;
-    e.EditOffsetPrefs = SailEditOffsetPrefs;
-    e.SeamLineBetween = SailSeamLineBetween;
-    e.SpaceTopRowEvenly = SailSpaceTopRowEvenly;
-    e.RemoveInflexions = SailRemoveInflexions;
-    e.getTwoTopPts = SailgetTwoTopPts;
-    e.getTopPts = SailgetTopPts;
-    e.HeadBottomRow = SailHeadBottomRow;
-    e.SetTopRowToPoint = SailSetTopRowToPoint;
-    e.VerticalTopRow = SailVerticalTopRow;
-    e.ParallelTopRow = SailParallelTopRow;
-    e.RadialTopRow = SailRadialTopRow;
-    e.getTwistseam = SailgetTwistseam;
-    e.SelectPanelLayout = SailSelectPanelLayout;
-    e.EditTurnovers = SailEditTurnovers;
-    e.EditVertMid = SailEditVertMid;
-    RoundEdgeSource = LayoutRoundEdge;
-    ChordPanelSource = LayoutChordPanel;
-    DrawingVariants& d = sail.drawing;
-    d.drawpanel = Saildrawpanel;
-    d.DrawPanelInView = SailDrawPanelInView;
-    d.DrawPanelNumber = SailDrawPanelNumber;
-    d.DrawDataCurve = SailDrawDataCurve;
-    d.DrawInterfaces = SailDrawInterfaces;
-    d.FillPanel = SailFillPanel;
-    d.GetPanelOffsets = SailGetPanelOffsets;
-    d.LocatePointsInPanel = SailLocatePointsInPanel;
-    sail.nest.MakeNestList = SailMakeNestList;
-    sail.nest.AskGenerateNesting = SailAskGenerateNesting;
-    return true;
-  }();
-  return filled;
+void FillSailLayoutVersions(ProgramVariants& set) {
+  EngineVariants& e = set.engine;
+  e.OrientByRightEnd = SailOrientByRightEnd;
+  e.DesiredAngle = SailDesiredAngle;
+  e.PlaceFlatPanel = SailPlaceFlatPanel;
+  e.MoveluffPoint = SailMoveluffPoint;
+  e.MoveleechPoint = SailMoveleechPoint;
+  e.FitPanelPass = SailFitPanelPass;
+  e.FitPanelLoop = SailFitPanelLoop;
+  e.FinishPanel = SailFinishPanel;
+  e.SeamLineBetween = SailSeamLineBetween;
+  e.getTwoTopPts = SailgetTwoTopPts;
+  e.getTopPts = SailgetTopPts;
+  e.HeadBottomRow = SailHeadBottomRow;
+  e.SpaceTopRowEvenly = SailSpaceTopRowEvenly;
+  e.SetTopRowToPoint = SailSetTopRowToPoint;
+  e.VerticalTopRow = SailVerticalTopRow;
+  e.ParallelTopRow = SailParallelTopRow;
+  e.RadialTopRow = SailRadialTopRow;
+  e.RemoveInflexions = SailRemoveInflexions;
+  e.MakeClewSubGroup = SailMakeClewSubGroup;
+  e.VertMidGroupPass = SailVertMidGroupPass;
+  e.getTwistseam = SailgetTwistseam;
+  e.ShowTwistSeams = SailShowTwistSeams;
+  e.SelectPanelLayout = SailSelectPanelLayout;
+  e.RunPanelPrefDia = SailRunPanelPrefDia;
+  e.EditTurnovers = SailEditTurnovers;
+  e.EditOffsetPrefs = SailEditOffsetPrefs;
+  e.ShowVertMidControls = SailShowVertMidControls;
+  e.CopyToSecondSide = SailCopyToSecondSide;
+  e.EditVertMid = SailEditVertMid;
+  DrawingVariants& d = set.drawing;
+  d.drawpanel = Saildrawpanel;
+  d.DrawPanelInView = SailDrawPanelInView;
+  d.DrawPanelNumber = SailDrawPanelNumber;
+  d.DrawDataCurve = SailDrawDataCurve;
+  d.DrawInterfaces = SailDrawInterfaces;
+  d.FillPanel = SailFillPanel;
+  d.GetPanelOffsets = SailGetPanelOffsets;
+  d.LocatePointsInPanel = SailLocatePointsInPanel;
+  d.DrawPanelOffsetOutline = SailDrawPanelOffsetOutline;
+  d.ShowPanelOffsetValues = SailShowPanelOffsetValues;
+  ReportVariants& r = set.reports;
+  r.FillDimensionsReport = SailFillDimensionsReport;
+  r.FillOffsetsReport = SailFillOffsetsReport;
+  r.PrintPanelOffsets = SailPrintPanelOffsets;
+  r.PrintRowOffsets = SailPrintRowOffsets;
+  r.PrintBattenOffsets = SailPrintBattenOffsets;
+  r.PrintTurnoverLine = SailPrintTurnoverLine;
+  set.nest.AskGenerateNesting = SailAskGenerateNesting;
+  set.nest.MakeNestList = SailMakeNestList;
+}
+
+void LinkLayoutToMouldDialogs() {
+  RoundEdgeSource = LayoutRoundEdge;
+  ChordPanelSource = LayoutChordPanel;
 }

@@ -106,7 +106,7 @@ std::string PanelOffsetCaption(const Panel3D* panel) {
   return name + std::to_string(panel->number);
 }
 
-void BuildPanelOffsetOutline(ViewRec* view, const Panel3D* p, double scale, bool triangles) {
+void SailDrawPanelOffsetOutline(ViewRec* view, const Panel3D* p, double scale, bool triangles) {
   if (!view || !p) return;
   bool first = true;
   auto to = [&](const Point2D& q) {

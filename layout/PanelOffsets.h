@@ -29,9 +29,13 @@ struct PanelOffsetLabels {
 PanelOffsetLabels GetPanelOffsetLabels(Panel3D* panel);
 // "cross-cut 4", "head 12", ... ; only the number for kinds without a name.
 std::string PanelOffsetCaption(const Panel3D* panel);
-// The developed outline into the view's display list, the bottom row's offsets from its
-// chord multiplied by `scale`; with `triangles` the development's triangles too.
-void BuildPanelOffsetOutline(ViewRec* view, const Panel3D* panel, double scale, bool triangles);
+// The sail program's versions of DrawPanelOffsetOutline and ShowPanelOffsetValues (the
+// variants table): the developed outline into the view's display list, the bottom row's
+// offsets from its chord multiplied by `scale`, with `triangles` the development's
+// triangles too; the "Panel Offsets" window's panel at its scroll position, drawn, with its
+// offsets in the labels.
+void SailDrawPanelOffsetOutline(ViewRec* view, const Panel3D* panel, double scale, bool triangles);
+void SailShowPanelOffsetValues();
 
 // The offsets preferences as the dialog holds them.
 struct OffsetPrefs {

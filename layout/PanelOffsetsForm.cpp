@@ -14,6 +14,7 @@
 #include "core/PrefDisplay.h"
 #include "layout/DesignPanel.h"
 #include "platform/ui/Ui.h"
+#include "sail/ProgramVariants.h"
 
 using platform::mrCancel;
 using platform::mrOk;
@@ -227,13 +228,13 @@ TPanelOffsetDia::TPanelOffsetDia() {
   buttons->addWidget(Pref);
   buttons->addWidget(OK);
   column->addLayout(buttons);
-  connect(vScroll, &QScrollBar::valueChanged, this, [this] { ShowPanel(); });
+  connect(vScroll, &QScrollBar::valueChanged, this, [] { ShowPanelOffsetValues(); });
   connect(scaleScroll, &QScrollBar::valueChanged, this, [this](int v) {
     SetOffsetsScale(v);
     Shape1->update();
   });
   connect(Pref, &QPushButton::clicked, this, [this] {
-    if (SailEditOffsetPrefs(enablePrefs)) ShowPanel();
+    if (EditOffsetPrefs(enablePrefs)) ShowPanelOffsetValues();
   });
 }
 
@@ -257,7 +258,7 @@ void TPanelOffsetDia::Draw(platform::Canvas& c, int w, int h) {
   InitView(&c, view);
   if (!NewDisplayList(&view, 100, true)) return;
   c.SetPenColor(LineColour.get());
-  BuildPanelOffsetOutline(&view, p, OffsetsScale(), DebugOn());
+  DrawPanelOffsetOutline(&view, p, OffsetsScale(), DebugOn());
   ZoomToFit(&view, {0, 0, w, h});
   DrawDisplayList(&view);
   const int mb = (p->bottomFirst + p->bottomLast) / 2, mt = (p->topFirst + p->topLast) / 2;
@@ -311,6 +312,10 @@ TPanelOffsetDia& PanelOffsetForm() {
   return *form;
 }
 
+void SailShowPanelOffsetValues() {
+  PanelOffsetForm().ShowPanel();
+}
+
 void ShowPanelOffsets(bool enablePrefs) {
   if (!PanelLayout.panels) return;
   TPanelOffsetDia& f = PanelOffsetForm();
@@ -325,7 +330,7 @@ void ShowPanelOffsets(bool enablePrefs) {
     const QSignalBlocker block(f.scaleScroll);
     f.scaleScroll->setValue(OffsetsScale());
   }
-  f.ShowPanel();
+  ShowPanelOffsetValues();
   SetDialogFont(&f);
   f.ShowModal();
   PanelLayout.offsetsPanel = f.count - f.vScroll->value();

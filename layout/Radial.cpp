@@ -854,8 +854,8 @@ bool MakeClewGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, dou
   return FirstCornerGroups(false, lower, edgePoints, allowance);
 }
 
-void MakeClewSubGroups(InterfaceCurve& lower, uint8_t withHollows, double allowance,
-                       double leftOuter, double leftInner) {
+void SailMakeClewSubGroup(InterfaceCurve& lower, uint8_t withHollows, double allowance,
+                          double leftOuter, double leftInner) {
   FurtherCornerGroups(&lower, false, withHollows, allowance, leftOuter, leftInner, 0);
 }
 
@@ -875,7 +875,7 @@ void MakeClewCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, do
   i5.points.count = std::min<int16_t>(i5.points.count, 10);
   if (!MakeClewGroup(lower, edgePoints, allowance)) return;
   const TurnoverSettings& t = PanelLayout.turnovers;
-  MakeClewSubGroups(lower, 1, allowance, t.luffOuter, t.luffInnerInUse);
+  MakeClewSubGroup(lower, 1, allowance, t.luffOuter, t.luffInnerInUse);
   CornerRounds(KindRadialClew, 2);
   CornerRounds(KindRadialClew, 3);
 }
@@ -900,13 +900,13 @@ void MakeClewTackCorner(InterfaceCurve& lower, const GroupEdgePoints* edgePoints
       tack->allowances[AllowTopOuter] = tackSeam;
     }
     if (!MakeClewGroup(lower, edgePoints, allowance)) return;
-    MakeClewSubGroups(lower, 0, allowance, clewSeam, 0);
+    MakeClewSubGroup(lower, 0, allowance, clewSeam, 0);
     CornerRounds(KindRadialClew, 2);
     CornerRounds(KindRadialClew, 3);
     return;
   }
   if (!MakeClewGroup(lower, edgePoints, allowance)) return;
-  MakeClewSubGroups(lower, 0, allowance, clewSeam, 0);
+  MakeClewSubGroup(lower, 0, allowance, clewSeam, 0);
   CornerRounds(KindRadialClew, 2);
   CornerRounds(KindRadialClew, 3);
   if (!MakeTackGroup(lower, edgePoints, allowance)) return;

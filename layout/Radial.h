@@ -75,8 +75,10 @@ bool EditRadialGroup(PanelGroupRec& group, InterfaceCurve& corner, InterfaceCurv
 // exists.
 bool MakeHeadGroup(uint8_t first, double allowance);
 bool MakeClewGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance);
-void MakeClewSubGroups(InterfaceCurve& lower, uint8_t withHollows, double allowance,
-                       double leftOuter, double leftInner);
+// The clew's groups after its first; the sail program's version of MakeClewSubGroup (the
+// variants table).
+void SailMakeClewSubGroup(InterfaceCurve& lower, uint8_t withHollows, double allowance,
+                          double leftOuter, double leftInner);
 bool MakeTackGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance);
 void MakeTackSubGroups(double allowance, double tackSeam);
 

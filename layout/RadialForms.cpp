@@ -8,6 +8,7 @@
 #include "core/Units.h"
 #include "platform/ui/Text.h"
 #include "sail/DesignModel.h"
+#include "sail/ProgramVariants.h"
 
 using platform::mrOk;
 
@@ -323,24 +324,24 @@ TVertMidDia::TVertMidDia() {
       if (!d) return;
       d->group.orientation = static_cast<uint8_t>(i);
       changed = true;
-      ShowControls();
+      ::ShowVertMidControls();
     });
   connect(spikes, &QComboBox::activated, this, [this](int index) {
     if (!d) return;
     SetSpikes(d->group, index);
     changed = true;
     VertMidDivisions(*d);
-    ShowControls();
+    ::ShowVertMidControls();
     ShowEdits();
     Redraw();
   });
   connect(Reduce, &QCheckBox::clicked, this, [this](bool on) {
     if (!d) return;
     d->group.option = on ? 1 : 0;
-    VertMidReduce(d->group);
+    CopyToSecondSide(d->group);
     changed = true;
     VertMidDivisions(*d);
-    ShowControls();
+    ::ShowVertMidControls();
     ShowEdits();
     if (on) EditReduce->setFocus();
     Redraw();
@@ -390,9 +391,9 @@ bool TVertMidDia::ValidateEdits() {
   double ra = g.ratioA * 100, rc = g.ratioC * 100;
   auto divided = [this](bool done) {
     if (!done) {
-      VertMidReduce(d->group);
+      CopyToSecondSide(d->group);
       VertMidDivisions(*d);
-      ShowControls();
+      ::ShowVertMidControls();
       ShowEdits();
     }
     return done;
@@ -462,7 +463,7 @@ void TVertMidDia::Shape1Mouse(IntPoint p) {
   const int i = NearestDivision(Shape1->width(), Shape1->height(), d->upperTable, p);
   if (i < 1 || !VertMidSpikeAt(*d, i)) return;
   changed = true;
-  ShowControls();
+  ::ShowVertMidControls();
   Redraw();
 }
 
@@ -471,12 +472,16 @@ TVertMidDia& VertMidDia() {
   return *f;
 }
 
+void SailShowVertMidControls() {
+  VertMidDia().ShowControls();
+}
+
 bool RunVertMidDia(VertMidDialog& dialog, bool& changed) {
   TVertMidDia& f = VertMidDia();
   f.d = &dialog;
   f.changed = false;
   f.Units->setText(platform::ToQString(CurrentUnitSuffix()));
-  f.ShowControls();
+  ShowVertMidControls();
   f.ShowEdits();
   f.firstEdit = f.EditUpperNumber;
   const int result = ShowAtMouse(f);

@@ -33,7 +33,7 @@ int ShownUpperNumber(const PanelGroupRec& g) {
 
 void SetUpperNumber(PanelGroupRec& g, int shown) {
   g.number = shown + g.shelfFoot;
-  VertMidReduce(g);
+  CopyToSecondSide(g);
 }
 
 void SetSpikes(PanelGroupRec& g, int spikes) {
@@ -44,7 +44,7 @@ void SetSpikes(PanelGroupRec& g, int spikes) {
   g.shelfFoot = static_cast<int16_t>(a);
 }
 
-void VertMidReduce(PanelGroupRec& g) {
+void SailCopyToSecondSide(PanelGroupRec& g) {
   if (g.option) g.ratioB = ShownUpperNumber(g);
 }
 
@@ -94,7 +94,7 @@ bool SailEditVertMid(PanelGroupRec* groupRec, InterfaceCurve* upperCurve,
   if (d->group.orientation > 2) d->group.orientation = 0;
   d->upper = upper;
   d->lower = lower;
-  VertMidReduce(d->group);
+  CopyToSecondSide(d->group);
   VertMidDivisions(*d);
   bool changed = false;
   const bool ok = CurrentLayoutDialogs().VertMid(*d, changed);
@@ -139,9 +139,11 @@ void LowerRunOut(Panel3D* p, const InterfaceCurve& lower, const SurfacePoint& di
   p->topCount = 21;
 }
 
-bool VertMidPass(int key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& lower,
-                 const GroupEdgePoints* edgePoints, double upperAllowance, double lowerAllowance,
-                 uint8_t closeAtLuff, bool& more) {
+} // namespace
+
+bool SailVertMidGroupPass(int32_t key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& lower,
+                          const GroupEdgePoints* edgePoints, double upperAllowance,
+                          double lowerAllowance, uint8_t closeAtLuff, bool& more) {
   PanelGroupRec* g = GetPanelGroup(KindVertical, s, key, 1, 2);
   auto t = std::make_unique<VertTables>();
   more = false;
@@ -230,8 +232,6 @@ bool VertMidPass(int key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& lowe
   return true;
 }
 
-} // namespace
-
 bool MakeVertMidGroup(InterfaceCurve& upper, InterfaceCurve& lower,
                       const GroupEdgePoints* edgePoints, double upperAllowance,
                       double lowerAllowance, uint8_t subtype, uint8_t closeAtLuff) {
@@ -244,8 +244,8 @@ bool MakeVertMidGroup(InterfaceCurve& upper, InterfaceCurve& lower,
   bool result = false;
   for (int k = 1; k <= MaxGeneratedPanels; ++k) {
     bool more = false;
-    const bool made = VertMidPass(k, subtype, upper, lower, edgePoints, upperAllowance,
-                                  lowerAllowance, closeAtLuff, more);
+    const bool made = VertMidGroupPass(k, subtype, upper, lower, edgePoints, upperAllowance,
+                                       lowerAllowance, closeAtLuff, more);
     if (k == 1) result = made;
     if (!made || !more) break;
   }

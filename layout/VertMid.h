@@ -23,17 +23,28 @@ int ShownUpperNumber(const PanelGroupRec& g);
 void SetUpperNumber(PanelGroupRec& g, int shown);
 // At most the lower number minus 2; with a lower number below 2 the choice is not stored.
 void SetSpikes(PanelGroupRec& g, int spikes);
-// With reduce the lower number follows the upper.
-void VertMidReduce(PanelGroupRec& g);
+// The sail program's version of CopyToSecondSide (the variants table): with reduce the lower
+// number follows the upper.
+void SailCopyToSecondSide(PanelGroupRec& g);
 // Cuts the edges at the reduce positions and divides both; recomputed after every change.
 void VertMidDivisions(VertMidDialog& d);
 // A click at the upper division `index` (1-based entry) moves the spike position there.
 bool VertMidSpikeAt(VertMidDialog& d, int index);
 
+// The sail program's version of ShowVertMidControls (the variants table): the open dialog's
+// orientation, spikes, reduce and width controls shown from its record.
+void SailShowVertMidControls();
 // The sail program's version of the dialog's run (reached through the variants table as
 // EditVertMid): OK writes the group and both tables back.
 bool SailEditVertMid(PanelGroupRec* group, InterfaceCurve* upper, InterfaceCurve* lower,
                      EdgeDivisionTable* upperTable, EdgeDivisionTable* lowerTable);
+
+// The sail program's version of VertMidGroupPass (the variants table): group key `key` of
+// the band between the two interfaces, `more` set when a further group follows.
+bool SailVertMidGroupPass(int32_t key, uint8_t subtype, InterfaceCurve& upper,
+                          InterfaceCurve& lower, const GroupEdgePoints* edgePoints,
+                          double upperAllowance, double lowerAllowance, uint8_t closeAtLuff,
+                          bool& more);
 
 // Group band g (1 to 3, subtypes 2 to 4) between interfaces g and g + 1; false when cancelled
 // and no panel of the group exists.

@@ -759,9 +759,18 @@ std::string NestEfficiencyText() {
   GetNestLengthExtents(xMin, xMax);
   if (xMax <= 0.000001) return {};
   double area = 0;
-  for (const Panel2D* p = NestList; p; p = p->next)
+  // A panel wider than the fabric, or over its edge, takes cloth beyond the fabric width
+  // (a wider roll, or cloths sewn on): that cloth is used too.
+  const double width = FabricWidth.get();
+  double yMin = 0, yMax = width;
+  for (const Panel2D* p = NestList; p; p = p->next) {
     area += p->area;
-  return RealToStr(1, area * 100 / UsedFabricArea(xMax)) + "%";
+    yMin = std::min(yMin, p->box.yMin);
+    yMax = std::max(yMax, p->box.yMax);
+  }
+  const double used = UsedFabricArea(xMax) + (yMax - yMin - width) * xMax;
+  // Panels lying over one another would count their cloth twice.
+  return RealToStr(1, std::min(100.0, area * 100 / used)) + "%";
 }
 
 void UpdateNestStatusBar() {

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include "core/PrefFiles.h"
 #include "core/View.h"
 #include "panels/NestDraw.h"
+#include "panels/import/ImportPrefsForms.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Form.h"
@@ -123,14 +123,18 @@ void RunPlotWindowForm(int32_t jobCode, bool screenPlot) {
 
 // The print dialog, then the page drawn on a canvas at the printer's screen resolution.
 bool PrintNestForm() {
-  QPrinter printer(QPrinter::ScreenResolution);
+  QPrinter file(QPrinter::ScreenResolution);
+  QPrinter* chosen = &file;
   if (!PrintToPdfPath.empty()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(PrintToPdfPath));
+    file.setOutputFormat(QPrinter::PdfFormat);
+    file.setOutputFileName(QString::fromStdString(PrintToPdfPath));
   } else {
-    QPrintDialog dialog(&printer);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    // The print dialog in a form of the program's own, whose show the modal hook sees.
+    ThpPrintDia& dialog = HelpPrintDialog();
+    if (!dialog.Execute()) return false;
+    chosen = &dialog.printer;
   }
+  QPrinter& printer = *chosen;
   QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
   int W = page.width();
   platform::Canvas probe(10, 10);

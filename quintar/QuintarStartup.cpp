@@ -18,11 +18,13 @@
 #include "design/DesignWindow.h"
 #include "design/DesignWindowForm.h"
 #include "design/ProblemReport.h"
+#include "design/SailVersions.h"
 #include "design/Splash.h"
 #include "design/SplashForms.h"
 #include "layout/EyeletDiaForm.h"
 #include "layout/InterfaceForms.h"
 #include "layout/LayoutForms.h"
+#include "layout/LayoutVariants.h"
 #include "layout/NestForms.h"
 #include "layout/PanelsToNest.h"
 #include "layout/RadialForms.h"
@@ -47,6 +49,7 @@
 #include "plotting/TolvenrandOffsets.h"
 #include "sail/BattenEditorDia.h"
 #include "sail/GirthDia.h"
+#include "sail/ProgramVariants.h"
 #include "sail/ShapeDia.h"
 #include "shape_editor/fit.h"
 #include "shape_editor/fitForm.h"
@@ -124,6 +127,11 @@ void RestoreMaximisedWindows() {
 } // namespace
 
 void QuintarStartup(const std::vector<std::string>& arguments) {
+  // The sail's versions of the shared design routines, before any window exists.
+  ProgramVariants versions;
+  FillSailVersions(versions);
+  InstallProgramVariants(versions);
+  LinkLayoutToMouldDialogs();
   KorvidIsMainWindow = false;
   platform::SetHintPauses(100, 20000);
   CreateWindows();

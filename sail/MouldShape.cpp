@@ -474,6 +474,34 @@ Point3D& ShapeGraphSettings(int code) {
   return Sail.reservedTriples[std::clamp(code - 7, 0, 15)];
 }
 
+namespace {
+
+// The y scale (as SetGraphView takes it) at which the curve's points reach nine tenths of
+// the room above and below the zero line; 0 for a curve without height. The curves are
+// small fractions of their reference: scaled like x they would keep to a strip along the
+// zero line however large the window.
+double FillingAspect(int code, double width, double height, double zero) {
+  const int slot = ShapeCurveSlot(code);
+  if (slot < 0 || width <= 0 || height <= 0) return 0;
+  const SplineRec& c = Sail.curves[slot];
+  double top = 0, bottom = 0;
+  for (int32_t i = 0; i < c.count; ++i) {
+    top = std::max(top, c.points[i].y);
+    bottom = std::min(bottom, c.points[i].y);
+  }
+  double aspect = 0;
+  auto fit = [&](double room, double value) {
+    if (value <= 1e-9 || room <= 0) return;
+    const double a = 0.9 * room / (width * value);
+    aspect = aspect > 0 ? std::min(aspect, a) : a;
+  };
+  fit((1 - zero) * height, top);
+  fit(zero * height, -bottom);
+  return aspect;
+}
+
+} // namespace
+
 void ApplyCurveView() {
   Point3D& g = ShapeGraphSettings(ShapeEd.code);
   if (g.y <= 0) g = {0, 1, 1};
@@ -493,12 +521,11 @@ void ApplyCurveView() {
   case 16:
     aspect = (Sail.bsplineChords ? 0.6 : 1.0) * (height - 30) / width;
     break;
-  case 9:
-    aspect = g.y / 3;
+  default: {
+    const double filling = FillingAspect(ShapeEd.code, width, height - 30, g.x);
+    aspect = filling > 0 ? g.y * filling : ShapeEd.code == 9 ? g.y / 3 : g.y;
     break;
-  default:
-    aspect = g.y;
-    break;
+  }
   }
   if (ShapeEd.code == 7) r.Left += static_cast<int32_t>(0.05 * width);
   SetGraphView(ShapeEd.graph, r, aspect, g.x);

@@ -1,30 +1,26 @@
 #include "sail/ProgramVariants.h"
 
-#include <optional>
 #include <string>
 
 #include "core/Messages.h"
 
 namespace {
 
-// Until a program installs a set, the sail set is the one reached, as it stands.
-std::optional<ProgramVariants> installed;
+ProgramVariants& Installed() {
+  static ProgramVariants installed;
+  return installed;
+}
 
 } // namespace
 
-ProgramVariants& SailProgramVariants() {
-  static ProgramVariants sail;
-  return sail;
-}
-
 ProgramVariants InstallProgramVariants(const ProgramVariants& set) {
-  ProgramVariants old = InstalledVariants();
-  installed = set;
+  ProgramVariants old = Installed();
+  Installed() = set;
   return old;
 }
 
 const ProgramVariants& InstalledVariants() {
-  return installed ? *installed : SailProgramVariants();
+  return Installed();
 }
 
 void ReportUnboundVariant(const char* name) {

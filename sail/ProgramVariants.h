@@ -2,12 +2,15 @@
 // Which version of a shared design routine a program runs. A design program other than the
 // sail program replaces some shared routines by its own (same name, same contract); every
 // shared routine that calls one reaches that program's version. The routines are grouped
-// into four tables of function objects (engine, drawing, reports, nest); each program's main
-// installs its set before any window exists, the sail set being the default. Shared code
-// calls each routine by its own name: the name is a thin call through the installed table.
-// A test can install a set of its own, so one test binary can run two programs' behaviour.
+// into four tables of function objects (engine, drawing, reports, nest); each program's
+// start-up fills its set (the sail's versions, design/SailVersions.h, with its own in their
+// place) and installs it before any window exists. Shared code calls each routine by its own
+// name: the name is a thin call through the installed table. A test can install a set of
+// its own, so one test binary can run two programs' behaviour.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/maths.h"
@@ -21,10 +24,15 @@ struct Panel3D;
 struct PanelGroupRec;
 struct PanelLineItems;
 struct PanelOffsetTable;
-struct PatchPlyContext;
+struct PatchDrawLine;
 struct PatchRec;
+struct PlyOutline;
 struct SplineRec;
+struct TwistDialogInput;
 struct ViewRec;
+namespace platform {
+class Canvas;
+}
 
 // The programs that may have a version of a routine.
 constexpr uint8_t VariantCorvell = 1; // spinnakers
@@ -75,11 +83,8 @@ struct ProgramVariants {
   NestVariants nest;
 };
 
-// The sail program's versions: the shared routines themselves, written under names of their
-// own (SailFinishPanel, ...) and put here by their unit at start. An entry is empty until
-// that unit exists.
-ProgramVariants& SailProgramVariants();
-// Installs a set and returns the one it replaces.
+// Installs a set and returns the one it replaces. Until a set is installed every entry is
+// empty.
 ProgramVariants InstallProgramVariants(const ProgramVariants& set);
 const ProgramVariants& InstalledVariants();
 
@@ -93,7 +98,8 @@ extern const VariantRoutine VariantRoutines[];
 extern const int VariantRoutineCount;
 
 // A call with an empty entry reaches no version: it is reported as an internal failure
-// ("0 in " and the routine's name) and gives the result type's zero.
+// ("0 in " and the routine's name) and gives the result type's zero. Every call goes
+// through the entry this way; no caller tests an entry itself.
 void ReportUnboundVariant(const char* name);
 
 template <auto Group, auto Member, class Signature> struct VariantCall;

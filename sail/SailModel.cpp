@@ -6,7 +6,6 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
-#include "platform/ui/Form.h"
 #include "platform/ui/Ui.h"
 
 SailRec Sail;

@@ -30,6 +30,7 @@
 #include "sail/MouldShape.h"
 #include "sail/SailDiaForms.h"
 #include "sail/SailModel.h"
+#include "sail/SailPicturesForm.h"
 #include "sail/SailShape.h"
 #include "sail/ShapeDia.h"
 #include "sail/SketchAreaForms.h"
@@ -44,36 +45,33 @@ constexpr int StripHeight = 17;
 struct IconDef {
   int code;
   const char* name;
+  SailPicture picture;
+  bool bspline = false;
 };
 // mastIcon and forestayIcon share a place and both select 11; the B-spline icons take the
 // places of the forward and aft depth and position icons.
 const IconDef Icons[] = {
-    {7, "depthIcon"},
-    {8, "PositionIcon"},
-    {9, "twistIcon"},
-    {10, "sideMastIcon"},
-    {11, "mastIcon"},
-    {11, "forestayIcon"},
-    {12, "leechIcon"},
-    {13, "mastGirthIcon"},
-    {14, "footIcon"},
-    {15, "foreDepthIcon"},
-    {15, "foreBsplineDepthIcon"},
-    {16, "aftDepthIcon"},
-    {16, "aftBsplineDepthIcon"},
-    {17, "gaffIcon"},
-    {18, "forePosIcon"},
-    {18, "ForePosBsplineIcon"},
-    {19, "aftPosIcon"},
-    {19, "aftPosBsplineIcon"},
-    {20, "forBsplineIcon"},
-    {21, "aftBSplineIcon"},
+    {7, "depthIcon", SailPicture::Depth},
+    {8, "PositionIcon", SailPicture::DepthPosition},
+    {9, "twistIcon", SailPicture::Twist},
+    {10, "sideMastIcon", SailPicture::SideMastBend},
+    {11, "mastIcon", SailPicture::MastBend},
+    {11, "forestayIcon", SailPicture::LuffHollow},
+    {12, "leechIcon", SailPicture::LeechHollow},
+    {13, "mastGirthIcon", SailPicture::MastGirth},
+    {14, "footIcon", SailPicture::FootRound},
+    {15, "foreDepthIcon", SailPicture::ForwardDepth},
+    {15, "foreBsplineDepthIcon", SailPicture::ForwardDepth, true},
+    {16, "aftDepthIcon", SailPicture::AftDepth},
+    {16, "aftBsplineDepthIcon", SailPicture::AftDepth, true},
+    {17, "gaffIcon", SailPicture::GaffRound},
+    {18, "forePosIcon", SailPicture::ForwardPosition},
+    {18, "ForePosBsplineIcon", SailPicture::ForwardPosition, true},
+    {19, "aftPosIcon", SailPicture::AftPosition},
+    {19, "aftPosBsplineIcon", SailPicture::AftPosition, true},
+    {20, "forBsplineIcon", SailPicture::TopLeft, true},
+    {21, "aftBSplineIcon", SailPicture::TopRight, true},
 };
-
-bool IsBsplineIcon(const std::string& name) {
-  return name.find("spline") != std::string::npos || name.find("Bspline") != std::string::npos ||
-         name.find("BSpline") != std::string::npos;
-}
 
 class TshapeDia : public TSailDia {
 public:
@@ -92,7 +90,8 @@ public:
     auto* icons = new QHBoxLayout;
     all->addLayout(icons);
     for (const IconDef& d : Icons) {
-      QToolButton* b = NewSpeedButton(d.name, d.name, "");
+      QToolButton* b = NewSpeedButton(d.name, "", "");
+      ShowSailPicture(b, d.picture, QString(), d.bspline);
       icons->addWidget(b);
       icon[d.name] = b;
       int code = d.code;
@@ -329,11 +328,13 @@ public:
     for (const IconDef& d : Icons) {
       std::string name = d.name;
       bool shown = o.code[d.code];
-      if (d.code >= 15 && d.code <= 19 && d.code != 17) shown = shown && (IsBsplineIcon(name) == b);
+      if (d.code >= 15 && d.code <= 19 && d.code != 17) shown = shown && d.bspline == b;
       if (name == "mastIcon") shown = !jib;
       if (name == "forestayIcon") shown = jib;
       icon[d.name]->setVisible(shown);
-      icon[d.name]->setToolTip(QString::fromStdString(ShapeCodeHint(d.code)));
+      const QString hint = QString::fromStdString(ShapeCodeHint(d.code));
+      icon[d.name]->setToolTip(hint);
+      icon[d.name]->setText(hint);
     }
     bool flat = RoundFlattened.get() != 0;
     luffRound->setText(flat ? "Luff:flat" : "Luff:fan");

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadioButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -62,6 +63,91 @@ QPushButton* NewButton(const char* caption, const char* name, QWidget* parent) {
   b->setObjectName(name);
   b->setAutoDefault(false);
   return b;
+}
+
+// The add toolbar's pictures, by tool in the toolbar's order: what each tool adds, drawn
+// in a box of 24 x 24.
+QIcon AddToolPicture(int tool) {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0, 0, 160), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  switch (tool) {
+  case 0: // cross
+    p.drawLine(QPointF(12, 4), QPointF(12, 20));
+    p.drawLine(QPointF(4, 12), QPointF(20, 12));
+    break;
+  case 1: // circle
+    p.drawEllipse(QPointF(12, 12), 8, 8);
+    break;
+  case 2: { // curves
+    QPainterPath curve(QPointF(3, 20));
+    curve.cubicTo(QPointF(8, 2), QPointF(16, 22), QPointF(21, 4));
+    p.drawPath(curve);
+    break;
+  }
+  case 3: // a side between two corners
+    p.drawPolyline(QPolygonF{} << QPointF(3, 20) << QPointF(3, 4) << QPointF(21, 4));
+    p.setPen(QPen(QColor(200, 0, 0), 2));
+    p.drawLine(QPointF(3, 20), QPointF(21, 4));
+    break;
+  case 4: { // a corner rounded
+    p.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+    p.drawPolyline(QPolygonF{} << QPointF(3, 21) << QPointF(3, 3) << QPointF(21, 3));
+    p.setPen(QPen(QColor(0, 0, 160), 2));
+    QPainterPath round(QPointF(3, 21));
+    round.lineTo(3, 13);
+    round.quadTo(QPointF(3, 3), QPointF(13, 3));
+    round.lineTo(21, 3);
+    p.drawPath(round);
+    break;
+  }
+  case 5: { // text
+    QFont font = p.font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, "T");
+    break;
+  }
+  case 6: // rectangle
+    p.drawRect(QRectF(3, 6, 18, 12));
+    break;
+  case 7: // angle
+    p.drawPolyline(QPolygonF{} << QPointF(5, 3) << QPointF(5, 20) << QPointF(21, 20));
+    p.drawPolyline(QPolygonF{} << QPointF(9, 3) << QPointF(9, 16) << QPointF(21, 16));
+    break;
+  default: // slot
+    p.drawRoundedRect(QRectF(2, 8, 20, 8), 4, 4);
+    break;
+  }
+  p.end();
+  return QIcon(pixmap);
+}
+
+// The length mode's two pictures: a line lengthened along its own direction, or swung round
+// its start so that the next side keeps its length.
+QIcon LengthModePicture(bool sameDirection) {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPen line(QColor(0, 0, 160), 2, Qt::SolidLine, Qt::RoundCap);
+  const QPen moved(QColor(200, 0, 0), 2, Qt::DashLine, Qt::RoundCap);
+  p.setPen(line);
+  p.drawLine(QPointF(3, 20), QPointF(14, 9));
+  p.setPen(moved);
+  if (sameDirection) {
+    p.drawLine(QPointF(14, 9), QPointF(21, 2));
+  } else {
+    p.drawLine(QPointF(3, 20), QPointF(20, 12));
+    p.setPen(QPen(QColor(0, 0, 160), 1));
+    p.drawLine(QPointF(14, 9), QPointF(21, 20));
+    p.drawLine(QPointF(20, 12), QPointF(21, 20));
+  }
+  p.end();
+  return QIcon(pixmap);
 }
 
 QLineEdit* NewEdit(const char* name, QWidget* parent) {
@@ -370,9 +456,11 @@ Tfitshap::Tfitshap() {
   g1->addWidget(EditR, 2, 1);
   g1->addWidget(L, 3, 0);
   g1->addWidget(EditL, 3, 1);
-  lengthNotSameDir = NewButton("~", "lengthNotSameDir", TabControl1);
+  lengthNotSameDir = NewButton("", "lengthNotSameDir", TabControl1);
+  lengthNotSameDir->setIcon(LengthModePicture(false));
   lengthNotSameDir->setToolTip("preserve adjacent length");
-  lengthSameDir = NewButton("=", "lengthSameDir", TabControl1);
+  lengthSameDir = NewButton("", "lengthSameDir", TabControl1);
+  lengthSameDir->setIcon(LengthModePicture(true));
   lengthSameDir->setToolTip("use same direction");
   g1->addWidget(lengthNotSameDir, 3, 2);
   g1->addWidget(lengthSameDir, 3, 2);
@@ -438,20 +526,23 @@ Tfitshap::Tfitshap() {
   auto* tools = new QHBoxLayout(Panel2);
   struct ToolDef {
     QPushButton** button;
-    const char *caption, *name, *hint;
+    const char *name, *hint;
   };
+  // In the order of AddToolPicture's pictures.
   const ToolDef toolDefs[AddToolCount] = {
-      {&crossButton, "+", "crossButton", "add cross"},
-      {&circleButton, "O", "circleButton", "add circle"},
-      {&LineButton, "/", "LineButton", "add curve(s)"},
-      {&cornerButton, "side", "cornerButton", "add side"},
-      {&bsplineButton, "round", "bsplineButton", "add round or chamfer to corner"},
-      {&AddTextButton, "T", "AddTextButton", "add text curve"},
-      {&AddRectButton, "rect", "AddRectButton", "add rectangle"},
-      {&AddAngleButton, "L", "AddAngleButton", "add Angle"},
-      {&AddSlotButton, "slot", "AddSlotButton", "add Slot"}};
+      {&crossButton, "crossButton", "add cross"},
+      {&circleButton, "circleButton", "add circle"},
+      {&LineButton, "LineButton", "add curve(s)"},
+      {&cornerButton, "cornerButton", "add side"},
+      {&bsplineButton, "bsplineButton", "add round or chamfer to corner"},
+      {&AddTextButton, "AddTextButton", "add text curve"},
+      {&AddRectButton, "AddRectButton", "add rectangle"},
+      {&AddAngleButton, "AddAngleButton", "add Angle"},
+      {&AddSlotButton, "AddSlotButton", "add Slot"}};
   for (int i = 0; i < AddToolCount; ++i) {
-    QPushButton* b = NewButton(toolDefs[i].caption, toolDefs[i].name, Panel2);
+    QPushButton* b = NewButton("", toolDefs[i].name, Panel2);
+    b->setIcon(AddToolPicture(i));
+    b->setIconSize(QSize(24, 24));
     b->setToolTip(toolDefs[i].hint);
     b->setCheckable(true);
     *toolDefs[i].button = b;

@@ -4,9 +4,9 @@
 
 #include "core/Filing.h"
 #include "core/Messages.h"
-#include "dorava/DoravaFile.h"
 #include "platform/Errors.h"
 #include "sail/StoredViews.h"
+#include "spinnaker/DesignFile.h"
 
 void RWTentBody(TentRecord& T) {
   ReadWriteSpareIntegers(9);
@@ -29,47 +29,42 @@ void RWTentBody() {
 
 bool ReadTentFile() {
   FileReading = true;
-  uint16_t version = 0;
-  ReadWriteWord(version);
+  DesignFileHeader h;
+  ReadWriteDesignFileStart(h);
   if (FileError != 0) {
     ShowMsg("Unable to read tent");
     return false;
   }
-  if (version > TentFileVersion) {
+  if (h.version > TentFileVersion) {
     ShowMsg("Sorry - incorrect version, can not be read");
     return false;
   }
-  uint8_t sections = 0, reserved = 0;
-  uint16_t owner = 0;
-  ReadWriteByte(sections);
+  uint8_t reserved = 0;
   ReadWriteByte(reserved);
-  RWDesignOwnerWord(owner);
+  ReadWriteDesignFileOwner(h);
   // A short section count leaves the current tent's comment and views as they are.
   auto fresh = std::make_unique<TentRecord>(Tent);
   auto views = std::make_unique<StoredViewSet>(DesignViews);
   RWTentBody(*fresh);
-  RWDesignSections(sections, fresh->comment, *views);
+  ReadWriteDesignSections(h.sections, fresh->comment, *views);
   if (FileError != 0 || !TentValuesAllowed(*fresh)) {
     ShowMsg("Unable to read tent");
     return false;
   }
   Tent = *fresh;
-  TentStatus.reserved = owner;
+  TentStatus.reserved = h.owner;
   DesignViews = *views;
   return true;
 }
 
 bool WriteTentFile() {
   FileReading = false;
-  uint16_t version = TentFileVersion, owner = 0;
-  uint8_t sections = 3, reserved = 0;
+  DesignFileHeader h;
+  h.version = TentFileVersion;
   try {
-    ReadWriteWord(version);
-    ReadWriteByte(sections);
-    ReadWriteByte(reserved);
-    RWDesignOwnerWord(owner);
+    ReadWriteDesignHeader(h);
     RWTentBody(Tent);
-    RWDesignSections(sections, Tent.comment, DesignViews);
+    ReadWriteDesignSections(DesignFileSections, Tent.comment, DesignViews);
   } catch (const platform::CommandError& e) {
     // A value no field can hold: the save is a failed write, so closing keeps the old file.
     ShowMsg(e.what());

@@ -95,40 +95,20 @@ bool TentHasBattens() {
 
 namespace {
 
-class TentBinding final : public DesignModel {
-public:
-  void Point(Point3D& p, double u, double v) override { GetTentSurfacePoint(p, u, v); }
-  bool FindUV(bool, double&, double&, double, double, double, double) override { return false; }
-  void Interp(const ::SurfacePoint& a, const ::SurfacePoint& b, uint8_t, double t,
-              ::SurfacePoint& r) override {
-    InterpStraightInUV(*this, a, b, t, r);
-  }
-  // The dorava's surface line, on the tent.
-  void Line(int n, uint8_t mode, bool withLength, double uA, double vA, double uB, double vB,
-            DataPointList& list) override {
-    SurfaceLineOf(*this, n, mode, withLength, uA, vA, uB, vB, list);
-  }
-  SplineRec* FootRound() override { return TentFootRoundCurve(); }
-  bool Battens() override { return TentHasBattens(); }
-  bool Gaff() override { return false; }
-  bool BothSides() override { return false; }
-  double GaffCornerV() override { return 1.0; }
-};
-
-bool CornerInDialogRange(const Point2D& p) {
+bool CornerInRange(const Point2D& p) {
   return InDialogRange(p.x, -100000, 100000) && InDialogRange(p.y, -100000, 100000);
 }
 
 } // namespace
 
 DesignModel& TentDesignModel() {
-  static TentBinding tent;
+  // The dorava's closed-form binding, its surface line included, on the tent's surface.
+  static ClosedFormModel tent(GetTentSurfacePoint);
   return tent;
 }
 
 bool TentValuesAllowed(const TentRecord& T) {
-  if (!CornerInDialogRange(T.TopLeft) || !CornerInDialogRange(T.TopRight) ||
-      !CornerInDialogRange(T.BotRight))
+  if (!CornerInRange(T.TopLeft) || !CornerInRange(T.TopRight) || !CornerInRange(T.BotRight))
     return false;
   // The radial corners' distances from the pole divide every level's corner.
   if (Length2D(T.TopLeft) < 1e-6 || Length2D(T.BotRight) < 1e-6) return false;

@@ -351,7 +351,8 @@ void TfibreDia::RefreshList() {
       TfibreRow& r = Row(++row);
       const MembraneLine& line = m.lines[k];
       r.label->setText(QString::number(k));
-      r.direction->setText(line.direction ? ">" : "<");
+      // The arrow points to the end that gets the spacing ratio.
+      r.direction->setArrowType(line.direction ? Qt::RightArrow : Qt::LeftArrow);
       r.on->setChecked(line.on != 0);
       r.e1->setText(QString::number(line.e1));
       {

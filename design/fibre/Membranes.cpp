@@ -11,6 +11,7 @@
 #include "core/PrefDisplay.h"
 #include "core/PrefFiles.h"
 #include "core/Spline.h"
+#include "core/maths.h"
 #include "design/DocPaths.h"
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
@@ -324,13 +325,24 @@ void LayMembraneMarks(const MembraneLayout& layout,
     ForEachMembranePath(m, MembraneMarkSamples, [&](const std::vector<Point2D>& path, int, int) {
       if (laid) laid(path);
       CalcPanelLine(path.data(), static_cast<int>(path.size()), index, options, line);
-      for (int n = 1; n <= line.count(); ++n) {
-        const PanelLineItem& item = line.item(n);
-        if (!item.panel) continue;
-        const bool continues = n > 1 && line.item(n - 1).panel == item.panel;
-        // The flat point in the cut panel's frame.
-        marks.Add(item.panel, continues ? FibreMarkContinue : FibreMarkStart, item.point, 0, 0, 0,
-                  0, 0, 0, colour, developed.Find(item.panel, item.point));
+      // A piece is the run of items in one panel. Through a corner the path touches the
+      // panels that meet there only at that point: it crosses them as it crosses any edge,
+      // with no piece of its own.
+      for (int n = 1, end = 1; n <= line.count(); n = end + 1) {
+        Panel3D* const panel = line.item(n).panel;
+        end = n;
+        bool onePoint = true;
+        while (end < line.count() && line.item(end + 1).panel == panel) {
+          ++end;
+          onePoint = onePoint && Distance3D(line.item(end).point, line.item(n).point) < 1e-6;
+        }
+        if (!panel || onePoint) continue;
+        for (int k = n; k <= end; ++k) {
+          const PanelLineItem& item = line.item(k);
+          // The flat point in the cut panel's frame.
+          marks.Add(panel, k > n ? FibreMarkContinue : FibreMarkStart, item.point, 0, 0, 0, 0, 0, 0,
+                    colour, developed.Find(panel, item.point));
+        }
       }
       ++done;
       if (!progressShown && platform::ClockHundredths() - started > ProgressAfter && done < total) {

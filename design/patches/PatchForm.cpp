@@ -17,6 +17,7 @@
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"
 #include "sail/DesignModel.h"
+#include "sail/ProgramVariants.h"
 
 namespace {
 
@@ -246,8 +247,7 @@ void TPatchDia::FillEdits() {
   if (!rec) return;
   refreshing_ = true;
   bool untouched = true, valid = true;
-  SyncFractionEdit(this, EditFoot, true, untouched, valid, rec->firstSize, PatchWindow.firstLength,
-                   PatchWindow.firstLength, 1);
+  SyncPatchFootEdit(true, untouched, valid);
   SyncFractionEdit(this, EditLeech, true, untouched, valid, rec->secondSize,
                    PatchWindow.secondLength, PatchWindow.secondLength, 1);
   for (int k = 2; k <= MaxPlies; ++k)
@@ -259,14 +259,19 @@ bool TPatchDia::TakePendingEdit() {
   PatchRec* rec = PatchWindow.current;
   if (!rec || refreshing_) return false;
   bool untouched = true, valid = true;
-  SyncFractionEdit(this, EditFoot, false, untouched, valid, rec->firstSize, PatchWindow.firstLength,
-                   PatchWindow.firstLength, 1);
+  SyncPatchFootEdit(false, untouched, valid);
   if (untouched)
     SyncFractionEdit(this, EditLeech, false, untouched, valid, rec->secondSize,
                      PatchWindow.secondLength, PatchWindow.secondLength, 1);
   for (int k = 2; k <= MaxPlies && untouched; ++k)
     SyncFractionEdit(this, Edit[k], false, untouched, valid, rec->plyScale[k], 0, 100, 1);
   return !untouched;
+}
+
+void TPatchDia::SyncFootEdit(bool show, bool& untouched, bool& valid) {
+  if (PatchRec* rec = PatchWindow.current)
+    SyncFractionEdit(this, EditFoot, show, untouched, valid, rec->firstSize,
+                     PatchWindow.firstLength, PatchWindow.firstLength, 1);
 }
 
 void TPatchDia::ShowPatchValues() {
@@ -303,7 +308,7 @@ void TPatchDia::Redraw() {
   Shape1->canvas.SetSize(std::max(Shape1->width(), 1), std::max(Shape1->height(), 1));
   Shape2->canvas.SetSize(std::max(Shape2->width(), 1), std::max(Shape2->height(), 1));
   DrawPatchView(Shape1->canvas);
-  DrawCornerSketch(Shape2->canvas);
+  DrawPatchSketch(Shape2->canvas);
   Shape1->update();
   Shape2->update();
 }
@@ -311,10 +316,10 @@ void TPatchDia::Redraw() {
 void TPatchDia::Refresh() {
   setWindowTitle(platform::ToQString(PatchWindow.caption));
   if (SetCurrentPatch()) {
-    ShowPatchValues();
+    ::ShowPatchValues();
     FillEdits();
   }
-  ShowPatchControls();
+  ::ShowPatchControls();
   Redraw();
 }
 
@@ -368,8 +373,12 @@ void TPatchDia::ControlChange() {
 }
 
 void TPatchDia::OrientateChange() {
-  if (PatchRec* rec = PatchWindow.current; rec && !refreshing_) {
-    rec->orientation = static_cast<uint8_t>(Orientate->currentIndex());
+  if (!refreshing_) PatchDiaOrientateChange(Orientate->currentIndex());
+}
+
+void TPatchDia::OrientationChosen(int32_t item) {
+  if (PatchRec* rec = PatchWindow.current) {
+    rec->orientation = static_cast<uint8_t>(item);
     Patches.status.modified = 1;
     Redraw();
     FocusEdit(this, lastEdit_);
@@ -406,7 +415,7 @@ void TPatchDia::Shape1Mouse(int kind, int x, int y) {
 }
 
 void TPatchDia::Shape2MouseDown(int x, int y) {
-  if (PickCornerAt({x, y})) Refresh();
+  PatchDiaShape2MouseDown(IntPoint{x, y});
 }
 
 void TPatchDia::ShapeResized() {
@@ -531,7 +540,27 @@ bool EditPlyType(PatchRec* rec, int index) {
   return true;
 }
 
-bool RunPatchesWindow() {
+void SailShowPatchValues() {
+  PatchDiaForm().ShowPatchValues();
+}
+
+void SailShowPatchControls() {
+  PatchDiaForm().ShowPatchControls();
+}
+
+void SailSyncPatchFootEdit(bool show, bool& untouched, bool& valid) {
+  PatchDiaForm().SyncFootEdit(show, untouched, valid);
+}
+
+void SailPatchDiaOrientateChange(int32_t item) {
+  PatchDiaForm().OrientationChosen(item);
+}
+
+void SailPatchDiaShape2MouseDown(IntPoint point) {
+  if (PickCornerAt(point)) PatchDiaForm().Refresh();
+}
+
+bool SailRunPatchDia() {
   TPatchDia& f = PatchDiaForm();
   if (!BeginPatchWindow()) {
     EndPatchWindow(false);

@@ -60,8 +60,12 @@ public:
   QPushButton* Default;
 
   // The controls from the current record.
+  // The sail's versions behind the variants table's ShowPatchValues, ShowPatchControls,
+  // SyncPatchFootEdit and PatchDiaOrientateChange, which the handlers call.
   void ShowPatchValues();
   void ShowPatchControls();
+  void SyncFootEdit(bool show, bool& untouched, bool& valid);
+  void OrientationChosen(int32_t item);
   void FillEdits();
   // The first modified edit read back; false when none was.
   bool TakePendingEdit();
@@ -115,8 +119,5 @@ public:
 TPatchDia& PatchDiaForm();
 TpatchTypeDia& PatchTypeDiaForm();
 
-// Shows the window modally; true on OK. Not shown (false) when the luff, the leech or the
-// foot has fewer than two points.
-bool RunPatchesWindow();
 // The patch-type dialog on ply `index` (0..6) of the record; true on OK.
 bool EditPlyType(PatchRec* rec, int index);

@@ -70,26 +70,6 @@ uint32_t PlyColour(uint8_t kind) {
   return PlainPlyColour;
 }
 
-void MarkOnePly(PatchRec* rec, int k) {
-  double c = 1, s = 0;
-  if (!SetPatchFrame(rec, rec->plyScale[k], true, false, c, s)) return;
-  PlyLine line;
-  GetPlyLine(rec, line, 1);
-  SetPlyBasis(rec, MarkSamples);
-  Point2D points[MarkSamples + 1];
-  int count = 0;
-  for (int j = 0; j <= MarkSamples; ++j) {
-    int i = rec->corner == ClewCorner ? MarkSamples - j : j;
-    Point2D p;
-    if (GetPlyEnds(rec, i, MarkSamples, p, line)) points[count++] = p;
-  }
-  FlatProjection view;
-  view.axisFlag = !IsHeadFrame(rec);
-  view.b = c;
-  view.a = s;
-  AddLineMarksToPanels(count, points, view, PlyColour(rec->ply[k].kind), 0, false);
-}
-
 } // namespace
 
 bool InterfaceForPatch(const PatchRec* rec, InterfaceCurve*& first, InterfaceCurve*& second) {
@@ -195,7 +175,7 @@ bool SetPatchFrame(PatchRec* rec, double scale, bool flatten, bool trueLengths, 
   c = 1;
   s = 0;
   uint8_t axisFlag = 0;
-  if (flatten) SailGetPatchDirection(rec, c, s, axisFlag);
+  if (flatten) GetPatchDirection(rec, c, s, axisFlag);
   ProjectPatchCorner(rec, c, s);
   if (trueLengths) {
     auto stretch = [](const Point2D& corner, Point2D& end, double length) {
@@ -350,7 +330,7 @@ bool PatchInUse(const PatchRec* rec) {
   return rec->corner != GaffCorner || IsGaffSail();
 }
 
-int PickPatchCorner(const ViewRec* view, IntPoint point) {
+int32_t SailFindPatchCorner(const ViewRec* view, IntPoint point) {
   if (!Patches.Exists()) return NoPatchCorner;
   struct Candidate {
     const PatchRec* rec;
@@ -378,6 +358,31 @@ int PickPatchCorner(const ViewRec* view, IntPoint point) {
   return best;
 }
 
+void SailMarkPatchPly(PatchRec* rec, int32_t k) {
+  double c = 1, s = 0;
+  if (!SetPatchFrame(rec, rec->plyScale[k], true, false, c, s)) return;
+  PlyLine line;
+  GetPlyLine(rec, line, 1);
+  SetPlyBasis(rec, MarkSamples);
+  Point2D points[MarkSamples + 1];
+  int count = 0;
+  for (int j = 0; j <= MarkSamples; ++j) {
+    int i = rec->corner == ClewCorner ? MarkSamples - j : j;
+    Point2D p;
+    if (GetPlyEnds(rec, i, MarkSamples, p, line)) points[count++] = p;
+  }
+  FlatProjection view;
+  view.axisFlag = !IsHeadFrame(rec);
+  view.b = c;
+  view.a = s;
+  AddLineMarksToPanels(count, points, view, PlyColour(rec->ply[k].kind), 0, false);
+}
+
+void SailMarkPatchPlies(PatchRec* rec) {
+  for (int k = 1; k <= std::min(rec->plyCount, MaxPlies); ++k)
+    MarkPatchPly(rec, k);
+}
+
 void SailMarkAllPatchPlies() {
   DeletePanelMarks(10);
   DeletePanelMarks(11);
@@ -387,19 +392,7 @@ void SailMarkAllPatchPlies() {
   for (uint8_t code : {ClewCorner, TackCorner, HeadCorner, GaffCorner}) {
     PatchRec* rec = Patches.ForCorner(code);
     if (!PatchInUse(rec)) continue;
-    for (int k = 1; k <= std::min(rec->plyCount, MaxPlies); ++k)
-      MarkOnePly(rec, k);
+    MarkPatchPlies(rec);
   }
   Layout.luffCurve.points.count = luffCount;
-}
-
-bool FillSailPatchVariants() {
-  static const bool filled = [] {
-    EngineVariants& e = SailProgramVariants().engine;
-    e.GetPatchDirection = SailGetPatchDirection;
-    e.GetPlyLines = SailGetPlyLines;
-    e.MarkAllPatchPlies = SailMarkAllPatchPlies;
-    return true;
-  }();
-  return filled;
 }

@@ -65,10 +65,12 @@ Point2D PatchClothDirection(const PatchRec* rec);
 void BuildHeadEdge(const DataPointList* kept = nullptr);
 // Whether the corner's plies are built at all: the gaff corner only on a gaff sail.
 bool PatchInUse(const PatchRec* rec);
-// The corner nearest to the screen point within 100 pixels; NoPatchCorner when none is.
-int PickPatchCorner(const ViewRec* view, IntPoint point);
-// The line marks (kinds 10 and 11) of every ply of the four corners on the design panels,
-// laid again from scratch. Reached as MarkAllPatchPlies through the variants table.
+// The sail program's versions of the patch routines of the variants table
+// (sail/ProgramVariantList.h), reached there under their own names:
+// the corner nearest to the screen point within 100 pixels, NoPatchCorner when none is
+// (FindPatchCorner); the line marks of one ply, of a record's plies and, laid again from
+// scratch, of every ply of the four corners on the design panels (kinds 10 and 11).
+int32_t SailFindPatchCorner(const ViewRec* view, IntPoint point);
+void SailMarkPatchPly(PatchRec* rec, int32_t ply);
+void SailMarkPatchPlies(PatchRec* rec);
 void SailMarkAllPatchPlies();
-// Puts the sail program's patch routines into its set of the variants table; runs once.
-bool FillSailPatchVariants();

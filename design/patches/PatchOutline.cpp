@@ -382,6 +382,39 @@ void RotateCurveToLength(const Point2D& o, const Point2D& f, Point2D& m, Polylin
       rotate(p);
 }
 
+void SailMakeHeadPatchPly(PatchRec* rec, InterfaceCurve& second, double scale, double c, double s,
+                          PlyOutline& outline) {
+  const double firstLength = Distance2D(rec->firstCorner, rec->firstEnd);
+  const double secondLength = Distance2D(rec->secondCorner, rec->secondEnd);
+  Polyline2D secondSide = HasBattens()
+                              ? EdgePointsSide(rec, second, c, s)
+                              : EdgeStripSide(rec->secondCorner, rec->secondEnd, rec->firstEnd,
+                                              false, true, rec->secondSize * scale);
+  if (rec->corner == HeadCorner) {
+    const double seam = SeamLength(rec->firstEndPoint, rec->secondEndPoint, 6, 10);
+    const DataPointList& edge = second.points;
+    const double fixed =
+        !IsGaffSail() && edge.count > 0
+            ? Distance3D(edge.points[edge.count - 1].point, rec->firstEndPoint.point)
+            : firstLength;
+    RotateCurveToLength(rec->secondCorner, rec->firstEnd, rec->secondEnd, &secondSide, secondLength,
+                        fixed, seam);
+    if (!IsGaffSail()) {
+      // The head line takes the length of the line across the head.
+      const DataPointList& head = Layout.gaffCurve.points;
+      const double headLength = head.count > 0 ? head.points[head.count - 1].length : 0;
+      Point2D corner = rec->secondCorner;
+      RotateCurveToLength(rec->secondEnd, rec->firstCorner, corner, &secondSide, secondLength,
+                          Distance2D(rec->secondEnd, rec->firstCorner), headLength);
+      rec->secondCorner = corner;
+    }
+  }
+  outline.secondSide = std::move(secondSide);
+  outline.headLine = {rec->secondCorner, rec->firstCorner};
+  outline.firstSide = EdgeStripSide(rec->firstCorner, rec->firstEnd, outline.secondSide.back(),
+                                    true, true, rec->firstSize * scale);
+}
+
 bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c, double& s) {
   InterfaceCurve *first = nullptr, *second = nullptr;
   if (!rec || !InterfaceForPatch(rec, first, second)) return false;
@@ -396,9 +429,9 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
   }
   outline = PlyOutline{};
   outline.corner = rec->corner;
-  const double firstLength = Distance2D(rec->firstCorner, rec->firstEnd);
-  const double secondLength = Distance2D(rec->secondCorner, rec->secondEnd);
   if (footCorner) {
+    const double firstLength = Distance2D(rec->firstCorner, rec->firstEnd);
+    const double secondLength = Distance2D(rec->secondCorner, rec->secondEnd);
     const double seam = SeamLength(rec->firstEndPoint, rec->secondEndPoint, 7, 4);
     Polyline2D firstSide = FootSide(rec->firstCorner, rec->firstEnd, rec->secondEnd,
                                     rec->corner == ClewCorner, rec->firstSize * scale);
@@ -418,33 +451,7 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
     outline.firstSide = std::move(firstSide);
     outline.secondSide = std::move(secondSide);
   } else {
-    Polyline2D secondSide = HasBattens()
-                                ? EdgePointsSide(rec, *second, c, s)
-                                : EdgeStripSide(rec->secondCorner, rec->secondEnd, rec->firstEnd,
-                                                false, true, rec->secondSize * scale);
-    if (rec->corner == HeadCorner) {
-      const double seam = SeamLength(rec->firstEndPoint, rec->secondEndPoint, 6, 10);
-      const DataPointList& edge = second->points;
-      const double fixed =
-          !IsGaffSail() && edge.count > 0
-              ? Distance3D(edge.points[edge.count - 1].point, rec->firstEndPoint.point)
-              : firstLength;
-      RotateCurveToLength(rec->secondCorner, rec->firstEnd, rec->secondEnd, &secondSide,
-                          secondLength, fixed, seam);
-      if (!IsGaffSail()) {
-        // The head line takes the length of the line across the head.
-        const DataPointList& head = Layout.gaffCurve.points;
-        const double headLength = head.count > 0 ? head.points[head.count - 1].length : 0;
-        Point2D corner = rec->secondCorner;
-        RotateCurveToLength(rec->secondEnd, rec->firstCorner, corner, &secondSide, secondLength,
-                            Distance2D(rec->secondEnd, rec->firstCorner), headLength);
-        rec->secondCorner = corner;
-      }
-    }
-    outline.secondSide = std::move(secondSide);
-    outline.headLine = {rec->secondCorner, rec->firstCorner};
-    outline.firstSide = EdgeStripSide(rec->firstCorner, rec->firstEnd, outline.secondSide.back(),
-                                      true, true, rec->firstSize * scale);
+    MakeHeadPatchPly(rec, *second, scale, c, s, outline);
   }
   rec->firstEnd = outline.firstSide.back();
   rec->secondEnd = outline.secondSide.back();
@@ -606,33 +613,40 @@ bool MakePatchPly(PatchRec* rec, Panel2D* panel, int plyIndex, const PlyOutline*
 std::vector<PatchDrawLine> DrawPatchFanPlies(PatchRec* rec, bool all) {
   std::vector<PatchDrawLine> lines;
   if (!PatchInUse(rec) || !GetPatch12(rec, true)) return lines;
-  constexpr int samples = 20;
   auto ply = [&](int k) {
-    const PlyRec& p = rec->ply[k];
-    if (!all && p.kind != FanPly) return;
-    const double scale = rec->plyScale[k];
-    PlyOutline o;
-    o.corner = rec->corner;
-    PlyLine line;
-    GetPlyLine(rec, line, scale);
-    SetPlyBasis(rec, samples);
-    Point2D q;
-    for (int i = 0; i <= samples; ++i)
-      if (GetPlyEnds(rec, i, samples, q, line)) o.boundary.push_back(q);
-    if (p.kind != FanPly) {
-      lines.push_back({o.boundary, p.kind == RadialPly ? 0xFF0000u : 0x000000u});
-      return;
-    }
-    o.firstSide = {rec->firstCorner, Interpolate2D(rec->firstCorner, rec->firstEnd, scale)};
-    o.secondSide = {rec->secondCorner, Interpolate2D(rec->secondCorner, rec->secondEnd, scale)};
-    if (Distance2D(rec->firstCorner, rec->secondCorner) > 1e-9)
-      o.headLine = {rec->secondCorner, rec->firstCorner};
-    for (const FanPiece& f : BuildPlyCurve(o, p))
-      lines.push_back({f.outline, 0x0000FFu});
+    if (all || rec->ply[k].kind == FanPly) DrawPatchPly(rec, k, lines);
   };
   for (int k = 2; k <= std::min(rec->plyCount, MaxPlies); ++k)
     ply(k);
   ply(1);
   lines.push_back({{rec->firstCorner, rec->secondCorner}, 0x000000u});
   return lines;
+}
+
+void SailDrawPatchPly(PatchRec* rec, int32_t k, std::vector<PatchDrawLine>& lines) {
+  constexpr int samples = 20;
+  const PlyRec& p = rec->ply[k];
+  PlyOutline o;
+  o.corner = rec->corner;
+  PlyLine line;
+  GetPlyLine(rec, line, rec->plyScale[k]);
+  SetPlyBasis(rec, samples);
+  Point2D q;
+  for (int i = 0; i <= samples; ++i)
+    if (GetPlyEnds(rec, i, samples, q, line)) o.boundary.push_back(q);
+  if (p.kind == FanPly)
+    DrawFanPlyOutline(rec, k, o, lines);
+  else
+    lines.push_back({o.boundary, p.kind == RadialPly ? 0xFF0000u : 0x000000u});
+}
+
+void SailDrawFanPlyOutline(PatchRec* rec, int32_t k, PlyOutline& o,
+                           std::vector<PatchDrawLine>& lines) {
+  const double scale = rec->plyScale[k];
+  o.firstSide = {rec->firstCorner, Interpolate2D(rec->firstCorner, rec->firstEnd, scale)};
+  o.secondSide = {rec->secondCorner, Interpolate2D(rec->secondCorner, rec->secondEnd, scale)};
+  if (Distance2D(rec->firstCorner, rec->secondCorner) > 1e-9)
+    o.headLine = {rec->secondCorner, rec->firstCorner};
+  for (const FanPiece& f : BuildPlyCurve(o, rec->ply[k]))
+    lines.push_back({f.outline, 0x0000FFu});
 }

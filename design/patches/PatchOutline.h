@@ -9,6 +9,7 @@
 #include "design/patches/Patches.h"
 
 struct Curve;
+struct InterfaceCurve;
 struct Panel2D;
 
 using Polyline2D = std::vector<Point2D>;
@@ -69,6 +70,17 @@ struct PatchDrawLine {
   uint32_t colour = 0;
 };
 std::vector<PatchDrawLine> DrawPatchFanPlies(PatchRec* rec, bool all);
+// The sail program's versions of the ply routines of the variants table
+// (sail/ProgramVariantList.h), reached there under their own names: the outline's sides and
+// head line at the head and gaff corners (the second side turned to the seam line across
+// the sail and, at the head of a sail without gaff, the head line to the line across the
+// head), after the frame is set at the ply's scale; the lines that draw ply k (its boundary
+// of 21 points; a fan ply's pieces, built on that boundary by DrawFanPlyOutline).
+void SailMakeHeadPatchPly(PatchRec* rec, InterfaceCurve& second, double scale, double c, double s,
+                          PlyOutline& outline);
+void SailDrawPatchPly(PatchRec* rec, int32_t ply, std::vector<PatchDrawLine>& lines);
+void SailDrawFanPlyOutline(PatchRec* rec, int32_t ply, PlyOutline& outline,
+                           std::vector<PatchDrawLine>& lines);
 
 // Turns M (and the points that move with it) about O until |M - F| is `target`, O-M and
 // O-F taken as `moving` and `fixed` long; nothing when M already lies within 1 of F.

@@ -156,6 +156,7 @@ void EndPatchWindow(bool ok) {
 bool SetCurrentPatch() {
   PatchRec* rec = PatchWindow.current;
   InterfaceCurve *first = nullptr, *second = nullptr;
+  ConstrainPatches();
   RemakeMarks();
   if (!rec || !InterfaceForPatch(rec, first, second)) return false;
   const double l1 = CurveLength(*first), l2 = CurveLength(*second);
@@ -168,7 +169,7 @@ bool SetCurrentPatch() {
 
 bool PickCornerAt(IntPoint screen) {
   RebuildPatches();
-  int code = PickPatchCorner(&PatchWindow.sketchView, screen);
+  int code = FindPatchCorner(&PatchWindow.sketchView, screen);
   PatchRec* rec = code == NoPatchCorner ? nullptr : Patches.ForCorner(static_cast<uint8_t>(code));
   if (!rec) return false;
   PatchWindow.current = rec;
@@ -288,26 +289,13 @@ void DrawPatchView(platform::Canvas& canvas) {
   canvas.SetPenColor(EdgePen);
   Line(canvas, view, rec->firstCorner, rec->firstEnd);
   Line(canvas, view, rec->secondCorner, rec->secondEnd);
-  // The control polygon and the markers.
-  PlyLine line;
-  GetPlyLine(rec, line, 1);
-  canvas.SetPenColor(0);
-  Polyline(canvas, view, Polyline2D(line.p, line.p + line.count));
-  for (int k = 1; k < line.count - 1; ++k)
-    Marker(canvas, line.p[k]);
-  if (rec->orientation == OrientOther) {
-    Point2D handle;
-    GetPatchOrientPoint(rec, handle);
-    if (PatchWindow.dragIndex == 0) handle = PatchWindow.dragAt;
-    canvas.SetPenColor(0);
-    Line(canvas, view, rec->secondCorner, handle);
-    Marker(canvas, handle);
-  }
+  DrawPatchControlLine(canvas, rec);
+  DrawPatchControlMarks(canvas, rec);
   // The sail in the patch's flat frame: the flat view's origin and scale with the turn that
   // lays the first side flat (about the vertical axis, or for the head about the x axis).
   double c = 1, s = 0;
   uint8_t axis = 0;
-  SailGetPatchDirection(rec, c, s, axis);
+  GetPatchDirection(rec, c, s, axis);
   ViewRec sail = view;
   sail.rotated = 1;
   if (rec->corner == HeadCorner) {
@@ -320,7 +308,31 @@ void DrawPatchView(platform::Canvas& canvas) {
   DrawSail(sail, canvas, true);
 }
 
-void DrawCornerSketch(platform::Canvas& canvas) {
+void SailConstrainPatches() {}
+
+void SailDrawPatchControlLine(platform::Canvas& canvas, PatchRec* rec) {
+  PlyLine line;
+  GetPlyLine(rec, line, 1);
+  canvas.SetPenColor(0);
+  Polyline(canvas, PatchWindow.patchView, Polyline2D(line.p, line.p + line.count));
+}
+
+void SailDrawPatchControlMarks(platform::Canvas& canvas, PatchRec* rec) {
+  PlyLine line;
+  GetPlyLine(rec, line, 1);
+  for (int k = 1; k < line.count - 1; ++k)
+    Marker(canvas, line.p[k]);
+  if (rec->orientation == OrientOther) {
+    Point2D handle;
+    GetPatchOrientPoint(rec, handle);
+    if (PatchWindow.dragIndex == 0) handle = PatchWindow.dragAt;
+    canvas.SetPenColor(0);
+    Line(canvas, PatchWindow.patchView, rec->secondCorner, handle);
+    Marker(canvas, handle);
+  }
+}
+
+void SailDrawPatchSketch(platform::Canvas& canvas) {
   canvas.SetBrushColor(Background);
   canvas.FillRect({0, 0, canvas.Width(), canvas.Height()});
   canvas.SetPenColor(0);

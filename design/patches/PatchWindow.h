@@ -63,7 +63,24 @@ void PatchChanged();
 // The pictures.
 void FitPatchViews();
 void DrawPatchView(platform::Canvas& canvas);
-void DrawCornerSketch(platform::Canvas& canvas);
+
+// The sail program's versions of the Patches window's routines of the variants table
+// (sail/ProgramVariantList.h), reached there under their own names: the run of the window,
+// modal, true on OK (not shown, false, when the luff, the leech or the foot has fewer than
+// two points); the ties between the records, none in the sail; the values and the controls
+// that apply to the current record; the first length's edit read back or shown; an
+// orientation item chosen; a click in the corner picker; the control polygon and its markers
+// (with the orientation handle) in the flat patch view; the corner picker's picture.
+bool SailRunPatchDia();
+void SailConstrainPatches();
+void SailShowPatchValues();
+void SailShowPatchControls();
+void SailSyncPatchFootEdit(bool show, bool& untouched, bool& valid);
+void SailPatchDiaOrientateChange(int32_t item);
+void SailPatchDiaShape2MouseDown(IntPoint point);
+void SailDrawPatchControlLine(platform::Canvas& canvas, PatchRec* rec);
+void SailDrawPatchControlMarks(platform::Canvas& canvas, PatchRec* rec);
+void SailDrawPatchSketch(platform::Canvas& canvas);
 
 // The file commands of the window (dialogs included). AskSavePatches: false is Cancel.
 bool AskSavePatches();

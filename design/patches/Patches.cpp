@@ -10,7 +10,6 @@
 PatchSet Patches;
 
 namespace {
-[[maybe_unused]] const bool PatchVariantsFilled = FillSailPatchVariants();
 [[maybe_unused]] const bool PatchNestLinkFilled = FillPatchNestLink();
 } // namespace
 

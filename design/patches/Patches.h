@@ -16,7 +16,7 @@ constexpr uint8_t ClewCorner = 0;
 constexpr uint8_t TackCorner = 1;
 constexpr uint8_t HeadCorner = 2;
 constexpr uint8_t GaffCorner = 3;
-// What PickPatchCorner gives when no corner is within reach.
+// What FindPatchCorner gives when no corner is within reach.
 constexpr int NoPatchCorner = 4;
 
 constexpr int MaxControlPoints = 3;

@@ -374,7 +374,7 @@ TEST_P(ColourDiaTest, ADialogLeftInCopyModeOpensWithItsButtons) {
 
 TEST_P(ColourDiaTest, TheMouseMoveGoesThroughTheProgramsVersion) {
   Build({Red, Yellow});
-  ProgramVariants set = SailProgramVariants();
+  ProgramVariants set = InstalledVariants();
   std::vector<IntPoint> moves;
   set.nest.ColourDiaShape1MouseMove = [&moves](IntPoint p) { moves.push_back(p); };
   const ProgramVariants old = InstallProgramVariants(set);

@@ -334,11 +334,15 @@ TEST_F(DesignWindowTest, CancelInTheTurnoversChangesNothing) {
   EXPECT_EQ(code, Layout.layoutCode);
   EXPECT_TRUE(DesignView.renderMode);
   EXPECT_EQ(ViewPanels, DesignView.current);
-  // OK builds, in 2-D, and shows the developed panels; the render mode comes back.
+  // OK builds, in 2-D, and shows the developed panels; the render mode comes back. The heap
+  // may give a new panel the place of the one it replaces, so the old one is told by a mark
+  // that no build makes.
+  AddPanelMark(PanelLayout.panels, 10, {}, 0, -4242, 0, 0, 0, 0, 0, {});
   dialogs.turnovers = nullptr;
   ApplyPanelLayout(1);
-  EXPECT_TRUE(PanelLayoutHasPanels());
-  EXPECT_NE(panels, PanelLayout.panels);
+  ASSERT_TRUE(PanelLayoutHasPanels());
+  for (const PanelMark* m = PanelLayout.panels->marks; m; m = m->next)
+    EXPECT_NE(-4242, m->word1) << "the panels before the build are kept";
   EXPECT_EQ(ViewDeveloped, DesignView.current);
   EXPECT_TRUE(DesignView.renderMode);
 }

@@ -14,6 +14,7 @@
 #include "core/PrefData.h"
 #include "core/PrefFiles.h"
 #include "design/DesignWindow.h"
+#include "design/PointExports.h"
 #include "design/boatcover/BoatCover.h"
 #include "design/fibre/Membranes.h"
 #include "design/patches/PatchWindow.h"
@@ -118,6 +119,16 @@ TEST_F(DocumentDialogs, EveryDocumentStartsInItsFolderOrTheDataFolder) {
       d.setPath(c.path);
       EXPECT_EQ(Absolute(c.folder), ShownFolder(d.open));
     }
+  }
+}
+
+// The exports keep no path: they start in the data folder, wherever the last dialog was.
+TEST_F(DocumentDialogs, TheExportsStartInTheDataFolder) {
+  const std::filesystem::path elsewhere = root_ / "work";
+  for (const auto& run : {RunAeroExport, RunPanelPointsExport}) {
+    SailFileName = (elsewhere / "X.MAN").string();
+    ASSERT_EQ(Absolute(elsewhere), ShownFolder([] { SaveSailAs(); }));
+    EXPECT_EQ(Absolute(root_ / "data"), ShownFolder(run));
   }
 }
 

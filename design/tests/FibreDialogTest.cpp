@@ -18,6 +18,7 @@
 #include "platform/testing/ModalDriver.h"
 #include "sail/SailModel.h"
 #include "sail/tests/DesignModelDoubles.h"
+#include "sail/tests/SailDialogTestUtil.h"
 #include "testing/FormControls.h"
 
 namespace {
@@ -107,6 +108,7 @@ TEST_F(FibreWindowTest, OpensOnTheStartingLayoutWithOneMembraneShownAtATime) {
     EXPECT_TRUE(Child<QWidget>(f, "Panel2")->isVisibleTo(&f));
     EXPECT_EQ("10", Child<QLineEdit>(f, "Panel1e1")->text().toStdString());
     EXPECT_FALSE(Child<QLineEdit>(f, "Panel1e3")->isVisibleTo(&f));
+    sailtest::ExpectPicturesOrWords(f);
 
     f.mems[1]->click(); // a second membrane without "multiple": the first goes
     EXPECT_FALSE(f.mems[0]->isChecked());

@@ -376,7 +376,16 @@ TEST_F(Fibre, PathsAreLaidOnThePanelsTheyCrossOnceOnly) {
 // they were laid on: a mark's flat point is where it lies on the developed panel, not in the
 // sail plan. A path's end on a seam lies on the row's chord, the outline on its round, hence
 // half a millimetre.
-TEST(FibreMarksIntoTheNest, TheMarksLandInsideTheirPanels) {
+// The fibre layout a test lays, and the document state that laying it gives, are put back.
+class FibreMarksIntoTheNest : public ::testing::Test {
+protected:
+  void TearDown() override {
+    Membranes = MembraneLayout{};
+    MembraneDocStatus = DocStatus{};
+  }
+};
+
+TEST_F(FibreMarksIntoTheNest, TheMarksLandInsideTheirPanels) {
   sailtest::MessageLog log; // a path through a panel's corner leaves a one-point mark
   layouttest::CrossCutJib();
   NewMembraneLayout(false);
@@ -395,12 +404,35 @@ TEST(FibreMarksIntoTheNest, TheMarksLandInsideTheirPanels) {
     }
   }
   EXPECT_GT(marks, 0);
+}
+
+// The default jib's paths pass through corners of its cross-cut panels: each is cut there as
+// at any other point, so every piece laid on a panel runs from one point to another.
+TEST(FibreMarksIntoTheNest, APathThroughAPanelCornerLeavesNoOnePointMark) {
+  sailtest::MessageLog log;
+  layouttest::CrossCutJib();
+  NewMembraneLayout(false);
+  SetMembraneEnds(Membranes);
+  LayMembraneMarks(Membranes);
+  int pieces = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    for (const PanelMark* m = p->marks; m; m = m->next) {
+      if (m->kind != FibreMarkStart) continue;
+      ++pieces;
+      double longest = 0;
+      for (const PanelMark* c = m->next; c && c->kind == FibreMarkContinue; c = c->next)
+        longest = std::max(longest, Distance3D(m->point, c->point));
+      EXPECT_GT(longest, 1e-6) << "panel " << p->number;
+    }
+  EXPECT_GT(pieces, 0);
+  MakeNestList(false, false, 1);
+  EXPECT_FALSE(log.Saw("1 in insert fibremark"));
   Membranes = MembraneLayout{};
 }
 
 // A run of paths shares the panels' edges and their developed triangles; its marks are, to
 // the bit and in order, those of each path cut on its own and developed point by point.
-TEST(FibreMarksIntoTheNest, ARunLaysTheMarksOfEachPathCutOnItsOwn) {
+TEST_F(FibreMarksIntoTheNest, ARunLaysTheMarksOfEachPathCutOnItsOwn) {
   sailtest::MessageLog log;
   layouttest::CrossCutJib();
   struct Case {
@@ -436,8 +468,18 @@ TEST(FibreMarksIntoTheNest, ARunLaysTheMarksOfEachPathCutOnItsOwn) {
       for (int n = 1; n <= line.count(); ++n) {
         const PanelLineItem& item = line.item(n);
         if (!item.panel) continue;
+        const bool starts = n == 1 || line.item(n - 1).panel != item.panel;
+        // A piece that only touches its panel at one point (a corner) is no mark.
+        int end = n;
+        bool onePoint = true;
+        while (starts && end < line.count() && line.item(end + 1).panel == item.panel)
+          if (Distance3D(line.item(++end).point, item.point) >= 1e-6) onePoint = false;
+        if (starts && onePoint) {
+          n = end;
+          continue;
+        }
         PanelMark m;
-        m.kind = n > 1 && line.item(n - 1).panel == item.panel ? FibreMarkContinue : FibreMarkStart;
+        m.kind = starts ? FibreMarkStart : FibreMarkContinue;
         m.point = item.point;
         m.flat = DevelopedPanelPoint(item.panel, item.point);
         alone[item.panel].push_back(m);
@@ -462,7 +504,6 @@ TEST(FibreMarksIntoTheNest, ARunLaysTheMarksOfEachPathCutOnItsOwn) {
       EXPECT_EQ(expected.size(), i) << "panel " << p->number;
     }
   }
-  Membranes = MembraneLayout{};
 }
 
 } // namespace

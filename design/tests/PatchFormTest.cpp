@@ -19,6 +19,7 @@
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Canvas.h"
 #include "sail/LayoutState.h"
+#include "sail/ProgramVariants.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "testing/FormControls.h"
 
@@ -72,7 +73,7 @@ TEST_F(PatchWindowTest, OpeningWithoutASetMakesAnUntitledOneThatCancelKeeps) {
         testsupport::Click(f, "Cancel");
       },
       "TPatchDia");
-  EXPECT_FALSE(RunPatchesWindow());
+  EXPECT_FALSE(RunPatchDia());
   ASSERT_TRUE(Patches.Exists());
   EXPECT_EQ(1, Patches.status.untitled);
   for (auto& r : Patches.records)
@@ -98,7 +99,7 @@ TEST_F(PatchWindowTest, APlyCountShowsTheControlsOfThosePliesOnly) {
     EXPECT_TRUE(f.PatchNumber->isVisibleTo(&f));
     f.Ok->click();
   });
-  EXPECT_TRUE(RunPatchesWindow());
+  EXPECT_TRUE(RunPatchDia());
   EXPECT_EQ(1, Patches.status.modified);
 }
 
@@ -127,7 +128,7 @@ TEST_F(PatchWindowTest, DraggingControlPointsAndTheOrientationHandle) {
     EXPECT_EQ(-1, PatchWindow.dragIndex);
     f.Ok->click();
   });
-  EXPECT_TRUE(RunPatchesWindow());
+  EXPECT_TRUE(RunPatchDia());
   EXPECT_EQ(1, Patches.status.modified);
 }
 
@@ -148,7 +149,7 @@ TEST_F(PatchWindowTest, EnterTakesAnEditAndOkThenCloses) {
     EXPECT_TRUE(f.isVisible());
     f.Ok->click();
   });
-  EXPECT_TRUE(RunPatchesWindow());
+  EXPECT_TRUE(RunPatchDia());
 }
 
 TEST_F(PatchWindowTest, CancelPutsBackRecordsPlyTypesPathAndStatus) {
@@ -175,7 +176,7 @@ TEST_F(PatchWindowTest, CancelPutsBackRecordsPlyTypesPathAndStatus) {
     SetPatchFilePath("/elsewhere/other.PTC");
     f.Cancel->click();
   });
-  EXPECT_FALSE(RunPatchesWindow());
+  EXPECT_FALSE(RunPatchDia());
   EXPECT_EQ(PlainPly, Patches.Tack()->ply[2].kind);
   EXPECT_EQ(4, Patches.Tack()->ply[2].number);
   EXPECT_EQ(2, Patches.Tack()->plyCount);
@@ -205,7 +206,7 @@ TEST_F(PatchWindowTest, AskingToSaveCountsOnlyASaveThatWorked) {
 TEST_F(PatchWindowTest, AnEdgeWithoutTwoPointsKeepsTheWindowShut) {
   TackSet();
   Layout.leechCurve.points.count = 1;
-  EXPECT_FALSE(RunPatchesWindow());
+  EXPECT_FALSE(RunPatchDia());
   EXPECT_TRUE(uitest::Shown().empty());
   EXPECT_EQ(1, Layout.leechCurve.points.count);
 }
@@ -237,7 +238,7 @@ TEST(PatchWindowPictures, BothShowTheDesignPanelsTheViewInThePatchsFlatFrame) {
   FitPatchViews();
   platform::Canvas view(400, 400), sketch(200, 200);
   DrawPatchView(view);
-  DrawCornerSketch(sketch);
+  DrawPatchSketch(sketch);
   double c = 1, s = 0;
   uint8_t axis = 0;
   ASSERT_TRUE(GetPatch12(tack, true));

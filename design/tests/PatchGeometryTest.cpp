@@ -231,7 +231,7 @@ TEST_F(PatchGeometry, PickingACornerWithinReach) {
       {{170, 500}, NoPatchCorner}, {{10, 1000}, NoPatchCorner}, // exactly 100 away: out
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.corner, PickPatchCorner(&view, c.at)) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(c.corner, FindPatchCorner(&view, c.at)) << c.at.x << "," << c.at.y;
 }
 
 int CountMarks(uint8_t kind, uint32_t* colour = nullptr) {

@@ -643,7 +643,6 @@ TEST_F(PatternWindowTest, NestingMakesOneNestPanelForEveryPiece) {
   const NestHandOverLink kept = NestHandOver;
   NestHandOver = NestHandOverLink{};
   NestHandOver.show = [] { ++shows; };
-  FillSailLayoutVariants();
   MakeSail(2);
   Form();
   NestList = NewPanel2D();

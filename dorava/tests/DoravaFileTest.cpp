@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "dorava/DoravaFile.h"
 #include "dorava/DoravaModel.h"
+#include "dorava/tests/DesignFileIO.h"
 #include "platform/testing/SourceTree.h"
 #include "sail/StoredViews.h"
 #include "sail/tests/SailTestUtil.h"
@@ -87,17 +88,10 @@ protected:
 
   bool Read(const Bytes& bytes) {
     testsupport::WriteFileBytes(path_, bytes);
-    if (!ResetFileChecked(path_, false)) return false;
-    const bool ok = ReadDorava();
-    CloseBinFile();
-    FileError = 0;
-    return ok;
+    return designfileio::ReadWith(path_, ReadDorava);
   }
   Bytes Written() {
-    EXPECT_TRUE(RewriteFileChecked(path_, false));
-    EXPECT_TRUE(WriteDorava());
-    CloseBinFile();
-    FileError = 0;
+    EXPECT_TRUE(designfileio::WriteWith(path_, WriteDorava));
     return testsupport::ReadFileBytes(path_);
   }
 

@@ -315,7 +315,7 @@ TEST(CrossCut, EveryPanelOfTheJibFitsInOnePassAtEitherSize) {
     PrepareSailModel();
     RecalcSailShape();
     std::vector<CrossFit> fits;
-    ProgramVariants set = SailProgramVariants();
+    ProgramVariants set = InstalledVariants();
     set.engine.FitPanelLoop = [&fits](FitState& fit, SplineRec* shape, uint8_t& stopped) {
       SailFitPanelLoop(fit, shape, stopped);
       const Panel3D* p = CurrentPanel();

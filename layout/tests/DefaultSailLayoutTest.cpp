@@ -1,10 +1,14 @@
 // Layouts of the default sails with the dialogs' default answers, as a first user builds them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "layout/DesignPanel.h"
 #include "layout/LayoutBuild.h"
+#include "layout/Radial.h"
 #include "layout/tests/ScriptedDialogs.h"
 #include "sail/DesignModel.h"
 #include "sail/SailModel.h"
@@ -93,6 +97,63 @@ TEST(DefaultSails, ARebuildAfterTheSailChangedSizeFollowsTheSailAsItIsNow) {
     GetSurfacePoint(head, 1, 1);
     EXPECT_NEAR(0, Distance3D(head, leech.points[leech.count - 1].point), 1e-9) << int(code);
   }
+}
+
+// Every default sail with every layout code, the dialogs answered OK on their defaults and,
+// for the clew-only corners and the cross-cut middle, on a narrow roll: no build asks whether
+// to go on fitting. A panel whose fit cannot converge is finished and named once, with why.
+TEST(DefaultSails, EveryLayoutCodeBuildsWithoutAskingAboutProgress) {
+  struct Case {
+    uint8_t code;
+    double roll; // 0: the dialogs' own fabric width
+  };
+  std::vector<Case> cases;
+  for (const LayoutButton& b : LayoutButtons)
+    cases.push_back({static_cast<uint8_t>(b.code), 0});
+  for (uint8_t code : {3, 5})
+    for (double roll : {600.0, 450.0})
+      cases.push_back({code, roll});
+  for (uint8_t type : {SailTypeJib, SailTypeMain, SailTypeGennaker, SailTypeGaff})
+    for (const Case& c : cases) {
+      SCOPED_TRACE("sail type " + std::to_string(type) + ", code " + std::to_string(c.code) +
+                   ", roll " + std::to_string(c.roll));
+      MessageLog log;
+      DefaultSail(type);
+      ScriptedDialogs dialogs;
+      if (c.roll > 0) {
+        const double w = c.roll;
+        dialogs.crossMid = [w](PanelGroupRec& g) {
+          g.fabricWidth = w;
+          return true;
+        };
+        dialogs.radial = [w](RadialDialog& d) {
+          d.group.fabricWidth = w;
+          return true;
+        };
+      }
+      BuildPanelLayout(c.code);
+      EXPECT_EQ(0, Count(log, "progress"));
+      EXPECT_LE(Count(log, "no longer gain"), 1);
+      int panels = 0;
+      for (const Panel3D* p = PanelLayout.panels; p; p = p->next)
+        ++panels;
+      // Each panel left off the cloth's edge is named by a number the layout has.
+      for (const std::string& t : log.texts()) {
+        std::istringstream lines(t);
+        for (std::string line; std::getline(lines, line);) {
+          if (line.find(" stays ") == std::string::npos) continue;
+          ASSERT_EQ(0u, line.find("panel ")) << line;
+          const int n = std::atoi(line.c_str() + 6);
+          EXPECT_GE(n, 1) << line;
+          EXPECT_LE(n, panels) << line;
+        }
+      }
+      DisposeAllPanels();
+      FreePanelGroups();
+      FreeTwistSeams();
+      ClearInterfaces();
+      Layout.layoutCode = 20;
+    }
 }
 
 } // namespace

@@ -60,7 +60,6 @@ bool Has(const std::vector<std::string>& lines, const std::string& text) {
 class DesignReportsTest : public ::testing::Test {
 protected:
   DesignReportsTest() : old(ReportClock) {
-    FillSailLayoutVariants();
     uitest::ResetModalDriver();
     ReportClock = [] { return ReportStamp{"17/12/2026", "01:02:03"}; };
     PercentDisplay.set(0);

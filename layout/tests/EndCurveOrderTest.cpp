@@ -28,6 +28,7 @@
 #include "layout/tests/PlanModel.h"
 #include "layout/tests/ScriptedDialogs.h"
 #include "sail/Battens.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "sail/tests/SailTestUtil.h"
@@ -78,7 +79,7 @@ std::vector<Point2D> OffsetsOutline(const Panel3D* p) {
   ViewRec view;
   InitView(nullptr, view);
   NewDisplayList(&view, 400, true);
-  BuildPanelOffsetOutline(&view, p, 1, false);
+  DrawPanelOffsetOutline(&view, p, 1, false);
   std::vector<Point2D> pts;
   for (int i = 0; i < view.displayList->count; ++i) {
     const Point3D& w = view.displayList->items[i].world;
@@ -113,7 +114,6 @@ void PrintTo(const LayoutCase& c, std::ostream* os) {
 }
 
 void CrossCut(uint8_t type, int battens) {
-  FillSailLayoutVariants();
   sailtest::DefaultSailOfType(type);
   if (battens > 0) {
     InstallBattens(battens, false);

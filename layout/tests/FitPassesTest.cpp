@@ -43,7 +43,7 @@ TEST(RadialFits, EveryRadialPanelOfTheMainFitsInOnePassAtEitherSize) {
     MessageLog log;
     MainOfScale(scale);
     std::vector<RadialFit> fits;
-    ProgramVariants set = SailProgramVariants();
+    ProgramVariants set = InstalledVariants();
     set.engine.FitPanelLoop = [&fits](FitState& fit, SplineRec* shape, uint8_t& stopped) {
       SailFitPanelLoop(fit, shape, stopped);
       const Panel3D* p = CurrentPanel();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Units.h"
 #include "layout/Develop.h"
 #include "layout/Finish.h"
 #include "layout/Fit.h"
@@ -33,7 +34,7 @@ private:
 // The sail set with FinishPanel counting its calls.
 struct CountedFinish {
   int calls = 0;
-  ProgramVariants set = SailProgramVariants();
+  ProgramVariants set = InstalledVariants();
   CountedFinish() {
     set.engine.FinishPanel = [this](const FitState& fit, Panel3D*& p) {
       ++calls;
@@ -148,15 +149,56 @@ Panel3D* UnfittablePanel(uint8_t quiet) {
   return p;
 }
 
-TEST(FitPanelLoop, AfterTheFifthPassTheUserIsAskedAndCancelEndsIt) {
+TEST(FitPanelLoop, AFitThatNoLongerGainsIsFinishedAfterItsFifthPassAndSaysWhy) {
+  sailtest::PlaneModel plane(3000, 6000);
+  sailtest::BoundModel bound(plane);
+  Panel3D* p = UnfittablePanel(0);
+  p->number = 4;
+  uitest::AnswerMessage("off the edge of the cloth");
+  uint8_t stopped = 0;
+  FitPanelLoop(PanelLayout.fit, nullptr, stopped);
+  EXPECT_EQ(5, PanelLayout.fit.passes);
+  EXPECT_GT(PanelLayout.fit.error, 0.1);
+  std::vector<std::string> shown = uitest::ShownMessages();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ(0u, shown[0].find("panel 4 stays " + LengthToText(PanelLayout.fit.error, 0) +
+                              " off the edge of the cloth\n"))
+      << shown[0];
+  EXPECT_NE(std::string::npos, shown[0].find("no longer gains")) << shown[0];
+}
+
+// Passes whose errors the test gives: each a fraction of the one before.
+struct ScriptedPasses {
+  double error, ratio;
+  ProgramVariants old;
+  ScriptedPasses(double first, double r) : error(first / r), ratio(r) {
+    ProgramVariants set = InstalledVariants();
+    set.engine.FitPanelPass = [this](FitState&, SplineRec*, uint8_t& stopped, double& e, double) {
+      stopped = 0;
+      e = error *= ratio;
+    };
+    old = InstallProgramVariants(set);
+  }
+  ~ScriptedPasses() { InstallProgramVariants(old); }
+};
+
+TEST(FitPanelLoop, AFitThatStillGainsRunsOnAndAsksOnlyAfterItsTwelfthPass) {
   sailtest::PlaneModel plane(3000, 6000);
   sailtest::BoundModel bound(plane);
   UnfittablePanel(0);
+  uint8_t stopped = 0;
+  {
+    // Halved and more at every pass: the tolerance is met at the ninth, unasked.
+    ScriptedPasses passes(100, 0.4);
+    FitPanelLoop(PanelLayout.fit, nullptr, stopped);
+    EXPECT_EQ(9, PanelLayout.fit.passes);
+    EXPECT_TRUE(uitest::ShownMessages().empty());
+  }
+  ScriptedPasses passes(1e6, 0.49);
   uitest::AnswerMessage("progress = ", platform::mrOk);
   uitest::AnswerMessage("progress = ", platform::mrCancel);
-  uint8_t stopped = 0;
   FitPanelLoop(PanelLayout.fit, nullptr, stopped);
-  EXPECT_EQ(6, PanelLayout.fit.passes);
+  EXPECT_EQ(13, PanelLayout.fit.passes);
   std::vector<std::string> shown = uitest::ShownMessages();
   ASSERT_EQ(2u, shown.size());
   // One decimal and the unit straight after it.
@@ -207,7 +249,7 @@ TEST(FitVariants, TheSharedPassReachesTheInstalledMoveluffPoint) {
   uint8_t stopped = 0;
   double error = 0;
   {
-    ProgramVariants standIn = SailProgramVariants();
+    ProgramVariants standIn = InstalledVariants();
     int calls = 0;
     standIn.engine.MoveluffPoint = [&calls](const FitState&, int16_t& stuck) {
       ++calls;
@@ -228,7 +270,7 @@ TEST(SeamLineBetween, TwentyOnePointsAreBuiltInThreeSteps) {
   sailtest::BoundModel bound(plane);
   Panel3D* before = NewPanel(2, Group(KindCrossCut));
   std::vector<int> counts;
-  ProgramVariants recording = SailProgramVariants();
+  ProgramVariants recording = InstalledVariants();
   recording.engine.FitPanelLoop = [&counts](FitState& fit, SplineRec* shape, uint8_t& stopped) {
     counts.push_back(CurrentPanel()->topCount);
     SailFitPanelLoop(fit, shape, stopped);

@@ -178,6 +178,7 @@ TEST(Build, TheSameCodeKeepsItsGroupsAnotherStartsFromTheDefaults) {
   dialogs.widths = [](const std::string&, PanelGroupRec&) { return false; };
   BuildPanelLayout(2);
   Layout.layoutCode = 1; // keep the stand-in's leech
+  SheetEdges();          // which the change of code emptied
   FreePanelGroups();
   BuildPanelLayout(1);
   EXPECT_EQ(914, shown);
@@ -341,7 +342,7 @@ TEST(VerticalCut, TheLoopIsCappedWhenTheFitNeverReportsTheEnd) {
   Sheet sheet(9000, 3000, 0);
   sailtest::BoundModel bound(sheet);
   ScriptedDialogs dialogs;
-  ProgramVariants set = SailProgramVariants();
+  ProgramVariants set = InstalledVariants();
   set.engine.FitPanelLoop = [](FitState&, SplineRec*, uint8_t& stopped) { stopped = 0; };
   ProgramVariants old = InstallProgramVariants(set);
   Layout.layoutCode = 2;

@@ -3,11 +3,14 @@
 // a model, and the layout state put back after every test.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
 #include "sail/DesignModel.h"
+#include "sail/SailModel.h"
+#include "sail/SailShape.h"
 
 namespace layouttest {
 
@@ -113,6 +116,33 @@ inline double DevelopedArea(const Panel3D* p) {
     }
   }
   return area;
+}
+
+// The default sail as a sail of the type, the main and the gaff with dimensions that close,
+// its shape computed: the sails whole layouts are built on.
+inline void LayoutSailOfType(int type) {
+  FreeSailCurves();
+  InitSailCurves();
+  NewDefaultSail();
+  const char* const ext[] = {".JIB", ".MAN", ".GEN", ".GAF"};
+  SailFileName = std::string("untitled") + ext[type & 3];
+  Sail.sailType = static_cast<uint8_t>(type);
+  if (type == SailTypeMain || type == SailTypeGaff) {
+    Sail.modeFlag = 0;
+    Sail.clewUpMode = 0;
+  }
+  if (type == SailTypeMain) {
+    Sail.luffLength = 12000;
+    Sail.dims[2] = 12300;
+  }
+  if (type == SailTypeGaff) {
+    Sail.luffLength = 6000;
+    Sail.dims[4] = 3000;
+    Sail.dims[5] = 7400;
+    Sail.dims[2] = 6300;
+  }
+  PrepareSailModel();
+  RecalcSailShape();
 }
 
 } // namespace layouttest

@@ -23,7 +23,6 @@ namespace {
 struct Choices {
   uint8_t generate = 1, weave = 1, markBase = 0, fanSeams = 1;
   bool Ask(bool patchesExist) {
-    FillSailLayoutVariants();
     return AskGenerateNesting(patchesExist, generate, weave, markBase, fanSeams);
   }
 };
@@ -95,7 +94,6 @@ TEST(CreateNest, TheNestingCommandRebuildsTheNestOnlyOnNewPanels) {
   NestHandOverLink saved = NestHandOver;
   NestHandOver.show = [] { calls.push_back("show"); };
   NestHandOver.refreshAfterLoad = [](bool, bool) { calls.push_back("refresh"); };
-  FillSailLayoutVariants();
   // No design panels: the window only.
   NestingCommand();
   EXPECT_EQ(std::vector<std::string>{"show"}, calls);

@@ -89,7 +89,6 @@ inline std::vector<double> DevelopedAreas(const std::vector<const Panel3D*>& des
 
 // The default jib laid out in cross-cut panels.
 inline void CrossCutJib() {
-  FillSailLayoutVariants();
   sailtest::DefaultSailOfType(SailTypeJib);
   layouttest::ScriptedDialogs dialogs;
   dialogs.cross = [](PanelGroupRec& g, bool, bool) {

@@ -20,6 +20,7 @@
 #include "layout/PanelOffsetsForm.h"
 #include "layout/tests/LayoutTestUtil.h"
 #include "platform/testing/ModalDriver.h"
+#include "sail/ProgramVariants.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "testing/FormControls.h"
 
@@ -33,7 +34,6 @@ namespace {
 class PanelOffsetsTest : public ::testing::Test {
 protected:
   PanelOffsetsTest() : bound(plane) {
-    FillSailLayoutVariants();
     uitest::ResetModalDriver();
     LengthUnit.set(0);
   }
@@ -99,7 +99,7 @@ std::vector<Point3D> Outline(const Panel3D* p, double scale) {
   ViewRec view;
   InitView(nullptr, view);
   NewDisplayList(&view, 100, true);
-  BuildPanelOffsetOutline(&view, p, scale, false);
+  DrawPanelOffsetOutline(&view, p, scale, false);
   std::vector<Point3D> points;
   for (int i = 0; i < view.displayList->count; ++i)
     points.push_back(view.displayList->items[i].world);

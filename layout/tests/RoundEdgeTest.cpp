@@ -20,7 +20,6 @@ TEST(RoundEdge, FlattenedAndFannedShowTheLuffBow) {
     }
   } bowed;
   sailtest::BoundModel bound(bowed);
-  ASSERT_TRUE(FillSailLayoutVariants());
   ASSERT_NE(nullptr, RoundEdgeSource);
   double sides[2] = {};
   for (bool flattened : {true, false}) {
@@ -52,7 +51,6 @@ TEST(RoundEdge, ChordPanelLaysTheChordFlatWithTheLuffMarked) {
     }
   } cambered;
   sailtest::BoundModel bound(cambered);
-  ASSERT_TRUE(FillSailLayoutVariants());
   ASSERT_NE(nullptr, ChordPanelSource);
   ChordPanelSource(0.5);
   Panel3D* p = PanelLayout.panels;

@@ -11,6 +11,7 @@
 #include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/Globals.h"
+#include "core/Panel2D.h"
 #include "core/Polygons.h"
 #include "core/PrefData.h"
 #include "core/PrefDisplay.h"
@@ -25,6 +26,7 @@
 #include "panels/Envelopes.h"
 #include "panels/NestDraw.h"
 #include "panels/NestList.h"
+#include "panels/OverLap.h"
 #include "panels/RWPanel.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
@@ -387,6 +389,39 @@ TEST_F(KorvidLogic, TheStatusBarShowsWidthLengthAndEfficiency) {
     UpdateNestStatusBar();
     EXPECT_EQ(u.length, Korvid.Status[3].Text) << u.code;
   }
+}
+
+// A panel wider than the fabric takes the cloth it lies on, beyond the fabric's width too:
+// the figure stays at most 100 %, and the check before a cut names that panel.
+TEST_F(KorvidLogic, APanelWiderThanTheFabricCountsTheClothItTakes) {
+  struct Placed {
+    double x, y, length, width;
+  };
+  const struct {
+    std::vector<Placed> panels;
+    const char* efficiency;
+  } cases[] = {
+      {{{0, 0, 1000, 1200}}, "100.0%"},
+      {{{0, 0, 1000, 1200}, {1000, 0, 1000, 600}}, "75.0%"},
+      // Over the near edge: the cloth below it is taken, the fabric above it left.
+      {{{0, -300, 1000, 1100}}, "84.6%"},
+      // Panels over one another count no more than the cloth.
+      {{{0, 0, 1000, 1000}, {0, 0, 1000, 500}}, "100.0%"},
+  };
+  for (const auto& c : cases) {
+    KillPanelList(NestList);
+    for (const Placed& p : c.panels)
+      Rect(p.x, p.y, p.length, p.width);
+    UpdateNestStatusBar();
+    EXPECT_EQ(c.efficiency, Korvid.Status[5].Text) << c.panels.size() << " " << c.panels[0].y;
+  }
+
+  KillPanelList(NestList);
+  Rect(0, 0, 1000, 800);
+  Panel2D* wide = Rect(1000, 0, 1000, 1200);
+  uitest::AnswerMessage("Panel " + GetPanelLabel(wide) + " is outside fabric width");
+  EXPECT_TRUE(CheckFabricWidth());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
 }
 
 TEST_F(KorvidLogic, TheSwatchTakesTheFirstSelectedPanelsFill) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -28,6 +30,82 @@
 // The sanitizers' own count of the bytes the program holds (their allocator replaces the
 // heap's, so the heap's figures say nothing there).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+// Elsewhere the bytes the program holds are counted here, at every allocation and release of
+// this test binary (the C library's allocator does the work). The heap's own figures
+// (mallinfo2) count the small blocks a thread keeps freed for its next allocations, and the
+// header of every arena a new worker thread opens, as in use: they rose by 160 to 2256 bytes
+// over an import that kept nothing, with what it had freed.
+extern "C" {
+void* __libc_malloc(size_t size) noexcept;
+void* __libc_calloc(size_t count, size_t size) noexcept;
+void* __libc_realloc(void* block, size_t size) noexcept;
+void* __libc_memalign(size_t alignment, size_t size) noexcept;
+void* __libc_valloc(size_t size) noexcept;
+void* __libc_pvalloc(size_t size) noexcept;
+void __libc_free(void* block) noexcept;
+}
+
+namespace {
+std::atomic<int64_t> heldBytes{0};
+
+void* Held(void* block) {
+  if (block) heldBytes.fetch_add(malloc_usable_size(block), std::memory_order_relaxed);
+  return block;
+}
+
+void Released(void* block) {
+  if (block) heldBytes.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C" {
+void* malloc(size_t size) noexcept {
+  return Held(__libc_malloc(size));
+}
+void* calloc(size_t count, size_t size) noexcept {
+  return Held(__libc_calloc(count, size));
+}
+void* realloc(void* block, size_t size) noexcept {
+  // A failed resize keeps the block as it was.
+  size_t before = block ? malloc_usable_size(block) : 0;
+  void* resized = __libc_realloc(block, size);
+  if (!resized && size != 0) return nullptr;
+  heldBytes.fetch_sub(static_cast<int64_t>(before), std::memory_order_relaxed);
+  return Held(resized);
+}
+void* reallocarray(void* block, size_t count, size_t size) noexcept {
+  size_t bytes = 0;
+  if (__builtin_mul_overflow(count, size, &bytes)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return realloc(block, bytes);
+}
+void* memalign(size_t alignment, size_t size) noexcept {
+  return Held(__libc_memalign(alignment, size));
+}
+void* aligned_alloc(size_t alignment, size_t size) noexcept {
+  return Held(__libc_memalign(alignment, size));
+}
+int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* made = Held(__libc_memalign(alignment, size));
+  if (!made) return ENOMEM;
+  *block = made;
+  return 0;
+}
+void* valloc(size_t size) noexcept {
+  return Held(__libc_valloc(size));
+}
+void* pvalloc(size_t size) noexcept {
+  return Held(__libc_pvalloc(size));
+}
+void free(void* block) noexcept {
+  Released(block);
+  __libc_free(block);
+}
+}
 #endif
 
 using namespace dxftest;
@@ -42,7 +120,7 @@ size_t HeapInUse() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return __sanitizer_get_current_allocated_bytes();
 #else
-  return mallinfo2().uordblks;
+  return static_cast<size_t>(heldBytes.load(std::memory_order_relaxed));
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Messages.h"
@@ -32,6 +33,8 @@
 #include "quintar/Quintar.h"
 #include "sail/BattenEditorDia.h"
 #include "sail/GirthDia.h"
+#include "sail/MouldDias.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "sail/ShapeDia.h"
 #include "sail/tests/SailTestUtil.h"
@@ -43,6 +46,7 @@
 #include "layout/NestForms.h"
 #include "layout/RadialForms.h"
 #include "nesting/korvidScreenForm.h"
+#include "quintar/tests/QuintarSession.h"
 #include "shape_editor/fitForm.h"
 #include <QApplication>
 #include <QStyle>
@@ -51,70 +55,7 @@ using sailtest::MessageLog;
 
 namespace {
 
-constexpr const char* NoPrefsFile =
-    "Was unable to read your preferences file and so will create a default.";
-constexpr const char* DefaultsNote = "This will reset all your preferences to default values.";
-constexpr const char* ColourReset = "resetting colour and font preferences for new version";
-constexpr const char* BSpline = "use B-Spline chords?";
-constexpr const char* ChildFlag = "LOFT_QUINTAR_SMOKE_CHILD";
-const std::string Prefix = std::string("Quintar") + std::string(18, ' ');
-
-class Quintar : public ::testing::Test {
-protected:
-  void SetUp() override {
-    // The session under Xvfb starts in the folder of the test that runs it, so it takes one
-    // of its own instead of removing the one it stands in.
-    folder_ = std::filesystem::absolute(uitest::TestOutputDir()).string() + "/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-              (std::getenv(ChildFlag) ? "-xvfb" : "");
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    ASSERT_NE(nullptr, getcwd(cwd_, sizeof cwd_));
-    ASSERT_EQ(0, chdir(folder_.c_str()));
-    SetDataFolderForTest(folder_, folder_);
-  }
-  void TearDown() override {
-    Restart(false);
-    EXPECT_EQ(0, chdir(cwd_));
-    SetDataFolderForTest("", "");
-  }
-
-  // The program's state as a new process has it; `again`: started again in the same folder.
-  void Restart(bool again = true) {
-    if (ViewScreenExists()) {
-      viewScreen().hide();
-      delete &viewScreen();
-    }
-    Tkorvid& k = korvidForm();
-    KorvidDocuments = {};
-    k.hide();
-    QApplication::processEvents();
-    InitPanelLayout();
-    FreePatches();
-    KillPanelList(NestList);
-    std::memset(PrefRec, 0, PrefRecSize);
-    SailFileName.clear();
-    if (again) SetDataFolderForTest(folder_, folder_);
-  }
-
-  // A start: the settings, then the first show with its Open dialog cancelled.
-  static void Start(const std::vector<std::string>& arguments = {}) {
-    QuintarStartup(arguments);
-    if (arguments.empty()) uitest::AnswerCancel();
-    viewScreen().show();
-    QApplication::processEvents();
-  }
-
-  static void FirstStart() {
-    uitest::AnswerMessage(NoPrefsFile);
-    uitest::AnswerMessage(DefaultsNote);
-    uitest::AnswerMessage(ColourReset);
-    Start();
-  }
-
-  std::string folder_;
-  char cwd_[4096] = {};
-};
+using namespace quintartest;
 
 TEST_F(Quintar, FirstStartResetsTheColoursOnceAndCancelGivesAnUntitledJib) {
   FirstStart();
@@ -149,6 +90,41 @@ TEST_F(Quintar, FirstStartResetsTheColoursOnceAndCancelGivesAnUntitledJib) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
   for (const std::string& m : uitest::ShownMessages())
     EXPECT_EQ(std::string::npos, m.find(ColourReset)) << m;
+}
+
+// Each program's start-up installs a set whose filled entries are exactly the routines
+// flagged for the program; the sail's versions are the shared routines, so the sail
+// program's set fills every listed routine. The mould dialogs' diagnostics are linked too.
+TEST_F(Quintar, TheStartUpInstallsTheSailVersionOfEveryListedRoutine) {
+  struct Emptied {
+    ProgramVariants old = InstallProgramVariants(ProgramVariants{});
+    RoundEdgeRoutine round = std::exchange(RoundEdgeSource, nullptr);
+    ChordPanelRoutine chord = std::exchange(ChordPanelSource, nullptr);
+    ~Emptied() {
+      InstallProgramVariants(old);
+      RoundEdgeSource = round;
+      ChordPanelSource = chord;
+    }
+  } emptied;
+  FirstStart();
+  const ProgramVariants& set = InstalledVariants();
+  std::vector<std::string> listed, filled;
+#define LOFT_ENTRY(group, name)                                                                    \
+  listed.push_back(#name);                                                                         \
+  if (set.group.name) filled.push_back(#name);
+#define LOFT_ENGINE(name, signature, programs) LOFT_ENTRY(engine, name)
+#define LOFT_DRAWING(name, signature, programs) LOFT_ENTRY(drawing, name)
+#define LOFT_REPORTS(name, signature, programs) LOFT_ENTRY(reports, name)
+#define LOFT_NEST(name, signature, programs) LOFT_ENTRY(nest, name)
+#include "sail/ProgramVariantList.h"
+#undef LOFT_ENGINE
+#undef LOFT_DRAWING
+#undef LOFT_REPORTS
+#undef LOFT_NEST
+#undef LOFT_ENTRY
+  EXPECT_EQ(listed, filled);
+  EXPECT_NE(nullptr, RoundEdgeSource);
+  EXPECT_NE(nullptr, ChordPanelSource);
 }
 
 TEST_F(Quintar, SettingsOfTheRecordShapeTheStart) {

@@ -165,6 +165,48 @@ TEST_F(MouldForms, ShapingIconsBySailTypeAndPreferences) {
   }
 }
 
+// The icons show pictures, and each curve's graph reaches well up its area at the window's
+// first size and maximised alike (the zero line at the foot of the graph).
+TEST_F(MouldForms, ShapingIconsArePicturesAndTheGraphFillsItsArea) {
+  const struct {
+    int code;
+    uint8_t type;
+    double value; // given to every point
+  } curves[] = {{7, SailTypeMain, 0.12}, {9, SailTypeMain, 0.2}, {12, SailTypeJib, 0.02}};
+  for (const auto& c : curves) {
+    DefaultSailOfType(c.type);
+    Sail.bsplineChords = 0;
+    RecalcSailShape();
+    LastShapingCurve.set(static_cast<int16_t>(c.code - 7));
+    SplineRec& curve = Sail.curves[ShapeCurveSlot(c.code)];
+    for (int32_t i = 0; i < curve.count; ++i)
+      curve.points[i].y = c.value;
+    ShapeGraphSettings(c.code) = {0, 1, 1};
+    uitest::Answer(
+        [&](Form& f) {
+          for (const QSize size : {f.size(), QSize(1600, 1200)}) {
+            SCOPED_TRACE(std::to_string(c.code) + " at " + std::to_string(size.width()));
+            f.resize(size);
+            QApplication::processEvents();
+            sailtest::ExpectPicturesOrWords(f);
+            const IntRect& graph = ShapeEd.graphArea;
+            double highest = graph.Bottom;
+            for (int32_t i = 0; i < curve.count; ++i) {
+              IntPoint s;
+              WorldToScreen(&ShapeEd.graph, curve.points[i], s);
+              highest = std::min<double>(highest, s.y);
+            }
+            EXPECT_GT(graph.Bottom - graph.Top, f.height() / 2);
+            EXPECT_LT(highest - graph.Top, 0.3 * (graph.Bottom - graph.Top));
+            EXPECT_GE(highest, graph.Top);
+          }
+          Click(f, "Cancel");
+        },
+        "TshapeDia");
+    EXPECT_FALSE(RunShapeDia());
+  }
+}
+
 TEST_F(MouldForms, ShapingMenusGirthsAndPreferences) {
   uitest::Answer(
       [&](Form& f) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <set>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -35,11 +35,22 @@ void Record(std::function<R(A...)>& entry, std::vector<std::string>& log, const 
   };
 }
 
+// A zero argument of a parameter type: a value, or for a reference a zeroed block the
+// recording entries never read (the referred types of the folders above are incomplete
+// here).
+template <class T> T Zero() {
+  if constexpr (std::is_reference_v<T>) {
+    alignas(std::max_align_t) static unsigned char block[4096] = {};
+    return *reinterpret_cast<std::remove_reference_t<T>*>(block);
+  } else {
+    return T{};
+  }
+}
+
 // Calls a routine by its name with zero arguments of its parameter types.
 template <auto Group, auto Member, class R, class... A>
 void CallWithZeros(const VariantCall<Group, Member, R(A...)>& call) {
-  std::tuple<std::decay_t<A>...> args{};
-  std::apply([&](auto&... a) { call(a...); }, args);
+  call(Zero<A>()...);
 }
 
 TEST(ProgramVariants, EveryListedRoutineIsReachedThroughTheInstalledTable) {
@@ -84,8 +95,8 @@ TEST(ProgramVariants, EveryListedRoutineIsReachedThroughTheInstalledTable) {
 }
 
 TEST(ProgramVariants, TwoProgramsSideBySide) {
-  ProgramVariants spinnaker = SailProgramVariants();
-  ProgramVariants tent = SailProgramVariants();
+  ProgramVariants spinnaker = InstalledVariants();
+  ProgramVariants tent = InstalledVariants();
   std::string which;
   spinnaker.engine.FinishPanel = [&](const FitState&, Panel3D*&) { which = "spinnaker"; };
   tent.engine.FinishPanel = [&](const FitState&, Panel3D*&) { which = "tent"; };
@@ -106,8 +117,8 @@ TEST(ProgramVariants, TwoProgramsSideBySide) {
     EXPECT_TRUE(AskGenerateNesting(true, make, weave, seams, mark));
     EXPECT_EQ(0, make);
   }
-  // Back on the sail set, whose entries are empty until their units fill them: a call
-  // that reaches no version says so and gives nothing.
+  // Back on the set installed before, empty here (the versions live in the folders above):
+  // a call that reaches no version says so and gives nothing.
   MessageLog log;
   which.clear();
   FinishPanel(fit, panel);

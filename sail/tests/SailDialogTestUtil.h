@@ -2,10 +2,14 @@
 // What the tests of the sail dialogs share: after an OK the sail must still build, and its
 // file must read back to the sail that wrote it.
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,32 @@
 #include "testing/FormControls.h"
 
 namespace sailtest {
+
+// Every shown tool button of the window shows a picture, no two the same, or a caption in
+// words: never a control's name (an icon's name such as "depthIcon") or a sign standing in
+// for a picture (">").
+inline void ExpectPicturesOrWords(const QWidget& window) {
+  std::vector<std::pair<std::string, QImage>> pictures;
+  for (const QToolButton* b : window.findChildren<QToolButton*>()) {
+    if (!b->isVisibleTo(&window)) continue;
+    const std::string name = b->objectName().toStdString();
+    const std::string text = b->text().toStdString();
+    if (b->arrowType() != Qt::NoArrow) continue;
+    const bool picture = !b->icon().isNull() && b->toolButtonStyle() != Qt::ToolButtonTextOnly;
+    if (!picture) {
+      EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(c); }))
+          << name << ": \"" << text << "\"";
+      EXPECT_NE(name, text);
+      EXPECT_EQ(std::string::npos, text.find("Icon")) << name << ": " << text;
+      continue;
+    }
+    const QImage image = b->icon().pixmap(b->iconSize()).toImage();
+    EXPECT_GT(image.width(), 0) << name;
+    for (const auto& [other, seen] : pictures)
+      EXPECT_NE(seen, image) << name << " shows the picture of " << other;
+    pictures.emplace_back(name, image);
+  }
+}
 
 // Lengths shown in millimetres with the decimals, percent display off.
 inline void ShowMillimetres(int16_t decimals) {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +18,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Filing.h"
 #include "core/Messages.h"
@@ -154,6 +160,28 @@ TEST_F(WindowTest, AddToolSizesOutsideTheirLimitsAreReset) {
     EXPECT_EQ(ShapeEditor.addHeight, k.kept ? k.value : 50);
     EXPECT_EQ(ShapeEditor.addThickness, k.kept ? k.value : 20);
   }
+}
+
+// The add toolbar and the two length modes show pictures, each its own, with their hints:
+// no sign ("+", "/", "L", "~") standing in for one.
+TEST_F(WindowTest, TheToolsShowTheirPictures) {
+  Tfitshap& f = fitshap();
+  const QList<QPushButton*> tools = f.Panel2->findChildren<QPushButton*>();
+  std::vector<const QPushButton*> buttons(tools.begin(), tools.end());
+  buttons.push_back(f.lengthSameDir);
+  buttons.push_back(f.lengthNotSameDir);
+  std::vector<std::pair<std::string, QImage>> pictures;
+  for (const QPushButton* b : buttons) {
+    const std::string name = b->objectName().toStdString();
+    EXPECT_EQ("", b->text().toStdString()) << name;
+    EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+    ASSERT_FALSE(b->icon().isNull()) << name;
+    const QImage image = b->icon().pixmap(b->iconSize()).toImage();
+    for (const auto& [other, seen] : pictures)
+      EXPECT_NE(seen, image) << name << " shows the picture of " << other;
+    pictures.emplace_back(name, image);
+  }
+  EXPECT_FALSE(pictures.empty());
 }
 
 TEST_F(WindowTest, TheWheelZoomsAboutTheMouseExceptDuringADrag) {

@@ -6,41 +6,22 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "core/Filing.h"
+#include "dorava/tests/DesignFileIO.h"
 #include "platform/ui/Form.h"
 #include "tent/TentFile.h"
 #include "tent/TentModel.h"
 #include "testing/FuzzTarget.h"
 
 namespace {
+using designfileio::Contents;
+using designfileio::ReadWith;
+using designfileio::WriteWith;
+
 std::string path;
 std::string outPath;
 std::string againPath;
-
-bool Read(const std::string& from) {
-  if (!ResetFileChecked(from, false)) return false;
-  const bool read = ReadTentFile();
-  CloseBinFile();
-  FileError = 0;
-  return read;
-}
-
-bool Write(const std::string& to) {
-  if (!RewriteFileChecked(to, false)) return false;
-  const bool written = WriteTentFile();
-  CloseBinFile();
-  FileError = 0;
-  return written;
-}
-
-std::string Contents(const std::string& from) {
-  std::ifstream f(from, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 bool SurfaceDefined() {
   for (int i = -8; i <= 8; ++i)
@@ -64,10 +45,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzztarget::WriteInput(path, data, size);
-  if (Read(path)) {
+  if (ReadWith(path, ReadTentFile)) {
     if (!SurfaceDefined()) abort();
-    if (!Write(outPath) || !Read(outPath) || !Write(againPath) ||
-        Contents(outPath) != Contents(againPath))
+    if (!WriteWith(outPath, WriteTentFile) || !ReadWith(outPath, ReadTentFile) ||
+        !WriteWith(againPath, WriteTentFile) || Contents(outPath) != Contents(againPath))
       abort();
   }
   return 0;

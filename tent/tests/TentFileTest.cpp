@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Filing.h"
+#include "dorava/tests/DesignFileIO.h"
 #include "platform/testing/SourceTree.h"
 #include "sail/StoredViews.h"
 #include "sail/tests/SailTestUtil.h"
@@ -72,17 +73,10 @@ protected:
 
   bool Read(const Bytes& bytes) {
     testsupport::WriteFileBytes(path_, bytes);
-    if (!ResetFileChecked(path_, false)) return false;
-    const bool ok = ReadTentFile();
-    CloseBinFile();
-    FileError = 0;
-    return ok;
+    return designfileio::ReadWith(path_, ReadTentFile);
   }
   Bytes Written() {
-    EXPECT_TRUE(RewriteFileChecked(path_, false));
-    EXPECT_TRUE(WriteTentFile());
-    CloseBinFile();
-    FileError = 0;
+    EXPECT_TRUE(designfileio::WriteWith(path_, WriteTentFile));
     return testsupport::ReadFileBytes(path_);
   }
 

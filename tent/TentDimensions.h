@@ -1,0 +1,13 @@
+#pragma once
+// The tent's "Dimensions" dialog: the three plan corners and the five shape values, edited on
+// a working copy that OK copies back.
+#include <string>
+
+#include "tent/TentModel.h"
+
+// What the corner fields refuse although each coordinate lies in its range: a radial corner
+// at the pole, where the surface has no direction to take; empty when T's corners are taken.
+std::string TentCornerProblem(const TentRecord& T);
+
+// True on OK: the tent has been replaced and marked modified; the caller redraws it.
+bool RunTentDimDia();

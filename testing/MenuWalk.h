@@ -1,0 +1,229 @@
+#pragma once
+// A walk over a program window's menus as a user takes it: each menu is opened (its opening
+// handler sets the enabling), and every item it then shows enabled is chosen once. A table
+// names, item by item, the forms and messages the choice shows (answered through the modal
+// driver), the window it opens or the visible effect of a command that shows nothing. An
+// enabled item without a line, a line whose forms are not shown, a form nobody expected and
+// an item that neither shows nor does anything all fail; a choice that does not come back
+// within a minute ends the run naming the item.
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <cxxabi.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/testing/ModalDriver.h"
+#include "platform/ui/Form.h"
+
+namespace walktest {
+
+// One modal show: a form of the class, or a message box whose text holds `text`.
+struct Modal {
+  std::string form;
+  std::string text;
+  int result = platform::mrCancel;
+  // Sets the form's controls and its result; unset: the button of `result` is clicked.
+  std::function<void(platform::Form&)> act;
+};
+
+inline Modal Form(std::string cls, int result = platform::mrCancel) {
+  return {std::move(cls), {}, result, {}};
+}
+inline Modal Form(std::string cls, std::function<void(platform::Form&)> act) {
+  return {std::move(cls), {}, platform::mrCancel, std::move(act)};
+}
+inline Modal Message(std::string text, int result = platform::mrCancel) {
+  return {{}, std::move(text), result, {}};
+}
+
+struct Item {
+  Item(std::string n, std::vector<Modal> s = {}, std::string o = {}, std::function<bool()> d = {},
+       std::function<void()> b = {}, std::function<void()> a = {})
+      : name(std::move(n)), shows(std::move(s)), opens(std::move(o)), done(std::move(d)),
+        before(std::move(b)), after(std::move(a)) {}
+  std::string name;
+  std::vector<Modal> shows;
+  // A window (its class) that is visible after the choice.
+  std::string opens;
+  // The visible effect of a command, checked after it: true when it was done.
+  std::function<bool()> done;
+  // Runs before the choice (what `done` compares with).
+  std::function<void()> before;
+  // Runs after the checks: puts back what the walk must not keep (a window it opened).
+  std::function<void()> after;
+  // A fault being mended elsewhere that keeps `done` from seeing the effect: the check runs
+  // and is reported, but does not fail, until the mend lands and this is cleared.
+  std::string knownFault;
+};
+
+inline std::string ClassName(const std::type_info& t) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> n(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status),
+                                           std::free);
+  std::string s = status == 0 && n ? n.get() : t.name();
+  const size_t colon = s.rfind("::");
+  return colon == std::string::npos ? s : s.substr(colon + 2);
+}
+
+inline bool WindowVisible(const std::string& cls) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && ClassName(typeid(*w)) == cls) return true;
+  return false;
+}
+
+namespace detail {
+inline const char* walking = "";
+inline void Hung(int) {
+  const char* head = "the menu walk hung on ";
+  [[maybe_unused]] ssize_t n = write(2, head, std::strlen(head));
+  n = write(2, walking, std::strlen(walking));
+  n = write(2, "\n", 1);
+  std::abort();
+}
+} // namespace detail
+
+// The walk of one window in one state ("phase" names it in the failures).
+class Walk {
+public:
+  Walk(QMainWindow& window, std::vector<QMenu*> popups = {})
+      : window_(window), popups_(std::move(popups)) {}
+
+  // Every menu the user can open, each with the menus that hold it, outermost first.
+  std::vector<std::vector<QMenu*>> Menus() const {
+    std::vector<std::vector<QMenu*>> out;
+    std::function<void(std::vector<QMenu*>)> add = [&](std::vector<QMenu*> chain) {
+      out.push_back(chain);
+      for (QAction* a : chain.back()->actions())
+        if (a->menu() && a->isVisible()) {
+          auto inner = chain;
+          inner.push_back(a->menu());
+          add(inner);
+        }
+    };
+    for (QAction* a : window_.menuBar()->actions())
+      if (a->menu() && a->isVisible()) add({a->menu()});
+    for (QMenu* p : popups_)
+      add({p});
+    return out;
+  }
+
+  // The items a user finds enabled now, each menu opened in turn.
+  std::map<std::string, QAction*> EnabledItems() const {
+    std::map<std::string, QAction*> out;
+    for (const auto& chain : Menus()) {
+      Open(chain);
+      for (QAction* a : chain.back()->actions())
+        if (!a->isSeparator() && !a->menu() && a->isVisible() && a->isEnabled())
+          out[a->objectName().toStdString()] = a;
+    }
+    return out;
+  }
+
+  // Chooses, in the table's order, each item enabled at its turn; then every item still
+  // enabled must have had its line. Returns the names chosen.
+  std::set<std::string> Run(const std::string& phase, const std::vector<Item>& table) {
+    std::set<std::string> chosen;
+    std::set<std::string> named;
+    for (const Item& row : table) {
+      named.insert(row.name);
+      QAction* a = Find(row.name);
+      if (!a) {
+        ADD_FAILURE() << phase << ": the table names " << row.name << ", which no menu holds";
+        continue;
+      }
+      if (!a->isVisible() || !a->isEnabled()) continue;
+      Choose(phase, row, *a);
+      chosen.insert(row.name);
+    }
+    for (const auto& [name, action] : EnabledItems())
+      if (!named.count(name))
+        ADD_FAILURE() << phase << ": " << name << " (\"" << action->text().toStdString()
+                      << "\") is enabled and has no line in the table";
+    return chosen;
+  }
+
+private:
+  static void Open(const std::vector<QMenu*>& chain) {
+    for (QMenu* m : chain)
+      emit m->aboutToShow();
+  }
+
+  // The item, its menus opened as the user opens them on the way to it.
+  QAction* Find(const std::string& name) const {
+    for (const auto& chain : Menus()) {
+      for (QAction* a : chain.back()->actions())
+        if (!a->menu() && a->objectName().toStdString() == name) {
+          Open(chain);
+          return a;
+        }
+    }
+    return nullptr;
+  }
+
+  void Choose(const std::string& phase, const Item& row, QAction& action) {
+    SCOPED_TRACE(phase + ": " + row.name + " (\"" + action.text().toStdString() + "\")");
+    EXPECT_TRUE(!row.shows.empty() || !row.opens.empty() || row.done)
+        << "the line expects nothing visible";
+    ASSERT_EQ(0u, uitest::PendingAnswers()) << "answers left from before";
+    const size_t before = uitest::Shown().size();
+    for (const Modal& m : row.shows) {
+      if (!m.form.empty()) {
+        auto act = m.act ? m.act : [result = m.result](platform::Form& f) {
+          if (!f.ClickButtonWithResult(result)) f.SetModalResult(result);
+        };
+        uitest::Answer(act, m.form);
+      } else {
+        uitest::AnswerMessage(m.text, m.result);
+      }
+    }
+    if (row.before) row.before();
+    label_ = phase + ": " + row.name;
+    detail::walking = label_.c_str();
+    signal(SIGALRM, detail::Hung);
+    alarm(60);
+    action.trigger();
+    QApplication::processEvents();
+    alarm(0);
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << "a form or message the line expects was not shown";
+    if (uitest::PendingAnswers()) uitest::ResetModalDriver();
+    const auto& shown = uitest::Shown();
+    for (size_t i = before; i < shown.size(); ++i)
+      if (i - before >= row.shows.size())
+        ADD_FAILURE() << "not in the line: " << shown[i].className << " \"" << shown[i].caption
+                      << "\" " << shown[i].text;
+    if (!row.opens.empty()) {
+      EXPECT_TRUE(WindowVisible(row.opens)) << row.opens << " is not shown";
+    }
+    if (row.done) {
+      const bool seen = row.done();
+      if (row.knownFault.empty()) {
+        EXPECT_TRUE(seen) << "the command did nothing visible";
+      } else if (!seen) {
+        std::printf("%s: not seen, expected for now: %s\n", label_.c_str(), row.knownFault.c_str());
+      }
+    }
+    if (row.after) row.after();
+    QApplication::processEvents();
+  }
+
+  QMainWindow& window_;
+  std::vector<QMenu*> popups_;
+  std::string label_;
+};
+
+} // namespace walktest
