@@ -18,6 +18,7 @@
 #include "core/UnitEditsForms.h"
 #include "platform/ui/Form.h"
 #include "sail/SailDiaForms.h"
+#include "sail/SailPicturesForm.h"
 #include "sail/SketchAreaForms.h"
 #include "spinnaker/SpinFlatten.h"
 #include "spinnaker/SpinModel.h"
@@ -39,6 +40,8 @@ public:
     FootIcon = NewSpeedButton("FootIcon", "foot", "foot round (half)");
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
+    ShowSailPicture(DepthIcon, SailPicture::Depth, "lower centre shape");
+    ShowSailPicture(FootIcon, SailPicture::FootRound, "foot round (half)");
     for (QToolButton* b : {DepthIcon, FootIcon}) {
       group->addButton(b);
       icons->addWidget(b);

@@ -61,6 +61,8 @@ TEST_F(SpinShaping, OpensMaximisedOnTheLastProfileWithPointTwoAndShowsWhatCanBeT
       [](Form& f) {
         EXPECT_TRUE(f.isMaximized());
         EXPECT_TRUE(Child<QAbstractButton>(f, "DepthIcon")->isChecked());
+        for (const char* icon : {"DepthIcon", "FootIcon"})
+          EXPECT_FALSE(Child<QAbstractButton>(f, icon)->icon().isNull()) << "a drawn picture";
         EXPECT_EQ(2, SelectedPt);
         EXPECT_TRUE(Shown(f, "EditX"));
         EXPECT_TRUE(Shown(f, "EditY"));
