@@ -1,6 +1,7 @@
 #include "spinnaker/CorvellVersions.h"
 
 #include "sail/ProgramVariants.h"
+#include "spinnaker/SpinPanelDrawing.h"
 #include "spinnaker/SpinPanels.h"
 
 void FillCorvellLayoutVersions(ProgramVariants& set) {
@@ -17,4 +18,13 @@ void FillCorvellLayoutVersions(ProgramVariants& set) {
   e.getTwoTopPts = SpingetTwoTopPts;
   e.getTopPts = SpingetTopPts;
   e.HeadBottomRow = SpinHeadBottomRow;
+  e.RemoveInflexions = SpinRemoveInflexions;
+  DrawingVariants& d = set.drawing;
+  d.drawpanel = Spindrawpanel;
+  d.DrawPanelInView = SpinDrawPanelInView;
+  d.DrawPanelNumber = SpinDrawPanelNumber;
+  d.DrawDataCurve = SpinDrawDataCurve;
+  d.DrawInterfaces = SpinDrawInterfaces;
+  d.FillPanel = SpinFillPanel;
+  d.LocatePointsInPanel = SpinLocatePointsInPanel;
 }

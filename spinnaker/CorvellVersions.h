@@ -4,5 +4,6 @@
 // place, before any window exists.
 struct ProgramVariants;
 
-// The layout engine's panel construction as the spinnaker lays it (spinnaker/SpinPanels.h).
+// The layout engine's panel construction as the spinnaker lays it (spinnaker/SpinPanels.h),
+// and the drawing of its half panels with their mirror images (spinnaker/SpinPanelDrawing.h).
 void FillCorvellLayoutVersions(ProgramVariants& set);

@@ -9,13 +9,17 @@
 #include "layout/Develop.h"
 #include "layout/Finish.h"
 #include "layout/Fit.h"
+#include "layout/PanelDisplay.h"
+#include "platform/ui/Canvas.h"
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
 #include "sail/tests/SailTestUtil.h"
 #include "spinnaker/CorvellVersions.h"
 #include "spinnaker/SpinDesignModel.h"
 #include "spinnaker/SpinModel.h"
+#include "spinnaker/SpinPanelDrawing.h"
 #include "spinnaker/SpinPanels.h"
+#include "spinnaker/SpinReflect.h"
 #include "spinnaker/tests/SpinTestUtil.h"
 
 using sailtest::MessageLog;
@@ -43,11 +47,13 @@ TEST(CorvellVersions, FillsOnlyEntriesTheListGivesTheSpinnaker) {
 #undef LOFT_REPORTS
 #undef LOFT_NEST
 #undef LOFT_ANY
-  EXPECT_EQ(
-      (std::set<std::string>{"OrientByRightEnd", "DesiredAngle", "PlaceFlatPanel", "MoveluffPoint",
-                             "MoveleechPoint", "FitPanelPass", "FitPanelLoop", "FinishPanel",
-                             "SeamLineBetween", "getTwoTopPts", "getTopPts", "HeadBottomRow"}),
-      filled);
+  EXPECT_EQ((std::set<std::string>{
+                "OrientByRightEnd", "DesiredAngle",   "PlaceFlatPanel",  "MoveluffPoint",
+                "MoveleechPoint",   "FitPanelPass",   "FitPanelLoop",    "FinishPanel",
+                "SeamLineBetween",  "getTwoTopPts",   "getTopPts",       "HeadBottomRow",
+                "RemoveInflexions", "drawpanel",      "DrawPanelInView", "DrawPanelNumber",
+                "DrawDataCurve",    "DrawInterfaces", "FillPanel",       "LocatePointsInPanel"}),
+            filled);
 }
 
 // The spinnaker's set installed as its start-up will install it, the spinnaker model bound,
@@ -313,6 +319,146 @@ TEST_F(SpinPanels, AHeadPanelIsFittedStraight) {
     }
     DisposeAllPanels();
   }
+}
+
+// A half panel of n entries becomes 2n - 1 about its centre-line entry, in its place in the
+// list; one the panel could not hold is refused and kept as it was.
+TEST_F(SpinPanels, ReflectionMirrorsTheHalfAboutTheCentreLine) {
+  MessageLog log;
+  PanelGroupRec g = Group(KindCrossCut);
+  g.fabricWidth = 1500;
+  Panel3D* older = Rows(g, 5, 0.2, 0.25);
+  Panel3D* p = Rows(g, 7, 0.3, 0.35);
+  // An order that is not its own reverse: two bottom steps first.
+  uint8_t half[12] = {1, 1, 2, 2, 1, 2, 1, 2, 1, 2, 1, 2};
+  std::copy(half, half + 12, p->triangleOrder);
+  const std::vector<PanelEntry> before = p->entries;
+  ReflectSpin(g);
+  ASSERT_EQ(p, CurrentPanel());
+  EXPECT_EQ(older, p->next);
+  ASSERT_EQ(13, p->topCount);
+  EXPECT_EQ(13, p->bottomCount);
+  EXPECT_EQ(13, p->topLast);
+  EXPECT_EQ(13, p->bottomLast);
+  EXPECT_EQ(2, p->orientation);
+  EXPECT_EQ(1, p->developed);
+  for (int k = 1; k <= 7; ++k) {
+    const RowPoint& kept = TopPt(p, 6 + k);
+    const RowPoint& mirror = TopPt(p, 8 - k);
+    EXPECT_EQ(before[k - 1].top.surface.u, kept.surface.u) << k;
+    EXPECT_EQ(-kept.surface.u, mirror.surface.u) << k;
+    EXPECT_EQ(-kept.surface.point.x, mirror.surface.point.x) << k;
+    EXPECT_EQ(kept.surface.point.y, mirror.surface.point.y) << k;
+    EXPECT_EQ(kept.surface.v, mirror.surface.v) << k;
+    EXPECT_EQ(-BottomPt(p, 6 + k).surface.point.x, BottomPt(p, 8 - k).surface.point.x) << k;
+  }
+  std::vector<int> order(p->triangleOrder, p->triangleOrder + 24);
+  std::vector<int> expected(half, half + 12);
+  expected.insert(expected.begin(), std::rbegin(half), std::rend(half));
+  EXPECT_EQ(expected, order);
+
+  EXPECT_TRUE(log.texts().empty());
+  Panel3D* wide = Rows(g, 26, 0.4, 0.45);
+  MessageLog refused;
+  ReflectSpin(g);
+  EXPECT_EQ((std::vector<std::string>{"1 in ReflectSpin"}), refused.texts());
+  EXPECT_EQ(wide, CurrentPanel());
+  EXPECT_EQ(26, wide->topCount);
+  EXPECT_EQ(26u, wide->entries.size());
+}
+
+// Head panels laid one after the other from the edge: after the join neighbours share their
+// seam's 3-D points, and the last one's top row lies on the centre line.
+TEST_F(SpinPanels, HeadPanelsShareTheirSeams) {
+  MessageLog log;
+  double u = 1;
+  for (int n = 1; n <= 3; ++n, u -= 0.3) {
+    Panel3D* p = NewPanel(7, Group(KindRadialHead, 1, 1));
+    p->bottomCount = p->bottomLast = p->topCount = p->topLast = 7;
+    if (n == 1)
+      SpinHeadFirstBottom(0.7);
+    else
+      getTopPts(p->next);
+    for (int i = 1; i <= 7; ++i)
+      Set(TopPt(p, i), u - 0.3, 1 - 0.05 * (i - 1));
+    EvenTriangleOrder();
+    FlattenPanel(p);
+  }
+  SpinHeadLastTop();
+  JoinHeadPanels();
+  Panel3D* last = CurrentPanel();
+  for (int i = last->topFirst; i <= last->topLast; ++i)
+    EXPECT_EQ(0, TopPt(last, i).surface.u) << i;
+  int pairs = 0;
+  for (Panel3D* p = last; p->next; p = p->next, ++pairs)
+    for (int k = 1; k <= 7; ++k)
+      EXPECT_TRUE(Same3D(BottomPt(p, k).surface.point, TopPt(p->next, k).surface.point)) << k;
+  EXPECT_EQ(2, pairs);
+  // The first panel's bottom row runs down the edge from the head.
+  Panel3D* first = last->next->next;
+  EXPECT_EQ(1, BottomPt(first, 1).surface.v);
+  EXPECT_NEAR(0.7, BottomPt(first, 7).surface.v, 1e-12);
+  EdgeDivisionTable table;
+  ASSERT_TRUE(GetHeadGroupEdgePts(table));
+  EXPECT_EQ(7, table.count); // the last top point, then two per panel
+}
+
+// A half panel is drawn a second time mirrored where the view draws at once; a full-width
+// cross-cut panel once; a view that records draws it once and mirrors its list itself.
+TEST_F(SpinPanels, HalfPanelsAreDrawnWithTheirMirror) {
+  std::vector<double> drawn; // the view's a11 at each drawing
+  ProgramVariants recording = InstalledVariants();
+  recording.drawing.drawpanel = [&drawn](ViewRec* v, Panel3D* p, uint32_t flags) {
+    drawn.push_back(v->a11);
+    Spindrawpanel(v, p, flags);
+  };
+  const ProgramVariants spinnaker = InstallProgramVariants(recording);
+  platform::Canvas canvas{200, 200};
+  struct Case {
+    uint8_t kind;
+    bool recorded;
+    std::vector<double> a11;
+  } cases[] = {
+      {KindFanCut, false, {0.5, -0.5}}, {KindCrossCut, false, {0.5}}, {KindFanCut, true, {0.5}}};
+  for (const Case& c : cases) {
+    ViewRec view;
+    InitView(&canvas, view);
+    view.a11 = view.a22 = 0.5;
+    if (c.recorded) {
+      ASSERT_TRUE(NewDisplayList(&view, 100, true));
+    }
+    Panel3D* p = Rows(Group(c.kind), 5, 0.3, 0.35);
+    FlattenPanel(p);
+    drawn.clear();
+    DrawPanelInView(&view, p, PanelDrawTriangles);
+    EXPECT_EQ(c.a11, drawn) << int(c.kind) << c.recorded;
+    EXPECT_EQ(0.5, view.a11);
+    KillDisplayList(&view);
+  }
+  InstallProgramVariants(spinnaker);
+}
+
+// The number is written on both halves, each centred on its own side of the centre line.
+TEST_F(SpinPanels, ThePanelNumberIsWrittenTwice) {
+  platform::Canvas canvas{400, 400};
+  const uint32_t white = canvas.Pixel(0, 0);
+  ViewRec view;
+  InitView(&canvas, view);
+  view.originX = 200;
+  view.originY = 200;
+  view.a11 = view.a22 = 0.02;
+  Panel3D* p = Rows(Group(KindFanCut), 5, 0.3, 0.35);
+  FlattenPanel(p);
+  p->number = 8;
+  DrawPanelNumber(&view, p, 0xFFFFFF);
+  auto inked = [&canvas, white](int x0, int x1) {
+    for (int x = x0; x < x1; ++x)
+      for (int y = 0; y < 400; ++y)
+        if (canvas.Pixel(x, y) != white) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(0, 195));
+  EXPECT_TRUE(inked(205, 400));
 }
 
 } // namespace
