@@ -3,43 +3,21 @@
 #include <cmath>
 #include <string>
 
-#include "design/SailVersions.h"
 #include "layout/DesignPanel.h"
 #include "layout/Fit.h"
 #include "sail/DesignModel.h"
-#include "sail/ProgramVariants.h"
 #include "sail/tests/SailTestUtil.h"
-#include "spinnaker/CorvellVersions.h"
-#include "spinnaker/SpinDesignModel.h"
 #include "spinnaker/SpinGirths.h"
 #include "spinnaker/SpinModel.h"
-#include "spinnaker/tests/SpinTestUtil.h"
+#include "spinnaker/tests/CorvellSet.h"
 
 using sailtest::MessageLog;
 
 namespace {
 
-// The spinnaker's set installed as its start-up will install it and the default spinnaker
-// bound; the layout's curves put back after.
 class SpinGirths : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ProgramVariants set = InstalledVariants();
-    FillSailVersions(set);
-    FillCorvellLayoutVersions(set);
-    old_ = InstallProgramVariants(set);
-    layout_ = Layout;
-    BindDesignModel(&SpinnakerDesignModel());
-    spintest::NewFittedSpinnaker();
-  }
-  void TearDown() override {
-    Layout = layout_;
-    InstallProgramVariants(old_);
-  }
-
-private:
-  ProgramVariants old_;
-  LayoutState layout_;
+  spintest::CorvellSet corvell;
 };
 
 // The point of the line of constant u the given length down from the head, by bisection on

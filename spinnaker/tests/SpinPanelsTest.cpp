@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "design/SailVersions.h"
 #include "layout/Develop.h"
 #include "layout/Finish.h"
 #include "layout/Fit.h"
@@ -15,12 +14,11 @@
 #include "sail/ProgramVariants.h"
 #include "sail/tests/SailTestUtil.h"
 #include "spinnaker/CorvellVersions.h"
-#include "spinnaker/SpinDesignModel.h"
 #include "spinnaker/SpinModel.h"
 #include "spinnaker/SpinPanelDrawing.h"
 #include "spinnaker/SpinPanels.h"
 #include "spinnaker/SpinReflect.h"
-#include "spinnaker/tests/SpinTestUtil.h"
+#include "spinnaker/tests/CorvellSet.h"
 
 using sailtest::MessageLog;
 
@@ -56,30 +54,15 @@ TEST(CorvellVersions, FillsOnlyEntriesTheListGivesTheSpinnaker) {
             filled);
 }
 
-// The spinnaker's set installed as its start-up will install it, the spinnaker model bound,
-// the default spinnaker made; the layout put back after.
+// The spinnaker's set and model, the centre line and the edge as the luff and leech curves.
 class SpinPanels : public ::testing::Test {
 protected:
   void SetUp() override {
-    ProgramVariants set = InstalledVariants();
-    FillSailVersions(set);
-    FillCorvellLayoutVersions(set);
-    old_ = InstallProgramVariants(set);
-    layout_ = Layout;
-    BindDesignModel(&SpinnakerDesignModel());
-    spintest::NewFittedSpinnaker();
-    // The centre line and the edge; the line repeats its end, the curves keep one of it.
+    // The line repeats its end; the curves keep one of it.
     GetSurfaceLine(21, 1, true, 0, 0, 0, 1, Layout.luffCurve.points);
     GetSurfaceLine(21, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
     --Layout.luffCurve.points.count;
     --Layout.leechCurve.points.count;
-  }
-  void TearDown() override {
-    DisposeAllPanels();
-    FreePanelGroups();
-    PanelLayout = PanelLayoutState{};
-    Layout = layout_;
-    InstallProgramVariants(old_);
   }
 
   static PanelGroupRec Group(uint8_t kind, int32_t key = 1, uint8_t endMode = 0,
@@ -108,9 +91,7 @@ protected:
     return p;
   }
 
-private:
-  ProgramVariants old_;
-  LayoutState layout_;
+  spintest::CorvellSet corvell;
 };
 
 TEST_F(SpinPanels, HeadBottomRowSpansBothHalvesInTheHeadPoint) {
