@@ -1,13 +1,19 @@
 #include "spinnaker/SpinReflect.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/Messages.h"
+#include "layout/Chain.h"
 #include "layout/Develop.h"
+#include "layout/Generators.h"
+#include "layout/LayoutBuild.h"
 #include "layout/PanelDisplay.h"
 #include "layout/Radial.h"
 #include "sail/DesignModel.h"
+#include "sail/Girths.h"
 #include "sail/ProgramVariants.h"
 
 namespace {
@@ -16,6 +22,19 @@ RowPoint Mirrored(RowPoint r) {
   r.surface.u = -r.surface.u;
   r.surface.point.x = -r.surface.point.x;
   return r;
+}
+
+// What the passes before `pass` left of the head interface: a pass that goes on covers the
+// part of the interface its reduce position gives, from the edge end; the next one divides
+// the rest, from the centre line up to where that one ended.
+InterfaceCurve HeadInterfaceLeft(int pass) {
+  InterfaceCurve c = Layout.interfaces[1];
+  for (int k = 1; k < pass; ++k) {
+    PanelGroupRec* g = nullptr;
+    if (FindPanelGroup(KindRadialHead, 0, k, g) && g->option) CutEdge(c, 1 - g->positionB, false);
+  }
+  InitInterfaceWalk(c, -1);
+  return c;
 }
 
 } // namespace
@@ -56,6 +75,89 @@ void ReflectSpin(const PanelGroupRec&) {
   FlattenPanel(p);
   p->orientation = 2;
   FinishPanel(PanelLayout.fit, p);
+}
+
+bool MakeSpinHeadGroup(double ref) {
+  InterfaceCurve& edge = Layout.interfaces[0];
+  GetSurfaceLine(2, 0, true, 1, 1, 1, 0, edge.points);
+  InitInterfaceWalk(edge, -1);
+  InitInterfaceWalk(Layout.interfaces[1], -1);
+  bool result = true;
+  bool goOn = true;
+  for (int pass = 1; result && goOn && pass <= MaxGeneratedPanels; ++pass)
+    result = SpinHeadPass(pass, goOn, ref);
+  return result;
+}
+
+bool SpinHeadPass(int pass, bool& goOn, double ref) {
+  goOn = true;
+  InterfaceCurve& edge = Layout.interfaces[0];
+  InterfaceCurve left;
+  if (pass > 1) left = HeadInterfaceLeft(pass);
+  InterfaceCurve& head = pass > 1 ? left : Layout.interfaces[1];
+  PanelGroupRec* g = GetPanelGroup(KindRadialHead, 0, pass, 1, 0);
+  const bool existed = FindPanel(KindRadialHead, 0, pass) != nullptr;
+  // Large tables: kept off the stack as the shared passes keep theirs.
+  auto edgeTable = std::make_unique<EdgeDivisionTable>();
+  auto headTable = std::make_unique<EdgeDivisionTable>();
+  if (!EditRadialGroup(*g, edge, head, SurfacePointAt(1, 1), false, false, false, nullptr,
+                       *edgeTable, *headTable)) {
+    if (!g->endMode || !g->option) goOn = false;
+    UpdateCurveCursor(edge);
+    UpdateCurveCursor(head);
+    return existed;
+  }
+  if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
+  DeletePanels(KindRadialHead, 0, -pass);
+  DeletePanels(KindVertical, 5, 0);
+  DeletePanels(KindRadialClew, 5, 0);
+  DeletePanels(KindCrossCut, 5, 0);
+  DeletePanels(KindFanCut, 5, 0);
+  Panel3D* previous = pass > 1 ? FindPanel(KindRadialHead, 0, pass - 1) : nullptr;
+  // The seams end on the head interface's divisions, walked from its edge end; never past
+  // the divisions the dialog made, whatever the group's number says.
+  const int divisions = std::max(headTable->count - 1, 0);
+  const int number = std::min(divisions, static_cast<int>(std::lround(g->number)));
+  Panel3D* p = nullptr;
+  for (int i = 1; i <= std::max(number, 1) && i <= MaxGeneratedPanels; ++i) {
+    p = NewPanel(25, *g);
+    if (i == 1 && pass == 1) {
+      p->splitBottomSeam = 1; // the first panel's flag
+      Turnover(p, EdgeLeech, AllowBottomOuter, AllowBottomInner);
+    }
+    p->allowances[AllowRightOuter] = ref;
+    if (SeamsOnBothSides()) p->allowances[AllowTopOuter] = g->seamWidth;
+    const EdgeDivisionEntry& d = headTable->entries[std::min(i, std::max(divisions, 0))];
+    const SurfacePoint target = d.seam;
+    p->desiredEdgeA = d.width;
+    const SurfacePoint headEnd = SurfacePointAt(target.u, 1);
+    p->bottomFirst = 1;
+    if (i == 1 && pass == 1) {
+      p->bottomLast = 20;
+      SpinHeadFirstBottom(head.points.count > 0 ? head.points.points[head.points.count - 1].v
+                                                : 0.5);
+    } else {
+      getTopPts(previous);
+    }
+    p->topFirst = 1;
+    p->topLast = p->topCount = 20;
+    p->bottomCount = p->bottomLast;
+    RadialTopRow(headEnd, target);
+    EvenTriangleOrder();
+    uint8_t stopped = 0;
+    FitPanelLoop(PanelLayout.fit, nullptr, stopped);
+    UpdateCurveCursor(edge);
+    UpdateCurveCursor(head);
+    previous = p;
+    if (stopped || i >= g->limitWord) break;
+  }
+  goOn = g->option != 0;
+  if (!goOn && p) {
+    SpinHeadLastTop();
+    if (!SeamsOnBothSides()) p->allowances[AllowTopOuter] = PanelLayout.turnovers.luffOuter;
+  }
+  JoinHeadPanels();
+  return true;
 }
 
 void SpinHeadFirstBottom(double h) {

@@ -12,6 +12,15 @@
 // hold 2n - 1 entries: the half panel is kept.
 void ReflectSpin(const PanelGroupRec& group);
 
+// The radial head group, pass after pass from the edge towards the centre line: its first
+// interface becomes the edge from the head to the foot, its second is the head interface the
+// seams reach. `ref` is each head panel's allowance where it meets the head interface. A pass
+// cancelled after others keeps what they built and ends the group. The last pass's result.
+bool MakeSpinHeadGroup(double ref);
+// One pass: the radial dialog on the group of key `pass`, then its panels; goOn tells whether
+// another pass follows. False when cancelled with no panel of this pass built.
+bool SpinHeadPass(int pass, bool& goOn, double ref);
+
 // The very first head panel's bottom row down the edge from the head to v = h, in equal
 // steps of v.
 void SpinHeadFirstBottom(double h);
