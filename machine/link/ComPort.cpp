@@ -17,6 +17,7 @@
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "core/PrefMachine.h"
+#include "machine/link/ComThread.h"
 #include "machine/link/LegacyUart.h"
 #include "machine/link/PortLine.h"
 #include "platform/clock/Clock.h"
@@ -27,6 +28,9 @@ std::mutex tableLock;
 std::map<int, std::string> portTable;
 std::map<std::string, ModemLines> sideChannels;
 std::unique_ptr<SerialPort> handle;
+// A direct write to the open port failed: it is said once, and nothing more is written to a
+// port that takes nothing, until a port is opened again.
+bool directWriteFailed = false;
 std::atomic<int64_t> linesRead{0};
 std::atomic<int64_t> linesWritten{0};
 
@@ -287,6 +291,7 @@ bool OpenCommPort(int index) {
   port->Purge();
   port->SetTimeouts(PortTimeouts{});
   handle = std::move(port);
+  directWriteFailed = false;
   return true;
 }
 
@@ -330,8 +335,12 @@ bool PicUSBReadWithin(uint8_t& value, int hundredths) {
 }
 
 void USBWrite(uint8_t value) {
-  if (ScreenOnlyFlag || !handle) return;
-  if (handle->Write(&value, 1) != 1) InformationBox("1 in USBWrite : " + std::to_string(value));
+  if (ScreenOnlyFlag || !handle || directWriteFailed) return;
+  if (handle->Write(&value, 1) != 1) {
+    directWriteFailed = true;
+    InformationBox(LostBoardText);
+    return;
+  }
   if (QuintarUSB.get()) {
     uint8_t echo = 0;
     if (!USBRead(echo)) InformationBox("2 in USBWrite : " + std::to_string(echo));

@@ -135,9 +135,9 @@ TEST_F(BoardSimByHand, AFixedPathLinksToTheBoardWhileItRuns) {
   const std::string link = uitest::TestOutputDir() + "/boardsim-link";
   unlink(link.c_str());
   ASSERT_EQ(0, symlink("/dev/null", link.c_str())); // left by an earlier run
-  MachineType.set(13);
+  MachineType.set(17);
   {
-    BoardSimProgram board("serial", link.c_str());
+    BoardSimProgram board("cutter", link.c_str());
     char target[256] = {};
     ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(board.SlavePath(), target);
@@ -154,7 +154,7 @@ TEST_F(BoardSimByHand, AFixedPathLinksToTheBoardWhileItRuns) {
     FILE* f = fopen(link.c_str(), "w");
     ASSERT_NE(nullptr, f);
     fclose(f);
-    BoardSimProgram board("serial", link.c_str());
+    BoardSimProgram board("cutter", link.c_str());
     EXPECT_EQ("", board.SlavePath());
   }
   char target[8];

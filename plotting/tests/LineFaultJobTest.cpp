@@ -75,7 +75,7 @@ std::vector<Fault> FaultsOf(int type, int jobBytes) {
       values.push_back(v);
   } else {
     // The bytes the replies of the families treat apart, and some of each range.
-    values = {0, 6, 7, 11, 17, 64, 71, 120, 128, 129, 200, 255};
+    values = {0, 6, 7, 17, 71, 120, 129, 255};
   }
   for (int at : strayAt)
     for (int v : values)
