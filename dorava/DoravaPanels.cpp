@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "dorava/TurnFabricDia.h"
 #include "layout/Chain.h"
 #include "layout/Develop.h"
 #include "layout/Finish.h"
@@ -142,5 +143,7 @@ void FillDoravaVersions(ProgramVariants& set) {
   e.FinishPanel = DoravaFinishPanel;
   // The sail's head row has no gaff case left to differ by on a model without a gaff.
   e.HeadBottomRow = SailHeadBottomRow;
+  // The main window asks for the turnovers before it lays the panels.
+  e.EditTurnovers = ShowDoravaTurnovers;
   set.drawing.drawpanel = Doravadrawpanel;
 }
