@@ -3,7 +3,9 @@
 // canvas), with the update flags that recompute only what the curve changes and with every
 // section quantity recomputed; and one redraw of the chord window in "show All" (six chords
 // up the sail and the one at the current height). The depth and twist curves carry 41
-// points. A 60 Hz frame is 16,667 us; the counter is the peak memory.
+// points. Beside them the spinnaker's shaping window: one drag step of a point of its lower
+// centre shape (moved, refitted, graph drawn again), and one depth fit of the chords window.
+// A 60 Hz frame is 16,667 us; the counter is the peak memory.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -21,6 +23,9 @@
 #include "sail/MouldShape.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
+#include "spinnaker/SpinChordsDia.h"
+#include "spinnaker/SpinModel.h"
+#include "spinnaker/SpinShapeDia.h"
 
 namespace {
 
@@ -148,6 +153,45 @@ void BM_ChordShowAll(benchmark::State& state) {
   Report(state);
 }
 
+void NewSpinnakerFitted() {
+  KillSpinSplines();
+  NewSpinnaker();
+  PrepareSpinSplines();
+  ScaleSpinnaker();
+}
+
+void BM_SpinShapeDragStep(benchmark::State& state) {
+  NewSpinnakerFitted();
+  LastShapingCurve.set(0);
+  platform::Canvas canvas(780, 300);
+  OpenSpinShapeEditor(&canvas, {1, 1, 778, 281}, {1, 282, 778, 298});
+  SelectedPt = 2;
+  IntPoint at;
+  WorldToScreen(&SpinShapeEd.graph, EditedProfile->points[1], at);
+  ShapeGraphMouseDown(at);
+  int step = 0;
+  for (auto _ : state) {
+    int dy = (step++ % 10) - 5;
+    ShapeGraphMouseMove(IntPoint{at.x, at.y + dy});
+  }
+  ShapeGraphMouseUp(at);
+  CloseSpinShapeEditor(false);
+  Report(state);
+}
+
+// From the mid section's own radii to a depth 0.03 away, each time.
+void BM_SpinChordDepthFit(benchmark::State& state) {
+  NewSpinnakerFitted();
+  const double turn = ChordTurnAngle(ChordMid);
+  const double target = ChordSectionDepth(Spinnaker.midShape, turn) + 0.03;
+  for (auto _ : state) {
+    ChordShape s = Spinnaker.midShape;
+    benchmark::DoNotOptimize(FitChordDepth(s, turn, target));
+    benchmark::DoNotOptimize(s.R2);
+  }
+  Report(state);
+}
+
 BENCHMARK(BM_ShapeDragStep)
     ->ArgNames({"code", "flags", "drawn", "jib"})
     ->ArgsProduct({{7, 9}, {0, 1}, {0, 1}, {0, 1}})
@@ -157,6 +201,8 @@ BENCHMARK(BM_ShapeDragRatio)
     ->ArgsProduct({{7, 9}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChordShowAll)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpinShapeDragStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpinChordDepthFit)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
-// The sail program's set of the variants table installed as its start-up installs it: the
-// layout engine's versions alone for a benchmark without the design workspace, or the whole
-// set.
+// The sail program's set of the variants table installed as its start-up installs it, with
+// the layout engine's versions alone, for a benchmark without the design workspace
+// (bench/DesignSailSet.h installs the whole set).
 #include "layout/LayoutVariants.h"
 #include "sail/ProgramVariants.h"
 
@@ -10,6 +10,8 @@ namespace benchsail {
 inline void InstallSailLayoutSet() {
   ProgramVariants set;
   FillSailLayoutVersions(set);
+  // The patches' marks live above the layout engine: without them a build lays none.
+  set.engine.MarkAllPatchPlies = [] {};
   InstallProgramVariants(set);
   LinkLayoutToMouldDialogs();
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <numbers>
 
 #include "core/Filing.h"
@@ -343,7 +344,8 @@ bool ReadWriteFabricFile(bool read) {
   if (FileError == platform::ioFileNotFound || FileError == platform::ioPathNotFound)
     ShowMsg("The following file/folder is not valid: \"" + path +
             "\".  Use \"Save As...\" from the \"Plot Options\" dialogue to specify a valid name.");
-  else if (FileError == platform::ioAccessDenied)
+  // A file that is not there yet was refused by its folder: that is the fault to name.
+  else if (FileError == platform::ioAccessDenied && std::filesystem::exists(path))
     ShowMsg("This file is read-only and cannot be overwritten: \"" + path + "\"");
   else if (FileError != 0)
     ShowSettingsSaveFailure("fabric settings", path, FileError);

@@ -70,13 +70,21 @@ bool ReadReportSections() {
     case ReportEndTag:
     case ReportNestTag: // the nest is the nesting program's; it ends the file
       return true;
+    // The blocks go through the checks their own files go through: a damaged report must
+    // not set a value the dialogs would refuse.
     case ReportPrefsTag:
       read = BlockLengthFits(0, PrefRecSize);
-      if (read) ReadWritePrefsBlock();
+      if (read) {
+        ReadWritePrefsBlock();
+        CheckPrefs();
+      }
       break;
     case ReportFabricTag:
       read = BlockLengthFits(256, FabricRecSize);
-      if (read) ReadWriteFabricBlock();
+      if (read) {
+        ReadWriteFabricBlock();
+        CheckFabric();
+      }
       break;
     case ReportJoinsTag:
       ReadWriteCutList();

@@ -132,6 +132,7 @@ struct Panel3D {
   uint8_t quiet = 0; // no limit messages and no progress question
   // What the last limit check found beyond the fabric width (mm) and the angle limit
   // (degrees), 0 within them: a build reports them once its panels have their numbers.
+  uint8_t limitsChecked = 0;
   double fabricExcess = 0;
   double angleExcess = 0;
   double unfitted = 0; // how far off the cloth edge a fit that could not converge left it

@@ -435,14 +435,24 @@ DeferPanelLimits::~DeferPanelLimits() {
   --deferredLimits;
 }
 
-void CheckPanelLimits(Panel3D* p) {
-  if (p->quiet) return;
+namespace {
+
+// How far the panel with its seam allowances passes the fabric width, 0 within 1 mm of it.
+double FabricExcess(const Panel3D* p) {
   double maxBottom, minTop;
   MaxBottomY(p, maxBottom);
   MinTopY(p, minTop);
   double width = maxBottom - minTop + p->allowances[AllowBottomOuter] +
                  p->allowances[AllowTopOuter] - p->fabricWidth;
-  p->fabricExcess = width > 1 ? width : 0;
+  return width > 1 ? width : 0;
+}
+
+} // namespace
+
+void CheckPanelLimits(Panel3D* p) {
+  if (p->quiet) return;
+  p->limitsChecked = 1;
+  p->fabricExcess = FabricExcess(p);
   p->angleExcess = 0;
   if (IsRadial(p)) {
     double c, s;
@@ -488,6 +498,10 @@ void ReportPanelLimits() {
       ++unfittedCount;
     }
     p->unfitted = 0;
+    // The edge rounds of a group's run bend its run-outs after the panels were finished:
+    // each checked panel is measured again as the layout leaves it.
+    if (p->limitsChecked) p->fabricExcess = FabricExcess(p);
+    p->limitsChecked = 0;
     if (p->fabricExcess > 0) {
       text += (text.empty() ? "" : "\n") + FabricLimitText(p);
       const uint8_t bit = static_cast<uint8_t>(1u << AdviceClass(p->kind));

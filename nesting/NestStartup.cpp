@@ -139,11 +139,15 @@ void ReadBugReport(bool readIt) {
     case EndTag:
       more = false;
       break;
+    // The blocks go through the checks their own files go through: a damaged report must
+    // not set a value the dialogs would refuse.
     case PrefsTag:
       ReadWritePrefsBlock();
+      CheckPrefs();
       break;
     case FabricTag:
       ReadWriteFabricBlock();
+      CheckFabric();
       break;
     case JoinsTag:
       ReadWriteCutList();

@@ -112,10 +112,12 @@ std::string PlotFinishText(int32_t jobCode) {
   if (jobCode != 0) return {};
   // How the job ended: as the board's last stop says, unless the job went on after it; else a
   // job left stopped was stopped by the operator or ended by a fault, and one still going at
-  // its end ran to completion.
+  // its end ran to completion, unless a trace was given up without the board reporting it
+  // done: then cloth is uncut however quietly the link ended.
   const int32_t boardStop = LastBoardStop;
   const bool stopped = JobStateWord() == 2;
-  const bool complete = boardStop == BoardRanOn && !stopped;
+  const bool complete =
+      boardStop == BoardRanOn && !stopped && (!OwnMachine() || UncutTraces() == 0);
   std::string text;
   if (complete)
     text = std::string(TableJoinMet ? "finished (NOTE: PVC Joins)" : "finished plotting") +

@@ -115,14 +115,18 @@ std::string AskFabricFileToSave() {
   return RunNestFileDialog(d) ? d.fileName : std::string();
 }
 
+// A save that failed has said why; the dialog comes back with what was entered until it is
+// saved or cancelled.
 void WindowPrefClick() {
-  if (!RunWinPrefDialog()) return;
-  RefreshPlotNestWindow();
-  ReadWritePrefsFile(false);
+  while (RunWinPrefDialog()) {
+    RefreshPlotNestWindow();
+    if (ReadWritePrefsFile(false)) return;
+  }
 }
 
 void PlotPref1Click() {
-  if (RunPlotPrefDialog()) ReadWritePrefsFile(false);
+  while (RunPlotPrefDialog())
+    if (ReadWritePrefsFile(false)) return;
 }
 
 void RunNestPlotOptions() {

@@ -93,6 +93,7 @@ public:
 
   void Open() {
     snapshot = Spinnaker;
+    stateSnapshot = SpinState;
     section = ChordMid;
     const bool two = Spinnaker.ChordSectors != 0;
     EditL3->setVisible(!two);
@@ -105,11 +106,10 @@ public:
     FocusEdit(this, EditL1);
   }
 
+  // A fit the Flatten button made is undone with the record.
   void Restore() {
-    SplineRec lower = Spinnaker.LowerCentreShape, foot = Spinnaker.FootRound;
-    Spinnaker = snapshot;
-    Spinnaker.LowerCentreShape = lower;
-    Spinnaker.FootRound = foot;
+    RestoreSpinnaker(snapshot);
+    SpinState = stateSnapshot;
   }
 
   // 1 shows the current shape; 0 reads back the first changed field. True when nothing was
@@ -207,6 +207,7 @@ public:
   ViewRec view;
   int section = ChordMid;
   SpinnakerRecord snapshot;
+  SpinModelState stateSnapshot;
 
 protected:
   void keyPressEvent(QKeyEvent* e) override {

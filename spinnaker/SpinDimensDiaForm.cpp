@@ -96,12 +96,7 @@ public:
   }
 
   void Restore() {
-    // The shaping curves are the live ones: this dialog never edits them, and a fit may have
-    // refitted their coefficients in place.
-    SplineRec lower = Spinnaker.LowerCentreShape, foot = Spinnaker.FootRound;
-    Spinnaker = snapshot;
-    Spinnaker.LowerCentreShape = lower;
-    Spinnaker.FootRound = foot;
+    RestoreSpinnaker(snapshot);
     SpinState = stateSnapshot;
   }
 

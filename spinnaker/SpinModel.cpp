@@ -502,3 +502,10 @@ void ResetSpinnaker() {
   ClearDocStatus(SpinState.docStatus);
   SpinState.rescaleNeeded = true;
 }
+
+void RestoreSpinnaker(const SpinnakerRecord& snapshot) {
+  SplineRec lower = Spinnaker.LowerCentreShape, foot = Spinnaker.FootRound;
+  Spinnaker = snapshot;
+  Spinnaker.LowerCentreShape = lower;
+  Spinnaker.FootRound = foot;
+}

@@ -140,3 +140,6 @@ void NewSpinnaker();
 void PrepareSpinSplines();
 void KillSpinSplines();
 void ResetSpinnaker();
+// A dialog's Cancel: the record as it was when the dialog opened, but for the shaping curves,
+// which stay the live ones (a fit may have refitted them in place since).
+void RestoreSpinnaker(const SpinnakerRecord& snapshot);

@@ -109,7 +109,8 @@ public:
     std::function<void(std::vector<QMenu*>)> add = [&](std::vector<QMenu*> chain) {
       out.push_back(chain);
       for (QAction* a : chain.back()->actions())
-        if (a->menu() && a->isVisible()) {
+        if (a->menu() && a->isVisible() && a->isEnabled()) {
+          Open({a->menu()});
           auto inner = chain;
           inner.push_back(a->menu());
           add(inner);

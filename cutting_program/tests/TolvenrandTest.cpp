@@ -31,6 +31,7 @@
 #include "platform/ui/Hints.h"
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "core/MessagesForms.h"
+#include "cutting_program/tests/TolvenrandSession.h"
 #include "design/SplashForms.h"
 #include "nesting/korvidScreenForm.h"
 #include "testing/PanelBuilders.h"
@@ -38,77 +39,7 @@
 
 namespace {
 
-constexpr const char* NoPrefsFile =
-    "Was unable to read your preferences file and so will create a default.";
-constexpr const char* DefaultsNote = "This will reset all your preferences to default values.";
-constexpr const char* ColourReset = "resetting colour and font preferences for new version";
-
-// The program started in a folder of its own: that folder is the data folder.
-class Tolvenrand : public ::testing::Test {
-protected:
-  void SetUp() override {
-    folder_ = std::filesystem::absolute(uitest::TestOutputDir()).string() + "/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    ASSERT_NE(nullptr, getcwd(cwd_, sizeof cwd_));
-    ASSERT_EQ(0, chdir(folder_.c_str()));
-    SetDataFolderForTest(folder_, folder_);
-  }
-  void TearDown() override {
-    FreeCover();
-    Tkorvid& f = korvidForm();
-    KorvidDocuments = {};
-    f.hide();
-    QApplication::processEvents();
-    ClearAllNestUndo();
-    KillPanelList(NestList);
-    KillCutList();
-    // The next test starts from the window as it was created.
-    InitKorvidLayout();
-    KorvidFormCreate();
-    f.SyncControls();
-    KorvidCommandLine.clear();
-    EXPECT_EQ(0, chdir(cwd_));
-    SetDataFolderForTest("", "");
-  }
-
-  // The preferences file a run leaves, as settings.
-  void ReadBackPrefs() { ASSERT_TRUE(ReadWritePrefsFile(true)); }
-
-  // A first run: no settings files yet.
-  void FirstStart(const std::vector<std::string>& arguments = {}) {
-    uitest::AnswerMessage(NoPrefsFile);
-    uitest::AnswerMessage(DefaultsNote);
-    uitest::AnswerMessage(ColourReset);
-    TolvenrandStartup(arguments);
-  }
-
-  // A nest file of two panels.
-  std::string WriteNest() {
-    std::string path = folder_ + "/two panels.PLT";
-    FabricWidth.set(914.4);
-    for (double x : {0.0, 1500.0}) {
-      Panel2D* p = testsupport::RectanglePanel(x, 100, 1200, 600);
-      p->colour = 0x0000FF;
-      AddPanelToList(p, true);
-    }
-    EXPECT_TRUE(RewriteFileChecked(path, false));
-    WriteNestingFile();
-    CloseBinFile();
-    KillPanelList(NestList);
-    return path;
-  }
-
-  static void ShowMainWindow() {
-    korvidForm().show();
-    QApplication::processEvents();
-    QApplication::processEvents();
-  }
-
-  std::string folder_;
-  char cwd_[4096] = {};
-};
+using namespace tolvenrandtest;
 
 TEST_F(Tolvenrand, AFirstRunResetsTheColoursOnceAndShowsTheSplashWithItsStage) {
   int64_t start = platform::ClockHundredths();
@@ -163,6 +94,7 @@ TEST_F(Tolvenrand, TheNamedNestIsOpenedAndDrawnAtTheFirstShow) {
   const std::string path = WriteNest();
   FirstStart({path});
   uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
+  AnswerFabricWidth();
   ShowMainWindow();
   EXPECT_EQ(0u, uitest::PendingAnswers());
   ASSERT_NE(nullptr, NestList);
@@ -203,6 +135,7 @@ TEST_F(Tolvenrand, ClosingAsksFirstAndThenFreesTheNestAndWritesTheSettings) {
   FirstStart({path});
   CutList = new JoinNode;
   uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
+  AnswerFabricWidth();
   ShowMainWindow();
   ASSERT_NE(nullptr, NestList);
   static bool answer;

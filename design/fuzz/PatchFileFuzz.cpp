@@ -6,6 +6,7 @@
 
 #include "core/Filing.h"
 #include "core/Panel2D.h"
+#include "design/SailVersions.h"
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "design/patches/Patches.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Form.h"
 #include "sail/DesignModel.h"
 #include "sail/LayoutState.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "testing/FuzzTarget.h"
 
@@ -35,6 +37,10 @@ void PlainEdges() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel));
+  // The sail's versions of the shared routines, as the sail program's start-up installs them.
+  ProgramVariants versions;
+  FillSailVersions(versions);
+  InstallProgramVariants(versions);
   NewDefaultSail();
   PrepareSailModel();
   GetSurfaceLine(20, 1, true, 0, 0, 0, 1, plain.luff);

@@ -12,10 +12,12 @@
 #include "core/View.h"
 #include "design/DesignView.h"
 #include "design/ProblemReport.h"
+#include "design/SailVersions.h"
 #include "design/patches/Patches.h"
 #include "design/pattern/PatternRegions.h"
 #include "layout/DesignPanel.h"
 #include "platform/ui/Form.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
 #include "testing/FuzzTarget.h"
@@ -38,6 +40,10 @@ void DefaultDocuments() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel), false);
+  // The sail's versions of the shared routines, as the sail program's start-up installs them.
+  ProgramVariants versions;
+  FillSailVersions(versions);
+  InstallProgramVariants(versions);
   folder = fuzztarget::ScratchFile("reportfuzz");
   std::filesystem::create_directories(folder);
   SetDataFolderForTest(folder, folder);

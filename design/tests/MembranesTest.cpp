@@ -408,7 +408,7 @@ TEST_F(FibreMarksIntoTheNest, TheMarksLandInsideTheirPanels) {
 
 // The default jib's paths pass through corners of its cross-cut panels: each is cut there as
 // at any other point, so every piece laid on a panel runs from one point to another.
-TEST(FibreMarksIntoTheNest, APathThroughAPanelCornerLeavesNoOnePointMark) {
+TEST_F(FibreMarksIntoTheNest, APathThroughAPanelCornerLeavesNoOnePointMark) {
   sailtest::MessageLog log;
   layouttest::CrossCutJib();
   NewMembraneLayout(false);

@@ -16,6 +16,7 @@
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "core/PrefMachine.h"
 #include "design/DesignView.h"
 #include "design/ProblemReport.h"
 #include "design/patches/Patches.h"
@@ -283,6 +284,33 @@ TEST_F(ProblemReport, ReadBackWithDiagnosticsRestoresEveryDocument) {
   EXPECT_EQ("report pattern", Pattern.comment);
   EXPECT_EQ(1, titles);
   EXPECT_TRUE(DesignView.ready);
+}
+
+// The report's settings blocks go through the checks of their own files: a frame factor below
+// the dialogs' floor or a machine type that does not exist does not come back from it.
+TEST_F(ProblemReport, TheSettingsBlocksAreCheckedAsTheirFilesAre) {
+  const double keptFrame = FrameFactor.get();
+  const struct {
+    double written, read;
+  } frames[] = {{1e-6, 0.01}, {0, 0.01}, {-1, 0.01}, {0.5, 0.5}};
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.written);
+    FrameFactor.set(f.written);
+    MachineType.set(200);
+    Bytes file;
+    {
+      MessageLog log;
+      file = Write(log);
+    }
+    FrameFactor.set(0.7);
+    MachineType.set(13);
+    MessageLog log;
+    EXPECT_TRUE(ReadBack(file, log));
+    EXPECT_NEAR(f.read, FrameFactor.get(), 1e-9); // a real of six bytes
+    EXPECT_EQ(0, MachineType.get());
+  }
+  FrameFactor.set(keptFrame);
+  MachineType.set(0);
 }
 
 TEST_F(ProblemReport, AReportOfAnotherProgramOrNoneChangesNothing) {

@@ -9,8 +9,10 @@
 
 #include "core/Filing.h"
 #include "layout/LayoutFile.h"
+#include "layout/LayoutVariants.h"
 #include "platform/ui/Form.h"
 #include "sail/LayoutState.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "testing/FuzzTarget.h"
 
@@ -43,6 +45,11 @@ std::string Contents(const std::string& from) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzztarget::Start(argc, argv, fuzztarget::Answer(platform::mrCancel));
+  // The sail's versions of the layout engine's shared routines, as the sail program's
+  // start-up installs them.
+  ProgramVariants versions;
+  FillSailLayoutVersions(versions);
+  InstallProgramVariants(versions);
   InitSailCurves();
   NewDefaultSail();
   PrepareSailModel();

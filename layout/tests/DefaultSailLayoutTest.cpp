@@ -60,6 +60,29 @@ TEST(DefaultSails, ATooWidePanelIsNamedAndTheFirstBuildSaysWhatToChange) {
   EXPECT_EQ(0, Count(log, "exceeded fabric limit"));
 }
 
+// A panel changed after it was finished (the edge rounds of a run bend its run-outs) is
+// judged as the layout leaves it.
+TEST(DefaultSails, APanelWidenedAfterItWasFinishedIsStillNamed) {
+  MessageLog log;
+  DefaultSail(SailTypeMain);
+  ScriptedDialogs dialogs;
+  dialogs.cross = [](PanelGroupRec& g, bool, bool) {
+    g.fabricWidth = 2000;
+    return true;
+  };
+  BuildPanelLayout(1);
+  ASSERT_TRUE(log.texts().empty());
+  Panel3D* bent = CurrentPanel()->next;
+  BuildSteps().AddBattenMarks = [&bent] {
+    bent = CurrentPanel()->next;
+    BottomPt(bent, bent->bottomCount).flat.y += 2000;
+  };
+  BuildPanelLayout(1);
+  ASSERT_EQ(1u, log.texts().size());
+  EXPECT_EQ(0u, log.texts()[0].find("exceeded fabric limit by ")) << log.texts()[0];
+  EXPECT_NE(std::string::npos, log.texts()[0].find("(panel 2)")) << log.texts()[0];
+}
+
 // The panels' developed outlines, row by row, for comparing two builds.
 std::vector<double> Outlines() {
   std::vector<double> v;

@@ -898,8 +898,8 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   }
   SetJobStateWord(2);
   // The drives answer the operator's stop with their stop word; any other stop is a fault.
-  LastBoardStop =
-      stop != 65536 && OperatorStopRequest ? BoardStoppedByOperator : BoardStoppedByFault;
+  LastBoardStop = stop != LinkLostStopWord && OperatorStopRequest ? BoardStoppedByOperator
+                                                                  : BoardStoppedByFault;
   ReportCarrStopWord(stop);
   DrainCarrInput(100);
   carrWrite(16);
@@ -913,8 +913,8 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   const bool left = FirstDrawnSegment(count, point, blade);
   if (left) Carr.zSteps = blade;
   bool resume = AskCarrQuestion("Continue plotting?");
-  if (resume) LastBoardStop = BoardRanOn;
   FreeDrawnSegmentQueue();
+  if (resume) NoteJobGoesOn();
   // A stop after the drives had reported every block leaves nothing of this list to redo:
   // resuming from count 0 would cut all of it a second time. Going on means the job goes on
   // with what follows.
@@ -1094,7 +1094,8 @@ void CarrLoop() {
       stopPassed = true;
       if (!ThreadWrite(&b, 1)) {
         DiagMessage("unable to write to USB " + std::to_string(b));
-        StopWord = 65536;
+        ThreadMessage(LostBoardText);
+        StopWord = LinkLostStopWord;
         break;
       }
     }
@@ -1142,8 +1143,9 @@ void CarrLoop() {
                                ? "NOT write it in serialCarr3"
                                : nullptr;
       if (failed) {
-        ThreadMessage(failed);
-        StopWord = 65536;
+        DiagMessage(failed);
+        ThreadMessage(LostBoardText);
+        StopWord = LinkLostStopWord;
         SetJobStateWord(2);
         break;
       }

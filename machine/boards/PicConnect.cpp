@@ -363,9 +363,11 @@ bool ConnectSerialBoard(bool force) {
     return false;
   }
   if (b != 99) {
-    Info("time out6 : " + std::to_string(b));
-    while (ReadReply(b))
-      Info("more : " + std::to_string(b));
+    // What else came is shown with it, in one box: noise on the line brings no box per byte.
+    std::string text = "time out6 : " + std::to_string(b);
+    for (int i = 0; i < 64 && ReadReply(b); ++i)
+      text += "\nmore : " + std::to_string(b);
+    Info(text);
     return false;
   }
   uint8_t mode;

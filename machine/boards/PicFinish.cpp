@@ -50,9 +50,10 @@ void SendRemainder() {
   PicPath.pendingUnwind = -PicPath.bladePosition;
 }
 
-void Reconnect() {
+// False when the board could not be connected again (its connection has said why).
+bool Reconnect() {
   CloseCommPort();
-  ConnectController(1, false);
+  const bool back = ConnectController(1, false);
   PicPath.penDown = PicPath.knifeDown = false;
   PicPath.penPending = false;
   // What was planned but not sent before the stop belongs to the stopped pass: the job resumes
@@ -60,6 +61,7 @@ void Reconnect() {
   // machine no longer stands, as one cut across the table.
   PicPath.path.clear();
   OperatorStopRequest = 0;
+  return back;
 }
 
 // The first unfinished block gives the blade position and where the job resumes.
@@ -112,22 +114,33 @@ void ReadAwayNoise() {
   }
 }
 
-// Further status bytes shown with their label while they come.
-void ShowFurther(const char* label, int32_t& errorCount, int limit) {
+// The further status bytes of a stop, each with its label, while they come: shown in the one
+// box of the stop's message, so that a board out of step, or noise read as a stop, cannot
+// bring a box per byte.
+void ShowWithFurther(const std::string& text, const char* label, int32_t& errorCount, int limit) {
+  constexpr int Shown = 16; // more would not fit a box; the rest is read all the same
+  std::string shown = text;
   uint8_t b = 0;
   for (int i = 0; i < limit && PicReadByte(b); ++i) {
-    Msg(std::string(label) + std::to_string(b));
+    if (i < Shown)
+      shown += std::string("\n") + label + std::to_string(b);
+    else if (i == Shown)
+      shown += "\n...";
     --errorCount;
   }
+  Msg(shown);
 }
 
-void ShowLabelled(std::initializer_list<const char*> labels, int32_t& errorCount) {
+void ShowLabelled(const std::string& text, std::initializer_list<const char*> labels,
+                  int32_t& errorCount) {
+  std::string shown = text;
   for (const char* label : labels) {
     uint8_t b = 0;
-    if (!PicReadByte(b)) return;
-    Msg(std::string(label) + std::to_string(b));
+    if (!PicReadByte(b)) break;
+    shown += std::string("\n") + label + std::to_string(b);
     --errorCount;
   }
+  Msg(shown);
 }
 
 int32_t FirstUnfinishedCount() {
@@ -182,13 +195,17 @@ void DecodeStopWord(int32_t word) {
       {0x8000, "low level eprom error"},
       {0x10000, "cutter not responding"},
   };
+  // One box for the stop, its reasons in the order of their bits.
+  std::string shown;
   for (const auto& b : bits) {
     if (!(word & b.bit)) continue;
+    if (!shown.empty()) shown += "\n";
     if (b.bit == 0x20)
-      Msg(CanBoard() ? "encoder detected inaccuracy" : "blade angle inaccuracy");
+      shown += CanBoard() ? "encoder detected inaccuracy" : "blade angle inaccuracy";
     else
-      Msg(b.text);
+      shown += b.text;
   }
+  if (!shown.empty()) Msg(shown);
 }
 
 void DecodeStopByte(uint8_t code, int32_t& errorCount) {
@@ -205,8 +222,7 @@ void DecodeStopByte(uint8_t code, int32_t& errorCount) {
     Msg("home key pressed");
     break;
   case 17:
-    Msg("buffer overflow");
-    ShowFurther("plus ", errorCount, Further);
+    ShowWithFurther("buffer overflow", "plus ", errorCount, Further);
     --errorCount;
     break;
   case 15:
@@ -239,12 +255,12 @@ void DecodeStopByte(uint8_t code, int32_t& errorCount) {
     Msg("knife not going down");
     break;
   case 81:
-    Msg("overrun error " + std::to_string(FirstUnfinishedCount()));
-    ShowLabelled({"buff size ", "H ", "axis ", "L ", "yl ", "yh "}, errorCount);
+    ShowLabelled("overrun error " + std::to_string(FirstUnfinishedCount()),
+                 {"buff size ", "H ", "axis ", "L ", "yl ", "yh "}, errorCount);
     break;
   case 56:
-    Msg("xOn error " + std::to_string(FirstUnfinishedCount()));
-    ShowLabelled({"a ", "b ", "c "}, errorCount);
+    ShowLabelled("xOn error " + std::to_string(FirstUnfinishedCount()), {"a ", "b ", "c "},
+                 errorCount);
     break;
   case 82:
     Msg("underflow error");
@@ -271,8 +287,7 @@ void DecodeStopByte(uint8_t code, int32_t& errorCount) {
     Msg("interrupt error");
     break;
   default:
-    Msg("other stop " + std::to_string(code));
-    ShowFurther("plus ", errorCount, Further);
+    ShowWithFurther("other stop " + std::to_string(code), "plus ", errorCount, Further);
     errorCount = 0;
     break;
   }
@@ -295,21 +310,32 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
   if (!SerialFamily()) {
     SendRemainder();
     if (StopWord > 0) {
-      if (CanBoard()) {
+      // A lost link was reported by the thread as it found it; a board that stopped gives
+      // its reasons in its stop word.
+      const bool lost = StopWord == LinkLostStopWord;
+      if (CanBoard() && !lost) {
         picNonBufferWrite(16);
         DelayHundredths(2);
       }
       // The PC's stop and the machine's stop button are the operator's; any other bit a fault.
-      LastBoardStop = (StopWord & ~0x300) == 0 ? BoardStoppedByOperator : BoardStoppedByFault;
-      DecodeStopWord(StopWord);
+      LastBoardStop =
+          !lost && (StopWord & ~0x300) == 0 ? BoardStoppedByOperator : BoardStoppedByFault;
+      if (!lost) DecodeStopWord(StopWord);
       DelayHundredths(10);
       const FirstUnsent unsent = FirstItemNotSent();
-      Reconnect();
+      bool back = false;
+      if (lost) {
+        QuietInformation quiet;
+        back = Reconnect();
+      } else {
+        back = Reconnect();
+      }
       Resume(unsent, resumeCount, resumePoint);
-      answer = !nothingLeft() && S().askToContinue && AskYesNo("Continue plotting?");
-      if (answer) LastBoardStop = BoardRanOn;
+      // Going on needs the board back: a resume sent to a lost board only fails again.
+      answer = back && !nothingLeft() && S().askToContinue && AskYesNo("Continue plotting?");
     }
     FreeMotionBlocks();
+    if (answer) NoteJobGoesOn();
     return answer;
   }
   SendRemainder();
@@ -330,18 +356,23 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     }
   }
   uint8_t code = 0;
-  if (unexpected >= 0) {
+  // A stop status whose report never comes stopped the board as surely as one that was
+  // read whole: it is a fault of its own, named by its status byte.
+  const bool reported = unexpected < 0 && errors > 0 && PicReadByte(code);
+  const int32_t stray = unexpected >= 0                           ? unexpected
+                        : errors > 0 && !reported && StopWord > 0 ? StopWord + 126
+                                                                  : -1;
+  if (stray >= 0) {
     // No stop report follows a status the board does not send: what it says next, if
     // anything, is noise, which the reconnection's probe discards.
     LastBoardStop = BoardStoppedByFault;
-    Msg(UnexpectedStatusText(unexpected));
+    Msg(stray == 6 ? "error end of eprom" : UnexpectedStatusText(stray));
     ReadAwayNoise();
     const FirstUnsent unsent = FirstItemNotSent();
-    Reconnect();
+    answer = Reconnect();
     Resume(unsent, resumeCount, resumePoint);
-    answer = !nothingLeft();
-    if (answer) LastBoardStop = BoardRanOn;
-  } else if (errors > 0 && PicReadByte(code)) {
+    answer = answer && !nothingLeft();
+  } else if (reported) {
     --errors;
     // The stop button, a key at the machine, the PC's stop read after the run.
     LastBoardStop = BoardStoppedByFault;
@@ -354,14 +385,27 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     uint8_t lo = 0, hi = 0;
     int32_t stopBlade = 0;
     if (PicReadByte(lo) && PicReadByte(hi)) stopBlade = static_cast<int16_t>(lo | hi << 8);
+    // A report that was noise may go on: what is left must not meet the reconnection.
+    ReadAwayNoise();
     const FirstUnsent unsent = FirstItemNotSent();
-    Reconnect();
+    answer = Reconnect();
     Resume(unsent, resumeCount, resumePoint);
     if (S().hotKnife && S().knifeActive) st.pendingUnwind = stopBlade / 2 + 400;
-    answer = !nothingLeft();
-    if (answer) LastBoardStop = BoardRanOn;
+    answer = answer && !nothingLeft();
+  } else if (LastBoardStop == BoardStoppedByFault && errors <= 0 && !nothingLeft()) {
+    // The board was lost (its port failed or it fell silent), and that has been said. A board
+    // that can be connected again takes the rest from its first unfinished block; one that
+    // cannot leaves the job failed without a further word.
+    const FirstUnsent unsent = FirstItemNotSent();
+    {
+      QuietInformation quiet;
+      answer = Reconnect();
+    }
+    Resume(unsent, resumeCount, resumePoint);
+    answer = answer && !nothingLeft();
   }
   FreeMotionBlocks();
+  if (answer) NoteJobGoesOn();
   return answer;
 }
 

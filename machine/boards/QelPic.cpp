@@ -20,7 +20,18 @@ MachineKind Type() {
 }
 
 bool stagingFullReported = false;
+// A direct write that failed, or whose echo never came: the board is lost until the port is
+// connected again. What would follow goes nowhere, and each byte of it would say so again.
+bool directLinkLost = false;
 FinalBlockHook finalBlockHook;
+
+void LoseDirectLink() {
+  if (directLinkLost) return;
+  directLinkLost = true;
+  LastBoardStop = BoardStoppedByFault;
+  SetJobStateWord(2);
+  ThreadMessageDlg(LostBoardText);
+}
 
 } // namespace
 
@@ -36,6 +47,7 @@ void ClearStaging() {
   Staging.firstChecksum = 0;
   Staging.canFrames = 0;
   stagingFullReported = false;
+  directLinkLost = false;
 }
 
 void writebyte(uint8_t value, uint8_t tag) {
@@ -107,7 +119,7 @@ void PicSendEnd() {
 }
 
 void picNonBufferWrite(uint8_t value) {
-  if (ScreenOnlyFlag) return;
+  if (ScreenOnlyFlag || directLinkLost) return;
   ++Staging.groupCounter;
   if (Staging.groupCounter == 16 && IsSerialBoardFamily()) {
     Staging.groupCounter = 0;
@@ -117,12 +129,19 @@ void picNonBufferWrite(uint8_t value) {
     Staging.runningSum = 0;
   }
   SerialPort* port = ComHandle();
-  if (!port || port->Write(&value, 1) != 1) ThreadMessageDlg("1 in picNonBufferWrite");
+  if (!port || port->Write(&value, 1) != 1) {
+    LoseDirectLink();
+    return;
+  }
   Staging.runningSum += value;
   if (QuintarUSB.get()) {
     uint8_t echo = 0;
-    if (!PicReadByte(echo)) ThreadMessageDlg("2 in picNonBufferWrite : " + std::to_string(echo));
+    if (!PicReadByte(echo)) LoseDirectLink();
   }
+}
+
+bool DirectLinkLost() {
+  return directLinkLost;
 }
 
 void picFlashWrite(uint8_t value) {
@@ -289,7 +308,13 @@ void SerialBoardLoop() {
       running = false;
     } else if (status == 6) {
       running = false;
-      if (NextOf(block)) ThreadMessage("error end of eprom");
+      // The board's end of the job while more of it is queued: the rest was never cut. The
+      // producer says so and goes on from the first block not reported done.
+      if (NextOf(block)) {
+        UnexpectedStatus = status;
+        StopWord = 0;
+        SetJobStateWord(2);
+      }
     } else if (status == 7) {
       RetireOneSegment(stats);
     } else if (status >= 129) {

@@ -35,7 +35,11 @@ void QueueValue(int value);
 int DelayByte(int milliseconds);
 void QueueEnd();
 void PicSendEnd();
+// A direct write to the board. One that fails, or whose echo does not come, loses the board:
+// the job stops as failed with `LostBoardText`, said once, and nothing more is written until
+// the port is connected again (ClearStaging).
 void picNonBufferWrite(uint8_t value);
+bool DirectLinkLost();
 void picFlashWrite(uint8_t value);
 bool PicReadByte(uint8_t& value);
 bool PicWaitByte(uint8_t& value);

@@ -1003,7 +1003,11 @@ bool InitPlexoCanBoard(bool force, bool write, bool allowed) {
   PlexoCanSignatureWord.set(signature[0]);
   uint8_t fifty = 0;
   if (!CanRead(fifty) || fifty != 50) {
+    // The board stopped answering in the middle of its report: the operator must hear why
+    // the connection failed.
     if (DebugOn()) Info("not read 50 Plexo");
+    Info("Plexo not responding.  Please turn the power to Plexo off for at least 15 seconds "
+         "and then on again.");
     USBWrite(16);
     CloseCommPort();
     return false;
@@ -1185,10 +1189,18 @@ bool FillFrame(Cursor& at, int want, std::vector<uint8_t>& out, bool& last) {
 }
 
 bool WriteEchoed(const uint8_t* bytes, int n, int& echoErrors) {
+  // A board that echoes nothing for three bytes running is gone: waiting two seconds for each
+  // echo of a frame would keep a lost board for minutes.
+  int missing = 0;
   for (int i = 0; i < n; ++i) {
     if (!ThreadWrite(bytes + i, 1)) return false;
     uint8_t echo;
-    if (!ThreadReadByte(echo, 200, false)) ++echoErrors;
+    if (ThreadReadByte(echo, 200, false)) {
+      missing = 0;
+    } else {
+      ++echoErrors;
+      if (++missing == 3) return false;
+    }
   }
   return true;
 }
@@ -1197,12 +1209,16 @@ bool StartHandshake(bool echoed, int& echoErrors) {
   const uint8_t start[] = {0, 67};
   bool ok = echoed ? WriteEchoed(start, 2, echoErrors) : ThreadWrite(start, 2);
   uint8_t answer = 0;
+  // A board that does not take the job has not run it: the link is as good as lost, and the
+  // job must not end as if the board had finished it.
   if (!ok || !ThreadReadByte(answer, 500, false)) {
     ThreadMessage("cutter not responding 00");
+    StopWord = LinkLostStopWord;
     return false;
   }
   if (answer != 0) {
     ThreadMessage("cutter not responding 11");
+    StopWord = LinkLostStopWord;
     return false;
   }
   return true;
@@ -1266,7 +1282,8 @@ void PlexoLoop() {
     }
     if (!WriteEchoed(frame.data(), static_cast<int>(frame.size()), echoErrors)) {
       DiagMessage("unable to write to serial port 3");
-      StopWord = 65536;
+      ThreadMessage(LostBoardText);
+      StopWord = LinkLostStopWord;
       break;
     }
     // Replies until this frame is answered.
@@ -1368,7 +1385,8 @@ void CutterLoop() {
     WriteResult w = KivWriteFile(frame.data(), static_cast<int>(frame.size()));
     if (w == WriteResult::failed) {
       DiagMessage("unable to write to serial port 0");
-      StopWord = 65536;
+      ThreadMessage(LostBoardText);
+      StopWord = LinkLostStopWord;
       break;
     }
     bool accepted = false, resend = w == WriteResult::resend;
@@ -1394,7 +1412,7 @@ void CutterLoop() {
         if (top == 2) accepted = true;
       } else if (!DebugOn()) {
         ThreadMessage("cutter not responding 1");
-        StopWord = 65536;
+        StopWord = LinkLostStopWord;
         finished = true;
       }
     }
@@ -1471,7 +1489,8 @@ void PlexoCanLoop() {
   for (uint8_t b : start)
     if (!ThreadWrite(&b, 1)) {
       DiagMessage("unable to write to serial port nonBuff " + std::to_string(b));
-      StopWord = 65536;
+      ThreadMessage(LostBoardText);
+      StopWord = LinkLostStopWord;
       EndOfLoop(0, stats);
       return;
     }
@@ -1479,11 +1498,13 @@ void PlexoCanLoop() {
   std::vector<uint8_t> frame;
   if (!ReadCanFrame(count, frame, 100) || frame.size() < 2) {
     ThreadMessage("PlexoCAN respond 00  ");
+    StopWord = LinkLostStopWord;
     EndOfLoop(0, stats);
     return;
   }
   if (frame[1] != 67) {
     ThreadMessage("PlexoCAN respond 11  " + std::to_string(frame[1]));
+    StopWord = LinkLostStopWord;
     EndOfLoop(0, stats);
     return;
   }
@@ -1506,17 +1527,18 @@ void PlexoCanLoop() {
       const PlexoCanReply reply = CheckPlexoCanFrame(count, frame, unreported);
       switch (reply.kind) {
       case PlexoCanReply::bad:
-        // A run of bad frames is one fault of the line: said once, when it begins.
+        // A run of bad frames is one fault of the line: what it was is a diagnostic, said
+        // once when it begins; the operator hears of it only when it ends the job.
         if (badRun++ == 0) {
           if (frame.empty() || frame[0] == 10 || frame[0] == 11)
-            ThreadMessage("NOT read CAN ");
+            DiagMessage("NOT read CAN ");
           else
-            ThreadMessage("read other data COUNT, SID " + std::to_string(count) + " , " +
-                          std::to_string(frame[0]));
+            DiagMessage("read other data COUNT, SID " + std::to_string(count) + " , " +
+                        std::to_string(frame[0]));
         }
         if (badRun >= PlexoCanGarbageLimit) {
           ThreadMessage("PlexoCAN sends unreadable data");
-          StopWord = 65536;
+          StopWord = LinkLostStopWord;
           SetJobStateWord(2);
           done = true;
         }
@@ -1571,8 +1593,8 @@ void PlexoCanLoop() {
         // A link that takes nothing more is lost: one message and the job ends, instead of
         // the same message for every buffer that follows.
         if (!ThreadWrite(buffer.data(), static_cast<int>(buffer.size()))) {
-          ThreadMessage("NOT write it in serialPlexoCAN");
-          StopWord = 65536;
+          ThreadMessage(LostBoardText);
+          StopWord = LinkLostStopWord;
           SetJobStateWord(2);
           break;
         }

@@ -56,6 +56,7 @@ std::atomic<uint8_t> segmentPending{0};
 std::atomic<int32_t> tracesQueued{0};
 std::atomic<int32_t> tracesRetired{0};
 std::atomic<double> doneTraceLength[3] = {}; // by tool state
+std::atomic<int32_t> uncutTraces{0};
 CommRunStats lastStats;
 std::mutex statsLock;
 
@@ -143,7 +144,7 @@ bool BoardReply(uint8_t& b, int hundredths, const char* silentText) {
   if (ThreadReadByte(b, hundredths)) return true;
   if (JobStateWord() != 2) {
     ThreadMessage(silentText);
-    StopWord = 65536;
+    StopWord = LinkLostStopWord;
   }
   return false;
 }
@@ -151,7 +152,10 @@ bool BoardReply(uint8_t& b, int hundredths, const char* silentText) {
 bool ReadStopWord() {
   int32_t word = 0;
   if (!ReadWord(word, 100)) {
+    // The board began its stop and never said how it stopped: the job did not end.
     ThreadMessage("UNRECOVERABLE COMMUNICATION ERROR");
+    StopWord = LinkLostStopWord;
+    SetJobStateWord(2);
     return false;
   }
   StopWord = word == 128 ? 0 : word;
@@ -299,7 +303,7 @@ bool QuietPass(bool producerOwes, SendBlock* after, bool stopPassed, int64_t& la
   }
   if (platform::ClockHundredths() - lastHeard > 12000) {
     ThreadMessage(silentText);
-    StopWord = 65536;
+    StopWord = LinkLostStopWord;
     SetJobStateWord(2);
     return false;
   }
@@ -309,7 +313,12 @@ bool QuietPass(bool producerOwes, SendBlock* after, bool stopPassed, int64_t& la
 }
 
 void EndOfLoop(int owed, CommRunStats& stats) {
-  if (StopWord == 65536) LastBoardStop = BoardStoppedByFault; // the link was lost
+  // A lost link ends the job: nothing more can reach the board, and a new run started for
+  // what the producer queues next would only fail again with the same message.
+  if (StopWord == LinkLostStopWord) {
+    LastBoardStop = BoardStoppedByFault;
+    SetJobStateWord(2);
+  }
   FreeBlocksBefore(nullptr);
   {
     std::vector<CanFrameNode*> frames;
@@ -465,6 +474,16 @@ void ResetJobRecord() {
   for (auto& done : doneTraceLength)
     done = 0;
   LastBoardStop = BoardRanOn;
+  uncutTraces = 0;
+}
+
+int32_t UncutTraces() {
+  return uncutTraces;
+}
+
+void NoteJobGoesOn() {
+  LastBoardStop = BoardRanOn;
+  uncutTraces = 0;
 }
 
 bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition) {
@@ -488,6 +507,7 @@ void FreeDrawnSegmentQueue() {
   }
   while (list) {
     DrawnSegment* next = list->next;
+    if (list->points && (list->toolState == 1 || list->toolState == 2)) ++uncutTraces;
     FreeDrawnSegment(list);
     list = next;
   }
@@ -570,8 +590,21 @@ CommRunStats LastCommRunStats() {
   return lastStats;
 }
 
+namespace {
+std::atomic<int> quietInformation{0};
+} // namespace
+
+QuietInformation::QuietInformation() {
+  ++quietInformation;
+}
+
+QuietInformation::~QuietInformation() {
+  --quietInformation;
+}
+
 int ThreadMessageDlg(const std::string& text, int boxType, int buttons) {
   (void)boxType;
+  if (quietInformation > 0 && buttons != 3 && buttons != 12) return platform::mrOk;
   int result = platform::mrNo;
   auto show = [&](const std::string& shown) {
     if (buttons == 3) {

@@ -68,7 +68,8 @@ extern std::atomic<int32_t> ExtraResultWord;
 extern std::atomic<int32_t> DrawnSegmentCount;
 extern std::atomic<int32_t> ExpectedDriveMask;
 // The status byte with which a serial board stopped the job that no status code names (line
-// noise, a board out of step); -1 when none came. The producer reports it and resumes.
+// noise, a board out of step), or its end of the job (6) while more was queued; -1 when none
+// came. The producer reports it and resumes.
 extern std::atomic<int32_t> UnexpectedStatus;
 
 // The send queue. The entries of a block were counted in the queued values as they were
@@ -95,6 +96,19 @@ double DoneTraceLength(int toolState);
 enum BoardStop : int32_t { BoardRanOn = 0, BoardStoppedByOperator = 1, BoardStoppedByFault = 2 };
 extern std::atomic<int32_t> LastBoardStop;
 void ResetJobRecord();
+// Traces with the pen or knife down that were given up without the board reporting them done,
+// since the job began or last went on after a stop: cloth the job did not cut.
+int32_t UncutTraces();
+// The job goes on after a stop from its first unfinished trace: what was given up will be
+// sent again. Called once the traces of the stopped run have been freed.
+void NoteJobGoesOn();
+// The stop word of a link that was lost (the port failed or the board fell silent); the
+// thread has said so when it set it.
+constexpr int32_t LinkLostStopWord = 65536;
+// What the operator reads when the board is lost.
+inline constexpr char LostBoardText[] =
+    "The machine does not answer: the connection to it was lost. Check its cable and that it "
+    "is switched on.";
 // The resume information of the first segment not yet retired; false when none is left.
 bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition);
 // Draws a trace on the nesting view: `pending` while the board has not reported it. The
@@ -136,6 +150,16 @@ CommRunStats LastCommRunStats();
 // 4 OK, 3 Yes/No, 12 OK/Cancel; results 1 OK, 6 Yes, 7 No. A main thread that does not take
 // the box up within the time-out gives No, and stops the job.
 int ThreadMessageDlg(const std::string& text, int boxType = 2, int buttons = 4);
+// While one lives, information boxes (OK only) of ThreadMessageDlg are not shown: a board
+// lost mid-job is tried again once the operator has been told it was lost, and what its
+// connection says of failing again would only repeat that. Questions are still asked.
+class QuietInformation {
+public:
+  QuietInformation();
+  ~QuietInformation();
+  QuietInformation(const QuietInformation&) = delete;
+  QuietInformation& operator=(const QuietInformation&) = delete;
+};
 // Number entry from any thread; true on OK.
 bool ThreadAskReal(const std::string& prompt, double& value);
 // The progress form from any thread: mode 0 show, 1 caption and bar, 2 bar, other close.

@@ -468,6 +468,8 @@ bool ShowHardwareDialog() {
     PenName(i).set(name);
   }
   f.PenList->clear();
-  ReadWritePrefsFile(false);
+  // A save that failed has said why; the dialog comes back with what was entered (now the
+  // settings) until it is saved or cancelled.
+  if (!ReadWritePrefsFile(false)) return ShowHardwareDialog();
   return true;
 }

@@ -247,7 +247,13 @@ void ShowPVCDialog() {
     AngleLimitTan = f.work.angleLimitTan;
     AllJoins = f.work.allJoins;
     f.work.list = nullptr;
-    ReadWriteCutListFile(false);
+    // A save that failed has said why; the dialog comes back with the joins as entered
+    // until they are saved or the dialog is cancelled.
+    if (!ReadWriteCutListFile(false)) {
+      f.work.selected = nullptr;
+      ShowPVCDialog();
+      return;
+    }
   } else {
     FreeJoinList(f.work.list);
   }

@@ -32,7 +32,7 @@ constexpr int SimCom = 14;
 // it through the port table.
 class BoardSimProgram {
 public:
-  explicit BoardSimProgram(const char* family) {
+  explicit BoardSimProgram(const char* family, const char* link = nullptr) {
     int out[2];
     if (pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -41,7 +41,8 @@ public:
     // Its notes on the sessions are for a person at the terminal.
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(LOFT_BOARDSIM), const_cast<char*>(family), nullptr};
+    char* argv[] = {const_cast<char*>(LOFT_BOARDSIM), const_cast<char*>(family),
+                    const_cast<char*>(link ? "--link" : nullptr), const_cast<char*>(link), nullptr};
     if (posix_spawn(&pid_, LOFT_BOARDSIM, &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -125,6 +126,40 @@ TEST_F(BoardSimByHand, EachFamilyConnectsAgainAfterAQuietSpellUntilInterrupted) 
     }
     EXPECT_EQ(0, board.Interrupt());
   }
+}
+
+// Given a fixed path, the simulator makes it a link to its pseudo-terminal, so that the port
+// table is written once: a link an earlier run left there is taken over, the program connects
+// through the link, and the link is gone when the simulator ends.
+TEST_F(BoardSimByHand, AFixedPathLinksToTheBoardWhileItRuns) {
+  const std::string link = uitest::TestOutputDir() + "/boardsim-link";
+  unlink(link.c_str());
+  ASSERT_EQ(0, symlink("/dev/null", link.c_str())); // left by an earlier run
+  MachineType.set(13);
+  {
+    BoardSimProgram board("serial", link.c_str());
+    char target[256] = {};
+    ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(board.SlavePath(), target);
+    SetComPortDevice(SimCom, link);
+    ASSERT_TRUE(PicOpen(false, 0, 0, 0));
+    PicClosePlotter();
+    EXPECT_TRUE(uitest::ShownMessages().empty())
+        << ::testing::PrintToString(uitest::ShownMessages());
+    EXPECT_EQ(0, board.Interrupt());
+  }
+  EXPECT_NE(0, access(link.c_str(), F_OK));
+  // A path that is not a link is never replaced.
+  {
+    FILE* f = fopen(link.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fclose(f);
+    BoardSimProgram board("serial", link.c_str());
+    EXPECT_EQ("", board.SlavePath());
+  }
+  char target[8];
+  EXPECT_LT(readlink(link.c_str(), target, sizeof target), 0);
+  unlink(link.c_str());
 }
 
 } // namespace

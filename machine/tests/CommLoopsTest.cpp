@@ -229,15 +229,16 @@ TEST_F(Loops, PlexoCanNoiseIsReportedOnceAndNeverCountsAsCut) {
     }
     board.Stop();
     const std::vector<std::string> shown = uitest::ShownMessages();
-    ASSERT_EQ(c.stops ? 2u : 1u, shown.size()) << ::testing::PrintToString(shown);
+    // A bad frame the job gets over is a diagnostic; the operator hears of the line only
+    // when it ends the job.
+    ASSERT_EQ(c.stops ? 1u : 0u, shown.size()) << ::testing::PrintToString(shown);
     if (c.stops) {
-      EXPECT_NE(std::string::npos, shown[1].find("PlexoCAN sends unreadable data"));
+      EXPECT_NE(std::string::npos, shown[0].find("PlexoCAN sends unreadable data"));
       EXPECT_EQ(65536, StopWord.load());
       EXPECT_EQ(2, JobStateWord());
       // Five bytes a block: what the board had whole before the line went bad.
       EXPECT_LE(retired.size(), board.canStream.size() / 5);
     } else {
-      EXPECT_NE(std::string::npos, shown[0].find("NOT read CAN "));
       EXPECT_EQ(0, StopWord.load());
       EXPECT_EQ(0, JobStateWord());
       EXPECT_EQ(Iota(segments), retired);

@@ -139,10 +139,12 @@ TEST_F(JobRun, SerialBoardStatusBytesEndTheJob) {
     int jobState;
     std::string message;
     int retired;
+    int unexpected; // the status left for the producer to name, or -1
   } cases[] = {
-      {{7, 200}, 74, 2, "", 1},
-      {{7, 50}, 0, 2, "", 1},
-      {{6}, -1, 0, "error end of eprom", 0},
+      {{7, 200}, 74, 2, "", 1, -1},
+      {{7, 50}, 0, 2, "", 1, 50},
+      // The board's end while more is queued stops the job: the rest was never cut.
+      {{6}, 0, 2, "", 0, 6},
   };
   for (const auto& c : cases) {
     retired.clear();
@@ -161,6 +163,7 @@ TEST_F(JobRun, SerialBoardStatusBytesEndTheJob) {
     EXPECT_EQ(c.stopWord, StopWord.load()) << int(c.statuses.back());
     EXPECT_EQ(c.jobState, JobStateWord());
     EXPECT_EQ(c.retired, static_cast<int>(retired.size()));
+    EXPECT_EQ(c.unexpected, UnexpectedStatus.exchange(-1));
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_TRUE(SendQueueEmpty());
     FreeDrawnSegmentQueue();

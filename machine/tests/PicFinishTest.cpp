@@ -50,14 +50,15 @@ struct EndOfJob : ::testing::Test {
   }
 };
 
+// One box for a stop, however many reasons its word gives: a damaged word cannot bring a box
+// per bit.
 TEST_F(EndOfJob, StopWordBitsAreShownInTheirOrder) {
   uitest::AnswerMessage("PC stop", platform::mrOk);
-  uitest::AnswerMessage("Stop button pressed, please release", platform::mrOk);
   DecodeStopWord(0x300);
   EXPECT_EQ(0u, uitest::PendingAnswers());
   auto shown = uitest::ShownMessages();
-  ASSERT_EQ(2u, shown.size());
-  EXPECT_EQ("PC stop", shown[0]);
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ("PC stop\nStop button pressed, please release", shown[0]);
   // The inaccuracy bit is named by the board.
   for (auto [board, text] : {std::pair{PicBoard::PlexoCan, "encoder detected inaccuracy"},
                              std::pair{PicBoard::Cutter, "blade angle inaccuracy"}}) {
@@ -83,6 +84,29 @@ TEST_F(EndOfJob, StopBytesOfTheSerialBoards) {
     DecodeStopByte(c.code, count);
   }
   EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+// Noise read as a stop report: each code's further bytes come in its one box, however many
+// there are.
+TEST_F(EndOfJob, AStopCodesFurtherBytesShareItsBox) {
+  struct Case {
+    uint8_t code;
+    const char* starts;
+  } cases[] = {{63, "other stop 63\nplus 206\nplus 206"},
+               {17, "buffer overflow\nplus 206\nplus 206"},
+               {81, "overrun error 0\nbuff size 206\nH 206\naxis 206\nL 206\nyl 206\nyh 206"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.starts);
+    uitest::ResetModalDriver();
+    OpenFake(13, PicBoard::Serial, std::vector<uint8_t>(200, 206));
+    uitest::AnswerMessage(c.starts, platform::mrOk);
+    int32_t count = 129;
+    DecodeStopByte(c.code, count);
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(1u, uitest::ShownMessages().size());
+    CloseCommPort();
+    SetPortOpener(savedOpener);
+  }
 }
 
 TEST_F(EndOfJob, AccuracyLogKeepsFortyNineEntriesAndDropsTheOldest) {

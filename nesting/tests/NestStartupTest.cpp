@@ -118,7 +118,10 @@ TEST_F(NestStartupTest, AReportReadBackRestoresSettingsJoinsAndNest) {
   AddJoin(1500);
   AddJoin(3000);
   FabricWidth.set(1234);
-  XScale.set(77.5);
+  XScale.set(37.5);
+  // A damaged value comes back through the fabric file's own check.
+  const double keptFrame = FrameFactor.get();
+  FrameFactor.set(1e-6);
   NestFileName.set(dir_ + "/MINE.PLT");
   WriteReport();
   std::vector<uint8_t> b = Bytes(BugReportPath());
@@ -141,7 +144,9 @@ TEST_F(NestStartupTest, AReportReadBackRestoresSettingsJoinsAndNest) {
 
   EXPECT_EQ(CountPanels(), 2);
   EXPECT_DOUBLE_EQ(FabricWidth.get(), 1234);
-  EXPECT_DOUBLE_EQ(XScale.get(), 77.5);
+  EXPECT_DOUBLE_EQ(XScale.get(), 37.5);
+  EXPECT_NEAR(FrameFactor.get(), 0.01, 1e-9);
+  FrameFactor.set(keptFrame);
   int joins = 0;
   for (JoinNode* j = CutList; j; j = j->next)
     ++joins;

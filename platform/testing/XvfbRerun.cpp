@@ -38,6 +38,8 @@ void RunUnderXvfb(const XvfbRerun& run) {
   env.insert(run.childFlag, "1");
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+  // A run that repeats its tests through the environment repeats this parent already.
+  env.remove("GTEST_REPEAT");
   const std::string filter = run.filter.empty() ? CurrentTest() : run.filter;
   QProcess child;
   child.setProcessEnvironment(env);

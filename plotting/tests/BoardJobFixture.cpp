@@ -138,9 +138,15 @@ void ExpectPassesTheNest(const Path& path, bool knifeOutline) {
 
 void ExpectShownInOrder(const std::vector<std::string>& messages) {
   const std::vector<std::string> shown = uitest::ShownMessages();
+  // A box may give several of them, in order.
   size_t next = 0;
   for (const std::string& m : shown)
-    if (next < messages.size() && m.find(messages[next]) != std::string::npos) ++next;
+    for (size_t from = 0; next < messages.size();) {
+      const size_t at = m.find(messages[next], from);
+      if (at == std::string::npos) break;
+      from = at + messages[next].size();
+      ++next;
+    }
   EXPECT_EQ(messages.size(), next) << ::testing::PrintToString(shown);
 }
 
@@ -351,6 +357,16 @@ void BoardJobFixture::Plot(sim::BoardSim& board, const std::vector<std::string>&
   for (const std::string& m : messages)
     uitest::AnswerMessage(m, m.back() == '?' ? platform::mrYes : platform::mrOk);
   RunPlot(board);
+}
+
+void BoardJobFixture::AnswerAnyMessages(int n, const char* asked) {
+  for (int i = 0; i < n; ++i)
+    uitest::Answer([asked](platform::Form& form) {
+      QPushButton* chosen = nullptr;
+      for (auto* b : form.findChildren<QPushButton*>())
+        if (b->text().remove('&') == asked || (!chosen && b->isVisible())) chosen = b;
+      if (chosen) chosen->click();
+    });
 }
 
 void BoardJobFixture::ExpectResumedWithEveryPanelOnce(bool doneBeforeStop) {

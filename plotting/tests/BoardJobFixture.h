@@ -56,7 +56,7 @@ std::pair<int64_t, int64_t> Steps(Point2D p, bool knife);
 // The path passes every corner of the outline, the ends of its round corner and of its
 // internal line within one step; the outline cut with the knife or drawn with the pen.
 void ExpectPassesTheNest(const Path& path, bool knifeOutline);
-// The messages were shown in this order (others may come between).
+// The messages were shown in this order (others may come between; a box may hold several).
 void ExpectShownInOrder(const std::vector<std::string>& messages);
 // No trace is left and the communication thread neither runs nor exists.
 void ExpectNothingLeft();
@@ -93,6 +93,9 @@ protected:
   // the box asks, else OK.
   void Plot(sim::BoardSim& board, const std::vector<std::string>& messages = {},
             std::function<bool()> stopWhen = {});
+  // Answers the next `n` message boxes, whatever they say: `asked` ("Yes" or "No") where the
+  // box asks, else OK.
+  static void AnswerAnyMessages(int n, const char* asked);
 
   // After a stop and the operator's going on from where the board stopped: the job went on
   // from the start of the run the board had not finished. What it had done of that run is

@@ -1,5 +1,3 @@
-#include <QPushButton>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -44,17 +42,6 @@ protected:
     DontHome.set(1);
     // The simulators report the blade at its switch (no count of the turn made after homing).
     ZOffset.set(0);
-  }
-
-  // Answers the next `n` message boxes, whatever they say: No where the box asks, else OK.
-  static void AnswerAnyMessages(int n) {
-    for (int i = 0; i < n; ++i)
-      uitest::Answer([](platform::Form& form) {
-        QPushButton* chosen = nullptr;
-        for (auto* b : form.findChildren<QPushButton*>())
-          if (b->text().remove('&') == "No" || (!chosen && b->isVisible())) chosen = b;
-        if (chosen) chosen->click();
-      });
   }
 };
 
@@ -102,9 +89,11 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {13, true, "unable to read serial port"},      {17, true, "cutter not responding"},
-      {19, true, "cutter not responding"}, // the lost link's stop word
-      {22, false, "NOT write it in serialPlexoCAN"}, {22, true, "PlexoCAN not responding"},
+      {13, true, "unable to read serial port"},
+      {17, true, "cutter not responding"},
+      {19, true, LostBoardText}, // its echoes stop
+      {22, false, LostBoardText},
+      {22, true, "PlexoCAN not responding"},
   };
   for (const auto& [type, onceThePcWaits, message] : cases) {
     SCOPED_TRACE(std::to_string(type) + " " + message);
@@ -119,7 +108,7 @@ TEST_F(OwnBoardJob, ACablePulledMidJobEndsTheJobWithAMessage) {
     board.sim->faults.pullOncePcWaits = onceThePcWaits;
     auto real0 = std::chrono::steady_clock::now();
     AnswerPlotWindow();
-    AnswerAnyMessages(12);
+    AnswerAnyMessages(12, "No");
     RunPlot(*board.sim);
     EXPECT_TRUE(board.sim->CablePulled());
     EXPECT_LT(std::chrono::steady_clock::now() - real0, std::chrono::seconds(60));
@@ -147,7 +136,7 @@ TEST_F(OwnBoardJob, ABoardThatNeverAnswersFailsTheJob) {
     Board board(f.type);
     board.sim->faults.silent = true;
     AnswerPlotWindow();
-    AnswerAnyMessages(12);
+    AnswerAnyMessages(12, "No");
     RunPlot(*board.sim);
     EXPECT_FALSE(uitest::ShownMessages().empty());
     EXPECT_EQ("plotting failed : nothing cut", finishText);
@@ -157,11 +146,11 @@ TEST_F(OwnBoardJob, ABoardThatNeverAnswersFailsTheJob) {
 }
 
 // The board stops in the middle of the job: the driver decodes its stop and shows why, in the
-// order the board reports it, connects again, homes and sends the rest from the first block
-// the board had not finished: the serial board's stop codes with their further bytes, and the
-// cutter's stop words. The board homes as the job begins and again after the stop. The
-// operator's Stop reaches the serial board as a dropped RTS and the cutter in the next
-// frame's sum, and the board's stop reply ends the job like its own stops.
+// order the board reports it and in one box, whatever further bytes come with it, connects again,
+// homes and sends the rest from the first block the board had not finished: the serial board's stop
+// codes with their further bytes, and the cutter's stop words. The board homes as the job begins
+// and again after the stop. The operator's Stop reaches the serial board as a dropped RTS and the
+// cutter in the next frame's sum, and the board's stop reply ends the job like its own stops.
 TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
   struct Case {
     int type;
@@ -179,23 +168,20 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
        {4, 9, 0x10, 0},
        0,
        {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)"}},
-      {13,
-       5,
-       {81, 1, 2, 3, 4, 5, 6, 0, 0},
-       0,
-       {"overrun error ", "buff size 1", "H 2", "axis 3", "L 4", "yl 5", "yh 6"}},
-      {13, 3, {56, 7, 8, 9, 0, 0}, 0, {"xOn error ", "a 7", "b 8", "c 9"}},
+      {13, 5, {81, 1, 2, 3, 4, 5, 6, 0, 0}, 0, {"\nbuff size 1\nH 2\naxis 3\nL 4\nyl 5\nyh 6"}},
+      {13, 3, {56, 7, 8, 9, 0, 0}, 0, {"\na 7\nb 8\nc 9"}},
       {13, 4, {84, 0x0C, 0, 0}, 0, {"following error : both X & Y-axes"}},
-      {13, 6, {17, 9, 0, 0}, 0, {"buffer overflow", "plus 9", "plus 0", "plus 0"}},
-      {13, 3, {99, 5, 0, 0}, 0, {"other stop 99", "plus 5", "plus 0", "plus 0"}},
+      {13, 6, {17, 9, 0, 0}, 0, {"buffer overflow\nplus 9\nplus 0\nplus 0"}},
+      {13, 3, {99, 5, 0, 0}, 0, {"other stop 99\nplus 5\nplus 0\nplus 0"}},
       {13, 4, {2, 0, 0}, 0, {"stop button pressed, please release"}, true},
-      {17, 80, {}, 0x300, {"PC stop", "Stop button pressed, please release", "Continue plotting?"}},
+      {17, 80, {}, 0x300, {"PC stop\nStop button pressed, please release", "Continue plotting?"}},
       {17,
        120,
        {},
        0x1800,
-       {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)",
-        "knife not coming up", "Continue plotting?"}},
+       {"on limits, please push off. (NOTE: there are 2 limits, 1 for each axis)\n"
+        "knife not coming up",
+        "Continue plotting?"}},
       {17, 100, {}, 0x100, {"PC stop", "Continue plotting?"}, true},
   };
   for (const Case& c : cases) {

@@ -3,69 +3,28 @@
 // the view's display list for their sums.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "core/PrefData.h"
-#include "core/PrefRecord.h"
 #include "design/DesignView.h"
-#include "design/DesignWindow.h"
 #include "design/GL.h"
-#include "design/patches/Patches.h"
-#include "layout/DesignPanel.h"
-#include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
-#include "quintar/Quintar.h"
-#include "sail/SailModel.h"
 #include "sail/tests/SailDialogTestUtil.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
-#include "nesting/korvidScreenForm.h"
+#include "quintar/tests/QuintarSession.h"
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
 
 namespace {
 
-class DesignWindowForm : public ::testing::Test {
+// A first start in a folder of its own: an untitled jib shown in the grid view.
+class DesignWindowForm : public quintartest::Quintar {
 protected:
   void SetUp() override {
-    folder_ = std::filesystem::absolute(uitest::TestOutputDir()).string() + "/form-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    ASSERT_NE(nullptr, getcwd(cwd_, sizeof cwd_));
-    ASSERT_EQ(0, chdir(folder_.c_str()));
-    SetDataFolderForTest(folder_, folder_);
-    // A first start in a folder of its own: the settings are made, the Open dialog
-    // cancelled, an untitled jib shown in the grid view.
-    uitest::AnswerMessage("Was unable to read your preferences file");
-    uitest::AnswerMessage("This will reset all your preferences");
-    uitest::AnswerMessage("resetting colour and font preferences");
-    QuintarStartup({});
-    uitest::AnswerCancel();
-    viewScreen().show();
-    QApplication::processEvents();
+    Quintar::SetUp();
+    FirstStart();
     ASSERT_EQ(0u, uitest::PendingAnswers());
-  }
-  void TearDown() override {
-    if (ViewScreenExists()) {
-      viewScreen().hide();
-      delete &viewScreen();
-    }
-    korvidForm().hide();
-    QApplication::processEvents();
-    InitPanelLayout();
-    FreePatches();
-    KillPanelList(NestList);
-    std::memset(PrefRec, 0, PrefRecSize);
-    SailFileName.clear();
-    EXPECT_EQ(0, chdir(cwd_));
-    SetDataFolderForTest("", "");
-    std::filesystem::remove_all(folder_);
   }
 
   // The pixels of the drawing rectangle that are not the background: the sail's lines.
@@ -81,9 +40,6 @@ protected:
         if (picture.pixelColor(x, y) != back) ++drawn;
     return drawn;
   }
-
-  std::string folder_;
-  char cwd_[4096] = {};
 };
 
 // The drawing area lies between the rotation bars over the whole client area, at the first

@@ -32,53 +32,8 @@ namespace {
 
 using namespace quintartest;
 
-class MenuWalk : public Quintar {
-protected:
-  // A first start on a copy of the sample (the walk saves it), given as the argument.
-  std::string StartOnSample() {
-    const std::string sample = folder_ + "/mainsail.MAN";
-    std::filesystem::copy_file(platform::testing::SourcePath("samples/mainsail.MAN"), sample);
-    uitest::AnswerMessage(NoPrefsFile);
-    uitest::AnswerMessage(DefaultsNote);
-    uitest::AnswerMessage(ColourReset);
-    Start({sample});
-    EXPECT_EQ(0u, uitest::PendingAnswers());
-    return sample;
-  }
-};
+class MenuWalk : public Quintar {};
 
-// OK as the user clicks it, on whatever the form shows.
-void ClickOk(platform::Form& f) {
-  for (QPushButton* b : f.findChildren<QPushButton*>())
-    if (b->isVisibleTo(&f) && b->isEnabled() && b->text().compare("OK", Qt::CaseInsensitive) == 0) {
-      b->click();
-      if (f.ModalResult() != platform::mrNone) return;
-    }
-  if (!f.ClickButtonWithResult(platform::mrOk)) f.SetModalResult(platform::mrOk);
-}
-
-// Panel > New: the cross-cut layout, every dialog of the build answered OK on its defaults.
-// The build's own messages (none on the default sail, or a note of a setting) are answered
-// as they come; what was shown is returned.
-std::vector<uitest::ShownForm> NewCrossCutLayout(TviewScreen& w) {
-  uitest::ResetModalDriver();
-  uitest::Answer(
-      [](platform::Form& f) {
-        dynamic_cast<TPanelSelDia&>(f).Press(LayoutButtonOf(1));
-        ClickOk(f);
-      },
-      "TPanelSelDia");
-  for (int i = 0; i < 8; ++i)
-    uitest::Answer(ClickOk);
-  w.items.at("New1")->trigger();
-  QApplication::processEvents();
-  std::vector<uitest::ShownForm> shown = uitest::Shown();
-  uitest::ResetModalDriver();
-  return shown;
-}
-
-using platform::mrCancel;
-using platform::mrNo;
 using walktest::Form;
 using walktest::Item;
 using walktest::Message;

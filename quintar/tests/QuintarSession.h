@@ -19,15 +19,20 @@
 #include "design/pattern/PatternRegions.h"
 #include "design/pattern/PatternWindow.h"
 #include "layout/DesignPanel.h"
+#include "layout/LayoutBuild.h"
+#include "nesting/NestDocuments.h"
 #include "nesting/korvidScreen.h"
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/SourceTree.h"
 #include "quintar/Quintar.h"
 #include "sail/SailModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
+#include "layout/LayoutForms.h"
 #include "nesting/korvidScreenForm.h"
 #include <QApplication>
+#include <QPushButton>
 
 namespace quintartest {
 
@@ -70,8 +75,9 @@ protected:
       delete &viewScreen();
     }
     Tkorvid& k = korvidForm();
-    KorvidDocuments = {};
     k.hide();
+    // A new process has the nest documents' routines from the window's creation.
+    InstallNestDocuments();
     QApplication::processEvents();
     InitPanelLayout();
     FreePatches();
@@ -100,8 +106,52 @@ protected:
     Start();
   }
 
+  // A first start on a copy of the sample (the walk saves it), given as the argument.
+  std::string StartOnSample() {
+    const std::string sample = folder_ + "/mainsail.MAN";
+    std::filesystem::copy_file(platform::testing::SourcePath("samples/mainsail.MAN"), sample);
+    uitest::AnswerMessage(NoPrefsFile);
+    uitest::AnswerMessage(DefaultsNote);
+    uitest::AnswerMessage(ColourReset);
+    Start({sample});
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    return sample;
+  }
+
   std::string folder_;
   char cwd_[4096] = {};
 };
 
+// OK as the user clicks it, on whatever the form shows.
+inline void ClickOk(platform::Form& f) {
+  for (QPushButton* b : f.findChildren<QPushButton*>())
+    if (b->isVisibleTo(&f) && b->isEnabled() && b->text().compare("OK", Qt::CaseInsensitive) == 0) {
+      b->click();
+      if (f.ModalResult() != platform::mrNone) return;
+    }
+  if (!f.ClickButtonWithResult(platform::mrOk)) f.SetModalResult(platform::mrOk);
+}
+
+// Panel > New: the cross-cut layout, every dialog of the build answered OK on its defaults.
+// The build's own messages (none on the default sail, or a note of a setting) are answered
+// as they come; what was shown is returned.
+inline std::vector<uitest::ShownForm> NewCrossCutLayout(TviewScreen& w) {
+  uitest::ResetModalDriver();
+  uitest::Answer(
+      [](platform::Form& f) {
+        dynamic_cast<TPanelSelDia&>(f).Press(LayoutButtonOf(1));
+        ClickOk(f);
+      },
+      "TPanelSelDia");
+  for (int i = 0; i < 8; ++i)
+    uitest::Answer(ClickOk);
+  w.items.at("New1")->trigger();
+  QApplication::processEvents();
+  std::vector<uitest::ShownForm> shown = uitest::Shown();
+  uitest::ResetModalDriver();
+  return shown;
+}
+
+using platform::mrCancel;
+using platform::mrNo;
 } // namespace quintartest

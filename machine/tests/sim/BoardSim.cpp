@@ -128,6 +128,7 @@ void BoardSim::Note(char dir, uint8_t b) {
 void BoardSim::PullCable() {
   // The device vanishes: the port table no longer finds it and the slave reads hang up.
   pulled_ = true;
+  faultClock_ = platform::ClockHundredths();
   SetComPortDevice(com_, "/nonexistent/cable-pulled");
   pty_.CloseMaster();
 }
@@ -149,12 +150,15 @@ bool BoardSim::Read(uint8_t& b, int ms, bool idleWhileWaiting) {
       ++in_;
       ++moves_;
       Note('<', b);
-      if (faults.pullCableAfter >= 0 && ++receivedCount_ == faults.pullCableAfter) {
+      ++receivedCount_;
+      if (receivedCount_ == faults.pullCableAfter) {
         if (faults.pullOncePcWaits && watchers_ > 0)
           pullPending_ = true;
         else
           PullCable();
       }
+      if (receivedCount_ == faults.injectAfter) WriteRaw(faults.inject);
+      if (receivedCount_ == faults.silentAfter) faultClock_ = platform::ClockHundredths();
       return true;
     }
     if (PullOnceThePcWaits()) return false;
@@ -206,6 +210,11 @@ void BoardSim::Write(const std::vector<uint8_t>& bytes) {
   // The answer of a board about to be unplugged never comes.
   uitest::WaitUntil([&] { return !pullPending_ || stop_ || PullOnceThePcWaits(); });
   if (faults.silent || pulled_) return;
+  if (faults.silentAfter >= 0 && receivedCount_ >= faults.silentAfter) return;
+  WriteRaw(bytes);
+}
+
+void BoardSim::WriteRaw(const std::vector<uint8_t>& bytes) {
   for (uint8_t b : bytes) {
     if (sentCount_++ == faults.dropByteAt) continue;
     Note('>', b);

@@ -48,6 +48,12 @@ struct Faults {
   // while a PC that waits for each answer is still writing fails its write or its read
   // depending on how the threads run.
   bool pullOncePcWaits = false;
+  // Bytes received after which the board answers nothing more (it goes on reading).
+  int silentAfter = -1;
+  // Bytes put on the line once this many were received, ahead of whatever the board answers
+  // next: a stray byte, a burst of noise, a flood.
+  int injectAfter = -1;
+  std::vector<uint8_t> inject;
 };
 
 class BoardSim {
@@ -77,6 +83,9 @@ public:
   // Goes up with every byte the board takes or sends.
   uint64_t Moves() const;
   bool CablePulled() const { return pulled_; }
+  // The machine code's clock (hundredths) when the cable was pulled or the board fell silent;
+  // -1 before.
+  int64_t FaultClock() const { return faultClock_; }
   // True while the board's behaviour runs (from Start until it is done).
   bool Running() const { return running_; }
   const std::string& SlavePath() const { return pty_.slavePath(); }
@@ -113,6 +122,8 @@ private:
   void NotePcWait() const;
   void Note(char dir, uint8_t b);
   void PullCable();
+  // Puts bytes on the line as the board's own, whether or not it is silent.
+  void WriteRaw(const std::vector<uint8_t>& bytes);
   // A pending pull happens once the PC waits on the line with nothing more written; true then.
   bool PullOnceThePcWaits();
   Pty pty_;
@@ -121,6 +132,7 @@ private:
   std::atomic<bool> stop_{false};
   std::atomic<bool> sessionClosed_{false};
   std::atomic<bool> pulled_{false};
+  std::atomic<int64_t> faultClock_{-1};
   std::atomic<bool> pullPending_{false};
   std::atomic<int> errors_{0};
   int receivedCount_ = 0;

@@ -4,6 +4,13 @@
 // set up as the job tests set it up (it identifies itself with the program's firmware, the
 // PlexoCan board reports a scale of 40 steps per mm), and after each session (the PC closed
 // the port, or went quiet) it waits for the next one.
+//
+// `boardsim FAMILY --link PATH` also makes PATH a symbolic link to the slave, replacing a link
+// left there by an earlier run, and removes it at the end: the port table then names PATH once
+// for every run.
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -55,15 +62,42 @@ std::unique_ptr<sim::BoardSim> MakeBoard(const std::string& family) {
   }
   return nullptr;
 }
+
+// The link of `--link`: a path that is already there and is not a link is left alone.
+bool MakeLink(const std::string& link, const std::string& target) {
+  char old[512];
+  if (::readlink(link.c_str(), old, sizeof old) >= 0) {
+    ::unlink(link.c_str());
+  } else if (::access(link.c_str(), F_OK) == 0) {
+    std::fprintf(stderr, "boardsim: %s is there and is not a link; left as it is\n", link.c_str());
+    return false;
+  }
+  if (::symlink(target.c_str(), link.c_str()) == 0) return true;
+  std::fprintf(stderr, "boardsim: cannot make the link %s: %s\n", link.c_str(),
+               std::strerror(errno));
+  return false;
+}
+
+void RemoveLink(const std::string& link, const std::string& target) {
+  char now[512];
+  const ssize_t n = ::readlink(link.c_str(), now, sizeof now - 1);
+  if (n < 0) return;
+  now[n] = 0;
+  // Another run may have taken the path over meanwhile.
+  if (target == now) ::unlink(link.c_str());
+}
 } // namespace
 
 int main(int argc, char** argv) {
   std::string family = argc > 1 ? argv[1] : "";
   std::unique_ptr<sim::BoardSim> board = MakeBoard(family);
-  if (!board) {
-    std::fprintf(stderr, "usage: boardsim serial|cutter|plexo|adapter\n");
+  std::string link;
+  if (argc == 4 && std::strcmp(argv[2], "--link") == 0) link = argv[3];
+  if (!board || (argc != 2 && link.empty())) {
+    std::fprintf(stderr, "usage: boardsim serial|cutter|plexo|adapter [--link PATH]\n");
     return 2;
   }
+  if (!link.empty() && !MakeLink(link, board->SlavePath())) return 1;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::printf("%s\n", board->SlavePath().c_str());
@@ -79,5 +113,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "boardsim: session %d ended; waiting for the next\n", ++sessions);
   }
   std::printf("%s\n", board->Transcript().c_str());
+  if (!link.empty()) RemoveLink(link, board->SlavePath());
   return 0;
 }

@@ -129,9 +129,12 @@ bool SerialBoardSim::Connect(ChecksumCheck& check) {
   };
   {
     // The probe: everything until the 10 is discarded by the PC anyway.
-    do {
-      if (!Read(b, 5000)) return false;
-    } while (b != 10);
+    if (!probeTaken_) {
+      do {
+        if (!Read(b, 5000)) return false;
+      } while (b != 10);
+    }
+    probeTaken_ = false;
     Write(11);
     if (!expect(12)) return false;
     Write(1);
@@ -232,6 +235,15 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
       continue;
     }
     fresh = true;
+    // The PC's goodbye and its probe at once where a block would begin: a PC that gave up on
+    // the board mid-job (on noise it took for the board's answer) connects again.
+    const size_t n = stream.size();
+    if (connectScript && block.size() <= 2 && n >= 2 && stream[n - 2] == 0 && stream[n - 1] == 50 &&
+        b == 10) {
+      probeTaken_ = true;
+      NoteSessionClosed();
+      return false;
+    }
     const bool isChecksum = check.group == 15;
     check.Take(b);
     checksumErrors = check.errors;

@@ -74,6 +74,7 @@ private:
   bool RunParsed(ChecksumCheck& check);
   std::mutex sizesLock_;
   std::deque<int> blockSizes_;
+  bool probeTaken_ = false; // the next connection's probe byte was read already
 };
 
 // The connection of the cutter board (type 17) and the Plexo board (type 19): the opening

@@ -1,0 +1,218 @@
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BoardJobFixture.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
+#include "platform/clock/Clock.h"
+
+// The job fixture's nest plotted to each family of the own controller boards while the line
+// fails under it: the cable pulled, the board falling silent, a stray byte, a burst of noise,
+// a flood. However the fault comes, the plot window says "complete" only when every trace was
+// cut, a job that ends short says why in the operator's words, the cloth the board never
+// reported done is not counted as cut, a board that can be reached again goes on from its first
+// unfinished trace, and no fault brings more than two boxes.
+//
+// The sweep over every byte and value is long; by default each kind of fault is met at a
+// spread of points and values, and LOFT_LINE_FAULTS=all runs every one (LOFT_LINE_FAULT_TYPE=N
+// only the family of machine type N).
+
+using namespace boardjob;
+
+namespace {
+
+enum class Kind { pull, silence, stray, noise, flood };
+
+struct Fault {
+  int type;
+  Kind kind;
+  int at; // bytes the board has received when the fault comes
+  std::vector<uint8_t> bytes;
+  std::string Name() const {
+    static const char* const names[] = {"pull", "silence", "stray", "noise", "flood"};
+    std::string n =
+        std::to_string(type) + " " + names[static_cast<int>(kind)] + " at " + std::to_string(at);
+    if (kind == Kind::stray) n += " byte " + std::to_string(bytes[0]);
+    return n;
+  }
+};
+
+bool Everything() {
+  const char* all = std::getenv("LOFT_LINE_FAULTS");
+  return all && std::string(all) == "all";
+}
+
+struct FamilyCase {
+  const char* name;
+  int type;
+};
+const FamilyCase FaultFamilies[] = {
+    {"serial board", 13},
+    {"cutter", 17},
+    {"Plexo", 19},
+    {"PlexoCan", 22},
+};
+
+std::vector<Fault> FaultsOf(int type, int jobBytes) {
+  const bool all = Everything();
+  std::vector<int> early;
+  for (int at = 1; at <= 200; at += all ? 1 : 19)
+    early.push_back(at);
+  for (int k = 1; k <= 10; k += all ? 1 : 3)
+    early.push_back(200 + (jobBytes - 200) * k / 11);
+  std::vector<Fault> faults;
+  for (int at : early) {
+    faults.push_back({type, Kind::pull, at, {}});
+    faults.push_back({type, Kind::silence, at, {}});
+  }
+  const int strayAt[] = {60, 200 + (jobBytes - 200) / 3, 200 + (jobBytes - 200) * 2 / 3};
+  std::vector<int> values;
+  if (all) {
+    for (int v = 0; v < 256; ++v)
+      values.push_back(v);
+  } else {
+    // The bytes the replies of the families treat apart, and some of each range.
+    values = {0, 6, 7, 11, 17, 64, 71, 120, 128, 129, 200, 255};
+  }
+  for (int at : strayAt)
+    for (int v : values)
+      faults.push_back({type, Kind::stray, at, {static_cast<uint8_t>(v)}});
+  std::mt19937 rng(static_cast<unsigned>(type));
+  std::vector<uint8_t> noise(64), flood(65536);
+  for (uint8_t& b : noise)
+    b = static_cast<uint8_t>(rng());
+  for (uint8_t& b : flood)
+    b = static_cast<uint8_t>(rng());
+  faults.push_back({type, Kind::noise, strayAt[1], noise});
+  faults.push_back({type, Kind::flood, strayAt[1], flood});
+  return faults;
+}
+
+bool IsQuestion(const std::string& text) {
+  return !text.empty() && text.back() == '?';
+}
+
+class LineFaultJob : public BoardJobFixture {
+protected:
+  void SetUp() override {
+    BoardJobFixture::SetUp();
+    DontHome.set(1);
+    ZOffset.set(0);
+    PenOffsetX.set(0);
+    PenOffsetY.set(0);
+  }
+
+  // The bytes the board takes over a whole healthy job; the faults come within them.
+  int JobBytes(int type) {
+    MachineType.set(static_cast<uint8_t>(type));
+    Board board(type);
+    Plot(*board.sim);
+    EXPECT_EQ("finished plotting : complete, " + DoneText(), finishText);
+    return static_cast<int>(board.sim->Received().size());
+  }
+
+  void Run(const Fault& f) {
+    SCOPED_TRACE(f.Name());
+    retired.clear();
+    cuts.clear();
+    resumedFrom = -1;
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(f.type));
+    Board board(f.type);
+    switch (f.kind) {
+    case Kind::pull:
+      board.sim->faults.pullCableAfter = f.at;
+      break;
+    case Kind::silence:
+      board.sim->faults.silentAfter = f.at;
+      break;
+    default:
+      board.sim->faults.injectAfter = f.at;
+      board.sim->faults.inject = f.bytes;
+      break;
+    }
+    RunScrollPlotHook = GoOnWhereStopped;
+    AnswerPlotWindow();
+    AnswerAnyMessages(40, "Yes"); // the operator goes on wherever asked
+    RunPlot(*board.sim);
+    RunScrollPlotHook = nullptr;
+
+    std::vector<std::string> boxes;
+    for (const std::string& m : uitest::ShownMessages())
+      if (!IsQuestion(m)) boxes.push_back(m);
+    const std::string shown = ::testing::PrintToString(uitest::ShownMessages());
+
+    // What the window counts is what the board reported done, and the board reported no more
+    // traces than it ran blocks of the job.
+    const std::string done = DoneText();
+    const bool complete = finishText.rfind("finished plotting : complete", 0) == 0;
+    if (complete) {
+      EXPECT_EQ("finished plotting : complete, " + done, finishText);
+    } else {
+      EXPECT_TRUE(finishText == "plotting failed : " + done ||
+                  finishText == "plotting stopped : " + done)
+          << finishText << " / " << done;
+    }
+    int ran = 0;
+    for (const sim::DoneRun& r : board.Done())
+      if (!r.homed) ++ran;
+    if (board.serial) {
+      EXPECT_LE(static_cast<int>(retired.size()), ran);
+    }
+
+    // Complete only with every trace cut: the traces before the resume's start and all after
+    // it add up to the nest.
+    double covered = 0;
+    for (const Cut& k : cuts)
+      if (k.resumed || resumedFrom < 0 || k.count < resumedFrom) covered += k.length;
+    if (complete) {
+      EXPECT_NEAR(NestLength(), covered, 0.5) << shown;
+    }
+
+    // A board that is still there after the fault is connected again and takes the rest of
+    // the job from its first unfinished trace (the serial board's simulator is the one that
+    // takes a new connection in the middle of a job).
+    const bool lost = f.kind == Kind::pull || f.kind == Kind::silence;
+    if (!lost && board.serial) {
+      EXPECT_TRUE(complete) << finishText << " " << shown;
+    }
+
+    // An unfinished job says why, once, in words of the operator's; no fault brings more than
+    // two boxes, however many bytes it brings.
+    if (!complete) {
+      EXPECT_FALSE(boxes.empty()) << finishText;
+    }
+    EXPECT_LE(boxes.size(), 2u) << shown;
+    for (const std::string& m : boxes)
+      for (const char* internal : {"picNonBufferWrite", "serialPlexoCAN", "serialCarr",
+                                   "NOT read CAN", "in writebyte", "CompactCANData"})
+        EXPECT_EQ(std::string::npos, m.find(internal)) << m;
+    // A lost board is found within the link's time-outs on the simulator's clock: its two
+    // minutes of silence and a try at connecting it again.
+    if (lost && board.sim->FaultClock() >= 0) {
+      const int64_t after = platform::ClockHundredths() - board.sim->FaultClock();
+      EXPECT_LT(after, 12000 + 6000) << after;
+    }
+    uitest::ResetModalDriver();
+    ExpectNothingLeft();
+  }
+};
+
+} // namespace
+
+TEST_F(LineFaultJob, EveryFaultOfTheLineEndsTheJobForWhatItIs) {
+  for (const FamilyCase& family : FaultFamilies) {
+    if (const char* only = std::getenv("LOFT_LINE_FAULT_TYPE"))
+      if (std::atoi(only) != family.type) continue;
+    SCOPED_TRACE(family.name);
+    const int jobBytes = JobBytes(family.type);
+    ASSERT_GT(jobBytes, 400);
+    for (const Fault& f : FaultsOf(family.type, jobBytes)) {
+      Run(f);
+      if (HasFatalFailure()) return;
+    }
+  }
+}

@@ -1,0 +1,223 @@
+// The road from a designed sail to cut cloth as a user takes it in the program as shipped:
+// the sample mainsail, a cross-cut layout on the dialogs' defaults, the panels sent to the
+// nesting window, nested automatically, plotted to a DXF file and as HP-GL to a plotter on
+// a serial port, each read back by a reader of its own; then the sail, the layout and the
+// nest saved, and a second start that opens all three.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Panel2D.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
+#include "design/DesignView.h"
+#include "layout/DesignPanel.h"
+#include "machine/tests/sim/BoardSim.h"
+#include "nesting/korvidScreen.h"
+#include "panels/NestList.h"
+#include "panels/RWPanel.h"
+#include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
+#include "plotting/tests/WriterFixture.h"
+// Qt's forms last: their keyword macros would clash with the system's own names.
+#include "design/DesignWindowForm.h"
+#include "nesting/AutoNestForms.h"
+#include "nesting/korvidScreenForm.h"
+#include "panels/NestFileDialogForm.h"
+#include "panels/PanelDialogsForm.h"
+#include "quintar/tests/QuintarSession.h"
+#include "testing/FormControls.h"
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace {
+
+using namespace quintartest;
+
+class Road : public Quintar {};
+
+void Choose(const std::string& path) {
+  uitest::Answer([path](platform::Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({path}); },
+                 "TNestFileDialog");
+}
+
+void Click(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+// The design's panel numbers, and the nest's, each sorted.
+std::vector<int> DesignNumbers() {
+  std::vector<int> n;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    n.push_back(p->number);
+  std::sort(n.begin(), n.end());
+  return n;
+}
+std::vector<int> NestNumbers() {
+  std::vector<int> n;
+  for (Panel2D* p = NestList; p; p = p->next)
+    n.push_back(p->panelNumber);
+  std::sort(n.begin(), n.end());
+  return n;
+}
+
+// How far along the fabric the nest reaches.
+double NestLength() {
+  double a = 1e300, b = -1e300;
+  for (Panel2D* p = NestList; p; p = p->next) {
+    a = std::min(a, p->box.xMin);
+    b = std::max(b, p->box.xMax);
+  }
+  return b - a;
+}
+
+TEST_F(Road, SampleMainsailToCutFilesAndBack) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  NewCrossCutLayout(w);
+  ASSERT_TRUE(PanelLayoutHasPanels());
+  const std::vector<int> numbers = DesignNumbers();
+
+  // Window > Nesting: Yes to new panels, on a roll of 2 m (the default roll is narrower than
+  // the widest panel).
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
+  uitest::Answer(
+      [](platform::Form& f) {
+        testsupport::Type(dynamic_cast<TFabricWidthDia&>(f).widthEdit, "2000");
+        ClickOk(f);
+      },
+      "TFabricWidthDia");
+  w.Click("Nesting1");
+  QApplication::processEvents();
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  Tkorvid& k = korvidForm();
+  EXPECT_TRUE(k.isVisible());
+  EXPECT_EQ(numbers, NestNumbers());
+  uitest::ResetModalDriver();
+
+  // Automatic nesting from its tool panel: OK on the options and on the wider gap, a few
+  // rounds, then Stop.
+  const double loose = NestLength();
+  uitest::Answer([](platform::Form& f) { dynamic_cast<TAutoCompactFront&>(f).Ok->click(); },
+                 "TAutoCompactFront");
+  uitest::AnswerMessage("With a gap of less than 1mm", platform::mrYes);
+  Click(k.Image[16]);
+  TAutoCompactDia& progress = AutoCompactDia();
+  ASSERT_TRUE(progress.isVisible());
+  ASSERT_TRUE(uitest::WaitUntil([&] { return progress.Labeltime3->text().toLongLong() > 8; }));
+  for (int i = 0; i < 4; ++i)
+    uitest::Answer(ClickOk);
+  progress.Stop->click();
+  QApplication::processEvents();
+  uitest::ResetModalDriver();
+  EXPECT_LT(NestLength(), loose);
+  EXPECT_EQ(numbers, NestNumbers());
+
+  // Plot Other : DXF, to a file: the DXF options, the plot dialog, the file.
+  uitest::Answer([](platform::Form& f) { f.findChild<QPushButton*>("Ok")->click(); }, "TDXFDia");
+  uitest::Answer(ClickOk, "TPlotFrom2");
+  Choose(folder_ + "/ROAD.dxf");
+  k.items.at("PlotOtherDXF1")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  const double nested = NestLength();
+  const DxfAudit audit = AuditDxf(folder_ + "/ROAD-1.DXF");
+  ASSERT_EQ(0, audit.status) << audit.out;
+  EXPECT_EQ(0, audit.errors) << audit.out;
+  // In inches: the nest along, the 2 m roll across.
+  EXPECT_NEAR(nested / 25.4, audit.box.xMax - audit.box.xMin, 0.5) << audit.out;
+  EXPECT_NEAR(2000 / 25.4, audit.box.yMax - audit.box.yMin, 0.5) << audit.out;
+
+  // Plot > Plot to an HP-GL plotter on COM1 (40 units a millimetre, a table longer than the
+  // nest, as set in its Hardware dialog), a serial line whose far end is the test's.
+  sim::Pty plotter;
+  plotter.MapAsCom(1);
+  MachineType.set(6);
+  XScale.set(40);
+  YScale.set(40);
+  TableLength.set(20000);
+  uitest::Answer(ClickOk, "TPlotFrom2");
+  k.items.at("PlotItem")->trigger();
+  std::string sent;
+  auto last = std::chrono::steady_clock::now();
+  uitest::WaitUntil([&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(plotter.master(), buf, sizeof buf)) > 0) {
+      sent.append(buf, static_cast<size_t>(n));
+      last = std::chrono::steady_clock::now();
+    }
+    return !sent.empty() &&
+           std::chrono::steady_clock::now() - last > std::chrono::milliseconds(500);
+  });
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  ASSERT_EQ(0u, sent.rfind("IN;", 0)) << sent.substr(0, 40);
+  const Hp2xxReading hp = ReadWithHp2xx(sent, folder_);
+  ASSERT_EQ(0, hp.status) << hp.log;
+  ASSERT_EQ(1, hp.ranges) << hp.log;
+  EXPECT_EQ(0, hp.unexpected) << hp.log;
+  const double along = std::max(hp.range.xMax - hp.range.xMin, hp.range.yMax - hp.range.yMin);
+  EXPECT_NEAR(nested * 40, along, 40 * 5) << hp.log;
+  uitest::ResetModalDriver();
+
+  // Save the sail, the layout and the nest, each under a name of its own.
+  const std::string sail = folder_ + "/ROAD.MAN", layout = folder_ + "/ROAD.CNF",
+                    nest = folder_ + "/ROAD.PLT";
+  Choose(sail);
+  w.Click("SaveAs");
+  Choose(layout);
+  w.Click("SaveAs1");
+  Choose(nest);
+  k.items.at("FileSaveAs")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  for (const std::string& file : {sail, layout, nest})
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+
+  // A second start on the saved sail; Panel > Open rebuilds the layout through its dialogs,
+  // Window > Nesting without new panels, and the nest opened there.
+  Restart();
+  Start({sail});
+  TviewScreen& again = viewScreen();
+  EXPECT_EQ(Prefix + "ROAD.MAN", again.windowTitle().toStdString());
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  uitest::ResetModalDriver();
+  Choose(layout);
+  for (int i = 0; i < 6; ++i)
+    uitest::Answer(ClickOk);
+  again.Click("Open1");
+  ASSERT_GE(uitest::Shown().size(), 2u);
+  EXPECT_EQ("TTurnoverD", uitest::Shown()[1].className);
+  uitest::ResetModalDriver();
+  EXPECT_TRUE(again.PanelIcon->isEnabled());
+  EXPECT_EQ(numbers, DesignNumbers());
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrNo); }, "TCreateNest");
+  again.Click("Nesting1");
+  QApplication::processEvents();
+  Choose(nest);
+  uitest::Answer(ClickOk, "TFabricWidthDia");
+  k.items.at("Open1")->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_TRUE(k.isVisible());
+  EXPECT_EQ(numbers, NestNumbers());
+  EXPECT_NEAR(nested, NestLength(), 1e-6);
+}
+
+} // namespace
