@@ -6,11 +6,13 @@
 
 #include "dorava/TurnFabricDia.h"
 #include "layout/Chain.h"
+#include "layout/DesignReports.h"
 #include "layout/Develop.h"
 #include "layout/Finish.h"
 #include "layout/Fit.h"
 #include "layout/FitSteps.h"
 #include "layout/PanelDisplay.h"
+#include "layout/PanelOffsets.h"
 #include "sail/DesignModel.h"
 #include "sail/Girths.h"
 #include "sail/ProgramVariants.h"
@@ -134,6 +136,15 @@ void FootTopRow(const FitState& fit) {
   p->developed = 0;
 }
 
+void DoravaFillOffsetsReport(const std::string& fileName, std::vector<std::string>& lines) {
+  SailOffsetsReportHead(fileName, lines);
+  // The report opens only with design panels, so the newest is there.
+  const Panel3D* newest = PanelLayout.panels;
+  lines.push_back("seam width :   " +
+                  FormatOffsetValue(newest ? newest->allowances[AllowBottomOuter] : 0));
+  SailOffsetsReportPanels(lines);
+}
+
 void FillDoravaVersions(ProgramVariants& set) {
   EngineVariants& e = set.engine;
   e.MoveluffPoint = DoravaMoveluffPoint;
@@ -146,4 +157,5 @@ void FillDoravaVersions(ProgramVariants& set) {
   // The main window asks for the turnovers before it lays the panels.
   e.EditTurnovers = ShowDoravaTurnovers;
   set.drawing.drawpanel = Doravadrawpanel;
+  set.reports.FillOffsetsReport = DoravaFillOffsetsReport;
 }

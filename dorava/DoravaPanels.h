@@ -5,6 +5,8 @@
 // battens, and where its panels end on rounds of their own. The tent program finishes its
 // panels with the dorava's FinishPanel.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "layout/DesignPanel.h"
 #include "sail/LayoutState.h"
@@ -32,6 +34,9 @@ void DoravaFinishPanel(const FitState& fit, Panel3D*& panel);
 // when both rows share their first and last indices, else evenly in u; then developed and
 // finished, and its developed flag cleared for its next use.
 void FootTopRow(const FitState& fit);
+
+// The offsets report with the newest panel's seam width where the sail shows its turnovers.
+void DoravaFillOffsetsReport(const std::string& fileName, std::vector<std::string>& lines);
 
 // Puts the dorava's versions in place of the entries the set holds; a start-up fills the
 // sail's set first.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PrefDisplay.h"
 #include "core/View.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaPanels.h"
@@ -180,6 +181,26 @@ TEST_F(DoravaPanels, FootTopRowLaysTheTopRowOnTheFoot) {
     EXPECT_EQ(0, p->developed);
     EXPECT_EQ(p->topLast, p->topEdgeEnd);
   }
+}
+
+TEST_F(DoravaPanels, OffsetsReportGivesTheNewestPanelsSeamWidthInPlaceOfTheTurnovers) {
+  Panel3D* older = StripPanel({4, 4, 0.2, 0.4, 0, 1}, Group(KindCrossCut));
+  FlattenPanel(older);
+  older->allowances[AllowBottomOuter] = 40;
+  Panel3D* newest = StripPanel({4, 4, 0.4, 0.6, 0, 1}, Group(KindCrossCut));
+  FlattenPanel(newest);
+  newest->allowances[AllowBottomOuter] = 15;
+  const int unit = LengthUnit.get();
+  LengthUnit.set(0);
+  std::vector<std::string> lines;
+  FillOffsetsReport("gore.PGD", lines);
+  LengthUnit.set(unit);
+  ASSERT_GT(lines.size(), 7u);
+  EXPECT_EQ("Mould file : gore.PGD", lines[2]);
+  EXPECT_EQ("All units in MM", lines[4]);
+  EXPECT_EQ("seam width :   15.0", lines[6]);
+  for (const std::string& l : lines)
+    EXPECT_EQ(std::string::npos, l.find("Turnovers")) << l;
 }
 
 // A view whose pen path is kept in its display list.
