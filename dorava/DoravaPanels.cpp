@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "dorava/DoravaNest.h"
 #include "dorava/TurnFabricDia.h"
 #include "layout/Chain.h"
 #include "layout/DesignReports.h"
@@ -158,4 +159,6 @@ void FillDoravaVersions(ProgramVariants& set) {
   e.EditTurnovers = ShowDoravaTurnovers;
   set.drawing.drawpanel = Doravadrawpanel;
   set.reports.FillOffsetsReport = DoravaFillOffsetsReport;
+  set.nest.AskGenerateNesting = DoravaAskGenerateNesting;
+  set.nest.MakeNestList = DoravaMakeNestList;
 }
