@@ -5,6 +5,8 @@
 // a strip of cross-cut panels from the foot to the head of the same sails: per panel its passes,
 // iterations, final error, surface evaluations and time, and for the strip the fit's time against
 // the time its surface evaluations take, the cost of one evaluation being measured in the same run.
+// The spinnaker's seam line of 21 points and one pass of its head group beside the strip's
+// fit, and the mirrored 2-D redraw of a fan layout beside the sail's redraw of it.
 // Each figure carries the peak resident memory of the run.
 
 #include <benchmark/benchmark.h>
@@ -25,12 +27,19 @@
 #include "layout/Fit.h"
 #include "layout/Interfaces.h"
 #include "layout/LayoutBuild.h"
+#include "layout/LayoutVariants.h"
+#include "layout/PanelDisplay.h"
 #include "layout/tests/LayoutTestUtil.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Form.h"
 #include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
+#include "spinnaker/CorvellVersions.h"
+#include "spinnaker/SpinDesignModel.h"
+#include "spinnaker/SpinReflect.h"
+#include "spinnaker/tests/SpinTestUtil.h"
 
 namespace {
 
@@ -327,6 +336,139 @@ BENCHMARK(BM_BuildLayout)
     ->Args({SailTypeGaff, 14, 1})
     ->Args({SailTypeGaff, 19, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The spinnaker's set installed over the sail's and its model bound with the default
+// spinnaker, for the life of a benchmark; the sail's set and model back after.
+class SpinnakerRun {
+public:
+  SpinnakerRun() {
+    ProgramVariants set;
+    FillSailLayoutVersions(set);
+    FillCorvellLayoutVersions(set);
+    old_ = InstallProgramVariants(set);
+    model_ = BindDesignModel(&SpinnakerDesignModel());
+    spintest::NewFittedSpinnaker();
+    DisposeAllPanels();
+    GetSurfaceLine(21, 1, true, 0, 0, 0, 1, Layout.luffCurve.points);
+    GetSurfaceLine(21, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
+  }
+  ~SpinnakerRun() {
+    DisposeAllPanels();
+    BindDesignModel(model_);
+    InstallProgramVariants(old_);
+  }
+  SpinnakerRun(const SpinnakerRun&) = delete;
+  SpinnakerRun& operator=(const SpinnakerRun&) = delete;
+
+private:
+  ProgramVariants old_;
+  DesignModel* model_ = nullptr;
+};
+
+// A seam line of 21 points across the spinnaker at half height, as its girths and interfaces
+// take them: a strip laid 6, 11 and 21 points wide.
+void BM_SpinSeamLine(benchmark::State& state) {
+  SpinnakerRun run;
+  SurfacePoint a, b;
+  a.v = b.v = 0.5;
+  b.u = 1;
+  GetSurfacePoint(a.point, a.u, a.v);
+  GetSurfacePoint(b.point, b.u, b.v);
+  DataPointList list;
+  FitState fit;
+  for (auto _ : state) {
+    SeamLineBetween(fit, a, b, nullptr, list, 5, KindAcrossStrip, 21);
+    benchmark::DoNotOptimize(list);
+  }
+  state.counters["points"] = list.count;
+  ReportPeak(state);
+}
+
+// One pass of the head group: head panels of 20 points laid from the edge to the centre line,
+// each on the top row of the one before, each fitted straight, the last onto the centre line,
+// then joined along their seams and finished again.
+void BM_SpinHeadPass(benchmark::State& state) {
+  SpinnakerRun run;
+  constexpr int panels = 5, points = 20;
+  PanelGroupRec group;
+  group.kind = KindRadialHead;
+  group.key = 1;
+  group.endMode = 1;
+  group.fabricWidth = 1e5;
+  for (auto _ : state) {
+    DisposeAllPanels();
+    for (int n = 1; n <= panels; ++n) {
+      Panel3D* p = NewPanel(points + 5, group);
+      p->bottomCount = p->bottomLast = p->topCount = p->topLast = points;
+      p->quiet = 1;
+      if (n == 1)
+        SpinHeadFirstBottom(0.6);
+      else
+        getTopPts(p->next);
+      const double u = 1 - double(n) / panels;
+      for (int i = 1; i <= points; ++i) {
+        SurfacePoint& t = TopPt(p, i).surface;
+        t.u = u;
+        t.v = 1 - 0.4 * (i - 1) / (points - 1);
+        GetSurfacePoint(t.point, t.u, t.v);
+      }
+      EvenTriangleOrder();
+      uint8_t stopped = 0;
+      FitPanelLoop(PanelLayout.fit, nullptr, stopped);
+    }
+    SpinHeadLastTop();
+    JoinHeadPanels();
+  }
+  state.counters["panels"] = panels;
+  ReportPeak(state);
+}
+
+// A fan layout of the spinnaker's half (20 panels of 10 points a row from the foot to the
+// head) redrawn in an 800 x 600 view that draws at once, by the sail's drawing (program 0)
+// and the spinnaker's, which draws each half panel a second time mirrored (program 1).
+void BM_MirroredRedraw(benchmark::State& state) {
+  SpinnakerRun run;
+  const bool spinnaker = state.range(0) == 1;
+  ProgramVariants sail;
+  FillSailLayoutVersions(sail);
+  const ProgramVariants spin = InstallProgramVariants(sail);
+  if (spinnaker) InstallProgramVariants(spin);
+  PanelGroupRec group;
+  group.kind = KindFanCut;
+  group.key = 1;
+  constexpr int panels = 20, points = 10;
+  for (int n = 0; n < panels; ++n) {
+    Panel3D* p = NewPanel(points, group);
+    p->bottomCount = p->bottomLast = p->topCount = p->topLast = points;
+    for (int i = 1; i <= points; ++i) {
+      const double u = double(i - 1) / (points - 1);
+      for (bool top : {false, true}) {
+        SurfacePoint& s = top ? TopPt(p, i).surface : BottomPt(p, i).surface;
+        s.u = u;
+        s.v = double(n + (top ? 1 : 0)) / panels;
+        GetSurfacePoint(s.point, s.u, s.v);
+      }
+    }
+    EvenTriangleOrder();
+    FlattenPanel(p);
+  }
+  platform::Canvas window(800, 600);
+  ViewRec view;
+  InitView(&window, view);
+  view.originX = 400;
+  view.originY = 300;
+  view.a11 = view.a22 = 0.03;
+  for (auto _ : state)
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+      DrawPanelInView(&view, p, PanelDrawTriangles);
+  InstallProgramVariants(spin);
+  state.counters["panels"] = panels;
+  ReportPeak(state);
+}
+
+BENCHMARK(BM_SpinSeamLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinHeadPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirroredRedraw)->ArgName("program")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

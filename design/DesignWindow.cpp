@@ -73,16 +73,6 @@ void SetCaption(const std::string& caption) {
 }
 
 // The question of a document: Yes saves it, No goes on, Cancel stops the command.
-bool AskSave(const std::string& question, const DocStatus& status, bool (*save)()) {
-  if (!status.modified) return true;
-  const platform::ScreenPoint mouse = platform::MousePos();
-  const int answer = MessageBoxAt(question, true, true, 7, mouse.y, mouse.x);
-  if (answer == platform::mrCancel) return false;
-  if (answer == platform::mrNo) return true;
-  save();
-  return !status.modified;
-}
-
 // The comment window beside an Open dialog follows the selection.
 void FollowComments(NestFileDialog& d) {
   d.onShow = [](NestFileDialog&) { ShowOpenComment(true); };

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/Filing.h"
+#include "core/Messages.h"
 #include "core/PrefData.h"
 
 std::string NamePart(const std::string& path) {
@@ -58,4 +59,15 @@ OpenDialogStart SaveAsStart(const std::string& path, bool untitled,
     s.fileName = untitled ? untitledName : NamePart(path);
   }
   return s;
+}
+
+bool AskSave(const std::string& question, const DocStatus& status,
+             const std::function<void()>& save) {
+  if (!status.modified) return true;
+  const platform::ScreenPoint mouse = platform::MousePos();
+  const int answer = MessageBoxAt(question, true, true, 7, mouse.y, mouse.x);
+  if (answer == platform::mrCancel) return false;
+  if (answer == platform::mrNo) return true;
+  save();
+  return !status.modified;
 }

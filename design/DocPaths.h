@@ -1,6 +1,16 @@
 #pragma once
-// What the design documents' File commands ask of a stored path.
+// What the design documents' File commands ask of a stored path, and their save question.
+#include <functional>
 #include <string>
+
+#include "core/Globals.h"
+
+// The save question of a modified document, in the program's message box at the mouse with
+// Yes, No and Cancel: Yes saves (`save`: Save As while untitled) and counts as done only when
+// the document is no longer modified afterwards. False is Cancel (or a save that did not
+// take); an unmodified document asks nothing.
+bool AskSave(const std::string& question, const DocStatus& status,
+             const std::function<void()>& save);
 
 // The file name without its folder.
 std::string NamePart(const std::string& path);

@@ -505,12 +505,7 @@ bool AskSaveTriangulation() {
   if (!CoverDocStatus.modified) return true;
   const std::string name =
       CoverDocStatus.untitled ? std::string("untitled") : NamePart(BoatCoverPath.get());
-  const platform::ScreenPoint mouse = platform::MousePos();
-  const int answer = MessageBoxAt("save triangulation : " + name, true, true, 7, mouse.y, mouse.x);
-  if (answer == platform::mrCancel) return false;
-  if (answer == platform::mrNo) return true;
-  SaveCover();
-  return !CoverDocStatus.modified;
+  return AskSave("save triangulation : " + name, CoverDocStatus, [] { SaveCover(); });
 }
 
 void CoverFileNew() {

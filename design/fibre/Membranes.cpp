@@ -441,12 +441,6 @@ bool SaveMembranesAs() {
 }
 
 bool AskSaveMembranes() {
-  if (!MembraneDocStatus.modified) return true;
-  const platform::ScreenPoint mouse = platform::MousePos();
-  const int answer =
-      MessageBoxAt("save membrane : " + MembranePathName(), true, true, 7, mouse.y, mouse.x);
-  if (answer == platform::mrCancel) return false;
-  if (answer == platform::mrNo) return true;
-  SaveMembranes();
-  return !MembraneDocStatus.modified;
+  return AskSave("save membrane : " + MembranePathName(), MembraneDocStatus,
+                 [] { SaveMembranes(); });
 }

@@ -347,14 +347,7 @@ std::string PatchCaption() {
 }
 
 bool AskSavePatches() {
-  if (!Patches.status.modified) return true;
-  const platform::ScreenPoint mouse = platform::MousePos();
-  const int answer =
-      MessageBoxAt("save patches : " + PatchCaption(), true, true, 7, mouse.y, mouse.x);
-  if (answer == 2) return false;
-  if (answer == 7) return true;
-  PatchSaveCommand();
-  return !Patches.status.modified;
+  return AskSave("save patches : " + PatchCaption(), Patches.status, [] { PatchSaveCommand(); });
 }
 
 void PatchOpenCommand() {

@@ -414,17 +414,12 @@ std::string PatternPrintName() {
 
 bool AskSavePattern() {
   PatternWindowState& w = W();
-  if (!w.status.modified) return true;
-  const platform::ScreenPoint mouse = platform::MousePos();
-  const int answer =
-      MessageBoxAt("save pattern : " + PatternCaption(), true, true, 7, mouse.y, mouse.x);
-  if (answer == platform::mrCancel) return false;
-  if (answer == platform::mrNo) return true;
-  if (w.status.untitled)
-    PatternSaveAs();
-  else
-    PatternSaveFile();
-  return !w.status.modified;
+  return AskSave("save pattern : " + PatternCaption(), w.status, [&w] {
+    if (w.status.untitled)
+      PatternSaveAs();
+    else
+      PatternSaveFile();
+  });
 }
 
 void PatternNewCommand() {

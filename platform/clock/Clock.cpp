@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -63,13 +64,15 @@ std::mutex hookLock;
 LineWaitHook waitHook;
 } // namespace
 
-void LineWait(int64_t deadline) {
+bool LineWait(int64_t deadline) {
   LineWaitHook hook;
   {
     std::lock_guard<std::mutex> hold(hookLock);
     hook = waitHook;
   }
-  if (hook) hook(deadline);
+  if (!hook) return false;
+  hook(deadline);
+  return true;
 }
 
 LineWaitHook SetLineWaitHook(LineWaitHook hook) {
@@ -80,6 +83,8 @@ LineWaitHook SetLineWaitHook(LineWaitHook hook) {
 
 void DelayHundredths(int n) {
   const int64_t start = platform::ClockHundredths();
+  // A fixed wait gives its core back: a millisecond's sleep between looks at the clock keeps
+  // the wait's length on the clock (and a test's moves of it) and costs next to nothing.
   while (platform::ClockHundredths() - start <= n)
-    LineWait(start + n + 1);
+    if (!LineWait(start + n + 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -27,12 +27,13 @@ double NowAsDateTime();
 } // namespace platform
 
 // Every wait on the clock that found nothing calls the line-wait hook with its deadline; by
-// default it does nothing. A virtual clock in tests moves the clock to the deadline once the
-// machine line has been quiet for a while.
+// default there is none. A virtual clock in tests moves the clock to the deadline once the
+// machine line has been quiet for a while. Tells whether a hook was called.
 using LineWaitHook = std::function<void(int64_t deadline)>;
 LineWaitHook SetLineWaitHook(LineWaitHook hook);
-void LineWait(int64_t deadline);
+bool LineWait(int64_t deadline);
 
-// Busy-waits until more than n hundredths of a second have passed on the clock, without
-// processing window messages.
+// Waits until more than n hundredths of a second have passed on the clock, without processing
+// window messages; the thread sleeps between looks at the clock (the splash's hold, the fixed
+// pauses of the machine link).
 void DelayHundredths(int n);

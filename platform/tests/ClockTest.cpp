@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 TEST(DelayHundredths, WaitsMoreThanTheGivenHundredths) {
@@ -48,4 +49,19 @@ TEST(DelayHundredths, WaitsThroughTheLineWaitHook) {
   EXPECT_LE(deadlines.front(), start + 60002);
   LineWaitHook mine = SetLineWaitHook(before);
   EXPECT_TRUE(static_cast<bool>(mine));
+}
+
+// The splash's hold of 0.4 s sleeps: it takes a few hundredths of a core at most, not the
+// whole core that a loop on the clock took.
+TEST(DelayHundredths, AHoldSleepsInsteadOfSpinning) {
+  timespec before{}, after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  auto t0 = std::chrono::steady_clock::now();
+  DelayHundredths(40);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  const double cpu =
+      static_cast<double>(after.tv_sec - before.tv_sec) + 1e-9 * (after.tv_nsec - before.tv_nsec);
+  EXPECT_GE(wall, 0.4);
+  EXPECT_LT(cpu, 0.05 * wall);
 }

@@ -1,0 +1,30 @@
+#include "spinnaker/CorvellVersions.h"
+
+#include "sail/ProgramVariants.h"
+#include "spinnaker/SpinPanelDrawing.h"
+#include "spinnaker/SpinPanels.h"
+
+void FillCorvellLayoutVersions(ProgramVariants& set) {
+  EngineVariants& e = set.engine;
+  e.OrientByRightEnd = SpinOrientByRightEnd;
+  e.DesiredAngle = SpinDesiredAngle;
+  e.PlaceFlatPanel = SpinPlaceFlatPanel;
+  e.MoveluffPoint = SpinMoveluffPoint;
+  e.MoveleechPoint = SpinMoveleechPoint;
+  e.FitPanelPass = SpinFitPanelPass;
+  e.FitPanelLoop = SpinFitPanelLoop;
+  e.FinishPanel = SpinFinishPanel;
+  e.SeamLineBetween = SpinSeamLineBetween;
+  e.getTwoTopPts = SpingetTwoTopPts;
+  e.getTopPts = SpingetTopPts;
+  e.HeadBottomRow = SpinHeadBottomRow;
+  e.RemoveInflexions = SpinRemoveInflexions;
+  DrawingVariants& d = set.drawing;
+  d.drawpanel = Spindrawpanel;
+  d.DrawPanelInView = SpinDrawPanelInView;
+  d.DrawPanelNumber = SpinDrawPanelNumber;
+  d.DrawDataCurve = SpinDrawDataCurve;
+  d.DrawInterfaces = SpinDrawInterfaces;
+  d.FillPanel = SpinFillPanel;
+  d.LocatePointsInPanel = SpinLocatePointsInPanel;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The spinnaker program's versions in its set of the variants table (sail/ProgramVariants.h).
+// Its start-up fills the sail's set first (design/SailVersions.h) and puts these in their
+// place, before any window exists.
+struct ProgramVariants;
+
+// The layout engine's panel construction as the spinnaker lays it (spinnaker/SpinPanels.h),
+// and the drawing of its half panels with their mirror images (spinnaker/SpinPanelDrawing.h).
+void FillCorvellLayoutVersions(ProgramVariants& set);
