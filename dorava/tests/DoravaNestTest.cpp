@@ -7,6 +7,7 @@
 #include "core/Panel2D.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaPanels.h"
+#include "dorava/tests/DoravaSetFixture.h"
 #include "layout/Develop.h"
 #include "layout/LayoutVariants.h"
 #include "layout/PanelsToNest.h"
@@ -24,30 +25,19 @@ using testsupport::Click;
 
 namespace {
 
-// The dorava's set as its start-up installs it, the dorava model bound, and the nest and the
-// hand-over's patch step put back afterwards.
-class DoravaNest : public ::testing::Test {
+// The nest and the hand-over's patch step put back after the test.
+class DoravaNest : public doravatest::DoravaSet {
 protected:
   void SetUp() override {
-    Dorava = DoravaRecord{};
-    SetupShape(Dorava);
-    ProgramVariants set;
-    FillSailLayoutVersions(set);
-    FillDoravaVersions(set);
-    old_ = InstallProgramVariants(set);
-    oldModel_ = BindDesignModel(&DoravaDesignModel());
-    layouttest::ModelEdges();
+    DoravaSet::SetUp();
     patches_ = NestHandOver.patchesToNest;
   }
   void TearDown() override {
     KillPanelList(NestList);
     NestHandOver.patchesToNest = patches_;
-    BindDesignModel(oldModel_);
-    InstallProgramVariants(old_);
+    DoravaSet::TearDown();
   }
 
-  ProgramVariants old_;
-  DesignModel* oldModel_ = nullptr;
   decltype(NestHandOver.patchesToNest) patches_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "core/View.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaPanels.h"
+#include "dorava/tests/DoravaSetFixture.h"
 #include "layout/Develop.h"
 #include "layout/LayoutVariants.h"
 #include "layout/PanelDisplay.h"
@@ -22,29 +23,7 @@ using layouttest::StripPanel;
 
 namespace {
 
-// The dorava's set installed as its start-up installs it (the sail's set, then the dorava's
-// versions in their places) and the dorava model bound, with the default gore's edges as the
-// layout's luff and leech.
-class DoravaPanels : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Dorava = DoravaRecord{};
-    SetupShape(Dorava);
-    ProgramVariants set;
-    FillSailLayoutVersions(set);
-    FillDoravaVersions(set);
-    old_ = InstallProgramVariants(set);
-    oldModel_ = BindDesignModel(&DoravaDesignModel());
-    layouttest::ModelEdges();
-  }
-  void TearDown() override {
-    BindDesignModel(oldModel_);
-    InstallProgramVariants(old_);
-  }
-
-  ProgramVariants old_;
-  DesignModel* oldModel_ = nullptr;
-};
+using DoravaPanels = doravatest::DoravaSet;
 
 // Gives the end factor 0.5 to an end whose developed top point is 10 mm above the cloth's
 // edge and whose bottom point is 10 mm below it.
