@@ -360,7 +360,7 @@ std::vector<std::string> OffsetsReportLines(const std::string& fileName) {
   return out;
 }
 
-void SailFillOffsetsReport(const std::string& fileName, std::vector<std::string>& out) {
+void SailOffsetsReportHead(const std::string& fileName, std::vector<std::string>& out) {
   out.clear();
   const ReportStamp now = ReportClock();
   out.push_back("Date       : " + now.date + "   " + now.time);
@@ -372,8 +372,16 @@ void SailFillOffsetsReport(const std::string& fileName, std::vector<std::string>
                 : unit >= 3 && unit <= 5 ? "All units in DECIMAL INCHES"
                                          : "All units in MM");
   out.push_back("");
-  PrintTurnoverLine(out);
+}
+
+void SailOffsetsReportPanels(std::vector<std::string>& out) {
   uint8_t previous = 6;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
     PrintPanelOffsets(previous, p, out);
+}
+
+void SailFillOffsetsReport(const std::string& fileName, std::vector<std::string>& out) {
+  SailOffsetsReportHead(fileName, out);
+  PrintTurnoverLine(out);
+  SailOffsetsReportPanels(out);
 }

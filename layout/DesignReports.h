@@ -50,6 +50,10 @@ void SailPrintPanelOffsets(uint8_t& previousKind, Panel3D* panel, std::vector<st
 void SailPrintRowOffsets(OffsetBlock* block);
 void SailPrintBattenOffsets(OffsetBlock* block);
 void SailPrintTurnoverLine(std::vector<std::string>& lines);
+// The offsets report's steps, for another program's version: the lines down to the empty
+// line after the units line (the lines are cleared first), and every panel's block.
+void SailOffsetsReportHead(const std::string& fileName, std::vector<std::string>& lines);
+void SailOffsetsReportPanels(std::vector<std::string>& lines);
 
 // The run routines (the form file defines them): the dimensions report for the sail as it
 // stands (the sail program's FillDimensionsReport), and the offsets report, which does not

@@ -705,17 +705,15 @@ void InstallBattenPoints(Panel3D*& p) {
   p->battensInstalled = 1;
 }
 
-void SailFinishPanel(const FitState&, Panel3D*& p) {
-  if (!p) return;
-  ScaleRadialEdge(p);
-  if (!CrossOrFan(p)) StraightenRowEnds(p);
-  p->topEdgeEnd = CrossOrFan(p) ? p->topCount : p->topLast;
-  if (HasBattens() && (CrossOrFan(p) || p->kind == KindTwist)) InstallBattenPoints(p);
+void SailFinishChecks(Panel3D* p) {
   OrientFlatPanel(p);
   RemoveInflexions(p);
   TestStraightRow(p, 0);
   CheckPanelLimits(p);
   DrawPanelInView(PanelLayout.mainView, p, PanelDrawTriangles | PanelDrawMarks);
+}
+
+void SailFinishRowEnds(Panel3D* p) {
   const uint8_t code = Layout.layoutCode;
   const bool corner3 = (p->kind == KindRadialClew || p->kind == KindRadialTack) && p->subtype == 3;
   if (!corner3 && code != 2 && code != 19 && (!CrossOrFan(p) || !IsGaffSail())) {
@@ -740,4 +738,14 @@ void SailFinishPanel(const FitState&, Panel3D*& p) {
       q->surface.point.y += 0.1;
     }
   }
+}
+
+void SailFinishPanel(const FitState&, Panel3D*& p) {
+  if (!p) return;
+  ScaleRadialEdge(p);
+  if (!CrossOrFan(p)) StraightenRowEnds(p);
+  p->topEdgeEnd = CrossOrFan(p) ? p->topCount : p->topLast;
+  if (HasBattens() && (CrossOrFan(p) || p->kind == KindTwist)) InstallBattenPoints(p);
+  SailFinishChecks(p);
+  SailFinishRowEnds(p);
 }

@@ -900,12 +900,12 @@ constexpr int MaxUnaskedPasses = 12;
 
 } // namespace
 
-void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
+bool SailFitLoopRounds(FitState& fit, SplineRec* shape, uint8_t& stopped) {
   Panel3D* p = CurrentPanel();
   stopped = 0;
   fit.passes = 0;
   fit.iterations = 0;
-  if (!p) return;
+  if (!p) return false;
   const double tolerance = p->topLast > 2 ? 0.1 : 2.0;
   const int tf = p->topFirst, tl = p->topLast;
   double error = 0, before = 0;
@@ -916,7 +916,7 @@ void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
     FitPanelPass(fit, shape, stopped, error, tolerance);
     fit.passes = pass;
     fit.error = error;
-    if (fit.onePass) return;
+    if (fit.onePass) return false;
     if (stopped || error < tolerance) break;
     // A pass that does not halve what the last one left brings the panel no nearer in any
     // number of passes a user would wait for: the question would only come again.
@@ -932,6 +932,18 @@ void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
     if (DebugOn()) DrawPanelInView(PanelLayout.mainView, p, PanelDrawTriangles);
     if (InformationBox("progress = " + RealToStr(1, error) + "mm", true) != platform::mrOk) break;
   }
+  return true;
+}
+
+void SailFitLoopClose(FitState& fit, Panel3D* p, uint8_t stopped) {
+  p->topStraight = 0;
+  TestStraightRow(p, 1);
+  if (p->topLast > 2 && !IsStrip(p) && !stopped) FinishPanel(fit, p);
+}
+
+void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
+  if (!SailFitLoopRounds(fit, shape, stopped)) return;
+  Panel3D* p = CurrentPanel();
   if (CrossOrFan(p)) {
     if (TopPt(p, 1).surface.v <= fit.footLimitV)
       fit.luffEndAtFoot = 1;
@@ -941,9 +953,7 @@ void SailFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
     if (fit.leechEndAtFoot) ClipFootLastPoint();
     if (stopped) FinishPanel(fit, p);
   }
-  p->topStraight = 0;
-  TestStraightRow(p, 1);
-  if (p->topLast > 2 && !IsStrip(p) && !stopped) FinishPanel(fit, p);
+  SailFitLoopClose(fit, p, stopped);
 }
 
 namespace {

@@ -80,3 +80,16 @@ void SailMoveLuffEndVertical(Panel3D* panel, int i, SurfacePoint& end, const Sur
                              double f, int16_t& stuck);
 void SailMoveEndAlongInterface(SurfacePoint& end, const SurfacePoint& bottom, double f,
                                int16_t& stuck);
+
+// The fit loop (SailFitPanelLoop): its rounds of passes, with the question from the fifth on;
+// false when the caller ends there (no current panel, or one pass asked for). Its close: the
+// top row's straightness tested and a fitted panel finished (FinishPanel).
+bool SailFitLoopRounds(FitState& fit, SplineRec* shape, uint8_t& stopped);
+void SailFitLoopClose(FitState& fit, Panel3D* panel, uint8_t stopped);
+
+// The finishing (SailFinishPanel, layout/Finish.h) after its row ends are straightened and
+// the end of the top row's active range is set: the placement on the cloth, the inflexions,
+// the straight-row test, the fabric and angle limits and the drawing; then the row ends'
+// developed points tidied.
+void SailFinishChecks(Panel3D* panel);
+void SailFinishRowEnds(Panel3D* panel);

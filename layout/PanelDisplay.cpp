@@ -85,11 +85,8 @@ void DrawCurve(ViewRec* view, const DataPointList& list, bool immediate) {
 
 } // namespace
 
-void Saildrawpanel(ViewRec* view, Panel3D* p, uint32_t flags) {
-  if (!view || !p || !p->developed) return;
+void SailDrawPanelTriangles(ViewRec* view, Panel3D* p, uint32_t flags) {
   const int nt = p->topCount, nb = p->bottomCount;
-  const uint8_t code = Layout.layoutCode;
-  const bool battens = HasBattens();
   SetPen(view, LineColour.get());
   if (flags & PanelDrawTriangles) {
     int t = 1, b = 1;
@@ -103,48 +100,73 @@ void Saildrawpanel(ViewRec* view, Panel3D* p, uint32_t flags) {
       Pen(view, BottomPt(p, b).surface.point, true);
     }
   }
-  const bool crossOrFan = p->kind == KindCrossCut || p->kind == KindFanCut;
-  if (p->kind == KindRadialHead || (crossOrFan && p->topFirst > 1 && !IsMitreLayout(code))) {
-    Pen(view, BottomPt(p, 1).surface.point, false);
-    if (p->leftRoundCount > 0) {
-      if (!p->leftRound)
-        ShowMsg("1 in drawpanel");
-      else
-        for (int i = p->leftRoundCount - 1; i >= 0; --i)
-          Pen(view, p->leftRound[i].point, true);
-    }
-    RowLine(view, p, false, 1, p->topFirst, false);
+}
+
+void SailDrawLeftEnd(ViewRec* view, Panel3D* p) {
+  Pen(view, BottomPt(p, 1).surface.point, false);
+  if (p->leftRoundCount > 0) {
+    if (!p->leftRound)
+      ShowMsg("1 in drawpanel");
+    else
+      for (int i = p->leftRoundCount - 1; i >= 0; --i)
+        Pen(view, p->leftRound[i].point, true);
   }
+  RowLine(view, p, false, 1, p->topFirst, false);
+}
+
+void SailDrawTopSeam(ViewRec* view, Panel3D* p, uint32_t flags) {
   const bool endAtLuff = TopPt(p, p->topLast).surface.u < 1e-4;
   if (!((p->kind == KindRadialHead || p->kind == KindVertical) && endAtLuff)) {
     if (flags & PanelDrawHighlightTop) SetPen(view, HighlightColour());
     RowLine(view, p, false, p->topFirst, p->topLast, true);
     SetPen(view, LineColour.get());
   }
+}
+
+void SailDrawBottomRows(ViewRec* view, Panel3D* p) {
+  const int nb = p->bottomCount;
+  const uint8_t code = Layout.layoutCode;
   if (p->kind != KindRadialClew && !(p->kind == KindVertical && code != 2))
     RowLine(view, p, true, 1, p->bottomFirst, true);
-  const bool bottomKindShown = battens || p->kind < KindVertical || p->kind > KindRadialClew;
+  const bool bottomKindShown = HasBattens() || p->kind < KindVertical || p->kind > KindRadialClew;
   if (!p->bottomInherited && p->kind != KindRadialTack && bottomKindShown)
     RowLine(view, p, true, p->bottomFirst, p->bottomLast, true);
   if (p->subtype == 7) RowLine(view, p, true, nb, p->bottomLast, true);
-  if ((crossOrFan || p->kind == KindTwist) && battens) {
-    RowLine(view, p, false, p->topLast, p->topEdgeEnd, true);
-    if (p->rightRoundCount == 0 || Layout.leechCurve.points.mode) {
-      RowLine(view, p, false, p->topEdgeEnd, nt, false);
-      RowLine(view, p, true, nb, p->bottomLast, false);
-    } else if (!p->rightRound) {
-      ShowMsg("2 in drawpanel");
-    } else {
-      for (int i = 0; i < p->rightRoundCount; ++i)
-        Pen(view, p->rightRound[i].point, true);
-      Pen(view, BottomPt(p, p->bottomLast).surface.point, true);
-    }
+}
+
+void SailDrawRightEnd(ViewRec* view, Panel3D* p) {
+  RowLine(view, p, false, p->topLast, p->topEdgeEnd, true);
+  if (p->rightRoundCount == 0 || Layout.leechCurve.points.mode) {
+    RowLine(view, p, false, p->topEdgeEnd, p->topCount, false);
+    RowLine(view, p, true, p->bottomCount, p->bottomLast, false);
+  } else if (!p->rightRound) {
+    ShowMsg("2 in drawpanel");
+  } else {
+    for (int i = 0; i < p->rightRoundCount; ++i)
+      Pen(view, p->rightRound[i].point, true);
+    Pen(view, BottomPt(p, p->bottomLast).surface.point, true);
   }
+}
+
+void SailDrawPanelMarks(ViewRec* view, Panel3D* p, uint32_t flags) {
   if (flags & PanelDrawMarks) {
     SetPen(view, MarkColour());
     for (PanelMark* m = p->marks; m; m = m->next)
       DrawMark(view, *m);
   }
+}
+
+void Saildrawpanel(ViewRec* view, Panel3D* p, uint32_t flags) {
+  if (!view || !p || !p->developed) return;
+  SailDrawPanelTriangles(view, p, flags);
+  const bool crossOrFan = p->kind == KindCrossCut || p->kind == KindFanCut;
+  if (p->kind == KindRadialHead ||
+      (crossOrFan && p->topFirst > 1 && !IsMitreLayout(Layout.layoutCode)))
+    SailDrawLeftEnd(view, p);
+  SailDrawTopSeam(view, p, flags);
+  SailDrawBottomRows(view, p);
+  if ((crossOrFan || p->kind == KindTwist) && HasBattens()) SailDrawRightEnd(view, p);
+  SailDrawPanelMarks(view, p, flags);
 }
 
 void SailDrawPanelInView(ViewRec* view, Panel3D* panel, uint32_t flags) {

@@ -22,6 +22,19 @@ bool PanelNumberPlace(const Panel3D* panel, Point3D& place);
 void BuildPanelPolygon(ViewRec* view, Panel3D* panel, IntPolygon*& polygon);
 void FillAllPanels(ViewRec* view, bool numbers);
 
+// The steps of the sail program's drawpanel, so that another program's version composes
+// them: the triangulation (with the line colour set), the left end (bottom point 1, the left
+// end-round points, the top row to its first index), the top seam (left out for vertical and
+// radial-head panels ending at the luff; highlighted when asked), the bottom rows, the right
+// end (the top row to the end of its active range, then the right end-round points down to
+// the last bottom point or, without them, the rest of the top row) and the marks.
+void SailDrawPanelTriangles(ViewRec* view, Panel3D* panel, uint32_t flags);
+void SailDrawLeftEnd(ViewRec* view, Panel3D* panel);
+void SailDrawTopSeam(ViewRec* view, Panel3D* panel, uint32_t flags);
+void SailDrawBottomRows(ViewRec* view, Panel3D* panel);
+void SailDrawRightEnd(ViewRec* view, Panel3D* panel);
+void SailDrawPanelMarks(ViewRec* view, Panel3D* panel, uint32_t flags);
+
 // The sail program's versions of the shared routines (reached through the variants table).
 void Saildrawpanel(ViewRec* view, Panel3D* panel, uint32_t flags);
 void SailDrawPanelInView(ViewRec* view, Panel3D* panel, uint32_t flags);
