@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/AcceptAllDialogs.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "layout/DesignPanel.h"
@@ -87,23 +88,7 @@ void BM_PanelNew(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelNew)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Every dialog of the build answered OK unchanged, without a form.
-class AcceptAll final : public LayoutDialogs {
-public:
-  bool Chooser(int& button) override {
-    button = LayoutButtonOf(1);
-    return true;
-  }
-  bool Turnovers(TurnoverSettings&, bool& changed) override { return !(changed = false); }
-  bool Cross(PanelGroupRec&, bool, bool, bool& changed) override { return !(changed = false); }
-  bool Widths(const std::string&, PanelGroupRec&, bool& changed) override {
-    return !(changed = false);
-  }
-  bool Twist(const TwistDialogInput&, bool& changed) override { return !(changed = false); }
-  bool CrossMid(PanelGroupRec&, bool& changed) override { return !(changed = false); }
-  bool Radial(RadialDialog&, bool& changed) override { return !(changed = false); }
-  bool VertMid(VertMidDialog&, bool& changed) override { return !(changed = false); }
-};
+using benchdialogs::AcceptAll;
 
 void BM_LayoutBuildAlone(benchmark::State& state) {
   AcceptAll accept;
