@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/AcceptAllDialogs.h"
 #include "core/PrefFiles.h"
 #include "cutting_program/Tolvenrand.h"
 #include "design/DesignView.h"
@@ -49,23 +50,7 @@ using Clock = std::chrono::steady_clock;
 
 // ---- The child: one program started as its main starts it.
 
-// Every dialog of a layout build answered OK unchanged.
-class AcceptAll final : public LayoutDialogs {
-public:
-  bool Chooser(int& button) override {
-    button = LayoutButtonOf(1);
-    return true;
-  }
-  bool Turnovers(TurnoverSettings&, bool& changed) override { return !(changed = false); }
-  bool Cross(PanelGroupRec&, bool, bool, bool& changed) override { return !(changed = false); }
-  bool Widths(const std::string&, PanelGroupRec&, bool& changed) override {
-    return !(changed = false);
-  }
-  bool Twist(const TwistDialogInput&, bool& changed) override { return !(changed = false); }
-  bool CrossMid(PanelGroupRec&, bool& changed) override { return !(changed = false); }
-  bool Radial(RadialDialog&, bool& changed) override { return !(changed = false); }
-  bool VertMid(VertMidDialog&, bool& changed) override { return !(changed = false); }
-};
+using benchdialogs::AcceptAll;
 
 void DismissEveryModal() {
   platform::SetModalHook([](platform::Form& f) {
