@@ -27,6 +27,7 @@ protected:
     DefaultPrefs();
     DefaultFabric();
     ScreenPlotOnly.set(0);
+    screenOnly_ = ScreenOnlyFlag;
     ScreenOnlyFlag = 0;
     WriteComments.set(0);
     KnifeActiveFlag.set(0);
@@ -42,6 +43,9 @@ protected:
     previous = SetUartDevice(std::move(owned));
   }
   void TearDown() override {
+    // A test of the screen plot leaves the flag set; the tests of other suites find it as
+    // they left it.
+    ScreenOnlyFlag = screenOnly_;
     SetUartDevice(std::move(previous));
     PlotterReadyTimeout = 1000;
     OperatorStopRequest = 0;
@@ -78,6 +82,7 @@ protected:
   FakeUart* fake = static_cast<FakeUart*>(owned.get());
   std::string& sent = fake->sent;
   std::unique_ptr<UartDevice> previous;
+  uint8_t screenOnly_ = 0;
 };
 
 inline std::string ReadFileBytes(const std::filesystem::path& file) {

@@ -148,6 +148,8 @@ TEST_F(BattenEditor, DraggingMovesOneRoachOrScalesThemAll) {
     EXPECT_NE(1, factor);
     for (int i = 0; i < 5; ++i)
       EXPECT_NEAR(factor, after[i] / before[i], 1e-9) << i + 1;
+    // The form keeps its boxes from one show to the next: the next test finds Scale off.
+    Click(f, "Scale");
     Click(f, "Ok");
   });
   EXPECT_TRUE(ShowBattenDialog());
