@@ -338,12 +338,13 @@ void USBWrite(uint8_t value) {
   if (ScreenOnlyFlag || !handle || directWriteFailed) return;
   if (handle->Write(&value, 1) != 1) {
     directWriteFailed = true;
-    InformationBox(LostBoardText);
+    // The plot thread writes here too: its box is shown on the main thread.
+    ThreadMessageDlg(LostBoardText);
     return;
   }
   if (QuintarUSB.get()) {
     uint8_t echo = 0;
-    if (!USBRead(echo)) InformationBox("2 in USBWrite : " + std::to_string(echo));
+    if (!USBRead(echo)) ThreadMessageDlg("2 in USBWrite : " + std::to_string(echo));
   }
 }
 
