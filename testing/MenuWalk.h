@@ -16,7 +16,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -66,9 +65,6 @@ struct Item {
   std::function<void()> before;
   // Runs after the checks: puts back what the walk must not keep (a window it opened).
   std::function<void()> after;
-  // A fault being mended elsewhere that keeps `done` from seeing the effect: the check runs
-  // and is reported, but does not fail, until the mend lands and this is cleared.
-  std::string knownFault;
 };
 
 inline std::string ClassName(const std::type_info& t) {
@@ -211,12 +207,7 @@ private:
       EXPECT_TRUE(WindowVisible(row.opens)) << row.opens << " is not shown";
     }
     if (row.done) {
-      const bool seen = row.done();
-      if (row.knownFault.empty()) {
-        EXPECT_TRUE(seen) << "the command did nothing visible";
-      } else if (!seen) {
-        std::printf("%s: not seen, expected for now: %s\n", label_.c_str(), row.knownFault.c_str());
-      }
+      EXPECT_TRUE(row.done()) << "the command did nothing visible";
     }
     if (row.after) row.after();
     QApplication::processEvents();

@@ -188,11 +188,7 @@ TEST_F(MenuWalk, DesignWindow) {
     EXPECT_TRUE(enabled.count(item)) << item << " is not enabled with panels";
   EXPECT_FALSE(w.items.at("panelSave3D")->isVisible());
 
-  std::vector<Item> table = DesignTable(w, sample, true);
-  for (Item& row : table)
-    if (row.name == "DisplayPanelNumbers")
-      row.knownFault = "Mould > Area leaves the view blank until a view button is pressed";
-  const std::set<std::string> chosen = walk.Run("with panels", table);
+  const std::set<std::string> chosen = walk.Run("with panels", DesignTable(w, sample, true));
   for (const char* item : {"Patches1", "ColourPanels1", "Eyelets1", "Offsets1", "Nesting1"})
     EXPECT_TRUE(chosen.count(item)) << item;
 }
