@@ -83,8 +83,13 @@ LineWaitHook SetLineWaitHook(LineWaitHook hook) {
 
 void DelayHundredths(int n) {
   const int64_t start = platform::ClockHundredths();
-  // A fixed wait gives its core back: a millisecond's sleep between looks at the clock keeps
-  // the wait's length on the clock (and a test's moves of it) and costs next to nothing.
-  while (platform::ClockHundredths() - start <= n)
-    if (!LineWait(start + n + 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A fixed wait gives its core back: it sleeps between looks at the clock, up to a hundredth
+  // at a time and a millisecond in its last hundredth, so that its length stays what the
+  // clock (and a test's moves of it) says.
+  for (int64_t now = platform::ClockHundredths(); now - start <= n;
+       now = platform::ClockHundredths()) {
+    if (LineWait(start + n + 1)) continue;
+    const int64_t left = start + n + 1 - now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(left > 1 ? 10 : 1));
+  }
 }
