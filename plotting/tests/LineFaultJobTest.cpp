@@ -107,6 +107,9 @@ protected:
 
   // The bytes the board takes over a whole healthy job; the faults come within them.
   int JobBytes(int type) {
+    // What the previous family's last case did is no part of this job.
+    retired.clear();
+    cuts.clear();
     MachineType.set(static_cast<uint8_t>(type));
     Board board(type);
     Plot(*board.sim);
