@@ -23,6 +23,9 @@ protected:
   void SetUp() override {
     for (int f = 1; f < KorvidFamilyCount; ++f)
       saved[f] = SetKorvidDevice(static_cast<KorvidFamily>(f), &KorvidRecorderDevice());
+    // The recorder keeps its pen where the last test left it: each test starts at the origin,
+    // as a job does once the device is opened.
+    KorvidRecorderDevice().open(0, 0);
     KorvidRecording().clear();
     SetJobStateWord(0);
     uitest::ResetModalDriver();
