@@ -1,6 +1,7 @@
 #include "spinnaker/SpinLayouts.h"
 
 #include <cmath>
+#include <string>
 
 #include "core/Messages.h"
 #include "layout/DesignPanel.h"
@@ -22,6 +23,13 @@ const SpinLayoutButton SpinLayoutButtons[SpinLayoutButtonCount] = {
 namespace {
 
 SpinLayoutDialogs* installed = nullptr;
+
+// Until the program's start-up installs the forms, a dialog asked for says so, as the layout
+// engine's own do, instead of passing for a Cancel.
+bool Unanswered(const char* dialog) {
+  ShowMsg(std::string("0 in layout dialog ") + dialog);
+  return false;
+}
 
 int ButtonOf(int code) {
   for (int i = 0; i < SpinLayoutButtonCount; ++i)
@@ -58,7 +66,8 @@ bool AcceptSpinLayoutChoice(int button, uint8_t& code) {
 bool SelectSpinLayout(uint8_t& code) {
   int button = OpenSpinLayoutChoice();
   SpinLayoutDialogs* d = CurrentSpinLayoutDialogs();
-  if (!d || !d->Chooser(button)) return false;
+  if (!d) return Unanswered("Chooser");
+  if (!d->Chooser(button)) return false;
   return AcceptSpinLayoutChoice(button, code);
 }
 
@@ -78,7 +87,8 @@ bool SinterH(InterfaceCurve& curve, InterfaceSettings& settings, double& seamAbo
   SinterHValues copy{settings.luffPosition, settings.seamWidth};
   bool changed = false;
   SpinLayoutDialogs* d = CurrentSpinLayoutDialogs();
-  if (!d || !d->InterH(copy, lowerLimit, changed)) return false;
+  if (!d) return Unanswered("InterH");
+  if (!d->InterH(copy, lowerLimit, changed)) return false;
   settings.luffPosition = copy.luffPosition;
   settings.seamWidth = copy.seamWidth;
   if (changed) PanelLayout.status.modified = 1;

@@ -68,7 +68,7 @@ public:
   // Edits the copy within its limits; `changed` tells whether a field was read back.
   virtual bool InterH(SinterHValues& copy, double lowerLimit, bool& changed) = 0;
 };
-// With none installed every dialog answers Cancel.
+// With none installed every dialog says "0 in layout dialog <name>" and answers Cancel.
 SpinLayoutDialogs* CurrentSpinLayoutDialogs();
 // Installs a set and returns the one it replaces; nil leaves none installed.
 SpinLayoutDialogs* InstallSpinLayoutDialogs(SpinLayoutDialogs* dialogs);
