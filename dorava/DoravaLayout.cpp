@@ -30,11 +30,6 @@ namespace {
 constexpr int TwistRowPoints = 20;
 constexpr int TwistPanelEntries = 22;
 
-Panel3D* LowestCrossPanel() {
-  Panel3D* p = FindPanel(KindCrossCut, 0, 1);
-  return p ? p : FindPanel(KindFanCut, 0, 1);
-}
-
 PanelGroupRec* TwistGroup(const Panel3D* lowestCross) {
   PanelGroupRec* g = GetPanelGroup(KindTwist, 0, 1, 1, 2);
   if (Layout.layoutCode == 0) {
@@ -61,23 +56,8 @@ void DoravagetTwistseam(uint8_t lastIsFoot, uint8_t) {
       DeletePanels(KindTwist, 0, 1);
     }
   }
-  InterfaceCurve& luff = Layout.luffCurve;
-  InterfaceCurve& leech = Layout.leechCurve;
-  if (luff.points.count < 2 || leech.points.count < 2) return;
-  int kLuff = luff.points.count - 1, kLeech = leech.points.count - 1;
-  SurfacePoint luffTop = luff.points.points[luff.points.count - 1];
-  SurfacePoint leechTop = leech.points.points[leech.points.count - 1];
-  if (lowest) {
-    LineInterpInterData(luff.points, true, false, luffTop, kLuff,
-                        TopPt(lowest, lowest->topFirst).surface.v);
-    LineInterpInterData(leech.points, true, false, leechTop, kLeech,
-                        TopPt(lowest, lowest->topLast).surface.v);
-  }
-  double luffLength = 0, leechLength = 0;
-  GetGirthLength(luff.points, 1, kLuff, luff.points.points[0].point, luffTop.point, luffLength);
-  GetGirthLength(leech.points, 1, kLeech, leech.points.points[0].point, leechTop.point,
-                 leechLength);
-  const TwistDialogInput in{kLuff, kLeech, luffTop, leechTop, luffLength, leechLength};
+  TwistDialogInput in;
+  if (!TwistEdgeInput(lowest, in)) return;
   bool changed = false;
   if (!ShowTwistSeams(in, changed)) return;
   if (changed) PanelLayout.status.modified = 1;
@@ -99,27 +79,9 @@ void DoravagetTwistseam(uint8_t lastIsFoot, uint8_t) {
     Turnover(p, EdgeLuff, AllowLeftOuter, AllowLeftInner);
     Turnover(p, EdgeLeech, AllowRightOuter, AllowRightInner);
     if (!lower) Turnover(p, EdgeFoot, AllowTopOuter, AllowTopInner);
-    p->bottomFirst = p->topFirst = 1;
-    p->bottomLast = p->bottomCount = p->topLast = p->topCount = TwistRowPoints;
-    SurfacePoint a = luff.points.points[0], b = leech.points.points[0];
-    if (lower) {
-      InitInterfaceWalk(luff, 1);
-      InitInterfaceWalk(leech, 1);
-      if (!InterfaceLengthToUVPt(luff, false, a, lower->luff * luffLength))
-        ShowMsg("1 in getTwistseam");
-      if (!InterfaceLengthToUVPt(leech, false, b, lower->leech * leechLength))
-        ShowMsg("2 in getTwistseam");
-    }
-    if (previous) {
-      const int last = std::min(previous->topLast, PanelCapacity(p));
-      for (int i = 1; i <= last; ++i)
-        BottomPt(p, i) = TopPt(previous, i);
-      p->bottomLast = p->bottomCount = last;
-      p->bottomInherited = 1;
-      p->topLast = p->topCount = std::max(2, std::min(TwistRowPoints, last));
-    } else {
-      HeadBottomRow();
-    }
+    SurfacePoint a, b;
+    TwistSeamCorners(lower, in, a, b);
+    TwistRows(p, previous, TwistRowPoints);
     SpreadTopRowUV(a, b);
     ParallelTopRow();
     EvenTriangleOrder();
