@@ -269,6 +269,12 @@ void BuildHypar(TwistSeam*& upper, TwistSeam*& lower) {
   PanelLayout.twistSeams = upper;
   getTwistseam(false, 0);
   upper = PanelLayout.twistSeams;
+  // Without an upper half (its window cancelled) the lower half would start from the head
+  // row at pole 2's corner and run across the whole hypar: it is not laid either.
+  if (!PanelLayout.panels) {
+    t.footOuter = foot;
+    return;
+  }
   MarkNewestTopStraight();
   AddHollow(true, nullptr, Dorava.poles[0].SideHollow);
   AddHollow(false, nullptr, Dorava.poles[1].SideHollow);

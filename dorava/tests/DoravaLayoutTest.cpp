@@ -196,6 +196,19 @@ TEST_F(DoravaLayout, HyparWithoutLowerSeamsStartsItsLowerHalfFromAnEmptyList) {
   EXPECT_EQ((std::vector<std::pair<double, double>>{{-1, 1}, {1, 1}, {0.5, 0.5}}), Seams());
 }
 
+TEST_F(DoravaLayout, HyparWhoseUpperSeamsWereCancelledLaysNoLowerHalf) {
+  NewDefaultDorava();
+  SetSeams({{-1, 1}, {-0.5, 0.5}, {1, 1}});
+  PanelLayout.turnovers.footOuter = 17;
+  AcceptFabricCheck();
+  uitest::AnswerCancel();
+  BuildDoravaLayout();
+  EXPECT_EQ(nullptr, PanelLayout.panels);
+  EXPECT_EQ((std::vector<std::pair<double, double>>{{-1, 1}, {-0.5, 0.5}, {1, 1}}), Seams());
+  EXPECT_EQ(17, PanelLayout.turnovers.footOuter);
+  EXPECT_EQ(0, Layout.layoutCode);
+}
+
 TEST_F(DoravaLayout, HyparSideHollowsCutOnlyTheirHalf) {
   NewDefaultDorava();
   for (PoleRec& pole : Dorava.poles)
