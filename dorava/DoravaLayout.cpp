@@ -58,11 +58,7 @@ void DoravagetTwistseam(uint8_t lastIsFoot, uint8_t) {
   }
   TwistDialogInput in;
   if (!TwistEdgeInput(lowest, in)) return;
-  bool changed = false;
-  if (!ShowTwistSeams(in, changed)) return;
-  if (changed) PanelLayout.status.modified = 1;
-  if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
-  DeletePanels(KindTwist, 0, 1);
+  if (!RunTwistWindow(in)) return;
   Panel3D* previous = LowestCrossPanel();
   FitState& fit = PanelLayout.fit;
   int made = 0;
@@ -71,13 +67,8 @@ void DoravagetTwistseam(uint8_t lastIsFoot, uint8_t) {
       CapMessage("getTwistseam");
       break;
     }
-    group->orientation = node->orientation;
     TwistSeam* lower = node->next;
-    Panel3D* p = NewPanel(TwistPanelEntries, *group);
-    p->hollows = 1;
-    if (!previous) Turnover(p, EdgeHead, AllowBottomOuter, AllowBottomInner);
-    Turnover(p, EdgeLuff, AllowLeftOuter, AllowLeftInner);
-    Turnover(p, EdgeLeech, AllowRightOuter, AllowRightInner);
+    Panel3D* p = NewTwistPanel(*group, *node, previous, TwistPanelEntries);
     if (!lower) Turnover(p, EdgeFoot, AllowTopOuter, AllowTopInner);
     SurfacePoint a, b;
     TwistSeamCorners(lower, in, a, b);

@@ -570,6 +570,26 @@ bool TwistEdgeInput(const Panel3D* lowest, TwistDialogInput& in) {
   return true;
 }
 
+bool RunTwistWindow(const TwistDialogInput& in) {
+  bool changed = false;
+  if (!ShowTwistSeams(in, changed)) return false;
+  if (changed) PanelLayout.status.modified = 1;
+  if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
+  DeletePanels(KindTwist, 0, 1);
+  return true;
+}
+
+Panel3D* NewTwistPanel(PanelGroupRec& group, const TwistSeam& seam, const Panel3D* previous,
+                       int entries) {
+  group.orientation = seam.orientation;
+  Panel3D* p = NewPanel(entries, group);
+  p->hollows = 1;
+  if (!previous) Turnover(p, EdgeHead, AllowBottomOuter, AllowBottomInner);
+  Turnover(p, EdgeLuff, AllowLeftOuter, AllowLeftInner);
+  Turnover(p, EdgeLeech, AllowRightOuter, AllowRightInner);
+  return p;
+}
+
 void TwistSeamCorners(const TwistSeam* lower, const TwistDialogInput& in, SurfacePoint& a,
                       SurfacePoint& b) {
   InterfaceCurve& luff = Layout.luffCurve;
@@ -666,11 +686,7 @@ void SailgetTwistseam(uint8_t finishAtFoot, uint8_t withShelfFoot) {
   }
   TwistDialogInput in;
   if (!TwistEdgeInput(lowest, in)) return;
-  bool changed = false;
-  if (!ShowTwistSeams(in, changed)) return;
-  if (changed) PanelLayout.status.modified = 1;
-  if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
-  DeletePanels(KindTwist, 0, 1);
+  if (!RunTwistWindow(in)) return;
   Panel3D* previous = LowestCrossPanel();
   FitState& fit = PanelLayout.fit;
   int made = 0;
@@ -679,14 +695,9 @@ void SailgetTwistseam(uint8_t finishAtFoot, uint8_t withShelfFoot) {
       CapMessage("getTwistseam");
       break;
     }
-    group->orientation = node->orientation;
     TwistSeam* lower = node->next;
-    Panel3D* p = NewPanel(23, *group);
-    p->hollows = 1;
-    if (!previous) Turnover(p, EdgeHead, AllowBottomOuter, AllowBottomInner);
+    Panel3D* p = NewTwistPanel(*group, *node, previous, 23);
     if (SeamsOnBothSides()) p->allowances[AllowTopOuter] = group->seamWidth;
-    Turnover(p, EdgeLuff, AllowLeftOuter, AllowLeftInner);
-    Turnover(p, EdgeLeech, AllowRightOuter, AllowRightInner);
     if (!lower && !withShelfFoot) Turnover(p, EdgeFoot, AllowTopOuter, AllowTopInner);
     SurfacePoint a, b;
     TwistSeamCorners(lower, in, a, b);

@@ -62,6 +62,13 @@ Panel3D* LowestCrossPanel();
 // The window's input: the luff and leech edge lines up to the lowest cross-cut panel's top
 // row and their lengths; false when an edge has fewer than 2 points.
 bool TwistEdgeInput(const Panel3D* lowest, TwistDialogInput& in);
+// The Twist seams window on the seam list; on OK the old twist-seam panels go. False on
+// Cancel.
+bool RunTwistWindow(const TwistDialogInput& in);
+// A new twist-seam panel of the group for the seam, in its orientation, with the turnovers of
+// the luff, the leech and (the first panel) the head.
+Panel3D* NewTwistPanel(PanelGroupRec& group, const TwistSeam& seam, const Panel3D* previous,
+                       int entries);
 // Where the seam below a panel meets the luff and the leech ("1 in getTwistseam", "2 in
 // getTwistseam" when it cannot be placed); without one, the edges' first points.
 void TwistSeamCorners(const TwistSeam* lower, const TwistDialogInput& in, SurfacePoint& a,
