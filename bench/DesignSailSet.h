@@ -1,6 +1,9 @@
 #pragma once
-// The whole sail set of the variants table installed as the sail program's start-up
-// installs it, for a benchmark of the design workspace.
+// The whole sail set of the variants table and the sail program's design window record
+// installed as the sail program's start-up installs them, for a benchmark of the design
+// workspace.
+#include "design/DesignProgram.h"
+#include "design/SailProgram.h"
 #include "design/SailVersions.h"
 #include "layout/LayoutVariants.h"
 #include "sail/ProgramVariants.h"
@@ -12,6 +15,9 @@ inline void InstallSailSet() {
   FillSailVersions(set);
   InstallProgramVariants(set);
   LinkLayoutToMouldDialogs();
+  DesignShell shell;
+  FillSailProgram(shell);
+  InstallDesignProgram(shell);
 }
 
 } // namespace benchsail

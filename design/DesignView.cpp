@@ -284,6 +284,7 @@ void ArrangeViewControls(int newWidth, int windowLeft, int screenWidth) {
   constexpr int Button = 16;
   int width = d.clientWidth;
   int height = d.clientHeight;
+  d.statusBarVisible = !ScrollBarsHidden.get() && !CurrentDesignProgram().statusBar.empty();
   if (ScrollBarsHidden.get()) {
     d.vBar.visible = d.hBar.visible = d.tBar.visible = false;
     d.shape1.bounds = IntRect{0, 0, width, height};

@@ -49,6 +49,8 @@ struct DesignViewState {
   bool renderIconPressed = false;        // the wire/solid icon drawn pressed
   int clientWidth = 0, clientHeight = 0; // the window's client area
   ControlPlace shape1, vBar, hBar, tBar, bitBtn1, o;
+  // The program's status bar (where it has one) goes with the scroll bars.
+  bool statusBarVisible = false;
   IntRect drawRect; // shape1 inset by 1
   uint8_t pendingRedraw = 0;
   int32_t zoomState = 0; // 0 idle, 1 armed, 2 rubber band

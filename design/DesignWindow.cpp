@@ -17,12 +17,8 @@
 #include "design/DesignView.h"
 #include "design/DocPaths.h"
 #include "design/GL.h"
-#include "design/boatcover/BoatCover.h"
-#include "design/fibre/Membranes.h"
 #include "design/patches/PatchWindow.h"
 #include "design/patches/Patches.h"
-#include "design/pattern/PatternRegions.h"
-#include "design/pattern/PatternWindow.h"
 #include "layout/DesignPanel.h"
 #include "layout/LayoutBuild.h"
 #include "layout/LayoutFile.h"
@@ -122,6 +118,15 @@ double CornerAngleAlong(const Point3D& c, double u1, double v1, double u2, doubl
 
 void SetWindowTitle(const std::string& name) {
   SetCaption(CurrentDesignProgram().captionPrefix + name);
+}
+
+void SetStatusText(int panel, const std::string& text) {
+  std::vector<std::string>& texts = DesignWindow.statusTexts;
+  const int panels = static_cast<int>(CurrentDesignProgram().statusBar.size());
+  if (panel < 0 || panel >= panels) return;
+  if (static_cast<int>(texts.size()) < panels) texts.resize(panels);
+  texts[panel] = text;
+  if (DesignWindowHost.setStatusText) DesignWindowHost.setStatusText(panel, text);
 }
 
 // ---- The documents.

@@ -1,12 +1,14 @@
 #pragma once
-// The sail program's main window, apart from its form: the sail and panel-layout documents
-// with their save questions and file dialogs, the Panel commands that build a layout, the
-// mould area and corner angles, what each menu enables when it opens, the window's create
-// and show steps and its closing. The form (DesignWindowForm) holds the menus and controls,
+// The shared design window apart from its form: the caption, the menus' opening rules and
+// the close sequence of the installed program (design/DesignProgram.h), the window's create
+// and show steps; and the sail program's own part of it: the sail and panel-layout
+// documents with their commands, the Panel commands that build a layout, the mould area and
+// corner angles. The form (DesignWindowForm) builds the menus from the program's record,
 // hands their events here and shows the caption and controls the state gives.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "design/DesignProgram.h"
 #include "design/DocPaths.h"
@@ -31,16 +33,22 @@ struct DesignWindowLink {
   std::function<IntPoint()> clientMouse;
   std::function<void()> close;
   std::function<void()> printScreen;
+  // A panel of the status bar shows a new text.
+  std::function<void(int panel, const std::string& text)> setStatusText;
 };
 extern DesignWindowLink DesignWindowHost;
 
 struct DesignWindowState {
   std::string caption;
+  // The status bar's panels' texts, one for each panel of the program's status bar.
+  std::vector<std::string> statusTexts;
 };
 extern DesignWindowState DesignWindow;
 
 // The caption: the prefix and the name.
 void SetWindowTitle(const std::string& name);
+// The text of a panel (from 0) of the program's status bar; a panel it has not is ignored.
+void SetStatusText(int panel, const std::string& text);
 
 // ---- The documents.
 // The sail and its panel layout as the shared File commands take them.

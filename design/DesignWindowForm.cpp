@@ -2,20 +2,18 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStatusBar>
 
 #include <cmath>
 
-#include "core/DisplayPrefs.h"
 #include "core/DisplayPrefsForms.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
-#include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
-#include "core/UnitsDia.h"
-#include "design/ColourDia.h"
 #include "design/DesignView.h"
 #include "design/DesignViewForm.h"
 #include "design/DesignWindow.h"
@@ -25,27 +23,12 @@
 #include "design/PointExports.h"
 #include "design/ProblemReport.h"
 #include "design/Splash.h"
-#include "design/fibre/FibreDialog.h"
-#include "design/patches/PatchForms.h"
-#include "design/pattern/PatternWindowForm.h"
-#include "layout/DesignPanel.h"
-#include "layout/DesignReports.h"
-#include "layout/EyeletDia.h"
-#include "layout/PanelOffsets.h"
-#include "layout/PanelsToNest.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Ui.h"
-#include "sail/BattenEditorDia.h"
-#include "sail/DimensDia.h"
-#include "sail/GirthDia.h"
-#include "sail/MouldDias.h"
-#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "sail/SailPicturesForm.h"
-#include "sail/SailShape.h"
-#include "sail/ShapeDia.h"
 
 namespace {
 
@@ -151,6 +134,7 @@ TviewScreen::TviewScreen() {
     DesignView.render = nullptr;
     View3D.hasContext = false;
   };
+  BuildStatusBar();
   DesignWindowHost.clientMouse = [this] { return ClientMouse(*this); };
   DesignWindowHost.close = [this] { close(); };
   DesignWindowHost.printScreen = [this] { Screen1Click(DesignView.renderMode ? glView : nullptr); };
@@ -290,6 +274,23 @@ void TviewScreen::BuildMenus() {
   if (!PopupMenu1) PopupMenu1 = new QMenu(this);
 }
 
+void TviewScreen::BuildStatusBar() {
+  const std::vector<StatusBarPanel>& panels = CurrentDesignProgram().statusBar;
+  if (panels.empty()) return;
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar1");
+  bar->setSizeGripEnabled(false);
+  for (const StatusBarPanel& panel : panels) {
+    auto* label = new QLabel(platform::ToQString(panel.text), bar);
+    label->setFixedWidth(panel.width);
+    bar->addWidget(label);
+    statusPanels.push_back(label);
+  }
+  DesignWindowHost.setStatusText = [this](int panel, const std::string& text) {
+    statusPanels.at(static_cast<size_t>(panel))->setText(platform::ToQString(text));
+  };
+}
+
 void TviewScreen::ApplyMenuStates(const std::string& menu) {
   if (DesignView.renderMode && DesignView.windowCanvas)
     DesignView.windowCanvas->SetBrushColor(GetBackgroundColor());
@@ -367,6 +368,7 @@ void TviewScreen::SyncControls() {
     glView->setVisible(d.renderMode);
   }
   ShowGLMenus(View3D.hasContext);
+  if (!statusPanels.empty()) statusBar()->setVisible(d.statusBarVisible);
   syncing_ = false;
 }
 

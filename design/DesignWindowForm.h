@@ -2,6 +2,7 @@
 // The sail program's main window "viewScreen": the menus, the view icons, the rotation bars,
 // the drawing area (a bitmap in 2-D, the OpenGL view in render mode). Its logic is
 // design/DesignWindow.h and the view's design/DesignView.h.
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TGLView;
 namespace platform {
@@ -56,6 +58,8 @@ public:
   QMenu* PopupMenu1;
   std::map<std::string, QMenu*> menus;
   std::map<std::string, QAction*> items;
+  // The program's status bar panels, when it has a status bar.
+  std::vector<QLabel*> statusPanels;
   // The sail the first show opens instead of asking (the program's argument).
   std::string startFile;
   // A paint of the drawing area has been made since the first show.
@@ -83,6 +87,7 @@ private:
   void ApplyMenuStates(const std::string& menu);
   // The menus that need OpenGL shown or hidden.
   void ShowGLMenus(bool gl);
+  void BuildStatusBar();
   std::unique_ptr<platform::Canvas> canvas_;
   bool shown_ = false;
   bool syncing_ = false;

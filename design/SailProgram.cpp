@@ -6,6 +6,7 @@
 #include "core/DisplayPrefs.h"
 #include "core/FabricData.h"
 #include "core/Messages.h"
+#include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"

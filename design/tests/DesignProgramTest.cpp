@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PrefDisplay.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
@@ -222,6 +223,29 @@ TEST_F(DesignProgramTest, TheMenusOpenWithTheProgramsRulesAndItsCaption) {
 
   SetWindowTitle("x.abc");
   EXPECT_EQ("Other  x.abc", DesignWindow.caption);
+  DesignWindow = {};
+}
+
+TEST_F(DesignProgramTest, TheStatusBarGoesWithTheScrollBars) {
+  DesignShell shell;
+  shell.statusBar = {{"head angle =", 120}, {"", 90}};
+  InstallDesignProgram(shell);
+  const uint8_t hidden = ScrollBarsHidden.get();
+  for (uint8_t h : {uint8_t(0), uint8_t(1)}) {
+    ScrollBarsHidden.set(h);
+    ArrangeViewControls(600);
+    EXPECT_EQ(h == 0, DesignView.statusBarVisible) << int(h);
+  }
+  SetStatusText(1, "12.5");
+  SetStatusText(2, "no such panel");
+  EXPECT_EQ((std::vector<std::string>{"", "12.5"}), DesignWindow.statusTexts);
+
+  // A program without one shows none.
+  InstallDesignProgram(DesignShell{});
+  ScrollBarsHidden.set(0);
+  ArrangeViewControls(600);
+  EXPECT_FALSE(DesignView.statusBarVisible);
+  ScrollBarsHidden.set(hidden);
   DesignWindow = {};
 }
 
