@@ -51,12 +51,6 @@ void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
 }
 
-void SetCaption(const std::string& caption) {
-  DesignWindow.caption = caption;
-  if (DesignWindowHost.setCaption) DesignWindowHost.setCaption(caption);
-}
-
-// The question of a document: Yes saves it, No goes on, Cancel stops the command.
 // The comment window beside an Open dialog follows the selection.
 void FollowComments(NestFileDialog& d) {
   d.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
@@ -116,8 +110,13 @@ double CornerAngleAlong(const Point3D& c, double u1, double v1, double u2, doubl
 
 } // namespace
 
+void SetWindowCaption(const std::string& caption) {
+  DesignWindow.caption = caption;
+  if (DesignWindowHost.setCaption) DesignWindowHost.setCaption(caption);
+}
+
 void SetWindowTitle(const std::string& name) {
-  SetCaption(CurrentDesignProgram().captionPrefix + name);
+  SetWindowCaption(CurrentDesignProgram().captionPrefix + name);
 }
 
 void SetStatusText(int panel, const std::string& text) {
@@ -256,7 +255,7 @@ bool NewSailCommand(const std::string& ext) {
   AskKeepPatches();
   ClearViewData();
   Sail.needsRecalc = 1;
-  SetCaption(NamePart(SailFileName));
+  SetWindowCaption(NamePart(SailFileName));
   PrepareView(true);
   RebuildPatches();
   RedrawView();

@@ -47,6 +47,8 @@ extern DesignWindowState DesignWindow;
 
 // The caption: the prefix and the name.
 void SetWindowTitle(const std::string& name);
+// The caption as given, without the prefix (a new design's "untitled.pgd").
+void SetWindowCaption(const std::string& caption);
 // The text of a panel (from 0) of the program's status bar; a panel it has not is ignored.
 void SetStatusText(int panel, const std::string& text);
 
