@@ -214,8 +214,7 @@ void DrawShapeEdges() {
   Point3D T, H, A, Am;
   OutlinePoints(T, H, A, Am);
   const double leg = 0.1 * Dorava.LowApex;
-  auto side = [&](uint32_t colour, const Point3D& from, const Point3D& corner,
-                  const Point3D& to) {
+  auto side = [&](uint32_t colour, const Point3D& from, const Point3D& corner, const Point3D& to) {
     SetPen(colour);
     DrawTo3D(view, from, false);
     DrawTo3D(view, corner, true);

@@ -39,7 +39,9 @@ protected:
     Dorava = DoravaRecord{};
     SetupShape(Dorava);
   }
-  static int Items() { return DesignView.view.displayList ? DesignView.view.displayList->count : 0; }
+  static int Items() {
+    return DesignView.view.displayList ? DesignView.view.displayList->count : 0;
+  }
   // Lines from a pole top to its foot in the list.
   static int PoleItems() {
     int n = 0;
@@ -127,9 +129,10 @@ TEST_F(DoravaViewTest, RenderSurfaceIsMirroredOnlyForAGore) {
   Point3D corner3;
   lowLevelGetShape(corner3, 1, 1);
   EXPECT_EQ(GridVertex(44, 44).world.x, corner3.x);
-  EXPECT_NEAR(std::hypot(GridVertex(20, 20).worldNormal.x,
-                         std::hypot(GridVertex(20, 20).worldNormal.y, GridVertex(20, 20).worldNormal.z)),
-              1, 1e-9);
+  EXPECT_NEAR(
+      std::hypot(GridVertex(20, 20).worldNormal.x,
+                 std::hypot(GridVertex(20, 20).worldNormal.y, GridVertex(20, 20).worldNormal.z)),
+      1, 1e-9);
   MakeGore();
   DoravaGetRenderSurface();
   EXPECT_EQ(View3D.vertexCount, 2025);
