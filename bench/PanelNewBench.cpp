@@ -22,7 +22,7 @@
 #include "layout/DesignPanel.h"
 #include "layout/LayoutBuild.h"
 #include "platform/ui/Form.h"
-#include "quintar/Quintar.h"
+#include "programs/quintar/Quintar.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
 #include "layout/LayoutForms.h"

@@ -30,7 +30,6 @@
 
 #include "bench/AcceptAllDialogs.h"
 #include "core/PrefFiles.h"
-#include "cutting_program/Tolvenrand.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "design/DesignWindowForm.h"
@@ -39,7 +38,8 @@
 #include "nesting/korvidScreenForm.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "quintar/Quintar.h"
+#include "programs/quintar/Quintar.h"
+#include "programs/tolvenrand/Tolvenrand.h"
 #include "sail/SailModel.h"
 
 extern char** environ;

@@ -6,9 +6,9 @@
 // hands their events here and shows the caption and controls the state gives.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 
+#include "design/DesignProgram.h"
 #include "design/DocPaths.h"
 
 // "Quintar" and 18 blanks: what SetWindowTitle puts before a document's name.
@@ -83,13 +83,6 @@ struct CornerAngles {
 CornerAngles SailCornerAngles();
 
 // ---- The menus. What an opening handler sets on its items, by the items' names.
-struct MenuItemState {
-  bool enabled = true;
-  bool visible = true;
-  bool checked = false;
-  std::string caption; // empty: unchanged
-};
-using MenuStates = std::map<std::string, MenuItemState>;
 // menu: "File1", "Mould1", "Panel1", "Window1", "Viewmenu", "Print1", "PopupMenu1".
 MenuStates MenuOpening(const std::string& menu);
 

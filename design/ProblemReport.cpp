@@ -164,7 +164,7 @@ bool WriteProblemReport() {
     }
     Word(ReportSailTag);
     Sail.docStatus.reserved = 0;
-    WriteSail();
+    WriteSail(false);
     if (PanelLayout.groups) {
       Word(ReportLayoutTag);
       PanelLayout.status.reserved = 0;
@@ -194,9 +194,13 @@ bool WriteProblemReport() {
     if (FileError == 0) FileError = FloatOverflowError;
   }
   CloseBinFile();
-  // Each failure was reported where it happened; a report that is not on disk whole must not
-  // be announced as created.
-  if (FileError != 0) return false;
+  // A report that is not on disk whole must not be announced as created; the box says which
+  // file failed and why.
+  if (FileError != 0) {
+    ShowMsg("The problem report could not be saved to \"" + BugReportPath() +
+            "\": " + SaveFailureReason(FileError));
+    return false;
+  }
   ShowMsg(BugReportCreatedText());
   return true;
 }

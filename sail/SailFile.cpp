@@ -310,7 +310,7 @@ void RWTail(bool reading, uint16_t version) {
 
 } // namespace
 
-bool WriteSail() {
+bool WriteSail(bool ownFile) {
   FileReading = false;
   target = FileTarget{};
   SailRec& s = Sail;
@@ -335,7 +335,7 @@ bool WriteSail() {
   // Checked after the last section: a save that failed anywhere is not reported as done.
   WriteHeldFields();
   if (FileError != 0) {
-    ShowMsg("Unable to save sail");
+    if (ownFile) ShowMsg("Unable to save sail");
     return false;
   }
   return true;

@@ -6,8 +6,9 @@
 
 constexpr uint16_t SailFileVersion = 9;
 
-// The open file is written whole; false with "Unable to save sail" when any field failed.
-bool WriteSail();
+// The open file is written whole; false when any field failed, with "Unable to save sail"
+// when the open file is the sail's own (a problem report names its own file instead).
+bool WriteSail(bool ownFile = true);
 // The open file is read into a fresh sail; only a file read whole replaces the current
 // sail, its eyelet lines and its stored views. False when the header is refused or with
 // "Unable to read sail" when the file is short or damaged. The caller then runs

@@ -460,7 +460,10 @@ TEST_F(ProblemReport, OnAFullDiskNoReportIsSaidToBeCreated) {
     testsupport::WithFileSizeLimit(limit, [&] { written = WriteProblemReport(); });
     EXPECT_FALSE(written);
     EXPECT_FALSE(log.Saw("has been created"));
-    EXPECT_GE(log.texts().size(), 2u) << "the failure is reported";
+    EXPECT_FALSE(log.Saw("Unable to save sail")) << "the report is not the sail's file";
+    EXPECT_TRUE(log.Saw("The problem report could not be saved to \"" + BugReportPath() +
+                        "\": the disk is full"))
+        << ::testing::PrintToString(log.texts());
   }
 }
 

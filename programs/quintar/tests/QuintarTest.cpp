@@ -30,7 +30,7 @@
 #include "platform/testing/SourceTree.h"
 #include "platform/testing/XvfbRerun.h"
 #include "platform/ui/Hints.h"
-#include "quintar/Quintar.h"
+#include "programs/quintar/Quintar.h"
 #include "sail/BattenEditorDia.h"
 #include "sail/GirthDia.h"
 #include "sail/MouldDias.h"
@@ -46,7 +46,7 @@
 #include "layout/NestForms.h"
 #include "layout/RadialForms.h"
 #include "nesting/korvidScreenForm.h"
-#include "quintar/tests/QuintarSession.h"
+#include "programs/quintar/tests/QuintarSession.h"
 #include "shape_editor/fitForm.h"
 #include <QApplication>
 #include <QStyle>

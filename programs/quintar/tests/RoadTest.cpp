@@ -33,7 +33,7 @@
 #include "nesting/korvidScreenForm.h"
 #include "panels/NestFileDialogForm.h"
 #include "panels/PanelDialogsForm.h"
-#include "quintar/tests/QuintarSession.h"
+#include "programs/quintar/tests/QuintarSession.h"
 #include "testing/FormControls.h"
 #include <QApplication>
 #include <QMouseEvent>

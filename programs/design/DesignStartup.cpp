@@ -1,9 +1,7 @@
-#include "quintar/Quintar.h"
+#include "programs/design/DesignStartup.h"
 
 #include <QApplication>
 #include <QScreen>
-
-#include <initializer_list>
 
 #include "core/ControlPt.h"
 #include "core/DisplayPrefsForms.h"
@@ -12,22 +10,15 @@
 #include "core/Messages.h"
 #include "core/MessagesForms.h"
 #include "core/PrefData.h"
-#include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/View.h"
 #include "design/DesignWindow.h"
 #include "design/DesignWindowForm.h"
 #include "design/ProblemReport.h"
-#include "design/SailVersions.h"
 #include "design/Splash.h"
 #include "design/SplashForms.h"
-#include "layout/EyeletDiaForm.h"
-#include "layout/InterfaceForms.h"
-#include "layout/LayoutForms.h"
-#include "layout/LayoutVariants.h"
 #include "layout/NestForms.h"
 #include "layout/PanelsToNest.h"
-#include "layout/RadialForms.h"
 #include "machine/boards/CarrDrive.h"
 #include "machine/boards/PicConnect.h"
 #include "nesting/NestDocuments.h"
@@ -47,21 +38,18 @@
 #include "plotting/PlotFrame.h"
 #include "plotting/RedoPlot.h"
 #include "plotting/TolvenrandOffsets.h"
-#include "sail/BattenEditorDia.h"
-#include "sail/GirthDia.h"
 #include "sail/ProgramVariants.h"
-#include "sail/ShapeDia.h"
 #include "shape_editor/fit.h"
 #include "shape_editor/fitForm.h"
 
 namespace {
 
-// The windows of the program, the main window first so that it is the main window; the
+// The windows of the program, the design window first so that it is the main window; the
 // others that exist are made on first use by their own units. The hooks through which the
 // lower folders reach their forms are set in the same order, before any setting is read.
-void CreateWindows() {
+void CreateWindows(const DesignProgram& program) {
   viewScreen();
-  InstallLayoutDialogs(&LayoutForms());
+  if (program.createWindows) program.createWindows();
   CreateNestForm();
   korvidForm();
   ColorPrefDia();
@@ -78,14 +66,15 @@ void CreateWindows() {
 }
 
 // The start routine: the program's state, then its settings.
-void StartDesignProgram() {
+void StartDesignProgram(const DesignProgram& program) {
   InitDataFolder();
-  InitDesignProgram();
+  if (program.prepareModel) program.prepareModel();
   DefaultPrefs();
   InitGlobals();
   ResetPicState();
   InitCarrDrive();
   ViewStartup();
+  if (program.resetModel) program.resetModel();
   ControlPtEditorStartup();
   InitPlotFrames();
   InitNestList();
@@ -95,17 +84,18 @@ void StartDesignProgram() {
   ReadWriteCutListFile(true);
   ReadWriteFabricFile(true);
   CheckPrefs();
-  NewVersionColourReset();
+  if (program.colourReset) program.colourReset();
   SkewAdjustTableLength(true);
+  if (program.finishStart) program.finishStart();
 }
 
 void Maximise(QWidget& window) {
   window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
-// The windows that were closed maximised open so again; the shaping and fitting windows
-// always do, as their graphs want the whole screen.
-void RestoreMaximisedWindows() {
+// The windows that were closed maximised open so again; the fitting window always does, as
+// its graphs want the whole screen.
+void RestoreMaximisedWindows(const DesignProgram& program) {
   TviewScreen& main = viewScreen();
   if (FullScreenStart.get()) {
     const platform::ScreenRect area = platform::WorkArea();
@@ -113,38 +103,32 @@ void RestoreMaximisedWindows() {
               area.top + (area.Height() - main.height()) / 2);
     Maximise(main);
   }
-  if (BattenEditorMaximised.get()) Maximise(BattenEditorWindow());
-  if (GirthWindowMaximised.get()) Maximise(GirthWindow());
-  if (EyeletWindowMaximised.get()) Maximise(EyeDiaForm());
-  if (LayoutDialogsMaximised.get())
-    for (QWidget* w : std::initializer_list<QWidget*>{&RadDia(), &HorizInter(), &VertInter(),
-                                                      &HorizCrossDia(), &VertMidDia()})
-      Maximise(*w);
-  Maximise(ShapingWindow());
+  for (const MaximisedAtStart& m : program.maximised)
+    if (!m.closedMaximised || m.closedMaximised->get()) Maximise(m.window());
   Maximise(fitshap());
 }
 
 } // namespace
 
-void QuintarStartup(const std::vector<std::string>& arguments) {
-  // The sail's versions of the shared design routines, before any window exists.
+void DesignStartup(const DesignProgram& program, const std::vector<std::string>& arguments) {
+  // The program's versions of the shared design routines, before any window exists.
   ProgramVariants versions;
-  FillSailVersions(versions);
+  if (program.fillVersions) program.fillVersions(versions);
   InstallProgramVariants(versions);
-  LinkLayoutToMouldDialogs();
+  if (program.links) program.links();
   KorvidIsMainWindow = false;
   platform::SetHintPauses(100, 20000);
-  CreateWindows();
-  QApplication::setApplicationDisplayName("Quintar");
+  CreateWindows(program);
+  QApplication::setApplicationDisplayName(QString::fromStdString(program.name));
   DialogFont.name = "Calibri";
 
   ShowSplash();
-  StartDesignProgram();
+  StartDesignProgram(program);
   SetSplashStage("4");
   DelayHundredths(40);
 
-  RestoreMaximisedWindows();
-  if (DebugOn()) KorvidMenu("Yorv").visible = true;
+  RestoreMaximisedWindows(program);
+  if (program.yorvFollowsDiagnostics && DebugOn()) KorvidMenu("Yorv").visible = true;
   KorvidControlsChanged();
 
   // The nesting window sits above the design folders: it is reached through these.
@@ -155,13 +139,13 @@ void QuintarStartup(const std::vector<std::string>& arguments) {
   viewScreen().startFile = arguments.empty() ? std::string() : arguments.front();
 }
 
-int RunQuintar(int argc, char** argv) {
+int RunDesignProgram(const DesignProgram& program, int argc, char** argv) {
   SetFloatingPointControl();
   platform::Application app(argc, argv);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i)
     arguments.emplace_back(argv[i]);
-  QuintarStartup(arguments);
+  DesignStartup(program, arguments);
   viewScreen().show();
   return app.exec();
 }

@@ -1,4 +1,4 @@
-#include "quintar/Quintar.h"
+#include "programs/quintar/Quintar.h"
 
 int main(int argc, char** argv) {
   return RunQuintar(argc, argv);

@@ -15,13 +15,13 @@
 #include "layout/LayoutBuild.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/SourceTree.h"
-#include "quintar/Quintar.h"
+#include "programs/quintar/Quintar.h"
 #include "sail/SailModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
 #include "layout/LayoutForms.h"
 #include "panels/NestFileDialogForm.h"
-#include "quintar/tests/QuintarSession.h"
+#include "programs/quintar/tests/QuintarSession.h"
 #include "testing/MenuWalk.h"
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "cutting_program/Tolvenrand.h"
+#include "programs/tolvenrand/Tolvenrand.h"
 
 int main(int argc, char** argv) {
   return RunTolvenrand(argc, argv);

@@ -18,7 +18,6 @@
 #include "core/PrefFiles.h"
 #include "core/PrefMachine.h"
 #include "core/PrefRecord.h"
-#include "cutting_program/Tolvenrand.h"
 #include "design/Splash.h"
 #include "design/boatcover/BoatCover.h"
 #include "nesting/DigitiseMenu.h"
@@ -29,11 +28,12 @@
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Hints.h"
+#include "programs/tolvenrand/Tolvenrand.h"
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "core/MessagesForms.h"
-#include "cutting_program/tests/TolvenrandSession.h"
 #include "design/SplashForms.h"
 #include "nesting/korvidScreenForm.h"
+#include "programs/tolvenrand/tests/TolvenrandSession.h"
 #include "testing/PanelBuilders.h"
 #include <QApplication>
 

@@ -25,7 +25,7 @@
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/SourceTree.h"
-#include "quintar/Quintar.h"
+#include "programs/quintar/Quintar.h"
 #include "sail/SailModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"

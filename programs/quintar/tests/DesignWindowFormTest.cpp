@@ -11,7 +11,7 @@
 #include "sail/tests/SailDialogTestUtil.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
-#include "quintar/tests/QuintarSession.h"
+#include "programs/quintar/tests/QuintarSession.h"
 #include <QApplication>
 #include <QImage>
 #include <QPalette>

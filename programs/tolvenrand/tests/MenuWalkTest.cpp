@@ -12,8 +12,8 @@
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
-#include "cutting_program/tests/TolvenrandSession.h"
 #include "nesting/korvidScreenForm.h"
+#include "programs/tolvenrand/tests/TolvenrandSession.h"
 #include "testing/MenuWalk.h"
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "cutting_program/Tolvenrand.h"
+#include "programs/tolvenrand/Tolvenrand.h"
 
 #include <QApplication>
 
