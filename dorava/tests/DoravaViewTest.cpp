@@ -12,6 +12,7 @@
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaView.h"
 #include "platform/ui/Canvas.h"
+#include "sail/LayoutState.h"
 #include "sail/tests/SailTestUtil.h"
 
 namespace {
