@@ -9,8 +9,8 @@
 
 namespace {
 
-DesignProgram& Installed() {
-  static DesignProgram program;
+DesignShell& Installed() {
+  static DesignShell program;
   return program;
 }
 
@@ -117,11 +117,11 @@ bool SaveDocumentAs(const DesignDocument& doc) {
   return false;
 }
 
-void InstallDesignProgram(const DesignProgram& program) {
+void InstallDesignProgram(const DesignShell& program) {
   Installed() = program;
 }
 
-const DesignProgram& CurrentDesignProgram() {
+const DesignShell& CurrentDesignProgram() {
   return Installed();
 }
 

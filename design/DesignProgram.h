@@ -1,7 +1,7 @@
 #pragma once
 // What makes the shared design window one program's window: its documents, its menus, its
 // caption, its problem-report kind, its view routines, its light and its drag. Each design
-// program's start-up fills a DesignProgram and installs it before any window exists; the
+// program's start-up fills a DesignShell and installs it before any window exists; the
 // window, its form and its close sequence read only the installed one. The File commands of
 // every document (the save question, Open, Save, Save As) are written once, below, over the
 // document's record.
@@ -154,7 +154,7 @@ struct StatusBarPanel {
 };
 
 // ---- The program.
-struct DesignProgram {
+struct DesignShell {
   std::string name; // "Quintar": the about window's
   // What SetWindowTitle puts before a document's name.
   std::string captionPrefix;
@@ -180,8 +180,8 @@ struct DesignProgram {
 
 // Installs the program the design window is built from; a start-up calls it before any
 // window exists.
-void InstallDesignProgram(const DesignProgram& program);
+void InstallDesignProgram(const DesignShell& program);
 // The installed program; an empty one (no documents, no menus) before any install.
-const DesignProgram& CurrentDesignProgram();
+const DesignShell& CurrentDesignProgram();
 // The installed program's document of the kind; nil when it has none.
 const DesignDocument* FindDesignDocument(const std::string& kind);
