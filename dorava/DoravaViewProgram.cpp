@@ -289,8 +289,8 @@ DesignDocument DoravaDesignDocument() {
   return d;
 }
 
-DesignProgram DoravaWindowProgram() {
-  DesignProgram p;
+DesignShell DoravaWindowProgram() {
+  DesignShell p;
   p.name = DoravaProgramName;
   p.captionPrefix = DesignCaptionPrefix;
   p.reportKind = 4;

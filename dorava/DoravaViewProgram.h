@@ -6,7 +6,7 @@
 
 struct DesignDocument;
 struct DesignMenu;
-struct DesignProgram;
+struct DesignShell;
 struct MenuItemState;
 
 // "Dorava/Hypar": the program name the about window and the reports show.
@@ -15,7 +15,7 @@ extern const char* const DoravaProgramName;
 // The design document (.PGD) as the window's File commands take it.
 DesignDocument DoravaDesignDocument();
 // The whole description: documents in close order, menus, views.
-DesignProgram DoravaWindowProgram();
+DesignShell DoravaWindowProgram();
 void InstallDoravaWindow();
 
 // Mould > "Hypar" and Mould > "Dorava": the dialog, and on OK the panels erased, the shape

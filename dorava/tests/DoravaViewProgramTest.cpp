@@ -118,7 +118,7 @@ TEST_F(DoravaWindowTest, SaveQuestionIsNotAnsweredByAFailedSave) {
 }
 
 TEST_F(DoravaWindowTest, ProgramDescriptionTurnsWithTheMouseAndLightsFromItsAngles) {
-  const DesignProgram p = DoravaWindowProgram();
+  const DesignShell p = DoravaWindowProgram();
   EXPECT_FALSE(p.turnDragReversed);
   EXPECT_EQ(p.lightAzimuth, 0);
   EXPECT_EQ(p.lightElevation, -150);
