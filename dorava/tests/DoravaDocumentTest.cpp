@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -10,7 +11,10 @@
 #include "design/DesignWindow.h"
 #include "dorava/DoravaDocument.h"
 #include "dorava/DoravaModel.h"
+#include "dorava/tests/DesignFileIO.h"
+#include "platform/testing/SourceTree.h"
 #include "platform/ui/Canvas.h"
+#include "sail/StoredViews.h"
 #include "sail/tests/SailTestUtil.h"
 
 namespace {
@@ -87,6 +91,33 @@ TEST_F(DoravaDocumentTest, NewDesignIsCaptionedWithoutThePrefix) {
   EXPECT_EQ(Dorava.ShapeKind, DoravaHypar);
   EXPECT_EQ(DoravaStatus.untitled, 1);
   EXPECT_EQ(DesignWindow.caption, "untitled.pgd");
+}
+
+} // namespace
+
+namespace {
+
+// The sample of samples/ is the program's own new hypar, written by its writer (set
+// LOFT_WRITE_SAMPLES to write it again).
+TEST(DoravaSample, TheCommittedSampleIsWhatTheWriterWritesToday) {
+  NewDefaultDorava();
+  SetupShape(Dorava);
+  Dorava.comment = "sample hypar";
+  DesignViews = StoredViewSet{};
+  DesignViews.lightAzimuth = 0;
+  DesignViews.lightElevation = -150;
+  const std::string sample = platform::testing::SourcePath("samples/hypar.PGD");
+  if (std::getenv("LOFT_WRITE_SAMPLES")) {
+    ASSERT_TRUE(WriteDoravaFile(sample));
+  }
+  const std::string written = (std::filesystem::temp_directory_path() /
+                               ("dorava-sample-" + std::to_string(::getpid()) + ".PGD"))
+                                  .string();
+  ASSERT_TRUE(WriteDoravaFile(written));
+  const std::string today = designfileio::Contents(written);
+  std::filesystem::remove(written);
+  EXPECT_EQ(today.size(), 2300u);
+  EXPECT_TRUE(today == designfileio::Contents(sample)) << "samples/hypar.PGD is out of date";
 }
 
 } // namespace
