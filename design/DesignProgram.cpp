@@ -65,6 +65,7 @@ bool OpenDocument(const DesignDocument& doc) {
   d.name = doc.openDialog;
   d.title = "Open";
   d.filter = doc.openFilter;
+  d.defaultExt = doc.defaultExt;
   d.mustExist = true;
   const std::string path = DocumentPath(doc);
   const OpenDialogStart start = doc.openStart ? doc.openStart(path) : StoredFileStart(path);
@@ -94,6 +95,10 @@ bool SaveDocument(const DesignDocument& doc) {
   const std::string path = DocumentPath(doc);
   if (StatusOf(doc).untitled || path.empty()) return SaveDocumentAs(doc);
   return WriteUnder(doc, path);
+}
+
+bool WriteDocument(const DesignDocument& doc) {
+  return WriteUnder(doc, DocumentPath(doc));
 }
 
 bool SaveDocumentAs(const DesignDocument& doc) {
@@ -129,4 +134,9 @@ const DesignDocument* FindDesignDocument(const std::string& kind) {
   for (const DesignDocument& doc : Installed().documents)
     if (doc.kind == kind) return &doc;
   return nullptr;
+}
+
+void MarkDesignModified() {
+  const std::vector<DesignDocument>& docs = Installed().documents;
+  if (!docs.empty() && docs.front().status) docs.front().status().modified = 1;
 }

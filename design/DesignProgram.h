@@ -80,6 +80,8 @@ bool OpenDocument(const DesignDocument& doc);
 bool OpenDocumentFile(const DesignDocument& doc, const std::string& path);
 // Save As while untitled or without a path, else the write under the path.
 bool SaveDocument(const DesignDocument& doc);
+// The write under the document's path as it stands; the status is cleared only on success.
+bool WriteDocument(const DesignDocument& doc);
 // The Save As dialog, then the write under the chosen name. Cancel changes nothing; a write
 // that fails leaves the path, the modified and the untitled flags as they were.
 bool SaveDocumentAs(const DesignDocument& doc);
@@ -185,3 +187,5 @@ void InstallDesignProgram(const DesignShell& program);
 const DesignShell& CurrentDesignProgram();
 // The installed program's document of the kind; nil when it has none.
 const DesignDocument* FindDesignDocument(const std::string& kind);
+// The design (the program's first document) is marked modified.
+void MarkDesignModified();

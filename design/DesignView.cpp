@@ -7,16 +7,14 @@
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "design/DesignProgram.h"
 #include "design/GL.h"
 #include "layout/DesignPanel.h"
 #include "layout/PanelDisplay.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/Canvas.h"
-#include "sail/DesignModel.h"
 #include "sail/LayoutState.h"
 #include "sail/ProgramVariants.h"
-#include "sail/SailModel.h"
-#include "sail/SailShape.h"
 #include "sail/StoredViews.h"
 
 DesignViewState DesignView;
@@ -38,17 +36,15 @@ void RenderNow(bool swap) {
     RenderView3D(*DesignView.gl, swap);
 }
 
-// The v up to which a shelf foot's depth curve runs its shelf span.
-double ShelfSpanEnd() {
-  const SplineRec& depth = Sail.curves[SlotDepth];
-  return depth.count > 1 ? depth.points[1].x : 0;
-}
-
 void ClearRubberBand() {
   DesignViewState& d = DesignView;
   if (!d.windowCanvas) return;
   DrawDragCursor(*d.windowCanvas, ToScreenRect(d.drawRect), false, d.zoomState == 2 ? 2 : 0,
                  nullptr, d.zoomState == 2 ? d.rubberStart : d.cursor, d.cursor);
+}
+
+const DesignViewRoutines& Routines() {
+  return CurrentDesignProgram().view;
 }
 
 ScrollBarState& Bar(int bar) {
@@ -68,13 +64,13 @@ void InitDesignView(platform::Canvas* windowCanvas) {
 }
 
 void ApplyScrollAngles() {
+  if (const auto& own = Routines().readViewAngles) {
+    own();
+    return;
+  }
   DesignViewState& d = DesignView;
-  Sail.viewPositions[0] = d.vScroll.Position;
-  Sail.viewPositions[1] = d.hScroll.Position;
-  Sail.viewPositions[2] = d.tScroll.Position;
-  double luff = GetLuffangle() / DegreeFactor;
-  SetViewAngles(d.view, d.vScroll.Position / 10.0, d.hScroll.Position / 10.0 + Sail.sheetingAngle,
-                d.tScroll.Position / 10.0 - luff);
+  SetViewAngles(d.view, d.vScroll.Position / 10.0, d.hScroll.Position / 10.0,
+                d.tScroll.Position / 10.0);
   d.view.rotated = 1;
 }
 
@@ -97,45 +93,16 @@ void SetDrawClip() {
 }
 
 void GetGridSurface(int n, int m, double v0) {
-  ViewRec* view = &DesignView.view;
-  KillDisplayList(view);
-  int q = 0;
-  double vs = 0;
-  if (Sail.shelfFoot) {
-    q = 5;
-    vs = ShelfSpanEnd();
+  if (const auto& own = Routines().getGridSurface) {
+    own(n, m, v0);
+    return;
   }
-  int expected = (q + n + 1) * (m + 1);
+  KillDisplayList(&DesignView.view);
   DesignView.displayKind = DisplayNone;
-  if (!NewDisplayList(view, expected, false)) return;
-  double limit = 2;
-  if (IsGaffSail()) limit = Sail.luffLength / (Sail.luffLength + Sail.dims[4]);
-  bool placed = false;
-  SailSection section;
-  for (int r = 0; r <= n + q; ++r) {
-    double v;
-    if (q == 0) {
-      double e = double(r) / n;
-      v = e + v0 * (1 - e);
-    } else if (r < q) {
-      double e = double(r) / q;
-      v = v0 * (1 - e) + e * vs;
-    } else {
-      v = vs + (1 - vs) * (r - q) / n;
-    }
-    if (!placed && v > limit) {
-      v = limit;
-      placed = true;
-    }
-    GetSailSection(section, v);
-    for (int i = 0; i <= m; ++i) {
-      Point3D p;
-      GetSectionPoint(section, p, double(i) / m);
-      AddDisplayPoint3D(view, p, i > 0);
-    }
-  }
-  if (view->displayList->count < expected) ShowMsg("1 in GetGridSurface");
-  DesignView.displayKind = DisplayGrid;
+}
+
+void GetSailSurface() {
+  if (const auto& own = Routines().getSailSurface) own();
 }
 
 bool GetGridPoint(int m, int j, int i, Point3D& p) {
@@ -146,66 +113,23 @@ bool GetGridPoint(int m, int j, int i, Point3D& p) {
   return true;
 }
 
-void DrawGridSurface2D() {
-  ViewRec* view = &DesignView.view;
-  DisplayList* list = view->displayList;
-  if (!list || !list->transformed) return;
-  DrawDisplayList(view);
-  if (!view->canvas) return;
-  int rows = Sail.shelfFoot ? 21 : 16;
-  for (int c = 0; c < 16; ++c) {
-    for (int r = 0; r < rows; ++r) {
-      int index = c + 16 * r;
-      if (index >= list->count) {
-        ShowMsg("index, N " + std::to_string(index) + "  " + std::to_string(list->count));
-        return;
-      }
-      const DisplayItem& it = list->items[index];
-      if (r == 0)
-        view->canvas->MoveTo(it.x, it.y);
-      else
-        view->canvas->LineTo(it.x, it.y);
-    }
-  }
-}
-
-void AddRenderRow(double v) {
-  View3DState& s = View3D;
-  if (static_cast<int>(s.grid.size()) < MaxRenderVertices) s.grid.resize(MaxRenderVertices);
-  for (int k = 0; k <= 44; ++k) {
-    if (s.vertexCount >= MaxRenderVertices) return;
-    RenderVertex& r = s.grid[s.vertexCount++];
-    r = RenderVertex{};
-    GetSailSurfacePoint(r.world, k / 44.0, v);
-    if (s.vertexCount == MaxRenderVertices)
-      DebugWarn("1 in GetRenderSurface " + std::to_string(s.vertexCount));
-  }
-}
-
 void GetRenderSurface() {
-  View3DState& s = View3D;
-  s.vertexCount = 0;
-  s.mirrored = 0;
-  s.columns = 44;
-  s.rows = 68;
-  s.shelfV = 0;
-  if (Sail.shelfFoot) {
-    double vs = ShelfSpanEnd();
-    s.shelfV = vs;
-    for (int i = 0; i <= 24; ++i)
-      AddRenderRow(vs * i / 24);
-    for (int k = 1; k <= 44; ++k) {
-      double x = k / 44.0;
-      AddRenderRow(x + (1 - x) * vs);
-    }
-  } else {
-    for (int i = 0; i <= 68; ++i)
-      AddRenderRow(i / 68.0);
+  if (const auto& own = Routines().getRenderSurface) {
+    own();
+    return;
   }
-  CalcSurfaceNormals();
+  View3D.vertexCount = 0;
 }
 
 void DrawView2D() {
+  if (const auto& own = Routines().drawDesign) {
+    own();
+    return;
+  }
+  SharedDrawDesign();
+}
+
+void SharedDrawDesign() {
   DesignViewState& d = DesignView;
   ViewRec* view = &d.view;
   if (d.renderMode) {
@@ -214,23 +138,8 @@ void DrawView2D() {
   }
   switch (d.current) {
   case ViewMould:
-    if (!Sail.needsRecalc) {
-      if (view->canvas) view->canvas->SetPenColor(LineColour.get());
-      Point3D a, b;
-      GetSurfacePoint(a, 0, 0);
-      GetSurfacePoint(b, 0, 1);
-      ForceDrawTo3D(view, a, false);
-      ForceDrawTo3D(view, b, true);
-      if (!Sail.clewUpMode) DrawDataCurve(view, true, leechLine);
-      if ((Sail.sailType == SailTypeJib && Sail.modeFlag) || Sail.sailType == SailTypeGaff)
-        DrawDataCurve(view, true, measureLine);
-      DrawDataCurve(view, true, Layout.leechCurve.points);
-      DrawDataCurve(view, true, Layout.footCurve.points);
-    }
-    DrawDisplayList(view);
-    break;
   case ViewGrid:
-    DrawGridSurface2D();
+    DrawDisplayList(view);
     break;
   default: {
     KillDisplayList(view);
@@ -248,6 +157,10 @@ void DrawView2D() {
 }
 
 void PrepareView(bool zoom) {
+  if (const auto& own = Routines().prepareView) {
+    own(zoom);
+    return;
+  }
   DesignViewState& d = DesignView;
   if (d.renderMode) {
     if (View3D.vertexCount == 0) GetRenderSurface();
@@ -258,7 +171,7 @@ void PrepareView(bool zoom) {
     if (d.displayKind != DisplayGrid || !view->displayList) GetGridSurface(15, 15, 0);
   } else if (d.displayKind != DisplayMesh || !view->displayList) {
     KillDisplayList(view);
-    BuildSailMesh(view, 4, 4, true);
+    GetSailSurface();
     d.displayKind = view->displayList ? DisplayMesh : DisplayNone;
   }
   if (zoom) {
@@ -271,6 +184,10 @@ void PrepareView(bool zoom) {
 }
 
 void RedrawView() {
+  if (const auto& own = Routines().redrawView) {
+    own();
+    return;
+  }
   DesignViewState& d = DesignView;
   if (d.renderMode) {
     if (View3D.vertexCount == 0) GetRenderSurface();
@@ -303,6 +220,14 @@ void RedrawView() {
 }
 
 void ErasePanels() {
+  if (const auto& own = Routines().erasePanels) {
+    own();
+    return;
+  }
+  SharedErasePanels();
+}
+
+void SharedErasePanels() {
   DesignViewState& d = DesignView;
   if (PanelLayoutHasPanels()) {
     DisposeAllPanels();
@@ -314,10 +239,16 @@ void ErasePanels() {
   KillDisplayList(&d.view);
   d.displayKind = DisplayNone;
   View3D.vertexCount = 0;
-  leechLine.count = 0;
   ClearInterfaces();
-  measureLine.count = 0;
-  Sail.needsRecalc = 1;
+}
+
+void RebuildView() {
+  if (const auto& own = Routines().rebuildView) {
+    own();
+    return;
+  }
+  ResetViewCaches();
+  PrepareView(true);
 }
 
 bool PanelLayoutHasPanels() {
@@ -382,7 +313,7 @@ void StoreView(int n) {
   v.lightAzimuth = DesignViews.lightAzimuth;
   v.lightElevation = DesignViews.lightElevation;
   View3D.storedIndex = n;
-  Sail.docStatus.modified = 1;
+  MarkDesignModified();
 }
 
 void RecallStoredView(int n) {
@@ -412,10 +343,18 @@ StoredViewItem UpdateStoredViewItem(int n) {
 }
 
 std::string PrintTitle() {
-  return Sail.docStatus.untitled ? "file not named" : SailFileName;
+  if (const auto& own = Routines().printTitle) return own();
+  const std::vector<DesignDocument>& docs = CurrentDesignProgram().documents;
+  if (docs.empty() || !docs.front().status || docs.front().status().untitled)
+    return "file not named";
+  return DocumentPath(docs.front());
 }
 
 void PrintView2D(platform::Canvas& canvas, int width, int height) {
+  if (const auto& own = Routines().drawDesignForPrint) {
+    own(canvas, width, height);
+    return;
+  }
   DesignViewState& d = DesignView;
   d.ready = false;
   canvas.SetPenColor(0x000000);

@@ -68,20 +68,30 @@ extern DesignViewState DesignView;
 // Starts the view: no display list, the 3-D state at its start.
 void InitDesignView(platform::Canvas* windowCanvas);
 
+// The routines a design program may replace (DesignShell::view); each runs the installed
+// program's version, or the shared one below when the program gives none.
 void RedrawView();
 void PrepareView(bool zoom);
+// The current view drawn on the view's canvas (the program's DrawDesign).
 void DrawView2D();
 void ErasePanels();
+// The model derived again, the view prepared with fitting.
+void RebuildView();
+// The mould's display list.
+void GetSailSurface();
+// The shared DrawDesign: the render, the mould and grid lists as they stand, the panels.
+void SharedDrawDesign();
+// The shared ErasePanels: the panels freed, a mould view again, the lists and interfaces gone.
+void SharedErasePanels();
 void ClearViewData();
 void ResetViewCaches();
+// The rotation from the scroll bars (the program's ReadViewAngles).
 void ApplyScrollAngles();
 void SetDrawClip();
 
 void GetGridSurface(int n, int m, double v0);
 bool GetGridPoint(int m, int j, int i, Point3D& p);
-void DrawGridSurface2D();
 void GetRenderSurface();
-void AddRenderRow(double v);
 
 void ShowViewIcons(bool visible, bool panels);
 bool PanelLayoutHasPanels();

@@ -51,18 +51,6 @@ constexpr const char* SailOpenFilter = "Mainsails (*.MAN)|*.MAN|Headsails (*.JIB
                                        "|Gennakers (*.GEN)|*.GEN|Gaff (*.GAF)|*.GAF";
 constexpr const char* LayoutFilter = "panel layout (*.CNF)|*.CNF";
 
-std::string LayoutPath() {
-  return DocPathSlot(LayoutPathKind).get();
-}
-
-void SetLayoutPath(const std::string& path) {
-  DocPathSlot(LayoutPathKind).set(path);
-}
-
-bool LayoutExists() {
-  return PanelLayout.groups != nullptr;
-}
-
 void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
 }
@@ -82,8 +70,27 @@ void FollowComments(NestFileDialog& d) {
   d.onClose = [](NestFileDialog& dialog) { CloseOpenComment(CommentKind(dialog.fileName)); };
 }
 
-bool ValidSailExtension(const std::string& ext) {
-  return ext == ".MAN" || ext == ".JIB" || ext == ".GEN" || ext == ".GAF";
+// A failed read leaves a default sail, untitled, of the chosen type.
+bool ReadSailFile(const std::string& path) {
+  if (!ResetFileChecked(path, false)) return false;
+  DesignView.ready = false;
+  ErasePanels();
+  FreeSailCurves();
+  Sail.docStatus.untitled = 0;
+  Sail.docStatus.modified = 0;
+  Sail.needsRecalc = 1;
+  SailFileName = path;
+  const bool read = ReadSail();
+  CloseBinFile();
+  if (read) return true;
+  FreeSailCurves();
+  NewDefaultSail();
+  PrepareSailModel();
+  RecalcSailShape();
+  SetWindowTitle("untitled" + UpperFileExt(SailFileName));
+  defaultAfterFailedRead = true;
+  DesignView.ready = true;
+  return false;
 }
 
 // The build draws in 2-D; the render mode comes back at the end whatever happened.
@@ -114,22 +121,118 @@ double CornerAngleAlong(const Point3D& c, double u1, double v1, double u2, doubl
 } // namespace
 
 void SetWindowTitle(const std::string& name) {
-  SetCaption(DesignCaptionPrefix + name);
+  SetCaption(CurrentDesignProgram().captionPrefix + name);
 }
 
 // ---- The documents.
 
+const DesignDocument& SailDocument() {
+  static const DesignDocument doc = [] {
+    DesignDocument d;
+    d.kind = "sail";
+    d.question = "save sail : ";
+    d.extensions = {".MAN", ".JIB", ".GEN", ".GAF"};
+    d.openFilter = SailOpenFilter;
+    d.openDialog = "OpenSail";
+    d.saveDialog = "SaveSail";
+    d.path = [] { return SailFileName; };
+    // The reader names the file in its messages and the sail takes its type from the name.
+    d.setPath = [](const std::string& path) { SailFileName = path; };
+    d.status = []() -> DocStatus& { return Sail.docStatus; };
+    d.openStart = SailOpenStart;
+    d.prepareOpen = FollowComments;
+    // A sail is saved as the type it is.
+    d.prepareSave = [](NestFileDialog& dialog) {
+      const std::string ext = UpperFileExt(SailFileName);
+      dialog.filter = "Quintar (*" + ext + ")|*" + ext;
+      dialog.defaultExt = ext.empty() ? "" : ext.substr(1);
+      dialog.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Sail.comment)); };
+      dialog.onClose = [](NestFileDialog&) { Sail.comment = StripLineFeeds(CloseSaveComment()); };
+    };
+    d.read = ReadSailFile;
+    d.opened = [](const std::string& path) {
+      DesignView.vScroll.Position = Sail.viewPositions[0];
+      DesignView.hScroll.Position = Sail.viewPositions[1];
+      DesignView.tScroll.Position = Sail.viewPositions[2];
+      AskKeepPatches();
+      PrepareSailModel();
+      ClearViewData();
+      PrepareView(true);
+      RebuildPatches();
+      SetWindowTitle(NamePart(path));
+      Repaint();
+      DesignView.ready = true;
+    };
+    d.write = [](const std::string& path) {
+      if (!RewriteFileChecked(path, false)) return false;
+      const bool written = WriteSail();
+      CloseBinFile();
+      return written && FileError == 0;
+    };
+    d.saved = [](const std::string& path) { SetWindowTitle(NamePart(path)); };
+    return d;
+  }();
+  return doc;
+}
+
+const DesignDocument& LayoutDocument() {
+  static const DesignDocument doc = [] {
+    DesignDocument d;
+    d.kind = "panel layout";
+    d.question = "save panel layout : ";
+    d.extensions = {".CNF"};
+    d.openFilter = LayoutFilter;
+    d.saveFilter = LayoutFilter;
+    d.defaultExt = "CNF";
+    d.openDialog = "OpenConfig";
+    d.saveDialog = "SaveConfig";
+    d.untitledName = "untitled.cnf";
+    d.pathSlot = LayoutPathKind;
+    d.status = []() -> DocStatus& { return PanelLayout.status; };
+    d.openStart = SailOpenStart;
+    d.prepareOpen = FollowComments;
+    d.prepareSave = [](NestFileDialog& dialog) {
+      dialog.onShow = [](NestFileDialog&) {
+        ShowSaveComment(AddLineFeeds(PanelLayout.turnovers.comment));
+      };
+      dialog.onClose = [](NestFileDialog&) {
+        PanelLayout.turnovers.comment = StripLineFeeds(CloseSaveComment());
+      };
+    };
+    // The layout and its path change only with a file read whole; the reader keeps the
+    // layout otherwise.
+    d.read = [](const std::string& path) {
+      bool read = false;
+      if (ResetFileChecked(path, false)) {
+        read = ReadConfig();
+        CloseBinFile();
+      }
+      if (!read) ShowMsg("panel layout not opened : " + path + " - the previous layout is kept");
+      return read;
+    };
+    d.opened = [](const std::string&) {
+      ApplyPanelLayout(Layout.layoutCode);
+      LayoutCodePref.set(Layout.layoutCode);
+    };
+    d.write = [](const std::string& path) {
+      if (!RewriteFileChecked(path, false)) return false;
+      WriteConfig();
+      CloseBinFile();
+      if (FileError == 0) return true;
+      ShowMsg("panel layout not saved : " + path);
+      return false;
+    };
+    return d;
+  }();
+  return doc;
+}
+
 bool AskSaveSail() {
-  const std::string name = Sail.docStatus.untitled ? "untitled" : NamePart(SailFileName);
-  return AskSave("save sail : " + name, Sail.docStatus,
-                 [] { return Sail.docStatus.untitled ? SaveSailAs() : SaveSailFile(); });
+  return AskSave(SailDocument());
 }
 
 bool AskSaveLayout() {
-  const DocStatus& s = PanelLayout.status;
-  const std::string name = s.untitled ? "untitled" : NamePart(LayoutPath());
-  return AskSave("save panel layout : " + name, s,
-                 [] { return PanelLayout.status.untitled ? SaveLayoutAs() : SaveLayoutFile(); });
+  return AskSave(LayoutDocument());
 }
 
 void AskKeepPatches() {
@@ -163,58 +266,11 @@ OpenDialogStart SailOpenStart(const std::string& path) {
 }
 
 bool OpenSailDialog() {
-  NestFileDialog d;
-  d.name = "OpenSail";
-  d.title = "Open";
-  d.filter = SailOpenFilter;
-  d.mustExist = true;
-  const OpenDialogStart start = SailOpenStart(SailFileName);
-  d.initialDir = start.initialDir;
-  d.fileName = start.fileName;
-  d.filterIndex = start.filterIndex;
-  FollowComments(d);
-  if (!RunNestFileDialog(d)) return false;
-  return OpenSailFile(d.fileName);
+  return OpenDocument(SailDocument());
 }
 
 bool OpenSailFile(const std::string& path) {
-  if (!ValidSailExtension(UpperFileExt(path))) {
-    ShowMsg("invalid extension : " + path);
-    return false;
-  }
-  if (!ResetFileChecked(path, false)) return false;
-  DesignView.ready = false;
-  ErasePanels();
-  FreeSailCurves();
-  Sail.docStatus.untitled = 0;
-  Sail.docStatus.modified = 0;
-  Sail.needsRecalc = 1;
-  // The reader names the file in its messages and the sail takes its type from the name.
-  SailFileName = path;
-  const bool read = ReadSail();
-  CloseBinFile();
-  if (read) {
-    DesignView.vScroll.Position = Sail.viewPositions[0];
-    DesignView.hScroll.Position = Sail.viewPositions[1];
-    DesignView.tScroll.Position = Sail.viewPositions[2];
-    AskKeepPatches();
-    SailFileName = path;
-    PrepareSailModel();
-    ClearViewData();
-    PrepareView(true);
-    RebuildPatches();
-    SetWindowTitle(NamePart(path));
-    Repaint();
-  } else {
-    FreeSailCurves();
-    NewDefaultSail();
-    PrepareSailModel();
-    RecalcSailShape();
-    SetWindowTitle("untitled" + UpperFileExt(SailFileName));
-    defaultAfterFailedRead = true;
-  }
-  DesignView.ready = true;
-  return read;
+  return OpenDocumentFile(SailDocument(), path);
 }
 
 void OpenSailCommand() {
@@ -224,123 +280,37 @@ void OpenSailCommand() {
 }
 
 bool SaveSailFile() {
-  if (!RewriteFileChecked(SailFileName, false)) return false;
-  const bool written = WriteSail();
-  CloseBinFile();
-  // A sail that did not reach the disk whole stays modified, so the close still asks.
-  if (!written || FileError != 0) return false;
-  Sail.docStatus.modified = 0;
-  Sail.docStatus.untitled = 0;
-  SetWindowTitle(NamePart(SailFileName));
-  return true;
+  return WriteDocument(SailDocument());
 }
 
 bool SaveSailAs() {
-  const std::string ext = UpperFileExt(SailFileName);
-  NestFileDialog d;
-  d.name = "SaveSail";
-  d.title = "Save As";
-  d.filter = "Quintar (*" + ext + ")|*" + ext;
-  d.defaultExt = ext.empty() ? "" : ext.substr(1);
-  d.save = true;
-  d.overwritePrompt = true;
-  const OpenDialogStart start = SaveAsStart(SailFileName, Sail.docStatus.untitled, "untitled");
-  d.initialDir = start.initialDir;
-  d.fileName = start.fileName;
-  d.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Sail.comment)); };
-  d.onClose = [](NestFileDialog&) { Sail.comment = StripLineFeeds(CloseSaveComment()); };
-  if (!RunNestFileDialog(d)) return false;
-  SailFileName = d.fileName;
-  return SaveSailFile();
+  return SaveDocumentAs(SailDocument());
 }
 
 void SaveSailCommand() {
-  if (Sail.docStatus.untitled)
-    SaveSailAs();
-  else
-    SaveSailFile();
+  SaveDocument(SailDocument());
 }
 
 bool SaveLayoutFile() {
-  const std::string path = LayoutPath();
-  if (!RewriteFileChecked(path, false)) return false;
-  WriteConfig();
-  CloseBinFile();
-  if (FileError != 0) {
-    ShowMsg("panel layout not saved : " + path);
-    return false;
-  }
-  PanelLayout.status.modified = 0;
-  PanelLayout.status.untitled = 0;
-  return true;
+  return WriteDocument(LayoutDocument());
 }
 
 bool SaveLayoutAs() {
-  NestFileDialog d;
-  d.name = "SaveConfig";
-  d.title = "Save As";
-  d.filter = LayoutFilter;
-  d.defaultExt = "CNF";
-  d.save = true;
-  d.overwritePrompt = true;
-  const OpenDialogStart start =
-      SaveAsStart(LayoutPath(), PanelLayout.status.untitled, "untitled.cnf");
-  d.initialDir = start.initialDir;
-  d.fileName = start.fileName;
-  d.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(PanelLayout.turnovers.comment)); };
-  d.onClose = [](NestFileDialog&) {
-    PanelLayout.turnovers.comment = StripLineFeeds(CloseSaveComment());
-  };
-  if (!RunNestFileDialog(d)) return false;
-  SetLayoutPath(d.fileName);
-  return SaveLayoutFile();
+  return SaveDocumentAs(LayoutDocument());
 }
 
 void SaveLayoutCommand() {
-  if (PanelLayout.status.untitled)
-    SaveLayoutAs();
-  else
-    SaveLayoutFile();
+  SaveDocument(LayoutDocument());
 }
 
 void OpenLayoutCommand() {
   ResetMessagePlacement();
   if (!AskSaveLayout()) return;
-  NestFileDialog d;
-  d.name = "OpenConfig";
-  d.title = "Open";
-  d.filter = LayoutFilter;
-  d.mustExist = true;
-  const OpenDialogStart start = SailOpenStart(LayoutPath());
-  d.initialDir = start.initialDir;
-  d.fileName = start.fileName;
-  FollowComments(d);
-  if (!RunNestFileDialog(d)) return;
-  OpenLayoutFile(d.fileName);
+  OpenDocument(LayoutDocument());
 }
 
 bool OpenLayoutFile(const std::string& path) {
-  if (UpperFileExt(path) != ".CNF") {
-    ShowMsg("invalid extension : " + path);
-    return false;
-  }
-  // The layout and its path change only with a file read whole; the reader keeps the
-  // layout otherwise.
-  bool read = false;
-  if (ResetFileChecked(path, false)) {
-    read = ReadConfig();
-    CloseBinFile();
-  }
-  if (!read) {
-    ShowMsg("panel layout not opened : " + path + " - the previous layout is kept");
-    return false;
-  }
-  SetLayoutPath(path);
-  PanelLayout.status.untitled = 0;
-  PanelLayout.status.modified = 0;
-  ApplyPanelLayout(Layout.layoutCode);
-  LayoutCodePref.set(Layout.layoutCode);
-  return true;
+  return OpenDocumentFile(LayoutDocument(), path);
 }
 
 void NewLayoutCommand() {
@@ -448,41 +418,10 @@ CornerAngles SailCornerAngles() {
 
 MenuStates MenuOpening(const std::string& menu) {
   MenuStates s;
-  const bool panels = PanelLayoutHasPanels();
-  const bool render = DesignView.renderMode;
-  if (menu == "File1") {
-    s["Save"].enabled = Sail.docStatus.modified != 0;
-    s["Aero1"].enabled = true;
-  } else if (menu == "Mould1") {
-    s["Rescale1"].enabled = Sail.needsRecalc != 0;
-  } else if (menu == "Panel1") {
-    s["Save1"].enabled = LayoutExists() && PanelLayout.status.modified;
-    s["SaveAs1"].enabled = LayoutExists();
-    s["Eyelets1"].enabled = panels;
-    s["DisplayPanelNumbers"].enabled = panels;
-    s["DisplayPanelNumbers"].caption = ShowPanelNumbers.get() ? "Hide numbers" : "Show numbers";
-    s["panelSave3D"].enabled = panels;
-    s["panelSave3D"].visible = DebugOn();
-  } else if (menu == "Window1") {
-    for (const char* item : {"Panels1", "Patches1", "ColourPanels1", "Grisveld1", "Lumbrisk1"})
-      s[item].enabled = panels;
-    s["Nesting1"].enabled = true;
-  } else if (menu == "Viewmenu") {
-    s["ToolBox"].enabled = render;
-    s["ToolBox"].checked = DesignView.lightWindowWanted;
-    s["lightFrom"].enabled = render;
-    s["ShowHideScrolls"].caption = ScrollBarsHidden.get() ? "show scrollbars" : "hide scrollbars";
-  } else if (menu == "Print1") {
-    s["Offsets1"].enabled = panels;
-  } else if (menu == "PopupMenu1") {
-    s["Lighting"].enabled = render;
-    s["showToolbox2"].enabled = render;
-    const char* const views[] = {"View1", "View21", "View31", "View41", "View51"};
-    for (int n = 1; n <= 5; ++n) {
-      const StoredViewItem item = UpdateStoredViewItem(n);
-      s[views[n - 1]].enabled = item.enabled;
-      s[views[n - 1]].checked = item.checked;
-    }
+  for (const DesignMenu& m : CurrentDesignProgram().menus) {
+    if (m.name != menu) continue;
+    for (const DesignMenuItem& item : m.items)
+      if (item.state) s[item.name] = item.state();
   }
   return s;
 }
@@ -503,12 +442,26 @@ void InitDesignProgram() {
   ClearDocStatus(PanelLayout.status);
 }
 
+void OpenFirstSail(const std::string& startFile) {
+  defaultAfterFailedRead = false;
+  const bool read = startFile.empty() ? OpenSailDialog() : OpenSailFile(startFile);
+  // A failed read has already put a default sail in place.
+  if (!read && !defaultAfterFailedRead) {
+    FreeSailCurves();
+    NewDefaultSail();
+    PrepareSailModel();
+    RecalcSailShape();
+    SetWindowTitle("untitled" + UpperFileExt(SailFileName));
+  }
+  Sail.needsRecalc = 1;
+}
+
 void DesignFormCreate() {
   const platform::ScreenRect area = platform::WorkArea();
   if (DesignWindowHost.place)
     DesignWindowHost.place(area.left + 100, area.top, area.Width() - 200, area.Height());
-  DesignViews.lightAzimuth = 0;
-  DesignViews.lightElevation = -150;
+  DesignViews.lightAzimuth = CurrentDesignProgram().lightAzimuth;
+  DesignViews.lightElevation = CurrentDesignProgram().lightElevation;
   InitView3D();
   SelectViewButton(ViewMould);
   DesignView.ready = true;
@@ -522,17 +475,7 @@ void DesignFormShow(bool glContext, const std::string& startFile) {
   SelectViewButton(DesignView.lastViewGrid ? ViewGrid : ViewMould);
   if (!glContext) DesignView.renderMode = false;
   WindowColour.set(GetBackgroundColor());
-  defaultAfterFailedRead = false;
-  const bool read = startFile.empty() ? OpenSailDialog() : OpenSailFile(startFile);
-  // A failed read has already put a default sail in place.
-  if (!read && !defaultAfterFailedRead) {
-    FreeSailCurves();
-    NewDefaultSail();
-    PrepareSailModel();
-    RecalcSailShape();
-    SetWindowTitle("untitled" + UpperFileExt(SailFileName));
-  }
-  Sail.needsRecalc = 1;
+  if (const auto& open = CurrentDesignProgram().openAtShow) open(startFile);
   View3D.axisFlag = SailRotationAxis.get();
   DesignView.ready = true;
   PrepareView(true);
@@ -540,28 +483,16 @@ void DesignFormShow(bool glContext, const std::string& startFile) {
 
 bool DesignFormClose() {
   ResetMessagePlacement();
-  if (!AskSaveSail()) return false;
-  if (DesignWindowHost.askSaveNests && !DesignWindowHost.askSaveNests()) return false;
-  if (!AskSaveLayout()) return false;
-  if (!AskSavePatches()) return false;
-  if (!AskSavePattern()) return false;
-  if (!AskSaveMembranes()) return false;
-  if (!AskSaveTriangulation()) return false;
+  const DesignShell& program = CurrentDesignProgram();
+  for (const DesignDocument& doc : program.documents)
+    if (!AskSave(doc)) return false;
   DesignView.ready = false;
   DesignView.pendingRedraw = 0;
   if (DesignWindowHost.releaseView) DesignWindowHost.releaseView();
   SailRotationAxis.set(View3D.axisFlag);
   KillDisplayList(&DesignView.view);
   DesignView.displayKind = DisplayNone;
-  InitPanelLayout();
-  ClearInterfaces();
-  FreeSailCurves();
-  FreePatches();
-  KillPanelList(NestList);
-  KillCutList();
-  FreePatternNest();
-  KillAllRegions();
-  DisposeBoundary(Pattern.sailOutline);
+  if (program.closed) program.closed();
   LastSavedTime.set(platform::NowAsDateTime());
   ReadWritePrefsFile(false);
   return true;

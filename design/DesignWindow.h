@@ -26,6 +26,11 @@ struct DesignWindowLink {
   std::function<void(int left, int top, int width, int height)> place;
   // Closing: the 3-D light window's place into the preference record, the GL context let go.
   std::function<void()> releaseView;
+  // The mouse in the drawing area's pixels (Zoom starts there); the window closed as its
+  // close button does; the drawing area printed (Print > Screen).
+  std::function<IntPoint()> clientMouse;
+  std::function<void()> close;
+  std::function<void()> printScreen;
 };
 extern DesignWindowLink DesignWindowHost;
 
@@ -38,6 +43,9 @@ extern DesignWindowState DesignWindow;
 void SetWindowTitle(const std::string& name);
 
 // ---- The documents.
+// The sail and its panel layout as the shared File commands take them.
+const DesignDocument& SailDocument();
+const DesignDocument& LayoutDocument();
 bool AskSaveSail();
 bool AskSaveLayout();
 // "When patches exist: keep them?"; No frees them.
@@ -83,10 +91,13 @@ struct CornerAngles {
 CornerAngles SailCornerAngles();
 
 // ---- The menus. What an opening handler sets on its items, by the items' names.
-// menu: "File1", "Mould1", "Panel1", "Window1", "Viewmenu", "Print1", "PopupMenu1".
+// The installed program's rules of the menu's items ("File1", "PopupMenu1", ...).
 MenuStates MenuOpening(const std::string& menu);
 
 // ---- The window's life.
+// The sail program's first Open at the window's show: of `startFile` when one is given, else
+// the dialog; a default sail when nothing was read.
+void OpenFirstSail(const std::string& startFile);
 // The start routine's steps after the settings are read (program name, view, documents).
 void InitDesignProgram();
 // The create handler: the placement and the 3-D state's start.

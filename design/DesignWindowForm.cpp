@@ -72,12 +72,6 @@ void ShowBar(QScrollBar* bar, const ScrollBarState& s, const ControlPlace& place
   bar->setVisible(place.visible);
 }
 
-void RedrawAfterMouldChange() {
-  ErasePanels();
-  PrepareView(true);
-  RedrawView();
-}
-
 } // namespace
 
 // ---- ViewClient
@@ -157,6 +151,9 @@ TviewScreen::TviewScreen() {
     DesignView.render = nullptr;
     View3D.hasContext = false;
   };
+  DesignWindowHost.clientMouse = [this] { return ClientMouse(*this); };
+  DesignWindowHost.close = [this] { close(); };
+  DesignWindowHost.printScreen = [this] { Screen1Click(DesignView.renderMode ? glView : nullptr); };
   d.showLightWindow = [](bool show) {
     if (show)
       ViewPrefDia().show();
@@ -253,181 +250,44 @@ void TviewScreen::BuildControls() {
 }
 
 void TviewScreen::BuildMenus() {
-  QMenuBar* bar = menuBar();
-  QMenu* current = nullptr;
-  auto menu = [&](const char* name, const char* caption) {
-    current = bar->addMenu(caption);
-    current->setObjectName(name);
-    menus[name] = current;
-    connect(current, &QMenu::aboutToShow, this,
-            [this, n = std::string(name)] { ApplyMenuStates(n); });
+  const std::vector<DesignMenu>& all = CurrentDesignProgram().menus;
+  auto find = [&all](const std::string& name) -> const DesignMenu* {
+    for (const DesignMenu& m : all)
+      if (m.name == name) return &m;
+    return nullptr;
   };
-  auto item = [&](const char* name, const char* caption, std::function<void()> handler) {
-    QAction* a = current->addAction(caption);
-    a->setObjectName(name);
-    items[name] = a;
-    handlers_[name] = std::move(handler);
-    connect(a, &QAction::triggered, this, [this, n = std::string(name)] { Click(n); });
+  // A menu's items, its submenus filled where they stand among them.
+  std::function<void(QMenu*, const DesignMenu&)> fill = [&](QMenu* into, const DesignMenu& m) {
+    into->setObjectName(platform::ToQString(m.name));
+    menus[m.name] = into;
+    connect(into, &QMenu::aboutToShow, this, [this, n = m.name] { ApplyMenuStates(n); });
+    for (const DesignMenuItem& item : m.items) {
+      if (!item.submenu.empty()) {
+        if (const DesignMenu* sub = find(item.submenu))
+          fill(into->addMenu(platform::ToQString(item.caption)), *sub);
+        continue;
+      }
+      QAction* a = into->addAction(platform::ToQString(item.caption));
+      a->setObjectName(platform::ToQString(item.name));
+      if (!item.shortcut.empty()) a->setShortcut(QKeySequence(platform::ToQString(item.shortcut)));
+      if (!item.hint.empty()) a->setToolTip(platform::ToQString(item.hint));
+      a->setCheckable(item.checkable);
+      items[item.name] = a;
+      handlers_[item.name] = item.handler;
+      connect(a, &QAction::triggered, this, [this, n = item.name] { Click(n); });
+    }
   };
-
-  menu("File1", "File");
-  QMenu* file = current;
-  current = file->addMenu("New");
-  current->setObjectName("New");
-  menus["New"] = current;
-  item("jib1", "Jib", [] { NewSailCommand(".JIB"); });
-  item("Mainsail1", "Mainsail", [] { NewSailCommand(".MAN"); });
-  item("gennaker1", "Gennaker", [] { NewSailCommand(".GEN"); });
-  item("Gaff1", "Gaff", [] { NewSailCommand(".GAF"); });
-  current = file;
-  item("Open", "Open", [] { OpenSailCommand(); });
-  item("Save", "Save", [] { SaveSailCommand(); });
-  item("SaveAs", "Save As...", [] { SaveSailAs(); });
-  item("Zoom1", "Zoom", [this] { Zoom1Click(ClientMouse(*this)); });
-  item("unzoom1", "unzoom", [] { unzoom1Click(); });
-  item("Units", "Units", [] {
-    if (ShowUnitsDialog()) ReadWritePrefsFile(false);
-  });
-  item("filepref", "Preferences", [] {
-    if (!RunColorPrefDialog("luff color", "leech color")) return;
-    DesignView.ready = false;
-    SetRotationRanges();
-    ClearViewData();
-    PrepareView(true);
-    WindowColour.set(AvoidMidGrey(WindowColour.get()));
-    DesignView.ready = true;
-  });
-  item("Aero1", "Aero", [] { RunAeroExport(); });
-  item("Quit", "Quit", [this] { close(); });
-
-  menu("Mould1", "Mould");
-  item("Shaping1", "Shaping", [] {
-    if (RunShapeDia()) RedrawAfterMouldChange();
-  });
-  item("Battens", "Battens", [] {
-    RecalcSailShape();
-    if (ShowBattenDialog()) {
-      ErasePanels();
-      RecalcSailShape();
-      PrepareView(true);
-      RedrawView();
+  PopupMenu1 = nullptr;
+  for (const DesignMenu& m : all) {
+    if (m.popup) {
+      PopupMenu1 = new QMenu(this);
+      fill(PopupMenu1, m);
+    } else if (m.inMenuBar) {
+      fill(menuBar()->addMenu(platform::ToQString(m.caption)), m);
     }
-    ClearViewData();
-    View3D.vertexCount = 0;
-    PrepareView(true);
-    RedrawView();
-  });
-  item("Dimensions1", "Dimensions", [] {
-    if (RunDimensDia()) {
-      DesignView.ready = false;
-      ErasePanels();
-      RecalcSailShape();
-      PrepareView(true);
-      DesignView.ready = true;
-      RedrawView();
-    }
-    DesignView.ready = true;
-  });
-  item("Rescale1", "Rescale", [] { RecalculateDesign(); });
-  item("Area1", "Area", [] { AreaCommand(); });
-
-  menu("Panel1", "Panel");
-  item("New1", "New", [] { NewLayoutCommand(); });
-  item("Open1", "Open", [] { OpenLayoutCommand(); });
-  item("Save1", "Save", [] { SaveLayoutCommand(); });
-  item("SaveAs1", "Save As...", [] { SaveLayoutAs(); });
-  item("Eyelets1", "Eyelets", [] {
-    PrepareView(false);
-    if (!DesignView.view.displayList) BuildSailMesh(&DesignView.view, 4, 4, true);
-    if (RunEyeDia()) RedrawView();
-  });
-  item("Preferences1", "Preferences", [] {
-    if (!RunPanelPrefDia()) return;
-    RedrawView();
-    ReadWritePrefsFile(false);
-  });
-  item("DisplayPanelNumbers", "Hide numbers", [] {
-    ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);
-    RedrawView();
-  });
-  item("panelSave3D", "Fenstrak Tools", [] { RunPanelPointsExport(); });
-
-  menu("Window1", "Window");
-  item("Chords1", "Chords", [] {
-    if (!RunChordDia()) return;
-    DesignView.ready = false;
-    ErasePanels();
-    PrepareView(true);
-    DesignView.ready = true;
-    RedrawView();
-    Sail.docStatus.modified = 1;
-  });
-  item("Girths1", "Girths", [] {
-    if (Sail.needsRecalc) {
-      ClearInterfaces();
-      RecalcSailShape();
-      KillDisplayList(&DesignView.view);
-      BuildSailMesh(&DesignView.view, 4, 4, true);
-    }
-    PrepareView(true);
-    ShowGirthDialog();
-  });
-  item("Panels1", "Panels", [] { ShowPanelOffsets(false); });
-  item("Patches1", "Patches", [] { RunPatchDia(); });
-  item("ColourPanels1", "Colour Panels", [] { ColourPanelsCommand(); });
-  item("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
-  item("Lumbrisk1", "Lumbrisk", [] {
-    if (!PanelLayoutHasPanels()) return;
-    if (!DesignView.view.displayList) {
-      BuildSailMesh(&DesignView.view, 4, 4, true);
-      DesignView.displayKind = DisplayMesh;
-    }
-    if (RunFibreWindow()) RedrawView();
-  });
-  item("Nesting1", "Nesting", [] { NestingCommand(); });
-
-  menu("Viewmenu", "View");
-  item("Animate", "Animate", [] { AnimateClick(); });
-  item("ToolBox", "toolbox", [] { ToolBoxClick(); });
-  item("lightFrom", "light from", [] { lightFromClick(); });
-  item("nextView", "next view", [] { nextViewClick(); });
-  item("ShowHideScrolls", "hide scrollbars", [] { ShowHideScrollsClick(); });
-
-  menu("Print1", "Print");
-  item("Dimensions2", "Dimensions", [] {
-    constexpr double degrees = 180 / M_PI;
-    const double area = MouldArea();
-    const CornerAngles a = SailCornerAngles();
-    FillDimensionsReport(area, a.tack * degrees, a.clew * degrees, a.head * degrees);
-  });
-  item("Offsets1", "Offsets",
-       [] { ShowOffsetsReport(Sail.docStatus.untitled ? "not named" : SailFileName); });
-  item("Screen1", "Screen", [this] { Screen1Click(DesignView.renderMode ? glView : nullptr); });
-
-  menu("About1", "About");
-  item("Quintar1", "About", [] { ShowVivoraZivezDia("Quintar", true, 3); });
-  item("BugReport", "Bug Report", [] { RunBugReportCommand(); });
-  items["BugReport"]->setToolTip("create bugger.dat file");
-
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName("PopupMenu1");
-  menus["PopupMenu1"] = PopupMenu1;
-  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { ApplyMenuStates("PopupMenu1"); });
-  current = PopupMenu1;
-  item("Lighting", "Light from", [] { lightFromClick(); });
-  item("showToolbox2", "toolbox", [] { ToolBoxClick(); });
-  item("animate3", "animate", [] { AnimateClick(); });
-  const char* const recall[] = {"View1", "View21", "View31", "View41", "View51"};
-  const char* const store[] = {"View11", "View22", "View32", "View42", "View52"};
-  const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
-  for (int n = 1; n <= 5; ++n)
-    item(recall[n - 1], captions[n - 1], [n] { RecallStoredView(n); });
-  current = PopupMenu1->addMenu("Store View");
-  for (int n = 1; n <= 5; ++n)
-    item(store[n - 1], captions[n - 1], [n] {
-      StoreView(n);
-      Sail.docStatus.modified = 1;
-    });
+  }
+  // Right-clicks find a menu even in a program that has none of its own.
+  if (!PopupMenu1) PopupMenu1 = new QMenu(this);
 }
 
 void TviewScreen::ApplyMenuStates(const std::string& menu) {
@@ -439,11 +299,13 @@ void TviewScreen::ApplyMenuStates(const std::string& menu) {
     it->second->setEnabled(state.enabled);
     it->second->setVisible(state.visible);
     if (!state.caption.empty()) it->second->setText(platform::ToQString(state.caption));
-    if (name == "ToolBox") {
-      it->second->setCheckable(true);
-      it->second->setChecked(state.checked);
-    }
+    if (it->second->isCheckable()) it->second->setChecked(state.checked);
   }
+}
+
+void TviewScreen::ShowGLMenus(bool gl) {
+  for (const DesignMenu& m : CurrentDesignProgram().menus)
+    if (m.needsGL && menus.count(m.name)) menus.at(m.name)->menuAction()->setVisible(gl);
 }
 
 void TviewScreen::Click(const std::string& item) {
@@ -504,7 +366,7 @@ void TviewScreen::SyncControls() {
     glView->setGeometry(ToQRect(d.drawRect));
     glView->setVisible(d.renderMode);
   }
-  menus.at("Viewmenu")->menuAction()->setVisible(View3D.hasContext);
+  ShowGLMenus(View3D.hasContext);
   syncing_ = false;
 }
 
@@ -528,8 +390,12 @@ void TviewScreen::FormShow() {
     gl = CreateGLContext(*glView);
     glView->hide();
   }
-  menus.at("Viewmenu")->menuAction()->setVisible(gl);
-  items.at("panelSave3D")->setVisible(DebugOn());
+  ShowGLMenus(gl);
+  // What is shown of an item is known before its menu first opens.
+  for (const DesignMenu& m : CurrentDesignProgram().menus)
+    for (const DesignMenuItem& item : m.items)
+      if (item.state && items.count(item.name))
+        items.at(item.name)->setVisible(item.state().visible);
   DesignFormShow(gl, startFile);
   CloseSplash();
   PlaceViewPrefWindow();

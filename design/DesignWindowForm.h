@@ -81,6 +81,8 @@ private:
   void BuildControls();
   void FormShow();
   void ApplyMenuStates(const std::string& menu);
+  // The menus that need OpenGL shown or hidden.
+  void ShowGLMenus(bool gl);
   std::unique_ptr<platform::Canvas> canvas_;
   bool shown_ = false;
   bool syncing_ = false;

@@ -8,6 +8,7 @@
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/View.h"
+#include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "layout/DesignPanel.h"
 #include "panels/StrokeFont.h"
@@ -838,6 +839,10 @@ void DrawLightArrow(GLSink& gl) {
 }
 
 void RenderView3D(GLSink& gl, bool swap) {
+  if (const auto& own = CurrentDesignProgram().view.renderView3D) {
+    own(gl, swap);
+    return;
+  }
   View3DState& s = View3D;
   DesignViewState& d = DesignView;
   if (!d.visible || s.vertexCount <= 0) return;
@@ -912,6 +917,11 @@ ScrollBarState& HorizontalDragBar() {
   return View3D.axisFlag ? DesignView.tScroll : DesignView.hScroll;
 }
 
+// The horizontal bar moves against the mouse; the turn bar too where the program says so.
+bool DragReversed() {
+  return !View3D.axisFlag || CurrentDesignProgram().turnDragReversed;
+}
+
 double BarFraction(const ScrollBarState& bar) {
   double span = bar.Max - bar.Min - bar.PageSize + 1;
   return span != 0 ? (bar.Position - bar.Min) / span : 0;
@@ -933,7 +943,8 @@ void StartDragBox(bool light) {
     f = DesignViews.lightAzimuth / 180 + 0.5;
     g = 0.5 + DesignViews.lightElevation / 360;
   } else {
-    f = 1 - BarFraction(HorizontalDragBar());
+    const double h = BarFraction(HorizontalDragBar());
+    f = DragReversed() ? 1 - h : h;
     g = 1 - BarFraction(DesignView.vScroll);
   }
   int w = r.Right - r.Left, h = r.Bottom - r.Top;
@@ -966,7 +977,7 @@ void DragBoxX(int x) {
     UpdateLightVector();
   } else {
     ScrollBarState& bar = HorizontalDragBar();
-    bar.Position = BarPosition(bar, 1 - c);
+    bar.Position = BarPosition(bar, DragReversed() ? 1 - c : c);
   }
 }
 

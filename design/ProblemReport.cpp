@@ -4,6 +4,7 @@
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/patches/Patches.h"
 #include "design/pattern/PatternFile.h"
@@ -152,7 +153,7 @@ bool WriteProblemReport() {
   FileReading = false;
   try {
     Word(0);
-    Word(SailReportKind);
+    Word(static_cast<uint16_t>(CurrentDesignProgram().reportKind));
     ReadWriteSpareIntegers(50);
     Word(ReportPrefsTag);
     ReadWritePrefsBlock();
@@ -219,7 +220,7 @@ bool ReadProblemReport() {
   ReadWriteWord(first);
   ReadWriteWord(kind);
   // The defaults come only after this check: a report that is not ours changes nothing.
-  if (FileError != 0 || kind != SailReportKind) {
+  if (FileError != 0 || int{kind} != CurrentDesignProgram().reportKind) {
     CloseBinFile();
     if (FileError == 0) ShowMsg(ReportKindText(kind));
     SetWindowsReady(true);

@@ -5,13 +5,13 @@
 
 #include "core/Filing.h"
 #include "core/Messages.h"
+#include "design/DesignProgram.h"
 #include "design/DocPaths.h"
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "layout/DesignPanel.h"
 #include "layout/PanelDisplay.h"
 #include "panels/Envelopes.h"
-#include "panels/NestFileDialog.h"
 #include "platform/ui/Canvas.h"
 #include "sail/LayoutState.h"
 #include "sail/ProgramVariants.h"
@@ -346,53 +346,54 @@ std::string PatchCaption() {
   return path.empty() ? "untitled" : NamePart(path);
 }
 
+const DesignDocument& PatchDocument() {
+  static const DesignDocument doc = [] {
+    DesignDocument d;
+    d.kind = "patches";
+    d.question = "save patches : ";
+    d.extensions = {".PTC"};
+    d.openFilter = PatchFilter;
+    d.saveFilter = PatchFilter;
+    d.defaultExt = "ptc";
+    d.openDialog = "OpenPatch";
+    d.saveDialog = "SavePatch";
+    d.untitledName = "untitled.ptc";
+    d.path = PatchFilePath;
+    d.setPath = SetPatchFilePath;
+    d.status = []() -> DocStatus& { return Patches.status; };
+    // The marks of the plies are made again from what the file leaves.
+    d.read = [](const std::string& path) {
+      DeletePanelMarks(10);
+      DeletePanelMarks(11);
+      if (OpenPatchFile(path)) return true;
+      SetCurrentPatch();
+      return false;
+    };
+    d.opened = [](const std::string&) {
+      PatchWindow.current = ChooseCurrentPatch();
+      PatchWindow.caption = PatchCaption();
+      SetCurrentPatch();
+    };
+    d.write = SavePatchFile;
+    d.saved = [](const std::string&) { PatchWindow.caption = PatchCaption(); };
+    return d;
+  }();
+  return doc;
+}
+
 bool AskSavePatches() {
-  return AskSave("save patches : " + PatchCaption(), Patches.status, [] { PatchSaveCommand(); });
+  return AskSave(PatchDocument());
 }
 
 void PatchOpenCommand() {
   if (!AskSavePatches()) return;
-  NestFileDialog d;
-  d.name = "OpenPatch";
-  d.title = "Open";
-  d.filter = PatchFilter;
-  d.defaultExt = "ptc";
-  d.mustExist = true;
-  const OpenDialogStart start = StoredFileStart(PatchFilePath());
-  d.initialDir = start.initialDir;
-  d.fileName = start.fileName;
-  if (!RunNestFileDialog(d)) return;
-  DeletePanelMarks(10);
-  DeletePanelMarks(11);
-  // The path and the saved state change only when the file was read whole.
-  if (OpenPatchFile(d.fileName)) {
-    PatchWindow.current = ChooseCurrentPatch();
-    PatchWindow.caption = PatchCaption();
-  }
-  SetCurrentPatch();
+  OpenDocument(PatchDocument());
 }
 
 bool PatchSaveCommand() {
-  if (Patches.status.untitled || PatchFilePath().empty()) return PatchSaveAsCommand();
-  if (!SavePatchFile(PatchFilePath())) return false;
-  PatchWindow.caption = PatchCaption();
-  return true;
+  return SaveDocument(PatchDocument());
 }
 
 bool PatchSaveAsCommand() {
-  NestFileDialog d;
-  d.name = "SavePatch";
-  d.title = "Save As";
-  d.filter = PatchFilter;
-  d.defaultExt = "ptc";
-  d.save = true;
-  d.overwritePrompt = true;
-  const OpenDialogStart start =
-      SaveAsStart(PatchFilePath(), Patches.status.untitled, "untitled.ptc");
-  d.initialDir = start.initialDir;
-  d.fileName = start.fileName;
-  if (!RunNestFileDialog(d)) return false;
-  if (!SavePatchFile(d.fileName)) return false;
-  PatchWindow.caption = PatchCaption();
-  return true;
+  return SaveDocumentAs(PatchDocument());
 }

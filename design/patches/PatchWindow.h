@@ -8,6 +8,7 @@
 
 #include "core/Globals.h"
 #include "core/View.h"
+#include "design/DesignProgram.h"
 #include "design/patches/Patches.h"
 
 namespace platform {
@@ -82,6 +83,8 @@ void SailDrawPatchControlLine(platform::Canvas& canvas, PatchRec* rec);
 void SailDrawPatchControlMarks(platform::Canvas& canvas, PatchRec* rec);
 void SailDrawPatchSketch(platform::Canvas& canvas);
 
+// The patches as the shared File commands take them.
+const DesignDocument& PatchDocument();
 // The file commands of the window (dialogs included). AskSavePatches: false is Cancel.
 bool AskSavePatches();
 void PatchOpenCommand();

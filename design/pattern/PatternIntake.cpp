@@ -13,6 +13,7 @@
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefFiles.h"
+#include "design/DesignProgram.h"
 #include "design/DocPaths.h"
 #include "design/pattern/PatternEdit.h"
 #include "design/pattern/PatternRegions.h"
@@ -79,25 +80,29 @@ void FollowPanelFileComments(NestFileDialog& d) {
   d.onClose = [](NestFileDialog&) { CloseOpenComment(); };
 }
 
+// The cross-cut panel file as the shared Open takes it: no status of its own, and its name
+// kept only once the file was read.
+const DesignDocument& CrossCutDocument() {
+  static const DesignDocument doc = [] {
+    DesignDocument d;
+    d.kind = "cross-cut panels";
+    d.openFilter = CrossCutFilter;
+    d.defaultExt = "plt";
+    d.openDialog = "OpenCrossCut";
+    d.path = [] { return CrossCutFileName.empty() ? NestFileName.get() : CrossCutFileName; };
+    d.setPath = [](const std::string& path) { CrossCutFileName = path; };
+    d.prepareOpen = FollowPanelFileComments;
+    // On a failed read the nest file name is put back by the reader.
+    d.read = [](const std::string& path) { return OpenNestingFile(path, false); };
+    return d;
+  }();
+  return doc;
+}
+
 // The chosen panel file read into the (empty) nest; false when none was chosen or it could
 // not be read, each failure reported by the reader.
 bool ReadCrossCutFile() {
-  NestFileDialog d;
-  d.name = "OpenCrossCut";
-  d.title = "Open";
-  d.filter = CrossCutFilter;
-  d.defaultExt = "plt";
-  d.mustExist = true;
-  const OpenDialogStart start =
-      StoredFileStart(CrossCutFileName.empty() ? NestFileName.get() : CrossCutFileName);
-  d.initialDir = start.initialDir;
-  d.fileName = start.fileName;
-  FollowPanelFileComments(d);
-  if (!RunNestFileDialog(d)) return false;
-  // On a failed read the nest file name is put back by the reader.
-  if (!OpenNestingFile(d.fileName, false)) return false;
-  CrossCutFileName = d.fileName;
-  return true;
+  return OpenDocument(CrossCutDocument());
 }
 
 // False, with nothing made, when memory ran out for a panel.

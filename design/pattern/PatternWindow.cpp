@@ -412,14 +412,74 @@ std::string PatternPrintName() {
 
 // ---- The document.
 
+const DesignDocument& PatternDocument() {
+  static const DesignDocument doc = [] {
+    DesignDocument d;
+    d.kind = "pattern";
+    d.question = "save pattern : ";
+    d.extensions = {".PTN"};
+    d.openFilter = PatternFilter;
+    d.saveFilter = PatternFilter;
+    d.defaultExt = "ptn";
+    d.openDialog = "OpenPattern";
+    d.saveDialog = "SavePattern";
+    d.untitledName = "untitled.ptn";
+    d.pathSlot = PatternPathKind;
+    d.status = []() -> DocStatus& { return W().status; };
+    d.prepareOpen = [](NestFileDialog& dialog) {
+      dialog.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
+      dialog.onSelectionChange = [](NestFileDialog& shown) {
+        OpenCommentSelect(shown.fileName, ".PTN");
+      };
+      dialog.onClose = [](NestFileDialog&) { CloseOpenComment(".PTN"); };
+    };
+    d.prepareSave = [](NestFileDialog& dialog) {
+      dialog.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Pattern.comment)); };
+      dialog.onClose = [](NestFileDialog&) {
+        Pattern.comment = StripLineFeeds(CloseSaveComment()).substr(0, 255);
+      };
+    };
+    // The stored name and the saved state belong to the file only once it was read whole and
+    // fits this sail: otherwise the next Save would put another pattern over it.
+    d.read = [](const std::string& path) {
+      if (!ResetFileChecked(path, false)) return false;
+      PatternClearPicks();
+      const bool read = ReadPattern();
+      CloseBinFile();
+      bool fitted = false;
+      if (read) {
+        fitted = FitStrips();
+        if (fitted) RebuildRegions();
+      }
+      if (fitted) return true;
+      NewPattern();
+      BecomeUntitled();
+      SelectFirstLeaf();
+      Repaint();
+      return false;
+    };
+    d.opened = [](const std::string& path) {
+      SetCaption(NamePart(path));
+      SelectFirstLeaf();
+      Repaint();
+    };
+    d.write = [](const std::string& path) {
+      if (!RewriteFileChecked(path, false)) return false;
+      const bool written = WritePattern();
+      CloseBinFile();
+      if (written && FileError == 0) return true;
+      W().status.modified = 1;
+      ShowMsg("pattern not saved : " + path);
+      return false;
+    };
+    d.saved = [](const std::string& path) { SetCaption(NamePart(path)); };
+    return d;
+  }();
+  return doc;
+}
+
 bool AskSavePattern() {
-  PatternWindowState& w = W();
-  return AskSave("save pattern : " + PatternCaption(), w.status, [&w] {
-    if (w.status.untitled)
-      PatternSaveAs();
-    else
-      PatternSaveFile();
-  });
+  return AskSave(PatternDocument());
 }
 
 void PatternNewCommand() {
@@ -437,92 +497,23 @@ void PatternNewCommand() {
 
 void PatternOpenCommand() {
   if (!AskSavePattern()) return;
-  NestFileDialog d;
-  d.name = "OpenPattern";
-  d.title = "Open";
-  d.filter = PatternFilter;
-  d.defaultExt = "ptn";
-  d.mustExist = true;
-  const OpenDialogStart start = StoredFileStart(PatternFilePath());
-  d.initialDir = start.initialDir;
-  d.fileName = start.fileName;
-  d.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
-  d.onSelectionChange = [](NestFileDialog& dialog) { OpenCommentSelect(dialog.fileName, ".PTN"); };
-  d.onClose = [](NestFileDialog&) { CloseOpenComment(".PTN"); };
-  if (!RunNestFileDialog(d)) return;
-  PatternOpenFile(d.fileName);
+  OpenDocument(PatternDocument());
 }
 
 bool PatternOpenFile(const std::string& path) {
-  PatternWindowState& w = W();
-  if (!ResetFileChecked(path, false)) return false;
-  PatternClearPicks();
-  const bool read = ReadPattern();
-  CloseBinFile();
-  // The stored name and the saved state belong to the file only once it was read whole and
-  // fits this sail: otherwise the next Save would put another pattern over it.
-  bool fitted = false;
-  if (read) {
-    fitted = FitStrips();
-    if (fitted) RebuildRegions();
-  }
-  if (fitted) {
-    SetPatternFilePath(path);
-    w.status.untitled = 0;
-    w.status.modified = 0;
-    SetCaption(NamePart(path));
-  } else {
-    NewPattern();
-    BecomeUntitled();
-  }
-  SelectFirstLeaf();
-  Repaint();
-  return fitted;
+  return OpenDocumentFile(PatternDocument(), path);
 }
 
 bool PatternSaveFile() {
-  PatternWindowState& w = W();
-  const std::string path = PatternFilePath();
-  if (!RewriteFileChecked(path, false)) return false;
-  const bool written = WritePattern();
-  CloseBinFile();
-  if (!written || FileError != 0) {
-    w.status.modified = 1;
-    ShowMsg("pattern not saved : " + path);
-    return false;
-  }
-  w.status.modified = 0;
-  w.status.untitled = 0;
-  SetCaption(NamePart(path));
-  return true;
+  return WriteDocument(PatternDocument());
 }
 
 bool PatternSaveAs() {
-  PatternWindowState& w = W();
-  NestFileDialog d;
-  d.name = "SavePattern";
-  d.title = "Save As";
-  d.filter = PatternFilter;
-  d.defaultExt = "ptn";
-  d.save = true;
-  d.overwritePrompt = true;
-  const OpenDialogStart start = SaveAsStart(PatternFilePath(), w.status.untitled, "untitled.ptn");
-  d.initialDir = start.initialDir;
-  d.fileName = start.fileName;
-  d.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Pattern.comment)); };
-  d.onClose = [](NestFileDialog&) {
-    Pattern.comment = StripLineFeeds(CloseSaveComment()).substr(0, 255);
-  };
-  if (!RunNestFileDialog(d)) return false;
-  SetPatternFilePath(d.fileName);
-  return PatternSaveFile();
+  return SaveDocumentAs(PatternDocument());
 }
 
 void PatternSaveCommand() {
-  if (W().status.untitled)
-    PatternSaveAs();
-  else
-    PatternSaveFile();
+  SaveDocument(PatternDocument());
 }
 
 // ---- Menus.

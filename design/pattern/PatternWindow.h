@@ -11,6 +11,7 @@
 
 #include "core/Globals.h"
 #include "core/View.h"
+#include "design/DesignProgram.h"
 #include "design/pattern/PatternEdit.h"
 #include "design/pattern/PatternRegions.h"
 
@@ -94,7 +95,13 @@ std::string PatternCaption();
 std::string PatternFilePath();
 void SetPatternFilePath(const std::string& path);
 
+// Window > "Grisveld" of the design window: the window placed at the mouse and shown over the
+// design's cross-cut panels (the form file's).
+void RunPatternWindow();
+
 // ---- File and Slash menus.
+// The pattern as the shared File commands take it.
+const DesignDocument& PatternDocument();
 void PatternNewCommand();
 void PatternOpenCommand();
 // After the Open dialog: the chosen file read; the path, title and saved state change only

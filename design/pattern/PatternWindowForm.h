@@ -74,7 +74,3 @@ protected:
 };
 
 TpatternDia& PatternDiaForm();
-
-// Window > "Grisveld" of the design window: the window placed at the mouse and shown over the
-// design's cross-cut panels.
-void RunPatternWindow();

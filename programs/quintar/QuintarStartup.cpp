@@ -2,6 +2,7 @@
 
 #include "core/PrefDesign.h"
 #include "design/DesignWindow.h"
+#include "design/SailProgram.h"
 #include "design/SailVersions.h"
 #include "layout/EyeletDiaForm.h"
 #include "layout/InterfaceForms.h"
@@ -20,7 +21,12 @@ DesignProgram SailProgram() {
   DesignProgram p;
   p.name = "Quintar";
   p.fillVersions = FillSailVersions;
-  p.links = LinkLayoutToMouldDialogs;
+  p.links = [] {
+    LinkLayoutToMouldDialogs();
+    DesignShell shell;
+    FillSailProgram(shell);
+    InstallDesignProgram(shell);
+  };
   p.createWindows = [] { InstallLayoutDialogs(&LayoutForms()); };
   p.prepareModel = InitDesignProgram;
   // The batten editor, girth and eyelet windows each keep their own byte; the radial,
