@@ -42,6 +42,12 @@ DesignWindowState DesignWindow;
 
 namespace {
 
+// The byte the installed program keeps its rotation axis in.
+const prefs::ByteField& RotationAxisSetting() {
+  const prefs::ByteField* own = CurrentDesignProgram().rotationAxis;
+  return own ? *own : SailRotationAxis;
+}
+
 // The preference record's last-path slot of the panel-layout file.
 constexpr int LayoutPathKind = 11;
 
@@ -476,7 +482,7 @@ void DesignFormShow(bool glContext, const std::string& startFile) {
   if (!glContext) DesignView.renderMode = false;
   WindowColour.set(GetBackgroundColor());
   if (const auto& open = CurrentDesignProgram().openAtShow) open(startFile);
-  View3D.axisFlag = SailRotationAxis.get();
+  View3D.axisFlag = RotationAxisSetting().get();
   DesignView.ready = true;
   PrepareView(true);
 }
@@ -489,7 +495,7 @@ bool DesignFormClose() {
   DesignView.ready = false;
   DesignView.pendingRedraw = 0;
   if (DesignWindowHost.releaseView) DesignWindowHost.releaseView();
-  SailRotationAxis.set(View3D.axisFlag);
+  RotationAxisSetting().set(View3D.axisFlag);
   KillDisplayList(&DesignView.view);
   DesignView.displayKind = DisplayNone;
   if (program.closed) program.closed();

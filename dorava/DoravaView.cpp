@@ -49,10 +49,6 @@ int32_t ListCount() {
   return list ? list->count : 0;
 }
 
-platform::ScreenRect ToScreenRect(const IntRect& r) {
-  return platform::ScreenRect{r.Left, r.Top, r.Right, r.Bottom};
-}
-
 // One polyline over the shape parameters, and for a gore at once its mirror copy.
 template <class Point> void ShapeLine(int n, Point point) {
   ViewRec* view = MainView();
@@ -103,23 +99,6 @@ bool AnyViewAngle() {
 
 bool PanelView() {
   return DesignView.current == ViewPanels || DesignView.current == ViewDeveloped;
-}
-
-// Display lists are rebuilt with the view's own state; the mould list also serves the panel
-// views.
-void EnsureList() {
-  DesignViewState& d = DesignView;
-  if (d.current == ViewGrid) {
-    if (d.displayKind != DisplayGrid || !d.view.displayList) DoravaGetGridSurface();
-  } else if (d.displayKind != DisplayMesh || !d.view.displayList) {
-    DoravaGetSailSurface();
-  }
-}
-
-void ResetViewCache() {
-  DoravaReadViewAngles();
-  if (DesignView.view.displayList) DesignView.view.displayList->transformed = 0;
-  FreePanelPolygons();
 }
 
 // The view mirrored across x: what the gore's second half is seen through.
@@ -285,7 +264,7 @@ void DoravaDrawDesign() {
   DesignViewState& d = DesignView;
   ViewRec* view = MainView();
   if (d.renderMode) {
-    if (d.gl) DoravaRenderView3D(*d.gl, true);
+    if (d.gl) RenderView3D(*d.gl, true);
     return;
   }
   if (d.current == ViewMould) {
@@ -314,27 +293,10 @@ void DoravaDrawDesign() {
   DrawShapeEdges();
 }
 
-void DoravaPrepareView(bool fit) {
-  DesignViewState& d = DesignView;
-  if (d.renderMode) {
-    if (View3D.vertexCount == 0) DoravaGetRenderSurface();
-  } else {
-    EnsureList();
-  }
-  if (fit) {
-    ResetViewCache();
-    IntRect r = d.drawRect;
-    ShrinkRect(r, 4);
-    ZoomToFit(&d.view, r);
-    View3D.fit = 1;
-  }
-  TransformDisplayList(&d.view);
-}
-
 void DoravaRebuildView() {
   SetupShape(Dorava);
-  ResetViewCache();
-  DoravaPrepareView(true);
+  ResetViewCaches();
+  PrepareView(true);
 }
 
 void DoravaErasePanels() {
@@ -348,38 +310,6 @@ void DoravaErasePanels() {
   View3D.vertexCount = 0;
   Layout.luffCurve.points.count = 0;
   Layout.leechCurve.points.count = 0;
-}
-
-void DoravaRedrawView() {
-  DesignViewState& d = DesignView;
-  if (d.renderMode) {
-    if (View3D.vertexCount == 0) DoravaGetRenderSurface();
-    DoravaDrawDesign();
-  } else {
-    if (!d.view.displayList || (d.current == ViewGrid) != (d.displayKind == DisplayGrid)) {
-      EnsureList();
-      TransformDisplayList(&d.view);
-    }
-    platform::Canvas* window = d.windowCanvas;
-    const int w = window ? window->Width() : d.clientWidth;
-    const int h = window ? window->Height() : d.clientHeight;
-    platform::Canvas bitmap(std::max(w, 1), std::max(h, 1));
-    d.view.canvas = &bitmap;
-    bitmap.SetBrushColor(GetBackgroundColor());
-    bitmap.SetBrushStyle(platform::BrushStyle::Solid);
-    bitmap.FillRect(ToScreenRect(d.drawRect));
-    bitmap.SetClipRect(ToScreenRect(d.drawRect));
-    DoravaDrawDesign();
-    d.view.canvas = window;
-    if (window) {
-      window->SetClipRect(ToScreenRect(d.drawRect));
-      window->Draw(0, 0, bitmap);
-    }
-  }
-  if (View3D.toolbox.Left != -1000 && d.windowCanvas) {
-    d.windowCanvas->SetClipRect(ToScreenRect(d.drawRect));
-    DrawDragBox(*d.windowCanvas);
-  }
 }
 
 void DrawDoravaLegsGL(GLSink& gl) {
@@ -496,53 +426,4 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
   }
   if (s.lightMode && s.toolbox.Left == -1000) DrawLightArrow(gl);
   if (swap) gl.SwapBuffers();
-}
-
-std::string DoravaPrintTitle() {
-  return DoravaStatus.untitled ? "file not named" : DoravaFileName();
-}
-
-void DoravaDrawDesignForPrint(platform::Canvas& canvas, int width, int height) {
-  DesignViewState& d = DesignView;
-  d.ready = false;
-  canvas.SetPenColor(0x000000);
-  canvas.SetPenStyle(platform::PenStyle::Solid);
-  canvas.SetBrushColor(0xFFFFFF);
-  canvas.SetBrushStyle(platform::BrushStyle::Solid);
-  KillDisplayList(&d.view);
-  const ViewRec keptView = d.view;
-  const IntRect keptRect = d.drawRect;
-  const uint32_t keptWindow = WindowColour.get(), keptLine = LineColour.get();
-  const bool keptRender = d.renderMode;
-  d.displayKind = DisplayNone;
-  d.renderMode = false;
-  const std::string title = DoravaPrintTitle();
-  const int mx = static_cast<int>(std::lround(0.05 * width));
-  const int my = static_cast<int>(std::lround(0.05 * height));
-  // The title's height is given in pixels of the page.
-  canvas.SetFontSize(std::max(1, static_cast<int>(std::lround(0.015 * height * 72 / 96))));
-  d.drawRect = IntRect{mx, canvas.TextHeight(title) + my + 3, width - mx, height - my};
-  WindowColour.set(0xFFFFFF);
-  LineColour.set(0x000000);
-  d.view.canvas = &canvas;
-  DoravaPrepareView(true);
-  canvas.SetFontColor(0x000000);
-  canvas.TextOut(1, 1, title);
-  canvas.SetPenWidth(std::max(1, static_cast<int>(std::lround(0.001 * height))));
-  canvas.SetClipRect(ToScreenRect(d.drawRect));
-  canvas.SetBrushColor(0x000000);
-  DoravaDrawDesign();
-  KillDisplayList(&d.view);
-  // The panels' filling polygons are in the page's pixels now.
-  FreePanelPolygons();
-  d.view = keptView;
-  d.view.displayList = nullptr;
-  d.displayKind = DisplayNone;
-  d.drawRect = keptRect;
-  d.renderMode = keptRender;
-  WindowColour.set(keptWindow);
-  LineColour.set(keptLine);
-  canvas.SetBrushColor(0xFFFFFF);
-  canvas.ClearClip();
-  d.ready = true;
 }

@@ -35,8 +35,6 @@ void DoravaGetRenderSurface();
 void DoravaReadViewAngles();
 void DoravaDrawGrid();
 void DoravaDrawDesign();
-void DoravaRedrawView();
-void DoravaPrepareView(bool fit);
 // The shape derived again from its dimensions, the view fitted to it.
 void DoravaRebuildView();
 // The design panels freed, the view back on the mould lines or the grid.
@@ -45,7 +43,3 @@ void DoravaRenderView3D(GLSink& gl, bool swap);
 void DrawDoravaLegsGL(GLSink& gl);
 void DrawPolesGL(GLSink& gl);
 void DrawLinksGL(GLSink& gl);
-// "file not named" while the design is untitled, else its path.
-std::string DoravaPrintTitle();
-// The current 2-D view on a page of w x h pixels under the design's file name.
-void DoravaDrawDesignForPrint(platform::Canvas& canvas, int width, int height);

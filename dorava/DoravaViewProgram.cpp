@@ -1,7 +1,9 @@
 #include "dorava/DoravaViewProgram.h"
 
 #include "core/DisplayPrefs.h"
+#include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
@@ -13,12 +15,15 @@
 #include "design/GL.h"
 #include "design/Splash.h"
 #include "design/boatcover/BoatCover.h"
+#include "design/pattern/PatternRegions.h"
 #include "design/pattern/PatternWindow.h"
 #include "dorava/DoravaDimDia.h"
 #include "dorava/DoravaDocument.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaView.h"
 #include "dorava/HyparDimDia.h"
+#include "layout/DesignPanel.h"
+#include "panels/Envelopes.h"
 #include "panels/NestFileDialog.h"
 
 const char* const DoravaProgramName = "Dorava/Hypar";
@@ -80,7 +85,11 @@ DesignMenu FileMenu() {
   m.items.push_back(save);
   m.items.push_back(Item("SaveAs", "Save As...", [doc] { SaveDocumentAs(doc); }));
   m.items.push_back(Item(
-      "Zoom1", "Zoom", [] { Zoom1Click(DesignView.cursor); }, "F4"));
+      "Zoom1", "Zoom",
+      [] {
+        if (DesignWindowHost.clientMouse) Zoom1Click(DesignWindowHost.clientMouse());
+      },
+      "F4"));
   m.items.push_back(Item(
       "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
   m.items.push_back(Item("Units", "Units", [] {
@@ -92,11 +101,16 @@ DesignMenu FileMenu() {
     SetRotationRanges();
     KillDisplayList(&DesignView.view);
     DesignView.displayKind = DisplayNone;
-    DoravaPrepareView(true);
+    PrepareView(true);
     DesignView.ready = true;
     Repaint();
   }));
-  m.items.push_back(Item("Quit", "Quit", {}, "Ctrl+Q"));
+  m.items.push_back(Item(
+      "Quit", "Quit",
+      [] {
+        if (DesignWindowHost.close) DesignWindowHost.close();
+      },
+      "Ctrl+Q"));
   return m;
 }
 
@@ -106,7 +120,8 @@ DesignMenu MouldMenu() {
   m.caption = "Mould";
   m.items.push_back(Item("Dimensions1", "Hypar", HyparDimensionsCommand, "Ctrl+D"));
   m.items.push_back(Item("Area1", "Dorava", DoravaDimensionsCommand));
-  DesignMenuItem separator = Item("N1", "-", {});
+  DesignMenuItem separator = Item("N1", "", {});
+  separator.separator = true;
   separator.state = [] {
     MenuItemState s;
     s.visible = Dorava.ShapeKind == DoravaHypar;
@@ -186,7 +201,9 @@ DesignMenu AboutMenu() {
   m.caption = "About";
   m.items.push_back(
       Item("AboutAbout", "About", [] { ShowVivoraZivezDia(DoravaProgramName, true, 3); }));
-  m.items.push_back(Item("N2", "-", {}));
+  DesignMenuItem separator = Item("N2", "", {});
+  separator.separator = true;
+  m.items.push_back(separator);
   m.items.push_back(Unbuilt("BugReport", "Bug Report"));
   return m;
 }
@@ -245,6 +262,18 @@ DesignDocument NestsDocument() {
   return d;
 }
 
+// What the program frees once every question of the close was answered.
+void FreeDoravaDocuments() {
+  DisposeAllPanels();
+  FreePanelGroups();
+  ClearInterfaces();
+  KillPanelList(NestList);
+  FreeBSplineBasis();
+  KillCutList();
+  FreePatternNest();
+  KillAllRegions();
+}
+
 DesignDocument AskOnlyDocument(std::string kind, bool (*ask)()) {
   DesignDocument d;
   d.kind = std::move(kind);
@@ -300,8 +329,6 @@ DesignShell DoravaWindowProgram() {
   p.menus = {FileMenu(),  MouldMenu(), PanelMenu(), WindowMenu(),   ViewMenu(),
              PrintMenu(), AboutMenu(), PopupMenu(), StoreViewMenu()};
   DesignViewRoutines& v = p.view;
-  v.prepareView = DoravaPrepareView;
-  v.redrawView = DoravaRedrawView;
   v.drawDesign = DoravaDrawDesign;
   v.rebuildView = DoravaRebuildView;
   v.erasePanels = DoravaErasePanels;
@@ -310,12 +337,13 @@ DesignShell DoravaWindowProgram() {
   v.getGridSurface = [](int, int, double) { DoravaGetGridSurface(); };
   v.getRenderSurface = DoravaGetRenderSurface;
   v.renderView3D = DoravaRenderView3D;
-  v.drawDesignForPrint = DoravaDrawDesignForPrint;
-  v.printTitle = DoravaPrintTitle;
   p.statusBar = {StatusBarPanel{}};
   p.lightAzimuth = 0;
   p.lightElevation = -150;
   p.turnDragReversed = false;
+  p.rotationAxis = &DoravaRotationAxis;
+  p.bitBtn1Click = DoravaBitBtn1Click;
+  p.closed = FreeDoravaDocuments;
   p.openAtShow = [](const std::string& startFile) {
     const DesignDocument doc = DoravaDesignDocument();
     const bool read = startFile.empty() ? OpenDocument(doc) : OpenDocumentFile(doc, startFile);
@@ -334,9 +362,9 @@ void HyparDimensionsCommand() {
     DesignView.ready = false;
     DoravaErasePanels();
     SetupShape(Dorava);
-    DoravaPrepareView(true);
+    PrepareView(true);
     DesignView.ready = true;
-    DoravaRedrawView();
+    RedrawView();
   }
   DesignView.ready = true;
 }
@@ -345,7 +373,7 @@ void DoravaDimensionsCommand() {
   if (!ShowDoravaDimensions()) return;
   DoravaErasePanels();
   SetupShape(Dorava);
-  DoravaPrepareView(true);
+  PrepareView(true);
   Repaint();
 }
 
@@ -366,7 +394,7 @@ MenuItemState PolesItemState() {
 
 void DoravaBitBtn1Click() {
   DesignView.hScroll.Position = 0;
-  DoravaPrepareView(true);
+  PrepareView(true);
   Repaint();
   if (DesignView.focusOffBars) DesignView.focusOffBars();
 }

@@ -12,6 +12,7 @@
 #include "dorava/DoravaDocument.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/tests/DesignFileIO.h"
+#include "dorava/tests/DoravaWindowFixture.h"
 #include "platform/testing/SourceTree.h"
 #include "platform/ui/Canvas.h"
 #include "sail/StoredViews.h"
@@ -19,18 +20,14 @@
 
 namespace {
 
-class DoravaDocumentTest : public ::testing::Test {
+class DoravaDocumentTest : public doravatest::DoravaWindowFixture<302> {
 protected:
   void SetUp() override {
+    DoravaWindowFixture::SetUp();
     std::filesystem::create_directories(folder_);
-    NewDefaultDorava();
-    InitDesignView(&canvas_);
-    DesignView.clientWidth = DesignView.clientHeight = 302;
-    DesignView.shape1.bounds = IntRect{0, 0, 302, 302};
-    SetDrawClip();
-    DesignView.visible = DesignView.ready = true;
   }
   void TearDown() override {
+    DoravaWindowFixture::TearDown();
     std::filesystem::remove_all(folder_);
     DesignWindow.caption.clear();
     FileError = 0;
@@ -39,7 +36,6 @@ protected:
 
   std::filesystem::path folder_ =
       std::filesystem::temp_directory_path() / ("dorava-doc-" + std::to_string(::getpid()));
-  platform::Canvas canvas_{302, 302};
 };
 
 TEST_F(DoravaDocumentTest, WrittenDesignIsReadBackWithItsViewAngles) {

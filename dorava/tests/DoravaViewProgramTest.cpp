@@ -9,9 +9,11 @@
 #include "core/PrefDesign.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
+#include "design/GL.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaView.h"
 #include "dorava/DoravaViewProgram.h"
+#include "dorava/tests/DoravaWindowFixture.h"
 #include "layout/DesignPanel.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Canvas.h"
@@ -21,18 +23,12 @@
 
 namespace {
 
-class DoravaWindowTest : public ::testing::Test {
+class DoravaWindowTest : public doravatest::DoravaWindowFixture<302> {
 protected:
   void SetUp() override {
-    NewDefaultDorava();
-    InitDesignView(&canvas_);
-    DesignView.clientWidth = DesignView.clientHeight = 302;
-    DesignView.shape1.bounds = IntRect{0, 0, 302, 302};
-    SetDrawClip();
-    DesignView.visible = DesignView.ready = true;
+    DoravaWindowFixture::SetUp();
     DoravaRebuildView();
   }
-  platform::Canvas canvas_{302, 302};
 };
 
 TEST_F(DoravaWindowTest, PolesItemShowsOnlyForAHyparWithTheSettingsCaption) {
@@ -125,6 +121,29 @@ TEST_F(DoravaWindowTest, ProgramDescriptionTurnsWithTheMouseAndLightsFromItsAngl
   EXPECT_EQ(p.reportKind, 4);
   ASSERT_FALSE(p.documents.empty());
   EXPECT_EQ(p.documents.front().question, "save mould : ");
+}
+
+} // namespace
+
+namespace {
+
+class DoravaDragTest : public doravatest::DoravaWindowFixture<402> {};
+
+TEST_F(DoravaDragTest, DraggingRightRaisesTheTurnPosition) {
+  View3D.axisFlag = 1;
+  StartDragBox(false);
+  const IntRect& r = DesignView.drawRect;
+  DragBoxX(r.Left + 120);
+  const int left = DesignView.tScroll.Position;
+  DragBoxX(r.Right - 120);
+  EXPECT_GT(DesignView.tScroll.Position, left);
+  // The horizontal bar still moves against the mouse.
+  View3D.axisFlag = 0;
+  DragBoxX(r.Left + 120);
+  const int h = DesignView.hScroll.Position;
+  DragBoxX(r.Right - 120);
+  EXPECT_LT(DesignView.hScroll.Position, h);
+  View3D.dragMode = 0;
 }
 
 } // namespace

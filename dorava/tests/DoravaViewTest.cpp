@@ -11,30 +11,26 @@
 #include "design/GLRecorder.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaView.h"
+#include "dorava/tests/DoravaWindowFixture.h"
 #include "platform/ui/Canvas.h"
 #include "sail/LayoutState.h"
 #include "sail/tests/SailTestUtil.h"
 
 namespace {
 
-// The default hypar (or the default gore) in a 402 x 402 drawing area, shown, with a
-// canvas for the view and a recorder as the render target.
-class DoravaViewTest : public ::testing::Test {
+// The default hypar (or the default gore) in a 402 x 402 drawing area, the poles shown and
+// the diagnostics on.
+class DoravaViewTest : public doravatest::DoravaWindowFixture<402> {
 protected:
   void SetUp() override {
-    NewDefaultDorava();
-    SetupShape(Dorava);
-    InitDesignView(&canvas);
-    DesignView.clientWidth = DesignView.clientHeight = 402;
-    DesignView.shape1.bounds = IntRect{0, 0, 402, 402};
-    SetDrawClip();
-    DesignView.visible = true;
-    DesignView.ready = true;
-    DesignView.gl = &gl;
+    DoravaWindowFixture::SetUp();
     ShowHyparPoles.set(1);
     SetDebugOn(true);
   }
-  void TearDown() override { SetDebugOn(false); }
+  void TearDown() override {
+    SetDebugOn(false);
+    DoravaWindowFixture::TearDown();
+  }
 
   static void MakeGore() {
     Dorava = DoravaRecord{};
@@ -62,8 +58,6 @@ protected:
     return n;
   }
 
-  platform::Canvas canvas{402, 402};
-  GLRecorder gl;
   sailtest::MessageLog messages;
 };
 
@@ -144,7 +138,7 @@ TEST_F(DoravaViewTest, RenderSurfaceIsMirroredOnlyForAGore) {
 TEST_F(DoravaViewTest, PolesAreRenderedOnlyWhileShown) {
   DesignView.renderMode = true;
   DesignView.current = ViewMould;
-  DoravaPrepareView(true);
+  PrepareView(true);
   DoravaRenderView3D(gl, true);
   EXPECT_EQ(Cylinders(), 4);
   EXPECT_EQ(gl.swaps, 1);
@@ -157,7 +151,7 @@ TEST_F(DoravaViewTest, PolesAreRenderedOnlyWhileShown) {
   // The gore's legs are drawn as two lines whatever the setting.
   MakeGore();
   View3D.vertexCount = 0;
-  DoravaPrepareView(true);
+  PrepareView(true);
   gl.Reset();
   DoravaRenderView3D(gl, false);
   int legs = 0;
@@ -172,7 +166,7 @@ TEST_F(DoravaViewTest, ViewAnglesAreTheDesignsAndPrepareFitsTheDrawingArea) {
   DesignView.hScroll.Position = -150;
   DesignView.tScroll.Position = 20;
   DesignView.current = ViewGrid;
-  DoravaPrepareView(true);
+  PrepareView(true);
   EXPECT_EQ(Dorava.viewAngles[0], 300);
   EXPECT_EQ(Dorava.viewAngles[1], -150);
   EXPECT_EQ(Dorava.viewAngles[2], 20);
@@ -192,8 +186,8 @@ TEST_F(DoravaViewTest, RedrawPaintsTheOutlineOnTheBackground) {
   WindowColour.set(0x000000);
   LeechColour.set(0x00FFFF);
   DesignView.current = ViewMould;
-  DoravaPrepareView(true);
-  DoravaRedrawView();
+  PrepareView(true);
+  RedrawView();
   int leech = 0, other = 0;
   for (int y = 2; y < 400; ++y)
     for (int x = 2; x < 400; ++x) {
@@ -221,19 +215,19 @@ TEST_F(DoravaViewTest, ErasingPanelsReturnsToTheStartView) {
 }
 
 TEST_F(DoravaViewTest, PrintedPageNamesTheFileOrSaysItIsNotNamed) {
-  EXPECT_EQ(DoravaPrintTitle(), "file not named");
+  EXPECT_EQ(PrintTitle(), "file not named");
   DoravaStatus.untitled = 0;
   SetDoravaFileName("/tmp/roof.PGD");
-  EXPECT_EQ(DoravaPrintTitle(), "/tmp/roof.PGD");
+  EXPECT_EQ(PrintTitle(), "/tmp/roof.PGD");
 
   DesignView.current = ViewMould;
-  DoravaPrepareView(true);
+  PrepareView(true);
   const IntRect kept = DesignView.drawRect;
   const uint32_t line = LineColour.get();
   platform::Canvas page(800, 1000);
   page.SetBrushColor(0xFFFFFF);
   page.FillRect(platform::ScreenRect{0, 0, 800, 1000});
-  DoravaDrawDesignForPrint(page, 800, 1000);
+  PrintView2D(page, 800, 1000);
   int black = 0;
   for (int y = 100; y < 950; ++y)
     for (int x = 40; x < 760; ++x)
