@@ -7,6 +7,8 @@
 // the time its surface evaluations take, the cost of one evaluation being measured in the same run.
 // The spinnaker's seam line of 21 points and one pass of its head group beside the strip's
 // fit, and the mirrored 2-D redraw of a fan layout beside the sail's redraw of it.
+// The dorava's build of a gore and of a hypar in two halves with its side hollows, beside
+// the sail's builds, with the growth of its time over the panel count.
 // Each figure carries the peak resident memory of the run.
 
 #include <benchmark/benchmark.h>
@@ -19,9 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "bench/Growth.h"
 #include "bench/OffscreenMain.h"
 #include "bench/SailSet.h"
 #include "core/PrefData.h"
+#include "dorava/DoravaLayout.h"
+#include "dorava/DoravaModel.h"
+#include "dorava/DoravaPanels.h"
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
 #include "layout/Fit.h"
@@ -469,6 +475,128 @@ void BM_MirroredRedraw(benchmark::State& state) {
 BENCHMARK(BM_SpinSeamLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpinHeadPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MirroredRedraw)->ArgName("program")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The dorava's set installed and its model bound as its start-up does, the fabric check
+// answered OK and the Twist seams window taking the list as it is; every message counted.
+class DoravaBuild {
+public:
+  DoravaBuild() {
+    ProgramVariants set;
+    FillSailLayoutVersions(set);
+    FillDoravaVersions(set);
+    set.engine.ShowTwistSeams = [](const TwistDialogInput&, bool& changed) {
+      changed = false;
+      return true;
+    };
+    old_ = InstallProgramVariants(set);
+    oldModel_ = BindDesignModel(&DoravaDesignModel());
+    oldHook_ = platform::SetModalHook(
+        [this](platform::Form& f) {
+          if (!f.MessageText().empty()) ++messages;
+          return platform::mrOk;
+        },
+        true);
+  }
+  ~DoravaBuild() {
+    DisposeAllPanels();
+    FreePanelGroups();
+    FreeTwistSeams();
+    platform::SetModalHook(std::move(oldHook_));
+    BindDesignModel(oldModel_);
+    InstallProgramVariants(old_);
+  }
+  // A gore (seams 0: the default gore) or a hypar with that many panels a half, its sides
+  // hollowed by 0.05.
+  void Design(bool hypar, int seams) {
+    Dorava = DoravaRecord{};
+    if (hypar) {
+      NewDefaultDorava();
+      for (PoleRec& pole : Dorava.poles)
+        pole.SideHollow = 0.05;
+    } else {
+      SetupShape(Dorava);
+    }
+    FreeTwistSeams();
+    TwistSeam** link = &PanelLayout.twistSeams;
+    for (int half = hypar ? -1 : 1; half <= 1; half += 2)
+      for (int k = 0; k < seams; ++k) {
+        *link = NewTwistSeam();
+        (*link)->luff = half * double(seams - k) / seams;
+        (*link)->leech = double(seams - k) / seams;
+        link = &(*link)->next;
+      }
+  }
+  // Seconds of one build.
+  double Build() {
+    auto start = Clock::now();
+    BuildDoravaLayout();
+    std::chrono::duration<double> d = Clock::now() - start;
+    return d.count();
+  }
+  int Panels() const {
+    int n = 0;
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+      ++n;
+    return n;
+  }
+  long messages = 0;
+
+private:
+  ProgramVariants old_;
+  DesignModel* oldModel_ = nullptr;
+  platform::ModalHook oldHook_;
+};
+
+// "hypar" 0 is the default gore with 10 seams; the goal is a build of the hypar with 10
+// seams a half within one 60 Hz frame.
+void BM_BuildDoravaLayout(benchmark::State& state) {
+  const bool hypar = state.range(0) != 0;
+  const int seams = static_cast<int>(state.range(1));
+  DoravaBuild build;
+  build.Design(hypar, seams);
+  double seconds = 0;
+  for (auto _ : state)
+    seconds += build.Build();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["panels"] = build.Panels();
+  // The newest panel's fit, to tell a fitted build from one whose fits did nothing.
+  state.counters["last_fit_iterations"] = PanelLayout.fit.iterations;
+  state.counters["messages"] = build.messages / n;
+  state.counters["ms_per_build"] = seconds / n * 1e3;
+  state.counters["frames_60Hz"] = seconds / n * 60;
+  ReportPeak(state);
+}
+
+BENCHMARK(BM_BuildDoravaLayout)
+    ->ArgNames({"hypar", "seams"})
+    ->Args({0, 10})
+    ->Args({1, 10})
+    ->Args({1, 40})
+    ->Unit(benchmark::kMillisecond);
+
+// The hypar's build over 5 to 80 seams a half: the exponent of its time over the panel count
+// (1: the cost grows as the panels do).
+void BM_DoravaLayoutGrowth(benchmark::State& state) {
+  DoravaBuild build;
+  std::vector<double> panels, ms;
+  for (auto _ : state) {
+    panels.clear();
+    ms.clear();
+    for (int seams : {5, 10, 20, 40, 80}) {
+      build.Design(true, seams);
+      double best = 1e9;
+      for (int r = 0; r < 3; ++r)
+        best = std::min(best, build.Build());
+      panels.push_back(build.Panels());
+      ms.push_back(best * 1e3);
+    }
+  }
+  state.counters["exponent"] = GrowthExponent(panels, ms);
+  state.counters["ms_160_panels"] = ms.back();
+  ReportPeak(state);
+}
+
+BENCHMARK(BM_DoravaLayoutGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

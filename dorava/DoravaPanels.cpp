@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "dorava/DoravaLayout.h"
 #include "dorava/DoravaNest.h"
 #include "dorava/TurnFabricDia.h"
+#include "dorava/TwistDia.h"
 #include "layout/Chain.h"
 #include "layout/DesignReports.h"
 #include "layout/Develop.h"
@@ -157,6 +159,8 @@ void FillDoravaVersions(ProgramVariants& set) {
   e.HeadBottomRow = SailHeadBottomRow;
   // The main window asks for the turnovers before it lays the panels.
   e.EditTurnovers = ShowDoravaTurnovers;
+  e.getTwistseam = DoravagetTwistseam;
+  e.ShowTwistSeams = DoravaShowTwistSeams;
   set.drawing.drawpanel = Doravadrawpanel;
   set.reports.FillOffsetsReport = DoravaFillOffsetsReport;
   set.nest.AskGenerateNesting = DoravaAskGenerateNesting;

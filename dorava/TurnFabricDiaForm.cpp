@@ -20,14 +20,6 @@ using platform::mrOk;
 
 namespace {
 
-void ColourLabel(QLabel* label, uint32_t colour) {
-  QPalette p = label->palette();
-  // The preference record holds colours as 0x00BBGGRR.
-  p.setColor(QPalette::WindowText,
-             QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
-  label->setPalette(p);
-}
-
 class TTurnDia : public TSailDia {
 public:
   TTurnDia() : TSailDia("Turnovers") {

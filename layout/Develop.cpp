@@ -24,6 +24,11 @@ void TurnAngle(const Point3D& r, double l, const Point3D& r2, double l2, double&
 
 void FlattenPanel(Panel3D* p) {
   if (!p) return;
+  FlattenPanelBySteps(p, p->triangleOrder, MaxTriangleSteps);
+}
+
+void FlattenPanelBySteps(Panel3D* p, const uint8_t* steps, int stepCount) {
+  if (!p) return;
   const int nt = p->topCount, nb = p->bottomCount;
   Point3D r = Subtract3D(TopPt(p, 1).surface.point, BottomPt(p, 1).surface.point);
   double l = Length3D(r);
@@ -31,11 +36,11 @@ void FlattenPanel(Panel3D* p) {
   BottomPt(p, 1).flat = {0, l};
   Point2D d{0, l == 0 ? -1.0 : 1.0};
   int t = 1, b = 1, k = 1;
-  while ((t < nt || b < nb) && k <= MaxTriangleSteps) {
+  while ((t < nt || b < nb) && k <= stepCount) {
     Point3D r2;
     double c, s;
     Point2D d2;
-    if (TriangleStep(p, k) == 1) {
+    if (steps[k - 1] == 1) {
       r2 = Subtract3D(TopPt(p, t).surface.point, BottomPt(p, b + 1).surface.point);
       double l2 = Length3D(r2);
       TurnAngle(r, l, r2, l2, c, s);
@@ -106,29 +111,36 @@ void MergeProportionally(int& s, Panel3D* p, int& t, int& b, int t0, int b0) {
 
 } // namespace
 
-void EvenTriangleOrderOf(Panel3D* p) {
-  if (!p) return;
-  const int nt = p->topCount, nb = p->bottomCount;
-  int t = 1, b = 1, s = 0;
+std::vector<uint8_t> EvenTriangleSteps(int nt, int nb) {
+  std::vector<uint8_t> steps;
+  int t = 1, b = 1;
   while (t < nt || b < nb) {
     if (t == nt - 1) {
-      AppendRun(s, p, 1, nb - b);
-      AppendTriangleStep(s, p, 0);
-      return;
+      steps.insert(steps.end(), std::max(nb - b, 0), 1);
+      steps.push_back(0);
+      break;
     }
     if (b == nb - 1) {
-      AppendRun(s, p, 0, nt - t);
-      AppendTriangleStep(s, p, 1);
-      return;
+      steps.insert(steps.end(), std::max(nt - t, 0), 0);
+      steps.push_back(1);
+      break;
     }
     if (double(b) / (nb - 1) < double(t) / (nt - 1)) {
-      AppendTriangleStep(s, p, 1);
+      steps.push_back(1);
       ++b;
     } else {
-      AppendTriangleStep(s, p, 0);
+      steps.push_back(0);
       ++t;
     }
   }
+  return steps;
+}
+
+void EvenTriangleOrderOf(Panel3D* p) {
+  if (!p) return;
+  int s = 0;
+  for (uint8_t step : EvenTriangleSteps(p->topCount, p->bottomCount))
+    AppendTriangleStep(s, p, step);
 }
 
 void EvenTriangleOrder() {

@@ -14,9 +14,14 @@
 #include "layout/DesignPanel.h"
 
 void FlattenPanel(Panel3D* panel);
+// FlattenPanel by the steps given in place of the panel's own order: a strip laid along a
+// long run of panel ends takes more steps than a panel holds.
+void FlattenPanelBySteps(Panel3D* panel, const uint8_t* steps, int stepCount);
 // An evenly merged order for the current panel (the list head), or for the one given.
 void EvenTriangleOrder();
 void EvenTriangleOrderOf(Panel3D* panel);
+// The evenly merged steps for rows of nt top and nb bottom points, however many.
+std::vector<uint8_t> EvenTriangleSteps(int nt, int nb);
 // A geometric order for the kinds that use one; the others keep theirs.
 void CalcTriangleOrder(Panel3D* panel);
 // Counts the step and stores it; a step past the 100 a panel holds is refused with a

@@ -545,12 +545,82 @@ bool TwistLeechFractionAccepted(double fraction) {
   return fraction >= MinTwistLeechFraction - 1e-12 && fraction <= 1 + 1e-12;
 }
 
-namespace {
-
 Panel3D* LowestCrossPanel() {
   Panel3D* p = FindPanel(KindCrossCut, 0, 1);
   return p ? p : FindPanel(KindFanCut, 0, 1);
 }
+
+bool TwistEdgeInput(const Panel3D* lowest, TwistDialogInput& in) {
+  const DataPointList& luff = Layout.luffCurve.points;
+  const DataPointList& leech = Layout.leechCurve.points;
+  if (luff.count < 2 || leech.count < 2) return false;
+  int kLuff = luff.count - 1, kLeech = leech.count - 1;
+  SurfacePoint luffTop = luff.points[luff.count - 1];
+  SurfacePoint leechTop = leech.points[leech.count - 1];
+  if (lowest) {
+    LineInterpInterData(luff, true, false, luffTop, kLuff,
+                        TopPt(lowest, lowest->topFirst).surface.v);
+    LineInterpInterData(leech, true, false, leechTop, kLeech,
+                        TopPt(lowest, lowest->topLast).surface.v);
+  }
+  double luffLength = 0, leechLength = 0;
+  GetGirthLength(luff, 1, kLuff, luff.points[0].point, luffTop.point, luffLength);
+  GetGirthLength(leech, 1, kLeech, leech.points[0].point, leechTop.point, leechLength);
+  in = {kLuff, kLeech, luffTop, leechTop, luffLength, leechLength};
+  return true;
+}
+
+bool RunTwistWindow(const TwistDialogInput& in) {
+  bool changed = false;
+  if (!ShowTwistSeams(in, changed)) return false;
+  if (changed) PanelLayout.status.modified = 1;
+  if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
+  DeletePanels(KindTwist, 0, 1);
+  return true;
+}
+
+Panel3D* NewTwistPanel(PanelGroupRec& group, const TwistSeam& seam, const Panel3D* previous,
+                       int entries) {
+  group.orientation = seam.orientation;
+  Panel3D* p = NewPanel(entries, group);
+  p->hollows = 1;
+  if (!previous) Turnover(p, EdgeHead, AllowBottomOuter, AllowBottomInner);
+  Turnover(p, EdgeLuff, AllowLeftOuter, AllowLeftInner);
+  Turnover(p, EdgeLeech, AllowRightOuter, AllowRightInner);
+  return p;
+}
+
+void TwistSeamCorners(const TwistSeam* lower, const TwistDialogInput& in, SurfacePoint& a,
+                      SurfacePoint& b) {
+  InterfaceCurve& luff = Layout.luffCurve;
+  InterfaceCurve& leech = Layout.leechCurve;
+  a = luff.points.points[0];
+  b = leech.points.points[0];
+  if (!lower) return;
+  InitInterfaceWalk(luff, 1);
+  InitInterfaceWalk(leech, 1);
+  if (!InterfaceLengthToUVPt(luff, false, a, lower->luff * in.luffLength))
+    ShowMsg("1 in getTwistseam");
+  if (!InterfaceLengthToUVPt(leech, false, b, lower->leech * in.leechLength))
+    ShowMsg("2 in getTwistseam");
+}
+
+void TwistRows(Panel3D* p, const Panel3D* previous, int points) {
+  p->bottomFirst = p->topFirst = 1;
+  p->bottomLast = p->bottomCount = p->topLast = p->topCount = points;
+  if (!previous) {
+    HeadBottomRow();
+    return;
+  }
+  const int last = std::min(previous->topLast, PanelCapacity(p));
+  for (int i = 1; i <= last; ++i)
+    BottomPt(p, i) = TopPt(previous, i);
+  p->bottomLast = p->bottomCount = last;
+  p->bottomInherited = 1;
+  p->topLast = p->topCount = std::max(2, std::min(points, last));
+}
+
+namespace {
 
 PanelGroupRec* TwistGroup(const Panel3D* lowestCross) {
   PanelGroupRec* g = GetPanelGroup(KindTwist, 0, 1, 1, 2);
@@ -614,29 +684,9 @@ void SailgetTwistseam(uint8_t finishAtFoot, uint8_t withShelfFoot) {
       DeletePanels(KindTwist, 0, 1);
     }
   }
-  InterfaceCurve& luff = Layout.luffCurve;
-  InterfaceCurve& leech = Layout.leechCurve;
-  if (luff.points.count < 2 || leech.points.count < 2) return;
   TwistDialogInput in;
-  int kLuff = luff.points.count - 1, kLeech = leech.points.count - 1;
-  SurfacePoint luffTop = luff.points.points[luff.points.count - 1];
-  SurfacePoint leechTop = leech.points.points[leech.points.count - 1];
-  if (lowest) {
-    LineInterpInterData(luff.points, true, false, luffTop, kLuff,
-                        TopPt(lowest, lowest->topFirst).surface.v);
-    LineInterpInterData(leech.points, true, false, leechTop, kLeech,
-                        TopPt(lowest, lowest->topLast).surface.v);
-  }
-  double luffLength = 0, leechLength = 0;
-  GetGirthLength(luff.points, 1, kLuff, luff.points.points[0].point, luffTop.point, luffLength);
-  GetGirthLength(leech.points, 1, kLeech, leech.points.points[0].point, leechTop.point,
-                 leechLength);
-  in = {kLuff, kLeech, luffTop, leechTop, luffLength, leechLength};
-  bool changed = false;
-  if (!ShowTwistSeams(in, changed)) return;
-  if (changed) PanelLayout.status.modified = 1;
-  if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
-  DeletePanels(KindTwist, 0, 1);
+  if (!TwistEdgeInput(lowest, in)) return;
+  if (!RunTwistWindow(in)) return;
   Panel3D* previous = LowestCrossPanel();
   FitState& fit = PanelLayout.fit;
   int made = 0;
@@ -645,36 +695,13 @@ void SailgetTwistseam(uint8_t finishAtFoot, uint8_t withShelfFoot) {
       CapMessage("getTwistseam");
       break;
     }
-    group->orientation = node->orientation;
     TwistSeam* lower = node->next;
-    Panel3D* p = NewPanel(23, *group);
-    p->hollows = 1;
-    if (!previous) Turnover(p, EdgeHead, AllowBottomOuter, AllowBottomInner);
+    Panel3D* p = NewTwistPanel(*group, *node, previous, 23);
     if (SeamsOnBothSides()) p->allowances[AllowTopOuter] = group->seamWidth;
-    Turnover(p, EdgeLuff, AllowLeftOuter, AllowLeftInner);
-    Turnover(p, EdgeLeech, AllowRightOuter, AllowRightInner);
     if (!lower && !withShelfFoot) Turnover(p, EdgeFoot, AllowTopOuter, AllowTopInner);
-    p->bottomFirst = p->topFirst = 1;
-    p->bottomLast = p->bottomCount = p->topLast = p->topCount = 21;
-    SurfacePoint a = luff.points.points[0], b = leech.points.points[0];
-    if (lower) {
-      InitInterfaceWalk(luff, 1);
-      InitInterfaceWalk(leech, 1);
-      if (!InterfaceLengthToUVPt(luff, false, a, lower->luff * luffLength))
-        ShowMsg("1 in getTwistseam");
-      if (!InterfaceLengthToUVPt(leech, false, b, lower->leech * leechLength))
-        ShowMsg("2 in getTwistseam");
-    }
-    if (previous) {
-      const int last = std::min(previous->topLast, PanelCapacity(p));
-      for (int i = 1; i <= last; ++i)
-        BottomPt(p, i) = TopPt(previous, i);
-      p->bottomLast = p->bottomCount = last;
-      p->bottomInherited = 1;
-      p->topLast = p->topCount = std::max(2, std::min(21, last));
-    } else {
-      HeadBottomRow();
-    }
+    SurfacePoint a, b;
+    TwistSeamCorners(lower, in, a, b);
+    TwistRows(p, previous, 21);
     SpreadTopRowUV(a, b);
     ParallelTopRow();
     EvenTriangleOrder();

@@ -8,6 +8,8 @@
 
 #include "layout/DesignPanel.h"
 
+struct TwistDialogInput;
+
 // The most panels one generator run makes before it gives up with a message.
 constexpr int MaxGeneratedPanels = 400;
 // "<generator>: stopped after 400 panels".
@@ -53,6 +55,27 @@ NearestTwistSeam(IntPoint click,
 // The range of the dialog's leech edit, as fractions.
 constexpr double MinTwistLeechFraction = -0.5;
 bool TwistLeechFractionAccepted(double fraction);
+
+// The twist-seam generator's steps, which each program's version composes.
+// The newest cross-cut (or fan) panel, from whose top row the twist panels go on.
+Panel3D* LowestCrossPanel();
+// The window's input: the luff and leech edge lines up to the lowest cross-cut panel's top
+// row and their lengths; false when an edge has fewer than 2 points.
+bool TwistEdgeInput(const Panel3D* lowest, TwistDialogInput& in);
+// The Twist seams window on the seam list; on OK the old twist-seam panels go. False on
+// Cancel.
+bool RunTwistWindow(const TwistDialogInput& in);
+// A new twist-seam panel of the group for the seam, in its orientation, with the turnovers of
+// the luff, the leech and (the first panel) the head.
+Panel3D* NewTwistPanel(PanelGroupRec& group, const TwistSeam& seam, const Panel3D* previous,
+                       int entries);
+// Where the seam below a panel meets the luff and the leech ("1 in getTwistseam", "2 in
+// getTwistseam" when it cannot be placed); without one, the edges' first points.
+void TwistSeamCorners(const TwistSeam* lower, const TwistDialogInput& in, SurfacePoint& a,
+                      SurfacePoint& b);
+// A new panel's rows of `points`: its bottom row the previous panel's top row, or along the
+// head for the first.
+void TwistRows(Panel3D* p, const Panel3D* previous, int points);
 
 // The sail program's version of the twist-seam pass (reached through the variants table).
 void SailgetTwistseam(uint8_t finishAtFoot, uint8_t withShelfFoot);

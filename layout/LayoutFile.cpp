@@ -220,7 +220,7 @@ bool Within(double x, double lo, double hi) {
 
 // What the dialogs would have let through; a value outside it would run the generators
 // without end or divide by nothing.
-std::string FirstBadField(const LayoutFileData& d) {
+std::string FirstBadField(const LayoutFileData& d, double minTwistLuff) {
   if (d.code > NoLayoutCode) return "layout code";
   const TurnoverSettings& t = d.turnovers;
   for (double x : {t.luffOuter, t.leechOuter, t.footOuter, t.headOuter})
@@ -241,7 +241,7 @@ std::string FirstBadField(const LayoutFileData& d) {
       if (!Within(p, -1e6, 1e6)) return "position";
   }
   for (const TwistSeam& s : d.twistSeams)
-    if (!Within(s.luff, 0, 1) || !Within(s.leech, -0.5, 1) || s.orientation > 2)
+    if (!Within(s.luff, minTwistLuff, 1) || !Within(s.leech, -0.5, 1) || s.orientation > 2)
       return "twist seam";
   for (const InterfaceSettings& s : d.settings)
     if (!Within(s.seamWidth, -1000, 1000) || !Within(s.seamPointFraction, -1e6, 1e6) ||
@@ -295,7 +295,7 @@ void Install(LayoutFileData& d) {
 
 } // namespace
 
-bool ReadConfig() {
+bool ReadConfig(double minTwistLuff) {
   FileReading = true;
   LayoutFileData d;
   for (int i = 0; i < 5; ++i)
@@ -314,7 +314,7 @@ bool ReadConfig() {
   GlobalFileSeek(start);
   Body(d);
   if (FileError != 0) return false;
-  const std::string bad = FirstBadField(d);
+  const std::string bad = FirstBadField(d, minTwistLuff);
   if (!bad.empty()) {
     ShowMsg("Damaged panel layout file: " + bad + " out of range");
     return false;

@@ -6,7 +6,8 @@
 
 // Reads the open file. The current layout is replaced only by a file read whole and whose
 // values lie within what the dialogs accept; otherwise it stays as it was and the result is
-// false, with a message.
-bool ReadConfig();
+// false, with a message. A program that stores some seams with their luff fraction negated
+// (the lower half of a hypar) passes the least fraction it stores.
+bool ReadConfig(double minTwistLuff = 0);
 // Writes the current layout as version 3.
 void WriteConfig();

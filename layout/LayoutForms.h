@@ -96,7 +96,7 @@ public:
   bool ValidateEdits() override;
   void ShowEdits() override;
   void Redraw() override;
-  void ShowCurrent();
+  virtual void ShowCurrent();
   void Draw(platform::Canvas& canvas, int w, int h);
   void Shape1Mouse(IntPoint p);
   void BattensClick();

@@ -32,16 +32,13 @@ void HalfwayEnd(RowPoint& top, RowPoint& bottom) {
   bottom.flat.y = -10;
 }
 
-TEST(DoravaVersions, FillsOnlyRoutinesFlaggedForTheDorava) {
+TEST(DoravaVersions, FillsExactlyTheRoutinesFlaggedForTheDorava) {
   ProgramVariants set;
   FillDoravaVersions(set);
-  std::vector<std::string> filledUnflagged;
-  int filled = 0;
+  std::vector<std::string> filledUnflagged, flaggedEmpty;
 #define LOFT_ENTRY(group, name, programs)                                                          \
-  if (set.group.name) {                                                                            \
-    ++filled;                                                                                      \
-    if (!((programs)&VariantDorava)) filledUnflagged.push_back(#name);                             \
-  }
+  if (set.group.name && !((programs)&VariantDorava)) filledUnflagged.push_back(#name);             \
+  if (!set.group.name && ((programs)&VariantDorava)) flaggedEmpty.push_back(#name);
 #define LOFT_ENGINE(name, signature, programs) LOFT_ENTRY(engine, name, programs)
 #define LOFT_DRAWING(name, signature, programs) LOFT_ENTRY(drawing, name, programs)
 #define LOFT_REPORTS(name, signature, programs) LOFT_ENTRY(reports, name, programs)
@@ -53,7 +50,7 @@ TEST(DoravaVersions, FillsOnlyRoutinesFlaggedForTheDorava) {
 #undef LOFT_NEST
 #undef LOFT_ENTRY
   EXPECT_EQ(std::vector<std::string>{}, filledUnflagged);
-  EXPECT_GT(filled, 0);
+  EXPECT_EQ(std::vector<std::string>{}, flaggedEmpty);
 }
 
 TEST_F(DoravaPanels, CrossCutLuffEndSlidesBelowTheSailsFootLimit) {
