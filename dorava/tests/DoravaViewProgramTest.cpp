@@ -7,6 +7,7 @@
 
 #include "core/Filing.h"
 #include "core/PrefDesign.h"
+#include "core/PrefDisplay.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/GL.h"
