@@ -179,6 +179,8 @@ struct DesignShell {
   // The preference byte that keeps the 3-D view's rotation axis from one run to the next
   // (copied in at show, out at close); nil: the sail program's.
   const prefs::ByteField* rotationAxis = nullptr;
+  // Pixels the window keeps free of the work area's top and bottom when it is created.
+  int windowInsetY = 0;
   // The bottom-right "0" button; unset: the shared reset.
   std::function<void()> bitBtn1Click;
   // The window's first show: the design of `startFile` when one is given, else the Open

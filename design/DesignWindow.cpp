@@ -464,8 +464,10 @@ void OpenFirstSail(const std::string& startFile) {
 
 void DesignFormCreate() {
   const platform::ScreenRect area = platform::WorkArea();
+  const int inset = CurrentDesignProgram().windowInsetY;
   if (DesignWindowHost.place)
-    DesignWindowHost.place(area.left + 100, area.top, area.Width() - 200, area.Height());
+    DesignWindowHost.place(area.left + 100, area.top + inset, area.Width() - 200,
+                           area.Height() - 2 * inset);
   DesignViews.lightAzimuth = CurrentDesignProgram().lightAzimuth;
   DesignViews.lightElevation = CurrentDesignProgram().lightElevation;
   InitView3D();

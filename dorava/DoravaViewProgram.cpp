@@ -342,6 +342,8 @@ DesignShell DoravaWindowProgram() {
   p.lightElevation = -150;
   p.turnDragReversed = false;
   p.rotationAxis = &DoravaRotationAxis;
+  // The sail program's window takes the full height.
+  p.windowInsetY = 50;
   p.bitBtn1Click = DoravaBitBtn1Click;
   p.closed = FreeDoravaDocuments;
   p.openAtShow = [](const std::string& startFile) {

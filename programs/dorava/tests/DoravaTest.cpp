@@ -15,6 +15,7 @@
 #include "core/PrefMachine.h"
 #include "design/Splash.h"
 #include "dorava/DoravaModel.h"
+#include "platform/ui/Ui.h"
 #include "programs/dorava/tests/DoravaSession.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/SplashForms.h"
@@ -40,6 +41,9 @@ TEST_F(DoravaProgram, FirstStartResetsTheColoursOnceAndCancelGivesAnUntitledHypa
   EXPECT_EQ(DoravaHypar, Dorava.ShapeKind);
   EXPECT_EQ(1, DoravaStatus.untitled);
   EXPECT_FALSE(Maximised(w));
+  const platform::ScreenRect area = platform::WorkArea();
+  EXPECT_EQ(area.top + 50, w.geometry().top());
+  EXPECT_EQ(area.Height() - 100, w.geometry().height());
   EXPECT_TRUE(Maximised(fitshap()));
   EXPECT_FALSE(Maximised(RadDia()));
   EXPECT_EQ(&DoravaDesignModel(), BindDesignModel(&DoravaDesignModel()));
