@@ -14,35 +14,21 @@
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
 #include "panels/NestFileDialogForm.h"
+#include "testing/DesignWindowInput.h"
 #include "testing/MenuWalk.h"
 #include <QApplication>
 #include <QImage>
-#include <QMouseEvent>
 
 namespace {
 
 using namespace doravatest;
+using walktest::Drag;
 using walktest::Form;
 using walktest::Item;
 using walktest::Message;
+using walktest::Picture;
 
 class MenuWalk : public DoravaProgram {};
-
-QImage Picture(TviewScreen& w) {
-  QApplication::processEvents();
-  return w.client->grab().toImage();
-}
-
-void Drag(TviewScreen& w, QPoint from, QPoint to) {
-  auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, QPointF(p), QPointF(w.client->mapToGlobal(p)), Qt::LeftButton, buttons,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w.client, &e);
-  };
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-  send(QEvent::MouseMove, to, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
 
 // The lines of one state: the commands that keep the design first, the dimension dialogs
 // (Cancel), the stored views, Quit (the design is modified by then: Cancel keeps the
