@@ -247,11 +247,8 @@ DesignMenu StoreViewMenu() {
   const char* const store[] = {"View11", "View22", "View32", "View42", "View52"};
   const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
   for (int n = 1; n <= 5; ++n)
-    m.items.push_back(Item(store[n - 1], captions[n - 1], [n] {
-      StoreView(n);
-      // The views are kept in the design's file.
-      DoravaStatus.modified = 1;
-    }));
+    // The views are kept in the design's file: storing one marks the design modified.
+    m.items.push_back(Item(store[n - 1], captions[n - 1], [n] { StoreView(n); }));
   return m;
 }
 

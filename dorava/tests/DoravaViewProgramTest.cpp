@@ -148,3 +148,19 @@ TEST_F(DoravaDragTest, DraggingRightRaisesTheTurnPosition) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DoravaDragTest, StoringAViewMarksTheDesignModified) {
+  DoravaStatus.modified = 0;
+  DesignView.vScroll.Position = 120;
+  StoreView(2);
+  EXPECT_EQ(DoravaStatus.modified, 1);
+  EXPECT_TRUE(UpdateStoredViewItem(2).checked);
+  DesignView.vScroll.Position = 0;
+  RecallStoredView(2);
+  EXPECT_EQ(DesignView.vScroll.Position, 120);
+  EXPECT_EQ(Dorava.viewAngles[0], 120);
+}
+
+} // namespace
