@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/DisplayPrefs.h"
+#include "core/FabricData.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
