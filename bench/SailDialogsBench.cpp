@@ -21,10 +21,14 @@
 #include "bench/OffscreenMain.h"
 #include "core/ControlPt.h"
 #include "core/PrefData.h"
+#include "core/PrefDesign.h"
+#include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/GL.h"
 #include "design/GLRecorder.h"
 #include "dorava/DoravaModel.h"
+#include "dorava/DoravaView.h"
+#include "dorava/DoravaViewProgram.h"
 #include "dorava/HyparDimDia.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Form.h"
@@ -243,37 +247,24 @@ void BM_PaintHyparSlack(benchmark::State& state) {
   ReportAgainstSailDrag(state, total, sailDrag);
 }
 
-// The rendered hypar as the dorava view lays it out: 45 by 45 vertices over (u, v).
-void DoravaRenderSurface() {
-  View3DState& s = View3D;
-  s.grid.resize(MaxRenderVertices);
-  s.vertexCount = 0;
-  s.mirrored = 0;
-  s.columns = 44;
-  s.rows = 44;
-  for (int j = 0; j <= s.rows; ++j)
-    for (int k = 0; k <= s.columns; ++k) {
-      RenderVertex& r = s.grid[s.vertexCount++];
-      r = RenderVertex{};
-      GetShape(r.world, k / 44.0, j / 44.0);
-    }
-  CalcSurfaceNormals();
-}
-
-// The toolbox square dragged to and fro in render mode: the bars follow the mouse and the
-// surface is rendered again into the recorder.
+// The toolbox square dragged to and fro in render mode over the hypar with its poles, in the
+// dorava program's window: the bars follow the mouse and the view is rendered again into the
+// recorder.
 void BM_ToolboxDragStep(benchmark::State& state) {
   double sailDrag = SailDragSeconds();
   NewDefaultDorava();
   SetupShape(Dorava);
+  ShowHyparPoles.set(1);
   DesignModel* bound = BindDesignModel(&DoravaDesignModel());
+  const DesignShell keptShell = CurrentDesignProgram();
+  InstallDoravaWindow();
   platform::Canvas window(800, 600);
   benchdesign::ShowDesignView(window);
   DesignView.renderMode = true;
   DesignView.current = ViewGrid;
   GLRecorder gl(false);
   DesignView.gl = &gl;
-  DoravaRenderSurface();
+  DoravaGetRenderSurface();
   View3D.dragMode = 1;
   View3D.toolbox.Left = -1000;
   const IntRect& r = DesignView.drawRect;
@@ -293,6 +284,7 @@ void BM_ToolboxDragStep(benchmark::State& state) {
   DesignView.gl = nullptr;
   DesignView.visible = DesignView.ready = false;
   BindDesignModel(bound);
+  InstallDesignProgram(keptShell);
   ReportAgainstSailDrag(state, total, sailDrag);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/PrefRecord.h"
 #include "design/DocPaths.h"
 
 class GLSink;
@@ -108,6 +109,8 @@ struct DesignMenuItem {
   bool checkable = false;
   // Not empty: the entry is the submenu of that name (a menu of the list, inMenuBar false).
   std::string submenu;
+  // A separating line; only its state's visibility counts.
+  bool separator = false;
 };
 
 struct DesignMenu {
@@ -173,6 +176,13 @@ struct DesignShell {
   double lightElevation = -150;
   // The toolbox drag moves the turn bar against the mouse (the horizontal bar always is).
   bool turnDragReversed = true;
+  // The preference byte that keeps the 3-D view's rotation axis from one run to the next
+  // (copied in at show, out at close); nil: the sail program's.
+  const prefs::ByteField* rotationAxis = nullptr;
+  // Pixels the window keeps free of the work area's top and bottom when it is created.
+  int windowInsetY = 0;
+  // The bottom-right "0" button; unset: the shared reset.
+  std::function<void()> bitBtn1Click;
   // The window's first show: the design of `startFile` when one is given, else the Open
   // dialog; a default design when nothing was read.
   std::function<void(const std::string& startFile)> openAtShow;

@@ -559,6 +559,10 @@ void oClick() {
 }
 
 void BitBtn1Click() {
+  if (const auto& own = CurrentDesignProgram().bitBtn1Click) {
+    own();
+    return;
+  }
   ResetRotation(0, 900, 0);
 }
 

@@ -38,6 +38,12 @@ DesignWindowState DesignWindow;
 
 namespace {
 
+// The byte the installed program keeps its rotation axis in.
+const prefs::ByteField& RotationAxisSetting() {
+  const prefs::ByteField* own = CurrentDesignProgram().rotationAxis;
+  return own ? *own : SailRotationAxis;
+}
+
 // The preference record's last-path slot of the panel-layout file.
 constexpr int LayoutPathKind = 11;
 
@@ -462,8 +468,10 @@ void OpenFirstSail(const std::string& startFile) {
 
 void DesignFormCreate() {
   const platform::ScreenRect area = platform::WorkArea();
+  const int inset = CurrentDesignProgram().windowInsetY;
   if (DesignWindowHost.place)
-    DesignWindowHost.place(area.left + 100, area.top, area.Width() - 200, area.Height());
+    DesignWindowHost.place(area.left + 100, area.top + inset, area.Width() - 200,
+                           area.Height() - 2 * inset);
   DesignViews.lightAzimuth = CurrentDesignProgram().lightAzimuth;
   DesignViews.lightElevation = CurrentDesignProgram().lightElevation;
   InitView3D();
@@ -480,7 +488,7 @@ void DesignFormShow(bool glContext, const std::string& startFile) {
   if (!glContext) DesignView.renderMode = false;
   WindowColour.set(GetBackgroundColor());
   if (const auto& open = CurrentDesignProgram().openAtShow) open(startFile);
-  View3D.axisFlag = SailRotationAxis.get();
+  View3D.axisFlag = RotationAxisSetting().get();
   DesignView.ready = true;
   PrepareView(true);
 }
@@ -493,7 +501,7 @@ bool DesignFormClose() {
   DesignView.ready = false;
   DesignView.pendingRedraw = 0;
   if (DesignWindowHost.releaseView) DesignWindowHost.releaseView();
-  SailRotationAxis.set(View3D.axisFlag);
+  RotationAxisSetting().set(View3D.axisFlag);
   KillDisplayList(&DesignView.view);
   DesignView.displayKind = DisplayNone;
   if (program.closed) program.closed();

@@ -251,7 +251,8 @@ void TviewScreen::BuildMenus() {
           fill(into->addMenu(platform::ToQString(item.caption)), *sub);
         continue;
       }
-      QAction* a = into->addAction(platform::ToQString(item.caption));
+      QAction* a = item.separator ? into->addSeparator()
+                                  : into->addAction(platform::ToQString(item.caption));
       a->setObjectName(platform::ToQString(item.name));
       if (!item.shortcut.empty()) a->setShortcut(QKeySequence(platform::ToQString(item.shortcut)));
       if (!item.hint.empty()) a->setToolTip(platform::ToQString(item.hint));

@@ -1,0 +1,31 @@
+#pragma once
+// The dorava program's description of the shared design window: its design document, its
+// menus, its view routines, its light and its drag; and the window's commands that touch the
+// dorava model. The start-up installs it before any window exists.
+#include <string>
+
+struct DesignDocument;
+struct DesignMenu;
+struct DesignShell;
+struct MenuItemState;
+
+// "Dorava/Hypar": the program name the about window and the reports show.
+extern const char* const DoravaProgramName;
+
+// The design document (.PGD) as the window's File commands take it.
+DesignDocument DoravaDesignDocument();
+// The whole description: documents in close order, menus, views.
+DesignShell DoravaWindowProgram();
+void InstallDoravaWindow();
+
+// Mould > "Hypar" and Mould > "Dorava": the dialog, and on OK the panels erased, the shape
+// set up again and the view fitted and drawn (even when nothing changed).
+void HyparDimensionsCommand();
+void DoravaDimensionsCommand();
+// Mould > Show/Hide Poles: the setting toggled, the view rebuilt.
+void ShowHidePolesCommand();
+// The poles item (and its separator) of the Mould menu: shown only for a hypar, its caption
+// following the setting.
+MenuItemState PolesItemState();
+// The bottom-right "0": only the horizontal rotation is reset.
+void DoravaBitBtn1Click();
