@@ -804,10 +804,6 @@ bool CrossMidCountAccepted(double count) {
   return std::isfinite(count) && std::lround(count) >= 1 && std::lround(count) <= 80;
 }
 
-namespace {
-
-// The current panel's bottom row laid on the interface: its ends on the interface's ends, the
-// inner points on its points or at even shares of its length.
 void getTopCross(InterfaceCurve& curve) {
   Panel3D* p = CurrentPanel();
   const DataPointList& list = curve.points;
@@ -829,8 +825,6 @@ void getTopCross(InterfaceCurve& curve) {
   }
   BottomPt(p, last).surface = list.points[list.count - 1];
 }
-
-} // namespace
 
 bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove) {
   PanelGroupRec* group = GetPanelGroup(KindCrossCut, 0, 1, 0, 2);

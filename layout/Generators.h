@@ -28,6 +28,10 @@ bool HeadSeam(PanelGroupRec& group, double referenceSeam, double& luffDistance);
 // cancelled. withShelfFoot returns the group's shelf-foot setting.
 bool GetCross(uint8_t& withShelfFoot, bool mitre);
 void MakeVerticalPanels();
+// The current panel's bottom row laid on the interface: its ends on the interface's ends, the
+// inner points on its points when it has as many as the row, else at even shares of its
+// length ("1 in getTopCross" when a share cannot be walked).
+void getTopCross(InterfaceCurve& curve);
 // Between interface 1 and the foot; its last top row becomes interface 2. False when
 // cancelled or when no panel was made.
 bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove);

@@ -214,6 +214,8 @@ void Body(LayoutFileData& d) {
   ReadWriteString(t.comment);
 }
 
+double MaxGroupSeam = 200;
+
 bool Within(double x, double lo, double hi) {
   return std::isfinite(x) && x >= lo && x <= hi;
 }
@@ -230,7 +232,7 @@ std::string FirstBadField(const LayoutFileData& d, double minTwistLuff) {
   for (const PanelGroupRec& g : d.groups) {
     if (g.kind > KindTwist || g.orientation > 7) return "group kind";
     if (!Within(g.fabricWidth, 10, 100000)) return "fabric width";
-    if (!Within(g.seamWidth, 0, 200) || g.seamWidth >= g.fabricWidth) return "seam width";
+    if (!Within(g.seamWidth, 0, MaxGroupSeam) || g.seamWidth >= g.fabricWidth) return "seam width";
     const double maxNumber = g.kind == KindCrossCut || g.kind == KindFanCut ? 10000 : 199;
     if (!Within(g.number, 0, maxNumber)) return "number of panels";
     if (!Within(g.angleLimit, -90, 150) || !Within(g.rotateFoot, -60, 60)) return "rotation";
@@ -339,4 +341,8 @@ void WriteConfig() {
   // The groups' colours stay with the groups.
   for (PanelGroupRec& g : d.groups)
     g.colours = nullptr;
+}
+
+void SetLayoutFileMaxGroupSeam(double mm) {
+  MaxGroupSeam = mm;
 }

@@ -11,3 +11,6 @@
 bool ReadConfig(double minTwistLuff = 0);
 // Writes the current layout as version 3.
 void WriteConfig();
+// The widest group seam a file may hold: the dialogs' 200 mm unless a program's own dialogs
+// let a group have more (its start-up says so).
+void SetLayoutFileMaxGroupSeam(double mm);

@@ -480,6 +480,30 @@ template <class F> F& Once() {
   return *form;
 }
 
+} // namespace
+
+bool RunTurnoverForm(TurnoverSettings& copy, bool& changed, const TurnoverLabels& labels) {
+  TTurnoverD& f = Once<TTurnoverD>();
+  f.work = copy;
+  f.changed = false;
+  f.LabelLuff->setText(QString::fromStdString(labels.luff));
+  f.LabelHead->setText(QString::fromStdString(labels.head));
+  f.headRow = labels.headRow;
+  f.LabelHead->setVisible(labels.headRow);
+  f.Out[3]->setVisible(labels.headRow);
+  f.InnerSeams->setChecked(copy.innerSeams != 0);
+  f.Units->setText(platform::ToQString(CurrentUnitSuffix()));
+  f.ShowEdits();
+  f.ShowInner();
+  f.firstEdit = copy.innerSeams ? f.In[0] : f.Out[0];
+  if (ShowAtMouse(f) != mrOk) return false;
+  copy = f.work;
+  changed = f.changed;
+  return true;
+}
+
+namespace {
+
 class Forms final : public LayoutDialogs {
 public:
   bool Chooser(int& button) override {
@@ -491,22 +515,7 @@ public:
     return true;
   }
   bool Turnovers(TurnoverSettings& copy, bool& changed) override {
-    TTurnoverD& f = Once<TTurnoverD>();
-    f.work = copy;
-    f.changed = false;
-    const TurnoverLabels labels = TurnoverRowLabels();
-    f.LabelLuff->setText(QString::fromStdString(labels.luff));
-    f.LabelHead->setText(QString::fromStdString(labels.head));
-    f.headRow = labels.headRow;
-    f.InnerSeams->setChecked(copy.innerSeams != 0);
-    f.Units->setText(platform::ToQString(CurrentUnitSuffix()));
-    f.ShowEdits();
-    f.ShowInner();
-    f.firstEdit = copy.innerSeams ? f.In[0] : f.Out[0];
-    if (ShowAtMouse(f) != mrOk) return false;
-    copy = f.work;
-    changed = f.changed;
-    return true;
+    return RunTurnoverForm(copy, changed, TurnoverRowLabels());
   }
   bool Cross(PanelGroupRec& copy, bool panelsExist, bool mitre, bool& changed) override {
     TcrossDia& f = Once<TcrossDia>();

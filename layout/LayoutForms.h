@@ -104,3 +104,6 @@ public:
 
 // The forms as the build's dialogs.
 LayoutDialogs& LayoutForms();
+// The "Turnovers" form with the rows as `labels` caption them (the head row, its label and
+// edits, only with labels.headRow); true on OK with the copy as edited.
+bool RunTurnoverForm(TurnoverSettings& copy, bool& changed, const TurnoverLabels& labels);

@@ -424,10 +424,10 @@ void DevelopedEdgeCurve(EdgeRecords& points, bool left) {
 // ---- Offset tables.
 
 void AddPanelOffset(const Panel3D* p, PanelOffsetTable& table, int row, bool inner, double position,
-                    double y, double fromChord) {
+                    double y, double fromChord, bool chordMode) {
   if (table.count >= MaxOffsetStations) return;
   double offset;
-  if (inner && OffsetsFromChord.get())
+  if (inner && chordMode)
     offset = row == 1 ? -fromChord : fromChord;
   else if (OffsetsFromFabricEdge.get())
     offset = p->fabricWidth - y;
@@ -438,6 +438,11 @@ void AddPanelOffset(const Panel3D* p, PanelOffsetTable& table, int row, bool inn
 }
 
 void SailGetPanelOffsets(Panel3D* p, PanelOffsetTable* table, int32_t n, int32_t row) {
+  GetPanelOffsetsMeasured(p, table, n, row, OffsetsFromChord.get() != 0);
+}
+
+void GetPanelOffsetsMeasured(Panel3D* p, PanelOffsetTable* table, int32_t n, int32_t row,
+                             bool chordMode) {
   if (!table) return;
   table->count = 0;
   if (!p) return;
@@ -451,14 +456,14 @@ void SailGetPanelOffsets(Panel3D* p, PanelOffsetTable* table, int32_t n, int32_t
   auto fromChord = [&](const Point2D& q) {
     return chord > 1e-9 ? ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / chord : 0;
   };
-  AddPanelOffset(p, *table, row, false, 0, a.y, 0);
+  AddPanelOffset(p, *table, row, false, 0, a.y, 0, chordMode);
   if (p->battenPoints && !top) {
     const double span = b.x - a.x;
     for (int i = 2; i <= p->bottomLast; ++i) {
       if (!p->entries[i - 1].battenMark) continue;
       const Point2D& q = pt(i);
       double f = std::fabs(span) > 1e-12 ? (q.x - a.x) / span : 0;
-      AddPanelOffset(p, *table, row, true, f * chord, q.y, fromChord(q));
+      AddPanelOffset(p, *table, row, true, f * chord, q.y, fromChord(q), chordMode);
     }
   } else if (chord > 1e-4 && n >= 3) {
     for (int k = 1; k <= n - 2; ++k) {
@@ -473,8 +478,9 @@ void SailGetPanelOffsets(Panel3D* p, PanelOffsetTable* table, int32_t n, int32_t
           break;
         }
       }
-      AddPanelOffset(p, *table, row, true, double(k) / (n - 1) * chord, y, fromChord({c.x, y}));
+      AddPanelOffset(p, *table, row, true, double(k) / (n - 1) * chord, y, fromChord({c.x, y}),
+                     chordMode);
     }
   }
-  AddPanelOffset(p, *table, row, false, chord, b.y, 0);
+  AddPanelOffset(p, *table, row, false, chord, b.y, 0, chordMode);
 }

@@ -77,10 +77,14 @@ struct PanelOffsetTable {
   OffsetStation stations[MaxOffsetStations];
 };
 // Adds the station at `position` whose row point lies at developed y `y`, `fromChord` its
-// signed distance from the chord; inner stations may be measured from the chord.
+// signed distance from the chord; with `chordMode` the inner stations are measured from the
+// chord, else from the fabric's edge.
 void AddPanelOffset(const Panel3D* panel, PanelOffsetTable& table, int row, bool inner,
-                    double position, double y, double fromChord);
+                    double position, double y, double fromChord, bool chordMode);
 
 // The sail program's version of the shared routine (reached through the variants table).
 // row 0 the bottom seam, 1 the top seam.
 void SailGetPanelOffsets(Panel3D* panel, PanelOffsetTable* table, int32_t n, int32_t row);
+// The same table with the inner stations' measure given: from the chord or from the edge.
+void GetPanelOffsetsMeasured(Panel3D* panel, PanelOffsetTable* table, int32_t n, int32_t row,
+                             bool chordMode);

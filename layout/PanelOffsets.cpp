@@ -55,12 +55,16 @@ Panel3D* PanelAtPosition(int position) {
 }
 
 PanelOffsetLabels GetPanelOffsetLabels(Panel3D* panel) {
+  return GetPanelOffsetLabels(panel, OffsetsFromChord.get() != 0);
+}
+
+PanelOffsetLabels GetPanelOffsetLabels(Panel3D* panel, bool zeroEnds) {
   PanelOffsetLabels labels;
   if (!panel) return labels;
   PanelOffsetTable tables[2];
   GetPanelOffsets(panel, &tables[0], 5, 0);
   if (!panel->topStraight) GetPanelOffsets(panel, &tables[1], 5, 1);
-  if (OffsetsFromChord.get())
+  if (zeroEnds)
     for (PanelOffsetTable& t : tables)
       if (t.count > 0) {
         t.stations[0].offset = 0;
@@ -107,6 +111,11 @@ std::string PanelOffsetCaption(const Panel3D* panel) {
 }
 
 void SailDrawPanelOffsetOutline(ViewRec* view, const Panel3D* p, double scale, bool triangles) {
+  DrawPanelOffsetOutlineScaled(view, p, scale, 1.0, triangles);
+}
+
+void DrawPanelOffsetOutlineScaled(ViewRec* view, const Panel3D* p, double scale, double topScale,
+                                  bool triangles) {
   if (!view || !p) return;
   bool first = true;
   auto to = [&](const Point2D& q) {
@@ -115,19 +124,21 @@ void SailDrawPanelOffsetOutline(ViewRec* view, const Panel3D* p, double scale, b
   };
   auto B = [&](int i) { return BottomPt(p, i).flat; };
   auto T = [&](int i) { return TopPt(p, i).flat; };
+  // A point of a row with its distance from the row's chord a -> b multiplied by s.
+  auto scaled = [](const Point2D& a, const Point2D& b, const Point2D& q, double s) {
+    const double chord = Distance2D(a, b);
+    if (chord <= 1e-9) return q;
+    const Point2D d{(b.x - a.x) / chord, (b.y - a.y) / chord};
+    const double along = (q.x - a.x) * d.x + (q.y - a.y) * d.y;
+    const double across = d.x * (q.y - a.y) - d.y * (q.x - a.x);
+    return Point2D{a.x + along * d.x - s * across * d.y, a.y + along * d.y + s * across * d.x};
+  };
   // The bottom seam with its offsets from the chord exaggerated.
   const Point2D a = B(p->bottomFirst), b = B(p->bottomLast);
-  const double chord = Distance2D(a, b);
   to(a);
-  if (!p->bottomStraight && chord > 1e-9) {
-    const Point2D d{(b.x - a.x) / chord, (b.y - a.y) / chord};
-    for (int i = p->bottomFirst + 1; i < p->bottomLast; ++i) {
-      const Point2D q = B(i);
-      const double along = (q.x - a.x) * d.x + (q.y - a.y) * d.y;
-      const double across = d.x * (q.y - a.y) - d.y * (q.x - a.x);
-      to({a.x + along * d.x - scale * across * d.y, a.y + along * d.y + scale * across * d.x});
-    }
-  }
+  if (!p->bottomStraight && Distance2D(a, b) > 1e-9)
+    for (int i = p->bottomFirst + 1; i < p->bottomLast; ++i)
+      to(scaled(a, b, B(i), scale));
   to(b);
   for (int i = p->bottomLast + 1; i <= p->bottomCount; ++i)
     to(B(i));
@@ -142,8 +153,10 @@ void SailDrawPanelOffsetOutline(ViewRec* view, const Panel3D* p, double scale, b
   if (p->topStraight) {
     to(T(p->topFirst));
   } else {
-    for (int i = p->topLast - 1; i >= p->topFirst; --i)
-      to(T(i));
+    const Point2D ta = T(p->topFirst), tb = T(p->topLast);
+    for (int i = p->topLast - 1; i > p->topFirst; --i)
+      to(topScale == 1.0 ? T(i) : scaled(ta, tb, T(i), topScale));
+    to(ta);
   }
   for (int i = p->topFirst - 1; i >= 1; --i)
     to(T(i));

@@ -27,6 +27,8 @@ struct PanelOffsetLabels {
   std::array<std::string, 5> bot; // the top row's, empty with a straight top row
 };
 PanelOffsetLabels GetPanelOffsetLabels(Panel3D* panel);
+// The same with the rule that shows each row's first and last offset as 0 given.
+PanelOffsetLabels GetPanelOffsetLabels(Panel3D* panel, bool zeroEnds);
 // "cross-cut 4", "head 12", ... ; only the number for kinds without a name.
 std::string PanelOffsetCaption(const Panel3D* panel);
 // The sail program's versions of DrawPanelOffsetOutline and ShowPanelOffsetValues (the
@@ -36,6 +38,9 @@ std::string PanelOffsetCaption(const Panel3D* panel);
 // offsets in the labels.
 void SailDrawPanelOffsetOutline(ViewRec* view, const Panel3D* panel, double scale, bool triangles);
 void SailShowPanelOffsetValues();
+// The outline with the top row's offsets from its chord multiplied by `topScale` as well.
+void DrawPanelOffsetOutlineScaled(ViewRec* view, const Panel3D* panel, double scale,
+                                  double topScale, bool triangles);
 
 // The offsets preferences as the dialog holds them.
 struct OffsetPrefs {
@@ -56,4 +61,10 @@ void SetOffsetsScale(int scale);
 // The run routines (the form file defines them).
 bool SailEditOffsetPrefs(bool enable);
 bool SailRunPanelPrefDia();
+// The two dialogs as a program shows them: the offsets preferences with or without the "Head
+// offsets" group (300 or 200 pixels high); the panel preferences with the caption of "Seams
+// on both sides" and whether "Internal marks for battens" shows (its value is kept either
+// way). True on OK, which stores them.
+bool RunOffsetPrefDialog(bool enable, bool headOffsets);
+bool RunPanelPrefDialog(const char* seamsCaption, bool battenMarks);
 void ShowPanelOffsets(bool enablePrefs);

@@ -138,8 +138,16 @@ TOffsetPref& OffsetPrefForm() {
 }
 
 bool SailEditOffsetPrefs(bool enable) {
+  return RunOffsetPrefDialog(enable, false);
+}
+
+bool RunOffsetPrefDialog(bool enable, bool headOffsets) {
   TOffsetPref& f = OffsetPrefForm();
   f.Show(ReadOffsetPrefs(), enable);
+  if (headOffsets) {
+    f.Group2->setVisible(true);
+    f.resize(f.width(), 300);
+  }
   SetDialogFont(&f);
   if (f.ShowModal() != mrOk) return false;
   WriteOffsetPrefs(f.Read());
@@ -173,7 +181,13 @@ TPanelPrefDia& PanelPrefForm() {
 }
 
 bool SailRunPanelPrefDia() {
+  return RunPanelPrefDialog("Seams on both sides for Gennakers", true);
+}
+
+bool RunPanelPrefDialog(const char* seamsCaption, bool battenMarks) {
   TPanelPrefDia& f = PanelPrefForm();
+  f.seamsBothSides->setText(seamsCaption);
+  f.InternalMarks->setVisible(battenMarks);
   struct Pair {
     QCheckBox* box;
     prefs::ByteField field;
@@ -238,9 +252,9 @@ TPanelOffsetDia::TPanelOffsetDia() {
   });
 }
 
-void TPanelOffsetDia::ShowPanel() {
+void TPanelOffsetDia::ShowPanel(PanelOffsetLabels (*labels)(Panel3D*)) {
   Panel3D* p = PanelAtPosition(vScroll->value());
-  const PanelOffsetLabels l = GetPanelOffsetLabels(p);
+  const PanelOffsetLabels l = labels(p);
   for (int i = 0; i < 5; ++i) {
     top[i]->setText(QString::fromStdString(l.top[i]));
     bot[i]->setText(QString::fromStdString(l.bot[i]));

@@ -65,7 +65,8 @@ public:
   QPushButton* OK;
   bool enablePrefs = false;
   int count = 0;
-  void ShowPanel();
+  // The labels of the panel at the scroll position as `labels` gives them.
+  void ShowPanel(PanelOffsetLabels (*labels)(Panel3D*) = GetPanelOffsetLabels);
   void Draw(platform::Canvas& canvas, int w, int h);
   void Step(int by);
 

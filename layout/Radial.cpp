@@ -652,8 +652,11 @@ bool SlideSeamEnd(Panel3D* p, bool tack, InterfaceCurve& i5, const SurfacePoint&
 // The further groups of a corner: seams from interface 5's divisions to the corner, each
 // panel on the top row of the one before.
 // `lower` is the lower interface, which the clew's lead-in follows.
+// `footClose`: a clew group whose interface 5 ends at the luff closes its last panel along
+// the foot; otherwise every last panel is closed as a corner panel.
 void FurtherCornerGroups(const InterfaceCurve* lower, bool tack, uint8_t withHollows,
-                         double allowance, double leftOuter, double leftInner, double tackSeam) {
+                         double allowance, double leftOuter, double leftInner, double tackSeam,
+                         bool footClose = true) {
   const uint8_t kind = tack ? KindRadialTack : KindRadialClew;
   Panel3D* newest = FindPanel(kind, 2, 0);
   PanelGroupRec* firstGroup = nullptr;
@@ -775,7 +778,7 @@ void FurtherCornerGroups(const InterfaceCurve* lower, bool tack, uint8_t withHol
       veryFirst = false;
       if (last && (!g->endMode || !g->option)) {
         Turnover(p, EdgeFoot, AllowTopOuter, AllowTopInner);
-        if (!tack && LastPoint(i5.points).u < 0.01) {
+        if (!tack && footClose && LastPoint(i5.points).u < 0.01) {
           p->endMode = 1;
           FinishFootPanel(PanelLayout.fit, false);
         } else {
@@ -857,6 +860,11 @@ bool MakeClewGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, dou
 void SailMakeClewSubGroup(InterfaceCurve& lower, uint8_t withHollows, double allowance,
                           double leftOuter, double leftInner) {
   FurtherCornerGroups(&lower, false, withHollows, allowance, leftOuter, leftInner, 0);
+}
+
+void MakeClewSubGroupClosedAtCorner(InterfaceCurve& lower, uint8_t withHollows, double allowance,
+                                    double leftOuter, double leftInner) {
+  FurtherCornerGroups(&lower, false, withHollows, allowance, leftOuter, leftInner, 0, false);
 }
 
 bool MakeTackGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance) {

@@ -79,6 +79,11 @@ bool MakeClewGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, dou
 // variants table).
 void SailMakeClewSubGroup(InterfaceCurve& lower, uint8_t withHollows, double allowance,
                           double leftOuter, double leftInner);
+// The same groups with the last panel always closed as a corner panel (the last tack-clew
+// row, then the finish), never along the foot: for a program whose interface 5 runs down its
+// centre line, where the foot's closing does not apply.
+void MakeClewSubGroupClosedAtCorner(InterfaceCurve& lower, uint8_t withHollows, double allowance,
+                                    double leftOuter, double leftInner);
 bool MakeTackGroup(InterfaceCurve& lower, const GroupEdgePoints* edgePoints, double allowance);
 void MakeTackSubGroups(double allowance, double tackSeam);
 

@@ -139,11 +139,11 @@ void LowerRunOut(Panel3D* p, const InterfaceCurve& lower, const SurfacePoint& di
   p->topCount = 21;
 }
 
-} // namespace
-
-bool SailVertMidGroupPass(int32_t key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& lower,
-                          const GroupEdgePoints* edgePoints, double upperAllowance,
-                          double lowerAllowance, uint8_t closeAtLuff, bool& more) {
+// `verticalClose`: a group whose two counts differ closes on a vertical top row from the
+// last panel's first bottom point down to the lower interface's luff point, not on that point.
+bool VertMidPass(int32_t key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& lower,
+                 const GroupEdgePoints* edgePoints, double upperAllowance, double lowerAllowance,
+                 uint8_t closeAtLuff, bool& more, bool verticalClose) {
   PanelGroupRec* g = GetPanelGroup(KindVertical, s, key, 1, 2);
   auto t = std::make_unique<VertTables>();
   more = false;
@@ -225,11 +225,30 @@ bool SailVertMidGroupPass(int32_t key, uint8_t s, InterfaceCurve& upper, Interfa
     if (std::abs(upperNumber - lowerNumber) < 1.0001) {
       p->topCount = p->topLast = 15;
       VerticalTopRow(lowLuff.u, upLuff.v, lowLuff.v);
+    } else if (verticalClose) {
+      VerticalTopRow(lowLuff.u, BottomPt(p, p->bottomFirst).surface.v, lowLuff.v);
     } else {
       SetTopRowToPoint(lowLuff.u, lowLuff.v);
     }
   }
   return true;
+}
+
+} // namespace
+
+bool SailVertMidGroupPass(int32_t key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& lower,
+                          const GroupEdgePoints* edgePoints, double upperAllowance,
+                          double lowerAllowance, uint8_t closeAtLuff, bool& more) {
+  return VertMidPass(key, s, upper, lower, edgePoints, upperAllowance, lowerAllowance, closeAtLuff,
+                     more, false);
+}
+
+bool VertMidGroupPassClosedVertical(int32_t key, uint8_t s, InterfaceCurve& upper,
+                                    InterfaceCurve& lower, const GroupEdgePoints* edgePoints,
+                                    double upperAllowance, double lowerAllowance,
+                                    uint8_t closeAtLuff, bool& more) {
+  return VertMidPass(key, s, upper, lower, edgePoints, upperAllowance, lowerAllowance, closeAtLuff,
+                     more, true);
 }
 
 bool MakeVertMidGroup(InterfaceCurve& upper, InterfaceCurve& lower,

@@ -46,6 +46,14 @@ bool SailVertMidGroupPass(int32_t key, uint8_t subtype, InterfaceCurve& upper,
                           double upperAllowance, double lowerAllowance, uint8_t closeAtLuff,
                           bool& more);
 
+// The same pass, but a group whose two counts differ by 1.0001 or more closes its last panel
+// on a vertical top row at the lower interface's luff point, from the v of the panel's first
+// bottom point down to the point's, instead of drawing the whole row into that point.
+bool VertMidGroupPassClosedVertical(int32_t key, uint8_t subtype, InterfaceCurve& upper,
+                                    InterfaceCurve& lower, const GroupEdgePoints* edgePoints,
+                                    double upperAllowance, double lowerAllowance,
+                                    uint8_t closeAtLuff, bool& more);
+
 // Group band g (1 to 3, subtypes 2 to 4) between interfaces g and g + 1; false when cancelled
 // and no panel of the group exists.
 bool MakeVertMidGroup(InterfaceCurve& upper, InterfaceCurve& lower,

@@ -50,7 +50,7 @@ LOFT_ENGINE(VertMidGroupPass,
 LOFT_ENGINE(getTwistseam, void(uint8_t, uint8_t), VariantDorava | VariantZera)
 // The twist seams window on the seam list: (the edges' data, changed); true on OK.
 LOFT_ENGINE(ShowTwistSeams, bool(const TwistDialogInput&, bool&), VariantDorava | VariantZera)
-LOFT_ENGINE(SelectPanelLayout, bool(), VariantZera)
+LOFT_ENGINE(SelectPanelLayout, bool(), VariantCorvell | VariantZera)
 LOFT_ENGINE(RunPanelPrefDia, bool(), VariantCorvell)
 LOFT_ENGINE(EditTurnovers, bool(), VariantCorvell | VariantDorava | VariantZera)
 LOFT_ENGINE(EditOffsetPrefs, bool(bool), VariantCorvell)

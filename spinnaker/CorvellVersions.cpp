@@ -1,6 +1,7 @@
 #include "spinnaker/CorvellVersions.h"
 
 #include "sail/ProgramVariants.h"
+#include "spinnaker/SpinLayoutOptions.h"
 #include "spinnaker/SpinPanelDrawing.h"
 #include "spinnaker/SpinPanels.h"
 
@@ -19,6 +20,12 @@ void FillCorvellLayoutVersions(ProgramVariants& set) {
   e.getTopPts = SpingetTopPts;
   e.HeadBottomRow = SpinHeadBottomRow;
   e.RemoveInflexions = SpinRemoveInflexions;
+  e.MakeClewSubGroup = SpinMakeClewSubGroup;
+  e.VertMidGroupPass = SpinVertMidGroupPass;
+  e.SelectPanelLayout = SpinSelectPanelLayout;
+  e.RunPanelPrefDia = SpinRunPanelPrefDia;
+  e.EditTurnovers = SpinEditTurnovers;
+  e.EditOffsetPrefs = SpinEditOffsetPrefs;
   DrawingVariants& d = set.drawing;
   d.drawpanel = Spindrawpanel;
   d.DrawPanelInView = SpinDrawPanelInView;
@@ -26,5 +33,8 @@ void FillCorvellLayoutVersions(ProgramVariants& set) {
   d.DrawDataCurve = SpinDrawDataCurve;
   d.DrawInterfaces = SpinDrawInterfaces;
   d.FillPanel = SpinFillPanel;
+  d.GetPanelOffsets = SpinGetPanelOffsets;
   d.LocatePointsInPanel = SpinLocatePointsInPanel;
+  d.DrawPanelOffsetOutline = SpinDrawPanelOffsetOutline;
+  d.ShowPanelOffsetValues = SpinShowPanelOffsetValues;
 }

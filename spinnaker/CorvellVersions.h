@@ -5,5 +5,6 @@
 struct ProgramVariants;
 
 // The layout engine's panel construction as the spinnaker lays it (spinnaker/SpinPanels.h),
-// and the drawing of its half panels with their mirror images (spinnaker/SpinPanelDrawing.h).
+// the drawing of its half panels with their mirror images (spinnaker/SpinPanelDrawing.h), and
+// its layout options and passes (spinnaker/SpinLayoutOptions.h).
 void FillCorvellLayoutVersions(ProgramVariants& set);

@@ -5,6 +5,7 @@
 // the same with the forms on screen and with scripted answers.
 #include <cstdint>
 
+#include "layout/DesignPanel.h"
 #include "sail/LayoutState.h"
 
 // ---- The chooser.
@@ -54,9 +55,27 @@ constexpr double SpinFabricMin = 10, SpinFabricMax = 5000;
 constexpr double SpinCrossSeamMax = 1000; // the graded group's seam; a fabric group's is 200
 constexpr int SpinCrossNumberMax = 30;
 constexpr double SpinCrossRatioMin = 0.1, SpinCrossRatioMax = 10;
+// Whether the graded dialog takes the values: number 1 to 30 (as a whole number), ratio 10 %
+// to 1,000 %, seam 0 to 1,000 mm; and the fabric dialog's: fabric 10 to 5,000, seam 0 to 200.
+bool SpinGradedAccepted(const PanelGroupRec& g);
+bool SpinFabricAccepted(const PanelGroupRec& g);
 // The first and last panel widths of `number` panels growing by `ratio` along a curve of
 // length `length`.
 void ComputeGradedEdges(double ratio, double number, double length, double& first, double& last);
+
+// ---- The cross-cut builders. All lay their panels on the modelled half; full-width panels
+// are each reflected once built.
+
+// Panels one fabric width apart from the start interface up to the head: half panels (fan)
+// or full width. `firstAllowance` is the first panel's bottom allowance. False on Cancel,
+// the panels as they were.
+bool BuildSpinCrossCut(bool halfPanels, InterfaceCurve& start, double firstAllowance);
+// The group's number of panels graded by its ratio from interface 1 down interface 5 to the
+// foot, the last one's lower row the foot curve. False on Cancel, the panels as they were.
+bool GetMidCrossSpinPanels(bool halfPanels, double firstAllowance);
+// Full-width panels one fabric width apart from interface 1 down, the last one's lower row
+// becoming `lower`. True when panels were built; on Cancel whether the group had panels.
+bool BuildSpinCrossMid(InterfaceCurve& lower, bool squareFromLuff, double firstAllowance);
 
 // ---- The dialogs of these routines.
 
@@ -65,8 +84,15 @@ public:
   virtual ~SpinLayoutDialogs() = default;
   // The button down on opening, and on OK; true on OK.
   virtual bool Chooser(int& button) = 0;
-  // Edits the copy within its limits; `changed` tells whether a field was read back.
+  // Each edits the copy within its limits; `changed` tells whether a field was read back.
   virtual bool InterH(SinterHValues& copy, double lowerLimit, bool& changed) = 0;
+  // The fabric and seam width of a cross-cut group ("Cross-cut" with "Fabric Width").
+  virtual bool Fabric(PanelGroupRec& copy, bool& changed) = 0;
+  // The seam, number and ratio of a graded group along a centre line of `length` mm, whose
+  // first and last widths it shows.
+  virtual bool Graded(PanelGroupRec& copy, double length, bool& changed) = 0;
+  // The "Turnovers" dialog with the rows "leech", "butt" and "foot".
+  virtual bool Turnovers(TurnoverSettings& copy, bool& changed) = 0;
 };
 // With none installed every dialog says "0 in layout dialog <name>" and answers Cancel.
 SpinLayoutDialogs* CurrentSpinLayoutDialogs();

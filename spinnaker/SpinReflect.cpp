@@ -18,6 +18,13 @@
 
 namespace {
 
+// The head group's corner-side edge, from the head down the edge to the foot: the group's own,
+// walked from pass to pass, while the seams reach interface 1.
+InterfaceCurve& HeadEdgeLine() {
+  static InterfaceCurve edge;
+  return edge;
+}
+
 RowPoint Mirrored(RowPoint r) {
   r.surface.u = -r.surface.u;
   r.surface.point.x = -r.surface.point.x;
@@ -28,7 +35,7 @@ RowPoint Mirrored(RowPoint r) {
 // part of the interface its reduce position gives, from the edge end; the next one divides
 // the rest, from the centre line up to where that one ended.
 InterfaceCurve HeadInterfaceLeft(int pass) {
-  InterfaceCurve c = Layout.interfaces[1];
+  InterfaceCurve c = Layout.interfaces[0];
   for (int k = 1; k < pass; ++k) {
     PanelGroupRec* g = nullptr;
     if (FindPanelGroup(KindRadialHead, 0, k, g) && g->option) CutEdge(c, 1 - g->positionB, false);
@@ -39,17 +46,23 @@ InterfaceCurve HeadInterfaceLeft(int pass) {
 
 } // namespace
 
-void ReflectSpin(const PanelGroupRec&) {
+void ReflectSpin(const PanelGroupRec&, bool asInformation) {
+  auto say = [asInformation](const char* text) {
+    if (asInformation)
+      InformationBox(text);
+    else
+      ShowMsg(text);
+  };
   Panel3D* p = CurrentPanel();
   if (!p) return;
   const int n = p->topCount;
   const int full = 2 * n - 1;
   if (full > MaxPanelEntries || n < 1 || p->bottomCount != n) {
-    ShowMsg("1 in ReflectSpin");
+    say("1 in ReflectSpin");
     return;
   }
   if (p->bottomFirst > 1 || p->topFirst > 1 || p->bottomLast < n || p->topLast < n)
-    ShowMsg("2 in reflectSpin");
+    say("2 in reflectSpin");
   std::vector<PanelEntry> entries(full);
   for (int k = 1; k <= n; ++k) {
     const PanelEntry& e = p->entries[k - 1];
@@ -78,10 +91,10 @@ void ReflectSpin(const PanelGroupRec&) {
 }
 
 bool MakeSpinHeadGroup(double ref) {
-  InterfaceCurve& edge = Layout.interfaces[0];
+  InterfaceCurve& edge = HeadEdgeLine();
   GetSurfaceLine(2, 0, true, 1, 1, 1, 0, edge.points);
   InitInterfaceWalk(edge, -1);
-  InitInterfaceWalk(Layout.interfaces[1], -1);
+  InitInterfaceWalk(Layout.interfaces[0], -1);
   bool result = true;
   bool goOn = true;
   for (int pass = 1; result && goOn && pass <= MaxGeneratedPanels; ++pass)
@@ -91,10 +104,10 @@ bool MakeSpinHeadGroup(double ref) {
 
 bool SpinHeadPass(int pass, bool& goOn, double ref) {
   goOn = true;
-  InterfaceCurve& edge = Layout.interfaces[0];
+  InterfaceCurve& edge = HeadEdgeLine();
   InterfaceCurve left;
   if (pass > 1) left = HeadInterfaceLeft(pass);
-  InterfaceCurve& head = pass > 1 ? left : Layout.interfaces[1];
+  InterfaceCurve& head = pass > 1 ? left : Layout.interfaces[0];
   PanelGroupRec* g = GetPanelGroup(KindRadialHead, 0, pass, 1, 0);
   const bool existed = FindPanel(KindRadialHead, 0, pass) != nullptr;
   // Large tables: kept off the stack as the shared passes keep theirs.

@@ -9,13 +9,14 @@
 // position, marks and group stay): the mirrored half (u and x negated) runs from the far
 // edge to the centre-line entry n, the half as it was on to the near edge. Then developed,
 // laid by its top edge and finished. Refused, with its message, when the panel could not
-// hold 2n - 1 entries: the half panel is kept.
-void ReflectSpin(const PanelGroupRec& group);
+// hold 2n - 1 entries: the half panel is kept. `asInformation` shows the two messages as
+// information boxes rather than warnings (the cross-cut middle group's way).
+void ReflectSpin(const PanelGroupRec& group, bool asInformation = false);
 
-// The radial head group, pass after pass from the edge towards the centre line: its first
-// interface becomes the edge from the head to the foot, its second is the head interface the
-// seams reach. `ref` is each head panel's allowance where it meets the head interface. A pass
-// cancelled after others keeps what they built and ends the group. The last pass's result.
+// The radial head group, pass after pass from the edge towards the centre line: from the edge
+// between the head and the foot, its seams reach interface 1. `ref` is each head panel's allowance
+// where it meets the head interface. A pass cancelled after others keeps what they built and ends
+// the group. The last pass's result.
 bool MakeSpinHeadGroup(double ref);
 // One pass: the radial dialog on the group of key `pass`, then its panels; goOn tells whether
 // another pass follows. False when cancelled with no panel of this pass built.

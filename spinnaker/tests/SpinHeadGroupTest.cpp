@@ -14,13 +14,14 @@
 
 namespace {
 
-// The head interface across the half at v = 0.7, from the centre line to the edge.
+// The head interface (interface 1) across the half at v = 0.7, from the centre line to the
+// edge.
 class SpinHeadGroup : public ::testing::Test {
 protected:
   void SetUp() override {
     GetSurfaceLine(21, 1, true, 0, 0, 0, 1, Layout.luffCurve.points);
     GetSurfaceLine(21, 1, true, 1, 0, 1, 1, Layout.leechCurve.points);
-    GetSurfaceLine(11, 1, true, 0, 0.7, 1, 0.7, Layout.interfaces[1].points);
+    GetSurfaceLine(11, 1, true, 0, 0.7, 1, 0.7, Layout.interfaces[0].points);
   }
 
   static std::vector<Panel3D*> HeadPanels() {

@@ -12,33 +12,11 @@
 #include "sail/tests/SailTestUtil.h"
 #include "spinnaker/SpinLayouts.h"
 #include "spinnaker/tests/CorvellSet.h"
+#include "spinnaker/tests/SpinScriptedDialogs.h"
 
 namespace {
 
-// The dialogs answered by the test; unset ones answer OK unchanged.
-class ScriptedSpinDialogs final : public SpinLayoutDialogs {
-public:
-  std::function<bool(int&)> chooser;
-  std::function<bool(SinterHValues&, double)> interH;
-  int opened = -2;
-
-  ScriptedSpinDialogs() : old_(InstallSpinLayoutDialogs(this)) {}
-  ~ScriptedSpinDialogs() override { InstallSpinLayoutDialogs(old_); }
-  ScriptedSpinDialogs(const ScriptedSpinDialogs&) = delete;
-  ScriptedSpinDialogs& operator=(const ScriptedSpinDialogs&) = delete;
-
-  bool Chooser(int& button) override {
-    opened = button;
-    return chooser ? chooser(button) : true;
-  }
-  bool InterH(SinterHValues& copy, double lowerLimit, bool& changed) override {
-    changed = true;
-    return interH ? interH(copy, lowerLimit) : true;
-  }
-
-private:
-  SpinLayoutDialogs* old_;
-};
+using spintest::ScriptedSpinDialogs;
 
 class SpinLayouts : public ::testing::Test {
 protected:

@@ -45,13 +45,17 @@ TEST(CorvellVersions, FillsOnlyEntriesTheListGivesTheSpinnaker) {
 #undef LOFT_REPORTS
 #undef LOFT_NEST
 #undef LOFT_ANY
-  EXPECT_EQ((std::set<std::string>{
-                "OrientByRightEnd", "DesiredAngle",   "PlaceFlatPanel",  "MoveluffPoint",
-                "MoveleechPoint",   "FitPanelPass",   "FitPanelLoop",    "FinishPanel",
-                "SeamLineBetween",  "getTwoTopPts",   "getTopPts",       "HeadBottomRow",
-                "RemoveInflexions", "drawpanel",      "DrawPanelInView", "DrawPanelNumber",
-                "DrawDataCurve",    "DrawInterfaces", "FillPanel",       "LocatePointsInPanel"}),
-            filled);
+  EXPECT_EQ(
+      (std::set<std::string>{
+          "OrientByRightEnd",     "DesiredAngle",     "PlaceFlatPanel",    "MoveluffPoint",
+          "MoveleechPoint",       "FitPanelPass",     "FitPanelLoop",      "FinishPanel",
+          "SeamLineBetween",      "getTwoTopPts",     "getTopPts",         "HeadBottomRow",
+          "RemoveInflexions",     "drawpanel",        "DrawPanelInView",   "DrawPanelNumber",
+          "DrawDataCurve",        "DrawInterfaces",   "FillPanel",         "LocatePointsInPanel",
+          "MakeClewSubGroup",     "VertMidGroupPass", "SelectPanelLayout", "RunPanelPrefDia",
+          "EditTurnovers",        "EditOffsetPrefs",  "GetPanelOffsets",   "DrawPanelOffsetOutline",
+          "ShowPanelOffsetValues"}),
+      filled);
 }
 
 // The spinnaker's set and model, the centre line and the edge as the luff and leech curves.
