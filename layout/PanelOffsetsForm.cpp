@@ -52,7 +52,7 @@ TOffsetPref::TOffsetPref() {
   grid->addWidget(LabelNum, 0, 0);
   grid->addWidget(Num, 0, 1);
   LabelX = new QLabel("X", this);
-  auto* xs = new QGroupBox(this);
+  auto* xs = new QWidget(this);
   auto* xl = new QHBoxLayout(xs);
   x1 = Radio(xs, "x1", "list");
   x2 = Radio(xs, "x2", "none");
@@ -60,7 +60,7 @@ TOffsetPref::TOffsetPref() {
   xl->addWidget(x2);
   grid->addWidget(LabelX, 1, 0);
   grid->addWidget(xs, 1, 1);
-  auto* ys = new QGroupBox(this);
+  auto* ys = new QWidget(this);
   auto* yl = new QHBoxLayout(ys);
   y1 = Radio(ys, "y1", "fabric width");
   y2 = Radio(ys, "y2", "less seam");
@@ -68,7 +68,7 @@ TOffsetPref::TOffsetPref() {
   yl->addWidget(y2);
   grid->addWidget(new QLabel("Y", this), 2, 0);
   grid->addWidget(ys, 2, 1);
-  auto* ends = new QGroupBox(this);
+  auto* ends = new QWidget(this);
   auto* el = new QHBoxLayout(ends);
   y3 = Radio(ends, "y3", "ends as pairs");
   y4 = Radio(ends, "y4", "from edge");
@@ -84,7 +84,7 @@ TOffsetPref::TOffsetPref() {
   hl->addWidget(LabelNumHead, 0, 0);
   hl->addWidget(NumHead, 0, 1);
   LabelXHead = new QLabel("X", Group2);
-  auto* hx = new QGroupBox(Group2);
+  auto* hx = new QWidget(Group2);
   auto* hxl = new QHBoxLayout(hx);
   x1head = Radio(hx, "x1head", "list");
   x2head = Radio(hx, "x2head", "none");
@@ -92,7 +92,7 @@ TOffsetPref::TOffsetPref() {
   hxl->addWidget(x2head);
   hl->addWidget(LabelXHead, 1, 0);
   hl->addWidget(hx, 1, 1);
-  auto* hy = new QGroupBox(Group2);
+  auto* hy = new QWidget(Group2);
   auto* hyl = new QHBoxLayout(hy);
   y1head = Radio(hy, "y1head", "0");
   y2head = Radio(hy, "y2head", "1");
@@ -102,6 +102,13 @@ TOffsetPref::TOffsetPref() {
   hyl->addWidget(y3head);
   hl->addWidget(hy, 2, 1);
   column->addWidget(Group2);
+  // Each choice's buttons are a row of their own, without a frame: the dialog keeps the
+  // heights it was drawn with.
+  for (QHBoxLayout* row : {xl, yl, el, hxl, hyl})
+    row->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  grid->setVerticalSpacing(0);
+  hl->setVerticalSpacing(0);
   OkCancel(*this, column, OK, Cancel);
 }
 
