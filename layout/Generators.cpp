@@ -826,26 +826,33 @@ void getTopCross(InterfaceCurve& curve) {
   BottomPt(p, last).surface = list.points[list.count - 1];
 }
 
-bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove) {
-  PanelGroupRec* group = GetPanelGroup(KindCrossCut, 0, 1, 0, 2);
+bool OpenCrossMidGroup(bool squareFromLuff, PanelGroupRec*& group, bool& existed) {
+  group = GetPanelGroup(KindCrossCut, 0, 1, 0, 2);
   group->orientation = squareFromLuff ? 2 : 0;
-  const bool existed = FindPanel(KindCrossCut, 0, 1) || FindPanel(KindFanCut, 0, 1);
+  existed = FindPanel(KindCrossCut, 0, 1) || FindPanel(KindFanCut, 0, 1);
   PanelGroupRec copy = *group;
   bool changed = false;
-  if (!CurrentLayoutDialogs().CrossMid(copy, changed)) return existed;
+  if (!CurrentLayoutDialogs().CrossMid(copy, changed)) return false;
   if (!CrossMidCountAccepted(copy.number)) {
     ShowMsg(RealToStr(0, copy.number) + " outside range 1 to 80");
-    return existed;
+    return false;
   }
   WriteGroupBack(*group, copy);
   if (changed) PanelLayout.status.modified = 1;
-  const PanelGroupRec& g = *group;
   if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
   DeletePanels(KindCrossCut, 0, 1);
   DeletePanels(KindFanCut, 0, 1);
   DeletePanels(KindRadialClew, 5, 1);
   DeletePanels(KindRadialTack, 5, 1);
   Layout.interfaces[4].points.count = 0;
+  return true;
+}
+
+bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove) {
+  PanelGroupRec* group = nullptr;
+  bool existed = false;
+  if (!OpenCrossMidGroup(squareFromLuff, group, existed)) return existed;
+  const PanelGroupRec& g = *group;
   InterfaceCurve& upper = Layout.interfaces[0];
   InterfaceCurve& luff = Layout.luffCurve;
   InterfaceCurve& leech = Layout.leechCurve;

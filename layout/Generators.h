@@ -32,6 +32,10 @@ void MakeVerticalPanels();
 // inner points on its points when it has as many as the row, else at even shares of its
 // length ("1 in getTopCross" when a share cannot be walked).
 void getTopCross(InterfaceCurve& curve);
+// The cross-cut middle group (subtype 0, key 1) through its dialog, and on OK what it
+// replaces gone: its cross-cut and fan panels, the corner panels of key 1 and interface 5.
+// False when cancelled or refused; `existed` tells whether the group had panels before.
+bool OpenCrossMidGroup(bool squareFromLuff, PanelGroupRec*& group, bool& existed);
 // Between interface 1 and the foot; its last top row becomes interface 2. False when
 // cancelled or when no panel was made.
 bool MakeCrossMidGroup(bool squareFromLuff, double seamAbove);

@@ -326,24 +326,9 @@ bool GetMidCrossSpinPanels(bool halfPanels, double firstAllowance) {
 }
 
 bool BuildSpinCrossMid(InterfaceCurve& lower, bool squareFromLuff, double firstAllowance) {
-  PanelGroupRec* g = GetPanelGroup(KindCrossCut, 0, 1, 0, 0);
-  g->orientation = squareFromLuff ? 2 : 0;
-  const bool existed = FindPanel(KindCrossCut, 0, 1) || FindPanel(KindFanCut, 0, 1);
-  PanelGroupRec copy = *g;
-  bool changed = false;
-  if (!CurrentLayoutDialogs().CrossMid(copy, changed)) return existed;
-  if (!CrossMidCountAccepted(copy.number)) {
-    ShowMsg(RealToStr(0, copy.number) + " outside range 1 to 80");
-    return existed;
-  }
-  WriteGroupBack(*g, copy);
-  if (changed) PanelLayout.status.modified = 1;
-  if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
-  DeletePanels(KindCrossCut, 0, 1);
-  DeletePanels(KindFanCut, 0, 1);
-  DeletePanels(KindRadialClew, 5, 1);
-  DeletePanels(KindRadialTack, 5, 1);
-  Layout.interfaces[4].points.count = 0;
+  PanelGroupRec* g = nullptr;
+  bool existed = false;
+  if (!OpenCrossMidGroup(squareFromLuff, g, existed)) return existed;
   InterfaceCurve& i1 = Layout.interfaces[0];
   InterfaceCurve& luff = Layout.luffCurve;
   InterfaceCurve& leech = Layout.leechCurve;
