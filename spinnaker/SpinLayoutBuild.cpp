@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "core/Messages.h"
+#include "design/DesignProgram.h"
 #include "design/DesignView.h"
+#include "design/DesignWindow.h"
 #include "design/GL.h"
 #include "layout/Chain.h"
 #include "layout/DesignPanel.h"
@@ -235,8 +237,9 @@ void ApplyLayout(uint8_t code) {
     RunLink(SpinLayoutWindow.fillBackground);
     PressView(SpinConstructionView);
     DropDisplayList();
-    RunLink(SpinLayoutWindow.prepareView, true);
-    RunLink(SpinLayoutWindow.redrawView);
+    const DesignViewRoutines& view = CurrentDesignProgram().view;
+    RunLink(view.prepareView, true);
+    RunLink(view.redrawView);
     BuildSpinLayout(code);
     const bool panels = PanelLayout.panels != nullptr;
     d.panelButtonsEnabled = panels;
@@ -245,8 +248,8 @@ void ApplyLayout(uint8_t code) {
       LeavePanelViews();
     else
       PressView(d.lastPanelDeveloped ? SpinConstructionView : uint8_t(ViewPanels));
-    RunLink(SpinLayoutWindow.prepareView, true);
-    RunLink(SpinLayoutWindow.repaint);
+    RunLink(view.prepareView, true);
+    RunLink(DesignWindowHost.repaint);
   }
   d.renderMode = render;
 }

@@ -8,15 +8,13 @@
 #include <cstdint>
 #include <functional>
 
-// What the window does for the layout command: its views are its own. Unset entries do
-// nothing, but for the view button, which then is set in the design view's state.
+// What the window does for the layout command beyond the installed program's view routines
+// (design/DesignProgram.h), which prepare and redraw the view. Unset entries do nothing, but
+// for the view button, which then is set in the design view's state.
 struct SpinLayoutWindowLink {
   std::function<void()> rescaleDesign; // erase the panels, fit the model again, redraw
-  std::function<void(bool fit)> prepareView;
-  std::function<void()> redrawView;
   std::function<void(uint8_t button)> pressViewButton;
   std::function<void()> fillBackground; // the drawing area in the background colour
-  std::function<void()> repaint;
 };
 extern SpinLayoutWindowLink SpinLayoutWindow;
 
