@@ -6,7 +6,8 @@
 // iterations, final error, surface evaluations and time, and for the strip the fit's time against
 // the time its surface evaluations take, the cost of one evaluation being measured in the same run.
 // The spinnaker's seam line of 21 points and one pass of its head group beside the strip's
-// fit, and the mirrored 2-D redraw of a fan layout beside the sail's redraw of it.
+// fit, the mirrored 2-D redraw of a fan layout beside the sail's redraw of it, and the
+// spinnaker's whole layouts beside the sail's.
 // The dorava's build of a gore and of a hypar in two halves with its side hollows, beside
 // the sail's builds, with the growth of its time over the panel count.
 // Each figure carries the peak resident memory of the run.
@@ -25,6 +26,7 @@
 #include "bench/OffscreenMain.h"
 #include "bench/SailSet.h"
 #include "core/PrefData.h"
+#include "design/SailVersions.h"
 #include "dorava/DoravaLayout.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaPanels.h"
@@ -44,16 +46,19 @@
 #include "sail/SailShape.h"
 #include "spinnaker/CorvellVersions.h"
 #include "spinnaker/SpinDesignModel.h"
+#include "spinnaker/SpinLayoutBuild.h"
 #include "spinnaker/SpinReflect.h"
+#include "spinnaker/tests/SpinScriptedDialogs.h"
 #include "spinnaker/tests/SpinTestUtil.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The sail model, with every surface point it gives counted.
+// A design model (the sail's unless given), with every surface point it gives counted.
 class CountingModel final : public DesignModel {
 public:
+  explicit CountingModel(DesignModel& inner = SailDesignModel()) : inner_(inner) {}
   long points = 0;
   void Point(Point3D& p, double u, double v) override {
     ++points;
@@ -79,7 +84,8 @@ public:
   double GaffCornerV() override { return sail().GaffCornerV(); }
 
 private:
-  static DesignModel& sail() { return SailDesignModel(); }
+  DesignModel& sail() { return inner_; }
+  DesignModel& inner_;
 };
 
 // Seconds per surface point of the sail, over a grid of the whole sail.
@@ -471,6 +477,78 @@ void BM_MirroredRedraw(benchmark::State& state) {
   state.counters["panels"] = panels;
   ReportPeak(state);
 }
+
+// A whole spinnaker layout of the code on the default spinnaker, every dialog answered OK
+// with its values as they are: its panels, surface evaluations, message boxes (each answered
+// at once) and the build's time against the time its evaluations take.
+void BM_BuildSpinLayout(benchmark::State& state) {
+  const uint8_t code = static_cast<uint8_t>(state.range(0));
+  ProgramVariants set = InstalledVariants();
+  FillSailVersions(set);
+  FillCorvellLayoutVersions(set);
+  const ProgramVariants oldSet = InstallProgramVariants(set);
+  const LayoutState oldLayout = Layout;
+  CountingModel model(SpinnakerDesignModel());
+  DesignModel* old = BindDesignModel(&model);
+  spintest::NewFittedSpinnaker();
+  AnsweredDialogs dialogs;
+  LayoutDialogs* oldDialogs = InstallLayoutDialogs(&dialogs);
+  spintest::ScriptedSpinDialogs spinDialogs;
+  long messages = 0;
+  platform::ModalHook oldHook = platform::SetModalHook(
+      [&messages](platform::Form&) {
+        ++messages;
+        return platform::mrCancel;
+      },
+      true);
+  const double cost = EvaluationCost();
+  double seconds = 0;
+  long evaluations = 0;
+  int panels = 0;
+  for (auto _ : state) {
+    DisposeAllPanels();
+    FreePanelGroups();
+    ClearInterfaces();
+    Layout.layoutCode = NoLayoutCode;
+    model.points = 0;
+    auto start = Clock::now();
+    BuildSpinLayout(code);
+    std::chrono::duration<double> d = Clock::now() - start;
+    seconds += d.count();
+    evaluations += model.points;
+    panels = 0;
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+      ++panels;
+  }
+  DisposeAllPanels();
+  FreePanelGroups();
+  platform::SetModalHook(std::move(oldHook));
+  InstallLayoutDialogs(oldDialogs);
+  BindDesignModel(old);
+  Layout = oldLayout;
+  InstallProgramVariants(oldSet);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["panels"] = panels;
+  state.counters["evaluations"] = evaluations / n;
+  state.counters["messages"] = messages / n;
+  // The goals: one 60 Hz frame (16.7 ms) and at most 3 times the evaluations' own cost.
+  state.counters["build_over_evals"] = evaluations ? seconds / (evaluations * cost) : 0;
+  ReportPeak(state);
+}
+
+BENCHMARK(BM_BuildSpinLayout)
+    ->ArgName("code")
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(5)
+    ->Arg(7)
+    ->Arg(9)
+    ->Arg(12)
+    ->Arg(13)
+    ->Arg(15)
+    ->Arg(16)
+    ->Arg(17)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SpinSeamLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpinHeadPass)->Unit(benchmark::kMillisecond);

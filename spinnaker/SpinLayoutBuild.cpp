@@ -198,12 +198,6 @@ void SetLengthOffset() {
 
 } // namespace
 
-bool SpinLayoutAvailable(uint8_t code) {
-  for (const SpinLayoutButton& b : SpinLayoutButtons)
-    if (b.code == code) return true;
-  return false;
-}
-
 void BuildSpinLayout(uint8_t code) {
   if (code != Layout.layoutCode) {
     DisposeAllPanels();

@@ -21,9 +21,8 @@ extern SpinLayoutWindowLink SpinLayoutWindow;
 // The view button that shows the panels with their construction lines.
 constexpr uint8_t SpinConstructionView = 4;
 
-// The codes the chooser offers; any other is "configuration not available".
-bool SpinLayoutAvailable(uint8_t code);
-// The steps of the code, then what every layout gets: the length offset of the model from
+// The steps of the code (a code the chooser does not offer is "configuration not
+// available"), then what every layout gets: the length offset of the model from
 // the foot curve, the patch plies marked, the panels numbered and coloured, their normals.
 void BuildSpinLayout(uint8_t code);
 // Panel > New and Panel > Open: the turnovers (Cancel changes nothing), the model fitted when
