@@ -165,6 +165,16 @@ void ReportPeak(benchmark::State& state) {
 
 const char* const Names[] = {"jib", "main", "gennaker", "gaff"};
 
+// Answers every message box Cancel at once and counts it; returns the hook it replaced.
+platform::ModalHook CancelAndCountMessages(long& messages) {
+  return platform::SetModalHook(
+      [&messages](platform::Form&) {
+        ++messages;
+        return platform::mrCancel;
+      },
+      true);
+}
+
 void BM_FitStrip(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
   layouttest::LayoutSailOfType(type);
@@ -290,12 +300,7 @@ void BM_BuildLayout(benchmark::State& state) {
   // being measured and wrapped: a box waits for the sailmaker, and laying it out is the form's
   // cost, not the layout's.
   long messages = 0;
-  platform::ModalHook oldHook = platform::SetModalHook(
-      [&messages](platform::Form&) {
-        ++messages;
-        return platform::mrCancel;
-      },
-      true);
+  platform::ModalHook oldHook = CancelAndCountMessages(messages);
   CountingModel model;
   DesignModel* old = BindDesignModel(&model);
   const double cost = EvaluationCost();
@@ -495,12 +500,7 @@ void BM_BuildSpinLayout(benchmark::State& state) {
   LayoutDialogs* oldDialogs = InstallLayoutDialogs(&dialogs);
   spintest::ScriptedSpinDialogs spinDialogs;
   long messages = 0;
-  platform::ModalHook oldHook = platform::SetModalHook(
-      [&messages](platform::Form&) {
-        ++messages;
-        return platform::mrCancel;
-      },
-      true);
+  platform::ModalHook oldHook = CancelAndCountMessages(messages);
   const double cost = EvaluationCost();
   double seconds = 0;
   long evaluations = 0;
