@@ -9,6 +9,7 @@
 #include "core/PrefDisplay.h"
 #include "core/UnitsDia.h"
 #include "core/View.h"
+#include "design/DesignMenus.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
@@ -30,88 +31,12 @@ const char* const DoravaProgramName = "Dorava/Hypar";
 
 namespace {
 
+using designmenus::Enabled;
+using designmenus::Item;
+using designmenus::Unbuilt;
+
 void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
-}
-
-MenuItemState Enabled(bool on) {
-  MenuItemState s;
-  s.enabled = on;
-  return s;
-}
-
-DesignMenuItem Item(std::string name, std::string caption, std::function<void()> handler,
-                    std::string shortcut = {}) {
-  DesignMenuItem i;
-  i.name = std::move(name);
-  i.caption = std::move(caption);
-  i.handler = std::move(handler);
-  i.shortcut = std::move(shortcut);
-  return i;
-}
-
-// An item of a command that this program does not offer yet.
-DesignMenuItem Unbuilt(std::string name, std::string caption, std::string shortcut = {}) {
-  DesignMenuItem i = Item(std::move(name), std::move(caption), {}, std::move(shortcut));
-  i.state = [] { return Enabled(false); };
-  return i;
-}
-
-bool RenderMode() {
-  return DesignView.renderMode;
-}
-
-DesignMenu FileMenu() {
-  DesignMenu m;
-  m.name = "File1";
-  m.caption = "File";
-  const DesignDocument doc = DoravaDesignDocument();
-  m.items.push_back(Item("New2", "New", [doc] {
-    ResetMessagePlacement();
-    if (!AskSave(doc)) return;
-    NewDoravaDesign();
-  }));
-  m.items.push_back(Item(
-      "Open", "Open",
-      [doc] {
-        ResetMessagePlacement();
-        if (AskSave(doc)) OpenDocument(doc);
-        DesignView.ready = true;
-      },
-      "Ctrl+O"));
-  DesignMenuItem save = Item(
-      "Save", "Save", [doc] { SaveDocument(doc); }, "Ctrl+S");
-  save.state = [] { return Enabled(DoravaStatus.modified != 0); };
-  m.items.push_back(save);
-  m.items.push_back(Item("SaveAs", "Save As...", [doc] { SaveDocumentAs(doc); }));
-  m.items.push_back(Item(
-      "Zoom1", "Zoom",
-      [] {
-        if (DesignWindowHost.clientMouse) Zoom1Click(DesignWindowHost.clientMouse());
-      },
-      "F4"));
-  m.items.push_back(Item(
-      "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
-  m.items.push_back(Item("Units", "Units", [] {
-    if (ShowUnitsDialog()) ReadWritePrefsFile(false);
-  }));
-  m.items.push_back(Item("colorPref", "Preferences", [] {
-    if (!RunColorPrefDialog("left color", "right color")) return;
-    DesignView.ready = false;
-    SetRotationRanges();
-    KillDisplayList(&DesignView.view);
-    DesignView.displayKind = DisplayNone;
-    PrepareView(true);
-    DesignView.ready = true;
-    Repaint();
-  }));
-  m.items.push_back(Item(
-      "Quit", "Quit",
-      [] {
-        if (DesignWindowHost.close) DesignWindowHost.close();
-      },
-      "Ctrl+Q"));
-  return m;
 }
 
 DesignMenu MouldMenu() {
@@ -156,37 +81,6 @@ DesignMenu WindowMenu() {
   return m;
 }
 
-DesignMenu ViewMenu() {
-  DesignMenu m;
-  m.name = "viewmenu";
-  m.caption = "View";
-  m.needsGL = true;
-  m.items.push_back(Item(
-      "Animate2", "Animate", [] { AnimateClick(); }, "F1"));
-  DesignMenuItem toolbox = Item("showToolbox", "toolbox", [] { ToolBoxClick(); });
-  toolbox.checkable = true;
-  toolbox.state = [] {
-    MenuItemState s = Enabled(RenderMode());
-    s.checked = DesignView.lightWindowWanted;
-    return s;
-  };
-  m.items.push_back(toolbox);
-  DesignMenuItem light = Item("Lighting", "light from", [] { lightFromClick(); });
-  light.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(light);
-  m.items.push_back(Item(
-      "NextView1", "next View", [] { nextViewClick(); }, "F2"));
-  DesignMenuItem scrolls =
-      Item("showHideScrolls", "showHideScrolls", [] { ShowHideScrollsClick(); });
-  scrolls.state = [] {
-    MenuItemState s;
-    s.caption = ScrollBarsHidden.get() ? "show scrollbars" : "hide scrollbars";
-    return s;
-  };
-  m.items.push_back(scrolls);
-  return m;
-}
-
 DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
@@ -208,57 +102,6 @@ DesignMenu AboutMenu() {
   return m;
 }
 
-DesignMenu PopupMenu() {
-  DesignMenu m;
-  m.name = "PopupMenu1";
-  m.inMenuBar = false;
-  m.popup = true;
-  DesignMenuItem light = Item("Lighting2", "Light from", [] { lightFromClick(); });
-  light.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(light);
-  DesignMenuItem toolbox = Item("showToolbox2", "toolbox", [] { ToolBoxClick(); });
-  toolbox.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(toolbox);
-  m.items.push_back(Item("animate3", "animate", [] { AnimateClick(); }));
-  const char* const recall[] = {"View1", "View21", "View31", "View41", "View51"};
-  const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
-  for (int n = 1; n <= 5; ++n) {
-    DesignMenuItem view = Item(recall[n - 1], captions[n - 1], [n] { RecallStoredView(n); });
-    view.checkable = true;
-    view.state = [n] {
-      const StoredViewItem v = UpdateStoredViewItem(n);
-      MenuItemState s = Enabled(v.enabled);
-      s.checked = v.checked;
-      return s;
-    };
-    m.items.push_back(view);
-  }
-  DesignMenuItem store = Item("StoreView1", "Store View", {});
-  store.submenu = "StoreView";
-  m.items.push_back(store);
-  return m;
-}
-
-DesignMenu StoreViewMenu() {
-  DesignMenu m;
-  m.name = "StoreView";
-  m.caption = "Store View";
-  m.inMenuBar = false;
-  const char* const store[] = {"View11", "View22", "View32", "View42", "View52"};
-  const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
-  for (int n = 1; n <= 5; ++n)
-    // The views are kept in the design's file: storing one marks the design modified.
-    m.items.push_back(Item(store[n - 1], captions[n - 1], [n] { StoreView(n); }));
-  return m;
-}
-
-DesignDocument NestsDocument() {
-  DesignDocument d;
-  d.kind = "nests";
-  d.askSave = [] { return DesignWindowHost.askSaveNests ? DesignWindowHost.askSaveNests() : true; };
-  return d;
-}
-
 // What the program frees once every question of the close was answered.
 void FreeDoravaDocuments() {
   DisposeAllPanels();
@@ -269,13 +112,6 @@ void FreeDoravaDocuments() {
   KillCutList();
   FreePatternNest();
   KillAllRegions();
-}
-
-DesignDocument AskOnlyDocument(std::string kind, bool (*ask)()) {
-  DesignDocument d;
-  d.kind = std::move(kind);
-  d.askSave = ask;
-  return d;
 }
 
 } // namespace
@@ -298,20 +134,7 @@ DesignDocument DoravaDesignDocument() {
   d.opened = DoravaOpened;
   d.saved = [](const std::string& path) { SetWindowTitle(NamePart(path)); };
   // The comment windows beside the dialogs read the files' comments as design files.
-  d.prepareOpen = [](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
-    dialog.onSelectionChange = [](NestFileDialog& f) { OpenCommentSelect(f.fileName, ".PGD"); };
-    dialog.onClose = [](NestFileDialog& f) {
-      OpenCommentSelect(f.fileName, ".PGD");
-      CloseOpenComment(".PGD");
-    };
-  };
-  d.prepareSave = [](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Dorava.comment)); };
-    dialog.onClose = [](NestFileDialog&) {
-      Dorava.comment = StripLineFeeds(CloseSaveComment()).substr(0, 255);
-    };
-  };
+  designmenus::DesignFileComments(d, ".PGD", []() -> std::string& { return Dorava.comment; });
   return d;
 }
 
@@ -320,11 +143,18 @@ DesignShell DoravaWindowProgram() {
   p.name = DoravaProgramName;
   p.captionPrefix = DesignCaptionPrefix;
   p.reportKind = 4;
-  p.documents = {DoravaDesignDocument(), NestsDocument(),
-                 AskOnlyDocument("pattern", AskSavePattern),
-                 AskOnlyDocument("triangulation", AskSaveTriangulation)};
-  p.menus = {FileMenu(),  MouldMenu(), PanelMenu(), WindowMenu(),   ViewMenu(),
-             PrintMenu(), AboutMenu(), PopupMenu(), StoreViewMenu()};
+  p.documents = {DoravaDesignDocument(), designmenus::NestsDocument(),
+                 designmenus::AskOnlyDocument("pattern", AskSavePattern),
+                 designmenus::AskOnlyDocument("triangulation", AskSaveTriangulation)};
+  p.menus = {designmenus::FileMenu(DoravaDesignDocument(), NewDoravaDesign),
+             MouldMenu(),
+             PanelMenu(),
+             WindowMenu(),
+             designmenus::ViewMenu("next View"),
+             PrintMenu(),
+             AboutMenu(),
+             designmenus::PopupMenu(),
+             designmenus::StoreViewMenu()};
   DesignViewRoutines& v = p.view;
   v.drawDesign = DoravaDrawDesign;
   v.rebuildView = DoravaRebuildView;
