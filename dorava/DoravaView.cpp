@@ -369,23 +369,10 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
   }
   SetOrthoProjection(gl);
   gl.Viewport(d.drawRect.Left, d.clientHeight - height, width, height);
-  const double t = Transparency.get();
-  const double alpha = (1 - t) + 0.6 * t;
-  const double a = AmbientLight.get();
-  const double k = 0.2 * (1 - a) + a;
-  const GLColor diffuse = ColorToGL(ModelColour.get(), alpha);
-  const GLColor ambient = ScaleGLColor(diffuse, k);
-  gl.LightPosition(0, s.light);
-  gl.ClearColor(ColorToGL(GetBackgroundColor(), 1));
-  gl.Clear();
-  gl.LineWidth(1);
-  gl.Enable(GLCap::LineSmooth, true);
-  gl.SetMaterial(GLMaterial::Specular, GLColor{0.7f, 0.7f, 0.7f, static_cast<float>(alpha)});
+  const MembraneColours m = GetMembraneColours();
+  ClearRender3D(gl);
+  gl.SetMaterial(GLMaterial::Specular, GLColor{0.7f, 0.7f, 0.7f, static_cast<float>(m.alpha)});
   gl.Shininess(GLShininess);
-  auto membrane = [&] {
-    gl.SetMaterial(GLMaterial::Ambient, ambient);
-    gl.SetMaterial(GLMaterial::Diffuse, diffuse);
-  };
   if (Dorava.ShapeKind == DoravaHypar) {
     DrawPolesGL(gl);
     DrawLinksGL(gl);
@@ -394,13 +381,7 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
   }
   if (PanelView()) {
     for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
-      if (p->coloured) {
-        const GLColor c = ColorToGL(p->colour, alpha);
-        gl.SetMaterial(GLMaterial::Ambient, ScaleGLColor(c, k));
-        gl.SetMaterial(GLMaterial::Diffuse, c);
-      } else {
-        membrane();
-      }
+      SetPanelMaterial(gl, p, m);
       DrawBothHalves([&] { DrawPanelSolid3D(gl, p); });
     }
     if (d.current == ViewDeveloped)
@@ -410,7 +391,7 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
       DrawBothHalves([&] { DrawPanelRows3D(gl, p); });
     if (ShowPanelNumbers.get()) DrawPanelNumbers3D(gl);
   } else {
-    membrane();
+    SetMembraneMaterial(gl, m);
     // The shared routines draw the mirror half themselves while the surface is marked so.
     DrawSurfaceSolid(gl);
     if (d.current == ViewGrid) DrawSurfaceGrid(gl);

@@ -282,30 +282,14 @@ void TentRenderView3D(GLSink& gl, bool swap) {
   }
   SetOrthoProjection(gl);
   gl.Viewport(d.drawRect.Left, d.clientHeight - height, width, height);
-  const double t = Transparency.get();
-  const double alpha = (1 - t) + 0.6 * t;
-  const double a = AmbientLight.get();
-  const double k = 0.2 * (1 - a) + a;
-  const GLColor diffuse = ColorToGL(ModelColour.get(), alpha);
-  const GLColor ambient = ScaleGLColor(diffuse, k);
-  gl.LightPosition(0, s.light);
-  gl.ClearColor(ColorToGL(GetBackgroundColor(), 1));
-  gl.Clear();
-  gl.LineWidth(1);
-  gl.Enable(GLCap::LineSmooth, true);
+  const MembraneColours m = GetMembraneColours();
+  ClearRender3D(gl);
   DrawTentFrame3D(gl);
-  gl.SetMaterial(GLMaterial::Specular, GLColor{0.7f, 0.7f, 0.7f, static_cast<float>(alpha)});
+  gl.SetMaterial(GLMaterial::Specular, GLColor{0.7f, 0.7f, 0.7f, static_cast<float>(m.alpha)});
   gl.Shininess(100);
   if (PanelView()) {
     for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
-      if (p->coloured) {
-        const GLColor c = ColorToGL(p->colour, alpha);
-        gl.SetMaterial(GLMaterial::Ambient, ScaleGLColor(c, k));
-        gl.SetMaterial(GLMaterial::Diffuse, c);
-      } else {
-        gl.SetMaterial(GLMaterial::Ambient, ambient);
-        gl.SetMaterial(GLMaterial::Diffuse, diffuse);
-      }
+      SetPanelMaterial(gl, p, m);
       DrawPanelSolid3D(gl, p);
     }
     if (d.current == ViewDeveloped)
@@ -315,8 +299,7 @@ void TentRenderView3D(GLSink& gl, bool swap) {
       DrawPanelRows3D(gl, p);
     if (ShowPanelNumbers.get()) DrawPanelNumbers3D(gl);
   } else {
-    gl.SetMaterial(GLMaterial::Ambient, ambient);
-    gl.SetMaterial(GLMaterial::Diffuse, diffuse);
+    SetMembraneMaterial(gl, m);
     DrawSurfaceSolid(gl);
     if (d.current == ViewGrid) DrawSurfaceGrid(gl);
   }

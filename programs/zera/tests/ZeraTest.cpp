@@ -18,7 +18,9 @@
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/SplashForms.h"
 #include "layout/RadialForms.h"
+#include "panels/NestFileDialogForm.h"
 #include "shape_editor/fitForm.h"
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QStatusBar>
 
@@ -195,6 +197,52 @@ TEST_F(ZeraProgram, DimensionsConfirmedFreeThePanelsEvenWhenNothingChanged) {
   EXPECT_EQ(nullptr, PanelLayout.panels);
   EXPECT_TRUE(DesignView.ready);
   EXPECT_NE(nullptr, DesignView.view.displayList);
+}
+
+TEST_F(ZeraProgram, FullScreenSettingMaximisesTheWindowAtTheNextStart) {
+  FirstStart();
+  FullScreenStart.set(1);
+  ASSERT_TRUE(ReadWritePrefsFile(false));
+  Restart();
+  Start();
+  EXPECT_TRUE(Maximised(viewScreen()));
+  EXPECT_TRUE(Maximised(fitshap()));
+}
+
+TEST_F(ZeraProgram, OpenAsksForTheModifiedTentFirstAndSaveAsProposesTheUntitledName) {
+  const std::string sample = StartOnSample();
+  TviewScreen& w = viewScreen();
+  Tent.PoleHeight = 640;
+  TentStatus.modified = 1;
+  // Cancel: everything as it was, no dialog.
+  uitest::AnswerMessage("save tent : tent.TNT", platform::mrCancel);
+  w.Click("Open");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(640, Tent.PoleHeight);
+  // No: the file is opened without saving the change.
+  uitest::AnswerMessage("save tent : tent.TNT", platform::mrNo);
+  uitest::Answer(
+      [sample](platform::Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({sample}); },
+      "TNestFileDialog");
+  w.Click("Open");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(500, Tent.PoleHeight);
+  EXPECT_EQ(0, TentStatus.modified);
+
+  w.Click("New2");
+  EXPECT_EQ("untitled.tnt", w.windowTitle().toStdString());
+  std::string proposed;
+  uitest::Answer(
+      [&proposed](platform::Form& f) {
+        const QStringList chosen = dynamic_cast<TNestFileDialog&>(f).Dialog->selectedFiles();
+        proposed = chosen.isEmpty() ? std::string() : chosen.front().toStdString();
+        f.SetModalResult(platform::mrCancel);
+      },
+      "TNestFileDialog");
+  w.Click("Save");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(folder_ + "/untitled.tnt", proposed);
+  EXPECT_EQ(1, TentStatus.modified);
 }
 
 TEST_F(ZeraProgram, CancelAtCloseKeepsTheWindowAndAsksNothingMore) {
