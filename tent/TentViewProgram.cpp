@@ -2,6 +2,7 @@
 
 #include "core/FabricData.h"
 #include "core/Panel2D.h"
+#include "core/PrefDisplay.h"
 #include "design/DesignMenus.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
@@ -154,6 +155,7 @@ void InstallTentWindow() {
 }
 
 void TentDimensionsCommand() {
+  PlaceTentDimDia();
   if (RunTentDimDia()) {
     DesignView.ready = false;
     ErasePanels();

@@ -9,6 +9,7 @@
 #include "layout/RadialForms.h"
 #include "programs/design/DesignStartup.h"
 #include "sail/DesignModel.h"
+#include "tent/TentDimensions.h"
 #include "tent/TentModel.h"
 #include "tent/TentViewProgram.h"
 
@@ -29,7 +30,10 @@ DesignProgram ZeraProgram() {
     BindDesignModel(&TentDesignModel());
     InstallTentWindow();
   };
-  p.createWindows = [] { InstallLayoutDialogs(&LayoutForms()); };
+  p.createWindows = [] {
+    InstallLayoutDialogs(&LayoutForms());
+    CreateTentDimensionDialogs();
+  };
   p.prepareModel = [] {
     DesignView.zoomState = 0;
     SetDrawClip();
