@@ -51,6 +51,12 @@ void BM_RenderSurfaceAndNormals(benchmark::State& state) {
   ReportPeak(state);
 }
 
+// The horizontal bar a step of 10 on, from its minimum again at its end.
+void StepHorizontalBar() {
+  ScrollBarState& bar = DesignView.hScroll;
+  bar.Position = bar.Position >= bar.Max - bar.PageSize ? bar.Min : bar.Position + 10;
+}
+
 // Arg 0: three surface points per row point; 1: read off the render grid.
 void BM_PanelNormals(benchmark::State& state) {
   platform::Canvas window(800, 600);
@@ -78,12 +84,8 @@ void BM_RenderStep(benchmark::State& state) {
   CalcPanelNormals();
   DesignView.current = static_cast<uint8_t>(state.range(0));
   GLRecorder gl(false);
-  int position = DesignView.hScroll.Min;
   for (auto _ : state) {
-    position = position >= DesignView.hScroll.Max - DesignView.hScroll.PageSize
-                   ? DesignView.hScroll.Min
-                   : position + 10;
-    DesignView.hScroll.Position = position;
+    StepHorizontalBar();
     gl.Reset();
     RenderView3D(gl, true);
   }
@@ -133,12 +135,8 @@ void BM_MouldRenderStep(benchmark::State& state) {
   DesignView.renderMode = true;
   GetRenderSurface();
   GLRecorder gl(false);
-  int position = DesignView.hScroll.Min;
   for (auto _ : state) {
-    position = position >= DesignView.hScroll.Max - DesignView.hScroll.PageSize
-                   ? DesignView.hScroll.Min
-                   : position + 10;
-    DesignView.hScroll.Position = position;
+    StepHorizontalBar();
     gl.Reset();
     RenderView3D(gl, true);
   }

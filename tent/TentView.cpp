@@ -11,7 +11,6 @@
 #include "layout/DesignPanel.h"
 #include "layout/PanelDisplay.h"
 #include "platform/ui/Canvas.h"
-#include "sail/LayoutState.h"
 #include "spinnaker/SpinGL.h"
 #include "tent/TentModel.h"
 
@@ -215,19 +214,6 @@ void TentDrawDesign() {
     DrawAllPanels(view, d.current == ViewDeveloped, true, true);
   else
     FillAllPanels(view, ShowPanelNumbers.get() != 0);
-}
-
-void TentErasePanels() {
-  DesignViewState& d = DesignView;
-  if (PanelLayout.panels) DisposeAllPanels();
-  if (PanelView()) SelectViewButton(GridViewAtStart.get() ? ViewGrid : ViewMould);
-  d.panelButtonsEnabled = false;
-  ShowViewIcons(true, false);
-  KillDisplayList(&d.view);
-  d.displayKind = DisplayNone;
-  View3D.vertexCount = 0;
-  Layout.luffCurve.points.count = 0;
-  Layout.leechCurve.points.count = 0;
 }
 
 void DrawTentFrame3D(GLSink& gl) {

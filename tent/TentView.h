@@ -30,7 +30,5 @@ void TentGetRenderSurface();
 // The tent's three view angles from the rotation bars, and the view's rotation from them.
 void TentReadViewAngles();
 void TentDrawDesign();
-// The design panels freed, the view back on the mould lines or the grid.
-void TentErasePanels();
 void DrawTentFrame3D(GLSink& gl);
 void TentRenderView3D(GLSink& gl, bool swap);

@@ -9,6 +9,7 @@
 #include "design/DesignWindow.h"
 #include "design/Splash.h"
 #include "design/boatcover/BoatCover.h"
+#include "dorava/DoravaView.h"
 #include "dorava/DoravaViewProgram.h"
 #include "layout/DesignPanel.h"
 #include "panels/Envelopes.h"
@@ -126,7 +127,9 @@ DesignShell TentWindowProgram() {
              designmenus::StoreViewMenu()};
   DesignViewRoutines& v = p.view;
   v.drawDesign = TentDrawDesign;
-  v.erasePanels = TentErasePanels;
+  // The panels go as the dorava's do: the view back on the mould or the grid, the render
+  // surface and the layout's edge curves emptied.
+  v.erasePanels = DoravaErasePanels;
   v.readViewAngles = TentReadViewAngles;
   v.getSailSurface = TentGetSailSurface;
   v.getGridSurface = [](int, int, double) { TentGetGridSurface(); };

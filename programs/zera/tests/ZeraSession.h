@@ -1,22 +1,15 @@
 #pragma once
 // The tent program started as its main does, in a data folder of its own: each test's start
-// is a new user's first start unless the test starts it again in the same folder. The
-// window's record, the variants set and the bound model the start-up installs are put back
-// after each test.
+// is a new user's first start unless the test starts it again in the same folder.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "platform/testing/ModalDriver.h"
-#include "platform/testing/SourceTree.h"
 #include "programs/design/tests/DesignSession.h"
 #include "programs/zera/Zera.h"
-#include "sail/DesignModel.h"
-#include "sail/ProgramVariants.h"
 #include "tent/TentModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
@@ -29,54 +22,14 @@ using designtest::DefaultsNote;
 using designtest::NoPrefsFile;
 inline const std::string Prefix = std::string("Quintar") + std::string(18, ' ');
 
-class ZeraProgram : public designtest::DesignSession {
+class ZeraProgram : public designtest::ProgramSession<ZeraStartup> {
 protected:
-  void SetUp() override {
-    DesignSession::SetUp();
-    shell_ = CurrentDesignProgram();
-    variants_ = InstalledVariants();
-    model_ = BindDesignModel(nullptr);
-    BindDesignModel(model_);
-  }
-  void TearDown() override {
-    DesignSession::TearDown();
-    InstallDesignProgram(shell_);
-    InstallProgramVariants(variants_);
-    BindDesignModel(model_);
-  }
   void ForgetModel() override {
     Tent = TentRecord{};
     TentStatus = DocStatus{};
   }
 
-  // A start: the settings, then the first show with its Open dialog cancelled.
-  static void Start(const std::vector<std::string>& arguments = {}) {
-    ZeraStartup(arguments);
-    if (arguments.empty()) uitest::AnswerCancel();
-    viewScreen().show();
-    QApplication::processEvents();
-  }
-
-  static void FirstStart(const std::vector<std::string>& arguments = {}) {
-    uitest::AnswerMessage(NoPrefsFile);
-    uitest::AnswerMessage(DefaultsNote);
-    uitest::AnswerMessage(ColourReset);
-    Start(arguments);
-  }
-
-  // A first start on a copy of the sample, given as the argument.
-  std::string StartOnSample() {
-    const std::string sample = folder_ + "/tent.TNT";
-    std::filesystem::copy_file(platform::testing::SourcePath("samples/tent.TNT"), sample);
-    FirstStart({sample});
-    EXPECT_EQ(0u, uitest::PendingAnswers());
-    return sample;
-  }
-
-private:
-  DesignShell shell_;
-  ProgramVariants variants_;
-  DesignModel* model_ = nullptr;
+  std::string StartOnSample() { return StartOnSampleFile("tent.TNT"); }
 };
 
 } // namespace zeratest
