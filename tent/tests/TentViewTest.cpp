@@ -79,6 +79,19 @@ TEST_F(TentViewTest, MouldAndGridListsHoldTheirLinesWithinTheirRoom) {
   EXPECT_TRUE(messages.texts().empty());
 }
 
+TEST_F(TentViewTest, GridCrossCurvesJoinTheLinesAboveTheGroundOnly) {
+  canvas.SetBrushColor(Back);
+  canvas.FillRect(platform::ScreenRect{0, 0, 402, 402});
+  DesignView.current = ViewGrid;
+  PrepareView(true);
+  DesignView.view.canvas = &canvas;
+  DrawGridCrossLines();
+  // Between the lines u = 0.1 and 0.2: joined at v = 1/25 and above, not on the ground.
+  EXPECT_EQ(Line, PixelAt(Between(S(0.1, 1 / 25.0), S(0.2, 1 / 25.0))));
+  EXPECT_EQ(Line, PixelAt(Between(S(0.1, 12 / 25.0), S(0.2, 12 / 25.0))));
+  EXPECT_EQ(Back, PixelAt(Between(S(0.1, 0), S(0.2, 0))));
+}
+
 TEST_F(TentViewTest, RenderSurfaceIsTheWholeBayUnmirrored) {
   TentGetRenderSurface();
   EXPECT_EQ(2025, View3D.vertexCount);
