@@ -259,8 +259,11 @@ void PatchChanged() {
 void FitPatchViews() {
   Box sail;
   for (const InterfaceCurve* c : EdgeCurves)
-    for (int i = 0; i < c->points.count; ++i)
-      sail.Add({c->points.points[i].point.x, c->points.points[i].point.y});
+    for (int i = 0; i < c->points.count; ++i) {
+      const Point3D& p = c->points.points[i].point;
+      sail.Add({p.x, p.y});
+      if (PatchWindow.bothHalves) sail.Add({-p.x, p.y});
+    }
   if (!sail.Empty())
     FitView(PatchWindow.sketchView, sail.x0, sail.y0, sail.x1, sail.y1, PatchWindow.sketchWidth,
             PatchWindow.sketchHeight);
