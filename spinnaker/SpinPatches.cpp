@@ -139,28 +139,27 @@ void SpinMakeHeadPatchPly(PatchRec* rec, InterfaceCurve& second, double scale, d
   outline.boundary = {Mirror(far), centre, far};
 }
 
-void SpinMarkPatchPly(PatchRec* rec, int32_t k) {
-  if (!PanelLayout.panels || !rec) return;
-  if (rec->corner == GaffCorner && !IsGaffSail()) return;
+bool SpinPatchMarkLine(PatchRec* rec, int32_t k, std::vector<Point2D>& points, FlatProjection& view,
+                       bool& bothHalves) {
+  points.clear();
   const double scale = k == 1 ? 1.0 : rec->plyScale[k];
   double c = 1, s = 0;
-  if (!SetPatchFrame(rec, scale, true, false, c, s)) return;
+  if (!SetPatchFrame(rec, scale, true, false, c, s)) return false;
   const uint8_t code = Layout.layoutCode;
-  const bool both = IsHead(rec) && HeadMarksBothHalves(code);
-  const int m = both ? HalfMarkEnds : MarkEnds;
+  bothHalves = IsHead(rec) && HeadMarksBothHalves(code);
+  const int m = bothHalves ? HalfMarkEnds : MarkEnds;
   PlyLine line;
   GetPlyLine(rec, line, 1);
   SetPlyBasis(rec, m);
   // The clew's line runs from its leech end but in the layouts whose clew marks run from the
   // foot.
   const bool fromLeech = rec->corner == ClewCorner && code != 15 && code != 1;
-  std::vector<Point2D> points;
   points.reserve(2 * static_cast<size_t>(m) + 2);
   for (int j = 0; j <= m; ++j) {
     Point2D p;
     if (GetPlyEnds(rec, fromLeech ? m - j : j, m, p, line)) points.push_back(p);
   }
-  if (both && !points.empty()) {
+  if (bothHalves && !points.empty()) {
     // From the leech end on the modelled half over the centre line to its mirror image; the
     // centre end once.
     const size_t half = points.size();
@@ -168,10 +167,19 @@ void SpinMarkPatchPly(PatchRec* rec, int32_t k) {
       points.push_back(Mirror(points[i]));
     std::reverse(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(half));
   }
-  FlatProjection view;
   view.axisFlag = !IsHead(rec);
   view.b = c;
   view.a = s;
+  return true;
+}
+
+void SpinMarkPatchPly(PatchRec* rec, int32_t k) {
+  if (!PanelLayout.panels || !rec) return;
+  if (rec->corner == GaffCorner && !IsGaffSail()) return;
+  std::vector<Point2D> points;
+  FlatProjection view;
+  bool both = false;
+  if (!SpinPatchMarkLine(rec, k, points, view, both)) return;
   AddLineMarksToPanels(static_cast<int>(points.size()), points.data(), view,
                        PlyColour(rec->ply[k].kind), 0, both);
 }

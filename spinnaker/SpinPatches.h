@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/maths.h"
 
+struct FlatProjection;
 struct InterfaceCurve;
 struct PatchDrawLine;
 struct PatchRec;
@@ -32,6 +33,12 @@ void SpinMakeHeadPatchPly(PatchRec* rec, InterfaceCurve& second, double scale, d
 bool HeadMarksBothHalves(uint8_t layoutCode);
 // Whether the clew's marks are copied to the other half (codes 15, 12 and 1).
 bool ClewMarksMirrored(uint8_t layoutCode);
+// The line that marks ply k on the design panels, in the flat view it is cut in: the ply's
+// ends from the leech end (the clew but in codes 15 and 1) or from the first side's end;
+// across both halves (bothHalves) 20 ends each way from the leech end over the centre line.
+// False when the frame cannot be set.
+bool SpinPatchMarkLine(PatchRec* rec, int32_t ply, std::vector<Point2D>& points,
+                       FlatProjection& view, bool& bothHalves);
 void SpinMarkPatchPly(PatchRec* rec, int32_t ply);
 void SpinMarkPatchPlies(PatchRec* rec);
 // The clew's, the head's and (never on a spinnaker) the gaff's plies, laid again.
