@@ -4,6 +4,8 @@
 #include "core/Panel2D.h"
 #include "core/View.h"
 #include "design/ColourDia.h"
+#include "design/DesignProgram.h"
+#include "design/DesignView.h"
 #include "design/patches/PatchNest.h"
 #include "design/patches/Patches.h"
 #include "layout/DesignPanel.h"
@@ -123,4 +125,15 @@ void SpinColourDiaShape1MouseMove(IntPoint point) {
   const int cx = CentreLineX();
   if (ColourDia.anchor.x < cx ? point.x > cx : point.x < cx) point.x = cx;
   SailColourDiaShape1MouseMove(point);
+}
+
+bool SpinColourPanelsCommand() {
+  const DesignViewRoutines& view = CurrentDesignProgram().view;
+  if (view.prepareView) view.prepareView(true);
+  if (!DesignView.view.displayList && view.getSailSurface) view.getSailSurface();
+  if (!PanelLayout.panels) return false;
+  if (!RunColourDialog(&DesignView.view, false)) return false;
+  if (view.redrawView) view.redrawView();
+  PanelLayout.status.modified = 1;
+  return true;
 }

@@ -22,3 +22,8 @@ int CentreLineX();
 bool SpinRoutine(int32_t operation, IntPoint point, uint32_t& colour);
 // A box never crosses the centre line: the point stays on the anchor's side of it.
 void SpinColourDiaShape1MouseMove(IntPoint point);
+
+// Window > "Colour Panels": the dialog over the design panels in the picture of the mould
+// (made when the view has none); on OK the view is drawn again and the layout is modified.
+// False when nothing was applied.
+bool SpinColourPanelsCommand();
