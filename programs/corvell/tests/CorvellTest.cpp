@@ -20,6 +20,9 @@
 #include "design/SplashForms.h"
 #include "layout/RadialForms.h"
 #include "nesting/korvidScreenForm.h"
+#include "testing/DesignWindowInput.h"
+#include "testing/FormControls.h"
+#include <QImage>
 #include <QMenu>
 #include <QToolButton>
 
@@ -110,6 +113,34 @@ TEST_F(CorvellProgram, StartingAndClosingLeavesTheStoredTableLength) {
   std::memset(PrefRec, 0, PrefRecSize);
   ASSERT_TRUE(ReadWritePrefsFile(true));
   EXPECT_EQ(5000, TableLength.get());
+}
+
+TEST_F(CorvellProgram, DimensionsOkFitsTheNewLuffAndDrawsItCancelChangesNothing) {
+  FirstStart();
+  TviewScreen& w = viewScreen();
+  const double girth = SpinState.centreLineLength;
+  const QImage before = walktest::Picture(w);
+  uitest::Answer([](platform::Form& f) { testsupport::Click(f, "Cancel"); }, "TSDimensDia");
+  w.Click("Dimensions1");
+  EXPECT_EQ(9000, Spinnaker.Luff);
+  EXPECT_EQ(girth, SpinState.centreLineLength);
+
+  uitest::Answer(
+      [](platform::Form& f) {
+        testsupport::Type(f, "EditLuff", "12000");
+        testsupport::Click(f, "Ok");
+        testsupport::Click(f, "Ok");
+      },
+      "TSDimensDia");
+  w.Click("Dimensions1");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(12000, Spinnaker.Luff);
+  EXPECT_FALSE(SpinState.rescaleNeeded) << "fitted to the new luff";
+  EXPECT_GT(SpinState.centreLineLength, girth);
+  EXPECT_EQ(1, SpinState.docStatus.modified);
+  EXPECT_NE(nullptr, DesignView.view.displayList);
+  EXPECT_NE(before, walktest::Picture(w)) << "drawn again";
+  EXPECT_FALSE(w.statusPanels.at(3)->text().isEmpty());
 }
 
 } // namespace
