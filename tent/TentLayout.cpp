@@ -125,6 +125,13 @@ void GenerateTentPanels() {
   BuildInLayoutWindow(TentLayoutLink(), MakeTentPanels);
 }
 
+void NewTentLayoutCommand() {
+  ClearDocStatus(PanelLayout.status);
+  PanelLayout.status.modified = 1;
+  PanelLayout.status.untitled = 1;
+  if (SelectTentLayout()) GenerateTentPanels();
+}
+
 DoravaLayoutWindow& TentLayoutLink() {
   static DoravaLayoutWindow link;
   return link;

@@ -30,5 +30,8 @@ bool RunTentTurnoverDialog(TurnoverSettings& copy, bool& changed);
 void MakeTentPanels();
 // The turnovers asked, then the build shown in the window. Nothing changes on Cancel.
 void GenerateTentPanels();
+// Panel > New: a new layout document (modified and untitled), the layout chosen and, on OK,
+// generated.
+void NewTentLayoutCommand();
 // What the build asks of the design window; the window fills it in.
 DoravaLayoutWindow& TentLayoutLink();

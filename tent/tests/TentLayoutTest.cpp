@@ -258,6 +258,24 @@ TEST_F(TentLayout, VertMidDialogShowsOneSideAndStoresShapeBothSides) {
   EXPECT_EQ(3u, Panels().size());
 }
 
+TEST_F(TentLayout, NewLayoutIsAnUntitledModifiedDocumentBuiltOnlyAfterBothDialogs) {
+  Layout.layoutCode = TentRadialCode;
+  PanelLayout.status.untitled = 0;
+  // The choice cancelled: no turnovers asked.
+  uitest::AnswerCancel();
+  NewTentLayoutCommand();
+  EXPECT_EQ(1, PanelLayout.status.modified);
+  EXPECT_EQ(1, PanelLayout.status.untitled);
+  EXPECT_EQ(1u, uitest::Shown().size());
+  // The turnovers cancelled: nothing built.
+  uitest::Answer([](Form& f) { Click(f, "Ok"); }, "TTentPan");
+  uitest::AnswerCancel();
+  NewTentLayoutCommand();
+  ASSERT_EQ(3u, uitest::Shown().size());
+  EXPECT_EQ("TTurnoverD", uitest::Shown()[2].className);
+  EXPECT_EQ(nullptr, PanelLayout.panels);
+}
+
 TEST_F(TentLayout, RemoveInflexionsIsTheSameAfterABuild) {
   Layout.layoutCode = TentRadialCode;
   for (const uint8_t setting : {uint8_t{0}, uint8_t{1}}) {
