@@ -842,37 +842,41 @@ void DrawLightArrow(GLSink& gl) {
   gl.Enable(GLCap::DepthTest, true);
 }
 
-MembraneColours GetMembraneColours() {
-  MembraneColours m;
+RenderMaterials StartRender3D(GLSink& gl) {
+  const DesignViewState& d = DesignView;
+  const int width = d.drawRect.Right - d.drawRect.Left;
+  const int height = d.drawRect.Bottom - d.drawRect.Top;
+  SetOrthoProjection(gl);
+  gl.Viewport(d.drawRect.Left, d.clientHeight - height, width, height);
+  RenderMaterials m;
   const double t = Transparency.get();
   m.alpha = (1 - t) + 0.6 * t;
   const double a = AmbientLight.get();
-  m.ambientFactor = 0.2 * (1 - a) + a;
+  m.ambientShare = 0.2 * (1 - a) + a;
   m.diffuse = ColorToGL(ModelColour.get(), m.alpha);
-  m.ambient = ScaleGLColor(m.diffuse, m.ambientFactor);
-  return m;
-}
-
-void ClearRender3D(GLSink& gl) {
+  m.ambient = ScaleGLColor(m.diffuse, m.ambientShare);
   gl.LightPosition(0, View3D.light);
   gl.ClearColor(ColorToGL(GetBackgroundColor(), 1));
   gl.Clear();
   gl.LineWidth(1);
   gl.Enable(GLCap::LineSmooth, true);
+  gl.SetMaterial(GLMaterial::Specular, GLColor{0.7f, 0.7f, 0.7f, static_cast<float>(m.alpha)});
+  gl.Shininess(GLShininess);
+  return m;
 }
 
-void SetMembraneMaterial(GLSink& gl, const MembraneColours& m) {
+void SetMembraneMaterial(GLSink& gl, const RenderMaterials& m) {
   gl.SetMaterial(GLMaterial::Ambient, m.ambient);
   gl.SetMaterial(GLMaterial::Diffuse, m.diffuse);
 }
 
-void SetPanelMaterial(GLSink& gl, const Panel3D* panel, const MembraneColours& m) {
+void SetPanelMaterial(GLSink& gl, const Panel3D* panel, const RenderMaterials& m) {
   if (!panel->coloured) {
     SetMembraneMaterial(gl, m);
     return;
   }
   const GLColor c = ColorToGL(panel->colour, m.alpha);
-  gl.SetMaterial(GLMaterial::Ambient, ScaleGLColor(c, m.ambientFactor));
+  gl.SetMaterial(GLMaterial::Ambient, ScaleGLColor(c, m.ambientShare));
   gl.SetMaterial(GLMaterial::Diffuse, c);
 }
 
@@ -897,12 +901,7 @@ void RenderView3D(GLSink& gl, bool swap) {
   } else {
     s.viewCentre = ToView(s.zoomCentre);
   }
-  SetOrthoProjection(gl);
-  gl.Viewport(d.drawRect.Left, d.clientHeight - height, width, height);
-  const MembraneColours m = GetMembraneColours();
-  ClearRender3D(gl);
-  gl.SetMaterial(GLMaterial::Specular, GLColor{0.7f, 0.7f, 0.7f, static_cast<float>(m.alpha)});
-  gl.Shininess(GLShininess);
+  const RenderMaterials m = StartRender3D(gl);
   if (d.current == ViewPanels || d.current == ViewDeveloped) {
     for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
       SetPanelMaterial(gl, p, m);

@@ -118,19 +118,20 @@ void DrawText3D(GLSink& gl, const std::string& text, const Point3D& point, doubl
 void DrawGlyph3D(GLSink& gl, const Point3D& origin, char character, const Point3D& direction);
 void DrawLightArrow(GLSink& gl);
 
-// The membrane's colours from the 3-D view preferences: its opacity, the ambient factor and
-// the diffuse and ambient colours the surface and the panels without a colour take.
-struct MembraneColours {
-  double alpha = 1;
-  double ambientFactor = 1;
+// The colours of a render: the model's colour in the preferences' transparency and ambient
+// light.
+struct RenderMaterials {
+  double alpha = 1; // opacity
+  double ambientShare = 1;
   GLColor diffuse, ambient;
 };
-MembraneColours GetMembraneColours();
-// A render's start: the light, the background cleared, thin smooth lines.
-void ClearRender3D(GLSink& gl);
-void SetMembraneMaterial(GLSink& gl, const MembraneColours& m);
-// The panel's own colour when it has one, else the membrane's.
-void SetPanelMaterial(GLSink& gl, const Panel3D* panel, const MembraneColours& m);
+// What every program's render starts with once its view box is set: the projection, the
+// viewport over the drawing rectangle, the light, the cleared background, the line style,
+// the specular colour and the shininess.
+RenderMaterials StartRender3D(GLSink& gl);
+// The membrane's material, or a coloured panel's own.
+void SetMembraneMaterial(GLSink& gl, const RenderMaterials& m);
+void SetPanelMaterial(GLSink& gl, const Panel3D* panel, const RenderMaterials& m);
 
 // Renders the current view; nothing when the view is not shown or the grid is empty.
 void RenderView3D(GLSink& gl, bool swap);

@@ -219,13 +219,7 @@ void DoravaGetRenderSurface() {
 }
 
 void DoravaReadViewAngles() {
-  DesignViewState& d = DesignView;
-  Dorava.viewAngles[0] = d.vScroll.Position;
-  Dorava.viewAngles[1] = d.hScroll.Position;
-  Dorava.viewAngles[2] = d.tScroll.Position;
-  SetViewAngles(d.view, d.vScroll.Position / 10.0, d.hScroll.Position / 10.0,
-                d.tScroll.Position / 10.0);
-  d.view.rotated = 1;
+  ReadScrollAnglesInto(Dorava.viewAngles);
 }
 
 void DoravaDrawGrid() {
@@ -367,12 +361,8 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
   } else {
     s.viewCentre = RotateToView(d.view, s.zoomCentre);
   }
-  SetOrthoProjection(gl);
-  gl.Viewport(d.drawRect.Left, d.clientHeight - height, width, height);
-  const MembraneColours m = GetMembraneColours();
-  ClearRender3D(gl);
-  gl.SetMaterial(GLMaterial::Specular, GLColor{0.7f, 0.7f, 0.7f, static_cast<float>(m.alpha)});
-  gl.Shininess(GLShininess);
+  const RenderMaterials m = StartRender3D(gl);
+
   if (Dorava.ShapeKind == DoravaHypar) {
     DrawPolesGL(gl);
     DrawLinksGL(gl);

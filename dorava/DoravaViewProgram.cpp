@@ -31,10 +31,6 @@ const char* const DoravaProgramName = "Dorava/Hypar";
 
 namespace {
 
-using designmenus::Enabled;
-using designmenus::Item;
-using designmenus::Unbuilt;
-
 void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
 }
@@ -43,17 +39,16 @@ DesignMenu MouldMenu() {
   DesignMenu m;
   m.name = "Mould1";
   m.caption = "Mould";
-  m.items.push_back(Item("Dimensions1", "Hypar", HyparDimensionsCommand, "Ctrl+D"));
-  m.items.push_back(Item("Area1", "Dorava", DoravaDimensionsCommand));
-  DesignMenuItem separator = Item("N1", "", {});
-  separator.separator = true;
+  m.items.push_back(MenuItem("Dimensions1", "Hypar", HyparDimensionsCommand, "Ctrl+D"));
+  m.items.push_back(MenuItem("Area1", "Dorava", DoravaDimensionsCommand));
+  DesignMenuItem separator = MenuSeparator("N1");
   separator.state = [] {
     MenuItemState s;
     s.visible = Dorava.ShapeKind == DoravaHypar;
     return s;
   };
   m.items.push_back(separator);
-  DesignMenuItem poles = Item("ShowHidePoles1", "Show/Hide Poles", ShowHidePolesCommand);
+  DesignMenuItem poles = MenuItem("ShowHidePoles1", "Show/Hide Poles", ShowHidePolesCommand);
   poles.state = PolesItemState;
   m.items.push_back(poles);
   return m;
@@ -63,12 +58,12 @@ DesignMenu PanelMenu() {
   DesignMenu m;
   m.name = "Panel1";
   m.caption = "Panel";
-  m.items = {Unbuilt("New1", "New", "Ctrl+P"),
-             Unbuilt("Open1", "Open", "Ctrl+W"),
-             Unbuilt("Save1", "Save"),
-             Unbuilt("SaveAs1", "Save As..."),
-             Unbuilt("Preferences1", "Preferences"),
-             Unbuilt("DisplayPanelNumbers", "show numbers")};
+  m.items = {UnbuiltMenuItem("New1", "New", "Ctrl+P"),
+             UnbuiltMenuItem("Open1", "Open", "Ctrl+W"),
+             UnbuiltMenuItem("Save1", "Save"),
+             UnbuiltMenuItem("SaveAs1", "Save As..."),
+             UnbuiltMenuItem("Preferences1", "Preferences"),
+             UnbuiltMenuItem("DisplayPanelNumbers", "show numbers")};
   return m;
 }
 
@@ -76,8 +71,10 @@ DesignMenu WindowMenu() {
   DesignMenu m;
   m.name = "Window1";
   m.caption = "Window";
-  m.items = {Unbuilt("Panels1", "Panels", "Ctrl+A"), Unbuilt("ColourPanels1", "Colour Panels"),
-             Unbuilt("Grisveld1", "Grisveld"), Unbuilt("Nesting1", "Nesting", "Ctrl+N")};
+  m.items = {UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A"),
+             UnbuiltMenuItem("ColourPanels1", "Colour Panels"),
+             UnbuiltMenuItem("Grisveld1", "Grisveld"),
+             UnbuiltMenuItem("Nesting1", "Nesting", "Ctrl+N")};
   return m;
 }
 
@@ -85,7 +82,7 @@ DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
   m.caption = "Print";
-  m.items = {Unbuilt("Offsets1", "Offsets"), Unbuilt("Screen1", "Screen")};
+  m.items = {UnbuiltMenuItem("Offsets1", "Offsets"), UnbuiltMenuItem("Screen1", "Screen")};
   return m;
 }
 
@@ -94,11 +91,9 @@ DesignMenu AboutMenu() {
   m.name = "About1";
   m.caption = "About";
   m.items.push_back(
-      Item("AboutAbout", "About", [] { ShowVivoraZivezDia(DoravaProgramName, true, 3); }));
-  DesignMenuItem separator = Item("N2", "", {});
-  separator.separator = true;
-  m.items.push_back(separator);
-  m.items.push_back(Unbuilt("BugReport", "Bug Report"));
+      MenuItem("AboutAbout", "About", [] { ShowVivoraZivezDia(DoravaProgramName, true, 3); }));
+  m.items.push_back(MenuSeparator("N2"));
+  m.items.push_back(UnbuiltMenuItem("BugReport", "Bug Report"));
   return m;
 }
 
@@ -150,11 +145,12 @@ DesignShell DoravaWindowProgram() {
              MouldMenu(),
              PanelMenu(),
              WindowMenu(),
-             designmenus::ViewMenu("next View"),
+             DesignViewMenu({"viewmenu", "Animate2", "showToolbox", "Lighting", "NextView1",
+                             "next View", "showHideScrolls"}),
              PrintMenu(),
-             AboutMenu(),
-             designmenus::PopupMenu(),
-             designmenus::StoreViewMenu()};
+             AboutMenu()};
+  for (DesignMenu& m : DrawingAreaMenus("Lighting2"))
+    p.menus.push_back(std::move(m));
   DesignViewRoutines& v = p.view;
   v.drawDesign = DoravaDrawDesign;
   v.rebuildView = DoravaRebuildView;

@@ -266,13 +266,11 @@ void TentRenderView3D(GLSink& gl, bool swap) {
   } else {
     s.viewCentre = RotateToView(d.view, s.zoomCentre);
   }
-  SetOrthoProjection(gl);
-  gl.Viewport(d.drawRect.Left, d.clientHeight - height, width, height);
-  const MembraneColours m = GetMembraneColours();
-  ClearRender3D(gl);
+  const RenderMaterials m = StartRender3D(gl);
   DrawTentFrame3D(gl);
+  // The frame leaves its own materials; the surface's shine is set again after it.
   gl.SetMaterial(GLMaterial::Specular, GLColor{0.7f, 0.7f, 0.7f, static_cast<float>(m.alpha)});
-  gl.Shininess(100);
+  gl.Shininess(GLShininess);
   if (PanelView()) {
     for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
       SetPanelMaterial(gl, p, m);

@@ -23,14 +23,11 @@ const char* const TentProgramName = "Zera";
 
 namespace {
 
-using designmenus::Item;
-using designmenus::Unbuilt;
-
 DesignMenu MouldMenu() {
   DesignMenu m;
   m.name = "Mould1";
   m.caption = "Mould";
-  m.items.push_back(Item("Dimensions1", "Dimensions", TentDimensionsCommand));
+  m.items.push_back(MenuItem("Dimensions1", "Dimensions", TentDimensionsCommand));
   return m;
 }
 
@@ -39,12 +36,12 @@ DesignMenu PanelMenu() {
   DesignMenu m;
   m.name = "Panel1";
   m.caption = "Panel";
-  m.items = {Unbuilt("New1", "New", "Ctrl+P"),
-             Unbuilt("Open1", "Open", "Ctrl+W"),
-             Unbuilt("Save1", "Save"),
-             Unbuilt("SaveAs1", "Save As..."),
-             Unbuilt("Preferences1", "Preferences"),
-             Unbuilt("DisplayPanelNumbers", "show numbers")};
+  m.items = {UnbuiltMenuItem("New1", "New", "Ctrl+P"),
+             UnbuiltMenuItem("Open1", "Open", "Ctrl+W"),
+             UnbuiltMenuItem("Save1", "Save"),
+             UnbuiltMenuItem("SaveAs1", "Save As..."),
+             UnbuiltMenuItem("Preferences1", "Preferences"),
+             UnbuiltMenuItem("DisplayPanelNumbers", "show numbers")};
   return m;
 }
 
@@ -52,8 +49,9 @@ DesignMenu WindowMenu() {
   DesignMenu m;
   m.name = "Window1";
   m.caption = "Window";
-  m.items = {Unbuilt("Panels1", "Panels", "Ctrl+A"), Unbuilt("ColourPanels1", "Colour Panels"),
-             Unbuilt("Nesting1", "Nesting", "Ctrl+N")};
+  m.items = {UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A"),
+             UnbuiltMenuItem("ColourPanels1", "Colour Panels"),
+             UnbuiltMenuItem("Nesting1", "Nesting", "Ctrl+N")};
   return m;
 }
 
@@ -61,7 +59,7 @@ DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
   m.caption = "Print";
-  m.items = {Unbuilt("Offsets1", "Offsets"), Item("Screen1", "Screen", [] {
+  m.items = {UnbuiltMenuItem("Offsets1", "Offsets"), MenuItem("Screen1", "Screen", [] {
                if (DesignWindowHost.printScreen) DesignWindowHost.printScreen();
              })};
   return m;
@@ -71,8 +69,8 @@ DesignMenu AboutMenu() {
   DesignMenu m;
   m.name = "About1";
   m.caption = "About";
-  m.items = {Item("Spinnaker1", "About", [] { ShowVivoraZivezDia(TentProgramName, true, 3); }),
-             Unbuilt("BugReport", "Bug Report")};
+  m.items = {MenuItem("Spinnaker1", "About", [] { ShowVivoraZivezDia(TentProgramName, true, 3); }),
+             UnbuiltMenuItem("BugReport", "Bug Report")};
   return m;
 }
 
@@ -120,11 +118,12 @@ DesignShell TentWindowProgram() {
              MouldMenu(),
              PanelMenu(),
              WindowMenu(),
-             designmenus::ViewMenu("next view"),
+             DesignViewMenu({"viewmenu", "Animate2", "showToolbox", "Lighting", "NextView1",
+                             "next view", "showHideScrolls"}),
              PrintMenu(),
-             AboutMenu(),
-             designmenus::PopupMenu(),
-             designmenus::StoreViewMenu()};
+             AboutMenu()};
+  for (DesignMenu& m : DrawingAreaMenus("Lighting2"))
+    p.menus.push_back(std::move(m));
   DesignViewRoutines& v = p.view;
   v.drawDesign = TentDrawDesign;
   // The panels go as the dorava's do: the view back on the mould or the grid, the render
