@@ -164,6 +164,7 @@ struct DesignViewRoutines {
 struct StatusBarPanel {
   std::string text;
   int width = 50;
+  bool rightAligned = false; // its text against the panel's right edge
 };
 
 // ---- The program.

@@ -134,7 +134,7 @@ DesignShell TentWindowProgram() {
   v.getGridSurface = [](int, int, double) { TentGetGridSurface(); };
   v.getRenderSurface = TentGetRenderSurface;
   v.renderView3D = TentRenderView3D;
-  p.statusBar = {StatusBarPanel{{}, 100}, StatusBarPanel{{}, 60}, StatusBarPanel{{}, 50}};
+  p.statusBar = {StatusBarPanel{{}, 100, true}, StatusBarPanel{{}, 60}, StatusBarPanel{{}, 50}};
   p.lightAzimuth = 0;
   p.lightElevation = -120;
   p.turnDragReversed = false;

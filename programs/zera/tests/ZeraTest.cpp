@@ -149,6 +149,9 @@ TEST_F(ZeraProgram, HiddenScrollBarsTakeTheStatusBarWithThem) {
   FirstStart();
   TviewScreen& w = viewScreen();
   ASSERT_EQ(3u, w.statusPanels.size());
+  EXPECT_EQ(100, w.statusPanels[0]->width());
+  EXPECT_TRUE(w.statusPanels[0]->alignment() & Qt::AlignRight);
+  EXPECT_EQ(60, w.statusPanels[1]->width());
   EXPECT_TRUE(w.statusBar()->isVisible());
   w.Click("showHideScrolls");
   QApplication::processEvents();
