@@ -9,22 +9,31 @@
 #include "core/PrefDisplay.h"
 #include "core/UnitsDia.h"
 #include "core/View.h"
+#include "design/ColourDia.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "design/GL.h"
+#include "design/ProblemReport.h"
 #include "design/Splash.h"
 #include "design/boatcover/BoatCover.h"
+#include "design/pattern/PatternDialogs.h"
 #include "design/pattern/PatternRegions.h"
 #include "design/pattern/PatternWindow.h"
 #include "dorava/DoravaDimDia.h"
 #include "dorava/DoravaDocument.h"
+#include "dorava/DoravaLayout.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaView.h"
 #include "dorava/HyparDimDia.h"
 #include "layout/DesignPanel.h"
+#include "layout/DesignReports.h"
+#include "layout/PanelOffsets.h"
+#include "layout/PanelsToNest.h"
 #include "panels/Envelopes.h"
 #include "panels/NestFileDialog.h"
+#include "platform/ui/Canvas.h"
+#include "sail/ProgramVariants.h"
 
 const char* const DoravaProgramName = "Dorava/Hypar";
 
@@ -47,13 +56,6 @@ DesignMenuItem Item(std::string name, std::string caption, std::function<void()>
   i.caption = std::move(caption);
   i.handler = std::move(handler);
   i.shortcut = std::move(shortcut);
-  return i;
-}
-
-// An item of a command that this program does not offer yet.
-DesignMenuItem Unbuilt(std::string name, std::string caption, std::string shortcut = {}) {
-  DesignMenuItem i = Item(std::move(name), std::move(caption), {}, std::move(shortcut));
-  i.state = [] { return Enabled(false); };
   return i;
 }
 
@@ -134,16 +136,48 @@ DesignMenu MouldMenu() {
   return m;
 }
 
+bool LayoutExists() {
+  return PanelLayout.groups != nullptr;
+}
+
+std::function<MenuItemState()> WithPanels() {
+  return [] { return Enabled(PanelLayout.panels != nullptr); };
+}
+
 DesignMenu PanelMenu() {
   DesignMenu m;
   m.name = "Panel1";
   m.caption = "Panel";
-  m.items = {Unbuilt("New1", "New", "Ctrl+P"),
-             Unbuilt("Open1", "Open", "Ctrl+W"),
-             Unbuilt("Save1", "Save"),
-             Unbuilt("SaveAs1", "Save As..."),
-             Unbuilt("Preferences1", "Preferences"),
-             Unbuilt("DisplayPanelNumbers", "show numbers")};
+  const DesignDocument doc = DoravaLayoutDocument();
+  m.items.push_back(Item("New1", "New", NewDoravaLayoutCommand, "Ctrl+P"));
+  m.items.push_back(Item(
+      "Open1", "Open",
+      [doc] {
+        ResetMessagePlacement();
+        if (AskSave(doc)) OpenDocument(doc);
+      },
+      "Ctrl+W"));
+  DesignMenuItem save = Item("Save1", "Save", [doc] { SaveDocument(doc); });
+  save.state = [] { return Enabled(LayoutExists() && PanelLayout.status.modified); };
+  m.items.push_back(save);
+  DesignMenuItem saveAs = Item("SaveAs1", "Save As...", [doc] { SaveDocumentAs(doc); });
+  saveAs.state = [] { return Enabled(LayoutExists()); };
+  m.items.push_back(saveAs);
+  m.items.push_back(Item("Preferences1", "Preferences", [] {
+    if (!RunPatternPreferences()) return;
+    Repaint();
+    ReadWritePrefsFile(false);
+  }));
+  DesignMenuItem numbers = Item("DisplayPanelNumbers", "show numbers", [] {
+    ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);
+    Repaint();
+  });
+  numbers.state = [] {
+    MenuItemState s = Enabled(PanelLayout.panels != nullptr);
+    s.caption = ShowPanelNumbers.get() ? "Hide numbers" : "Show numbers";
+    return s;
+  };
+  m.items.push_back(numbers);
   return m;
 }
 
@@ -151,8 +185,16 @@ DesignMenu WindowMenu() {
   DesignMenu m;
   m.name = "Window1";
   m.caption = "Window";
-  m.items = {Unbuilt("Panels1", "Panels", "Ctrl+A"), Unbuilt("ColourPanels1", "Colour Panels"),
-             Unbuilt("Grisveld1", "Grisveld"), Unbuilt("Nesting1", "Nesting", "Ctrl+N")};
+  DesignMenuItem panels = Item(
+      "Panels1", "Panels", [] { ShowPanelOffsets(true); }, "Ctrl+A");
+  panels.state = WithPanels();
+  DesignMenuItem colours = Item("ColourPanels1", "Colour Panels", ColourDoravaPanelsCommand);
+  colours.state = WithPanels();
+  DesignMenuItem pattern = Item("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
+  pattern.state = WithPanels();
+  m.items = {panels, colours, pattern,
+             Item(
+                 "Nesting1", "Nesting", [] { NestingCommand(); }, "Ctrl+N")};
   return m;
 }
 
@@ -191,7 +233,13 @@ DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
   m.caption = "Print";
-  m.items = {Unbuilt("Offsets1", "Offsets"), Unbuilt("Screen1", "Screen")};
+  DesignMenuItem offsets = Item("Offsets1", "Offsets", [] {
+    ShowOffsetsReport(DoravaStatus.untitled ? "not named" : DoravaFileName());
+  });
+  offsets.state = WithPanels();
+  m.items = {offsets, Item("Screen1", "Screen", [] {
+               if (DesignWindowHost.printScreen) DesignWindowHost.printScreen();
+             })};
   return m;
 }
 
@@ -204,7 +252,7 @@ DesignMenu AboutMenu() {
   DesignMenuItem separator = Item("N2", "", {});
   separator.separator = true;
   m.items.push_back(separator);
-  m.items.push_back(Unbuilt("BugReport", "Bug Report"));
+  m.items.push_back(Item("BugReport", "Bug Report", RunBugReportCommand));
   return m;
 }
 
@@ -278,6 +326,19 @@ DesignDocument AskOnlyDocument(std::string kind, bool (*ask)()) {
   return d;
 }
 
+// The comment window beside an Open dialog shows the selected file's comment as a file of
+// the kind, and once more for the name chosen.
+std::function<void(NestFileDialog&)> OpenComments(const char* kind) {
+  return [kind](NestFileDialog& dialog) {
+    dialog.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
+    dialog.onSelectionChange = [kind](NestFileDialog& f) { OpenCommentSelect(f.fileName, kind); };
+    dialog.onClose = [kind](NestFileDialog& f) {
+      OpenCommentSelect(f.fileName, kind);
+      CloseOpenComment(kind);
+    };
+  };
+}
+
 } // namespace
 
 DesignDocument DoravaDesignDocument() {
@@ -298,14 +359,7 @@ DesignDocument DoravaDesignDocument() {
   d.opened = DoravaOpened;
   d.saved = [](const std::string& path) { SetWindowTitle(NamePart(path)); };
   // The comment windows beside the dialogs read the files' comments as design files.
-  d.prepareOpen = [](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
-    dialog.onSelectionChange = [](NestFileDialog& f) { OpenCommentSelect(f.fileName, ".PGD"); };
-    dialog.onClose = [](NestFileDialog& f) {
-      OpenCommentSelect(f.fileName, ".PGD");
-      CloseOpenComment(".PGD");
-    };
-  };
+  d.prepareOpen = OpenComments(".PGD");
   d.prepareSave = [](NestFileDialog& dialog) {
     dialog.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Dorava.comment)); };
     dialog.onClose = [](NestFileDialog&) {
@@ -320,7 +374,12 @@ DesignShell DoravaWindowProgram() {
   p.name = DoravaProgramName;
   p.captionPrefix = DesignCaptionPrefix;
   p.reportKind = 4;
-  p.documents = {DoravaDesignDocument(), NestsDocument(),
+  p.report.writeDesign = WriteReportDorava;
+  p.report.readDesign = ReadReportDorava;
+  p.report.readLayout = ReadDoravaLayout;
+  p.report.patches = false;
+  p.report.restoreView = [] { DoravaOpened(DocumentName(DoravaDesignDocument())); };
+  p.documents = {DoravaDesignDocument(), NestsDocument(), DoravaLayoutDocument(),
                  AskOnlyDocument("pattern", AskSavePattern),
                  AskOnlyDocument("triangulation", AskSaveTriangulation)};
   p.menus = {FileMenu(),  MouldMenu(), PanelMenu(), WindowMenu(),   ViewMenu(),
@@ -352,8 +411,66 @@ DesignShell DoravaWindowProgram() {
   return p;
 }
 
+DesignDocument DoravaLayoutDocument() {
+  // The layout document of the design window in the dorava's own file: the same question,
+  // status and comment, another extension, path slot and reader.
+  DesignDocument d = LayoutDocument();
+  d.extensions = {".PCN"};
+  d.openFilter = "panel layouts (*.PCN)|*.PCN";
+  d.saveFilter = "panel layout (*.PCN)|*.PCN";
+  d.defaultExt = "pcn";
+  d.untitledName = "untitled.pcn";
+  d.pathSlot = DoravaLayoutPathKind;
+  d.openStart = nullptr;
+  d.prepareOpen = OpenComments(".PCN");
+  // The hypar keeps its lower half's seams negated: only the dorava's reader takes them.
+  d.read = [](const std::string& path) { return ReadLayoutDocument(path, ReadDoravaLayout); };
+  d.opened = [](const std::string&) { ApplyLayout(); };
+  return d;
+}
+
 void InstallDoravaWindow() {
   InstallDesignProgram(DoravaWindowProgram());
+  // What the layout command asks of the window.
+  DoravaLayoutWindow& w = DoravaLayoutLink();
+  w.renderMode = [] { return DesignView.renderMode; };
+  w.setRenderMode = [](bool on) { DesignView.renderMode = on; };
+  w.clearToInterfaces = [] {
+    if (platform::Canvas* c = DesignView.windowCanvas) {
+      c->SetBrushColor(GetBackgroundColor());
+      c->FillRect(platform::ScreenRect{DesignView.drawRect.Left, DesignView.drawRect.Top,
+                                       DesignView.drawRect.Right, DesignView.drawRect.Bottom});
+    }
+    DrawInterfaces(&DesignView.view);
+  };
+  w.pressViewButton = [](int button) { SelectViewButton(static_cast<uint8_t>(button)); };
+  w.pressedViewButton = [] { return int{DesignView.current}; };
+  w.dropDisplayList = [] {
+    KillDisplayList(&DesignView.view);
+    DesignView.displayKind = DisplayNone;
+  };
+  w.prepareView = [](bool fit) { PrepareView(fit); };
+  w.redrawView = [] { RedrawView(); };
+  w.showPanelButtons = [](bool panels) {
+    DesignView.panelButtonsEnabled = panels;
+    ShowViewIcons(DesignView.visible || DesignView.mouldIconVisible, panels);
+  };
+  w.repaint = Repaint;
+}
+
+void NewDoravaLayoutCommand() {
+  ClearDocStatus(PanelLayout.status);
+  PanelLayout.status.modified = 1;
+  PanelLayout.status.untitled = 1;
+  ApplyLayout();
+}
+
+void ColourDoravaPanelsCommand() {
+  PrepareView(true);
+  if (!DesignView.view.displayList) GetSailSurface();
+  if (!RunColourDialog(&DesignView.view, false)) return;
+  Repaint();
+  PanelLayout.status.modified = 1;
 }
 
 void HyparDimensionsCommand() {
