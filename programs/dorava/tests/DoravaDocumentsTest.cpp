@@ -16,26 +16,21 @@
 #include "dorava/DoravaModel.h"
 #include "layout/DesignPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "programs/design/tests/RoadSteps.h"
 #include "programs/dorava/tests/DoravaSession.h"
 #include "sail/tests/SailTestUtil.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/FixtureBytes.h"
-// Qt's forms last: their keyword macros would clash with the system's own names.
-#include "panels/NestFileDialogForm.h"
 
 namespace {
 
 using namespace doravatest;
+using designtest::Choose;
 using sailtest::MessageLog;
 using testsupport::Bytes;
 
 class DoravaDocuments : public DoravaProgram {
 protected:
-  static void Choose(const std::string& path) {
-    uitest::Answer([path](platform::Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({path}); },
-                   "TNestFileDialog");
-  }
-
   // The sample's layout laid on the defaults and saved under the name.
   void LaySampleLayoutAndSave(const std::string& path) {
     StartOnSample();
@@ -47,17 +42,11 @@ protected:
     ASSERT_TRUE(std::filesystem::exists(path));
   }
 
-  // Panel > Open of the file, every dialog of the build answered OK; what was shown.
-  std::vector<std::string> PanelOpen(const std::string& path) {
-    uitest::ResetModalDriver();
-    Choose(path);
-    for (int i = 0; i < 8; ++i)
-      uitest::Answer(testsupport::ClickOk);
-    viewScreen().Click("Open1");
+  // Panel > Open of the file on the defaults: what was shown, as class or message.
+  static std::vector<std::string> PanelOpen(const std::string& path) {
     std::vector<std::string> shown;
-    for (const uitest::ShownForm& f : uitest::Shown())
+    for (const uitest::ShownForm& f : designtest::PanelOpen(viewScreen(), path))
       shown.push_back(f.text.empty() ? f.className : f.text);
-    uitest::ResetModalDriver();
     return shown;
   }
 };
