@@ -415,7 +415,8 @@ DesignDocument DoravaLayoutDocument() {
   // The layout document of the design window in the dorava's own file: the same question,
   // status and comment, another extension, path slot and reader.
   DesignDocument d = LayoutDocument();
-  d.extensions = {".PCN"};
+  // Any name the dialog gives is tried: the reader says what it makes of it.
+  d.extensions = {};
   d.openFilter = "panel layouts (*.PCN)|*.PCN";
   d.saveFilter = "panel layout (*.PCN)|*.PCN";
   d.defaultExt = "pcn";
