@@ -3,6 +3,7 @@
 // that fails either way, and the report written and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "dorava/DoravaFile.h"
 #include "dorava/DoravaModel.h"
 #include "layout/DesignPanel.h"
+#include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
 #include "programs/design/tests/RoadSteps.h"
 #include "programs/dorava/tests/DoravaSession.h"
@@ -186,7 +188,20 @@ TEST_F(DoravaDocuments, TheReportIsOfKindFourWithTheDesignThenTheLayout) {
   Choose(layout);
   viewScreen().Click("SaveAs1");
   file = WriteReport();
-  EXPECT_TRUE(EndsWith(file, Tail(design, {{6, testsupport::ReadFileBytes(layout)}, {0, {}}})));
+  const Bytes withLayout = Tail(design, {{6, testsupport::ReadFileBytes(layout)}, {0, {}}});
+  EXPECT_TRUE(EndsWith(file, withLayout));
+
+  // With a nest, the nest ends the report in place of the end word.
+  designtest::NestOnRoll(viewScreen(), "2000");
+  uitest::ResetModalDriver();
+  ASSERT_NE(nullptr, NestList);
+  file = WriteReport();
+  Bytes nestTag = withLayout;
+  nestTag.back() = 0;
+  nestTag[nestTag.size() - 2] = 3;
+  const auto at = std::search(file.begin(), file.end(), nestTag.begin(), nestTag.end());
+  ASSERT_NE(file.end(), at);
+  EXPECT_GT(size_t(file.end() - at), nestTag.size()) << "the nest follows its tag";
 }
 
 TEST_F(DoravaDocuments, AReadReportReplacesTheDesignAndLayoutAndLeavesTheDesignUntitled) {
