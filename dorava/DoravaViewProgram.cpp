@@ -43,37 +43,17 @@ void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
 }
 
-MenuItemState Enabled(bool on) {
-  MenuItemState s;
-  s.enabled = on;
-  return s;
-}
-
-DesignMenuItem Item(std::string name, std::string caption, std::function<void()> handler,
-                    std::string shortcut = {}) {
-  DesignMenuItem i;
-  i.name = std::move(name);
-  i.caption = std::move(caption);
-  i.handler = std::move(handler);
-  i.shortcut = std::move(shortcut);
-  return i;
-}
-
-bool RenderMode() {
-  return DesignView.renderMode;
-}
-
 DesignMenu FileMenu() {
   DesignMenu m;
   m.name = "File1";
   m.caption = "File";
   const DesignDocument doc = DoravaDesignDocument();
-  m.items.push_back(Item("New2", "New", [doc] {
+  m.items.push_back(MenuItem("New2", "New", [doc] {
     ResetMessagePlacement();
     if (!AskSave(doc)) return;
     NewDoravaDesign();
   }));
-  m.items.push_back(Item(
+  m.items.push_back(MenuItem(
       "Open", "Open",
       [doc] {
         ResetMessagePlacement();
@@ -81,23 +61,23 @@ DesignMenu FileMenu() {
         DesignView.ready = true;
       },
       "Ctrl+O"));
-  DesignMenuItem save = Item(
+  DesignMenuItem save = MenuItem(
       "Save", "Save", [doc] { SaveDocument(doc); }, "Ctrl+S");
-  save.state = [] { return Enabled(DoravaStatus.modified != 0); };
+  save.state = [] { return EnabledState(DoravaStatus.modified != 0); };
   m.items.push_back(save);
-  m.items.push_back(Item("SaveAs", "Save As...", [doc] { SaveDocumentAs(doc); }));
-  m.items.push_back(Item(
+  m.items.push_back(MenuItem("SaveAs", "Save As...", [doc] { SaveDocumentAs(doc); }));
+  m.items.push_back(MenuItem(
       "Zoom1", "Zoom",
       [] {
         if (DesignWindowHost.clientMouse) Zoom1Click(DesignWindowHost.clientMouse());
       },
       "F4"));
-  m.items.push_back(Item(
+  m.items.push_back(MenuItem(
       "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
-  m.items.push_back(Item("Units", "Units", [] {
+  m.items.push_back(MenuItem("Units", "Units", [] {
     if (ShowUnitsDialog()) ReadWritePrefsFile(false);
   }));
-  m.items.push_back(Item("colorPref", "Preferences", [] {
+  m.items.push_back(MenuItem("colorPref", "Preferences", [] {
     if (!RunColorPrefDialog("left color", "right color")) return;
     DesignView.ready = false;
     SetRotationRanges();
@@ -107,7 +87,7 @@ DesignMenu FileMenu() {
     DesignView.ready = true;
     Repaint();
   }));
-  m.items.push_back(Item(
+  m.items.push_back(MenuItem(
       "Quit", "Quit",
       [] {
         if (DesignWindowHost.close) DesignWindowHost.close();
@@ -120,17 +100,16 @@ DesignMenu MouldMenu() {
   DesignMenu m;
   m.name = "Mould1";
   m.caption = "Mould";
-  m.items.push_back(Item("Dimensions1", "Hypar", HyparDimensionsCommand, "Ctrl+D"));
-  m.items.push_back(Item("Area1", "Dorava", DoravaDimensionsCommand));
-  DesignMenuItem separator = Item("N1", "", {});
-  separator.separator = true;
+  m.items.push_back(MenuItem("Dimensions1", "Hypar", HyparDimensionsCommand, "Ctrl+D"));
+  m.items.push_back(MenuItem("Area1", "Dorava", DoravaDimensionsCommand));
+  DesignMenuItem separator = MenuSeparator("N1");
   separator.state = [] {
     MenuItemState s;
     s.visible = Dorava.ShapeKind == DoravaHypar;
     return s;
   };
   m.items.push_back(separator);
-  DesignMenuItem poles = Item("ShowHidePoles1", "Show/Hide Poles", ShowHidePolesCommand);
+  DesignMenuItem poles = MenuItem("ShowHidePoles1", "Show/Hide Poles", ShowHidePolesCommand);
   poles.state = PolesItemState;
   m.items.push_back(poles);
   return m;
@@ -141,7 +120,7 @@ bool LayoutExists() {
 }
 
 std::function<MenuItemState()> WithPanels() {
-  return [] { return Enabled(PanelLayout.panels != nullptr); };
+  return [] { return EnabledState(PanelLayout.panels != nullptr); };
 }
 
 DesignMenu PanelMenu() {
@@ -149,31 +128,31 @@ DesignMenu PanelMenu() {
   m.name = "Panel1";
   m.caption = "Panel";
   const DesignDocument doc = DoravaLayoutDocument();
-  m.items.push_back(Item("New1", "New", NewDoravaLayoutCommand, "Ctrl+P"));
-  m.items.push_back(Item(
+  m.items.push_back(MenuItem("New1", "New", NewDoravaLayoutCommand, "Ctrl+P"));
+  m.items.push_back(MenuItem(
       "Open1", "Open",
       [doc] {
         ResetMessagePlacement();
         if (AskSave(doc)) OpenDocument(doc);
       },
       "Ctrl+W"));
-  DesignMenuItem save = Item("Save1", "Save", [doc] { SaveDocument(doc); });
-  save.state = [] { return Enabled(LayoutExists() && PanelLayout.status.modified); };
+  DesignMenuItem save = MenuItem("Save1", "Save", [doc] { SaveDocument(doc); });
+  save.state = [] { return EnabledState(LayoutExists() && PanelLayout.status.modified); };
   m.items.push_back(save);
-  DesignMenuItem saveAs = Item("SaveAs1", "Save As...", [doc] { SaveDocumentAs(doc); });
-  saveAs.state = [] { return Enabled(LayoutExists()); };
+  DesignMenuItem saveAs = MenuItem("SaveAs1", "Save As...", [doc] { SaveDocumentAs(doc); });
+  saveAs.state = [] { return EnabledState(LayoutExists()); };
   m.items.push_back(saveAs);
-  m.items.push_back(Item("Preferences1", "Preferences", [] {
+  m.items.push_back(MenuItem("Preferences1", "Preferences", [] {
     if (!RunPatternPreferences()) return;
     Repaint();
     ReadWritePrefsFile(false);
   }));
-  DesignMenuItem numbers = Item("DisplayPanelNumbers", "show numbers", [] {
+  DesignMenuItem numbers = MenuItem("DisplayPanelNumbers", "show numbers", [] {
     ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);
     Repaint();
   });
   numbers.state = [] {
-    MenuItemState s = Enabled(PanelLayout.panels != nullptr);
+    MenuItemState s = EnabledState(PanelLayout.panels != nullptr);
     s.caption = ShowPanelNumbers.get() ? "Hide numbers" : "Show numbers";
     return s;
   };
@@ -185,47 +164,16 @@ DesignMenu WindowMenu() {
   DesignMenu m;
   m.name = "Window1";
   m.caption = "Window";
-  DesignMenuItem panels = Item(
+  DesignMenuItem panels = MenuItem(
       "Panels1", "Panels", [] { ShowPanelOffsets(true); }, "Ctrl+A");
   panels.state = WithPanels();
-  DesignMenuItem colours = Item("ColourPanels1", "Colour Panels", ColourDoravaPanelsCommand);
+  DesignMenuItem colours = MenuItem("ColourPanels1", "Colour Panels", ColourDoravaPanelsCommand);
   colours.state = WithPanels();
-  DesignMenuItem pattern = Item("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
+  DesignMenuItem pattern = MenuItem("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
   pattern.state = WithPanels();
   m.items = {panels, colours, pattern,
-             Item(
+             MenuItem(
                  "Nesting1", "Nesting", [] { NestingCommand(); }, "Ctrl+N")};
-  return m;
-}
-
-DesignMenu ViewMenu() {
-  DesignMenu m;
-  m.name = "viewmenu";
-  m.caption = "View";
-  m.needsGL = true;
-  m.items.push_back(Item(
-      "Animate2", "Animate", [] { AnimateClick(); }, "F1"));
-  DesignMenuItem toolbox = Item("showToolbox", "toolbox", [] { ToolBoxClick(); });
-  toolbox.checkable = true;
-  toolbox.state = [] {
-    MenuItemState s = Enabled(RenderMode());
-    s.checked = DesignView.lightWindowWanted;
-    return s;
-  };
-  m.items.push_back(toolbox);
-  DesignMenuItem light = Item("Lighting", "light from", [] { lightFromClick(); });
-  light.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(light);
-  m.items.push_back(Item(
-      "NextView1", "next View", [] { nextViewClick(); }, "F2"));
-  DesignMenuItem scrolls =
-      Item("showHideScrolls", "showHideScrolls", [] { ShowHideScrollsClick(); });
-  scrolls.state = [] {
-    MenuItemState s;
-    s.caption = ScrollBarsHidden.get() ? "show scrollbars" : "hide scrollbars";
-    return s;
-  };
-  m.items.push_back(scrolls);
   return m;
 }
 
@@ -233,11 +181,11 @@ DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
   m.caption = "Print";
-  DesignMenuItem offsets = Item("Offsets1", "Offsets", [] {
+  DesignMenuItem offsets = MenuItem("Offsets1", "Offsets", [] {
     ShowOffsetsReport(DoravaStatus.untitled ? "not named" : DoravaFileName());
   });
   offsets.state = WithPanels();
-  m.items = {offsets, Item("Screen1", "Screen", [] {
+  m.items = {offsets, MenuItem("Screen1", "Screen", [] {
                if (DesignWindowHost.printScreen) DesignWindowHost.printScreen();
              })};
   return m;
@@ -248,55 +196,9 @@ DesignMenu AboutMenu() {
   m.name = "About1";
   m.caption = "About";
   m.items.push_back(
-      Item("AboutAbout", "About", [] { ShowVivoraZivezDia(DoravaProgramName, true, 3); }));
-  DesignMenuItem separator = Item("N2", "", {});
-  separator.separator = true;
-  m.items.push_back(separator);
-  m.items.push_back(Item("BugReport", "Bug Report", RunBugReportCommand));
-  return m;
-}
-
-DesignMenu PopupMenu() {
-  DesignMenu m;
-  m.name = "PopupMenu1";
-  m.inMenuBar = false;
-  m.popup = true;
-  DesignMenuItem light = Item("Lighting2", "Light from", [] { lightFromClick(); });
-  light.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(light);
-  DesignMenuItem toolbox = Item("showToolbox2", "toolbox", [] { ToolBoxClick(); });
-  toolbox.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(toolbox);
-  m.items.push_back(Item("animate3", "animate", [] { AnimateClick(); }));
-  const char* const recall[] = {"View1", "View21", "View31", "View41", "View51"};
-  const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
-  for (int n = 1; n <= 5; ++n) {
-    DesignMenuItem view = Item(recall[n - 1], captions[n - 1], [n] { RecallStoredView(n); });
-    view.checkable = true;
-    view.state = [n] {
-      const StoredViewItem v = UpdateStoredViewItem(n);
-      MenuItemState s = Enabled(v.enabled);
-      s.checked = v.checked;
-      return s;
-    };
-    m.items.push_back(view);
-  }
-  DesignMenuItem store = Item("StoreView1", "Store View", {});
-  store.submenu = "StoreView";
-  m.items.push_back(store);
-  return m;
-}
-
-DesignMenu StoreViewMenu() {
-  DesignMenu m;
-  m.name = "StoreView";
-  m.caption = "Store View";
-  m.inMenuBar = false;
-  const char* const store[] = {"View11", "View22", "View32", "View42", "View52"};
-  const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
-  for (int n = 1; n <= 5; ++n)
-    // The views are kept in the design's file: storing one marks the design modified.
-    m.items.push_back(Item(store[n - 1], captions[n - 1], [n] { StoreView(n); }));
+      MenuItem("AboutAbout", "About", [] { ShowVivoraZivezDia(DoravaProgramName, true, 3); }));
+  m.items.push_back(MenuSeparator("N2"));
+  m.items.push_back(MenuItem("BugReport", "Bug Report", RunBugReportCommand));
   return m;
 }
 
@@ -382,8 +284,16 @@ DesignShell DoravaWindowProgram() {
   p.documents = {DoravaDesignDocument(), NestsDocument(), DoravaLayoutDocument(),
                  AskOnlyDocument("pattern", AskSavePattern),
                  AskOnlyDocument("triangulation", AskSaveTriangulation)};
-  p.menus = {FileMenu(),  MouldMenu(), PanelMenu(), WindowMenu(),   ViewMenu(),
-             PrintMenu(), AboutMenu(), PopupMenu(), StoreViewMenu()};
+  p.menus = {FileMenu(),
+             MouldMenu(),
+             PanelMenu(),
+             WindowMenu(),
+             DesignViewMenu({"viewmenu", "Animate2", "showToolbox", "Lighting", "NextView1",
+                             "next View", "showHideScrolls"}),
+             PrintMenu(),
+             AboutMenu()};
+  for (DesignMenu& m : DrawingAreaMenus("Lighting2"))
+    p.menus.push_back(std::move(m));
   DesignViewRoutines& v = p.view;
   v.drawDesign = DoravaDrawDesign;
   v.rebuildView = DoravaRebuildView;

@@ -17,15 +17,13 @@
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
 #include "panels/NestFileDialogForm.h"
-#include "testing/DesignWindowInput.h"
-#include "testing/MenuWalk.h"
+#include "testing/DesignMenuWalk.h"
 #include <QApplication>
 #include <QImage>
 
 namespace {
 
 using namespace doravatest;
-using walktest::Drag;
 using walktest::Form;
 using walktest::Item;
 using walktest::Message;
@@ -41,26 +39,13 @@ class MenuWalk : public DoravaProgram {};
 std::vector<Item> DoravaTable(TviewScreen& w, const std::string& sample, const std::string& name) {
   const bool panels = PanelLayout.panels != nullptr;
   const bool newLayout = PanelLayout.status.modified != 0;
-  auto whole = std::make_shared<QImage>();
-  auto zoomed = std::make_shared<QImage>();
   auto picture = std::make_shared<QImage>();
-  const auto keep = [&w](std::shared_ptr<QImage> p) { return [&w, p] { *p = Picture(w); }; };
-  const auto changed = [&w](std::shared_ptr<QImage> p) {
-    return [&w, p] { return Picture(w) != *p; };
-  };
-  std::vector<Item> t = {
-      {"SaveAs", {Form("TNestFileDialog")}},
-      {"Zoom1",
-       {},
-       "",
-       [&w, whole, zoomed] {
-         const QPoint c = w.client->rect().center();
-         Drag(w, c, c + QPoint(40, 30));
-         *zoomed = Picture(w);
-         return *zoomed != *whole;
-       },
-       keep(whole)},
-      {"Unzoom1", {}, "", changed(zoomed)},
+  const auto changed = [&w, picture] { return Picture(w) != *picture; };
+  const auto keep = [&w, picture] { *picture = Picture(w); };
+  std::vector<Item> t = {{"SaveAs", {Form("TNestFileDialog")}}};
+  for (Item& i : walktest::ZoomLines(w, "Zoom1", "Unzoom1"))
+    t.push_back(std::move(i));
+  const std::vector<Item> dialogs = {
       {"Units", {Form("TUnitsDia")}},
       {"colorPref", {Form("TColorPrefDia")}},
       {"Open1", newLayout ? std::vector{Message("save panel layout : untitled")}
@@ -69,7 +54,7 @@ std::vector<Item> DoravaTable(TviewScreen& w, const std::string& sample, const s
       {"Save1", {Form("TNestFileDialog")}},
       {"SaveAs1", {Form("TNestFileDialog")}},
       {"Preferences1", {Form("TPatternPrefDia")}},
-      {"DisplayPanelNumbers", {}, "", changed(picture), keep(picture)},
+      {"DisplayPanelNumbers", {}, "", changed, keep},
       {"Panels1", {Form("TPanelOffsetDia")}},
       {"ColourPanels1", {Form("TColourDia")}},
       {"Grisveld1", {}, "TpatternDia", {}, {}, walktest::Closes("TpatternDia")},
@@ -84,21 +69,13 @@ std::vector<Item> DoravaTable(TviewScreen& w, const std::string& sample, const s
       {"BugReport", {Message("This will create a file"), Message("has been created")}},
       {"Dimensions1", {Form("THyparDimDia")}},
       {"Area1", {Form("TDoravaDimDia")}},
-      {"ShowHidePoles1", {}, "", changed(picture), keep(picture)},
+      {"ShowHidePoles1", {}, "", changed, keep},
       {"AboutAbout", {Form("TVivoraZivezDia")}},
-      {"animate3",
-       {},
-       "",
-       changed(picture),
-       keep(picture),
-       [&w] { Drag(w, w.client->rect().center(), w.client->rect().center()); }},
+      walktest::AnimateLine(w),
   };
-  const char* const store[] = {"View11", "View22", "View32", "View42", "View52"};
-  const char* const recall[] = {"View1", "View21", "View31", "View41", "View51"};
-  for (int n = 0; n < 5; ++n)
-    t.push_back({store[n], {}, "", [n] { return UpdateStoredViewItem(n + 1).enabled; }});
-  for (int n = 0; n < 5; ++n)
-    t.push_back({recall[n], {}, "", [n] { return UpdateStoredViewItem(n + 1).checked; }});
+  t.insert(t.end(), dialogs.begin(), dialogs.end());
+  for (Item& i : walktest::StoredViewLines())
+    t.push_back(std::move(i));
   const std::vector<Item> last = {
       {"Quit", {Message("save mould : " + name)}, "", [&w] { return w.isVisible(); }},
       {"Save", {}, "", [] { return DoravaStatus.modified == 0; }},
