@@ -120,6 +120,21 @@ TEST_F(DoravaDocuments, ALayoutSaveThatFailsKeepsTheLayoutModified) {
   EXPECT_TRUE(MenuOpening("Panel1")["Save1"].enabled);
 }
 
+// The close asks for the layout after the design and the nests; its Cancel keeps the window.
+TEST_F(DoravaDocuments, TheCloseAsksForANewLayoutAfterTheDesign) {
+  StartOnSample();
+  ASSERT_FALSE(NewLayout(viewScreen()).empty());
+  DoravaStatus.modified = 1;
+  uitest::ResetModalDriver();
+  uitest::AnswerMessage("save mould : hypar.PGD", platform::mrNo);
+  uitest::AnswerMessage("save panel layout : untitled", platform::mrCancel);
+  EXPECT_FALSE(viewScreen().close());
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(2u, uitest::ShownMessages().size());
+  EXPECT_TRUE(viewScreen().isVisible());
+  EXPECT_NE(nullptr, PanelLayout.panels) << "nothing is freed";
+}
+
 // ---- The problem report.
 
 constexpr size_t ReportHead = 2 + 2 + 50 * 2;
