@@ -71,15 +71,19 @@ DesignMenu FileMenu(const DesignDocument& doc, std::function<void()> newDesign) 
   return m;
 }
 
-void DesignFileComments(DesignDocument& d, const std::string& ext, std::string& (*comment)()) {
-  d.prepareOpen = [ext](NestFileDialog& dialog) {
+std::function<void(NestFileDialog&)> OpenComments(const std::string& kind) {
+  return [kind](NestFileDialog& dialog) {
     dialog.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
-    dialog.onSelectionChange = [ext](NestFileDialog& f) { OpenCommentSelect(f.fileName, ext); };
-    dialog.onClose = [ext](NestFileDialog& f) {
-      OpenCommentSelect(f.fileName, ext);
-      CloseOpenComment(ext);
+    dialog.onSelectionChange = [kind](NestFileDialog& f) { OpenCommentSelect(f.fileName, kind); };
+    dialog.onClose = [kind](NestFileDialog& f) {
+      OpenCommentSelect(f.fileName, kind);
+      CloseOpenComment(kind);
     };
   };
+}
+
+void DesignFileComments(DesignDocument& d, const std::string& ext, std::string& (*comment)()) {
+  d.prepareOpen = OpenComments(ext);
   d.prepareSave = [comment](NestFileDialog& dialog) {
     dialog.onShow = [comment](NestFileDialog&) { ShowSaveComment(AddLineFeeds(comment())); };
     dialog.onClose = [comment](NestFileDialog&) {

@@ -9,6 +9,8 @@
 
 #include "design/DesignProgram.h"
 
+struct NestFileDialog;
+
 namespace designmenus {
 
 // New (after the design's save question, `newDesign`), Open, Save (enabled while the design
@@ -16,6 +18,9 @@ namespace designmenus {
 // and Quit.
 DesignMenu FileMenu(const DesignDocument& design, std::function<void()> newDesign);
 
+// The comment window beside an Open dialog shows the selected file's comment as a file of
+// the kind (".PGD"), and once more for the name chosen.
+std::function<void(NestFileDialog&)> OpenComments(const std::string& kind);
 // The comment windows beside the design's dialogs: the open dialog's shows the comment of
 // the selected file of the kind (".PGD"), the save dialog's edits the design's comment.
 void DesignFileComments(DesignDocument& design, const std::string& ext, std::string& (*comment)());

@@ -1,20 +1,22 @@
 #pragma once
 // The dorava program started as its main does, in a data folder of its own: each test's
 // start is a new user's first start unless the test starts it again in the same folder. The
-// window's record, the variants set and the bound model the start-up installs are put back
-// after each test.
+// window's record, the layout command's link, the variants set and the bound model the
+// start-up installs are put back after each test.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "design/DesignView.h"
+#include "dorava/DoravaLayout.h"
 #include "dorava/DoravaModel.h"
 #include "platform/testing/ModalDriver.h"
 #include "programs/design/tests/DesignSession.h"
 #include "programs/dorava/Dorava.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
+#include "testing/FormControls.h"
 #include <QApplication>
 
 namespace doravatest {
@@ -26,12 +28,36 @@ inline const std::string Prefix = std::string("Quintar") + std::string(18, ' ');
 
 class DoravaProgram : public designtest::ProgramSession<DoravaStartup> {
 protected:
+  void SetUp() override {
+    ProgramSession::SetUp();
+    link_ = DoravaLayoutLink();
+  }
+  void TearDown() override {
+    ProgramSession::TearDown();
+    DoravaLayoutLink() = link_;
+  }
   void ForgetModel() override {
     Dorava = DoravaRecord{};
     DoravaStatus = DocStatus{};
   }
 
   std::string StartOnSample() { return StartOnSampleFile("hypar.PGD"); }
+
+  // Panel > New with every dialog of the build answered OK on its defaults (the turnovers,
+  // the fabric check and the twist seams of each half); what was shown is returned.
+  static std::vector<uitest::ShownForm> NewLayout(TviewScreen& w) {
+    uitest::ResetModalDriver();
+    for (int i = 0; i < 8; ++i)
+      uitest::Answer(testsupport::ClickOk);
+    w.Click("New1");
+    QApplication::processEvents();
+    std::vector<uitest::ShownForm> shown = uitest::Shown();
+    uitest::ResetModalDriver();
+    return shown;
+  }
+
+private:
+  DoravaLayoutWindow link_;
 };
 
 } // namespace doravatest
