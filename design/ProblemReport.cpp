@@ -14,6 +14,7 @@
 #include "platform/Errors.h"
 #include "platform/files/RtlFile.h"
 #include "platform/ui/Ui.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailFile.h"
 #include "sail/SailModel.h"
 
@@ -90,32 +91,89 @@ bool ReadReportSections() {
     case ReportJoinsTag:
       ReadWriteCutList();
       break;
-    case ReportSailTag:
-      read = ReadReportSail();
+    default: {
+      const int own = ReadReportSection(tag);
+      if (own < 0) {
+        ShowMsg("undefined temp " + std::to_string(tag));
+        return false;
+      }
+      read = own > 0;
       break;
-    case ReportLayoutTag:
-      ShowMsg("reading config");
-      read = ReadConfig();
-      break;
-    case ReportPatchesTag:
-      ShowMsg("reading patches");
-      read = ReadPatches();
-      break;
-    case ReportPatternTag:
-      ShowMsg("reading pattern");
-      read = ReadWritePattern();
-      break;
-    default:
-      ShowMsg("undefined temp " + std::to_string(tag));
-      return false;
+    }
     }
     if (!read || FileError != 0) return false;
   }
 }
 
+// The programs by their report kind.
+const char* const ReportPrograms[] = {"Nesting", "Quintar", "Corvell", "Zera", "Dorava"};
+constexpr int ReportProgramCount = sizeof ReportPrograms / sizeof ReportPrograms[0];
+
+} // namespace
+
+std::string ReportKindText(uint16_t kind) {
+  const int own = CurrentDesignProgram().reportKind;
+  if (kind < ReportProgramCount && kind != own)
+    return std::string("Saved from ") + ReportPrograms[kind];
+  const char* name = own >= 0 && own < ReportProgramCount ? ReportPrograms[own] : "";
+  return std::string("Not saved from ") + name + " " + std::to_string(kind);
+}
+
+void WriteReportLayout() {
+  if (!PanelLayout.groups) return;
+  Word(ReportLayoutTag);
+  PanelLayout.status.reserved = 0;
+  WriteConfig();
+}
+
+void WriteReportPatches() {
+  if (!Patches.Exists()) return;
+  Word(ReportPatchesTag);
+  Patches.status.reserved = 0;
+  WritePatches();
+}
+
+bool ReadReportLayout() {
+  ShowMsg("reading config");
+  return ReadConfig();
+}
+
+bool ReadReportPatches() {
+  ShowMsg("reading patches");
+  return ReadPatches();
+}
+
+void SailWriteReportSections() {
+  Word(ReportSailTag);
+  Sail.docStatus.reserved = 0;
+  WriteSail(false);
+  WriteReportLayout();
+  WriteReportPatches();
+  if (PatternExists()) {
+    Word(ReportPatternTag);
+    ReadWritePattern();
+  }
+}
+
+int SailReadReportSection(uint16_t tag) {
+  switch (tag) {
+  case ReportSailTag:
+    return ReadReportSail();
+  case ReportLayoutTag:
+    return ReadReportLayout();
+  case ReportPatchesTag:
+    return ReadReportPatches();
+  case ReportPatternTag:
+    ShowMsg("reading pattern");
+    return ReadWritePattern();
+  default:
+    return -1;
+  }
+}
+
 // As after opening a sail: the rotation stored with it, the patches kept or not, the model
 // and the view built again.
-void RestoreViewAfterRead() {
+void SailRestoreReportView() {
   DesignView.vScroll.Position = Sail.viewPositions[0];
   DesignView.hScroll.Position = Sail.viewPositions[1];
   DesignView.tScroll.Position = Sail.viewPositions[2];
@@ -126,23 +184,6 @@ void RestoreViewAfterRead() {
   RebuildPatches();
   if (ReportLink.setWindowTitle) ReportLink.setWindowTitle();
   if (DesignView.repaint) DesignView.repaint();
-}
-
-} // namespace
-
-std::string ReportKindText(uint16_t kind) {
-  switch (kind) {
-  case 0:
-    return "Saved from Nesting";
-  case 2:
-    return "Saved from Corvell";
-  case 3:
-    return "Saved from Zera";
-  case 4:
-    return "Saved from Dorava";
-  default:
-    return "Not saved from Quintar " + std::to_string(kind);
-  }
 }
 
 bool WriteProblemReport() {
@@ -163,23 +204,7 @@ bool WriteProblemReport() {
       Word(ReportJoinsTag);
       ReadWriteCutList();
     }
-    Word(ReportSailTag);
-    Sail.docStatus.reserved = 0;
-    WriteSail(false);
-    if (PanelLayout.groups) {
-      Word(ReportLayoutTag);
-      PanelLayout.status.reserved = 0;
-      WriteConfig();
-    }
-    if (Patches.Exists()) {
-      Word(ReportPatchesTag);
-      Patches.status.reserved = 0;
-      WritePatches();
-    }
-    if (PatternExists()) {
-      Word(ReportPatternTag);
-      ReadWritePattern();
-    }
+    WriteReportSections();
     if (NestList && ReportLink.nestSection) {
       Word(ReportNestTag);
       ReportLink.nestSection();
@@ -237,7 +262,7 @@ bool ReadProblemReport() {
   }
   CloseBinFile();
   if (DebugOn()) ShowServiceReport(true);
-  RestoreViewAfterRead();
+  RestoreReportView();
   SetWindowsReady(true);
   return whole;
 }

@@ -1,6 +1,7 @@
 #include "design/SailVersions.h"
 
 #include "design/ColourDia.h"
+#include "design/ProblemReport.h"
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "design/patches/PatchWindow.h"
@@ -29,6 +30,9 @@ void FillSailDesignVersions(ProgramVariants& set) {
   d.DrawPatchControlMarks = SailDrawPatchControlMarks;
   d.DrawPatchControlLine = SailDrawPatchControlLine;
   d.DrawPatchSketch = SailDrawPatchSketch;
+  set.reports.WriteReportSections = SailWriteReportSections;
+  set.reports.ReadReportSection = SailReadReportSection;
+  set.reports.RestoreReportView = SailRestoreReportView;
   set.nest.Routine = SailRoutine;
   set.nest.ColourDiaShape1MouseMove = SailColourDiaShape1MouseMove;
 }

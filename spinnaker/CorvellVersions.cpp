@@ -4,6 +4,8 @@
 #include "spinnaker/SpinLayoutOptions.h"
 #include "spinnaker/SpinPanelDrawing.h"
 #include "spinnaker/SpinPanels.h"
+#include "spinnaker/SpinProblemReport.h"
+#include "spinnaker/SpinReports.h"
 
 void FillCorvellLayoutVersions(ProgramVariants& set) {
   EngineVariants& e = set.engine;
@@ -37,4 +39,16 @@ void FillCorvellLayoutVersions(ProgramVariants& set) {
   d.LocatePointsInPanel = SpinLocatePointsInPanel;
   d.DrawPanelOffsetOutline = SpinDrawPanelOffsetOutline;
   d.ShowPanelOffsetValues = SpinShowPanelOffsetValues;
+}
+
+void FillCorvellReportVersions(ProgramVariants& set) {
+  ReportVariants& r = set.reports;
+  r.FillDimensionsReport = SpinFillDimensionsReport;
+  r.PrintPanelOffsets = SpinPrintPanelOffsets;
+  r.PrintRowOffsets = SpinPrintRowOffsets;
+  r.PrintBattenOffsets = SpinPrintBattenOffsets;
+  r.PrintTurnoverLine = SpinPrintTurnoverLine;
+  r.WriteReportSections = SpinWriteReportSections;
+  r.ReadReportSection = SpinReadReportSection;
+  r.RestoreReportView = SpinRestoreReportView;
 }

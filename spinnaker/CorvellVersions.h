@@ -8,3 +8,6 @@ struct ProgramVariants;
 // the drawing of its half panels with their mirror images (spinnaker/SpinPanelDrawing.h), and
 // its layout options and passes (spinnaker/SpinLayoutOptions.h).
 void FillCorvellLayoutVersions(ProgramVariants& set);
+// Its printed reports (spinnaker/SpinReports.h) and its sections of the problem report
+// (spinnaker/SpinProblemReport.h).
+void FillCorvellReportVersions(ProgramVariants& set);
