@@ -41,7 +41,7 @@ protected:
     uitest::ResetModalDriver();
     DegreeChar.set(248);
     ReportClock = [] { return ReportStamp{"17/12/2026", "01:02:03"}; };
-    DesignProgramTitle = "Corvell";
+    DesignProgramTitle = "Spinnaker";
     PercentDisplay.set(0);
     Decimals.set(1);
     LengthUnit.set(0);

@@ -1,0 +1,123 @@
+// The offsets report of a whole layout as Print > Offsets writes it: the spinnaker's default
+// fan layout beside the sail program's report of the cross-cut jib, in the same run. Each
+// layout is built once on its program's default design with every dialog answered OK; the
+// figures are per report and per panel, the spinnaker's against the sail's, with the peak
+// resident memory of the run.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/OffscreenMain.h"
+#include "design/SailVersions.h"
+#include "layout/DesignPanel.h"
+#include "layout/DesignReports.h"
+#include "layout/LayoutBuild.h"
+#include "layout/tests/LayoutTestUtil.h"
+#include "layout/tests/ScriptedDialogs.h"
+#include "platform/ui/Form.h"
+#include "sail/DesignModel.h"
+#include "sail/LayoutState.h"
+#include "sail/ProgramVariants.h"
+#include "sail/SailModel.h"
+#include "spinnaker/CorvellVersions.h"
+#include "spinnaker/SpinDesignModel.h"
+#include "spinnaker/SpinLayoutBuild.h"
+#include "spinnaker/tests/SpinScriptedDialogs.h"
+#include "spinnaker/tests/SpinTestUtil.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t SailCrossCut = 1;
+constexpr uint8_t SpinFan = 15;
+
+int CountPanels() {
+  int n = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    ++n;
+  return n;
+}
+
+void FreeLayout() {
+  DisposeAllPanels();
+  FreePanelGroups();
+  ClearInterfaces();
+  Layout.layoutCode = NoLayoutCode;
+}
+
+// The sail program's report of its cross-cut jib: seconds per report over `rounds`.
+double SailReportSeconds(int rounds, int& panels) {
+  ProgramVariants set;
+  FillSailVersions(set);
+  const ProgramVariants old = InstallProgramVariants(set);
+  DesignModel* model = BindDesignModel(nullptr);
+  BindDesignModel(model);
+  layouttest::LayoutSailOfType(SailTypeJib);
+  {
+    layouttest::ScriptedDialogs dialogs;
+    StartPanelLayout(SailCrossCut);
+  }
+  panels = CountPanels();
+  const auto start = Clock::now();
+  for (int r = 0; r < rounds; ++r)
+    benchmark::DoNotOptimize(OffsetsReportLines("not named"));
+  const std::chrono::duration<double> d = Clock::now() - start;
+  FreeLayout();
+  InstallProgramVariants(old);
+  return d.count() / rounds;
+}
+
+void BM_SpinOffsetsReport(benchmark::State& state) {
+  int sailPanels = 0;
+  const double sail = SailReportSeconds(50, sailPanels);
+  ProgramVariants set;
+  FillSailVersions(set);
+  FillCorvellLayoutVersions(set);
+  FillCorvellReportVersions(set);
+  const ProgramVariants old = InstallProgramVariants(set);
+  DesignModel* model = BindDesignModel(&SpinnakerDesignModel());
+  spintest::NewFittedSpinnaker();
+  {
+    layouttest::ScriptedDialogs shared;
+    spintest::ScriptedSpinDialogs spin;
+    BuildSpinLayout(SpinFan);
+  }
+  const int panels = CountPanels();
+  size_t lines = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const std::vector<std::string> report = OffsetsReportLines("not named");
+    const std::chrono::duration<double> d = Clock::now() - start;
+    seconds += d.count();
+    lines = report.size();
+    benchmark::DoNotOptimize(report);
+  }
+  FreeLayout();
+  BindDesignModel(model);
+  InstallProgramVariants(old);
+  const double perReport = seconds / static_cast<double>(state.iterations());
+  state.counters["panels"] = panels;
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["us_per_panel"] = panels ? perReport / panels * 1e6 : 0;
+  state.counters["sail_panels"] = sailPanels;
+  state.counters["sail_us_per_panel"] = sailPanels ? sail / sailPanels * 1e6 : 0;
+  // The goal: at most 2, per panel.
+  state.counters["over_sail_per_panel"] =
+      sailPanels && panels && sail > 0 ? (perReport / panels) / (sail / sailPanels) : 0;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
+}
+
+BENCHMARK(BM_SpinOffsetsReport)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return benchoffscreen::Run(argc, argv);
+}
