@@ -89,11 +89,12 @@ protected:
     KillAllRegions();
     FreePatches();
     KillPanelList(NestList);
+    KillCutList();
     SetDataFolderForTest("", "");
   }
 
-  // A layout of the head group and the clews, the four corner patches, a pattern of one
-  // region (which the spinnaker never reports) and a nest that a stand-in writes.
+  // The table joins, a layout of the head group and the clews, the four corner patches, a pattern
+  // of one region (which the spinnaker never reports) and a nest that a stand-in writes.
   void OpenEveryDocument() {
     {
       spintest::ScriptedSpinDialogs spin;
@@ -103,6 +104,7 @@ protected:
       BuildSpinLayout(3);
     }
     ASSERT_NE(nullptr, PanelLayout.groups);
+    CutList = new JoinNode{1, 2500, 5, nullptr};
     NewPatches();
     Patches.Tack()->firstSize = 0.2;
     AppendRegion(NewRegion(0));
@@ -131,6 +133,7 @@ protected:
     std::map<uint16_t, Bytes> bodies;
     bodies[ReportPrefsTag] = Alone(ReadWritePrefsBlock);
     bodies[ReportFabricTag] = Alone(ReadWriteFabricBlock);
+    bodies[ReportJoinsTag] = Alone(ReadWriteCutList);
     bodies[ReportSailTag] = Alone([] { WriteSpin(); });
     if (PanelLayout.groups) bodies[ReportLayoutTag] = Alone(WriteConfig);
     if (Patches.Exists()) bodies[ReportPatchesTag] = Alone([] { WritePatches(); });
@@ -168,7 +171,7 @@ TEST_F(SpinProblemReport, TheSpinnakerComesAfterTheSettingsAndThePatternIsNeverW
   SpinState.docStatus.reserved = 7;
   const Bytes file = Write();
   EXPECT_EQ(0, SpinState.docStatus.reserved) << "the owner word is written as 0";
-  EXPECT_EQ((std::vector<uint16_t>{1, 2, 5, 6, 7, 3}), Tags(file));
+  EXPECT_EQ((std::vector<uint16_t>{1, 2, 4, 5, 6, 7, 3}), Tags(file));
 }
 
 TEST_F(SpinProblemReport, ReadBackRestoresTheSpinnakerItsLayoutAndPatchesUntitled) {
