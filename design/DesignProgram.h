@@ -125,6 +125,14 @@ struct DesignMenu {
   bool needsGL = false;
 };
 
+// The building blocks of the programs' menus.
+MenuItemState EnabledState(bool enabled);
+DesignMenuItem MenuItem(std::string name, std::string caption, std::function<void()> handler,
+                        std::string shortcut = {});
+// An item of a command the program does not offer yet: shown, never enabled.
+DesignMenuItem UnbuiltMenuItem(std::string name, std::string caption, std::string shortcut = {});
+DesignMenuItem MenuSeparator(std::string name);
+
 // ---- View routines: what each program draws its design with.
 struct DesignViewRoutines {
   // The right display list or render surface made sure of; with fit the view zoomed to the

@@ -34,44 +34,17 @@ void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
 }
 
-MenuItemState Enabled(bool on) {
-  MenuItemState s;
-  s.enabled = on;
-  return s;
-}
-
-DesignMenuItem Item(std::string name, std::string caption, std::function<void()> handler,
-                    std::string shortcut = {}) {
-  DesignMenuItem i;
-  i.name = std::move(name);
-  i.caption = std::move(caption);
-  i.handler = std::move(handler);
-  i.shortcut = std::move(shortcut);
-  return i;
-}
-
-// An item of a command that this program does not offer yet.
-DesignMenuItem Unbuilt(std::string name, std::string caption, std::string shortcut = {}) {
-  DesignMenuItem i = Item(std::move(name), std::move(caption), {}, std::move(shortcut));
-  i.state = [] { return Enabled(false); };
-  return i;
-}
-
-bool RenderMode() {
-  return DesignView.renderMode;
-}
-
 DesignMenu FileMenu() {
   DesignMenu m;
   m.name = "File1";
   m.caption = "File";
   const DesignDocument doc = DoravaDesignDocument();
-  m.items.push_back(Item("New2", "New", [doc] {
+  m.items.push_back(MenuItem("New2", "New", [doc] {
     ResetMessagePlacement();
     if (!AskSave(doc)) return;
     NewDoravaDesign();
   }));
-  m.items.push_back(Item(
+  m.items.push_back(MenuItem(
       "Open", "Open",
       [doc] {
         ResetMessagePlacement();
@@ -79,23 +52,23 @@ DesignMenu FileMenu() {
         DesignView.ready = true;
       },
       "Ctrl+O"));
-  DesignMenuItem save = Item(
+  DesignMenuItem save = MenuItem(
       "Save", "Save", [doc] { SaveDocument(doc); }, "Ctrl+S");
-  save.state = [] { return Enabled(DoravaStatus.modified != 0); };
+  save.state = [] { return EnabledState(DoravaStatus.modified != 0); };
   m.items.push_back(save);
-  m.items.push_back(Item("SaveAs", "Save As...", [doc] { SaveDocumentAs(doc); }));
-  m.items.push_back(Item(
+  m.items.push_back(MenuItem("SaveAs", "Save As...", [doc] { SaveDocumentAs(doc); }));
+  m.items.push_back(MenuItem(
       "Zoom1", "Zoom",
       [] {
         if (DesignWindowHost.clientMouse) Zoom1Click(DesignWindowHost.clientMouse());
       },
       "F4"));
-  m.items.push_back(Item(
+  m.items.push_back(MenuItem(
       "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
-  m.items.push_back(Item("Units", "Units", [] {
+  m.items.push_back(MenuItem("Units", "Units", [] {
     if (ShowUnitsDialog()) ReadWritePrefsFile(false);
   }));
-  m.items.push_back(Item("colorPref", "Preferences", [] {
+  m.items.push_back(MenuItem("colorPref", "Preferences", [] {
     if (!RunColorPrefDialog("left color", "right color")) return;
     DesignView.ready = false;
     SetRotationRanges();
@@ -105,7 +78,7 @@ DesignMenu FileMenu() {
     DesignView.ready = true;
     Repaint();
   }));
-  m.items.push_back(Item(
+  m.items.push_back(MenuItem(
       "Quit", "Quit",
       [] {
         if (DesignWindowHost.close) DesignWindowHost.close();
@@ -118,17 +91,16 @@ DesignMenu MouldMenu() {
   DesignMenu m;
   m.name = "Mould1";
   m.caption = "Mould";
-  m.items.push_back(Item("Dimensions1", "Hypar", HyparDimensionsCommand, "Ctrl+D"));
-  m.items.push_back(Item("Area1", "Dorava", DoravaDimensionsCommand));
-  DesignMenuItem separator = Item("N1", "", {});
-  separator.separator = true;
+  m.items.push_back(MenuItem("Dimensions1", "Hypar", HyparDimensionsCommand, "Ctrl+D"));
+  m.items.push_back(MenuItem("Area1", "Dorava", DoravaDimensionsCommand));
+  DesignMenuItem separator = MenuSeparator("N1");
   separator.state = [] {
     MenuItemState s;
     s.visible = Dorava.ShapeKind == DoravaHypar;
     return s;
   };
   m.items.push_back(separator);
-  DesignMenuItem poles = Item("ShowHidePoles1", "Show/Hide Poles", ShowHidePolesCommand);
+  DesignMenuItem poles = MenuItem("ShowHidePoles1", "Show/Hide Poles", ShowHidePolesCommand);
   poles.state = PolesItemState;
   m.items.push_back(poles);
   return m;
@@ -138,12 +110,12 @@ DesignMenu PanelMenu() {
   DesignMenu m;
   m.name = "Panel1";
   m.caption = "Panel";
-  m.items = {Unbuilt("New1", "New", "Ctrl+P"),
-             Unbuilt("Open1", "Open", "Ctrl+W"),
-             Unbuilt("Save1", "Save"),
-             Unbuilt("SaveAs1", "Save As..."),
-             Unbuilt("Preferences1", "Preferences"),
-             Unbuilt("DisplayPanelNumbers", "show numbers")};
+  m.items = {UnbuiltMenuItem("New1", "New", "Ctrl+P"),
+             UnbuiltMenuItem("Open1", "Open", "Ctrl+W"),
+             UnbuiltMenuItem("Save1", "Save"),
+             UnbuiltMenuItem("SaveAs1", "Save As..."),
+             UnbuiltMenuItem("Preferences1", "Preferences"),
+             UnbuiltMenuItem("DisplayPanelNumbers", "show numbers")};
   return m;
 }
 
@@ -151,39 +123,10 @@ DesignMenu WindowMenu() {
   DesignMenu m;
   m.name = "Window1";
   m.caption = "Window";
-  m.items = {Unbuilt("Panels1", "Panels", "Ctrl+A"), Unbuilt("ColourPanels1", "Colour Panels"),
-             Unbuilt("Grisveld1", "Grisveld"), Unbuilt("Nesting1", "Nesting", "Ctrl+N")};
-  return m;
-}
-
-DesignMenu ViewMenu() {
-  DesignMenu m;
-  m.name = "viewmenu";
-  m.caption = "View";
-  m.needsGL = true;
-  m.items.push_back(Item(
-      "Animate2", "Animate", [] { AnimateClick(); }, "F1"));
-  DesignMenuItem toolbox = Item("showToolbox", "toolbox", [] { ToolBoxClick(); });
-  toolbox.checkable = true;
-  toolbox.state = [] {
-    MenuItemState s = Enabled(RenderMode());
-    s.checked = DesignView.lightWindowWanted;
-    return s;
-  };
-  m.items.push_back(toolbox);
-  DesignMenuItem light = Item("Lighting", "light from", [] { lightFromClick(); });
-  light.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(light);
-  m.items.push_back(Item(
-      "NextView1", "next View", [] { nextViewClick(); }, "F2"));
-  DesignMenuItem scrolls =
-      Item("showHideScrolls", "showHideScrolls", [] { ShowHideScrollsClick(); });
-  scrolls.state = [] {
-    MenuItemState s;
-    s.caption = ScrollBarsHidden.get() ? "show scrollbars" : "hide scrollbars";
-    return s;
-  };
-  m.items.push_back(scrolls);
+  m.items = {UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A"),
+             UnbuiltMenuItem("ColourPanels1", "Colour Panels"),
+             UnbuiltMenuItem("Grisveld1", "Grisveld"),
+             UnbuiltMenuItem("Nesting1", "Nesting", "Ctrl+N")};
   return m;
 }
 
@@ -191,7 +134,7 @@ DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
   m.caption = "Print";
-  m.items = {Unbuilt("Offsets1", "Offsets"), Unbuilt("Screen1", "Screen")};
+  m.items = {UnbuiltMenuItem("Offsets1", "Offsets"), UnbuiltMenuItem("Screen1", "Screen")};
   return m;
 }
 
@@ -200,55 +143,9 @@ DesignMenu AboutMenu() {
   m.name = "About1";
   m.caption = "About";
   m.items.push_back(
-      Item("AboutAbout", "About", [] { ShowVivoraZivezDia(DoravaProgramName, true, 3); }));
-  DesignMenuItem separator = Item("N2", "", {});
-  separator.separator = true;
-  m.items.push_back(separator);
-  m.items.push_back(Unbuilt("BugReport", "Bug Report"));
-  return m;
-}
-
-DesignMenu PopupMenu() {
-  DesignMenu m;
-  m.name = "PopupMenu1";
-  m.inMenuBar = false;
-  m.popup = true;
-  DesignMenuItem light = Item("Lighting2", "Light from", [] { lightFromClick(); });
-  light.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(light);
-  DesignMenuItem toolbox = Item("showToolbox2", "toolbox", [] { ToolBoxClick(); });
-  toolbox.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(toolbox);
-  m.items.push_back(Item("animate3", "animate", [] { AnimateClick(); }));
-  const char* const recall[] = {"View1", "View21", "View31", "View41", "View51"};
-  const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
-  for (int n = 1; n <= 5; ++n) {
-    DesignMenuItem view = Item(recall[n - 1], captions[n - 1], [n] { RecallStoredView(n); });
-    view.checkable = true;
-    view.state = [n] {
-      const StoredViewItem v = UpdateStoredViewItem(n);
-      MenuItemState s = Enabled(v.enabled);
-      s.checked = v.checked;
-      return s;
-    };
-    m.items.push_back(view);
-  }
-  DesignMenuItem store = Item("StoreView1", "Store View", {});
-  store.submenu = "StoreView";
-  m.items.push_back(store);
-  return m;
-}
-
-DesignMenu StoreViewMenu() {
-  DesignMenu m;
-  m.name = "StoreView";
-  m.caption = "Store View";
-  m.inMenuBar = false;
-  const char* const store[] = {"View11", "View22", "View32", "View42", "View52"};
-  const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
-  for (int n = 1; n <= 5; ++n)
-    // The views are kept in the design's file: storing one marks the design modified.
-    m.items.push_back(Item(store[n - 1], captions[n - 1], [n] { StoreView(n); }));
+      MenuItem("AboutAbout", "About", [] { ShowVivoraZivezDia(DoravaProgramName, true, 3); }));
+  m.items.push_back(MenuSeparator("N2"));
+  m.items.push_back(UnbuiltMenuItem("BugReport", "Bug Report"));
   return m;
 }
 
@@ -323,8 +220,16 @@ DesignShell DoravaWindowProgram() {
   p.documents = {DoravaDesignDocument(), NestsDocument(),
                  AskOnlyDocument("pattern", AskSavePattern),
                  AskOnlyDocument("triangulation", AskSaveTriangulation)};
-  p.menus = {FileMenu(),  MouldMenu(), PanelMenu(), WindowMenu(),   ViewMenu(),
-             PrintMenu(), AboutMenu(), PopupMenu(), StoreViewMenu()};
+  p.menus = {FileMenu(),
+             MouldMenu(),
+             PanelMenu(),
+             WindowMenu(),
+             DesignViewMenu({"viewmenu", "Animate2", "showToolbox", "Lighting", "NextView1",
+                             "next View", "showHideScrolls"}),
+             PrintMenu(),
+             AboutMenu()};
+  for (DesignMenu& m : DrawingAreaMenus("Lighting2"))
+    p.menus.push_back(std::move(m));
   DesignViewRoutines& v = p.view;
   v.drawDesign = DoravaDrawDesign;
   v.rebuildView = DoravaRebuildView;

@@ -14,15 +14,13 @@
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
 #include "panels/NestFileDialogForm.h"
-#include "testing/DesignWindowInput.h"
-#include "testing/MenuWalk.h"
+#include "testing/DesignMenuWalk.h"
 #include <QApplication>
 #include <QImage>
 
 namespace {
 
 using namespace doravatest;
-using walktest::Drag;
 using walktest::Form;
 using walktest::Item;
 using walktest::Message;
@@ -34,45 +32,26 @@ class MenuWalk : public DoravaProgram {};
 // (Cancel), the stored views, Quit (the design is modified by then: Cancel keeps the
 // window), Save, New and last Open, which brings the sample back.
 std::vector<Item> DoravaTable(TviewScreen& w, const std::string& sample, const std::string& name) {
-  auto whole = std::make_shared<QImage>();
-  auto zoomed = std::make_shared<QImage>();
   auto picture = std::make_shared<QImage>();
-  const auto keep = [&w](std::shared_ptr<QImage> p) { return [&w, p] { *p = Picture(w); }; };
-  const auto changed = [&w](std::shared_ptr<QImage> p) {
-    return [&w, p] { return Picture(w) != *p; };
-  };
-  std::vector<Item> t = {
-      {"SaveAs", {Form("TNestFileDialog")}},
-      {"Zoom1",
-       {},
-       "",
-       [&w, whole, zoomed] {
-         const QPoint c = w.client->rect().center();
-         Drag(w, c, c + QPoint(40, 30));
-         *zoomed = Picture(w);
-         return *zoomed != *whole;
-       },
-       keep(whole)},
-      {"Unzoom1", {}, "", changed(zoomed)},
+  std::vector<Item> t = {{"SaveAs", {Form("TNestFileDialog")}}};
+  for (Item& i : walktest::ZoomLines(w, "Zoom1", "Unzoom1"))
+    t.push_back(std::move(i));
+  const std::vector<Item> dialogs = {
       {"Units", {Form("TUnitsDia")}},
       {"colorPref", {Form("TColorPrefDia")}},
       {"Dimensions1", {Form("THyparDimDia")}},
       {"Area1", {Form("TDoravaDimDia")}},
-      {"ShowHidePoles1", {}, "", changed(picture), keep(picture)},
-      {"AboutAbout", {Form("TVivoraZivezDia")}},
-      {"animate3",
+      {"ShowHidePoles1",
        {},
        "",
-       changed(picture),
-       keep(picture),
-       [&w] { Drag(w, w.client->rect().center(), w.client->rect().center()); }},
+       [&w, picture] { return Picture(w) != *picture; },
+       [&w, picture] { *picture = Picture(w); }},
+      {"AboutAbout", {Form("TVivoraZivezDia")}},
+      walktest::AnimateLine(w),
   };
-  const char* const store[] = {"View11", "View22", "View32", "View42", "View52"};
-  const char* const recall[] = {"View1", "View21", "View31", "View41", "View51"};
-  for (int n = 0; n < 5; ++n)
-    t.push_back({store[n], {}, "", [n] { return UpdateStoredViewItem(n + 1).enabled; }});
-  for (int n = 0; n < 5; ++n)
-    t.push_back({recall[n], {}, "", [n] { return UpdateStoredViewItem(n + 1).checked; }});
+  t.insert(t.end(), dialogs.begin(), dialogs.end());
+  for (Item& i : walktest::StoredViewLines())
+    t.push_back(std::move(i));
   const std::vector<Item> last = {
       {"Quit", {Message("save mould : " + name)}, "", [&w] { return w.isVisible(); }},
       {"Save", {}, "", [] { return DoravaStatus.modified == 0; }},
