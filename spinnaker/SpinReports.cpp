@@ -6,6 +6,8 @@
 #include "layout/DesignPanel.h"
 #include "layout/DesignReports.h"
 #include "layout/PanelOffsets.h"
+#include "sail/ProgramVariants.h"
+#include "spinnaker/SpinGirths.h"
 #include "spinnaker/SpinModel.h"
 
 namespace {
@@ -99,6 +101,15 @@ std::vector<std::string> SpinDimensionsReportLines(const std::string& fileName, 
 void SpinFillDimensionsReport(double area, double, double, double) {
   ShowDimensionsReport(
       SpinDimensionsReportLines(SpinState.docStatus.untitled ? std::string() : SpinFileName, area));
+}
+
+void SpinDimensionsReportCommand() {
+  PanelLayout.dimensionsReported = true;
+  FillDimensionsReport(GetMouldArea(), 0, 0, 0);
+}
+
+void SpinOffsetsReportCommand() {
+  ShowOffsetsReport(SpinState.docStatus.untitled ? "not named" : SpinFileName);
 }
 
 void SpinPrintPanelOffsets(uint8_t& previousKind, Panel3D* panel, std::vector<std::string>& out) {

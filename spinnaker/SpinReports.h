@@ -21,6 +21,12 @@ void PrintChordSection(std::vector<std::string>& lines, const std::string& title
 // The report of the current spinnaker; an empty file name is "not named". Area in sq.m.
 std::vector<std::string> SpinDimensionsReportLines(const std::string& fileName, double area);
 
+// Print > Dimensions: the dimensions report marked as the last one prepared, shown with the
+// mould area. Print > Offsets: the offsets report titled "not named" for an untitled
+// spinnaker, else with its path.
+void SpinDimensionsReportCommand();
+void SpinOffsetsReportCommand();
+
 // The spinnaker's versions of the report entries of the variants table. The dimensions report
 // shown for the current spinnaker (the angles are the sail's and not used).
 void SpinFillDimensionsReport(double area, double tackAngle, double clewAngle, double headAngle);

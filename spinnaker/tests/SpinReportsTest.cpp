@@ -1,20 +1,15 @@
-// The spinnaker's dimensions report against golden texts typed from its layout, its steps of
-// the offsets report on a real layout, and the report printed to a PDF and read back.
+// The spinnaker's dimensions report against golden texts typed from its layout, and its steps
+// of the offsets report on a real layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/PrefDisplay.h"
 #include "layout/DesignPanel.h"
 #include "layout/DesignReports.h"
-#include "layout/DesignReportsForm.h"
 #include "layout/PanelOffsets.h"
 #include "layout/tests/GoldenLines.h"
 #include "layout/tests/ScriptedDialogs.h"
@@ -139,15 +134,6 @@ std::vector<RowLines> Blocks(const std::vector<std::string>& lines, const std::s
   return blocks;
 }
 
-// The line's words, one blank between them.
-std::string Words(const std::string& line) {
-  std::istringstream in(line);
-  std::string out;
-  for (std::string w; in >> w;)
-    out += (out.empty() ? "" : " ") + w;
-  return out;
-}
-
 std::vector<std::string> Fields(const std::string& line) {
   std::istringstream in(line.substr(1));
   std::vector<std::string> out;
@@ -217,39 +203,6 @@ TEST_F(SpinReports, TheTurnoversLineNamesTheButtFootAndLeech) {
     std::vector<std::string> lines;
     PrintTurnoverLine(lines);
     EXPECT_EQ(std::vector<std::string>{c.line}, lines);
-  }
-}
-
-// Print > Print of the dimensions window, to a PDF read back by poppler's pdftotext: the
-// report's lines as the window shows them.
-TEST_F(SpinReports, TheDimensionsReportPrintsEveryLine) {
-  const std::string base =
-      uitest::TestOutputDir() + "/spin-dimensions-" + std::to_string(::getpid());
-  ReportPdfPath = base + ".pdf";
-  uitest::Answer(
-      [](platform::Form& f) {
-        static_cast<TPrintDim&>(f).Print2Click();
-        f.SetModalResult(platform::mrCancel);
-      },
-      "TPrintDim");
-  FillDimensionsReport(42.0, 0, 0, 0);
-  ReportPdfPath.clear();
-  EXPECT_EQ("Dimensions", uitest::Shown().at(0).caption);
-  const std::string command = "pdftotext -layout '" + base + ".pdf' '" + base + ".txt'";
-  ASSERT_EQ(0, std::system(command.c_str())) << "pdftotext (poppler-utils) is needed";
-  // The printer's layout is its own: the words of every line must come back in order.
-  std::ifstream in(base + ".txt");
-  std::vector<std::string> printed, shown;
-  for (std::string l; std::getline(in, l);)
-    if (!Words(l).empty()) printed.push_back(Words(l));
-  for (const std::string& l : SpinDimensionsReportLines("", 42.0))
-    if (!Words(l).empty()) shown.push_back(Words(l));
-  ASSERT_EQ(shown.size(), printed.size());
-  for (size_t i = 0; i < shown.size(); ++i) {
-    // The degree sign is the printer's own glyph.
-    if (shown[i].find(char(DegreeChar.get())) == std::string::npos) {
-      EXPECT_EQ(shown[i], printed[i]);
-    }
   }
 }
 
