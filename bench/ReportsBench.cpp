@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/OffscreenMain.h"
+#include "bench/SpinFanLayout.h"
 #include "design/SailVersions.h"
 #include "layout/DesignPanel.h"
 #include "layout/DesignReports.h"
@@ -22,18 +23,12 @@
 #include "sail/LayoutState.h"
 #include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
-#include "spinnaker/CorvellVersions.h"
-#include "spinnaker/SpinDesignModel.h"
-#include "spinnaker/SpinLayoutBuild.h"
-#include "spinnaker/tests/SpinScriptedDialogs.h"
-#include "spinnaker/tests/SpinTestUtil.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr uint8_t SailCrossCut = 1;
-constexpr uint8_t SpinFan = 15;
 
 int CountPanels() {
   int n = 0;
@@ -54,8 +49,6 @@ double SailReportSeconds(int rounds, int& panels) {
   ProgramVariants set;
   FillSailVersions(set);
   const ProgramVariants old = InstallProgramVariants(set);
-  DesignModel* model = BindDesignModel(nullptr);
-  BindDesignModel(model);
   layouttest::LayoutSailOfType(SailTypeJib);
   {
     layouttest::ScriptedDialogs dialogs;
@@ -74,18 +67,7 @@ double SailReportSeconds(int rounds, int& panels) {
 void BM_SpinOffsetsReport(benchmark::State& state) {
   int sailPanels = 0;
   const double sail = SailReportSeconds(50, sailPanels);
-  ProgramVariants set;
-  FillSailVersions(set);
-  FillCorvellLayoutVersions(set);
-  FillCorvellReportVersions(set);
-  const ProgramVariants old = InstallProgramVariants(set);
-  DesignModel* model = BindDesignModel(&SpinnakerDesignModel());
-  spintest::NewFittedSpinnaker();
-  {
-    layouttest::ScriptedDialogs shared;
-    spintest::ScriptedSpinDialogs spin;
-    BuildSpinLayout(SpinFan);
-  }
+  benchspin::SpinFanLayout fan;
   const int panels = CountPanels();
   size_t lines = 0;
   double seconds = 0;
@@ -97,9 +79,6 @@ void BM_SpinOffsetsReport(benchmark::State& state) {
     lines = report.size();
     benchmark::DoNotOptimize(report);
   }
-  FreeLayout();
-  BindDesignModel(model);
-  InstallProgramVariants(old);
   const double perReport = seconds / static_cast<double>(state.iterations());
   state.counters["panels"] = panels;
   state.counters["lines"] = static_cast<double>(lines);

@@ -11,3 +11,6 @@ void FillCorvellLayoutVersions(ProgramVariants& set);
 // Its printed reports (spinnaker/SpinReports.h) and its sections of the problem report
 // (spinnaker/SpinProblemReport.h).
 void FillCorvellReportVersions(ProgramVariants& set);
+// Its patches (spinnaker/SpinPatches.h), its nest with the mirrored copies and its panel
+// colours' worker (spinnaker/SpinNest.h), in place of the sail's.
+void FillCorvellDesignVersions(ProgramVariants& set);

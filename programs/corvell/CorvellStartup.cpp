@@ -34,6 +34,7 @@ DesignProgram CorvellProgram() {
     FillSailVersions(set);
     FillCorvellLayoutVersions(set);
     FillCorvellReportVersions(set);
+    FillCorvellDesignVersions(set);
   };
   p.links = [] {
     BindDesignModel(&SpinnakerDesignModel());

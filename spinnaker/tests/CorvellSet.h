@@ -20,6 +20,7 @@ public:
     FillSailVersions(set);
     FillCorvellLayoutVersions(set);
     FillCorvellReportVersions(set);
+    FillCorvellDesignVersions(set);
     old_ = InstallProgramVariants(set);
     BindDesignModel(&SpinnakerDesignModel());
     NewFittedSpinnaker();
