@@ -5,9 +5,9 @@
 #include "spinnaker/SpinNest.h"
 #include "spinnaker/SpinPanelDrawing.h"
 #include "spinnaker/SpinPanels.h"
+#include "spinnaker/SpinPatches.h"
 #include "spinnaker/SpinProblemReport.h"
 #include "spinnaker/SpinReports.h"
-#include "spinnaker/SpinPatches.h"
 
 void FillCorvellLayoutVersions(ProgramVariants& set) {
   EngineVariants& e = set.engine;
