@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -44,8 +45,23 @@ void FreeLayout() {
   Layout.layoutCode = NoLayoutCode;
 }
 
-// The sail program's report of its cross-cut jib: seconds per report over `rounds`.
-double SailReportSeconds(int rounds, int& panels) {
+// The least time of one report of the layout as it stands, over batches of ten for at least
+// a fifth of a second: the machine's other work shows in the mean, hardly in the least.
+double LeastReportSeconds() {
+  double least = 1e9, spent = 0;
+  while (spent < 0.2) {
+    const auto start = Clock::now();
+    for (int r = 0; r < 10; ++r)
+      benchmark::DoNotOptimize(OffsetsReportLines("not named"));
+    const std::chrono::duration<double> d = Clock::now() - start;
+    least = std::min(least, d.count() / 10);
+    spent += d.count();
+  }
+  return least;
+}
+
+// The sail program's report of its cross-cut jib.
+double SailReportSeconds(int& panels, size_t& lines) {
   ProgramVariants set;
   FillSailVersions(set);
   const ProgramVariants old = InstallProgramVariants(set);
@@ -55,18 +71,17 @@ double SailReportSeconds(int rounds, int& panels) {
     StartPanelLayout(SailCrossCut);
   }
   panels = CountPanels();
-  const auto start = Clock::now();
-  for (int r = 0; r < rounds; ++r)
-    benchmark::DoNotOptimize(OffsetsReportLines("not named"));
-  const std::chrono::duration<double> d = Clock::now() - start;
+  lines = OffsetsReportLines("not named").size();
+  const double seconds = LeastReportSeconds();
   FreeLayout();
   InstallProgramVariants(old);
-  return d.count() / rounds;
+  return seconds;
 }
 
 void BM_SpinOffsetsReport(benchmark::State& state) {
   int sailPanels = 0;
-  const double sail = SailReportSeconds(50, sailPanels);
+  size_t sailLines = 0;
+  const double sail = SailReportSeconds(sailPanels, sailLines);
   benchspin::SpinFanLayout fan;
   const int panels = CountPanels();
   size_t lines = 0;
@@ -80,14 +95,16 @@ void BM_SpinOffsetsReport(benchmark::State& state) {
     benchmark::DoNotOptimize(report);
   }
   const double perReport = seconds / static_cast<double>(state.iterations());
+  const double least = LeastReportSeconds();
   state.counters["panels"] = panels;
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["us_per_panel"] = panels ? perReport / panels * 1e6 : 0;
   state.counters["sail_panels"] = sailPanels;
+  state.counters["sail_lines"] = static_cast<double>(sailLines);
   state.counters["sail_us_per_panel"] = sailPanels ? sail / sailPanels * 1e6 : 0;
-  // The goal: at most 2, per panel.
+  // The goal: at most 2, per panel, the least times against each other.
   state.counters["over_sail_per_panel"] =
-      sailPanels && panels && sail > 0 ? (perReport / panels) / (sail / sailPanels) : 0;
+      sailPanels && panels && sail > 0 ? (least / panels) / (sail / sailPanels) : 0;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
