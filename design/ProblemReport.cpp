@@ -14,7 +14,6 @@
 #include "platform/Errors.h"
 #include "platform/files/RtlFile.h"
 #include "platform/ui/Ui.h"
-#include "sail/ProgramVariants.h"
 #include "sail/SailFile.h"
 #include "sail/SailModel.h"
 
@@ -24,6 +23,10 @@ namespace {
 
 void Word(uint16_t value) {
   ReadWriteWord(value);
+}
+
+const DesignReportSections& Sections() {
+  return CurrentDesignProgram().report;
 }
 
 void SetWindowsReady(bool ready) {
@@ -91,89 +94,44 @@ bool ReadReportSections() {
     case ReportJoinsTag:
       ReadWriteCutList();
       break;
-    default: {
-      const int own = ReadReportSection(tag);
-      if (own < 0) {
+    case ReportSailTag:
+      read = Sections().readDesign ? Sections().readDesign() : ReadReportSail();
+      break;
+    case ReportLayoutTag:
+      ShowMsg("reading config");
+      read = Sections().readLayout ? Sections().readLayout() : ReadConfig();
+      break;
+    case ReportPatchesTag:
+      if (!Sections().patches) {
         ShowMsg("undefined temp " + std::to_string(tag));
         return false;
       }
-      read = own > 0;
+      ShowMsg("reading patches");
+      read = ReadPatches();
       break;
-    }
+    case ReportPatternTag:
+      if (!Sections().pattern) {
+        ShowMsg("undefined temp " + std::to_string(tag));
+        return false;
+      }
+      ShowMsg("reading pattern");
+      read = ReadWritePattern();
+      break;
+    default:
+      ShowMsg("undefined temp " + std::to_string(tag));
+      return false;
     }
     if (!read || FileError != 0) return false;
   }
 }
 
-// The programs by their report kind.
-const char* const ReportPrograms[] = {"Nesting", "Quintar", "Corvell", "Zera", "Dorava"};
-constexpr int ReportProgramCount = sizeof ReportPrograms / sizeof ReportPrograms[0];
-
-} // namespace
-
-std::string ReportKindText(uint16_t kind) {
-  const int own = CurrentDesignProgram().reportKind;
-  if (kind < ReportProgramCount && kind != own)
-    return std::string("Saved from ") + ReportPrograms[kind];
-  const char* name = own >= 0 && own < ReportProgramCount ? ReportPrograms[own] : "";
-  return std::string("Not saved from ") + name + " " + std::to_string(kind);
-}
-
-void WriteReportLayout() {
-  if (!PanelLayout.groups) return;
-  Word(ReportLayoutTag);
-  PanelLayout.status.reserved = 0;
-  WriteConfig();
-}
-
-void WriteReportPatches() {
-  if (!Patches.Exists()) return;
-  Word(ReportPatchesTag);
-  Patches.status.reserved = 0;
-  WritePatches();
-}
-
-bool ReadReportLayout() {
-  ShowMsg("reading config");
-  return ReadConfig();
-}
-
-bool ReadReportPatches() {
-  ShowMsg("reading patches");
-  return ReadPatches();
-}
-
-void SailWriteReportSections() {
-  Word(ReportSailTag);
-  Sail.docStatus.reserved = 0;
-  WriteSail(false);
-  WriteReportLayout();
-  WriteReportPatches();
-  if (PatternExists()) {
-    Word(ReportPatternTag);
-    ReadWritePattern();
-  }
-}
-
-int SailReadReportSection(uint16_t tag) {
-  switch (tag) {
-  case ReportSailTag:
-    return ReadReportSail();
-  case ReportLayoutTag:
-    return ReadReportLayout();
-  case ReportPatchesTag:
-    return ReadReportPatches();
-  case ReportPatternTag:
-    ShowMsg("reading pattern");
-    return ReadWritePattern();
-  default:
-    return -1;
-  }
-}
-
 // As after opening a sail: the rotation stored with it, the patches kept or not, the model
 // and the view built again.
-void SailRestoreReportView() {
+void RestoreViewAfterRead() {
+  if (Sections().restoreView) {
+    Sections().restoreView();
+    return;
+  }
   DesignView.vScroll.Position = Sail.viewPositions[0];
   DesignView.hScroll.Position = Sail.viewPositions[1];
   DesignView.tScroll.Position = Sail.viewPositions[2];
@@ -184,6 +142,18 @@ void SailRestoreReportView() {
   RebuildPatches();
   if (ReportLink.setWindowTitle) ReportLink.setWindowTitle();
   if (DesignView.repaint) DesignView.repaint();
+}
+
+} // namespace
+
+std::string ReportKindText(uint16_t kind) {
+  // By the program kind word; a report of this program's own kind is not another's.
+  static const char* const programs[] = {"Nesting", "Quintar", "Corvell", "Zera", "Dorava"};
+  constexpr int count = sizeof programs / sizeof programs[0];
+  const int own = CurrentDesignProgram().reportKind;
+  if (kind < count && kind != own) return std::string("Saved from ") + programs[kind];
+  const char* const name = own >= 0 && own < count ? programs[own] : programs[SailReportKind];
+  return std::string("Not saved from ") + name + " " + std::to_string(kind);
 }
 
 bool WriteProblemReport() {
@@ -204,7 +174,27 @@ bool WriteProblemReport() {
       Word(ReportJoinsTag);
       ReadWriteCutList();
     }
-    WriteReportSections();
+    Word(ReportSailTag);
+    if (Sections().writeDesign) {
+      Sections().writeDesign();
+    } else {
+      Sail.docStatus.reserved = 0;
+      WriteSail(false);
+    }
+    if (PanelLayout.groups) {
+      Word(ReportLayoutTag);
+      PanelLayout.status.reserved = 0;
+      WriteConfig();
+    }
+    if (Sections().patches && Patches.Exists()) {
+      Word(ReportPatchesTag);
+      Patches.status.reserved = 0;
+      WritePatches();
+    }
+    if (Sections().pattern && PatternExists()) {
+      Word(ReportPatternTag);
+      ReadWritePattern();
+    }
     if (NestList && ReportLink.nestSection) {
       Word(ReportNestTag);
       ReportLink.nestSection();
@@ -262,7 +252,7 @@ bool ReadProblemReport() {
   }
   CloseBinFile();
   if (DebugOn()) ShowServiceReport(true);
-  RestoreReportView();
+  RestoreViewAfterRead();
   SetWindowsReady(true);
   return whole;
 }

@@ -2,9 +2,8 @@
 // The design programs' problem report "Bugger.dat" in the data folder: the settings, the
 // table joins, the design, the panel layout, the patches, the pattern and the nest in one
 // file that a user sends in, and that the developer reads back into the open documents (with
-// the diagnostics on) to see the fault with the same data. Which of the design's sections a
-// program keeps there, and how it reads them and makes its view again, are its versions of
-// the variants table (sail/ProgramVariantList.h); the rest is written once, here.
+// the diagnostics on) to see the fault with the same data. The design's sections are the
+// installed program's (DesignShell::report); the sail's where it gives none.
 //
 // What lives above the design folder or is not built here reaches the report through
 // ReportLink, which the main window and the program's start-up fill in; an unset entry
@@ -44,22 +43,9 @@ struct ProblemReportLink {
 };
 extern ProblemReportLink ReportLink;
 
-// The text shown for a report that another program wrote, in the words of the installed
-// program ("Not saved from Quintar 9").
+// The text shown for a report that another program wrote: "Saved from " and its name, or
+// "Not saved from " this program's name and the kind.
 std::string ReportKindText(uint16_t kind);
-
-// The sections any program may keep, each written after its tag word: the layout only when
-// it has groups, the patches only when they exist. A read is true when the section was read
-// whole.
-void WriteReportLayout();
-void WriteReportPatches();
-bool ReadReportLayout();
-bool ReadReportPatches();
-// The sail program's versions: the sail, the layout, the patches and the pattern; the view as
-// after opening a sail.
-void SailWriteReportSections();
-int SailReadReportSection(uint16_t tag);
-void SailRestoreReportView();
 
 // Writes the report and says where it is; false, with the failure reported and no word of
 // a created file, when it could not be written whole.

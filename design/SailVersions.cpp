@@ -1,7 +1,6 @@
 #include "design/SailVersions.h"
 
 #include "design/ColourDia.h"
-#include "design/ProblemReport.h"
 #include "design/patches/PatchGeometry.h"
 #include "design/patches/PatchOutline.h"
 #include "design/patches/PatchWindow.h"
@@ -30,9 +29,6 @@ void FillSailDesignVersions(ProgramVariants& set) {
   d.DrawPatchControlMarks = SailDrawPatchControlMarks;
   d.DrawPatchControlLine = SailDrawPatchControlLine;
   d.DrawPatchSketch = SailDrawPatchSketch;
-  set.reports.WriteReportSections = SailWriteReportSections;
-  set.reports.ReadReportSection = SailReadReportSection;
-  set.reports.RestoreReportView = SailRestoreReportView;
   set.nest.Routine = SailRoutine;
   set.nest.ColourDiaShape1MouseMove = SailColourDiaShape1MouseMove;
 }

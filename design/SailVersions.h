@@ -5,8 +5,8 @@
 // exists.
 struct ProgramVariants;
 
-// The entries whose sail versions live in the design workspace: the patches, the panel
-// colours dialog and the problem report's sections.
+// The entries whose sail versions live in the design workspace: the patches and the panel
+// colours dialog.
 void FillSailDesignVersions(ProgramVariants& set);
 // The whole sail set: the layout engine's entries (layout/LayoutVariants.h) and the design
 // workspace's.

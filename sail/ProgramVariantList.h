@@ -118,13 +118,6 @@ LOFT_REPORTS(PrintPanelOffsets, void(uint8_t&, Panel3D*, std::vector<std::string
 LOFT_REPORTS(PrintRowOffsets, void(OffsetBlock*), VariantCorvell)
 LOFT_REPORTS(PrintBattenOffsets, void(OffsetBlock*), VariantCorvell)
 LOFT_REPORTS(PrintTurnoverLine, void(std::vector<std::string>&), VariantCorvell)
-// The problem report's sections that are the program's own (its design, and of the layout,
-// patches and pattern those it keeps there): written, each after its tag word, between the
-// table joins and the nest; one read by its tag (1 read whole, 0 damaged or cut short, -1 a
-// tag the program never writes); the view made again from what was read.
-LOFT_REPORTS(WriteReportSections, void(), VariantCorvell)
-LOFT_REPORTS(ReadReportSection, int(uint16_t), VariantCorvell)
-LOFT_REPORTS(RestoreReportView, void(), VariantCorvell)
 
 // The designed panels into the nest, and the panel colours dialog. The tent program sends
 // its panels with the dorava's versions.

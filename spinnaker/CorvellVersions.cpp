@@ -6,7 +6,6 @@
 #include "spinnaker/SpinPanelDrawing.h"
 #include "spinnaker/SpinPanels.h"
 #include "spinnaker/SpinPatches.h"
-#include "spinnaker/SpinProblemReport.h"
 #include "spinnaker/SpinReports.h"
 
 void FillCorvellLayoutVersions(ProgramVariants& set) {
@@ -77,7 +76,4 @@ void FillCorvellReportVersions(ProgramVariants& set) {
   r.PrintRowOffsets = SpinPrintRowOffsets;
   r.PrintBattenOffsets = SpinPrintBattenOffsets;
   r.PrintTurnoverLine = SpinPrintTurnoverLine;
-  r.WriteReportSections = SpinWriteReportSections;
-  r.ReadReportSection = SpinReadReportSection;
-  r.RestoreReportView = SpinRestoreReportView;
 }

@@ -31,6 +31,7 @@
 #include "spinnaker/SpinDimensDia.h"
 #include "spinnaker/SpinDocument.h"
 #include "spinnaker/SpinModel.h"
+#include "spinnaker/SpinProblemReport.h"
 #include "spinnaker/SpinReports.h"
 #include "spinnaker/SpinView.h"
 #include "spinnaker/SpinWindowItems.h"
@@ -188,7 +189,8 @@ DesignShell CorvellWindowProgram() {
   DesignShell p;
   p.name = CorvellProgramName;
   p.captionPrefix = DesignCaptionPrefix;
-  p.reportKind = 2;
+  p.reportKind = SpinReportKind;
+  p.report = SpinReportSections();
   p.documents = {
       SpinDesignDocument(),
       // The nesting window sits above this folder: its start-up links the question.

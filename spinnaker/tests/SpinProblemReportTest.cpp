@@ -64,6 +64,7 @@ protected:
     // model as it stands.
     DesignShell shell;
     shell.reportKind = SpinReportKind;
+    shell.report = SpinReportSections();
     DesignDocument spinnaker;
     spinnaker.kind = "spinnaker";
     spinnaker.path = [] { return SpinFileName; };
