@@ -31,6 +31,7 @@
 #include "spinnaker/SpinDocument.h"
 #include "spinnaker/SpinModel.h"
 #include "spinnaker/SpinView.h"
+#include "spinnaker/SpinWindowItems.h"
 
 const char* const CorvellProgramName = "Spinnaker";
 
@@ -127,13 +128,10 @@ DesignMenu WindowMenu() {
   m.name = "Window1";
   m.caption = "Window";
   // Ctrl+C stays with Mould > Chords, the first in menu order.
-  m.items = {UnbuiltMenuItem("Flatten1", "Flatten"),
-             UnbuiltMenuItem("Girths1", "Girths", "Ctrl+G"),
-             UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A"),
-             UnbuiltMenuItem("Patches", "Patches"),
-             UnbuiltMenuItem("ColourPanels1", "Colour Panels"),
-             UnbuiltMenuItem("Grisveld1", "Grisveld"),
-             UnbuiltMenuItem("Nesting1", "Nesting", "Ctrl+N")};
+  m.items = {UnbuiltMenuItem("Flatten1", "Flatten"), UnbuiltMenuItem("Girths1", "Girths", "Ctrl+G"),
+             UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A")};
+  for (DesignMenuItem& i : SpinPatchAndNestItems())
+    m.items.push_back(std::move(i));
   return m;
 }
 

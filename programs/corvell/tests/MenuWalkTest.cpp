@@ -37,6 +37,16 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample) {
       {"ColorPref", {Form("TColorPrefDia")}},
       {"Dimensions1", {Form("TSDimensDia")}},
       {"Rescale1", {}, "", [] { return !SpinState.rescaleNeeded; }},
+      // Without design panels the nesting window is shown as it is.
+      {"Nesting1",
+       {},
+       "Tkorvid",
+       {},
+       {},
+       [] {
+         for (QWidget* t : QApplication::topLevelWidgets())
+           if (t->isVisible() && walktest::ClassName(typeid(*t)) == "Tkorvid") t->hide();
+       }},
       {"Screen1", {Form("ThpPrintDia")}},
       {"Spinnaker1", {Form("TVivoraZivezDia")}},
       walktest::AnimateLine(w),
