@@ -110,6 +110,10 @@ bool ReadReportSections() {
       read = ReadPatches();
       break;
     case ReportPatternTag:
+      if (!Sections().pattern) {
+        ShowMsg("undefined temp " + std::to_string(tag));
+        return false;
+      }
       ShowMsg("reading pattern");
       read = ReadWritePattern();
       break;
@@ -187,7 +191,7 @@ bool WriteProblemReport() {
       Patches.status.reserved = 0;
       WritePatches();
     }
-    if (PatternExists()) {
+    if (Sections().pattern && PatternExists()) {
       Word(ReportPatternTag);
       ReadWritePattern();
     }
