@@ -27,8 +27,10 @@
 #include "panels/Envelopes.h"
 #include "panels/NestFileDialog.h"
 #include "panels/NestList.h"
+#include "platform/ui/Canvas.h"
 #include "spinnaker/SpinDimensDia.h"
 #include "spinnaker/SpinDocument.h"
+#include "spinnaker/SpinLayoutBuild.h"
 #include "spinnaker/SpinModel.h"
 #include "spinnaker/SpinView.h"
 
@@ -113,12 +115,25 @@ DesignMenu PanelMenu() {
   DesignMenu m;
   m.name = "Panel1";
   m.caption = "Panel";
-  m.items = {UnbuiltMenuItem("New1", "New", "Ctrl+P"),
-             UnbuiltMenuItem("Open1", "Open", "Ctrl+W"),
-             UnbuiltMenuItem("Save1", "Save"),
-             UnbuiltMenuItem("SaveAs1", "Save As..."),
-             UnbuiltMenuItem("Preferences1", "Preferences"),
-             UnbuiltMenuItem("DisplayPanelNumbers", "Show numbers")};
+  const DesignDocument layout = SpinLayoutDocument();
+  const auto exists = [] { return PanelLayout.groups != nullptr; };
+  m.items.push_back(MenuItem(
+      "New1", "New", [] { NewSpinLayoutCommand(); }, "Ctrl+P"));
+  m.items.push_back(MenuItem(
+      "Open1", "Open",
+      [layout] {
+        ResetMessagePlacement();
+        if (AskSave(layout)) OpenDocument(layout);
+      },
+      "Ctrl+W"));
+  DesignMenuItem save = MenuItem("Save1", "Save", [layout] { SaveDocument(layout); });
+  save.state = [exists] { return EnabledState(exists() && PanelLayout.status.modified); };
+  m.items.push_back(save);
+  DesignMenuItem saveAs = MenuItem("SaveAs1", "Save As...", [layout] { SaveDocumentAs(layout); });
+  saveAs.state = [exists] { return EnabledState(exists()); };
+  m.items.push_back(saveAs);
+  m.items.push_back(UnbuiltMenuItem("Preferences1", "Preferences"));
+  m.items.push_back(PanelNumbersItem("Show numbers"));
   return m;
 }
 
@@ -186,13 +201,15 @@ DesignShell CorvellWindowProgram() {
   p.name = CorvellProgramName;
   p.captionPrefix = DesignCaptionPrefix;
   p.reportKind = 2;
-  p.documents = {
-      SpinDesignDocument(),
-      // The nesting window sits above this folder: its start-up links the question.
-      AskOnlyDocument(
-          "nests",
-          [] { return !DesignWindowHost.askSaveNests || DesignWindowHost.askSaveNests(); }),
-      PatchDocument(), PatternDocument(), AskOnlyDocument("triangulation", AskSaveTriangulation)};
+  p.documents = {SpinDesignDocument(),
+                 // The nesting window sits above this folder: its start-up links the question.
+                 AskOnlyDocument("nests",
+                                 [] {
+                                   return !DesignWindowHost.askSaveNests ||
+                                          DesignWindowHost.askSaveNests();
+                                 }),
+                 SpinLayoutDocument(), PatchDocument(), PatternDocument(),
+                 AskOnlyDocument("triangulation", AskSaveTriangulation)};
   p.menus = {FileMenu(),
              MouldMenu(),
              PanelMenu(),
@@ -225,6 +242,19 @@ DesignShell CorvellWindowProgram() {
 
 void InstallCorvellWindow() {
   InstallDesignProgram(CorvellWindowProgram());
+  SpinLayoutWindow.rescaleDesign = RescaleDesign;
+  // The button and its picture shown pressed at once, as the window repaints them.
+  SpinLayoutWindow.pressViewButton = [](uint8_t button) {
+    SelectViewButton(button);
+    if (DesignView.visible) Repaint();
+  };
+  SpinLayoutWindow.fillBackground = [] {
+    platform::Canvas* canvas = DesignView.windowCanvas;
+    if (!canvas) return;
+    const IntRect& r = DesignView.drawRect;
+    canvas->SetBrushColor(GetBackgroundColor());
+    canvas->FillRect(platform::ScreenRect{r.Left, r.Top, r.Right, r.Bottom});
+  };
 }
 
 void OpenFirstSpinnaker(const std::string& startFile) {

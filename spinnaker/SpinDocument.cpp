@@ -9,7 +9,9 @@
 #include "design/GL.h"
 #include "design/patches/Patches.h"
 #include "panels/NestFileDialog.h"
+#include "sail/LayoutState.h"
 #include "spinnaker/SpinFile.h"
+#include "spinnaker/SpinLayoutBuild.h"
 #include "spinnaker/SpinModel.h"
 #include "spinnaker/SpinView.h"
 
@@ -72,6 +74,18 @@ DesignDocument SpinDesignDocument() {
     };
   };
   return d;
+}
+
+DesignDocument SpinLayoutDocument() {
+  LayoutFileKind k;
+  k.extension = ".SCN";
+  k.openFilter = "panel layouts (*.SCN)|*.SCN";
+  k.saveFilter = "panel layout (*.SCN)|*.SCN";
+  k.defaultExt = "scn";
+  k.untitledName = "untitled.scn";
+  k.pathSlot = SpinLayoutPathKind;
+  k.opened = [](const std::string&) { ApplyLayout(Layout.layoutCode); };
+  return LayoutFileDocument(k);
 }
 
 bool ReadSpinFile(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "design/DesignProgram.h"
@@ -20,6 +21,7 @@
 #include "spinnaker/SpinModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
+#include "testing/MenuWalk.h"
 #include <QApplication>
 
 namespace corvelltest {
@@ -28,6 +30,27 @@ using designtest::ColourReset;
 using designtest::DefaultsNote;
 using designtest::NoPrefsFile;
 inline const std::string Prefix = std::string("Quintar") + std::string(18, ' ');
+
+// Every form answered OK as it opens and every question Yes, as by a user who takes the
+// defaults; what was shown is kept. The file dialogs stay the modal driver's, which comes
+// back whole with the object's end.
+class TakeTheDefaults {
+public:
+  TakeTheDefaults()
+      : old_(platform::SetModalHook([this](platform::Form& f) {
+          if (walktest::ClassName(typeid(f)) == "TNestFileDialog") return old_(f);
+          const std::string text = f.MessageText();
+          shown.push_back(text.empty() ? walktest::ClassName(typeid(f)) : text);
+          return text.find('?') != std::string::npos ? platform::mrYes : platform::mrOk;
+        })) {}
+  ~TakeTheDefaults() { platform::SetModalHook(old_); }
+  TakeTheDefaults(const TakeTheDefaults&) = delete;
+  TakeTheDefaults& operator=(const TakeTheDefaults&) = delete;
+  std::vector<std::string> shown;
+
+private:
+  platform::ModalHook old_;
+};
 
 class CorvellProgram : public designtest::DesignSession {
 protected:

@@ -2,10 +2,13 @@
 // on the sample spinnaker.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/PrefDesign.h"
 #include "design/DesignView.h"
+#include "layout/DesignPanel.h"
 #include "platform/testing/ModalDriver.h"
 #include "programs/corvell/tests/CorvellSession.h"
 #include "spinnaker/SpinModel.h"
@@ -28,7 +31,7 @@ class MenuWalk : public CorvellProgram {};
 // The commands that keep the spinnaker first, the dialogs (Cancel), the stored views, Quit
 // (the spinnaker is modified by then: Cancel keeps the window), Save, New and last Open,
 // which brings the sample back.
-std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample) {
+std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool layout) {
   std::vector<Item> t = {{"SaveAs", {Form("TNestFileDialog")}}};
   for (Item& i : walktest::ZoomLines(w, "Zoom1", "Unzoom1"))
     t.push_back(std::move(i));
@@ -40,8 +43,26 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample) {
       {"Screen1", {Form("ThpPrintDia")}},
       {"Spinnaker1", {Form("TVivoraZivezDia")}},
       walktest::AnimateLine(w),
+      {"New1", {Form("TPanelSelDia")}},
   };
   t.insert(t.end(), dialogs.begin(), dialogs.end());
+  if (layout) {
+    // The layout is new: its question comes first, Save is Save As.
+    auto picture = std::make_shared<QImage>();
+    const std::vector<Item> panels = {
+        {"Open1", {Message("save panel layout : untitled")}},
+        {"Save1", {Form("TNestFileDialog")}},
+        {"SaveAs1", {Form("TNestFileDialog")}},
+        {"DisplayPanelNumbers",
+         {},
+         "",
+         [&w, picture] { return walktest::Picture(w) != *picture; },
+         [&w, picture] { *picture = walktest::Picture(w); }},
+    };
+    t.insert(t.end(), panels.begin(), panels.end());
+  } else {
+    t.push_back({"Open1", {Form("TNestFileDialog")}});
+  }
   for (Item& i : walktest::StoredViewLines())
     t.push_back(std::move(i));
   const std::vector<Item> last = {
@@ -63,7 +84,16 @@ TEST_F(MenuWalk, DesignWindow) {
   const std::string sample = StartOnSample();
   TviewScreen& w = viewScreen();
   walktest::Walk walk(w, {w.PopupMenu1});
-  walk.Run("the sample spinnaker", CorvellTable(w, sample));
+  walk.Run("the sample spinnaker", CorvellTable(w, sample, false));
+
+  // With a layout of the default answers: the Panel commands on it.
+  LayoutCodePref.set(12);
+  {
+    TakeTheDefaults defaults;
+    w.Click("New1");
+  }
+  ASSERT_NE(nullptr, PanelLayout.panels);
+  walk.Run("a layout", CorvellTable(w, sample, true));
 }
 
 } // namespace
