@@ -2,7 +2,10 @@
 // the normals of a 60-panel layout read off the grid against three fresh surface
 // evaluations per row point, the CPU time of one 3-D render into the recorder while a
 // rotation bar moves (finish line 8 ms, half a 60 Hz frame), and the 2-D redraw of the
-// layout per scroll event. Each figure carries the peak resident memory of the run.
+// layout per scroll event. The spinnaker program's same two steps follow on its default
+// spinnaker with the same 60 panels as half panels, so that both halves are drawn (finish
+// line: within 2 times the sail's and within one 60 Hz frame). Each figure carries the peak
+// resident memory of the run.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -22,7 +25,12 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Form.h"
 #include "sail/DesignModel.h"
+#include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
+#include "spinnaker/CorvellVersions.h"
+#include "spinnaker/CorvellViewProgram.h"
+#include "spinnaker/SpinDesignModel.h"
+#include "spinnaker/SpinModel.h"
 
 namespace {
 
@@ -108,10 +116,90 @@ void BM_Redraw2DPerScroll(benchmark::State& state) {
   DisposeAllPanels();
 }
 
+// The spinnaker program's window record, its set of the variants table and its model bound
+// with the default spinnaker fitted, for the life of a benchmark; the sail's after.
+class CorvellView {
+public:
+  CorvellView() : shell_(CurrentDesignProgram()) {
+    ProgramVariants set = InstalledVariants();
+    FillCorvellLayoutVersions(set);
+    old_ = InstallProgramVariants(set);
+    model_ = BindDesignModel(&SpinnakerDesignModel());
+    InstallCorvellWindow();
+    KillSpinSplines();
+    NewSpinnaker();
+    PrepareSpinSplines();
+    ScaleSpinnaker();
+  }
+  ~CorvellView() {
+    DisposeAllPanels();
+    InstallDesignProgram(shell_);
+    BindDesignModel(model_);
+    InstallProgramVariants(old_);
+  }
+  CorvellView(const CorvellView&) = delete;
+  CorvellView& operator=(const CorvellView&) = delete;
+
+private:
+  DesignShell shell_;
+  ProgramVariants old_;
+  DesignModel* model_ = nullptr;
+};
+
+// The 60 panels on the spinnaker's half, each drawn again mirrored.
+void SixtyHalfPanels() {
+  SixtyPanels();
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    p->kind = KindFanCut;
+}
+
+void BM_SpinRenderStep(benchmark::State& state) {
+  CorvellView corvell;
+  platform::Canvas window(800, 600);
+  benchdesign::ShowDesignView(window);
+  SixtyHalfPanels();
+  ShowPanelNumbers.set(1);
+  GetRenderSurface();
+  CalcPanelNormals();
+  DesignView.current = static_cast<uint8_t>(state.range(0));
+  GLRecorder gl(false);
+  int position = DesignView.hScroll.Min;
+  for (auto _ : state) {
+    position = position >= DesignView.hScroll.Max - DesignView.hScroll.PageSize
+                   ? DesignView.hScroll.Min
+                   : position + 10;
+    DesignView.hScroll.Position = position;
+    gl.Reset();
+    RenderView3D(gl, true);
+  }
+  long vertices = 0;
+  for (const GLRecordedPrimitive& p : gl.primitives)
+    vertices += static_cast<long>(p.vertices.size());
+  state.counters["vertices"] = static_cast<double>(vertices);
+  ReportPeak(state);
+}
+
+void BM_SpinRedraw2DPerScroll(benchmark::State& state) {
+  CorvellView corvell;
+  platform::Canvas window(800, 600);
+  benchdesign::ShowDesignView(window);
+  SixtyHalfPanels();
+  DesignView.current = ViewPanels;
+  PrepareView(true);
+  int position = DesignView.tScroll.Min;
+  for (auto _ : state) {
+    position = position >= 0 ? DesignView.tScroll.Min : position + 10;
+    ScrollBarScroll(2, 4, position);
+  }
+  ReportPeak(state);
+}
+
 BENCHMARK(BM_RenderSurfaceAndNormals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanelNormals)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderStep)->ArgName("view")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw2DPerScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinRenderStep)->ArgName("view")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinRedraw2DPerScroll)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

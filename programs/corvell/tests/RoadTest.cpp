@@ -115,4 +115,27 @@ TEST_F(CorvellRoad, PanelOpenChecksTheExtension) {
   EXPECT_EQ(nullptr, PanelLayout.panels);
 }
 
+// A layout whose save failed stays modified and untitled, and its question stays unanswered.
+TEST_F(CorvellRoad, AFailedLayoutSaveLeavesTheLayoutModified) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  LayoutCodePref.set(1);
+  {
+    TakeTheDefaults defaults;
+    w.Click("New1");
+  }
+  ASSERT_NE(nullptr, PanelLayout.panels);
+  const std::string blocked = folder_ + "/BLOCKED.SCN";
+  std::filesystem::create_directory(blocked);
+  uitest::Answer(
+      [blocked](platform::Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({blocked}); },
+      "TNestFileDialog");
+  uitest::AnswerMessage("file error rewrite : 5  " + blocked);
+  w.Click("Save1");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(1, PanelLayout.status.modified);
+  EXPECT_EQ(1, PanelLayout.status.untitled);
+  EXPECT_TRUE(SaveEnabled(w));
+}
+
 } // namespace
