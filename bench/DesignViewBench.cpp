@@ -71,12 +71,9 @@ void BM_PanelNormals(benchmark::State& state) {
   DisposeAllPanels();
 }
 
-// One rotation step of the panels view in render mode: the bar moves, the scene is rendered
-// into the recorder. Arg: the view (1 mould, 2 grid, 3 panels, 4 developed).
-void BM_RenderStep(benchmark::State& state) {
-  platform::Canvas window(800, 600);
-  StartView(window);
-  SixtyPanels();
+// One rotation step of the view in render mode at a time: the bar moves, the scene is
+// rendered into the recorder. The panels and the render surface are the caller's.
+void RenderSteps(benchmark::State& state) {
   ShowPanelNumbers.set(1);
   GetRenderSurface();
   CalcPanelNormals();
@@ -96,14 +93,10 @@ void BM_RenderStep(benchmark::State& state) {
     vertices += static_cast<long>(p.vertices.size());
   state.counters["vertices"] = static_cast<double>(vertices);
   ReportPeak(state);
-  DisposeAllPanels();
 }
 
-// The 2-D redraw of the panels view per scroll event on an 800 x 600 window.
-void BM_Redraw2DPerScroll(benchmark::State& state) {
-  platform::Canvas window(800, 600);
-  StartView(window);
-  SixtyPanels();
+// The 2-D redraw of the panels view per scroll event on the caller's window.
+void RedrawSteps(benchmark::State& state) {
   DesignView.current = ViewPanels;
   PrepareView(true);
   int position = DesignView.tScroll.Min;
@@ -113,6 +106,24 @@ void BM_Redraw2DPerScroll(benchmark::State& state) {
     ScrollBarScroll(2, 4, position);
   }
   ReportPeak(state);
+}
+
+// One rotation step of the panels view in render mode: the bar moves, the scene is rendered
+// into the recorder. Arg: the view (1 mould, 2 grid, 3 panels, 4 developed).
+void BM_RenderStep(benchmark::State& state) {
+  platform::Canvas window(800, 600);
+  StartView(window);
+  SixtyPanels();
+  RenderSteps(state);
+  DisposeAllPanels();
+}
+
+// The 2-D redraw of the panels view per scroll event on an 800 x 600 window.
+void BM_Redraw2DPerScroll(benchmark::State& state) {
+  platform::Canvas window(800, 600);
+  StartView(window);
+  SixtyPanels();
+  RedrawSteps(state);
   DisposeAllPanels();
 }
 
@@ -158,25 +169,7 @@ void BM_SpinRenderStep(benchmark::State& state) {
   platform::Canvas window(800, 600);
   benchdesign::ShowDesignView(window);
   SixtyHalfPanels();
-  ShowPanelNumbers.set(1);
-  GetRenderSurface();
-  CalcPanelNormals();
-  DesignView.current = static_cast<uint8_t>(state.range(0));
-  GLRecorder gl(false);
-  int position = DesignView.hScroll.Min;
-  for (auto _ : state) {
-    position = position >= DesignView.hScroll.Max - DesignView.hScroll.PageSize
-                   ? DesignView.hScroll.Min
-                   : position + 10;
-    DesignView.hScroll.Position = position;
-    gl.Reset();
-    RenderView3D(gl, true);
-  }
-  long vertices = 0;
-  for (const GLRecordedPrimitive& p : gl.primitives)
-    vertices += static_cast<long>(p.vertices.size());
-  state.counters["vertices"] = static_cast<double>(vertices);
-  ReportPeak(state);
+  RenderSteps(state);
 }
 
 void BM_SpinRedraw2DPerScroll(benchmark::State& state) {
@@ -184,14 +177,7 @@ void BM_SpinRedraw2DPerScroll(benchmark::State& state) {
   platform::Canvas window(800, 600);
   benchdesign::ShowDesignView(window);
   SixtyHalfPanels();
-  DesignView.current = ViewPanels;
-  PrepareView(true);
-  int position = DesignView.tScroll.Min;
-  for (auto _ : state) {
-    position = position >= 0 ? DesignView.tScroll.Min : position + 10;
-    ScrollBarScroll(2, 4, position);
-  }
-  ReportPeak(state);
+  RedrawSteps(state);
 }
 
 BENCHMARK(BM_RenderSurfaceAndNormals)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@
 #include "spinnaker/SpinModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
+#include "testing/FormControls.h"
 #include "testing/MenuWalk.h"
 #include <QApplication>
 
@@ -51,6 +52,17 @@ public:
 private:
   platform::ModalHook old_;
 };
+
+// The Dimensions dialog's answer: the luff typed, OK to take it, OK again to close.
+inline void AnswerDimensionsWithLuff(const char* luff) {
+  uitest::Answer(
+      [luff](platform::Form& f) {
+        testsupport::Type(f, "EditLuff", luff);
+        testsupport::Click(f, "Ok");
+        testsupport::Click(f, "Ok");
+      },
+      "TSDimensDia");
+}
 
 class CorvellProgram : public designtest::DesignSession {
 protected:

@@ -125,13 +125,7 @@ TEST_F(CorvellProgram, DimensionsOkFitsTheNewLuffAndDrawsItCancelChangesNothing)
   EXPECT_EQ(9000, Spinnaker.Luff);
   EXPECT_EQ(girth, SpinState.centreLineLength);
 
-  uitest::Answer(
-      [](platform::Form& f) {
-        testsupport::Type(f, "EditLuff", "12000");
-        testsupport::Click(f, "Ok");
-        testsupport::Click(f, "Ok");
-      },
-      "TSDimensDia");
+  AnswerDimensionsWithLuff("12000");
   w.Click("Dimensions1");
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(12000, Spinnaker.Luff);

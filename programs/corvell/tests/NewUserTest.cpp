@@ -16,6 +16,7 @@
 #include "design/DesignWindowForm.h"
 #include "design/GLViewForm.h"
 #include "panels/NestFileDialogForm.h"
+#include "testing/DesignWindowInput.h"
 #include "testing/FormControls.h"
 #include <QApplication>
 #include <QImage>
@@ -32,16 +33,6 @@ class NewUser : public CorvellProgram {
 protected:
   const char* XvfbChildFlag() const override { return ChildFlag; }
 };
-
-// The pixels of the picture that are not the background colour of its corner.
-int Drawn(const QImage& picture) {
-  const QRgb back = picture.pixel(1, 1);
-  int n = 0;
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x)
-      if (picture.pixel(x, y) != back) ++n;
-  return n;
-}
 
 TEST_F(NewUser, RendersTheSampleSpinnakerChangesItsLuffAndSavesIt) {
   if (!uitest::InXvfbChild(ChildFlag)) {
@@ -61,16 +52,10 @@ TEST_F(NewUser, RendersTheSampleSpinnakerChangesItsLuffAndSavesIt) {
   ASSERT_TRUE(DesignView.renderMode);
   w.glView->RenderNow(false);
   const QImage before = w.glView->Picture();
-  EXPECT_GT(Drawn(before), 1000) << "the spinnaker was not rendered";
+  EXPECT_GT(walktest::DrawnPixels(before), 1000) << "the spinnaker was not rendered";
 
   // A longer luff, fitted and rendered again.
-  uitest::Answer(
-      [](platform::Form& f) {
-        testsupport::Type(f, "EditLuff", "12000");
-        testsupport::Click(f, "Ok");
-        testsupport::Click(f, "Ok");
-      },
-      "TSDimensDia");
+  AnswerDimensionsWithLuff("12000");
   w.Click("Dimensions1");
   EXPECT_EQ(12000, Spinnaker.Luff);
   w.glView->RenderNow(false);
