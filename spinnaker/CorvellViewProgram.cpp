@@ -28,10 +28,13 @@
 #include "panels/NestFileDialog.h"
 #include "panels/NestList.h"
 #include "platform/ui/Canvas.h"
+#include "spinnaker/SpinChordsDia.h"
 #include "spinnaker/SpinDimensDia.h"
 #include "spinnaker/SpinDocument.h"
+#include "spinnaker/SpinFlatten.h"
 #include "spinnaker/SpinLayoutBuild.h"
 #include "spinnaker/SpinModel.h"
+#include "spinnaker/SpinShapeDia.h"
 #include "spinnaker/SpinView.h"
 
 const char* const CorvellProgramName = "Spinnaker";
@@ -101,8 +104,8 @@ DesignMenu MouldMenu() {
   DesignMenu m;
   m.name = "Mould1";
   m.caption = "Mould";
-  m.items.push_back(UnbuiltMenuItem("Shaping1", "Shaping", "Ctrl+F"));
-  m.items.push_back(UnbuiltMenuItem("Chords2", "Chords", "Ctrl+C"));
+  m.items.push_back(MenuItem("Shaping1", "Shaping", SpinShapingCommand, "Ctrl+F"));
+  m.items.push_back(MenuItem("Chords2", "Chords", SpinChordsCommand, "Ctrl+C"));
   m.items.push_back(MenuItem("Dimensions1", "Dimensions", SpinDimensionsCommand, "Ctrl+D"));
   DesignMenuItem rescale = MenuItem("Rescale1", "Rescale", RescaleDesign, "Ctrl+R");
   rescale.state = [] { return EnabledState(SpinState.rescaleNeeded); };
@@ -142,7 +145,7 @@ DesignMenu WindowMenu() {
   m.name = "Window1";
   m.caption = "Window";
   // Ctrl+C stays with Mould > Chords, the first in menu order.
-  m.items = {UnbuiltMenuItem("Flatten1", "Flatten"),
+  m.items = {MenuItem("Flatten1", "Flatten", ShowFlattened),
              UnbuiltMenuItem("Girths1", "Girths", "Ctrl+G"),
              UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A"),
              UnbuiltMenuItem("Patches", "Patches"),
@@ -263,6 +266,21 @@ void OpenFirstSpinnaker(const std::string& startFile) {
   DesignView.ready = true;
   // A failed read has put a default spinnaker in place already; a cancelled dialog has not.
   if (!read && !SpinState.docStatus.untitled) ShowDefaultSpinnaker();
+}
+
+void SpinShapingCommand() {
+  if (!RunSpinShapeDia()) return;
+  SpinErasePanels();
+  SpinRebuildView();
+  Repaint();
+  SpinState.docStatus.modified = 1;
+}
+
+void SpinChordsCommand() {
+  if (!RunSpinChordsDia()) return;
+  SpinRebuildView();
+  Repaint();
+  SpinState.docStatus.modified = 1;
 }
 
 void SpinDimensionsCommand() {

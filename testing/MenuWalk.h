@@ -82,6 +82,12 @@ inline bool WindowVisible(const std::string& cls) {
   return false;
 }
 
+// The windows of the class put away, as a test leaves them after the walk opened them.
+inline void HideWindow(const std::string& cls) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && ClassName(typeid(*w)) == cls) w->hide();
+}
+
 namespace detail {
 inline const char* walking = "";
 inline void Hung(int) {

@@ -38,6 +38,9 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool l
   const std::vector<Item> dialogs = {
       {"Units", {Form("TUnitsDia")}},
       {"ColorPref", {Form("TColorPrefDia")}},
+      {"Shaping1", {Form("TSShapeDia")}},
+      {"Chords2", {Form("TchordsDia")}},
+      {"Flatten1", {Form("TSFlatDia")}},
       {"Dimensions1", {Form("TSDimensDia")}},
       {"Rescale1", {}, "", [] { return !SpinState.rescaleNeeded; }},
       {"Screen1", {Form("ThpPrintDia")}},

@@ -20,6 +20,7 @@
 #include "testing/MenuWalk.h"
 #include <QAction>
 #include <QImage>
+#include <QKeySequence>
 #include <QMenu>
 
 namespace {
@@ -113,6 +114,29 @@ TEST_F(CorvellRoad, PanelOpenChecksTheExtension) {
   viewScreen().Click("Open1");
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(nullptr, PanelLayout.panels);
+}
+
+TEST_F(CorvellRoad, ChordsKeepTheLayoutShapingErasesItAndCtrlCIsTheChords) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  EXPECT_EQ(QKeySequence("Ctrl+C"), w.items.at("Chords2")->shortcut());
+  EXPECT_TRUE(w.items.at("Flatten1")->shortcut().isEmpty());
+  LayoutCodePref.set(1);
+  TakeTheDefaults defaults;
+  w.Click("New1");
+  const int panels = CountPanels();
+  ASSERT_GT(panels, 0);
+  SpinState.docStatus.modified = 0;
+  w.Click("Chords2");
+  EXPECT_EQ(panels, CountPanels());
+  EXPECT_EQ(1, SpinState.docStatus.modified);
+  w.Click("Shaping1");
+  EXPECT_EQ(nullptr, PanelLayout.panels);
+  EXPECT_TRUE(SpinState.rescaleNeeded);
+  EXPECT_NE(ViewPanels, DesignView.current);
+  EXPECT_NE(ViewDeveloped, DesignView.current);
+  EXPECT_EQ(std::vector<std::string>({"TchordsDia", "TSShapeDia"}),
+            std::vector<std::string>(defaults.shown.end() - 2, defaults.shown.end()));
 }
 
 // A layout whose save failed stays modified and untitled, and its question stays unanswered.

@@ -68,12 +68,7 @@ void Drag(TviewScreen& w, QPoint from, QPoint to) {
 // stored views, Quit (the sail is modified by then, so it asks and Cancel keeps the window),
 // Save, the new sails and last Open, which brings the sample back.
 std::vector<Item> DesignTable(TviewScreen& w, const std::string& sample, bool panels) {
-  auto closes = [](const char* cls) {
-    return [cls] {
-      for (QWidget* t : QApplication::topLevelWidgets())
-        if (t->isVisible() && walktest::ClassName(typeid(*t)) == cls) t->hide();
-    };
-  };
+  auto closes = [](const char* cls) { return [cls] { walktest::HideWindow(cls); }; };
   auto whole = std::make_shared<QImage>();
   auto zoomed = std::make_shared<QImage>();
   auto picture = std::make_shared<QImage>();
