@@ -218,9 +218,8 @@ void AddHollow(bool luffSide, Panel3D* stop, double hollow) {
 
 // ---- The build.
 
-namespace {
+namespace {} // namespace
 
-// The last seam whose stored luff fraction is below zero: the end of a hypar's lower half.
 TwistSeam* SplitPoint() {
   TwistSeam* split = nullptr;
   for (TwistSeam* s = PanelLayout.twistSeams; s; s = s->next)
@@ -233,6 +232,8 @@ TwistSeam* LastSeam(TwistSeam* s) {
     s = s->next;
   return s;
 }
+
+namespace {
 
 void Line(uint8_t mode, double uA, double vA, double uB, double vB, InterfaceCurve& curve) {
   GetDoravaGirthArray(15, mode, true, uA, vA, uB, vB, curve.points);
@@ -346,7 +347,10 @@ void ApplyLayout() {
     return;
   }
   if (!ShowDoravaTurnovers()) return;
-  const DoravaLayoutWindow& w = DoravaLayoutLink();
+  BuildInLayoutWindow(DoravaLayoutLink(), BuildDoravaLayout);
+}
+
+void BuildInLayoutWindow(const DoravaLayoutWindow& w, void (*build)()) {
   const bool render = w.renderMode ? w.renderMode() : false;
   Call(w.setRenderMode, false);
   Call(w.clearToInterfaces);
@@ -360,7 +364,7 @@ void ApplyLayout() {
   PanelLayout.panels = panels;
   const uint8_t removeInflexions = RemoveInflexionsPref.get();
   RemoveInflexionsPref.set(0);
-  BuildDoravaLayout();
+  build();
   RemoveInflexionsPref.set(removeInflexions);
   const bool any = PanelLayout.panels != nullptr;
   Call(w.showPanelButtons, any);

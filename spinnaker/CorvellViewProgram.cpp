@@ -36,6 +36,7 @@
 #include "spinnaker/SpinModel.h"
 #include "spinnaker/SpinShapeDia.h"
 #include "spinnaker/SpinView.h"
+#include "spinnaker/SpinWindowItems.h"
 
 const char* const CorvellProgramName = "Spinnaker";
 
@@ -147,11 +148,9 @@ DesignMenu WindowMenu() {
   // Ctrl+C stays with Mould > Chords, the first in menu order.
   m.items = {MenuItem("Flatten1", "Flatten", ShowFlattened),
              UnbuiltMenuItem("Girths1", "Girths", "Ctrl+G"),
-             UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A"),
-             UnbuiltMenuItem("Patches", "Patches"),
-             UnbuiltMenuItem("ColourPanels1", "Colour Panels"),
-             UnbuiltMenuItem("Grisveld1", "Grisveld"),
-             UnbuiltMenuItem("Nesting1", "Nesting", "Ctrl+N")};
+             UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A")};
+  for (DesignMenuItem& i : SpinPatchAndNestItems())
+    m.items.push_back(std::move(i));
   return m;
 }
 

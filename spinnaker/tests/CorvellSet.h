@@ -19,6 +19,7 @@ public:
     ProgramVariants set = InstalledVariants();
     FillSailVersions(set);
     FillCorvellLayoutVersions(set);
+    FillCorvellDesignVersions(set);
     old_ = InstallProgramVariants(set);
     BindDesignModel(&SpinnakerDesignModel());
     NewFittedSpinnaker();

@@ -43,6 +43,7 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool l
       {"Flatten1", {Form("TSFlatDia")}},
       {"Dimensions1", {Form("TSDimensDia")}},
       {"Rescale1", {}, "", [] { return !SpinState.rescaleNeeded; }},
+      // Without design panels the nesting window is shown as it is.
       {"Screen1", {Form("ThpPrintDia")}},
       {"Spinnaker1", {Form("TVivoraZivezDia")}},
       walktest::AnimateLine(w),
@@ -54,6 +55,11 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool l
     auto picture = std::make_shared<QImage>();
     const std::vector<Item> panels = {
         {"Open1", {Message("save panel layout : untitled")}},
+        {"Patches", {Form("TPatchDia")}},
+        {"ColourPanels1", {Form("TColourDia")}},
+        {"Grisveld1", {}, "TpatternDia", {}, {}, [] { walktest::HideWindow("TpatternDia"); }},
+        // With design panels the panels are offered to the nest first: Cancel sends none.
+        {"Nesting1", {Form("TCreateNest")}},
         {"Save1", {Form("TNestFileDialog")}},
         {"SaveAs1", {Form("TNestFileDialog")}},
         {"DisplayPanelNumbers",
@@ -65,19 +71,24 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool l
     t.insert(t.end(), panels.begin(), panels.end());
   } else {
     t.push_back({"Open1", {Form("TNestFileDialog")}});
+    // Without design panels the nesting window is shown as it is.
+    t.push_back({"Nesting1", {}, "Tkorvid", {}, {}, [] { walktest::HideWindow("Tkorvid"); }});
   }
   for (Item& i : walktest::StoredViewLines())
     t.push_back(std::move(i));
+  // Patches made from the layout are offered to the next spinnaker.
+  std::vector<walktest::Modal> keep;
+  if (layout) keep.push_back(Message("Keep the same patches", platform::mrYes));
+  std::vector<walktest::Modal> open = {Message("save sail : untitled", platform::mrNo),
+                                       Form("TNestFileDialog", [sample](platform::Form& f) {
+                                         dynamic_cast<TNestFileDialog&>(f).Choose({sample});
+                                       })};
+  open.insert(open.end(), keep.begin(), keep.end());
   const std::vector<Item> last = {
       {"Quit", {Message("save sail : spinnaker.SPN")}, "", [&w] { return w.isVisible(); }},
       {"Save", {}, "", [] { return SpinState.docStatus.modified == 0; }},
-      {"New2", {}, "", [] { return SpinState.docStatus.untitled == 1; }},
-      {"Open",
-       {Message("save sail : untitled", platform::mrNo),
-        Form("TNestFileDialog",
-             [sample](platform::Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({sample}); })},
-       "",
-       [&w] { return w.windowTitle().endsWith("spinnaker.SPN"); }},
+      {"New2", keep, "", [] { return SpinState.docStatus.untitled == 1; }},
+      {"Open", open, "", [&w] { return w.windowTitle().endsWith("spinnaker.SPN"); }},
   };
   t.insert(t.end(), last.begin(), last.end());
   return t;
