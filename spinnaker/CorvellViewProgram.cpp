@@ -7,10 +7,12 @@
 #include "core/DisplayPrefs.h"
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "core/Units.h"
 #include "core/UnitsDia.h"
 #include "core/View.h"
 #include "design/DesignProgram.h"
@@ -32,6 +34,7 @@
 #include "spinnaker/SpinDimensDia.h"
 #include "spinnaker/SpinDocument.h"
 #include "spinnaker/SpinFlatten.h"
+#include "spinnaker/SpinGirths.h"
 #include "spinnaker/SpinLayoutBuild.h"
 #include "spinnaker/SpinModel.h"
 #include "spinnaker/SpinShapeDia.h"
@@ -111,7 +114,7 @@ DesignMenu MouldMenu() {
   DesignMenuItem rescale = MenuItem("Rescale1", "Rescale", RescaleDesign, "Ctrl+R");
   rescale.state = [] { return EnabledState(SpinState.rescaleNeeded); };
   m.items.push_back(rescale);
-  m.items.push_back(UnbuiltMenuItem("Area1", "Area"));
+  m.items.push_back(MenuItem("Area1", "Area", SpinAreaCommand));
   return m;
 }
 
@@ -147,7 +150,7 @@ DesignMenu WindowMenu() {
   m.caption = "Window";
   // Ctrl+C stays with Mould > Chords, the first in menu order.
   m.items = {MenuItem("Flatten1", "Flatten", ShowFlattened),
-             UnbuiltMenuItem("Girths1", "Girths", "Ctrl+G"),
+             MenuItem("Girths1", "Girths", SpinGirthsCommand, "Ctrl+G"),
              UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A")};
   for (DesignMenuItem& i : SpinPatchAndNestItems())
     m.items.push_back(std::move(i));
@@ -280,6 +283,31 @@ void SpinChordsCommand() {
   SpinRebuildView();
   Repaint();
   SpinState.docStatus.modified = 1;
+}
+
+void SpinAreaCommand() {
+  if (SpinState.rescaleNeeded) RescaleDesign();
+  const double area = GetMouldArea();
+  const double girth = GetHalfGirth();
+  KillDisplayList(&DesignView.view);
+  DesignView.displayKind = DisplayNone;
+  PrepareView(false);
+  ShowMsg(SpinAreaText(area, girth));
+}
+
+void SpinGirthsCommand() {
+  if (SpinState.rescaleNeeded) RescaleDesign();
+  PrepareView(true);
+  if (!DesignView.view.displayList) SpinGetSailSurface();
+  double centreLength = 0, edgeLength = 0;
+  SpinEdgeLengths(centreLength, edgeLength);
+  if (!RunSpinGirthDia(edgeLength, centreLength)) return;
+  DataPointList line;
+  const double girth = MeasureSpinGirth(line);
+  RedrawView();
+  std::string text;
+  LengthToStr(LengthUnit.get(), Decimals.get(), 0, girth, text);
+  DrawSpinGirth(line, text);
 }
 
 void SpinDimensionsCommand() {

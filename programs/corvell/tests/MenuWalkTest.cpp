@@ -41,6 +41,8 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool l
       {"Shaping1", {Form("TSShapeDia")}},
       {"Chords2", {Form("TchordsDia")}},
       {"Flatten1", {Form("TSFlatDia")}},
+      {"Girths1", {Form("TgirthDia")}},
+      {"Area1", {Message("mould area = ")}},
       {"Dimensions1", {Form("TSDimensDia")}},
       {"Rescale1", {}, "", [] { return !SpinState.rescaleNeeded; }},
       // Without design panels the nesting window is shown as it is.
