@@ -45,9 +45,6 @@ const char* const CorvellProgramName = "Spinnaker";
 
 namespace {
 
-// The preference byte that keeps the 3-D view's rotation axis from one run to the next.
-inline constexpr prefs::ByteField SpinRotationAxis{13140};
-
 void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
 }
@@ -239,7 +236,7 @@ DesignShell CorvellWindowProgram() {
   p.lightAzimuth = 0;
   p.lightElevation = -80;
   p.turnDragReversed = true;
-  p.rotationAxis = &SpinRotationAxis;
+  p.rotationAxis = &SpinnakerRotationAxis;
   p.closed = FreeSpinDocuments;
   p.openAtShow = OpenFirstSpinnaker;
   return p;

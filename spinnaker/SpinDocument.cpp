@@ -112,6 +112,8 @@ void SpinOpened(const std::string& path) {
   DesignView.vScroll.Position = Spinnaker.viewRotation[0];
   DesignView.hScroll.Position = Spinnaker.viewRotation[1];
   DesignView.tScroll.Position = Spinnaker.viewRotation[2];
+  // The light comes from where the file's stored views left it.
+  UpdateLightVector();
   AskKeepPatches();
   SpinRebuildView();
   RebuildPatches();
