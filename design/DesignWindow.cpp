@@ -210,23 +210,10 @@ DesignDocument LayoutFileDocument(const LayoutFileKind& kind) {
   // The layout and its path change only with a file read whole; the reader keeps the
   // layout otherwise.
   d.read = [](const std::string& path) {
-    bool read = false;
-    if (ResetFileChecked(path, false)) {
-      read = ReadConfig();
-      CloseBinFile();
-    }
-    if (!read) ShowMsg("panel layout not opened : " + path + " - the previous layout is kept");
-    return read;
+    return ReadLayoutDocument(path, [] { return ReadConfig(); });
   };
   d.opened = kind.opened;
-  d.write = [](const std::string& path) {
-    if (!RewriteFileChecked(path, false)) return false;
-    WriteConfig();
-    CloseBinFile();
-    if (FileError == 0) return true;
-    ShowMsg("panel layout not saved : " + path);
-    return false;
-  };
+  d.write = WriteLayoutDocument;
   return d;
 }
 
@@ -248,6 +235,27 @@ const DesignDocument& LayoutDocument() {
     return d;
   }();
   return doc;
+}
+
+// The layout and its path change only with a file read whole; the reader keeps the layout
+// otherwise.
+bool ReadLayoutDocument(const std::string& path, const std::function<bool()>& reader) {
+  bool read = false;
+  if (ResetFileChecked(path, false)) {
+    read = reader();
+    CloseBinFile();
+  }
+  if (!read) ShowMsg("panel layout not opened : " + path + " - the previous layout is kept");
+  return read;
+}
+
+bool WriteLayoutDocument(const std::string& path) {
+  if (!RewriteFileChecked(path, false)) return false;
+  WriteConfig();
+  CloseBinFile();
+  if (FileError == 0) return true;
+  ShowMsg("panel layout not saved : " + path);
+  return false;
 }
 
 bool AskSaveSail() {

@@ -7,6 +7,8 @@
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "design/DesignView.h"
+#include "design/DesignWindow.h"
 #include "design/GL.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaPanels.h"
@@ -20,6 +22,7 @@
 #include "layout/LayoutBuild.h"
 #include "layout/LayoutFile.h"
 #include "layout/PanelEnds.h"
+#include "platform/ui/Canvas.h"
 #include "sail/EdgeCalc.h"
 #include "sail/Girths.h"
 #include "sail/ProgramVariants.h"
@@ -331,6 +334,34 @@ void BuildDoravaLayout() {
 DoravaLayoutWindow& DoravaLayoutLink() {
   static DoravaLayoutWindow link;
   return link;
+}
+
+void LinkLayoutWindowToDesignView(DoravaLayoutWindow& w) {
+  w.renderMode = [] { return DesignView.renderMode; };
+  w.setRenderMode = [](bool on) { DesignView.renderMode = on; };
+  w.clearToInterfaces = [] {
+    if (platform::Canvas* c = DesignView.windowCanvas) {
+      c->SetBrushColor(GetBackgroundColor());
+      c->FillRect(platform::ScreenRect{DesignView.drawRect.Left, DesignView.drawRect.Top,
+                                       DesignView.drawRect.Right, DesignView.drawRect.Bottom});
+    }
+    DrawInterfaces(&DesignView.view);
+  };
+  w.pressViewButton = [](int button) { SelectViewButton(static_cast<uint8_t>(button)); };
+  w.pressedViewButton = [] { return int{DesignView.current}; };
+  w.dropDisplayList = [] {
+    KillDisplayList(&DesignView.view);
+    DesignView.displayKind = DisplayNone;
+  };
+  w.prepareView = [](bool fit) { PrepareView(fit); };
+  w.redrawView = [] { RedrawView(); };
+  w.showPanelButtons = [](bool panels) {
+    DesignView.panelButtonsEnabled = panels;
+    ShowViewIcons(DesignView.visible || DesignView.mouldIconVisible, panels);
+  };
+  w.repaint = [] {
+    if (DesignWindowHost.repaint) DesignWindowHost.repaint();
+  };
 }
 
 namespace {

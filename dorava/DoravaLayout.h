@@ -80,6 +80,9 @@ struct DoravaLayoutWindow {
   std::function<void()> repaint;
 };
 DoravaLayoutWindow& DoravaLayoutLink();
+// The entries filled with the shared design window's steps (design/DesignView.h), as the
+// dorava's and the tent's windows link their builds.
+void LinkLayoutWindowToDesignView(DoravaLayoutWindow& w);
 
 // A build shown in the window: the bare design drawn in the construction view while the
 // panels are laid (render mode and "Remove inflexions" off meanwhile, both put back), then the

@@ -9,22 +9,31 @@
 #include "core/PrefDisplay.h"
 #include "core/UnitsDia.h"
 #include "core/View.h"
+#include "design/ColourDia.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "design/GL.h"
+#include "design/ProblemReport.h"
 #include "design/Splash.h"
 #include "design/boatcover/BoatCover.h"
+#include "design/pattern/PatternDialogs.h"
 #include "design/pattern/PatternRegions.h"
 #include "design/pattern/PatternWindow.h"
 #include "dorava/DoravaDimDia.h"
 #include "dorava/DoravaDocument.h"
+#include "dorava/DoravaLayout.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaView.h"
 #include "dorava/HyparDimDia.h"
 #include "layout/DesignPanel.h"
+#include "layout/DesignReports.h"
+#include "layout/PanelOffsets.h"
+#include "layout/PanelsToNest.h"
 #include "panels/Envelopes.h"
 #include "panels/NestFileDialog.h"
+#include "platform/ui/Canvas.h"
+#include "sail/ProgramVariants.h"
 
 const char* const DoravaProgramName = "Dorava/Hypar";
 
@@ -106,16 +115,48 @@ DesignMenu MouldMenu() {
   return m;
 }
 
+bool LayoutExists() {
+  return PanelLayout.groups != nullptr;
+}
+
+std::function<MenuItemState()> WithPanels() {
+  return [] { return EnabledState(PanelLayout.panels != nullptr); };
+}
+
 DesignMenu PanelMenu() {
   DesignMenu m;
   m.name = "Panel1";
   m.caption = "Panel";
-  m.items = {UnbuiltMenuItem("New1", "New", "Ctrl+P"),
-             UnbuiltMenuItem("Open1", "Open", "Ctrl+W"),
-             UnbuiltMenuItem("Save1", "Save"),
-             UnbuiltMenuItem("SaveAs1", "Save As..."),
-             UnbuiltMenuItem("Preferences1", "Preferences"),
-             UnbuiltMenuItem("DisplayPanelNumbers", "show numbers")};
+  const DesignDocument doc = DoravaLayoutDocument();
+  m.items.push_back(MenuItem("New1", "New", NewDoravaLayoutCommand, "Ctrl+P"));
+  m.items.push_back(MenuItem(
+      "Open1", "Open",
+      [doc] {
+        ResetMessagePlacement();
+        if (AskSave(doc)) OpenDocument(doc);
+      },
+      "Ctrl+W"));
+  DesignMenuItem save = MenuItem("Save1", "Save", [doc] { SaveDocument(doc); });
+  save.state = [] { return EnabledState(LayoutExists() && PanelLayout.status.modified); };
+  m.items.push_back(save);
+  DesignMenuItem saveAs = MenuItem("SaveAs1", "Save As...", [doc] { SaveDocumentAs(doc); });
+  saveAs.state = [] { return EnabledState(LayoutExists()); };
+  m.items.push_back(saveAs);
+  m.items.push_back(MenuItem("Preferences1", "Preferences", [] {
+    if (!RunPatternPreferences()) return;
+    Repaint();
+    ReadWritePrefsFile(false);
+  }));
+  DesignMenuItem numbers = MenuItem("DisplayPanelNumbers", "show numbers", [] {
+    ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);
+    Repaint();
+  });
+  numbers.state = [] {
+    MenuItemState s = EnabledState(PanelLayout.panels != nullptr);
+    s.caption = ShowPanelNumbers.get() ? "Hide numbers" : "Show numbers";
+    return s;
+  };
+  m.items.push_back(numbers);
   return m;
 }
 
@@ -123,10 +164,16 @@ DesignMenu WindowMenu() {
   DesignMenu m;
   m.name = "Window1";
   m.caption = "Window";
-  m.items = {UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A"),
-             UnbuiltMenuItem("ColourPanels1", "Colour Panels"),
-             UnbuiltMenuItem("Grisveld1", "Grisveld"),
-             UnbuiltMenuItem("Nesting1", "Nesting", "Ctrl+N")};
+  DesignMenuItem panels = MenuItem(
+      "Panels1", "Panels", [] { ShowPanelOffsets(true); }, "Ctrl+A");
+  panels.state = WithPanels();
+  DesignMenuItem colours = MenuItem("ColourPanels1", "Colour Panels", ColourDoravaPanelsCommand);
+  colours.state = WithPanels();
+  DesignMenuItem pattern = MenuItem("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
+  pattern.state = WithPanels();
+  m.items = {panels, colours, pattern,
+             MenuItem(
+                 "Nesting1", "Nesting", [] { NestingCommand(); }, "Ctrl+N")};
   return m;
 }
 
@@ -134,7 +181,13 @@ DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
   m.caption = "Print";
-  m.items = {UnbuiltMenuItem("Offsets1", "Offsets"), UnbuiltMenuItem("Screen1", "Screen")};
+  DesignMenuItem offsets = MenuItem("Offsets1", "Offsets", [] {
+    ShowOffsetsReport(DoravaStatus.untitled ? "not named" : DoravaFileName());
+  });
+  offsets.state = WithPanels();
+  m.items = {offsets, MenuItem("Screen1", "Screen", [] {
+               if (DesignWindowHost.printScreen) DesignWindowHost.printScreen();
+             })};
   return m;
 }
 
@@ -145,7 +198,7 @@ DesignMenu AboutMenu() {
   m.items.push_back(
       MenuItem("AboutAbout", "About", [] { ShowVivoraZivezDia(DoravaProgramName, true, 3); }));
   m.items.push_back(MenuSeparator("N2"));
-  m.items.push_back(UnbuiltMenuItem("BugReport", "Bug Report"));
+  m.items.push_back(MenuItem("BugReport", "Bug Report", RunBugReportCommand));
   return m;
 }
 
@@ -175,6 +228,19 @@ DesignDocument AskOnlyDocument(std::string kind, bool (*ask)()) {
   return d;
 }
 
+// The comment window beside an Open dialog shows the selected file's comment as a file of
+// the kind, and once more for the name chosen.
+std::function<void(NestFileDialog&)> OpenComments(const char* kind) {
+  return [kind](NestFileDialog& dialog) {
+    dialog.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
+    dialog.onSelectionChange = [kind](NestFileDialog& f) { OpenCommentSelect(f.fileName, kind); };
+    dialog.onClose = [kind](NestFileDialog& f) {
+      OpenCommentSelect(f.fileName, kind);
+      CloseOpenComment(kind);
+    };
+  };
+}
+
 } // namespace
 
 DesignDocument DoravaDesignDocument() {
@@ -195,14 +261,7 @@ DesignDocument DoravaDesignDocument() {
   d.opened = DoravaOpened;
   d.saved = [](const std::string& path) { SetWindowTitle(NamePart(path)); };
   // The comment windows beside the dialogs read the files' comments as design files.
-  d.prepareOpen = [](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
-    dialog.onSelectionChange = [](NestFileDialog& f) { OpenCommentSelect(f.fileName, ".PGD"); };
-    dialog.onClose = [](NestFileDialog& f) {
-      OpenCommentSelect(f.fileName, ".PGD");
-      CloseOpenComment(".PGD");
-    };
-  };
+  d.prepareOpen = OpenComments(".PGD");
   d.prepareSave = [](NestFileDialog& dialog) {
     dialog.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Dorava.comment)); };
     dialog.onClose = [](NestFileDialog&) {
@@ -217,7 +276,12 @@ DesignShell DoravaWindowProgram() {
   p.name = DoravaProgramName;
   p.captionPrefix = DesignCaptionPrefix;
   p.reportKind = 4;
-  p.documents = {DoravaDesignDocument(), NestsDocument(),
+  p.report.writeDesign = WriteReportDorava;
+  p.report.readDesign = ReadReportDorava;
+  p.report.readLayout = ReadDoravaLayout;
+  p.report.patches = false;
+  p.report.restoreView = [] { DoravaOpened(DocumentName(DoravaDesignDocument())); };
+  p.documents = {DoravaDesignDocument(), NestsDocument(), DoravaLayoutDocument(),
                  AskOnlyDocument("pattern", AskSavePattern),
                  AskOnlyDocument("triangulation", AskSaveTriangulation)};
   p.menus = {FileMenu(),
@@ -257,8 +321,67 @@ DesignShell DoravaWindowProgram() {
   return p;
 }
 
+DesignDocument DoravaLayoutDocument() {
+  // The layout document of the design window in the dorava's own file: the same question,
+  // status and comment, another extension, path slot and reader.
+  DesignDocument d = LayoutDocument();
+  // Any name the dialog gives is tried: the reader says what it makes of it.
+  d.extensions = {};
+  d.openFilter = "panel layouts (*.PCN)|*.PCN";
+  d.saveFilter = "panel layout (*.PCN)|*.PCN";
+  d.defaultExt = "pcn";
+  d.untitledName = "untitled.pcn";
+  d.pathSlot = DoravaLayoutPathKind;
+  d.openStart = nullptr;
+  d.prepareOpen = OpenComments(".PCN");
+  // The hypar keeps its lower half's seams negated: only the dorava's reader takes them.
+  d.read = [](const std::string& path) { return ReadLayoutDocument(path, ReadDoravaLayout); };
+  d.opened = [](const std::string&) { ApplyLayout(); };
+  return d;
+}
+
 void InstallDoravaWindow() {
   InstallDesignProgram(DoravaWindowProgram());
+  // What the layout command asks of the window.
+  DoravaLayoutWindow& w = DoravaLayoutLink();
+  w.renderMode = [] { return DesignView.renderMode; };
+  w.setRenderMode = [](bool on) { DesignView.renderMode = on; };
+  w.clearToInterfaces = [] {
+    if (platform::Canvas* c = DesignView.windowCanvas) {
+      c->SetBrushColor(GetBackgroundColor());
+      c->FillRect(platform::ScreenRect{DesignView.drawRect.Left, DesignView.drawRect.Top,
+                                       DesignView.drawRect.Right, DesignView.drawRect.Bottom});
+    }
+    DrawInterfaces(&DesignView.view);
+  };
+  w.pressViewButton = [](int button) { SelectViewButton(static_cast<uint8_t>(button)); };
+  w.pressedViewButton = [] { return int{DesignView.current}; };
+  w.dropDisplayList = [] {
+    KillDisplayList(&DesignView.view);
+    DesignView.displayKind = DisplayNone;
+  };
+  w.prepareView = [](bool fit) { PrepareView(fit); };
+  w.redrawView = [] { RedrawView(); };
+  w.showPanelButtons = [](bool panels) {
+    DesignView.panelButtonsEnabled = panels;
+    ShowViewIcons(DesignView.visible || DesignView.mouldIconVisible, panels);
+  };
+  w.repaint = Repaint;
+}
+
+void NewDoravaLayoutCommand() {
+  ClearDocStatus(PanelLayout.status);
+  PanelLayout.status.modified = 1;
+  PanelLayout.status.untitled = 1;
+  ApplyLayout();
+}
+
+void ColourDoravaPanelsCommand() {
+  PrepareView(true);
+  if (!DesignView.view.displayList) GetSailSurface();
+  if (!RunColourDialog(&DesignView.view, false)) return;
+  Repaint();
+  PanelLayout.status.modified = 1;
 }
 
 void HyparDimensionsCommand() {

@@ -19,6 +19,7 @@
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "design/GL.h"
+#include "design/ProblemReport.h"
 #include "design/Splash.h"
 #include "design/boatcover/BoatCover.h"
 #include "design/patches/PatchWindow.h"
@@ -26,6 +27,7 @@
 #include "design/pattern/PatternRegions.h"
 #include "design/pattern/PatternWindow.h"
 #include "layout/DesignPanel.h"
+#include "layout/PanelOffsets.h"
 #include "panels/Envelopes.h"
 #include "panels/NestFileDialog.h"
 #include "panels/NestList.h"
@@ -37,6 +39,8 @@
 #include "spinnaker/SpinGirths.h"
 #include "spinnaker/SpinLayoutBuild.h"
 #include "spinnaker/SpinModel.h"
+#include "spinnaker/SpinProblemReport.h"
+#include "spinnaker/SpinReports.h"
 #include "spinnaker/SpinShapeDia.h"
 #include "spinnaker/SpinView.h"
 #include "spinnaker/SpinWindowItems.h"
@@ -136,7 +140,11 @@ DesignMenu PanelMenu() {
   DesignMenuItem saveAs = MenuItem("SaveAs1", "Save As...", [layout] { SaveDocumentAs(layout); });
   saveAs.state = [exists] { return EnabledState(exists()); };
   m.items.push_back(saveAs);
-  m.items.push_back(UnbuiltMenuItem("Preferences1", "Preferences"));
+  m.items.push_back(MenuItem("Preferences1", "Preferences", [] {
+    if (!RunPanelPrefDia()) return;
+    Repaint();
+    ReadWritePrefsFile(false);
+  }));
   m.items.push_back(PanelNumbersItem("Show numbers"));
   return m;
 }
@@ -148,7 +156,9 @@ DesignMenu WindowMenu() {
   // Ctrl+C stays with Mould > Chords, the first in menu order.
   m.items = {MenuItem("Flatten1", "Flatten", ShowFlattened),
              MenuItem("Girths1", "Girths", SpinGirthsCommand, "Ctrl+G"),
-             UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A")};
+             MenuItem(
+                 "Panels1", "Panels", [] { ShowPanelOffsets(false); }, "Ctrl+A")};
+  m.items.back().state = [] { return EnabledState(PanelLayoutHasPanels()); };
   for (DesignMenuItem& i : SpinPatchAndNestItems())
     m.items.push_back(std::move(i));
   return m;
@@ -158,7 +168,9 @@ DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
   m.caption = "Print";
-  m.items = {UnbuiltMenuItem("Dimensions2", "Dimensions"), UnbuiltMenuItem("Offsets1", "Offsets"),
+  DesignMenuItem offsets = MenuItem("Offsets1", "Offsets", SpinOffsetsReportCommand);
+  offsets.state = [] { return EnabledState(PanelLayout.panels != nullptr); };
+  m.items = {MenuItem("Dimensions2", "Dimensions", SpinDimensionsReportCommand), offsets,
              MenuItem("Screen1", "Screen", [] {
                if (DesignWindowHost.printScreen) DesignWindowHost.printScreen();
              })};
@@ -172,7 +184,8 @@ DesignMenu AboutMenu() {
   m.items.push_back(
       MenuItem("Spinnaker1", "About", [] { ShowVivoraZivezDia(CorvellProgramName, true, 3); }));
   m.items.push_back(MenuSeparator("N2"));
-  m.items.push_back(UnbuiltMenuItem("BugReport", "Bug Report"));
+  m.items.push_back(MenuItem("BugReport", "Bug Report", RunBugReportCommand));
+  m.items.back().hint = "create bugger.dat file";
   return m;
 }
 
@@ -202,7 +215,8 @@ DesignShell CorvellWindowProgram() {
   DesignShell p;
   p.name = CorvellProgramName;
   p.captionPrefix = DesignCaptionPrefix;
-  p.reportKind = 2;
+  p.reportKind = SpinReportKind;
+  p.report = SpinReportSections();
   p.documents = {SpinDesignDocument(),
                  // The nesting window sits above this folder: its start-up links the question.
                  AskOnlyDocument("nests",

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 
+#include "core/MessagesForms.h"
 #include "core/UnitEditsForms.h"
 #include "dorava/DimDiaForms.h"
 #include "layout/DesignPanel.h"
@@ -90,13 +91,20 @@ public:
   bool changed = false;
 };
 
+// Both dialogs stand in the middle of the screen, not at the mouse.
+int RunCentred(TSailDia& form) {
+  SetDialogFont(&form);
+  PlaceDialog(form, 0, 0, 8);
+  return form.ShowModal();
+}
+
 } // namespace
 
 bool RunTentPanDialog(bool& radial) {
   static TTentPan* form = new TTentPan; // created once and kept for the run
   form->Radial->setChecked(radial);
   form->CrossCut->setChecked(!radial);
-  if (form->RunModal() != mrOk) return false;
+  if (RunCentred(*form) != mrOk) return false;
   radial = form->Radial->isChecked();
   return true;
 }
@@ -108,7 +116,7 @@ bool RunTentTurnoverDialog(TurnoverSettings& copy, bool& changed) {
   for (QLineEdit* e : {form->leechOut, form->luffOut, form->footOut, form->headOut})
     e->setModified(false);
   form->CheckTentTurnoverEdits(true);
-  if (form->RunModal() != mrOk) return false;
+  if (RunCentred(*form) != mrOk) return false;
   copy = form->W;
   changed = form->changed;
   return true;

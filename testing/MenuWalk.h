@@ -82,10 +82,12 @@ inline bool WindowVisible(const std::string& cls) {
   return false;
 }
 
-// The windows of the class put away, as a test leaves them after the walk opened them.
-inline void HideWindow(const std::string& cls) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && ClassName(typeid(*w)) == cls) w->hide();
+// An `after` that hides the windows of the class a choice opened.
+inline std::function<void()> Closes(std::string cls) {
+  return [cls] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && ClassName(typeid(*w)) == cls) w->hide();
+  };
 }
 
 namespace detail {

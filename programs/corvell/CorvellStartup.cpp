@@ -36,6 +36,7 @@ DesignProgram CorvellProgram() {
   p.fillVersions = [](ProgramVariants& set) {
     FillSailVersions(set);
     FillCorvellLayoutVersions(set);
+    FillCorvellReportVersions(set);
     FillCorvellDesignVersions(set);
   };
   p.links = [] {

@@ -7,6 +7,7 @@
 #include "core/Filing.h"
 #include "core/PrefDesign.h"
 #include "core/View.h"
+#include "design/DesignProgram.h"
 #include "dorava/tests/TwistSeamsTestUtil.h"
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
@@ -18,6 +19,7 @@
 #include "tent/TentFile.h"
 #include "tent/TentLayoutDocument.h"
 #include "tent/TentModel.h"
+#include "tent/TentPanelCommands.h"
 #include "tent/tests/TentSetFixture.h"
 
 using sailtest::MessageLog;
@@ -98,6 +100,31 @@ TEST_F(TentDocuments, ReportTentReplacesTheOpenOneOnlyWhenReadWholeAndThenIsUnti
     EXPECT_EQ(c.read ? 0 : 1, TentStatus.modified);
     EXPECT_EQ(c.read ? 1 : 0, TentStatus.untitled);
   }
+}
+
+TEST_F(TentDocuments, LayoutDocumentWritesAndReadsTheTcnAndAFailedSaveStaysModified) {
+  const DesignDocument doc = TentLayoutDesignDocument();
+  EXPECT_EQ((std::vector<std::string>{".TCN"}), doc.extensions);
+  EXPECT_EQ("untitled.tcn", doc.untitledName);
+  const std::string saved = DocumentPath(doc);
+  SetSeams({{-0.5, 0.5}, {1, 1}});
+  Layout.layoutCode = 0;
+  path_ = TempPath("doc.TCN");
+  ASSERT_TRUE(doc.write(path_));
+  FreeTwistSeams();
+  EXPECT_TRUE(doc.read(path_));
+  EXPECT_EQ(2u, Seams().size());
+  // A folder that does not exist: the save reports and the layout stays modified.
+  SetDocumentPath(doc, TempPath("no-such-folder") + "/x.TCN");
+  PanelLayout.status.modified = 1;
+  PanelLayout.status.untitled = 0;
+  {
+    MessageLog log;
+    EXPECT_FALSE(SaveDocument(doc));
+    EXPECT_FALSE(log.texts().empty());
+  }
+  EXPECT_EQ(1, PanelLayout.status.modified);
+  SetDocumentPath(doc, saved);
 }
 
 // The developed outline's points, as the Panel Offsets window records them.

@@ -45,11 +45,14 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool l
       {"Area1", {Message("mould area = ")}},
       {"Dimensions1", {Form("TSDimensDia")}},
       {"Rescale1", {}, "", [] { return !SpinState.rescaleNeeded; }},
-      // Without design panels the nesting window is shown as it is.
       {"Screen1", {Form("ThpPrintDia")}},
+      {"Dimensions2", {Form("TPrintDim")}, "", [] { return PanelLayout.dimensionsReported; }},
+      {"BugReport",
+       {Message("This will create a file"), Message("The following file has been created")}},
       {"Spinnaker1", {Form("TVivoraZivezDia")}},
       walktest::AnimateLine(w),
       {"New1", {Form("TPanelSelDia")}},
+      {"Preferences1", {Form("TPanelPrefDia")}},
   };
   t.insert(t.end(), dialogs.begin(), dialogs.end());
   if (layout) {
@@ -57,9 +60,11 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool l
     auto picture = std::make_shared<QImage>();
     const std::vector<Item> panels = {
         {"Open1", {Message("save panel layout : untitled")}},
+        {"Panels1", {Form("TPanelOffsetDia")}},
+        {"Offsets1", {Form("TPrintOff")}},
         {"Patches", {Form("TPatchDia")}},
         {"ColourPanels1", {Form("TColourDia")}},
-        {"Grisveld1", {}, "TpatternDia", {}, {}, [] { walktest::HideWindow("TpatternDia"); }},
+        {"Grisveld1", {}, "TpatternDia", {}, {}, walktest::Closes("TpatternDia")},
         // With design panels the panels are offered to the nest first: Cancel sends none.
         {"Nesting1", {Form("TCreateNest")}},
         {"Save1", {Form("TNestFileDialog")}},
@@ -74,7 +79,7 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool l
   } else {
     t.push_back({"Open1", {Form("TNestFileDialog")}});
     // Without design panels the nesting window is shown as it is.
-    t.push_back({"Nesting1", {}, "Tkorvid", {}, {}, [] { walktest::HideWindow("Tkorvid"); }});
+    t.push_back({"Nesting1", {}, "Tkorvid", {}, {}, walktest::Closes("Tkorvid")});
   }
   for (Item& i : walktest::StoredViewLines())
     t.push_back(std::move(i));

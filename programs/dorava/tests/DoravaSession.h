@@ -1,8 +1,8 @@
 #pragma once
 // The dorava program started as its main does, in a data folder of its own: each test's
 // start is a new user's first start unless the test starts it again in the same folder. The
-// window's record, the variants set and the bound model the start-up installs are put back
-// after each test.
+// window's record, the layout command's link, the variants set and the bound model the
+// start-up installs are put back after each test.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
+#include "dorava/DoravaLayout.h"
 #include "dorava/DoravaModel.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/SourceTree.h"
@@ -20,6 +21,7 @@
 #include "sail/ProgramVariants.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
+#include "testing/FormControls.h"
 #include <QApplication>
 
 namespace doravatest {
@@ -34,6 +36,7 @@ protected:
   void SetUp() override {
     DesignSession::SetUp();
     shell_ = CurrentDesignProgram();
+    link_ = DoravaLayoutLink();
     variants_ = InstalledVariants();
     model_ = BindDesignModel(nullptr);
     BindDesignModel(model_);
@@ -41,6 +44,7 @@ protected:
   void TearDown() override {
     DesignSession::TearDown();
     InstallDesignProgram(shell_);
+    DoravaLayoutLink() = link_;
     InstallProgramVariants(variants_);
     BindDesignModel(model_);
   }
@@ -73,8 +77,22 @@ protected:
     return sample;
   }
 
+  // Panel > New with every dialog of the build answered OK on its defaults (the turnovers,
+  // the fabric check and the twist seams of each half); what was shown is returned.
+  static std::vector<uitest::ShownForm> NewLayout(TviewScreen& w) {
+    uitest::ResetModalDriver();
+    for (int i = 0; i < 8; ++i)
+      uitest::Answer(testsupport::ClickOk);
+    w.Click("New1");
+    QApplication::processEvents();
+    std::vector<uitest::ShownForm> shown = uitest::Shown();
+    uitest::ResetModalDriver();
+    return shown;
+  }
+
 private:
   DesignShell shell_;
+  DoravaLayoutWindow link_;
   ProgramVariants variants_;
   DesignModel* model_ = nullptr;
 };
