@@ -32,6 +32,7 @@
 #include "panels/NestFileDialog.h"
 #include "panels/NestList.h"
 #include "platform/ui/Canvas.h"
+#include "sail/ProgramVariants.h"
 #include "spinnaker/SpinChordsDia.h"
 #include "spinnaker/SpinDimensDia.h"
 #include "spinnaker/SpinDocument.h"
