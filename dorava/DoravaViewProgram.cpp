@@ -10,6 +10,7 @@
 #include "core/UnitsDia.h"
 #include "core/View.h"
 #include "design/ColourDia.h"
+#include "design/DesignMenus.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
@@ -41,59 +42,6 @@ namespace {
 
 void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
-}
-
-DesignMenu FileMenu() {
-  DesignMenu m;
-  m.name = "File1";
-  m.caption = "File";
-  const DesignDocument doc = DoravaDesignDocument();
-  m.items.push_back(MenuItem("New2", "New", [doc] {
-    ResetMessagePlacement();
-    if (!AskSave(doc)) return;
-    NewDoravaDesign();
-  }));
-  m.items.push_back(MenuItem(
-      "Open", "Open",
-      [doc] {
-        ResetMessagePlacement();
-        if (AskSave(doc)) OpenDocument(doc);
-        DesignView.ready = true;
-      },
-      "Ctrl+O"));
-  DesignMenuItem save = MenuItem(
-      "Save", "Save", [doc] { SaveDocument(doc); }, "Ctrl+S");
-  save.state = [] { return EnabledState(DoravaStatus.modified != 0); };
-  m.items.push_back(save);
-  m.items.push_back(MenuItem("SaveAs", "Save As...", [doc] { SaveDocumentAs(doc); }));
-  m.items.push_back(MenuItem(
-      "Zoom1", "Zoom",
-      [] {
-        if (DesignWindowHost.clientMouse) Zoom1Click(DesignWindowHost.clientMouse());
-      },
-      "F4"));
-  m.items.push_back(MenuItem(
-      "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
-  m.items.push_back(MenuItem("Units", "Units", [] {
-    if (ShowUnitsDialog()) ReadWritePrefsFile(false);
-  }));
-  m.items.push_back(MenuItem("colorPref", "Preferences", [] {
-    if (!RunColorPrefDialog("left color", "right color")) return;
-    DesignView.ready = false;
-    SetRotationRanges();
-    KillDisplayList(&DesignView.view);
-    DesignView.displayKind = DisplayNone;
-    PrepareView(true);
-    DesignView.ready = true;
-    Repaint();
-  }));
-  m.items.push_back(MenuItem(
-      "Quit", "Quit",
-      [] {
-        if (DesignWindowHost.close) DesignWindowHost.close();
-      },
-      "Ctrl+Q"));
-  return m;
 }
 
 DesignMenu MouldMenu() {
@@ -202,13 +150,6 @@ DesignMenu AboutMenu() {
   return m;
 }
 
-DesignDocument NestsDocument() {
-  DesignDocument d;
-  d.kind = "nests";
-  d.askSave = [] { return DesignWindowHost.askSaveNests ? DesignWindowHost.askSaveNests() : true; };
-  return d;
-}
-
 // What the program frees once every question of the close was answered.
 void FreeDoravaDocuments() {
   DisposeAllPanels();
@@ -219,26 +160,6 @@ void FreeDoravaDocuments() {
   KillCutList();
   FreePatternNest();
   KillAllRegions();
-}
-
-DesignDocument AskOnlyDocument(std::string kind, bool (*ask)()) {
-  DesignDocument d;
-  d.kind = std::move(kind);
-  d.askSave = ask;
-  return d;
-}
-
-// The comment window beside an Open dialog shows the selected file's comment as a file of
-// the kind, and once more for the name chosen.
-std::function<void(NestFileDialog&)> OpenComments(const char* kind) {
-  return [kind](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
-    dialog.onSelectionChange = [kind](NestFileDialog& f) { OpenCommentSelect(f.fileName, kind); };
-    dialog.onClose = [kind](NestFileDialog& f) {
-      OpenCommentSelect(f.fileName, kind);
-      CloseOpenComment(kind);
-    };
-  };
 }
 
 } // namespace
@@ -261,13 +182,7 @@ DesignDocument DoravaDesignDocument() {
   d.opened = DoravaOpened;
   d.saved = [](const std::string& path) { SetWindowTitle(NamePart(path)); };
   // The comment windows beside the dialogs read the files' comments as design files.
-  d.prepareOpen = OpenComments(".PGD");
-  d.prepareSave = [](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Dorava.comment)); };
-    dialog.onClose = [](NestFileDialog&) {
-      Dorava.comment = StripLineFeeds(CloseSaveComment()).substr(0, 255);
-    };
-  };
+  designmenus::DesignFileComments(d, ".PGD", []() -> std::string& { return Dorava.comment; });
   return d;
 }
 
@@ -281,10 +196,10 @@ DesignShell DoravaWindowProgram() {
   p.report.readLayout = ReadDoravaLayout;
   p.report.patches = false;
   p.report.restoreView = [] { DoravaOpened(DocumentName(DoravaDesignDocument())); };
-  p.documents = {DoravaDesignDocument(), NestsDocument(), DoravaLayoutDocument(),
-                 AskOnlyDocument("pattern", AskSavePattern),
-                 AskOnlyDocument("triangulation", AskSaveTriangulation)};
-  p.menus = {FileMenu(),
+  p.documents = {DoravaDesignDocument(), designmenus::NestsDocument(), DoravaLayoutDocument(),
+                 designmenus::AskOnlyDocument("pattern", AskSavePattern),
+                 designmenus::AskOnlyDocument("triangulation", AskSaveTriangulation)};
+  p.menus = {designmenus::FileMenu(DoravaDesignDocument(), NewDoravaDesign),
              MouldMenu(),
              PanelMenu(),
              WindowMenu(),
@@ -333,7 +248,7 @@ DesignDocument DoravaLayoutDocument() {
   d.untitledName = "untitled.pcn";
   d.pathSlot = DoravaLayoutPathKind;
   d.openStart = nullptr;
-  d.prepareOpen = OpenComments(".PCN");
+  d.prepareOpen = designmenus::OpenComments(".PCN");
   // The hypar keeps its lower half's seams negated: only the dorava's reader takes them.
   d.read = [](const std::string& path) { return ReadLayoutDocument(path, ReadDoravaLayout); };
   d.opened = [](const std::string&) { ApplyLayout(); };
