@@ -367,17 +367,7 @@ DesignMenu PanelMenu() {
               RedrawView();
               ReadWritePrefsFile(false);
             }),
-       Item(
-           "DisplayPanelNumbers", "Hide numbers",
-           [] {
-             ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);
-             RedrawView();
-           },
-           [] {
-             MenuItemState s = Enabled(PanelLayoutHasPanels());
-             s.caption = ShowPanelNumbers.get() ? "Hide numbers" : "Show numbers";
-             return s;
-           }),
+       PanelNumbersItem("Hide numbers"),
        Item(
            "panelSave3D", "Fenstrak Tools", [] { RunPanelPointsExport(); },
            [] {
