@@ -92,9 +92,7 @@ DesignMenu FileMenu() {
       "F4"));
   m.items.push_back(Item(
       "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
-  m.items.push_back(Item("Units", "Units", [] {
-    if (ShowUnitsDialog()) ReadWritePrefsFile(false);
-  }));
+  m.items.push_back(Item("Units", "Units", [] { RunUntilSaved(ShowUnitsDialog); }));
   m.items.push_back(Item("colorPref", "Preferences", [] {
     if (!RunColorPrefDialog("left color", "right color")) return;
     DesignView.ready = false;
