@@ -47,7 +47,7 @@ public:
   const std::string& SlavePath() const { return path_; }
   // Interrupts the program as Ctrl-C does; its exit code.
   int Interrupt() {
-    if (pid_ <= 0) return exitCode_;
+    if (pid_ <= 0 || exitCode_ >= 0) return exitCode_;
     kill(pid_, SIGINT);
     // It prints every byte of its sessions as it ends: read away, so that a long job's
     // transcript cannot fill the pipe and hold it up.
@@ -58,6 +58,16 @@ public:
     waitpid(pid_, &status, 0);
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     return exitCode_;
+  }
+
+  // Ends the program at once, as a cable pulled or a board switched off: its link is left
+  // behind, as a run that did not end well leaves it.
+  void Kill() {
+    if (pid_ <= 0 || exitCode_ >= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exitCode_ = 128 + SIGKILL;
   }
 
 private:
