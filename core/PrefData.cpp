@@ -227,7 +227,7 @@ constexpr prefs::FieldInfo PrefFields[] = {
     D(divideShapeSeams, 0),
     D(divideDepth, 0),
     D(dividePoints, 3),
-    D(Pref2008, 0),
+    D(ShapeBothSides, 0),
     D(ShapeLEditSameDirection, 0),
     D(PlotSeamLines, 1),
     EXT(19),

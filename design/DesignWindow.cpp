@@ -209,32 +209,38 @@ const DesignDocument& LayoutDocument() {
         PanelLayout.turnovers.comment = StripLineFeeds(CloseSaveComment());
       };
     };
-    // The layout and its path change only with a file read whole; the reader keeps the
-    // layout otherwise.
     d.read = [](const std::string& path) {
-      bool read = false;
-      if (ResetFileChecked(path, false)) {
-        read = ReadConfig();
-        CloseBinFile();
-      }
-      if (!read) ShowMsg("panel layout not opened : " + path + " - the previous layout is kept");
-      return read;
+      return ReadLayoutDocument(path, [] { return ReadConfig(); });
     };
     d.opened = [](const std::string&) {
       ApplyPanelLayout(Layout.layoutCode);
       LayoutCodePref.set(Layout.layoutCode);
     };
-    d.write = [](const std::string& path) {
-      if (!RewriteFileChecked(path, false)) return false;
-      WriteConfig();
-      CloseBinFile();
-      if (FileError == 0) return true;
-      ShowMsg("panel layout not saved : " + path);
-      return false;
-    };
+    d.write = WriteLayoutDocument;
     return d;
   }();
   return doc;
+}
+
+// The layout and its path change only with a file read whole; the reader keeps the layout
+// otherwise.
+bool ReadLayoutDocument(const std::string& path, const std::function<bool()>& reader) {
+  bool read = false;
+  if (ResetFileChecked(path, false)) {
+    read = reader();
+    CloseBinFile();
+  }
+  if (!read) ShowMsg("panel layout not opened : " + path + " - the previous layout is kept");
+  return read;
+}
+
+bool WriteLayoutDocument(const std::string& path) {
+  if (!RewriteFileChecked(path, false)) return false;
+  WriteConfig();
+  CloseBinFile();
+  if (FileError == 0) return true;
+  ShowMsg("panel layout not saved : " + path);
+  return false;
 }
 
 bool AskSaveSail() {
