@@ -174,6 +174,9 @@ struct DesignReportSections {
   // Whether the program has reinforcement patches (tag 7); a program without them takes the
   // tag as unknown.
   bool patches = true;
+  // Whether the program has a pattern (tag 8); a program without one takes the tag as
+  // unknown.
+  bool pattern = true;
 };
 
 // One panel of the window's status bar.

@@ -27,3 +27,13 @@ bool ReadReportTent() {
   TentStatus.untitled = 1;
   return true;
 }
+
+DesignReportSections TentReportSections() {
+  DesignReportSections r;
+  r.writeDesign = WriteReportTent;
+  r.readDesign = ReadReportTent;
+  r.readLayout = ReadTentLayout;
+  r.patches = false;
+  r.pattern = false;
+  return r;
+}
