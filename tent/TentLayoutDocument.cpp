@@ -29,11 +29,10 @@ bool ReadReportTent() {
 }
 
 DesignReportSections TentReportSections() {
-  DesignReportSections r;
-  r.writeDesign = WriteReportTent;
-  r.readDesign = ReadReportTent;
-  r.readLayout = ReadTentLayout;
-  r.patches = false;
-  r.pattern = false;
-  return r;
+  return {.writeDesign = WriteReportTent,
+          .readDesign = ReadReportTent,
+          .readLayout = ReadTentLayout,
+          .restoreView = nullptr,
+          .patches = false,
+          .pattern = false};
 }
