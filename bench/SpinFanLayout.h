@@ -25,6 +25,7 @@ public:
     FillSailVersions(set);
     FillCorvellLayoutVersions(set);
     FillCorvellDesignVersions(set);
+    FillCorvellReportVersions(set);
     old_ = InstallProgramVariants(set);
     model_ = BindDesignModel(&SpinnakerDesignModel());
     spintest::NewFittedSpinnaker();

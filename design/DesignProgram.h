@@ -171,11 +171,9 @@ struct DesignReportSections {
   std::function<bool()> readLayout;
   // The window after a report was read: the rotation, the view and the caption.
   std::function<void()> restoreView;
-  // Whether the program has reinforcement patches (tag 7); a program without them takes the
-  // tag as unknown.
+  // Whether the program has reinforcement patches (tag 7) and reports the pattern (tag 8); a
+  // program without them takes the tag as unknown.
   bool patches = true;
-  // Whether the program has a pattern (tag 8); a program without one takes the tag as
-  // unknown.
   bool pattern = true;
 };
 

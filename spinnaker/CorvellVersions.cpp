@@ -6,6 +6,7 @@
 #include "spinnaker/SpinPanelDrawing.h"
 #include "spinnaker/SpinPanels.h"
 #include "spinnaker/SpinPatches.h"
+#include "spinnaker/SpinReports.h"
 
 void FillCorvellLayoutVersions(ProgramVariants& set) {
   EngineVariants& e = set.engine;
@@ -66,4 +67,13 @@ void FillCorvellDesignVersions(ProgramVariants& set) {
   n.MakeNestList = SpinMakeNestList;
   n.Routine = SpinRoutine;
   n.ColourDiaShape1MouseMove = SpinColourDiaShape1MouseMove;
+}
+
+void FillCorvellReportVersions(ProgramVariants& set) {
+  ReportVariants& r = set.reports;
+  r.FillDimensionsReport = SpinFillDimensionsReport;
+  r.PrintPanelOffsets = SpinPrintPanelOffsets;
+  r.PrintRowOffsets = SpinPrintRowOffsets;
+  r.PrintBattenOffsets = SpinPrintBattenOffsets;
+  r.PrintTurnoverLine = SpinPrintTurnoverLine;
 }

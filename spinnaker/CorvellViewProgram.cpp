@@ -17,6 +17,7 @@
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "design/GL.h"
+#include "design/ProblemReport.h"
 #include "design/Splash.h"
 #include "design/boatcover/BoatCover.h"
 #include "design/patches/PatchWindow.h"
@@ -30,6 +31,8 @@
 #include "spinnaker/SpinDimensDia.h"
 #include "spinnaker/SpinDocument.h"
 #include "spinnaker/SpinModel.h"
+#include "spinnaker/SpinProblemReport.h"
+#include "spinnaker/SpinReports.h"
 #include "spinnaker/SpinView.h"
 #include "spinnaker/SpinWindowItems.h"
 
@@ -139,7 +142,9 @@ DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
   m.caption = "Print";
-  m.items = {UnbuiltMenuItem("Dimensions2", "Dimensions"), UnbuiltMenuItem("Offsets1", "Offsets"),
+  DesignMenuItem offsets = MenuItem("Offsets1", "Offsets", SpinOffsetsReportCommand);
+  offsets.state = [] { return EnabledState(PanelLayout.panels != nullptr); };
+  m.items = {MenuItem("Dimensions2", "Dimensions", SpinDimensionsReportCommand), offsets,
              MenuItem("Screen1", "Screen", [] {
                if (DesignWindowHost.printScreen) DesignWindowHost.printScreen();
              })};
@@ -153,7 +158,8 @@ DesignMenu AboutMenu() {
   m.items.push_back(
       MenuItem("Spinnaker1", "About", [] { ShowVivoraZivezDia(CorvellProgramName, true, 3); }));
   m.items.push_back(MenuSeparator("N2"));
-  m.items.push_back(UnbuiltMenuItem("BugReport", "Bug Report"));
+  m.items.push_back(MenuItem("BugReport", "Bug Report", RunBugReportCommand));
+  m.items.back().hint = "create bugger.dat file";
   return m;
 }
 
@@ -183,7 +189,8 @@ DesignShell CorvellWindowProgram() {
   DesignShell p;
   p.name = CorvellProgramName;
   p.captionPrefix = DesignCaptionPrefix;
-  p.reportKind = 2;
+  p.reportKind = SpinReportKind;
+  p.report = SpinReportSections();
   p.documents = {
       SpinDesignDocument(),
       // The nesting window sits above this folder: its start-up links the question.

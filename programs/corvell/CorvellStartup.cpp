@@ -33,6 +33,7 @@ DesignProgram CorvellProgram() {
   p.fillVersions = [](ProgramVariants& set) {
     FillSailVersions(set);
     FillCorvellLayoutVersions(set);
+    FillCorvellReportVersions(set);
     FillCorvellDesignVersions(set);
   };
   p.links = [] {

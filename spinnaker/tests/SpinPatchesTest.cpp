@@ -333,4 +333,29 @@ TEST_F(SpinPatches, ThePatchesWindowOffersClewAndHeadOnly) {
   EXPECT_FALSE(Marks().empty()) << "the clew and head marked again";
 }
 
+// Cancel puts the records back and the panels show the marks of what they hold, tied again.
+TEST_F(SpinPatches, CancelMarksThePutBackRecordsAgain) {
+  Lay(1);
+  Patches.Clew()->plyCount = 0;
+  Patches.Head()->plyCount = 2;
+  Patches.Head()->secondSize = 0.5; // untied
+  uitest::Answer([](platform::Form& form) {
+    auto& f = dynamic_cast<TPatchDia&>(form);
+    f.PatchNumber->setCurrentIndex(3);
+    emit f.PatchNumber->activated(3);
+    EXPECT_EQ(3, PatchWindow.current->plyCount);
+    f.Cancel->click();
+  });
+  EXPECT_FALSE(RunPatchDia());
+  EXPECT_EQ(0, Patches.Clew()->plyCount);
+  EXPECT_EQ(2, Patches.Head()->plyCount);
+  const double lu = Layout.luffCurve.points.points[Layout.luffCurve.points.count - 1].length;
+  const double le = Layout.leechCurve.points.points[Layout.leechCurve.points.count - 1].length;
+  EXPECT_NEAR(Patches.Head()->firstSize * lu / le, Patches.Head()->secondSize, 1e-12);
+  const size_t shown = Marks().size();
+  ASSERT_GT(shown, 0u);
+  MarkAllPatchPlies();
+  EXPECT_EQ(shown, Marks().size()) << "the marks of the records as they are";
+}
+
 } // namespace

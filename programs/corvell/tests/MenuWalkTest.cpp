@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "design/DesignView.h"
+#include "layout/DesignPanel.h"
 #include "platform/testing/ModalDriver.h"
 #include "programs/corvell/tests/CorvellSession.h"
 #include "spinnaker/SpinModel.h"
@@ -48,6 +49,9 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample) {
            if (t->isVisible() && walktest::ClassName(typeid(*t)) == "Tkorvid") t->hide();
        }},
       {"Screen1", {Form("ThpPrintDia")}},
+      {"Dimensions2", {Form("TPrintDim")}, "", [] { return PanelLayout.dimensionsReported; }},
+      {"BugReport",
+       {Message("This will create a file"), Message("The following file has been created")}},
       {"Spinnaker1", {Form("TVivoraZivezDia")}},
       walktest::AnimateLine(w),
   };
