@@ -2,7 +2,9 @@
 // the normals of a 60-panel layout read off the grid against three fresh surface
 // evaluations per row point, the CPU time of one 3-D render into the recorder while a
 // rotation bar moves (finish line 8 ms, half a 60 Hz frame), and the 2-D redraw of the
-// layout per scroll event. Each figure carries the peak resident memory of the run.
+// layout per scroll event; and the sail's and the tent's mould side by side (one rotation
+// step rendered, one 2-D redraw per scroll event), the tent to stay within twice the sail's
+// time and one 60 Hz frame. Each figure carries the peak resident memory of the run.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -23,6 +25,8 @@
 #include "platform/ui/Form.h"
 #include "sail/DesignModel.h"
 #include "sail/SailModel.h"
+#include "tent/TentModel.h"
+#include "tent/TentViewProgram.h"
 
 namespace {
 
@@ -45,6 +49,12 @@ void BM_RenderSurfaceAndNormals(benchmark::State& state) {
   }
   state.counters["vertices"] = View3D.vertexCount;
   ReportPeak(state);
+}
+
+// The horizontal bar a step of 10 on, from its minimum again at its end.
+void StepHorizontalBar() {
+  ScrollBarState& bar = DesignView.hScroll;
+  bar.Position = bar.Position >= bar.Max - bar.PageSize ? bar.Min : bar.Position + 10;
 }
 
 // Arg 0: three surface points per row point; 1: read off the render grid.
@@ -74,12 +84,8 @@ void BM_RenderStep(benchmark::State& state) {
   CalcPanelNormals();
   DesignView.current = static_cast<uint8_t>(state.range(0));
   GLRecorder gl(false);
-  int position = DesignView.hScroll.Min;
   for (auto _ : state) {
-    position = position >= DesignView.hScroll.Max - DesignView.hScroll.PageSize
-                   ? DesignView.hScroll.Min
-                   : position + 10;
-    DesignView.hScroll.Position = position;
+    StepHorizontalBar();
     gl.Reset();
     RenderView3D(gl, true);
   }
@@ -108,10 +114,63 @@ void BM_Redraw2DPerScroll(benchmark::State& state) {
   DisposeAllPanels();
 }
 
+// The sail's (arg 0) or the tent's (1) program record and default design, shown.
+void StartProgramView(platform::Canvas& window, bool tent) {
+  if (tent) {
+    InstallTentWindow();
+    NewDefaultTent();
+  } else {
+    NewDefaultSail();
+    PrepareSailModel();
+  }
+  benchdesign::ShowDesignView(window);
+  DesignView.current = ViewMould;
+}
+
+// One rotation step of the mould in render mode: the bar moves, the scene is rendered into
+// the recorder.
+void BM_MouldRenderStep(benchmark::State& state) {
+  platform::Canvas window(800, 600);
+  StartProgramView(window, state.range(0) != 0);
+  DesignView.renderMode = true;
+  GetRenderSurface();
+  GLRecorder gl(false);
+  for (auto _ : state) {
+    StepHorizontalBar();
+    gl.Reset();
+    RenderView3D(gl, true);
+  }
+  state.counters["vertices"] = View3D.vertexCount;
+  ReportPeak(state);
+  DesignView.renderMode = false;
+  benchsail::InstallSailSet();
+}
+
+// The 2-D redraw of the mould per scroll event on an 800 x 600 window.
+void BM_MouldRedraw2DPerScroll(benchmark::State& state) {
+  platform::Canvas window(800, 600);
+  StartProgramView(window, state.range(0) != 0);
+  PrepareView(true);
+  int position = DesignView.tScroll.Min;
+  for (auto _ : state) {
+    position = position >= 0 ? DesignView.tScroll.Min : position + 10;
+    ScrollBarScroll(2, 4, position);
+  }
+  state.counters["items"] = DesignView.view.displayList ? DesignView.view.displayList->count : 0;
+  ReportPeak(state);
+  benchsail::InstallSailSet();
+}
+
 BENCHMARK(BM_RenderSurfaceAndNormals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanelNormals)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderStep)->ArgName("view")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw2DPerScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouldRenderStep)->ArgName("tent")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouldRedraw2DPerScroll)
+    ->ArgName("tent")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

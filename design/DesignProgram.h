@@ -181,6 +181,7 @@ struct DesignReportSections {
 struct StatusBarPanel {
   std::string text;
   int width = 50;
+  bool rightAligned = false; // its text against the panel's right edge
 };
 
 // ---- The program.

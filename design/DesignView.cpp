@@ -674,9 +674,7 @@ void Image5MouseDown() {
   d.renderIconPressed = true;
   Repaint();
   // The press must be seen even while a test holds the program's clock.
-  int64_t until = platform::RealClockHundredths() + 10;
-  while (platform::RealClockHundredths() < until) {
-  }
+  platform::SleepUntilRealHundredths(platform::RealClockHundredths() + 10);
   d.renderIconPressed = false;
   RenderButtonClick();
 }

@@ -161,6 +161,10 @@ void TransformSurface() {
   w.a31 = -w.a31;
 }
 
+void ExtendBounds2D(const Point3D& world) {
+  WidenBounds(ToView(world));
+}
+
 void FitViewToWindow(int width, int height) {
   View3DState& s = View3D;
   double bw = std::max(s.boundsXMax - s.boundsXMin, 1e-7);

@@ -91,6 +91,9 @@ Point3D NormaliseVector(const Point3D& v);
 Point3D RotateToView(const ViewRec& view, const Point3D& p);
 
 void TransformSurface();
+// The view's fitted extent widened by a world point rotated into the view, so that a fit
+// keeps in view what is drawn beside the surface (a pole).
+void ExtendBounds2D(const Point3D& world);
 void FitViewToWindow(int width, int height);
 void SetOrthoProjection(GLSink& gl);
 void CalcSurfaceNormals();

@@ -117,15 +117,6 @@ template <class Draw> void DrawBothHalves(Draw draw) {
   MirrorView();
 }
 
-void WidenViewBounds(const Point3D& p) {
-  View3DState& s = View3D;
-  const Point3D v = RotateToView(DesignView.view, p);
-  s.boundsXMin = std::min(s.boundsXMin, v.x);
-  s.boundsYMin = std::min(s.boundsYMin, v.y);
-  s.boundsXMax = std::max(s.boundsXMax, v.x);
-  s.boundsYMax = std::max(s.boundsYMax, v.y);
-}
-
 } // namespace
 
 void DoravaGetSailSurface() {
@@ -363,8 +354,8 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
     // The poles stay in view.
     if (PolesShown())
       for (int i = 0; i < HyparPoleCount; ++i) {
-        WidenViewBounds(Dorava.PoleTops[i]);
-        WidenViewBounds(PoleFoot(i));
+        ExtendBounds2D(Dorava.PoleTops[i]);
+        ExtendBounds2D(PoleFoot(i));
       }
     FitViewToWindow(width, height);
   } else {

@@ -10,6 +10,7 @@
 #include "core/UnitsDia.h"
 #include "core/View.h"
 #include "design/ColourDia.h"
+#include "design/DesignMenus.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
@@ -26,7 +27,6 @@
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaView.h"
 #include "dorava/HyparDimDia.h"
-#include "dorava/PanelLayoutMenus.h"
 #include "layout/DesignPanel.h"
 #include "layout/DesignReports.h"
 #include "layout/PanelOffsets.h"
@@ -42,59 +42,6 @@ namespace {
 
 void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
-}
-
-DesignMenu FileMenu() {
-  DesignMenu m;
-  m.name = "File1";
-  m.caption = "File";
-  const DesignDocument doc = DoravaDesignDocument();
-  m.items.push_back(MenuItem("New2", "New", [doc] {
-    ResetMessagePlacement();
-    if (!AskSave(doc)) return;
-    NewDoravaDesign();
-  }));
-  m.items.push_back(MenuItem(
-      "Open", "Open",
-      [doc] {
-        ResetMessagePlacement();
-        if (AskSave(doc)) OpenDocument(doc);
-        DesignView.ready = true;
-      },
-      "Ctrl+O"));
-  DesignMenuItem save = MenuItem(
-      "Save", "Save", [doc] { SaveDocument(doc); }, "Ctrl+S");
-  save.state = [] { return EnabledState(DoravaStatus.modified != 0); };
-  m.items.push_back(save);
-  m.items.push_back(MenuItem("SaveAs", "Save As...", [doc] { SaveDocumentAs(doc); }));
-  m.items.push_back(MenuItem(
-      "Zoom1", "Zoom",
-      [] {
-        if (DesignWindowHost.clientMouse) Zoom1Click(DesignWindowHost.clientMouse());
-      },
-      "F4"));
-  m.items.push_back(MenuItem(
-      "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
-  m.items.push_back(MenuItem("Units", "Units", [] {
-    if (ShowUnitsDialog()) ReadWritePrefsFile(false);
-  }));
-  m.items.push_back(MenuItem("colorPref", "Preferences", [] {
-    if (!RunColorPrefDialog("left color", "right color")) return;
-    DesignView.ready = false;
-    SetRotationRanges();
-    KillDisplayList(&DesignView.view);
-    DesignView.displayKind = DisplayNone;
-    PrepareView(true);
-    DesignView.ready = true;
-    Repaint();
-  }));
-  m.items.push_back(MenuItem(
-      "Quit", "Quit",
-      [] {
-        if (DesignWindowHost.close) DesignWindowHost.close();
-      },
-      "Ctrl+Q"));
-  return m;
 }
 
 DesignMenu MouldMenu() {
@@ -117,7 +64,7 @@ DesignMenu MouldMenu() {
 }
 
 DesignMenu PanelMenu() {
-  return PanelLayoutMenu(DoravaLayoutDocument(), NewDoravaLayoutCommand);
+  return designmenus::PanelMenu(DoravaLayoutDocument(), NewDoravaLayoutCommand);
 }
 
 DesignMenu WindowMenu() {
@@ -126,11 +73,12 @@ DesignMenu WindowMenu() {
   m.caption = "Window";
   DesignMenuItem panels = MenuItem(
       "Panels1", "Panels", [] { ShowPanelOffsets(true); }, "Ctrl+A");
-  panels.state = WithPanelsState();
-  DesignMenuItem colours = MenuItem("ColourPanels1", "Colour Panels", ColourLayoutPanelsCommand);
-  colours.state = WithPanelsState();
+  panels.state = designmenus::WithPanels();
+  DesignMenuItem colours =
+      MenuItem("ColourPanels1", "Colour Panels", designmenus::ColourLayoutPanels);
+  colours.state = designmenus::WithPanels();
   DesignMenuItem pattern = MenuItem("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
-  pattern.state = WithPanelsState();
+  pattern.state = designmenus::WithPanels();
   m.items = {panels, colours, pattern,
              MenuItem(
                  "Nesting1", "Nesting", [] { NestingCommand(); }, "Ctrl+N")};
@@ -144,7 +92,7 @@ DesignMenu PrintMenu() {
   DesignMenuItem offsets = MenuItem("Offsets1", "Offsets", [] {
     ShowOffsetsReport(DoravaStatus.untitled ? "not named" : DoravaFileName());
   });
-  offsets.state = WithPanelsState();
+  offsets.state = designmenus::WithPanels();
   m.items = {offsets, MenuItem("Screen1", "Screen", [] {
                if (DesignWindowHost.printScreen) DesignWindowHost.printScreen();
              })};
@@ -162,13 +110,6 @@ DesignMenu AboutMenu() {
   return m;
 }
 
-DesignDocument NestsDocument() {
-  DesignDocument d;
-  d.kind = "nests";
-  d.askSave = [] { return DesignWindowHost.askSaveNests ? DesignWindowHost.askSaveNests() : true; };
-  return d;
-}
-
 // What the program frees once every question of the close was answered.
 void FreeDoravaDocuments() {
   DisposeAllPanels();
@@ -179,13 +120,6 @@ void FreeDoravaDocuments() {
   KillCutList();
   FreePatternNest();
   KillAllRegions();
-}
-
-DesignDocument AskOnlyDocument(std::string kind, bool (*ask)()) {
-  DesignDocument d;
-  d.kind = std::move(kind);
-  d.askSave = ask;
-  return d;
 }
 
 } // namespace
@@ -208,13 +142,7 @@ DesignDocument DoravaDesignDocument() {
   d.opened = DoravaOpened;
   d.saved = [](const std::string& path) { SetWindowTitle(NamePart(path)); };
   // The comment windows beside the dialogs read the files' comments as design files.
-  d.prepareOpen = OpenComments(".PGD");
-  d.prepareSave = [](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Dorava.comment)); };
-    dialog.onClose = [](NestFileDialog&) {
-      Dorava.comment = StripLineFeeds(CloseSaveComment()).substr(0, 255);
-    };
-  };
+  designmenus::DesignFileComments(d, ".PGD", []() -> std::string& { return Dorava.comment; });
   return d;
 }
 
@@ -228,10 +156,10 @@ DesignShell DoravaWindowProgram() {
   p.report.readLayout = ReadDoravaLayout;
   p.report.patches = false;
   p.report.restoreView = [] { DoravaOpened(DocumentName(DoravaDesignDocument())); };
-  p.documents = {DoravaDesignDocument(), NestsDocument(), DoravaLayoutDocument(),
-                 AskOnlyDocument("pattern", AskSavePattern),
-                 AskOnlyDocument("triangulation", AskSaveTriangulation)};
-  p.menus = {FileMenu(),
+  p.documents = {DoravaDesignDocument(), designmenus::NestsDocument(), DoravaLayoutDocument(),
+                 designmenus::AskOnlyDocument("pattern", AskSavePattern),
+                 designmenus::AskOnlyDocument("triangulation", AskSaveTriangulation)};
+  p.menus = {designmenus::FileMenu(DoravaDesignDocument(), NewDoravaDesign),
              MouldMenu(),
              PanelMenu(),
              WindowMenu(),
@@ -280,7 +208,7 @@ DesignDocument DoravaLayoutDocument() {
   d.untitledName = "untitled.pcn";
   d.pathSlot = DoravaLayoutPathKind;
   d.openStart = nullptr;
-  d.prepareOpen = OpenComments(".PCN");
+  d.prepareOpen = designmenus::OpenComments(".PCN");
   // The hypar keeps its lower half's seams negated: only the dorava's reader takes them.
   d.read = [](const std::string& path) { return ReadLayoutDocument(path, ReadDoravaLayout); };
   d.opened = [](const std::string&) { ApplyLayout(); };

@@ -1,8 +1,8 @@
 #include "tent/TentPanelCommands.h"
 
+#include "design/DesignMenus.h"
 #include "design/DesignWindow.h"
 #include "dorava/DoravaLayout.h"
-#include "dorava/PanelLayoutMenus.h"
 #include "layout/DesignPanel.h"
 #include "layout/DesignReports.h"
 #include "layout/PanelOffsets.h"
@@ -20,14 +20,14 @@ DesignDocument TentLayoutDesignDocument() {
   d.untitledName = TentLayoutUntitledName;
   d.pathSlot = TentLayoutPathKind;
   d.openStart = nullptr;
-  d.prepareOpen = OpenComments(".TCN");
+  d.prepareOpen = designmenus::OpenComments(".TCN");
   d.read = [](const std::string& path) { return ReadLayoutDocument(path, ReadTentLayout); };
   d.opened = [](const std::string&) { GenerateTentPanels(); };
   return d;
 }
 
 DesignMenu TentPanelMenu() {
-  return PanelLayoutMenu(TentLayoutDesignDocument(), NewTentLayoutCommand);
+  return designmenus::PanelMenu(TentLayoutDesignDocument(), NewTentLayoutCommand);
 }
 
 DesignMenu TentWindowMenu() {
@@ -36,9 +36,10 @@ DesignMenu TentWindowMenu() {
   m.caption = "Window";
   DesignMenuItem panels = MenuItem(
       "Panels1", "Panels", [] { ShowPanelOffsets(false); }, "Ctrl+A");
-  panels.state = WithPanelsState();
-  DesignMenuItem colours = MenuItem("ColourPanels1", "Colour Panels", ColourLayoutPanelsCommand);
-  colours.state = WithPanelsState();
+  panels.state = designmenus::WithPanels();
+  DesignMenuItem colours =
+      MenuItem("ColourPanels1", "Colour Panels", designmenus::ColourLayoutPanels);
+  colours.state = designmenus::WithPanels();
   m.items = {panels, colours, MenuItem("Nesting1", "Nesting", NestingCommand, "Ctrl+N")};
   return m;
 }
@@ -47,7 +48,7 @@ DesignMenuItem TentOffsetsItem() {
   DesignMenuItem offsets = MenuItem("Offsets1", "Offsets", [] {
     ShowOffsetsReport(TentStatus.untitled ? "not named" : TentFileName());
   });
-  offsets.state = WithPanelsState();
+  offsets.state = designmenus::WithPanels();
   return offsets;
 }
 

@@ -4,10 +4,14 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,48 +35,111 @@
 // heap's, so the heap's figures say nothing there).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
-// Elsewhere the bytes the program holds are counted here, at every allocation and release of
-// this test binary (the C library's allocator does the work). The heap's own figures
-// (mallinfo2) count the small blocks a thread keeps freed for its next allocations, and the
-// header of every arena a new worker thread opens, as in use: they rose by 160 to 2256 bytes
-// over an import that kept nothing, with what it had freed.
+// Elsewhere the bytes the program asks for are counted here, at every allocation and release
+// of this test binary, as the sanitizers count them: the C library's allocator does the work,
+// and each block carries the size asked for in a header of its own in front of it. The heap's
+// own figures (mallinfo2) count the small blocks a thread keeps freed for its next
+// allocations, and the header of every arena a new worker thread opens, as in use: they rose
+// by 160 to 2256 bytes over an import that kept nothing. A block's usable size will not do
+// either: it depends on where the heap found room (a free chunk 16 bytes too large is handed
+// out whole), so a cache entry that the message box replaces by one of the same size could
+// count 16 bytes more, after some tests and not after others.
 extern "C" {
 void* __libc_malloc(size_t size) noexcept;
 void* __libc_calloc(size_t count, size_t size) noexcept;
 void* __libc_realloc(void* block, size_t size) noexcept;
 void* __libc_memalign(size_t alignment, size_t size) noexcept;
-void* __libc_valloc(size_t size) noexcept;
-void* __libc_pvalloc(size_t size) noexcept;
 void __libc_free(void* block) noexcept;
 }
 
 namespace {
 std::atomic<int64_t> heldBytes{0};
 
-void* Held(void* block) {
-  if (block) heldBytes.fetch_add(malloc_usable_size(block), std::memory_order_relaxed);
+// In front of every block: where the C library's block starts, and the bytes asked for.
+struct alignas(16) BlockHead {
+  void* base;
+  size_t size;
+};
+
+BlockHead* HeadOf(void* block) {
+  return static_cast<BlockHead*>(block) - 1;
+}
+
+void* Counted(void* base, char* block, size_t size) {
+  BlockHead* head = HeadOf(block);
+  head->base = base;
+  head->size = size;
+  heldBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
   return block;
 }
 
-void Released(void* block) {
-  if (block) heldBytes.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
+// A block of the C library's with room for the header before `size` bytes.
+void* Plain(void* base, size_t size) {
+  return base ? Counted(base, static_cast<char*>(base) + sizeof(BlockHead), size) : nullptr;
+}
+
+size_t WithHead(size_t size, size_t head) {
+  size_t total = 0;
+  if (__builtin_add_overflow(size, head, &total)) {
+    errno = ENOMEM;
+    return 0;
+  }
+  return total;
+}
+
+// An aligned block: the header takes the end of a first stretch of `alignment` bytes.
+void* Aligned(size_t alignment, size_t size) {
+  alignment = std::bit_ceil(std::max(alignment, alignof(BlockHead)));
+  const size_t total = WithHead(size, alignment);
+  if (total == 0) return nullptr;
+  void* base = __libc_memalign(alignment, total);
+  return base ? Counted(base, static_cast<char*>(base) + alignment, size) : nullptr;
 }
 } // namespace
 
 extern "C" {
 void* malloc(size_t size) noexcept {
-  return Held(__libc_malloc(size));
+  const size_t total = WithHead(size, sizeof(BlockHead));
+  return total ? Plain(__libc_malloc(total), size) : nullptr;
 }
 void* calloc(size_t count, size_t size) noexcept {
-  return Held(__libc_calloc(count, size));
+  size_t bytes = 0;
+  if (__builtin_mul_overflow(count, size, &bytes)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  const size_t total = WithHead(bytes, sizeof(BlockHead));
+  return total ? Plain(__libc_calloc(1, total), bytes) : nullptr;
+}
+void free(void* block) noexcept {
+  if (!block) return;
+  BlockHead* head = HeadOf(block);
+  heldBytes.fetch_sub(static_cast<int64_t>(head->size), std::memory_order_relaxed);
+  __libc_free(head->base);
 }
 void* realloc(void* block, size_t size) noexcept {
+  if (!block) return malloc(size);
+  if (size == 0) {
+    free(block);
+    return nullptr;
+  }
+  BlockHead* head = HeadOf(block);
+  const size_t old = head->size;
+  if (head->base != head) {
+    // An aligned block moves to a plain one.
+    void* moved = malloc(size);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, std::min(old, size));
+    free(block);
+    return moved;
+  }
+  const size_t total = WithHead(size, sizeof(BlockHead));
+  if (total == 0) return nullptr;
   // A failed resize keeps the block as it was.
-  size_t before = block ? malloc_usable_size(block) : 0;
-  void* resized = __libc_realloc(block, size);
-  if (!resized && size != 0) return nullptr;
-  heldBytes.fetch_sub(static_cast<int64_t>(before), std::memory_order_relaxed);
-  return Held(resized);
+  void* resized = __libc_realloc(head, total);
+  if (!resized) return nullptr;
+  heldBytes.fetch_sub(static_cast<int64_t>(old), std::memory_order_relaxed);
+  return Plain(resized, size);
 }
 void* reallocarray(void* block, size_t count, size_t size) noexcept {
   size_t bytes = 0;
@@ -83,27 +150,29 @@ void* reallocarray(void* block, size_t count, size_t size) noexcept {
   return realloc(block, bytes);
 }
 void* memalign(size_t alignment, size_t size) noexcept {
-  return Held(__libc_memalign(alignment, size));
+  return Aligned(alignment, size);
 }
 void* aligned_alloc(size_t alignment, size_t size) noexcept {
-  return Held(__libc_memalign(alignment, size));
+  return Aligned(alignment, size);
 }
 int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
   if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
-  void* made = Held(__libc_memalign(alignment, size));
+  void* made = Aligned(alignment, size);
   if (!made) return ENOMEM;
   *block = made;
   return 0;
 }
 void* valloc(size_t size) noexcept {
-  return Held(__libc_valloc(size));
+  return Aligned(static_cast<size_t>(sysconf(_SC_PAGESIZE)), size);
 }
 void* pvalloc(size_t size) noexcept {
-  return Held(__libc_pvalloc(size));
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t total = WithHead(size, page - 1);
+  return total ? Aligned(page, total / page * page) : nullptr;
 }
-void free(void* block) noexcept {
-  Released(block);
-  __libc_free(block);
+// What a block holds is what was asked for (the header is not the C library's).
+size_t malloc_usable_size(void* block) noexcept {
+  return block ? HeadOf(block)->size : 0;
 }
 }
 #endif

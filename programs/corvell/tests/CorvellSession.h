@@ -1,22 +1,15 @@
 #pragma once
 // The spinnaker program started as its main does, in a data folder of its own: each test's
-// start is a new user's first start unless the test starts it again in the same folder. The
-// window's record, the variants set and the bound model the start-up installs are put back
-// after each test.
+// start is a new user's first start unless the test starts it again in the same folder.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "platform/testing/ModalDriver.h"
-#include "platform/testing/SourceTree.h"
 #include "programs/corvell/Corvell.h"
 #include "programs/design/tests/DesignSession.h"
-#include "sail/DesignModel.h"
-#include "sail/ProgramVariants.h"
 #include "spinnaker/SpinModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
@@ -29,21 +22,8 @@ using designtest::DefaultsNote;
 using designtest::NoPrefsFile;
 inline const std::string Prefix = std::string("Quintar") + std::string(18, ' ');
 
-class CorvellProgram : public designtest::DesignSession {
+class CorvellProgram : public designtest::ProgramSession<CorvellStartup> {
 protected:
-  void SetUp() override {
-    DesignSession::SetUp();
-    shell_ = CurrentDesignProgram();
-    variants_ = InstalledVariants();
-    model_ = BindDesignModel(nullptr);
-    BindDesignModel(model_);
-  }
-  void TearDown() override {
-    DesignSession::TearDown();
-    InstallDesignProgram(shell_);
-    InstallProgramVariants(variants_);
-    BindDesignModel(model_);
-  }
   void ForgetModel() override {
     KillSpinSplines();
     Spinnaker = SpinnakerRecord{};
@@ -51,34 +31,7 @@ protected:
     SpinFileName.clear();
   }
 
-  // A start: the settings, then the first show with its Open dialog cancelled.
-  static void Start(const std::vector<std::string>& arguments = {}) {
-    CorvellStartup(arguments);
-    if (arguments.empty()) uitest::AnswerCancel();
-    viewScreen().show();
-    QApplication::processEvents();
-  }
-
-  static void FirstStart(const std::vector<std::string>& arguments = {}) {
-    uitest::AnswerMessage(NoPrefsFile);
-    uitest::AnswerMessage(DefaultsNote);
-    uitest::AnswerMessage(ColourReset);
-    Start(arguments);
-  }
-
-  // A first start on a copy of the sample, given as the argument.
-  std::string StartOnSample() {
-    const std::string sample = folder_ + "/spinnaker.SPN";
-    std::filesystem::copy_file(platform::testing::SourcePath("samples/spinnaker.SPN"), sample);
-    FirstStart({sample});
-    EXPECT_EQ(0u, uitest::PendingAnswers());
-    return sample;
-  }
-
-private:
-  DesignShell shell_;
-  ProgramVariants variants_;
-  DesignModel* model_ = nullptr;
+  std::string StartOnSample() { return StartOnSampleFile("spinnaker.SPN"); }
 };
 
 } // namespace corvelltest
