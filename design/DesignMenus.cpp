@@ -57,9 +57,7 @@ DesignMenu FileMenu(const DesignDocument& doc, std::function<void()> newDesign) 
       "F4"));
   m.items.push_back(MenuItem(
       "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
-  m.items.push_back(MenuItem("Units", "Units", [] {
-    if (ShowUnitsDialog()) ReadWritePrefsFile(false);
-  }));
+  m.items.push_back(MenuItem("Units", "Units", [] { RunUntilSaved(ShowUnitsDialog); }));
   m.items.push_back(MenuItem("colorPref", "Preferences", [] {
     if (!RunColorPrefDialog("left color", "right color")) return;
     DesignView.ready = false;
@@ -99,9 +97,11 @@ DesignMenu PanelMenu(const DesignDocument& layout, void (*newLayout)()) {
   saveAs.state = [] { return EnabledState(LayoutExists()); };
   m.items.push_back(saveAs);
   m.items.push_back(MenuItem("Preferences1", "Preferences", [] {
-    if (!RunPatternPreferences()) return;
-    Repaint();
-    ReadWritePrefsFile(false);
+    RunUntilSaved([] {
+      if (!RunPatternPreferences()) return false;
+      Repaint();
+      return true;
+    });
   }));
   DesignMenuItem numbers = MenuItem("DisplayPanelNumbers", "show numbers", [] {
     ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);

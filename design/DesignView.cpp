@@ -428,6 +428,19 @@ DesignMenu DesignViewMenu(const ViewMenuNames& names) {
   return m;
 }
 
+DesignMenuItem PanelNumbersItem(const std::string& caption) {
+  DesignMenuItem i = MenuItem("DisplayPanelNumbers", caption, [] {
+    ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);
+    RedrawView();
+  });
+  i.state = [] {
+    MenuItemState s = EnabledState(PanelLayoutHasPanels());
+    s.caption = ShowPanelNumbers.get() ? "Hide numbers" : "Show numbers";
+    return s;
+  };
+  return i;
+}
+
 std::string PrintTitle() {
   if (const auto& own = Routines().printTitle) return own();
   const std::vector<DesignDocument>& docs = CurrentDesignProgram().documents;

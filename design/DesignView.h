@@ -15,6 +15,7 @@
 
 class GLSink;
 struct DesignMenu;
+struct DesignMenuItem;
 namespace platform {
 class Canvas;
 }
@@ -124,6 +125,9 @@ struct ViewMenuNames {
   std::string menu, animate, toolbox, light, nextView, nextViewCaption, scrolls;
 };
 DesignMenu DesignViewMenu(const ViewMenuNames& names);
+// Panel > "Show numbers" / "Hide numbers" ("DisplayPanelNumbers"): the panel numbers shown or
+// hidden, offered while design panels exist; `caption` is the one before the menu first opens.
+DesignMenuItem PanelNumbersItem(const std::string& caption);
 // "file not named" for an untitled sail, else its path.
 std::string PrintTitle();
 // The picture on a page of w x h pixels, with its margins and the sail's file name.

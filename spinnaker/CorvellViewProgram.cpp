@@ -7,10 +7,12 @@
 #include "core/DisplayPrefs.h"
 #include "core/FabricData.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "core/Units.h"
 #include "core/UnitsDia.h"
 #include "core/View.h"
 #include "design/DesignProgram.h"
@@ -25,23 +27,28 @@
 #include "design/pattern/PatternRegions.h"
 #include "design/pattern/PatternWindow.h"
 #include "layout/DesignPanel.h"
+#include "layout/PanelOffsets.h"
 #include "panels/Envelopes.h"
 #include "panels/NestFileDialog.h"
 #include "panels/NestList.h"
+#include "platform/ui/Canvas.h"
+#include "sail/ProgramVariants.h"
+#include "spinnaker/SpinChordsDia.h"
 #include "spinnaker/SpinDimensDia.h"
 #include "spinnaker/SpinDocument.h"
+#include "spinnaker/SpinFlatten.h"
+#include "spinnaker/SpinGirths.h"
+#include "spinnaker/SpinLayoutBuild.h"
 #include "spinnaker/SpinModel.h"
 #include "spinnaker/SpinProblemReport.h"
 #include "spinnaker/SpinReports.h"
+#include "spinnaker/SpinShapeDia.h"
 #include "spinnaker/SpinView.h"
 #include "spinnaker/SpinWindowItems.h"
 
 const char* const CorvellProgramName = "Spinnaker";
 
 namespace {
-
-// The preference byte that keeps the 3-D view's rotation axis from one run to the next.
-inline constexpr prefs::ByteField SpinRotationAxis{13140};
 
 void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
@@ -103,13 +110,13 @@ DesignMenu MouldMenu() {
   DesignMenu m;
   m.name = "Mould1";
   m.caption = "Mould";
-  m.items.push_back(UnbuiltMenuItem("Shaping1", "Shaping", "Ctrl+F"));
-  m.items.push_back(UnbuiltMenuItem("Chords2", "Chords", "Ctrl+C"));
+  m.items.push_back(MenuItem("Shaping1", "Shaping", SpinShapingCommand, "Ctrl+F"));
+  m.items.push_back(MenuItem("Chords2", "Chords", SpinChordsCommand, "Ctrl+C"));
   m.items.push_back(MenuItem("Dimensions1", "Dimensions", SpinDimensionsCommand, "Ctrl+D"));
   DesignMenuItem rescale = MenuItem("Rescale1", "Rescale", RescaleDesign, "Ctrl+R");
   rescale.state = [] { return EnabledState(SpinState.rescaleNeeded); };
   m.items.push_back(rescale);
-  m.items.push_back(UnbuiltMenuItem("Area1", "Area"));
+  m.items.push_back(MenuItem("Area1", "Area", SpinAreaCommand));
   return m;
 }
 
@@ -117,12 +124,29 @@ DesignMenu PanelMenu() {
   DesignMenu m;
   m.name = "Panel1";
   m.caption = "Panel";
-  m.items = {UnbuiltMenuItem("New1", "New", "Ctrl+P"),
-             UnbuiltMenuItem("Open1", "Open", "Ctrl+W"),
-             UnbuiltMenuItem("Save1", "Save"),
-             UnbuiltMenuItem("SaveAs1", "Save As..."),
-             UnbuiltMenuItem("Preferences1", "Preferences"),
-             UnbuiltMenuItem("DisplayPanelNumbers", "Show numbers")};
+  const DesignDocument layout = SpinLayoutDocument();
+  const auto exists = [] { return PanelLayout.groups != nullptr; };
+  m.items.push_back(MenuItem(
+      "New1", "New", [] { NewSpinLayoutCommand(); }, "Ctrl+P"));
+  m.items.push_back(MenuItem(
+      "Open1", "Open",
+      [layout] {
+        ResetMessagePlacement();
+        if (AskSave(layout)) OpenDocument(layout);
+      },
+      "Ctrl+W"));
+  DesignMenuItem save = MenuItem("Save1", "Save", [layout] { SaveDocument(layout); });
+  save.state = [exists] { return EnabledState(exists() && PanelLayout.status.modified); };
+  m.items.push_back(save);
+  DesignMenuItem saveAs = MenuItem("SaveAs1", "Save As...", [layout] { SaveDocumentAs(layout); });
+  saveAs.state = [exists] { return EnabledState(exists()); };
+  m.items.push_back(saveAs);
+  m.items.push_back(MenuItem("Preferences1", "Preferences", [] {
+    if (!RunPanelPrefDia()) return;
+    Repaint();
+    ReadWritePrefsFile(false);
+  }));
+  m.items.push_back(PanelNumbersItem("Show numbers"));
   return m;
 }
 
@@ -131,8 +155,11 @@ DesignMenu WindowMenu() {
   m.name = "Window1";
   m.caption = "Window";
   // Ctrl+C stays with Mould > Chords, the first in menu order.
-  m.items = {UnbuiltMenuItem("Flatten1", "Flatten"), UnbuiltMenuItem("Girths1", "Girths", "Ctrl+G"),
-             UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A")};
+  m.items = {MenuItem("Flatten1", "Flatten", ShowFlattened),
+             MenuItem("Girths1", "Girths", SpinGirthsCommand, "Ctrl+G"),
+             MenuItem(
+                 "Panels1", "Panels", [] { ShowPanelOffsets(false); }, "Ctrl+A")};
+  m.items.back().state = [] { return EnabledState(PanelLayoutHasPanels()); };
   for (DesignMenuItem& i : SpinPatchAndNestItems())
     m.items.push_back(std::move(i));
   return m;
@@ -191,13 +218,15 @@ DesignShell CorvellWindowProgram() {
   p.captionPrefix = DesignCaptionPrefix;
   p.reportKind = SpinReportKind;
   p.report = SpinReportSections();
-  p.documents = {
-      SpinDesignDocument(),
-      // The nesting window sits above this folder: its start-up links the question.
-      AskOnlyDocument(
-          "nests",
-          [] { return !DesignWindowHost.askSaveNests || DesignWindowHost.askSaveNests(); }),
-      PatchDocument(), PatternDocument(), AskOnlyDocument("triangulation", AskSaveTriangulation)};
+  p.documents = {SpinDesignDocument(),
+                 // The nesting window sits above this folder: its start-up links the question.
+                 AskOnlyDocument("nests",
+                                 [] {
+                                   return !DesignWindowHost.askSaveNests ||
+                                          DesignWindowHost.askSaveNests();
+                                 }),
+                 SpinLayoutDocument(), PatchDocument(), PatternDocument(),
+                 AskOnlyDocument("triangulation", AskSaveTriangulation)};
   p.menus = {FileMenu(),
              MouldMenu(),
              PanelMenu(),
@@ -222,7 +251,7 @@ DesignShell CorvellWindowProgram() {
   p.lightAzimuth = 0;
   p.lightElevation = -80;
   p.turnDragReversed = true;
-  p.rotationAxis = &SpinRotationAxis;
+  p.rotationAxis = &SpinnakerRotationAxis;
   p.closed = FreeSpinDocuments;
   p.openAtShow = OpenFirstSpinnaker;
   return p;
@@ -230,6 +259,19 @@ DesignShell CorvellWindowProgram() {
 
 void InstallCorvellWindow() {
   InstallDesignProgram(CorvellWindowProgram());
+  SpinLayoutWindow.rescaleDesign = RescaleDesign;
+  // The button and its picture shown pressed at once, as the window repaints them.
+  SpinLayoutWindow.pressViewButton = [](uint8_t button) {
+    SelectViewButton(button);
+    if (DesignView.visible) Repaint();
+  };
+  SpinLayoutWindow.fillBackground = [] {
+    platform::Canvas* canvas = DesignView.windowCanvas;
+    if (!canvas) return;
+    const IntRect& r = DesignView.drawRect;
+    canvas->SetBrushColor(GetBackgroundColor());
+    canvas->FillRect(platform::ScreenRect{r.Left, r.Top, r.Right, r.Bottom});
+  };
 }
 
 void OpenFirstSpinnaker(const std::string& startFile) {
@@ -238,6 +280,46 @@ void OpenFirstSpinnaker(const std::string& startFile) {
   DesignView.ready = true;
   // A failed read has put a default spinnaker in place already; a cancelled dialog has not.
   if (!read && !SpinState.docStatus.untitled) ShowDefaultSpinnaker();
+}
+
+void SpinShapingCommand() {
+  if (!RunSpinShapeDia()) return;
+  SpinErasePanels();
+  SpinRebuildView();
+  Repaint();
+  SpinState.docStatus.modified = 1;
+}
+
+void SpinChordsCommand() {
+  if (!RunSpinChordsDia()) return;
+  SpinRebuildView();
+  Repaint();
+  SpinState.docStatus.modified = 1;
+}
+
+void SpinAreaCommand() {
+  if (SpinState.rescaleNeeded) RescaleDesign();
+  const double area = GetMouldArea();
+  const double girth = GetHalfGirth();
+  KillDisplayList(&DesignView.view);
+  DesignView.displayKind = DisplayNone;
+  PrepareView(false);
+  ShowMsg(SpinAreaText(area, girth));
+}
+
+void SpinGirthsCommand() {
+  if (SpinState.rescaleNeeded) RescaleDesign();
+  PrepareView(true);
+  if (!DesignView.view.displayList) SpinGetSailSurface();
+  double centreLength = 0, edgeLength = 0;
+  SpinEdgeLengths(centreLength, edgeLength);
+  if (!RunSpinGirthDia(edgeLength, centreLength)) return;
+  DataPointList line;
+  const double girth = MeasureSpinGirth(line);
+  RedrawView();
+  std::string text;
+  LengthToStr(LengthUnit.get(), Decimals.get(), 0, girth, text);
+  DrawSpinGirth(line, text);
 }
 
 void SpinDimensionsCommand() {

@@ -15,6 +15,17 @@ extern const char* const CorvellProgramName;
 DesignShell CorvellWindowProgram();
 void InstallCorvellWindow();
 
+// Mould > Shaping: the shaping window, and on OK the panels erased and the view rebuilt;
+// Mould > Chords: the chords window, and on OK the view rebuilt with the panels kept. Either
+// marks the spinnaker modified.
+void SpinShapingCommand();
+void SpinChordsCommand();
+// Mould > Area: the spinnaker fitted first when it has to be, then the message of its mould
+// area and rated area.
+void SpinAreaCommand();
+// Window > Girths: the girth dialog on the fitted spinnaker, and on OK the girth it places
+// drawn with its length.
+void SpinGirthsCommand();
 // Mould > Dimensions: the dialog, and on OK, with the drawing held, the panels erased, the
 // spinnaker fitted to its luff, the status bar and the view fitted; then the picture.
 void SpinDimensionsCommand();

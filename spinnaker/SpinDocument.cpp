@@ -9,7 +9,9 @@
 #include "design/GL.h"
 #include "design/patches/Patches.h"
 #include "panels/NestFileDialog.h"
+#include "sail/LayoutState.h"
 #include "spinnaker/SpinFile.h"
+#include "spinnaker/SpinLayoutBuild.h"
 #include "spinnaker/SpinModel.h"
 #include "spinnaker/SpinView.h"
 
@@ -74,6 +76,18 @@ DesignDocument SpinDesignDocument() {
   return d;
 }
 
+DesignDocument SpinLayoutDocument() {
+  LayoutFileKind k;
+  k.extension = ".SCN";
+  k.openFilter = "panel layouts (*.SCN)|*.SCN";
+  k.saveFilter = "panel layout (*.SCN)|*.SCN";
+  k.defaultExt = "scn";
+  k.untitledName = "untitled.scn";
+  k.pathSlot = SpinLayoutPathKind;
+  k.opened = [](const std::string&) { ApplyLayout(Layout.layoutCode); };
+  return LayoutFileDocument(k);
+}
+
 bool ReadSpinFile(const std::string& path) {
   if (!ResetFileChecked(path, false)) return false;
   DesignView.ready = false;
@@ -98,6 +112,8 @@ void SpinOpened(const std::string& path) {
   DesignView.vScroll.Position = Spinnaker.viewRotation[0];
   DesignView.hScroll.Position = Spinnaker.viewRotation[1];
   DesignView.tScroll.Position = Spinnaker.viewRotation[2];
+  // The light comes from where the file's stored views left it.
+  UpdateLightVector();
   AskKeepPatches();
   SpinRebuildView();
   RebuildPatches();

@@ -27,6 +27,10 @@ bool WriteSpinFile(const std::string& path);
 // A new default spinnaker, fitted and shown: the first design at show when nothing was
 // opened, with the caption `caption` (the window's prefix before it).
 void ShowDefaultSpinnaker();
+// The panel layout (.SCN) as the window's Panel commands take it: a layout read whole is
+// built again with the code it holds.
+constexpr int SpinLayoutPathKind = 15;
+DesignDocument SpinLayoutDocument();
 // File > New after its save question: the default spinnaker fitted, the caption "untitled"
 // set without the window's prefix; Rescale stays offered.
 void NewSpinDesign();

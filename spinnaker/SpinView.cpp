@@ -272,6 +272,52 @@ void SpinRenderView3D(GLSink& gl, bool swap) {
   if (swap) gl.SwapBuffers();
 }
 
+void DrawSpinGirth(const DataPointList& line, const std::string& text) {
+  DesignViewState& d = DesignView;
+  if (d.renderMode) {
+    if (!d.gl) return;
+    GLSink& gl = *d.gl;
+    InterfaceCurve curve;
+    curve.points = line;
+    DrawInterface3D(gl, curve);
+    Point3D right{-1000000, 0, 0};
+    for (int i = 0; i < line.count; ++i) {
+      const Point3D v = RotateToView(d.view, line.points[i].point);
+      if (v.x > right.x) right = v;
+    }
+    const View3DState& s = View3D;
+    const double width = s.boundsXMax - s.boundsXMin;
+    const GLColor keptAmbient = gl.GetMaterial(GLMaterial::Ambient);
+    const GLColor keptDiffuse = gl.GetMaterial(GLMaterial::Diffuse);
+    const GLColor c = ColorToGL(ContrastColor(GetBackgroundColor(), false), 1);
+    gl.SetMaterial(GLMaterial::Ambient, c);
+    gl.SetMaterial(GLMaterial::Diffuse, c);
+    DrawText3D(gl, text, Point3D{right.x + 0.03 * width, right.y, 100000}, 0.01 * width,
+               Point3D{1, 0, 0});
+    gl.SetMaterial(GLMaterial::Ambient, keptAmbient);
+    gl.SetMaterial(GLMaterial::Diffuse, keptDiffuse);
+    gl.SwapBuffers();
+    return;
+  }
+  ViewRec* view = MainView();
+  platform::Canvas* canvas = d.windowCanvas;
+  if (!canvas) return;
+  platform::Canvas* kept = view->canvas;
+  view->canvas = canvas;
+  canvas->SetPenColor(LineColour.get());
+  int rightX = -10000, rightY = 0;
+  for (int i = 0; i < line.count; ++i) {
+    ForceDrawTo3D(view, line.points[i].point, i > 0);
+    if (view->lastX > rightX) {
+      rightX = view->lastX;
+      rightY = view->lastY;
+    }
+  }
+  canvas->SetFontColor(0x000000);
+  canvas->TextOut(rightX + 1, rightY, text);
+  view->canvas = kept;
+}
+
 SpinStatusTexts SpinDesignStatus() {
   SpinStatusTexts t;
   const std::string angle = RealToStr(1, SpinState.headAngle * 180 / M_PI);

@@ -53,6 +53,10 @@ void RescaleDesign();
 // 0.005 x the 3-D view box's width.
 void DrawHeadRod(GLSink& gl);
 void SpinRenderView3D(GLSink& gl, bool swap);
+// A measured girth over the picture: its line in the line colour on the modelled half and
+// its text beside the line's rightmost point (rendered in 3-D render mode, else on the
+// window's canvas in black).
+void DrawSpinGirth(const DataPointList& line, const std::string& text);
 // Panel 1: the head angle in degrees with one decimal; panel 3: the vertical girth (the
 // centre-line length and the layout's length offset) in the display unit, empty below
 // 0.01. A head angle of "0.0" empties both.

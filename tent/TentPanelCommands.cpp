@@ -12,17 +12,17 @@
 #include "tent/TentModel.h"
 
 DesignDocument TentLayoutDesignDocument() {
-  DesignDocument d = LayoutDocument();
-  d.extensions = {".TCN"};
-  d.openFilter = TentLayoutOpenFilter;
-  d.saveFilter = TentLayoutSaveFilter;
-  d.defaultExt = "tcn";
-  d.untitledName = TentLayoutUntitledName;
-  d.pathSlot = TentLayoutPathKind;
-  d.openStart = nullptr;
+  LayoutFileKind k;
+  k.extension = ".TCN";
+  k.openFilter = TentLayoutOpenFilter;
+  k.saveFilter = TentLayoutSaveFilter;
+  k.defaultExt = "tcn";
+  k.untitledName = TentLayoutUntitledName;
+  k.pathSlot = TentLayoutPathKind;
+  k.opened = [](const std::string&) { GenerateTentPanels(); };
+  DesignDocument d = LayoutFileDocument(k);
   d.prepareOpen = designmenus::OpenComments(".TCN");
   d.read = [](const std::string& path) { return ReadLayoutDocument(path, ReadTentLayout); };
-  d.opened = [](const std::string&) { GenerateTentPanels(); };
   return d;
 }
 

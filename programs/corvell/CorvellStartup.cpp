@@ -6,6 +6,8 @@
 #include "design/SailVersions.h"
 #include "design/patches/Patches.h"
 #include "layout/DesignPanel.h"
+#include "layout/LayoutBuild.h"
+#include "layout/LayoutForms.h"
 #include "layout/RadialForms.h"
 #include "programs/design/DesignStartup.h"
 #include "sail/DesignModel.h"
@@ -14,6 +16,7 @@
 #include "spinnaker/CorvellViewProgram.h"
 #include "spinnaker/SpinDesignModel.h"
 #include "spinnaker/SpinDocument.h"
+#include "spinnaker/SpinLayoutForms.h"
 #include "spinnaker/SpinModel.h"
 
 namespace {
@@ -39,6 +42,11 @@ DesignProgram CorvellProgram() {
   p.links = [] {
     BindDesignModel(&SpinnakerDesignModel());
     InstallCorvellWindow();
+  };
+  // The spinnaker's layout forms, and the shared layout dialogs its builders reach.
+  p.createWindows = [] {
+    InstallSpinLayoutForms();
+    InstallLayoutDialogs(&LayoutForms());
   };
   p.prepareModel = [] {
     DesignView.zoomState = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "design/DesignView.h"
@@ -13,6 +14,8 @@
 #include "spinnaker/SpinModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
+#include "testing/FormControls.h"
+#include "testing/MenuWalk.h"
 #include <QApplication>
 
 namespace corvelltest {
@@ -21,6 +24,38 @@ using designtest::ColourReset;
 using designtest::DefaultsNote;
 using designtest::NoPrefsFile;
 inline const std::string Prefix = std::string("Quintar") + std::string(18, ' ');
+
+// Every form answered OK as it opens and every question Yes, as by a user who takes the
+// defaults; what was shown is kept. The file dialogs stay the modal driver's, which comes
+// back whole with the object's end.
+class TakeTheDefaults {
+public:
+  TakeTheDefaults()
+      : old_(platform::SetModalHook([this](platform::Form& f) {
+          if (walktest::ClassName(typeid(f)) == "TNestFileDialog") return old_(f);
+          const std::string text = f.MessageText();
+          shown.push_back(text.empty() ? walktest::ClassName(typeid(f)) : text);
+          return text.find('?') != std::string::npos ? platform::mrYes : platform::mrOk;
+        })) {}
+  ~TakeTheDefaults() { platform::SetModalHook(old_); }
+  TakeTheDefaults(const TakeTheDefaults&) = delete;
+  TakeTheDefaults& operator=(const TakeTheDefaults&) = delete;
+  std::vector<std::string> shown;
+
+private:
+  platform::ModalHook old_;
+};
+
+// The Dimensions dialog's answer: the luff typed, OK to take it, OK again to close.
+inline void AnswerDimensionsWithLuff(const char* luff) {
+  uitest::Answer(
+      [luff](platform::Form& f) {
+        testsupport::Type(f, "EditLuff", luff);
+        testsupport::Click(f, "Ok");
+        testsupport::Click(f, "Ok");
+      },
+      "TSDimensDia");
+}
 
 class CorvellProgram : public designtest::ProgramSession<CorvellStartup> {
 protected:

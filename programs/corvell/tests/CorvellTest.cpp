@@ -12,6 +12,7 @@
 #include "design/DesignWindow.h"
 #include "design/GL.h"
 #include "design/Splash.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Ui.h"
 #include "programs/corvell/tests/CorvellSession.h"
 #include "sail/StoredViews.h"
@@ -125,13 +126,7 @@ TEST_F(CorvellProgram, DimensionsOkFitsTheNewLuffAndDrawsItCancelChangesNothing)
   EXPECT_EQ(9000, Spinnaker.Luff);
   EXPECT_EQ(girth, SpinState.centreLineLength);
 
-  uitest::Answer(
-      [](platform::Form& f) {
-        testsupport::Type(f, "EditLuff", "12000");
-        testsupport::Click(f, "Ok");
-        testsupport::Click(f, "Ok");
-      },
-      "TSDimensDia");
+  AnswerDimensionsWithLuff("12000");
   w.Click("Dimensions1");
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ(12000, Spinnaker.Luff);
@@ -141,6 +136,40 @@ TEST_F(CorvellProgram, DimensionsOkFitsTheNewLuffAndDrawsItCancelChangesNothing)
   EXPECT_NE(nullptr, DesignView.view.displayList);
   EXPECT_NE(before, walktest::Picture(w)) << "drawn again";
   EXPECT_FALSE(w.statusPanels.at(3)->text().isEmpty());
+}
+
+TEST_F(CorvellProgram, AreaFitsTheSpinnakerFirstAndGirthsDrawTheGirthPlaced) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  ASSERT_TRUE(SpinState.rescaleNeeded);
+  uitest::AnswerMessage("\rmould area = ");
+  w.Click("Area1");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_FALSE(SpinState.rescaleNeeded);
+  const std::string text = uitest::ShownMessages().back();
+  EXPECT_NE(std::string::npos, text.find(" sq.m, ")) << text;
+  EXPECT_NE(std::string::npos, text.find(" sq.ft  IRC area = ")) << text;
+
+  // Cancel draws nothing; OK draws the girth over the picture until it is painted again, its
+  // length written in black.
+  const auto black = [] {
+    const platform::Canvas& c = *DesignView.windowCanvas;
+    int n = 0;
+    for (int y = 0; y < c.Height(); ++y)
+      for (int x = 0; x < c.Width(); ++x)
+        if (c.Pixel(x, y) == 0x000000) ++n;
+    return n;
+  };
+  RedrawView();
+  const int before = black();
+  uitest::Answer([](platform::Form& f) { testsupport::Click(f, "Cancel"); }, "TgirthDia");
+  w.Click("Girths1");
+  EXPECT_EQ(before, black());
+  uitest::Answer([](platform::Form& f) { testsupport::Click(f, "Ok"); }, "TgirthDia");
+  w.Click("Girths1");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_GT(black(), before + 20) << "the girth's length";
+  EXPECT_EQ(1, SpinState.docStatus.modified);
 }
 
 } // namespace
