@@ -7,7 +7,12 @@
 // to a reference library's figure on this machine. Every nest is checked with
 // Boost.Geometry for overlaps and pieces off the strip.
 //
-//   AutoNestBench [--seconds S] [--evaluations N] [--scale F] [--gap G] [benchmark flags]
+// The growth case (`Growth/<instance>`) nests jakobs1 and shapes0 with every demand times 1, 2,
+// 4 and 8 and prints the processor time per evaluation at each size, the exponent fitted to
+// it over the piece counts, and the used length after the fixed evaluations at each size.
+//
+//   AutoNestBench [--seconds S] [--evaluations N] [--growth-evaluations N] [--scale F]
+//                 [--gap G] [benchmark flags]
 //   AutoNestBench --instance FILE.json [--seconds S] [--evaluations N] [--scale F] [--gap G]
 //
 // The six instances are read from LOFT_ESICUP_DIR, default ../shared/bench-data/esicup
@@ -30,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "Growth.h"
 #include "core/FabricData.h"
 #include "core/PrefData.h"
 #include "core/PrefNesting.h"
@@ -56,6 +62,7 @@ struct Instance {
 
 double Seconds = 10;
 int64_t Evaluations = 200;
+int64_t GrowthEvaluations = 20;
 double Scale = 1;
 // The smallest gap at which the nester's own acceptance test is exact: its insets (grown
 // by half the gap less 0.01) are then the outlines themselves.
@@ -144,12 +151,20 @@ struct Result {
   double length = 0;
   double density = 0;
   double evalsPerSecond = 0;
+  double cpuSeconds = 0; // the whole process's processor time of the search
   int64_t evaluations = 0;
   size_t faults = 0;
 };
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 Result RunInstance(const Instance& inst, int64_t maxEvaluations, double seconds) {
   BuildNest(inst);
+  const double cpu0 = ProcessCpuSeconds();
   AutoNestSearch s;
   s.panels = NestList;
   s.pairPanels = false; // ESICUP pieces are not tapered sail panels
@@ -168,6 +183,7 @@ Result RunInstance(const Instance& inst, int64_t maxEvaluations, double seconds)
   ResetAutoNestRun();
   RunAutoNest(s, hooks);
   double spent = elapsed();
+  const double cpuSpent = ProcessCpuSeconds() - cpu0;
   ApplyBestNest(s);
   Result r;
   auto outlines = oracle::PanelOutlines(NestList);
@@ -178,6 +194,7 @@ Result RunInstance(const Instance& inst, int64_t maxEvaluations, double seconds)
   r.length = maxX;
   r.density = PieceArea(inst) / (inst.width * maxX);
   r.evaluations = AutoRun.evaluations;
+  r.cpuSeconds = cpuSpent;
   r.evalsPerSecond = AutoRun.evaluations / std::max(spent, 1e-9);
   auto faults = oracle::OverlappingPairs(outlines, 1e-6);
   for (const auto& f : oracle::OffFabric(outlines, inst.width, 0, 1e-6))
@@ -223,6 +240,54 @@ void BM_Instance(benchmark::State& state, const std::string& name, double refere
     state.counters["evals_per_s"] = timed.evalsPerSecond;
     state.counters["peak_MB"] = PeakMegabytes();
     state.counters["faults"] = static_cast<double>(fixed.faults + timed.faults);
+  }
+}
+
+// One evaluation's cost as the nest grows: the instance with every demand times 1, 2, 4 and
+// 8, each searched for the same fixed number of evaluations. The processor time (not the
+// wall clock, which on a shared machine mostly measures the others) per evaluation at each
+// size, its exponent over the piece counts, and the used lengths, which a change in how the
+// work is found must leave as they are.
+void BM_Growth(benchmark::State& state, const std::string& name) {
+  Instance inst;
+  if (!LoadInstance(DataDir() + "/" + name + ".json", inst)) {
+    state.SkipWithError("instance not found");
+    return;
+  }
+  const bool quick = std::getenv("LOFT_BENCH_QUICK") != nullptr;
+  const std::vector<int> times = quick ? std::vector<int>{1, 2} : std::vector<int>{1, 2, 4, 8};
+  for (auto _ : state) {
+    std::vector<double> pieces, costs;
+    size_t faults = 0;
+    for (int k : times) {
+      Instance grown = inst;
+      int count = 0;
+      for (Item& it : grown.items) {
+        it.demand *= k;
+        count += it.demand;
+      }
+      Result r = RunInstance(grown, GrowthEvaluations, 0);
+      const double perEval =
+          r.cpuSeconds / static_cast<double>(std::max<int64_t>(r.evaluations, 1));
+      pieces.push_back(count);
+      costs.push_back(perEval);
+      faults += r.faults;
+      const std::string x = "x" + std::to_string(k);
+      state.counters["pieces_" + x] = count;
+      state.counters["ms_per_eval_" + x] = perEval * 1e3;
+      state.counters["length_" + x] = r.length;
+      std::printf("%s x%d: %d pieces, %lld evaluations, %.2f ms of processor time each, used "
+                  "length %.4f\n",
+                  name.c_str(), k, count, static_cast<long long>(r.evaluations), perEval * 1e3,
+                  r.length);
+    }
+    const double exponent = GrowthExponent(pieces, costs);
+    std::printf("%s: cost per evaluation grows as n^%.2f from x%d to x%d\n", name.c_str(), exponent,
+                times.front(), times.back());
+    state.counters["exponent"] = exponent;
+    state.counters["N"] = static_cast<double>(GrowthEvaluations);
+    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["faults"] = static_cast<double>(faults);
   }
 }
 
@@ -342,6 +407,7 @@ int main(int argc, char** argv) {
   std::string v, instance;
   if (TakeOption(argc, argv, "--seconds", v)) Seconds = std::atof(v.c_str());
   if (TakeOption(argc, argv, "--evaluations", v)) Evaluations = std::atoll(v.c_str());
+  if (TakeOption(argc, argv, "--growth-evaluations", v)) GrowthEvaluations = std::atoll(v.c_str());
   if (TakeOption(argc, argv, "--scale", v)) Scale = std::atof(v.c_str());
   if (TakeOption(argc, argv, "--gap", v)) Gap = std::atof(v.c_str());
   if (TakeOption(argc, argv, "--instance", instance)) {
@@ -364,11 +430,19 @@ int main(int argc, char** argv) {
   if (quick) {
     Seconds = 0.5;
     Evaluations = 2;
+    GrowthEvaluations = 2;
   }
   for (const Reference& r : References) {
     if (quick && std::string(r.name) != "jakobs1") continue;
     benchmark::RegisterBenchmark(r.name,
                                  [r](benchmark::State& st) { BM_Instance(st, r.name, r.density); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+  }
+  for (const char* name : {"jakobs1", "shapes0"}) {
+    if (quick && std::string(name) != "jakobs1") continue;
+    benchmark::RegisterBenchmark((std::string("Growth/") + name).c_str(),
+                                 [name](benchmark::State& st) { BM_Growth(st, name); })
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
   }

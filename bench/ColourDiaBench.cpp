@@ -2,7 +2,9 @@
 // of 20 x 10 panels of 10 points a row): the rubber box erased, the box test of every panel
 // with the redraw of those that change, the box drawn again. The ordinary move changes one
 // column of panels; the worst move changes every panel. Finish line: 2 ms a move in the
-// Release build. Each figure carries the peak resident memory of the run.
+// Release build. Each figure carries the peak resident memory of the run. The spinnaker's
+// move beside them: a box started on the mirrored half of its fan-cut layout, its corner
+// moving across the centre line (where it stops) and back.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include "bench/DesignPanelsBench.h"
 #include "bench/DesignSailSet.h"
 #include "bench/OffscreenMain.h"
+#include "bench/SpinFanLayout.h"
 #include "core/PrefData.h"
 #include "core/View.h"
 #include "design/ColourDia.h"
@@ -119,8 +122,35 @@ void BM_BoxMoveEveryPanel(benchmark::State& state) {
   MoveBetween(state, dialog.Screen(0.5, 0.5), dialog.Screen(Columns - 0.5, Rows - 0.5));
 }
 
+void BM_SpinBoxMoveAcrossTheCentreLine(benchmark::State& state) {
+  benchspin::SpinFanLayout spinnaker;
+  platform::Canvas canvas{441, 440};
+  ViewRec caller;
+  NewDisplayList(&caller, 8, true);
+  // The picture of both halves.
+  for (Point2D p :
+       {Point2D{-3000, -5000}, Point2D{3000, -5000}, Point2D{3000, 4000}, Point2D{-3000, 4000}})
+    AddDisplayPoint(&caller, p, true);
+  const IntRect rect{0, 0, canvas.Width(), canvas.Height()};
+  StartColourDia(&caller, false, &canvas, rect);
+  ColourDia.currentColour = 0x0000FF;
+  ColourDiaResize(rect);
+  ColourDiaPaint();
+  auto screen = [](double x, double y) {
+    IntPoint s;
+    WorldToScreen(&ColourDia.view, Point2D{x, y}, s);
+    return s;
+  };
+  ColourDiaMouseDown(screen(-1500, -3000));
+  MoveBetween(state, screen(-200, 0), screen(1500, 2000));
+  ColourDiaMouseUp();
+  EndColourDia(false);
+  KillDisplayList(&caller);
+}
+
 BENCHMARK(BM_BoxMoveOneColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxMoveEveryPanel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinBoxMoveAcrossTheCentreLine)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,7 +9,8 @@
 // fit, the mirrored 2-D redraw of a fan layout beside the sail's redraw of it, and the
 // spinnaker's whole layouts beside the sail's.
 // The dorava's build of a gore and of a hypar in two halves with its side hollows, beside
-// the sail's builds, with the growth of its time over the panel count.
+// the sail's builds, with the growth of its time over the panel count; the tent's cross-cut
+// and radial layouts beside them.
 // Each figure carries the peak resident memory of the run.
 
 #include <benchmark/benchmark.h>
@@ -50,6 +51,9 @@
 #include "spinnaker/SpinReflect.h"
 #include "spinnaker/tests/SpinScriptedDialogs.h"
 #include "spinnaker/tests/SpinTestUtil.h"
+#include "tent/TentLayout.h"
+#include "tent/TentModel.h"
+#include "tent/TentPanels.h"
 
 namespace {
 
@@ -554,20 +558,22 @@ BENCHMARK(BM_SpinSeamLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpinHeadPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MirroredRedraw)->ArgName("program")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The dorava's set installed and its model bound as its start-up does, the fabric check
-// answered OK and the Twist seams window taking the list as it is; every message counted.
-class DoravaBuild {
+// A design program's set installed over the sail's layout set and its model bound as its
+// start-up does, the forms (the fabric check, the Vertical middle dialog) answered OK and the
+// Twist seams window taking the list as it is; every message counted.
+class ProgramBuild {
 public:
-  DoravaBuild() {
+  ProgramBuild(void (*fill)(ProgramVariants&), DesignModel& model) {
     ProgramVariants set;
     FillSailLayoutVersions(set);
-    FillDoravaVersions(set);
+    fill(set);
     set.engine.ShowTwistSeams = [](const TwistDialogInput&, bool& changed) {
       changed = false;
       return true;
     };
     old_ = InstallProgramVariants(set);
-    oldModel_ = BindDesignModel(&DoravaDesignModel());
+    oldModel_ = BindDesignModel(&model);
+    oldDialogs_ = InstallLayoutDialogs(&dialogs_);
     oldHook_ = platform::SetModalHook(
         [this](platform::Form& f) {
           if (!f.MessageText().empty()) ++messages;
@@ -575,14 +581,43 @@ public:
         },
         true);
   }
-  ~DoravaBuild() {
+  ~ProgramBuild() {
     DisposeAllPanels();
     FreePanelGroups();
     FreeTwistSeams();
     platform::SetModalHook(std::move(oldHook_));
+    InstallLayoutDialogs(oldDialogs_);
     BindDesignModel(oldModel_);
     InstallProgramVariants(old_);
   }
+  ProgramBuild(const ProgramBuild&) = delete;
+  ProgramBuild& operator=(const ProgramBuild&) = delete;
+  // Seconds of one build.
+  double Timed(void (*build)()) {
+    auto start = Clock::now();
+    build();
+    std::chrono::duration<double> d = Clock::now() - start;
+    return d.count();
+  }
+  int Panels() const {
+    int n = 0;
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+      ++n;
+    return n;
+  }
+  long messages = 0;
+
+private:
+  AnsweredDialogs dialogs_;
+  ProgramVariants old_;
+  DesignModel* oldModel_ = nullptr;
+  LayoutDialogs* oldDialogs_ = nullptr;
+  platform::ModalHook oldHook_;
+};
+
+class DoravaBuild : public ProgramBuild {
+public:
+  DoravaBuild() : ProgramBuild(FillDoravaVersions, DoravaDesignModel()) {}
   // A gore (seams 0: the default gore) or a hypar with that many panels a half, its sides
   // hollowed by 0.05.
   void Design(bool hypar, int seams) {
@@ -604,25 +639,7 @@ public:
         link = &(*link)->next;
       }
   }
-  // Seconds of one build.
-  double Build() {
-    auto start = Clock::now();
-    BuildDoravaLayout();
-    std::chrono::duration<double> d = Clock::now() - start;
-    return d.count();
-  }
-  int Panels() const {
-    int n = 0;
-    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
-      ++n;
-    return n;
-  }
-  long messages = 0;
-
-private:
-  ProgramVariants old_;
-  DesignModel* oldModel_ = nullptr;
-  platform::ModalHook oldHook_;
+  double Build() { return Timed(BuildDoravaLayout); }
 };
 
 // "hypar" 0 is the default gore with 10 seams; the goal is a build of the hypar with 10
@@ -675,6 +692,51 @@ void BM_DoravaLayoutGrowth(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DoravaLayoutGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The tent's set installed and the default tent bound as its start-up does.
+class TentBuild : public ProgramBuild {
+public:
+  TentBuild() : ProgramBuild(FillZeraVersions, TentDesignModel()) { Tent = TentRecord{}; }
+  // Cross-cut: `mainSeams` between the radial edges and `cornerSeams` at the outer corner.
+  void Layout(uint8_t code, int mainSeams, int cornerSeams) {
+    ::Layout.layoutCode = code;
+    FreeTwistSeams();
+    FreePanelGroups();
+    TwistSeam** link = &PanelLayout.twistSeams;
+    auto add = [&](double luff, double leech) {
+      *link = NewTwistSeam();
+      (*link)->luff = luff;
+      (*link)->leech = leech;
+      link = &(*link)->next;
+    };
+    for (int k = 0; k < cornerSeams; ++k)
+      add(-double(cornerSeams - k) / (cornerSeams + 1),
+          double(cornerSeams - k) / (cornerSeams + 1));
+    for (int k = 0; k < mainSeams; ++k)
+      add(double(mainSeams - k) / mainSeams, double(mainSeams - k) / mainSeams);
+  }
+  double Build() { return Timed(MakeTentPanels); }
+};
+
+// "code" 0 is the cross-cut layout with 10 main and 4 corner seams, 3 the radial layout on the
+// Vertical middle dialog's defaults; the goal is each within one 60 Hz frame, beside the sail's
+// BM_BuildLayout of the same run.
+void BM_BuildTentLayout(benchmark::State& state) {
+  const uint8_t code = static_cast<uint8_t>(state.range(0));
+  TentBuild build;
+  build.Layout(code, 10, 4);
+  double seconds = 0;
+  for (auto _ : state)
+    seconds += build.Build();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["panels"] = build.Panels();
+  state.counters["messages"] = build.messages / n;
+  state.counters["ms_per_build"] = seconds / n * 1e3;
+  state.counters["frames_60Hz"] = seconds / n * 60;
+  ReportPeak(state);
+}
+
+BENCHMARK(BM_BuildTentLayout)->ArgName("code")->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,7 +2,9 @@
 // (4 corners x 7 plies, each a 50-point line cut against every panel) and the outlines of
 // every ply with the fan pieces of all of them. Each case reports the peak resident memory.
 // The finish line: one change's work (the marks and the outlines together) within one
-// 60 Hz frame, 16.7 ms, in the Release build.
+// 60 Hz frame, 16.7 ms, in the Release build. The spinnaker's change beside it: its fan-cut
+// layout with seven fan plies at the clew and the head, the clew's marks copied to the other
+// half and the head's laid across both halves, within the same frame.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 
 #include "bench/DesignSailSet.h"
 #include "bench/OffscreenMain.h"
+#include "bench/SpinFanLayout.h"
 #include "core/Panel2D.h"
 #include "core/PrefData.h"
 #include "design/patches/PatchGeometry.h"
@@ -117,9 +120,33 @@ void BM_OneChange(benchmark::State& state) {
   ReportPeak(state);
 }
 
+// The spinnaker's clew and head patches, the plies as the sail's case has them.
+void BM_SpinOneChange(benchmark::State& state) {
+  benchspin::SpinFanLayout spinnaker;
+  NewPatches();
+  RebuildPatches();
+  for (PatchRec* r : {Patches.Clew(), Patches.Head()}) {
+    r->plyCount = MaxPlies;
+    r->firstSize = r->secondSize = 0.2;
+    for (int k = 1; k <= MaxPlies; ++k)
+      r->ply[k].kind = FanPly;
+  }
+  ConstrainPatches();
+  int plies = 0;
+  for (auto _ : state) {
+    MarkAllPatchPlies();
+    plies = AllOutlines();
+  }
+  state.counters["marks"] = CountMarks();
+  state.counters["plies"] = plies;
+  FreePatches();
+  ReportPeak(state);
+}
+
 BENCHMARK(BM_MarkAllPatchPlies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MakePatchPlies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinOneChange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

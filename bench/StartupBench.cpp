@@ -1,11 +1,11 @@
 // The programs' start in a fresh process, from the spawn to the first painted main window:
 // the sail program's, and its Open of a mainsail with a cross-cut layout (the sail given as
-// the argument, then the layout opened) to the painted 3-D view, each against the cutting
-// program's own start to its first painted window in the same run (finish line: at most
-// 2 times). The processes run under an X server of their own (Xvfb, OpenGL through Mesa);
-// without one they run offscreen in 2-D and say so. Every modal show is answered at once
-// (Cancel, or No to a question), as by a user who does nothing but dismiss. Each figure
-// carries the child's peak resident memory.
+// the argument, then the layout opened) to the painted 3-D view, and the spinnaker
+// program's on its default spinnaker, each against the cutting program's own start to its
+// first painted window in the same run (finish line: at most 2 times). The processes run under an X
+// server of their own (Xvfb, OpenGL through Mesa); without one they run offscreen in 2-D and say
+// so. Every modal show is answered at once (Cancel, or No to a question), as by a user who does
+// nothing but dismiss. Each figure carries the child's peak resident memory.
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -38,6 +38,7 @@
 #include "nesting/korvidScreenForm.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "programs/corvell/Corvell.h"
 #include "programs/quintar/Quintar.h"
 #include "programs/tolvenrand/Tolvenrand.h"
 #include "sail/SailModel.h"
@@ -111,6 +112,10 @@ int RunChild(const std::string& mode, int argc, char** argv) {
   if (mode == "tolvenrand") {
     TolvenrandStartup({});
     window = &korvidForm();
+  } else if (mode == "corvell") {
+    // The spinnaker program on its default spinnaker (its first Open cancelled).
+    CorvellStartup({});
+    window = &viewScreen();
   } else {
     const bool open = mode == "quintar-open";
     QuintarStartup(open ? std::vector<std::string>{folder + "/BENCH.MAN"}
@@ -255,6 +260,7 @@ void Prepare() {
   // The settings files of both programs, written by their first starts, and the sail.
   SpawnChild("tolvenrand", s, kb);
   SpawnChild("quintar", s, kb);
+  SpawnChild("corvell", s, kb);
   if (!SpawnChild("prepare", s, kb)) std::fprintf(stderr, "the bench's sail was not made\n");
 }
 
@@ -284,7 +290,7 @@ int main(int argc, char** argv) {
     return RunChild(argv[1] + 8, argc, argv);
   Prepare();
   const int runs = std::getenv("LOFT_BENCH_QUICK") ? 1 : 5;
-  for (const char* mode : {"tolvenrand", "quintar", "quintar-open"})
+  for (const char* mode : {"tolvenrand", "quintar", "quintar-open", "corvell"})
     benchmark::RegisterBenchmark((std::string("BM_StartToPaint/") + mode).c_str(),
                                  [m = std::string(mode)](benchmark::State& s) { BM_Start(s, m); })
         ->UseManualTime()

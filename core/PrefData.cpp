@@ -227,7 +227,7 @@ constexpr prefs::FieldInfo PrefFields[] = {
     D(divideShapeSeams, 0),
     D(divideDepth, 0),
     D(dividePoints, 3),
-    D(Pref2008, 0),
+    D(ShapeBothSides, 0),
     D(ShapeLEditSameDirection, 0),
     D(PlotSeamLines, 1),
     EXT(19),
@@ -947,6 +947,12 @@ void CheckPrefs() {
       ShowMsg("This is the last time the version warning will be displayed.");
     VersionWarnings.set(VersionWarnings.get() + 1);
   }
+}
+
+bool RunUntilSaved(const std::function<bool()>& run, bool (*save)(bool)) {
+  while (run())
+    if (save(false)) return true;
+  return false;
 }
 
 void NewVersionColourReset() {

@@ -34,6 +34,9 @@ inline constexpr prefs::ByteField RoundFlattened{1696};
 inline constexpr prefs::ByteField ChordShowAll{1697};
 inline constexpr prefs::ByteField ClipRadialSeams{1826};     // "Clip radial seams"
 inline constexpr prefs::ByteField BattenInternalMarks{1839}; // "Internal marks for battens"
+// The "Vertical middle" dialog's "shape both sides": the tent's vertical panels are shaped on
+// their top seam as well.
+inline constexpr prefs::ByteField ShapeBothSides{2008};
 // "inner seams change with turnovers"
 inline constexpr prefs::ByteField InnerSeamsWithTurnovers{2103};
 inline constexpr prefs::ByteField MarkBasePatches{2178}; // "Mark base patches"

@@ -23,7 +23,6 @@ inline constexpr prefs::SmallIntField Pref775{775};
 inline constexpr prefs::SmallIntField Pref777{777};
 inline constexpr prefs::BytesField<90> Pref1581{1581}; // 15 reals
 inline constexpr prefs::BytesField<8> Pref1677{1677};
-inline constexpr prefs::ByteField Pref2008{2008};
 inline constexpr prefs::BytesField<5> Pref2086{2086};
 inline constexpr prefs::SmallIntField Pref2097{2097};
 inline constexpr prefs::SmallIntField Pref2099{2099};

@@ -87,6 +87,9 @@ void DrawItem(const ColourItem& item) {
   if (!polygon) return;
   canvas->SetPenMode(platform::PenMode::Copy);
   canvas->SetPenStyle(platform::PenStyle::Solid);
+  // A design panel fills as the program fills it (a half panel with its mirror image).
+  if (item.panel)
+    return FillPanel(&ColourDia.view, item.panel, item.panel->regionPolygon, item.Working());
   FillPolygon(*canvas, polygon, item.Working());
   canvas->SetPenColor(0);
   DrawPolygonOutline(*canvas, polygon);

@@ -1,6 +1,7 @@
 #include "design/DesignProgram.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/Comments.h"
 #include "core/Messages.h"
@@ -120,6 +121,34 @@ bool SaveDocumentAs(const DesignDocument& doc) {
   if (WriteUnder(doc, d.fileName)) return true;
   SetDocumentPath(doc, before);
   return false;
+}
+
+MenuItemState EnabledState(bool enabled) {
+  MenuItemState s;
+  s.enabled = enabled;
+  return s;
+}
+
+DesignMenuItem MenuItem(std::string name, std::string caption, std::function<void()> handler,
+                        std::string shortcut) {
+  DesignMenuItem i;
+  i.name = std::move(name);
+  i.caption = std::move(caption);
+  i.handler = std::move(handler);
+  i.shortcut = std::move(shortcut);
+  return i;
+}
+
+DesignMenuItem UnbuiltMenuItem(std::string name, std::string caption, std::string shortcut) {
+  DesignMenuItem i = MenuItem(std::move(name), std::move(caption), {}, std::move(shortcut));
+  i.state = [] { return EnabledState(false); };
+  return i;
+}
+
+DesignMenuItem MenuSeparator(std::string name) {
+  DesignMenuItem i = MenuItem(std::move(name), "", {});
+  i.separator = true;
+  return i;
 }
 
 void InstallDesignProgram(const DesignShell& program) {

@@ -125,6 +125,14 @@ struct DesignMenu {
   bool needsGL = false;
 };
 
+// The building blocks of the programs' menus.
+MenuItemState EnabledState(bool enabled);
+DesignMenuItem MenuItem(std::string name, std::string caption, std::function<void()> handler,
+                        std::string shortcut = {});
+// An item of a command the program does not offer yet: shown, never enabled.
+DesignMenuItem UnbuiltMenuItem(std::string name, std::string caption, std::string shortcut = {});
+DesignMenuItem MenuSeparator(std::string name);
+
 // ---- View routines: what each program draws its design with.
 struct DesignViewRoutines {
   // The right display list or render surface made sure of; with fit the view zoomed to the
@@ -152,10 +160,28 @@ struct DesignViewRoutines {
   std::function<std::string()> printTitle;
 };
 
+// The design's own sections of the problem report (design/ProblemReport.h); an unset entry
+// is the sail program's.
+struct DesignReportSections {
+  // The design (tag 5), as its file holds it with the owner word 0.
+  std::function<void()> writeDesign;
+  // Read back into the design; false keeps the open design and ends the read.
+  std::function<bool()> readDesign;
+  // The panel layout (tag 6) read back with the program's own reader.
+  std::function<bool()> readLayout;
+  // The window after a report was read: the rotation, the view and the caption.
+  std::function<void()> restoreView;
+  // Whether the program has reinforcement patches (tag 7) and reports the pattern (tag 8); a
+  // program without them takes the tag as unknown.
+  bool patches = true;
+  bool pattern = true;
+};
+
 // One panel of the window's status bar.
 struct StatusBarPanel {
   std::string text;
   int width = 50;
+  bool rightAligned = false; // its text against the panel's right edge
 };
 
 // ---- The program.
@@ -165,6 +191,7 @@ struct DesignShell {
   std::string captionPrefix;
   // The problem report's program kind: 1 sail, 2 spinnaker, 3 tent, 4 dorava.
   int reportKind = 1;
+  DesignReportSections report;
   // In the order the window asks for them when it closes.
   std::vector<DesignDocument> documents;
   std::vector<DesignMenu> menus;

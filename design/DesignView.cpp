@@ -74,6 +74,16 @@ void ApplyScrollAngles() {
   d.view.rotated = 1;
 }
 
+void ReadScrollAnglesInto(int32_t (&angles)[3]) {
+  DesignViewState& d = DesignView;
+  angles[0] = d.vScroll.Position;
+  angles[1] = d.hScroll.Position;
+  angles[2] = d.tScroll.Position;
+  SetViewAngles(d.view, d.vScroll.Position / 10.0, d.hScroll.Position / 10.0,
+                d.tScroll.Position / 10.0);
+  d.view.rotated = 1;
+}
+
 void ResetViewCaches() {
   ApplyScrollAngles();
   if (DesignView.view.displayList) DesignView.view.displayList->transformed = 0;
@@ -188,6 +198,10 @@ void RedrawView() {
     own();
     return;
   }
+  SharedRedrawView();
+}
+
+void SharedRedrawView() {
   DesignViewState& d = DesignView;
   if (d.renderMode) {
     if (View3D.vertexCount == 0) GetRenderSurface();
@@ -341,6 +355,90 @@ StoredViewItem UpdateStoredViewItem(int n) {
                  v.scroll[1] == DesignView.hScroll.Position &&
                  v.scroll[2] == DesignView.tScroll.Position;
   return item;
+}
+
+std::vector<DesignMenu> DrawingAreaMenus(const std::string& lightingItem) {
+  DesignMenu m;
+  m.name = "PopupMenu1";
+  m.inMenuBar = false;
+  m.popup = true;
+  const auto inRenderMode = [] { return EnabledState(DesignView.renderMode); };
+  DesignMenuItem light = MenuItem(lightingItem, "Light from", [] { lightFromClick(); });
+  light.state = inRenderMode;
+  m.items.push_back(light);
+  DesignMenuItem toolbox = MenuItem("showToolbox2", "toolbox", [] { ToolBoxClick(); });
+  toolbox.state = inRenderMode;
+  m.items.push_back(toolbox);
+  m.items.push_back(MenuItem("animate3", "animate", [] { AnimateClick(); }));
+  const char* const recall[] = {"View1", "View21", "View31", "View41", "View51"};
+  const char* const store[] = {"View11", "View22", "View32", "View42", "View52"};
+  const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
+  for (int n = 1; n <= 5; ++n) {
+    DesignMenuItem view = MenuItem(recall[n - 1], captions[n - 1], [n] { RecallStoredView(n); });
+    view.checkable = true;
+    view.state = [n] {
+      const StoredViewItem v = UpdateStoredViewItem(n);
+      MenuItemState s = EnabledState(v.enabled);
+      s.checked = v.checked;
+      return s;
+    };
+    m.items.push_back(view);
+  }
+  DesignMenuItem submenu = MenuItem("StoreView1", "Store View", {});
+  submenu.submenu = "StoreView";
+  m.items.push_back(submenu);
+  DesignMenu views;
+  views.name = "StoreView";
+  views.caption = "Store View";
+  views.inMenuBar = false;
+  for (int n = 1; n <= 5; ++n)
+    // The views are kept in the design's file: storing one marks the design modified.
+    views.items.push_back(MenuItem(store[n - 1], captions[n - 1], [n] { StoreView(n); }));
+  return {m, views};
+}
+
+DesignMenu DesignViewMenu(const ViewMenuNames& names) {
+  DesignMenu m;
+  m.name = names.menu;
+  m.caption = "View";
+  m.needsGL = true;
+  const auto inRenderMode = [] { return EnabledState(DesignView.renderMode); };
+  m.items.push_back(MenuItem(
+      names.animate, "Animate", [] { AnimateClick(); }, "F1"));
+  DesignMenuItem toolbox = MenuItem(names.toolbox, "toolbox", [] { ToolBoxClick(); });
+  toolbox.checkable = true;
+  toolbox.state = [] {
+    MenuItemState s = EnabledState(DesignView.renderMode);
+    s.checked = DesignView.lightWindowWanted;
+    return s;
+  };
+  m.items.push_back(toolbox);
+  DesignMenuItem light = MenuItem(names.light, "light from", [] { lightFromClick(); });
+  light.state = inRenderMode;
+  m.items.push_back(light);
+  m.items.push_back(MenuItem(
+      names.nextView, names.nextViewCaption, [] { nextViewClick(); }, "F2"));
+  DesignMenuItem scrolls = MenuItem(names.scrolls, names.scrolls, [] { ShowHideScrollsClick(); });
+  scrolls.state = [] {
+    MenuItemState s;
+    s.caption = ScrollBarsHidden.get() ? "show scrollbars" : "hide scrollbars";
+    return s;
+  };
+  m.items.push_back(scrolls);
+  return m;
+}
+
+DesignMenuItem PanelNumbersItem(const std::string& caption) {
+  DesignMenuItem i = MenuItem("DisplayPanelNumbers", caption, [] {
+    ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);
+    RedrawView();
+  });
+  i.state = [] {
+    MenuItemState s = EnabledState(PanelLayoutHasPanels());
+    s.caption = ShowPanelNumbers.get() ? "Hide numbers" : "Show numbers";
+    return s;
+  };
+  return i;
 }
 
 std::string PrintTitle() {
@@ -589,9 +687,7 @@ void Image5MouseDown() {
   d.renderIconPressed = true;
   Repaint();
   // The press must be seen even while a test holds the program's clock.
-  int64_t until = platform::RealClockHundredths() + 10;
-  while (platform::RealClockHundredths() < until) {
-  }
+  platform::SleepUntilRealHundredths(platform::RealClockHundredths() + 10);
   d.renderIconPressed = false;
   RenderButtonClick();
 }

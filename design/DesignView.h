@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/View.h"
 
 class GLSink;
+struct DesignMenu;
+struct DesignMenuItem;
 namespace platform {
 class Canvas;
 }
@@ -83,12 +86,17 @@ void RebuildView();
 void GetSailSurface();
 // The shared DrawDesign: the render, the mould and grid lists as they stand, the panels.
 void SharedDrawDesign();
+// The shared RedrawView: the render, or the 2-D picture through a bitmap of the window's size.
+void SharedRedrawView();
 // The shared ErasePanels: the panels freed, a mould view again, the lists and interfaces gone.
 void SharedErasePanels();
 void ClearViewData();
 void ResetViewCaches();
 // The rotation from the scroll bars (the program's ReadViewAngles).
 void ApplyScrollAngles();
+// The bars' positions kept in the design's three view angles (so that its file saves them),
+// and the view's rotation from them, added to nothing.
+void ReadScrollAnglesInto(int32_t (&angles)[3]);
 void SetDrawClip();
 
 void GetGridSurface(int n, int m, double v0);
@@ -107,6 +115,19 @@ struct StoredViewItem {
   bool checked = false;
 };
 StoredViewItem UpdateStoredViewItem(int n);
+// The drawing area's right-click menu ("PopupMenu1": the light, the toolbox, animate, the
+// five stored views and the "Store View" submenu) and that submenu, as the dorava's and the
+// spinnaker's windows have them; `lightingItem` names the light's item.
+std::vector<DesignMenu> DrawingAreaMenus(const std::string& lightingItem);
+// The View menu of the dorava's and the spinnaker's windows, shown only with OpenGL, by the
+// names its items have in each.
+struct ViewMenuNames {
+  std::string menu, animate, toolbox, light, nextView, nextViewCaption, scrolls;
+};
+DesignMenu DesignViewMenu(const ViewMenuNames& names);
+// Panel > "Show numbers" / "Hide numbers" ("DisplayPanelNumbers"): the panel numbers shown or
+// hidden, offered while design panels exist; `caption` is the one before the menu first opens.
+DesignMenuItem PanelNumbersItem(const std::string& caption);
 // "file not named" for an untitled sail, else its path.
 std::string PrintTitle();
 // The picture on a page of w x h pixels, with its margins and the sail's file name.

@@ -185,56 +185,77 @@ const DesignDocument& SailDocument() {
   return doc;
 }
 
+DesignDocument LayoutFileDocument(const LayoutFileKind& kind) {
+  DesignDocument d;
+  d.kind = "panel layout";
+  d.question = "save panel layout : ";
+  d.extensions = {kind.extension};
+  d.openFilter = kind.openFilter;
+  d.saveFilter = kind.saveFilter;
+  d.defaultExt = kind.defaultExt;
+  d.openDialog = "OpenConfig";
+  d.saveDialog = "SaveConfig";
+  d.untitledName = kind.untitledName;
+  d.pathSlot = kind.pathSlot;
+  d.status = []() -> DocStatus& { return PanelLayout.status; };
+  d.prepareOpen = FollowComments;
+  d.prepareSave = [](NestFileDialog& dialog) {
+    dialog.onShow = [](NestFileDialog&) {
+      ShowSaveComment(AddLineFeeds(PanelLayout.turnovers.comment));
+    };
+    dialog.onClose = [](NestFileDialog&) {
+      PanelLayout.turnovers.comment = StripLineFeeds(CloseSaveComment());
+    };
+  };
+  // The layout and its path change only with a file read whole; the reader keeps the
+  // layout otherwise.
+  d.read = [](const std::string& path) {
+    return ReadLayoutDocument(path, [] { return ReadConfig(); });
+  };
+  d.opened = kind.opened;
+  d.write = WriteLayoutDocument;
+  return d;
+}
+
 const DesignDocument& LayoutDocument() {
   static const DesignDocument doc = [] {
-    DesignDocument d;
-    d.kind = "panel layout";
-    d.question = "save panel layout : ";
-    d.extensions = {".CNF"};
-    d.openFilter = LayoutFilter;
-    d.saveFilter = LayoutFilter;
-    d.defaultExt = "CNF";
-    d.openDialog = "OpenConfig";
-    d.saveDialog = "SaveConfig";
-    d.untitledName = "untitled.cnf";
-    d.pathSlot = LayoutPathKind;
-    d.status = []() -> DocStatus& { return PanelLayout.status; };
-    d.openStart = SailOpenStart;
-    d.prepareOpen = FollowComments;
-    d.prepareSave = [](NestFileDialog& dialog) {
-      dialog.onShow = [](NestFileDialog&) {
-        ShowSaveComment(AddLineFeeds(PanelLayout.turnovers.comment));
-      };
-      dialog.onClose = [](NestFileDialog&) {
-        PanelLayout.turnovers.comment = StripLineFeeds(CloseSaveComment());
-      };
-    };
-    // The layout and its path change only with a file read whole; the reader keeps the
-    // layout otherwise.
-    d.read = [](const std::string& path) {
-      bool read = false;
-      if (ResetFileChecked(path, false)) {
-        read = ReadConfig();
-        CloseBinFile();
-      }
-      if (!read) ShowMsg("panel layout not opened : " + path + " - the previous layout is kept");
-      return read;
-    };
-    d.opened = [](const std::string&) {
+    LayoutFileKind k;
+    k.extension = ".CNF";
+    k.openFilter = LayoutFilter;
+    k.saveFilter = LayoutFilter;
+    k.defaultExt = "CNF";
+    k.untitledName = "untitled.cnf";
+    k.pathSlot = LayoutPathKind;
+    k.opened = [](const std::string&) {
       ApplyPanelLayout(Layout.layoutCode);
       LayoutCodePref.set(Layout.layoutCode);
     };
-    d.write = [](const std::string& path) {
-      if (!RewriteFileChecked(path, false)) return false;
-      WriteConfig();
-      CloseBinFile();
-      if (FileError == 0) return true;
-      ShowMsg("panel layout not saved : " + path);
-      return false;
-    };
+    DesignDocument d = LayoutFileDocument(k);
+    d.openStart = SailOpenStart;
     return d;
   }();
   return doc;
+}
+
+// The layout and its path change only with a file read whole; the reader keeps the layout
+// otherwise.
+bool ReadLayoutDocument(const std::string& path, const std::function<bool()>& reader) {
+  bool read = false;
+  if (ResetFileChecked(path, false)) {
+    read = reader();
+    CloseBinFile();
+  }
+  if (!read) ShowMsg("panel layout not opened : " + path + " - the previous layout is kept");
+  return read;
+}
+
+bool WriteLayoutDocument(const std::string& path) {
+  if (!RewriteFileChecked(path, false)) return false;
+  WriteConfig();
+  CloseBinFile();
+  if (FileError == 0) return true;
+  ShowMsg("panel layout not saved : " + path);
+  return false;
 }
 
 bool AskSaveSail() {

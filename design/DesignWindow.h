@@ -56,6 +56,23 @@ void SetStatusText(int panel, const std::string& text);
 // The sail and its panel layout as the shared File commands take them.
 const DesignDocument& SailDocument();
 const DesignDocument& LayoutDocument();
+// A panel-layout file of the layout engine (.CNF, .SCN, ...) as a document: the comment
+// windows beside its dialogs, its read and write through ReadConfig and WriteConfig (a
+// layout not read whole keeps the one there was; a write that failed says so), and what
+// rebuilds the layout once a file was read.
+struct LayoutFileKind {
+  std::string extension; // ".CNF"
+  std::string openFilter, saveFilter, defaultExt, untitledName;
+  int pathSlot = 0;
+  std::function<void(const std::string& path)> opened;
+};
+DesignDocument LayoutFileDocument(const LayoutFileKind& kind);
+// A panel-layout file read whole with the program's reader (the sail's ReadConfig, the
+// dorava's ReadDoravaLayout); one that cannot be opened or read leaves the layout as it was,
+// with a message.
+bool ReadLayoutDocument(const std::string& path, const std::function<bool()>& reader);
+// The panel layout written whole to the path; false, with a message, when it was not.
+bool WriteLayoutDocument(const std::string& path);
 bool AskSaveSail();
 bool AskSaveLayout();
 // "When patches exist: keep them?"; No frees them.

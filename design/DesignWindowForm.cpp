@@ -284,6 +284,7 @@ void TviewScreen::BuildStatusBar() {
   for (const StatusBarPanel& panel : panels) {
     auto* label = new QLabel(platform::ToQString(panel.text), bar);
     label->setFixedWidth(panel.width);
+    if (panel.rightAligned) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(label);
     statusPanels.push_back(label);
   }

@@ -161,6 +161,10 @@ void TransformSurface() {
   w.a31 = -w.a31;
 }
 
+void ExtendBounds2D(const Point3D& world) {
+  WidenBounds(ToView(world));
+}
+
 void FitViewToWindow(int width, int height) {
   View3DState& s = View3D;
   double bw = std::max(s.boundsXMax - s.boundsXMin, 1e-7);
@@ -838,6 +842,44 @@ void DrawLightArrow(GLSink& gl) {
   gl.Enable(GLCap::DepthTest, true);
 }
 
+RenderMaterials StartRender3D(GLSink& gl) {
+  const DesignViewState& d = DesignView;
+  const int width = d.drawRect.Right - d.drawRect.Left;
+  const int height = d.drawRect.Bottom - d.drawRect.Top;
+  SetOrthoProjection(gl);
+  gl.Viewport(d.drawRect.Left, d.clientHeight - height, width, height);
+  RenderMaterials m;
+  const double t = Transparency.get();
+  m.alpha = (1 - t) + 0.6 * t;
+  const double a = AmbientLight.get();
+  m.ambientShare = 0.2 * (1 - a) + a;
+  m.diffuse = ColorToGL(ModelColour.get(), m.alpha);
+  m.ambient = ScaleGLColor(m.diffuse, m.ambientShare);
+  gl.LightPosition(0, View3D.light);
+  gl.ClearColor(ColorToGL(GetBackgroundColor(), 1));
+  gl.Clear();
+  gl.LineWidth(1);
+  gl.Enable(GLCap::LineSmooth, true);
+  gl.SetMaterial(GLMaterial::Specular, GLColor{0.7f, 0.7f, 0.7f, static_cast<float>(m.alpha)});
+  gl.Shininess(GLShininess);
+  return m;
+}
+
+void SetMembraneMaterial(GLSink& gl, const RenderMaterials& m) {
+  gl.SetMaterial(GLMaterial::Ambient, m.ambient);
+  gl.SetMaterial(GLMaterial::Diffuse, m.diffuse);
+}
+
+void SetPanelMaterial(GLSink& gl, const Panel3D* panel, const RenderMaterials& m) {
+  if (!panel->coloured) {
+    SetMembraneMaterial(gl, m);
+    return;
+  }
+  const GLColor c = ColorToGL(panel->colour, m.alpha);
+  gl.SetMaterial(GLMaterial::Ambient, ScaleGLColor(c, m.ambientShare));
+  gl.SetMaterial(GLMaterial::Diffuse, c);
+}
+
 void RenderView3D(GLSink& gl, bool swap) {
   if (const auto& own = CurrentDesignProgram().view.renderView3D) {
     own(gl, swap);
@@ -859,35 +901,10 @@ void RenderView3D(GLSink& gl, bool swap) {
   } else {
     s.viewCentre = ToView(s.zoomCentre);
   }
-  SetOrthoProjection(gl);
-  gl.Viewport(d.drawRect.Left, d.clientHeight - height, width, height);
-  double t = Transparency.get();
-  double alpha = (1 - t) + 0.6 * t;
-  double a = AmbientLight.get();
-  double k = 0.2 * (1 - a) + a;
-  GLColor diffuse = ColorToGL(ModelColour.get(), alpha);
-  GLColor ambient = ScaleGLColor(diffuse, k);
-  GLColor specular{0.7f, 0.7f, 0.7f, static_cast<float>(alpha)};
-  gl.LightPosition(0, s.light);
-  gl.ClearColor(ColorToGL(GetBackgroundColor(), 1));
-  gl.Clear();
-  gl.LineWidth(1);
-  gl.Enable(GLCap::LineSmooth, true);
-  gl.SetMaterial(GLMaterial::Specular, specular);
-  gl.Shininess(GLShininess);
-  auto sailMaterial = [&] {
-    gl.SetMaterial(GLMaterial::Ambient, ambient);
-    gl.SetMaterial(GLMaterial::Diffuse, diffuse);
-  };
+  const RenderMaterials m = StartRender3D(gl);
   if (d.current == ViewPanels || d.current == ViewDeveloped) {
     for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
-      if (p->coloured) {
-        GLColor c = ColorToGL(p->colour, alpha);
-        gl.SetMaterial(GLMaterial::Ambient, ScaleGLColor(c, k));
-        gl.SetMaterial(GLMaterial::Diffuse, c);
-      } else {
-        sailMaterial();
-      }
+      SetPanelMaterial(gl, p, m);
       DrawPanelSolid3D(gl, p);
     }
     if (d.current == ViewDeveloped)
@@ -903,7 +920,7 @@ void RenderView3D(GLSink& gl, bool swap) {
       DrawInterface3D(gl, c);
     if (ShowPanelNumbers.get()) DrawPanelNumbers3D(gl);
   } else {
-    sailMaterial();
+    SetMembraneMaterial(gl, m);
     DrawSurfaceSolid(gl);
     if (d.current == ViewGrid) DrawSurfaceGrid(gl);
   }

@@ -91,6 +91,9 @@ Point3D NormaliseVector(const Point3D& v);
 Point3D RotateToView(const ViewRec& view, const Point3D& p);
 
 void TransformSurface();
+// The view's fitted extent widened by a world point rotated into the view, so that a fit
+// keeps in view what is drawn beside the surface (a pole).
+void ExtendBounds2D(const Point3D& world);
 void FitViewToWindow(int width, int height);
 void SetOrthoProjection(GLSink& gl);
 void CalcSurfaceNormals();
@@ -114,6 +117,21 @@ void DrawText3D(GLSink& gl, const std::string& text, const Point3D& point, doubl
                 const Point3D& direction);
 void DrawGlyph3D(GLSink& gl, const Point3D& origin, char character, const Point3D& direction);
 void DrawLightArrow(GLSink& gl);
+
+// The colours of a render: the model's colour in the preferences' transparency and ambient
+// light.
+struct RenderMaterials {
+  double alpha = 1; // opacity
+  double ambientShare = 1;
+  GLColor diffuse, ambient;
+};
+// What every program's render starts with once its view box is set: the projection, the
+// viewport over the drawing rectangle, the light, the cleared background, the line style,
+// the specular colour and the shininess.
+RenderMaterials StartRender3D(GLSink& gl);
+// The membrane's material, or a coloured panel's own.
+void SetMembraneMaterial(GLSink& gl, const RenderMaterials& m);
+void SetPanelMaterial(GLSink& gl, const Panel3D* panel, const RenderMaterials& m);
 
 // Renders the current view; nothing when the view is not shown or the grid is empty.
 void RenderView3D(GLSink& gl, bool swap);

@@ -25,6 +25,10 @@ void Word(uint16_t value) {
   ReadWriteWord(value);
 }
 
+const DesignReportSections& Sections() {
+  return CurrentDesignProgram().report;
+}
+
 void SetWindowsReady(bool ready) {
   DesignView.ready = ready;
   if (ReportLink.setNestReady) ReportLink.setNestReady(ready);
@@ -91,17 +95,25 @@ bool ReadReportSections() {
       ReadWriteCutList();
       break;
     case ReportSailTag:
-      read = ReadReportSail();
+      read = Sections().readDesign ? Sections().readDesign() : ReadReportSail();
       break;
     case ReportLayoutTag:
       ShowMsg("reading config");
-      read = ReadConfig();
+      read = Sections().readLayout ? Sections().readLayout() : ReadConfig();
       break;
     case ReportPatchesTag:
+      if (!Sections().patches) {
+        ShowMsg("undefined temp " + std::to_string(tag));
+        return false;
+      }
       ShowMsg("reading patches");
       read = ReadPatches();
       break;
     case ReportPatternTag:
+      if (!Sections().pattern) {
+        ShowMsg("undefined temp " + std::to_string(tag));
+        return false;
+      }
       ShowMsg("reading pattern");
       read = ReadWritePattern();
       break;
@@ -116,6 +128,10 @@ bool ReadReportSections() {
 // As after opening a sail: the rotation stored with it, the patches kept or not, the model
 // and the view built again.
 void RestoreViewAfterRead() {
+  if (Sections().restoreView) {
+    Sections().restoreView();
+    return;
+  }
   DesignView.vScroll.Position = Sail.viewPositions[0];
   DesignView.hScroll.Position = Sail.viewPositions[1];
   DesignView.tScroll.Position = Sail.viewPositions[2];
@@ -131,18 +147,13 @@ void RestoreViewAfterRead() {
 } // namespace
 
 std::string ReportKindText(uint16_t kind) {
-  switch (kind) {
-  case 0:
-    return "Saved from Nesting";
-  case 2:
-    return "Saved from Corvell";
-  case 3:
-    return "Saved from Zera";
-  case 4:
-    return "Saved from Dorava";
-  default:
-    return "Not saved from Quintar " + std::to_string(kind);
-  }
+  // By the program kind word; a report of this program's own kind is not another's.
+  static const char* const programs[] = {"Nesting", "Quintar", "Corvell", "Zera", "Dorava"};
+  constexpr int count = sizeof programs / sizeof programs[0];
+  const int own = CurrentDesignProgram().reportKind;
+  if (kind < count && kind != own) return std::string("Saved from ") + programs[kind];
+  const char* const name = own >= 0 && own < count ? programs[own] : programs[SailReportKind];
+  return std::string("Not saved from ") + name + " " + std::to_string(kind);
 }
 
 bool WriteProblemReport() {
@@ -164,19 +175,23 @@ bool WriteProblemReport() {
       ReadWriteCutList();
     }
     Word(ReportSailTag);
-    Sail.docStatus.reserved = 0;
-    WriteSail(false);
+    if (Sections().writeDesign) {
+      Sections().writeDesign();
+    } else {
+      Sail.docStatus.reserved = 0;
+      WriteSail(false);
+    }
     if (PanelLayout.groups) {
       Word(ReportLayoutTag);
       PanelLayout.status.reserved = 0;
       WriteConfig();
     }
-    if (Patches.Exists()) {
+    if (Sections().patches && Patches.Exists()) {
       Word(ReportPatchesTag);
       Patches.status.reserved = 0;
       WritePatches();
     }
-    if (PatternExists()) {
+    if (Sections().pattern && PatternExists()) {
       Word(ReportPatternTag);
       ReadWritePattern();
     }

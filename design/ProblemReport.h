@@ -1,8 +1,9 @@
 #pragma once
-// The sail program's problem report "Bugger.dat" in the data folder: the settings, the
-// table joins, the sail, the panel layout, the patches, the pattern and the nest in one file
-// that a user sends in, and that the developer reads back into the open documents (with the
-// diagnostics on) to see the fault with the same data.
+// The design programs' problem report "Bugger.dat" in the data folder: the settings, the
+// table joins, the design, the panel layout, the patches, the pattern and the nest in one
+// file that a user sends in, and that the developer reads back into the open documents (with
+// the diagnostics on) to see the fault with the same data. The design's sections are the
+// installed program's (DesignShell::report); the sail's where it gives none.
 //
 // What lives above the design folder or is not built here reaches the report through
 // ReportLink, which the main window and the program's start-up fill in; an unset entry
@@ -42,7 +43,8 @@ struct ProblemReportLink {
 };
 extern ProblemReportLink ReportLink;
 
-// The text shown for a report that another program wrote.
+// The text shown for a report that another program wrote: "Saved from " and its name, or
+// "Not saved from " this program's name and the kind.
 std::string ReportKindText(uint16_t kind);
 
 // Writes the report and says where it is; false, with the failure reported and no word of

@@ -1,6 +1,7 @@
 #include "dorava/DoravaDocument.h"
 
 #include "core/Filing.h"
+#include "core/Messages.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "design/DocPaths.h"
@@ -74,4 +75,18 @@ void NewDoravaDesign() {
   DoravaRebuildView();
   SetPlainCaption(DoravaUntitledName);
   Repaint();
+}
+
+void WriteReportDorava() {
+  DoravaStatus.reserved = 0;
+  WriteDorava();
+}
+
+bool ReadReportDorava() {
+  ShowMsg("reading Dorava");
+  DoravaErasePanels();
+  if (!ReadDorava()) return false;
+  DoravaStatus.modified = 0;
+  DoravaStatus.untitled = 1;
+  return true;
 }

@@ -23,3 +23,12 @@ void ShowDefaultDorava();
 // File > New after its save question: the default design, the caption "untitled.pgd" set
 // without the window's prefix.
 void NewDoravaDesign();
+
+// The design's section of the problem report: the design as its file holds it, the owner
+// word 0.
+void WriteReportDorava();
+// "reading Dorava", the panels erased and the reporter's design read. Only a design read
+// whole replaces the open one; it is then untitled and unmodified, so that a Save asks for
+// a name and never overwrites a file of this installation with the reporter's design. False
+// leaves the open design and its flags as they were.
+bool ReadReportDorava();

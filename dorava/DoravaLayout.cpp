@@ -7,6 +7,8 @@
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "design/DesignView.h"
+#include "design/DesignWindow.h"
 #include "design/GL.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaPanels.h"
@@ -20,6 +22,7 @@
 #include "layout/LayoutBuild.h"
 #include "layout/LayoutFile.h"
 #include "layout/PanelEnds.h"
+#include "platform/ui/Canvas.h"
 #include "sail/EdgeCalc.h"
 #include "sail/Girths.h"
 #include "sail/ProgramVariants.h"
@@ -218,9 +221,8 @@ void AddHollow(bool luffSide, Panel3D* stop, double hollow) {
 
 // ---- The build.
 
-namespace {
+namespace {} // namespace
 
-// The last seam whose stored luff fraction is below zero: the end of a hypar's lower half.
 TwistSeam* SplitPoint() {
   TwistSeam* split = nullptr;
   for (TwistSeam* s = PanelLayout.twistSeams; s; s = s->next)
@@ -233,6 +235,8 @@ TwistSeam* LastSeam(TwistSeam* s) {
     s = s->next;
   return s;
 }
+
+namespace {
 
 void Line(uint8_t mode, double uA, double vA, double uB, double vB, InterfaceCurve& curve) {
   GetDoravaGirthArray(15, mode, true, uA, vA, uB, vB, curve.points);
@@ -332,6 +336,34 @@ DoravaLayoutWindow& DoravaLayoutLink() {
   return link;
 }
 
+void LinkLayoutWindowToDesignView(DoravaLayoutWindow& w) {
+  w.renderMode = [] { return DesignView.renderMode; };
+  w.setRenderMode = [](bool on) { DesignView.renderMode = on; };
+  w.clearToInterfaces = [] {
+    if (platform::Canvas* c = DesignView.windowCanvas) {
+      c->SetBrushColor(GetBackgroundColor());
+      c->FillRect(platform::ScreenRect{DesignView.drawRect.Left, DesignView.drawRect.Top,
+                                       DesignView.drawRect.Right, DesignView.drawRect.Bottom});
+    }
+    DrawInterfaces(&DesignView.view);
+  };
+  w.pressViewButton = [](int button) { SelectViewButton(static_cast<uint8_t>(button)); };
+  w.pressedViewButton = [] { return int{DesignView.current}; };
+  w.dropDisplayList = [] {
+    KillDisplayList(&DesignView.view);
+    DesignView.displayKind = DisplayNone;
+  };
+  w.prepareView = [](bool fit) { PrepareView(fit); };
+  w.redrawView = [] { RedrawView(); };
+  w.showPanelButtons = [](bool panels) {
+    DesignView.panelButtonsEnabled = panels;
+    ShowViewIcons(DesignView.visible || DesignView.mouldIconVisible, panels);
+  };
+  w.repaint = [] {
+    if (DesignWindowHost.repaint) DesignWindowHost.repaint();
+  };
+}
+
 namespace {
 
 template <class F, class... A> void Call(const F& f, A... args) {
@@ -346,7 +378,10 @@ void ApplyLayout() {
     return;
   }
   if (!ShowDoravaTurnovers()) return;
-  const DoravaLayoutWindow& w = DoravaLayoutLink();
+  BuildInLayoutWindow(DoravaLayoutLink(), BuildDoravaLayout);
+}
+
+void BuildInLayoutWindow(const DoravaLayoutWindow& w, void (*build)()) {
   const bool render = w.renderMode ? w.renderMode() : false;
   Call(w.setRenderMode, false);
   Call(w.clearToInterfaces);
@@ -360,7 +395,7 @@ void ApplyLayout() {
   PanelLayout.panels = panels;
   const uint8_t removeInflexions = RemoveInflexionsPref.get();
   RemoveInflexionsPref.set(0);
-  BuildDoravaLayout();
+  build();
   RemoveInflexionsPref.set(removeInflexions);
   const bool any = PanelLayout.panels != nullptr;
   Call(w.showPanelButtons, any);

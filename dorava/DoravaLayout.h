@@ -10,6 +10,7 @@
 #include "core/maths.h"
 
 struct Panel3D;
+struct TwistSeam;
 struct SurfacePoint;
 struct TwistDialogInput;
 
@@ -21,6 +22,11 @@ void DoravagetTwistseam(uint8_t lastIsFoot, uint8_t unused);
 
 // Every seam of the current seam list with its luff fraction negated.
 void NegateTwistLuff();
+// The last seam whose stored luff fraction is below zero (the end of the seams stored negated
+// at the head of the list), nil when there is none.
+TwistSeam* SplitPoint();
+// The last seam of a chain, nil for none.
+TwistSeam* LastSeam(TwistSeam* chain);
 
 // The temporary strip of AddHollow, at the head of the panel list: A becomes the bottom
 // point and B the top point of a new last entry; a full strip has its last entry replaced.
@@ -74,7 +80,14 @@ struct DoravaLayoutWindow {
   std::function<void()> repaint;
 };
 DoravaLayoutWindow& DoravaLayoutLink();
+// The entries filled with the shared design window's steps (design/DesignView.h), as the
+// dorava's and the tent's windows link their builds.
+void LinkLayoutWindowToDesignView(DoravaLayoutWindow& w);
 
+// A build shown in the window: the bare design drawn in the construction view while the
+// panels are laid (render mode and "Remove inflexions" off meanwhile, both put back), then the
+// view chosen by the result.
+void BuildInLayoutWindow(const DoravaLayoutWindow& w, void (*build)());
 // The design window's layout command (Panel > New, and after a layout file was read): the
 // hypar's lengths checked ("Invalid Dimensions", the old panels kept), the turnovers asked,
 // the panels built with the window showing the bare design meanwhile, and the view chosen

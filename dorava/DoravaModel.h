@@ -67,6 +67,8 @@ extern DoravaRecord Dorava;
 extern DocStatus DoravaStatus;
 // The slot of the last-path list that holds the current design's file name.
 constexpr int DoravaPathKind = 12;
+// The slot of the design's panel layout (.PCN).
+constexpr int DoravaLayoutPathKind = 16;
 std::string DoravaFileName();
 void SetDoravaFileName(const std::string& path);
 

@@ -26,16 +26,16 @@ bool CrossOrFan(const Panel3D* p) {
   return p->kind == KindCrossCut || p->kind == KindFanCut;
 }
 
-// The sail's luff move with nothing below which a luff end may not go: a gore's luff runs
-// into its foot corner, and the dorava model has no gaff, so the sail's gaff step never runs.
+} // namespace
+
+// A gore's luff runs into its foot corner, and the dorava model has no gaff, so the sail's gaff
+// step never runs.
 FitState NoFootLimit(const FitState& fit) {
   FitState free = fit;
   free.footLimitV = -std::numeric_limits<double>::infinity();
   return free;
 }
 
-// The pass's end moves: developed and placed, the larger of the two end errors (neither left
-// out for an end at the foot), then the ends moved along the luff and the leech.
 void DoravaFitEndMoves(FitState& fit, FitPass& pass) {
   Panel3D* p = pass.panel;
   FlattenPanel(p);
@@ -50,7 +50,19 @@ void DoravaFitEndMoves(FitState& fit, FitPass& pass) {
   }
 }
 
-} // namespace
+void DoravaFitIterations(FitState& fit, FitPass& pass, uint8_t& stopped, double& error) {
+  do {
+    ++pass.iteration;
+    pass.panel->topFirst = pass.f0;
+    pass.panel->topLast = pass.l0;
+    DoravaFitEndMoves(fit, pass);
+    SailFitRungMoves(fit, pass);
+    SailFitReorder(pass);
+  } while (SailFitGoesOn(pass));
+  SailFitPassEnd(fit, pass);
+  stopped = pass.stopped;
+  error = pass.error;
+}
 
 void Doravadrawpanel(ViewRec* view, Panel3D* p, uint32_t flags) {
   if (!view || !p || !p->developed) return;
@@ -97,17 +109,7 @@ void DoravaFitPanelPass(FitState& fit, SplineRec* shape, uint8_t& stopped, doubl
   error = 0;
   FitPass pass;
   if (!SailFitPassStart(pass, shape, tolerance)) return;
-  do {
-    ++pass.iteration;
-    pass.panel->topFirst = pass.f0;
-    pass.panel->topLast = pass.l0;
-    DoravaFitEndMoves(fit, pass);
-    SailFitRungMoves(fit, pass);
-    SailFitReorder(pass);
-  } while (SailFitGoesOn(pass));
-  SailFitPassEnd(fit, pass);
-  stopped = pass.stopped;
-  error = pass.error;
+  DoravaFitIterations(fit, pass, stopped, error);
 }
 
 void DoravaFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {

@@ -11,6 +11,7 @@
 #include "layout/DesignPanel.h"
 #include "sail/LayoutState.h"
 
+struct FitPass;
 struct ProgramVariants;
 struct SplineRec;
 struct ViewRec;
@@ -23,6 +24,13 @@ void Doravadrawpanel(ViewRec* view, Panel3D* panel, uint32_t flags);
 void DoravaMoveluffPoint(const FitState& fit, int16_t& stuck);
 // The leech end is always the panel's last top index.
 void DoravaMoveleechPoint(const FitState& fit, int16_t& stuck);
+// The fit state with no lower limit on a luff end's v.
+FitState NoFootLimit(const FitState& fit);
+// The pass's end moves: developed and placed, the larger of the two end errors (neither left
+// out for an end at the foot), then the ends moved along the luff and the leech.
+void DoravaFitEndMoves(FitState& fit, FitPass& pass);
+// A started pass's iterations (end moves, rung moves, reorder) to its end test, and its end.
+void DoravaFitIterations(FitState& fit, FitPass& pass, uint8_t& stopped, double& error);
 // No clipping at the foot: both end errors always count, and the ends move for every kind.
 void DoravaFitPanelPass(FitState& fit, SplineRec* shape, uint8_t& stopped, double& error,
                         double tolerance);

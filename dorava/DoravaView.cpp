@@ -117,15 +117,6 @@ template <class Draw> void DrawBothHalves(Draw draw) {
   MirrorView();
 }
 
-void WidenViewBounds(const Point3D& p) {
-  View3DState& s = View3D;
-  const Point3D v = RotateToView(DesignView.view, p);
-  s.boundsXMin = std::min(s.boundsXMin, v.x);
-  s.boundsYMin = std::min(s.boundsYMin, v.y);
-  s.boundsXMax = std::max(s.boundsXMax, v.x);
-  s.boundsYMax = std::max(s.boundsYMax, v.y);
-}
-
 } // namespace
 
 void DoravaGetSailSurface() {
@@ -228,13 +219,7 @@ void DoravaGetRenderSurface() {
 }
 
 void DoravaReadViewAngles() {
-  DesignViewState& d = DesignView;
-  Dorava.viewAngles[0] = d.vScroll.Position;
-  Dorava.viewAngles[1] = d.hScroll.Position;
-  Dorava.viewAngles[2] = d.tScroll.Position;
-  SetViewAngles(d.view, d.vScroll.Position / 10.0, d.hScroll.Position / 10.0,
-                d.tScroll.Position / 10.0);
-  d.view.rotated = 1;
+  ReadScrollAnglesInto(Dorava.viewAngles);
 }
 
 void DoravaDrawGrid() {
@@ -369,32 +354,15 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
     // The poles stay in view.
     if (PolesShown())
       for (int i = 0; i < HyparPoleCount; ++i) {
-        WidenViewBounds(Dorava.PoleTops[i]);
-        WidenViewBounds(PoleFoot(i));
+        ExtendBounds2D(Dorava.PoleTops[i]);
+        ExtendBounds2D(PoleFoot(i));
       }
     FitViewToWindow(width, height);
   } else {
     s.viewCentre = RotateToView(d.view, s.zoomCentre);
   }
-  SetOrthoProjection(gl);
-  gl.Viewport(d.drawRect.Left, d.clientHeight - height, width, height);
-  const double t = Transparency.get();
-  const double alpha = (1 - t) + 0.6 * t;
-  const double a = AmbientLight.get();
-  const double k = 0.2 * (1 - a) + a;
-  const GLColor diffuse = ColorToGL(ModelColour.get(), alpha);
-  const GLColor ambient = ScaleGLColor(diffuse, k);
-  gl.LightPosition(0, s.light);
-  gl.ClearColor(ColorToGL(GetBackgroundColor(), 1));
-  gl.Clear();
-  gl.LineWidth(1);
-  gl.Enable(GLCap::LineSmooth, true);
-  gl.SetMaterial(GLMaterial::Specular, GLColor{0.7f, 0.7f, 0.7f, static_cast<float>(alpha)});
-  gl.Shininess(GLShininess);
-  auto membrane = [&] {
-    gl.SetMaterial(GLMaterial::Ambient, ambient);
-    gl.SetMaterial(GLMaterial::Diffuse, diffuse);
-  };
+  const RenderMaterials m = StartRender3D(gl);
+
   if (Dorava.ShapeKind == DoravaHypar) {
     DrawPolesGL(gl);
     DrawLinksGL(gl);
@@ -403,13 +371,7 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
   }
   if (PanelView()) {
     for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
-      if (p->coloured) {
-        const GLColor c = ColorToGL(p->colour, alpha);
-        gl.SetMaterial(GLMaterial::Ambient, ScaleGLColor(c, k));
-        gl.SetMaterial(GLMaterial::Diffuse, c);
-      } else {
-        membrane();
-      }
+      SetPanelMaterial(gl, p, m);
       DrawBothHalves([&] { DrawPanelSolid3D(gl, p); });
     }
     if (d.current == ViewDeveloped)
@@ -419,7 +381,7 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
       DrawBothHalves([&] { DrawPanelRows3D(gl, p); });
     if (ShowPanelNumbers.get()) DrawPanelNumbers3D(gl);
   } else {
-    membrane();
+    SetMembraneMaterial(gl, m);
     // The shared routines draw the mirror half themselves while the surface is marked so.
     DrawSurfaceSolid(gl);
     if (d.current == ViewGrid) DrawSurfaceGrid(gl);

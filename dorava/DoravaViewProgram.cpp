@@ -9,22 +9,32 @@
 #include "core/PrefDisplay.h"
 #include "core/UnitsDia.h"
 #include "core/View.h"
+#include "design/ColourDia.h"
+#include "design/DesignMenus.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "design/GL.h"
+#include "design/ProblemReport.h"
 #include "design/Splash.h"
 #include "design/boatcover/BoatCover.h"
+#include "design/pattern/PatternDialogs.h"
 #include "design/pattern/PatternRegions.h"
 #include "design/pattern/PatternWindow.h"
 #include "dorava/DoravaDimDia.h"
 #include "dorava/DoravaDocument.h"
+#include "dorava/DoravaLayout.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/DoravaView.h"
 #include "dorava/HyparDimDia.h"
 #include "layout/DesignPanel.h"
+#include "layout/DesignReports.h"
+#include "layout/PanelOffsets.h"
+#include "layout/PanelsToNest.h"
 #include "panels/Envelopes.h"
 #include "panels/NestFileDialog.h"
+#include "platform/ui/Canvas.h"
+#include "sail/ProgramVariants.h"
 
 const char* const DoravaProgramName = "Dorava/Hypar";
 
@@ -34,116 +44,69 @@ void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
 }
 
-MenuItemState Enabled(bool on) {
-  MenuItemState s;
-  s.enabled = on;
-  return s;
-}
-
-DesignMenuItem Item(std::string name, std::string caption, std::function<void()> handler,
-                    std::string shortcut = {}) {
-  DesignMenuItem i;
-  i.name = std::move(name);
-  i.caption = std::move(caption);
-  i.handler = std::move(handler);
-  i.shortcut = std::move(shortcut);
-  return i;
-}
-
-// An item of a command that this program does not offer yet.
-DesignMenuItem Unbuilt(std::string name, std::string caption, std::string shortcut = {}) {
-  DesignMenuItem i = Item(std::move(name), std::move(caption), {}, std::move(shortcut));
-  i.state = [] { return Enabled(false); };
-  return i;
-}
-
-bool RenderMode() {
-  return DesignView.renderMode;
-}
-
-DesignMenu FileMenu() {
-  DesignMenu m;
-  m.name = "File1";
-  m.caption = "File";
-  const DesignDocument doc = DoravaDesignDocument();
-  m.items.push_back(Item("New2", "New", [doc] {
-    ResetMessagePlacement();
-    if (!AskSave(doc)) return;
-    NewDoravaDesign();
-  }));
-  m.items.push_back(Item(
-      "Open", "Open",
-      [doc] {
-        ResetMessagePlacement();
-        if (AskSave(doc)) OpenDocument(doc);
-        DesignView.ready = true;
-      },
-      "Ctrl+O"));
-  DesignMenuItem save = Item(
-      "Save", "Save", [doc] { SaveDocument(doc); }, "Ctrl+S");
-  save.state = [] { return Enabled(DoravaStatus.modified != 0); };
-  m.items.push_back(save);
-  m.items.push_back(Item("SaveAs", "Save As...", [doc] { SaveDocumentAs(doc); }));
-  m.items.push_back(Item(
-      "Zoom1", "Zoom",
-      [] {
-        if (DesignWindowHost.clientMouse) Zoom1Click(DesignWindowHost.clientMouse());
-      },
-      "F4"));
-  m.items.push_back(Item(
-      "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
-  m.items.push_back(Item("Units", "Units", [] {
-    if (ShowUnitsDialog()) ReadWritePrefsFile(false);
-  }));
-  m.items.push_back(Item("colorPref", "Preferences", [] {
-    if (!RunColorPrefDialog("left color", "right color")) return;
-    DesignView.ready = false;
-    SetRotationRanges();
-    KillDisplayList(&DesignView.view);
-    DesignView.displayKind = DisplayNone;
-    PrepareView(true);
-    DesignView.ready = true;
-    Repaint();
-  }));
-  m.items.push_back(Item(
-      "Quit", "Quit",
-      [] {
-        if (DesignWindowHost.close) DesignWindowHost.close();
-      },
-      "Ctrl+Q"));
-  return m;
-}
-
 DesignMenu MouldMenu() {
   DesignMenu m;
   m.name = "Mould1";
   m.caption = "Mould";
-  m.items.push_back(Item("Dimensions1", "Hypar", HyparDimensionsCommand, "Ctrl+D"));
-  m.items.push_back(Item("Area1", "Dorava", DoravaDimensionsCommand));
-  DesignMenuItem separator = Item("N1", "", {});
-  separator.separator = true;
+  m.items.push_back(MenuItem("Dimensions1", "Hypar", HyparDimensionsCommand, "Ctrl+D"));
+  m.items.push_back(MenuItem("Area1", "Dorava", DoravaDimensionsCommand));
+  DesignMenuItem separator = MenuSeparator("N1");
   separator.state = [] {
     MenuItemState s;
     s.visible = Dorava.ShapeKind == DoravaHypar;
     return s;
   };
   m.items.push_back(separator);
-  DesignMenuItem poles = Item("ShowHidePoles1", "Show/Hide Poles", ShowHidePolesCommand);
+  DesignMenuItem poles = MenuItem("ShowHidePoles1", "Show/Hide Poles", ShowHidePolesCommand);
   poles.state = PolesItemState;
   m.items.push_back(poles);
   return m;
+}
+
+bool LayoutExists() {
+  return PanelLayout.groups != nullptr;
+}
+
+std::function<MenuItemState()> WithPanels() {
+  return [] { return EnabledState(PanelLayout.panels != nullptr); };
 }
 
 DesignMenu PanelMenu() {
   DesignMenu m;
   m.name = "Panel1";
   m.caption = "Panel";
-  m.items = {Unbuilt("New1", "New", "Ctrl+P"),
-             Unbuilt("Open1", "Open", "Ctrl+W"),
-             Unbuilt("Save1", "Save"),
-             Unbuilt("SaveAs1", "Save As..."),
-             Unbuilt("Preferences1", "Preferences"),
-             Unbuilt("DisplayPanelNumbers", "show numbers")};
+  const DesignDocument doc = DoravaLayoutDocument();
+  m.items.push_back(MenuItem("New1", "New", NewDoravaLayoutCommand, "Ctrl+P"));
+  m.items.push_back(MenuItem(
+      "Open1", "Open",
+      [doc] {
+        ResetMessagePlacement();
+        if (AskSave(doc)) OpenDocument(doc);
+      },
+      "Ctrl+W"));
+  DesignMenuItem save = MenuItem("Save1", "Save", [doc] { SaveDocument(doc); });
+  save.state = [] { return EnabledState(LayoutExists() && PanelLayout.status.modified); };
+  m.items.push_back(save);
+  DesignMenuItem saveAs = MenuItem("SaveAs1", "Save As...", [doc] { SaveDocumentAs(doc); });
+  saveAs.state = [] { return EnabledState(LayoutExists()); };
+  m.items.push_back(saveAs);
+  m.items.push_back(MenuItem("Preferences1", "Preferences", [] {
+    RunUntilSaved([] {
+      if (!RunPatternPreferences()) return false;
+      Repaint();
+      return true;
+    });
+  }));
+  DesignMenuItem numbers = MenuItem("DisplayPanelNumbers", "show numbers", [] {
+    ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);
+    Repaint();
+  });
+  numbers.state = [] {
+    MenuItemState s = EnabledState(PanelLayout.panels != nullptr);
+    s.caption = ShowPanelNumbers.get() ? "Hide numbers" : "Show numbers";
+    return s;
+  };
+  m.items.push_back(numbers);
   return m;
 }
 
@@ -151,39 +114,16 @@ DesignMenu WindowMenu() {
   DesignMenu m;
   m.name = "Window1";
   m.caption = "Window";
-  m.items = {Unbuilt("Panels1", "Panels", "Ctrl+A"), Unbuilt("ColourPanels1", "Colour Panels"),
-             Unbuilt("Grisveld1", "Grisveld"), Unbuilt("Nesting1", "Nesting", "Ctrl+N")};
-  return m;
-}
-
-DesignMenu ViewMenu() {
-  DesignMenu m;
-  m.name = "viewmenu";
-  m.caption = "View";
-  m.needsGL = true;
-  m.items.push_back(Item(
-      "Animate2", "Animate", [] { AnimateClick(); }, "F1"));
-  DesignMenuItem toolbox = Item("showToolbox", "toolbox", [] { ToolBoxClick(); });
-  toolbox.checkable = true;
-  toolbox.state = [] {
-    MenuItemState s = Enabled(RenderMode());
-    s.checked = DesignView.lightWindowWanted;
-    return s;
-  };
-  m.items.push_back(toolbox);
-  DesignMenuItem light = Item("Lighting", "light from", [] { lightFromClick(); });
-  light.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(light);
-  m.items.push_back(Item(
-      "NextView1", "next View", [] { nextViewClick(); }, "F2"));
-  DesignMenuItem scrolls =
-      Item("showHideScrolls", "showHideScrolls", [] { ShowHideScrollsClick(); });
-  scrolls.state = [] {
-    MenuItemState s;
-    s.caption = ScrollBarsHidden.get() ? "show scrollbars" : "hide scrollbars";
-    return s;
-  };
-  m.items.push_back(scrolls);
+  DesignMenuItem panels = MenuItem(
+      "Panels1", "Panels", [] { ShowPanelOffsets(true); }, "Ctrl+A");
+  panels.state = WithPanels();
+  DesignMenuItem colours = MenuItem("ColourPanels1", "Colour Panels", ColourDoravaPanelsCommand);
+  colours.state = WithPanels();
+  DesignMenuItem pattern = MenuItem("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
+  pattern.state = WithPanels();
+  m.items = {panels, colours, pattern,
+             MenuItem(
+                 "Nesting1", "Nesting", [] { NestingCommand(); }, "Ctrl+N")};
   return m;
 }
 
@@ -191,7 +131,13 @@ DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
   m.caption = "Print";
-  m.items = {Unbuilt("Offsets1", "Offsets"), Unbuilt("Screen1", "Screen")};
+  DesignMenuItem offsets = MenuItem("Offsets1", "Offsets", [] {
+    ShowOffsetsReport(DoravaStatus.untitled ? "not named" : DoravaFileName());
+  });
+  offsets.state = WithPanels();
+  m.items = {offsets, MenuItem("Screen1", "Screen", [] {
+               if (DesignWindowHost.printScreen) DesignWindowHost.printScreen();
+             })};
   return m;
 }
 
@@ -200,63 +146,10 @@ DesignMenu AboutMenu() {
   m.name = "About1";
   m.caption = "About";
   m.items.push_back(
-      Item("AboutAbout", "About", [] { ShowVivoraZivezDia(DoravaProgramName, true, 3); }));
-  DesignMenuItem separator = Item("N2", "", {});
-  separator.separator = true;
-  m.items.push_back(separator);
-  m.items.push_back(Unbuilt("BugReport", "Bug Report"));
+      MenuItem("AboutAbout", "About", [] { ShowVivoraZivezDia(DoravaProgramName, true, 3); }));
+  m.items.push_back(MenuSeparator("N2"));
+  m.items.push_back(MenuItem("BugReport", "Bug Report", RunBugReportCommand));
   return m;
-}
-
-DesignMenu PopupMenu() {
-  DesignMenu m;
-  m.name = "PopupMenu1";
-  m.inMenuBar = false;
-  m.popup = true;
-  DesignMenuItem light = Item("Lighting2", "Light from", [] { lightFromClick(); });
-  light.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(light);
-  DesignMenuItem toolbox = Item("showToolbox2", "toolbox", [] { ToolBoxClick(); });
-  toolbox.state = [] { return Enabled(RenderMode()); };
-  m.items.push_back(toolbox);
-  m.items.push_back(Item("animate3", "animate", [] { AnimateClick(); }));
-  const char* const recall[] = {"View1", "View21", "View31", "View41", "View51"};
-  const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
-  for (int n = 1; n <= 5; ++n) {
-    DesignMenuItem view = Item(recall[n - 1], captions[n - 1], [n] { RecallStoredView(n); });
-    view.checkable = true;
-    view.state = [n] {
-      const StoredViewItem v = UpdateStoredViewItem(n);
-      MenuItemState s = Enabled(v.enabled);
-      s.checked = v.checked;
-      return s;
-    };
-    m.items.push_back(view);
-  }
-  DesignMenuItem store = Item("StoreView1", "Store View", {});
-  store.submenu = "StoreView";
-  m.items.push_back(store);
-  return m;
-}
-
-DesignMenu StoreViewMenu() {
-  DesignMenu m;
-  m.name = "StoreView";
-  m.caption = "Store View";
-  m.inMenuBar = false;
-  const char* const store[] = {"View11", "View22", "View32", "View42", "View52"};
-  const char* const captions[] = {"View 1", "View 2", "View 3", "View 4", "View 5"};
-  for (int n = 1; n <= 5; ++n)
-    // The views are kept in the design's file: storing one marks the design modified.
-    m.items.push_back(Item(store[n - 1], captions[n - 1], [n] { StoreView(n); }));
-  return m;
-}
-
-DesignDocument NestsDocument() {
-  DesignDocument d;
-  d.kind = "nests";
-  d.askSave = [] { return DesignWindowHost.askSaveNests ? DesignWindowHost.askSaveNests() : true; };
-  return d;
 }
 
 // What the program frees once every question of the close was answered.
@@ -269,13 +162,6 @@ void FreeDoravaDocuments() {
   KillCutList();
   FreePatternNest();
   KillAllRegions();
-}
-
-DesignDocument AskOnlyDocument(std::string kind, bool (*ask)()) {
-  DesignDocument d;
-  d.kind = std::move(kind);
-  d.askSave = ask;
-  return d;
 }
 
 } // namespace
@@ -298,20 +184,7 @@ DesignDocument DoravaDesignDocument() {
   d.opened = DoravaOpened;
   d.saved = [](const std::string& path) { SetWindowTitle(NamePart(path)); };
   // The comment windows beside the dialogs read the files' comments as design files.
-  d.prepareOpen = [](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
-    dialog.onSelectionChange = [](NestFileDialog& f) { OpenCommentSelect(f.fileName, ".PGD"); };
-    dialog.onClose = [](NestFileDialog& f) {
-      OpenCommentSelect(f.fileName, ".PGD");
-      CloseOpenComment(".PGD");
-    };
-  };
-  d.prepareSave = [](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Dorava.comment)); };
-    dialog.onClose = [](NestFileDialog&) {
-      Dorava.comment = StripLineFeeds(CloseSaveComment()).substr(0, 255);
-    };
-  };
+  designmenus::DesignFileComments(d, ".PGD", []() -> std::string& { return Dorava.comment; });
   return d;
 }
 
@@ -320,11 +193,24 @@ DesignShell DoravaWindowProgram() {
   p.name = DoravaProgramName;
   p.captionPrefix = DesignCaptionPrefix;
   p.reportKind = 4;
-  p.documents = {DoravaDesignDocument(), NestsDocument(),
-                 AskOnlyDocument("pattern", AskSavePattern),
-                 AskOnlyDocument("triangulation", AskSaveTriangulation)};
-  p.menus = {FileMenu(),  MouldMenu(), PanelMenu(), WindowMenu(),   ViewMenu(),
-             PrintMenu(), AboutMenu(), PopupMenu(), StoreViewMenu()};
+  p.report.writeDesign = WriteReportDorava;
+  p.report.readDesign = ReadReportDorava;
+  p.report.readLayout = ReadDoravaLayout;
+  p.report.patches = false;
+  p.report.restoreView = [] { DoravaOpened(DocumentName(DoravaDesignDocument())); };
+  p.documents = {DoravaDesignDocument(), designmenus::NestsDocument(), DoravaLayoutDocument(),
+                 designmenus::AskOnlyDocument("pattern", AskSavePattern),
+                 designmenus::AskOnlyDocument("triangulation", AskSaveTriangulation)};
+  p.menus = {designmenus::FileMenu(DoravaDesignDocument(), NewDoravaDesign),
+             MouldMenu(),
+             PanelMenu(),
+             WindowMenu(),
+             DesignViewMenu({"viewmenu", "Animate2", "showToolbox", "Lighting", "NextView1",
+                             "next View", "showHideScrolls"}),
+             PrintMenu(),
+             AboutMenu()};
+  for (DesignMenu& m : DrawingAreaMenus("Lighting2"))
+    p.menus.push_back(std::move(m));
   DesignViewRoutines& v = p.view;
   v.drawDesign = DoravaDrawDesign;
   v.rebuildView = DoravaRebuildView;
@@ -352,8 +238,67 @@ DesignShell DoravaWindowProgram() {
   return p;
 }
 
+DesignDocument DoravaLayoutDocument() {
+  // The layout document of the design window in the dorava's own file: the same question,
+  // status and comment, another extension, path slot and reader.
+  DesignDocument d = LayoutDocument();
+  // Any name the dialog gives is tried: the reader says what it makes of it.
+  d.extensions = {};
+  d.openFilter = "panel layouts (*.PCN)|*.PCN";
+  d.saveFilter = "panel layout (*.PCN)|*.PCN";
+  d.defaultExt = "pcn";
+  d.untitledName = "untitled.pcn";
+  d.pathSlot = DoravaLayoutPathKind;
+  d.openStart = nullptr;
+  d.prepareOpen = designmenus::OpenComments(".PCN");
+  // The hypar keeps its lower half's seams negated: only the dorava's reader takes them.
+  d.read = [](const std::string& path) { return ReadLayoutDocument(path, ReadDoravaLayout); };
+  d.opened = [](const std::string&) { ApplyLayout(); };
+  return d;
+}
+
 void InstallDoravaWindow() {
   InstallDesignProgram(DoravaWindowProgram());
+  // What the layout command asks of the window.
+  DoravaLayoutWindow& w = DoravaLayoutLink();
+  w.renderMode = [] { return DesignView.renderMode; };
+  w.setRenderMode = [](bool on) { DesignView.renderMode = on; };
+  w.clearToInterfaces = [] {
+    if (platform::Canvas* c = DesignView.windowCanvas) {
+      c->SetBrushColor(GetBackgroundColor());
+      c->FillRect(platform::ScreenRect{DesignView.drawRect.Left, DesignView.drawRect.Top,
+                                       DesignView.drawRect.Right, DesignView.drawRect.Bottom});
+    }
+    DrawInterfaces(&DesignView.view);
+  };
+  w.pressViewButton = [](int button) { SelectViewButton(static_cast<uint8_t>(button)); };
+  w.pressedViewButton = [] { return int{DesignView.current}; };
+  w.dropDisplayList = [] {
+    KillDisplayList(&DesignView.view);
+    DesignView.displayKind = DisplayNone;
+  };
+  w.prepareView = [](bool fit) { PrepareView(fit); };
+  w.redrawView = [] { RedrawView(); };
+  w.showPanelButtons = [](bool panels) {
+    DesignView.panelButtonsEnabled = panels;
+    ShowViewIcons(DesignView.visible || DesignView.mouldIconVisible, panels);
+  };
+  w.repaint = Repaint;
+}
+
+void NewDoravaLayoutCommand() {
+  ClearDocStatus(PanelLayout.status);
+  PanelLayout.status.modified = 1;
+  PanelLayout.status.untitled = 1;
+  ApplyLayout();
+}
+
+void ColourDoravaPanelsCommand() {
+  PrepareView(true);
+  if (!DesignView.view.displayList) GetSailSurface();
+  if (!RunColourDialog(&DesignView.view, false)) return;
+  Repaint();
+  PanelLayout.status.modified = 1;
 }
 
 void HyparDimensionsCommand() {

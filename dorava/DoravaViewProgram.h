@@ -14,8 +14,13 @@ extern const char* const DoravaProgramName;
 
 // The design document (.PGD) as the window's File commands take it.
 DesignDocument DoravaDesignDocument();
-// The whole description: documents in close order, menus, views.
+// The panel layout (.PCN) as the window's Panel commands take it: read with the dorava's
+// reader and laid out at once; a failed read keeps the panels, a failed write the flags.
+DesignDocument DoravaLayoutDocument();
+// The whole description: documents in close order, menus, views, the problem report's
+// sections.
 DesignShell DoravaWindowProgram();
+// Installs the description and links the layout command to the window.
 void InstallDoravaWindow();
 
 // Mould > "Hypar" and Mould > "Dorava": the dialog, and on OK the panels erased, the shape
@@ -27,5 +32,11 @@ void ShowHidePolesCommand();
 // The poles item (and its separator) of the Mould menu: shown only for a hypar, its caption
 // following the setting.
 MenuItemState PolesItemState();
+// Panel > New: the layout becomes a new, untitled one and is laid (no layout choice: the
+// dorava has one kind).
+void NewDoravaLayoutCommand();
+// Window > Colour Panels: the colour dialog over the window's view; OK marks the layout
+// modified.
+void ColourDoravaPanelsCommand();
 // The bottom-right "0": only the horizontal rotation is reset.
 void DoravaBitBtn1Click();

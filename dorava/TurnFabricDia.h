@@ -15,9 +15,10 @@ struct TurnoverCaptions {
 TurnoverCaptions TurnoverCaptionsFor(uint8_t shapeKind);
 
 constexpr double MaxDoravaTurnover = 1000;
-constexpr double MinFabricWidth = 10;
-constexpr double MaxFabricWidth = 100000;
-constexpr double MaxSeamWidth = 200;
+// The check dialog's limits (the pattern dialogs have limits of their own).
+constexpr double MinCheckFabricWidth = 10;
+constexpr double MaxCheckFabricWidth = 100000;
+constexpr double MaxCheckSeamWidth = 200;
 
 // True on OK: the two outer turnovers of the layout's settings are the dialog's.
 bool ShowDoravaTurnovers();

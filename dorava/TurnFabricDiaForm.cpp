@@ -78,9 +78,9 @@ public:
   // True when no field was read back.
   bool SyncFabricEdits(bool show) {
     bool untouched = true, valid = true;
-    SyncLengthEdit(this, fabric, show, untouched, valid, W.fabricWidth, 0, MaxFabricWidth,
-                   MinFabricWidth);
-    SyncLengthEdit(this, seam, show, untouched, valid, W.seamWidth, 0, MaxSeamWidth, 0);
+    SyncLengthEdit(this, fabric, show, untouched, valid, W.fabricWidth, 0, MaxCheckFabricWidth,
+                   MinCheckFabricWidth);
+    SyncLengthEdit(this, seam, show, untouched, valid, W.seamWidth, 0, MaxCheckSeamWidth, 0);
     return untouched;
   }
 

@@ -231,6 +231,9 @@ struct PanelLayoutState {
   ViewRec* mainView = nullptr; // where a finished panel is drawn; nil before the window
   DocStatus status;            // the layout document: modified by its commands and dialogs
   uint8_t widthAdvised = 0;    // bit per kind of panel: a too-wide one has said what to change
+  // The last report prepared was the dimensions report (Print > Dimensions sets it, the
+  // offsets report clears it).
+  bool dimensionsReported = false;
 };
 extern PanelLayoutState PanelLayout;
 

@@ -51,23 +51,6 @@ bool ConstantZero(const SplineRec& c) {
   return true;
 }
 
-// The curve's control points as two lines, "  x" and "  y"; xs and ys turn a control point
-// into its text.
-template <class X, class Y>
-void PrintDimensionColumns(std::vector<std::string>& out, const SplineRec& c, X xs, Y ys) {
-  if (ConstantZero(c)) {
-    out.push_back("     zero");
-    return;
-  }
-  std::string x = "  x", y = "  y";
-  for (int k = 0; k < c.count; ++k) {
-    Pad(x, xs(c.points[k].x), 11 + 10 * k);
-    Pad(y, ys(c.points[k].y), 11 + 10 * k);
-  }
-  out.push_back(x);
-  out.push_back(y);
-}
-
 void PercentCurve(std::vector<std::string>& out, const std::string& title, const SplineRec& c) {
   out.push_back(title);
   PrintDimensionColumns(out, c, Percent, Percent);
@@ -111,6 +94,26 @@ void BattenLines(std::vector<std::string>& out) {
   out.push_back("");
 }
 
+} // namespace
+
+void PrintDimensionColumns(std::vector<std::string>& out, const SplineRec& c,
+                           const std::function<std::string(double)>& xs,
+                           const std::function<std::string(double)>& ys) {
+  if (ConstantZero(c)) {
+    out.push_back("     zero");
+    return;
+  }
+  std::string x = "  x", y = "  y";
+  for (int k = 0; k < c.count; ++k) {
+    Pad(x, xs(c.points[k].x), 11 + 10 * k);
+    Pad(y, ys(c.points[k].y), 11 + 10 * k);
+  }
+  out.push_back(x);
+  out.push_back(y);
+}
+
+namespace {
+
 std::string Header(const std::string& program, const std::string& gap) {
   return "Program    : " + program + gap + "Created : " + GetVersionDate();
 }
@@ -139,14 +142,15 @@ void AddOffsetPairLine(std::vector<std::string>& out, const OffsetFormat& f,
   out.push_back(line);
 }
 
-void PrintOffsetTable(std::vector<std::string>& out, const OffsetFormat& f, PanelOffsetTable t) {
+void PrintOffsetTable(std::vector<std::string>& out, const OffsetFormat& f, PanelOffsetTable t,
+                      bool endPair) {
   if (t.count < 1) return;
   const int n = std::min(t.count, MaxOffsetStations);
   if (std::fabs(t.stations[n - 1].position - t.stations[0].position) < 0.1) {
-    AddOffsetPairLine(out, f, t);
+    if (endPair) AddOffsetPairLine(out, f, t);
     return;
   }
-  if (f.prefs.endsAsPairs || !f.prefs.xPositions) AddOffsetPairLine(out, f, t);
+  if (endPair && (f.prefs.endsAsPairs || !f.prefs.xPositions)) AddOffsetPairLine(out, f, t);
   if (f.prefs.endsAsPairs) t.stations[0].offset = t.stations[n - 1].offset = 0;
   if (f.prefs.xPositions) {
     std::string x = "X";
@@ -200,7 +204,7 @@ void MarkPoints(std::vector<std::string>& out, const OffsetFormat& f, const Pane
 } // namespace
 
 std::function<ReportStamp()> ReportClock = Now;
-const char* const DesignProgramTitle = "Quintar";
+std::string DesignProgramTitle = "Quintar";
 std::string ReportPdfPath;
 
 void PadDimensionColumn(std::string& line, const std::string& text, int n) {
@@ -211,17 +215,18 @@ void PadOffsetColumn(std::string& line, const std::string& text, int n) {
   Pad(line, text, n);
 }
 
+std::vector<std::string> DimensionsReportHead(const std::string& fileName) {
+  const ReportStamp now = ReportClock();
+  return {"Date       : " + now.date + "   " + now.time, Header(DesignProgramTitle, "   "),
+          "Mould file : " + (fileName.empty() ? std::string("not named") : fileName), ""};
+}
+
 std::vector<std::string> DimensionsReportLines(const std::string& fileName, double area,
                                                double tackAngle, double clewAngle,
                                                double headAngle) {
-  std::vector<std::string> out;
-  const ReportStamp now = ReportClock();
+  std::vector<std::string> out = DimensionsReportHead(fileName);
   const SailRec& s = Sail;
   const bool jib = s.sailType == SailTypeJib, gaff = s.sailType == SailTypeGaff;
-  out.push_back("Date       : " + now.date + "   " + now.time);
-  out.push_back(Header(DesignProgramTitle, "   "));
-  out.push_back("Mould file : " + (fileName.empty() ? std::string("not named") : fileName));
-  out.push_back("");
   if (jib) out.push_back("I= " + L(s.dims[6]) + "    J= " + L(s.dims[7]));
   std::string line = (s.sailType == SailTypeGennaker && s.modeFlag == 0 ? "Forestay=" : "Luff=") +
                      L(s.luffFactor * s.luffLength);
@@ -289,11 +294,16 @@ std::vector<std::string> DimensionsReportLines(const std::string& fileName, doub
 }
 
 void SailPrintPanelOffsets(uint8_t& previousKind, Panel3D* p, std::vector<std::string>& out) {
+  PrintPanelOffsetBlock(previousKind, p, out, ReadOffsetPrefs());
+}
+
+void PrintPanelOffsetBlock(uint8_t& previousKind, Panel3D* p, std::vector<std::string>& out,
+                           const OffsetPrefs& prefs) {
   if (!p) return;
   OffsetBlock block;
   block.lines = &out;
   block.panel = p;
-  block.prefs = ReadOffsetPrefs();
+  block.prefs = prefs;
   const OffsetFormat f{block.prefs};
   const int n = f.prefs.number;
   out.push_back("");
@@ -339,7 +349,11 @@ void SailPrintPanelOffsets(uint8_t& previousKind, Panel3D* p, std::vector<std::s
 }
 
 void SailPrintRowOffsets(OffsetBlock* block) {
-  PrintOffsetTable(*block->lines, OffsetFormat{block->prefs}, block->table);
+  PrintOffsetRow(block, true);
+}
+
+void PrintOffsetRow(OffsetBlock* block, bool endPair) {
+  PrintOffsetTable(*block->lines, OffsetFormat{block->prefs}, block->table, endPair);
 }
 
 void SailPrintBattenOffsets(OffsetBlock* block) {

@@ -11,6 +11,7 @@
 #include "layout/PanelOffsets.h"
 
 struct Panel3D;
+struct SplineRec;
 
 // The date and time the reports are headed with; tests fix them.
 struct ReportStamp {
@@ -18,12 +19,22 @@ struct ReportStamp {
   std::string time;
 };
 extern std::function<ReportStamp()> ReportClock;
-extern const char* const DesignProgramTitle;
+// The program the reports name; the design start-up sets it to the program's name.
+extern std::string DesignProgramTitle;
 
 // The text placed so that it ends at character position n (1-based).
 void PadDimensionColumn(std::string& line, const std::string& text, int n);
 void PadOffsetColumn(std::string& line, const std::string& text, int n);
 
+// The dimensions report's first lines: the date, the program, the mould file ("not named"
+// for an empty name) and an empty line.
+std::vector<std::string> DimensionsReportHead(const std::string& fileName);
+// A curve's control points as two lines, "  x" and "  y", the k-th value (from 0) ending at
+// position 11 + 10k, xs and ys giving a coordinate's text; "     zero" for a curve that is
+// constant 0.
+void PrintDimensionColumns(std::vector<std::string>& lines, const SplineRec& curve,
+                           const std::function<std::string(double)>& xs,
+                           const std::function<std::string(double)>& ys);
 std::vector<std::string> DimensionsReportLines(const std::string& fileName, double area,
                                                double tackAngle, double clewAngle,
                                                double headAngle);
@@ -54,11 +65,19 @@ void SailPrintTurnoverLine(std::vector<std::string>& lines);
 // line after the units line (the lines are cleared first), and every panel's block.
 void SailOffsetsReportHead(const std::string& fileName, std::vector<std::string>& lines);
 void SailOffsetsReportPanels(std::vector<std::string>& lines);
+// The shared block and row with the options another program's version chose: the block read
+// with `prefs` in place of the stored "Offsets" group; the row without its end pair line
+// when `endPair` is false.
+void PrintPanelOffsetBlock(uint8_t& previousKind, Panel3D* panel, std::vector<std::string>& lines,
+                           const OffsetPrefs& prefs);
+void PrintOffsetRow(OffsetBlock* block, bool endPair);
 
 // The run routines (the form file defines them): the dimensions report for the sail as it
 // stands (the sail program's FillDimensionsReport), and the offsets report, which does not
 // open without design panels.
 void SailFillDimensionsReport(double area, double tackAngle, double clewAngle, double headAngle);
+// The dimensions report window on the lines, at the mouse, modal.
+void ShowDimensionsReport(const std::vector<std::string>& lines);
 void ShowOffsetsReport(const std::string& fileName);
 // Where the reports print: a PDF file instead of the print dialog's printer when set.
 extern std::string ReportPdfPath;

@@ -110,9 +110,13 @@ TPrintOff& PrintOffForm() {
 }
 
 void SailFillDimensionsReport(double area, double tackAngle, double clewAngle, double headAngle) {
+  ShowDimensionsReport(DimensionsReportLines(Sail.docStatus.untitled ? std::string() : SailFileName,
+                                             area, tackAngle, clewAngle, headAngle));
+}
+
+void ShowDimensionsReport(const std::vector<std::string>& lines) {
   TPrintDim& f = PrintDimForm();
-  f.Fill(DimensionsReportLines(Sail.docStatus.untitled ? std::string() : SailFileName, area,
-                               tackAngle, clewAngle, headAngle));
+  f.Fill(lines);
   f.placed = 0;
   const platform::ScreenPoint mouse = platform::MousePos();
   PlaceDialog(f, mouse.x, mouse.y, 7);
@@ -121,6 +125,7 @@ void SailFillDimensionsReport(double area, double tackAngle, double clewAngle, d
 
 void ShowOffsetsReport(const std::string& fileName) {
   if (!PanelLayout.panels) return;
+  PanelLayout.dimensionsReported = false;
   TPrintOff& f = PrintOffForm();
   f.fileName = fileName;
   f.Fill(OffsetsReportLines(fileName));

@@ -37,8 +37,8 @@ void Evaluate(SurfacePoint& s) {
   GetSurfacePoint(s.point, s.u, s.v);
 }
 
-// Moves the curve's walk to its point at the u or v and returns that point. A curve not laid
-// yet leaves the end where it is on the surface, at the new parameter.
+} // namespace
+
 SurfacePoint WalkCurveTo(InterfaceCurve& curve, bool byV, double value, const SurfacePoint& end) {
   SurfacePoint r = end;
   if (curve.points.count < 2) {
@@ -54,6 +54,8 @@ SurfacePoint WalkCurveTo(InterfaceCurve& curve, bool byV, double value, const Su
   }
   return r;
 }
+
+namespace {
 
 double LastV(const InterfaceCurve& curve) {
   const DataPointList& l = curve.points;
@@ -678,6 +680,16 @@ bool FlatPtTo3D(const Point2D& q, int i, Point3D& result) {
 // ---- The fit.
 
 bool SailFitPassStart(FitPass& pass, SplineRec* shape, double tolerance) {
+  if (!SailFitPassSetup(pass, shape, tolerance)) return false;
+  Panel3D* p = pass.panel;
+  if (p->topLast > 2) {
+    SpaceTopRowEvenly(pass.kind == KindRadialHead && IsGaffSail());
+    if (!pass.ordered) CalcTriangleOrder(p);
+  }
+  return true;
+}
+
+bool SailFitPassSetup(FitPass& pass, SplineRec* shape, double tolerance) {
   Panel3D* p = CurrentPanel();
   pass.panel = p;
   pass.shape = shape;
@@ -697,10 +709,6 @@ bool SailFitPassStart(FitPass& pass, SplineRec* shape, double tolerance) {
   pass.respace = 500 * tolerance;
   if (k == KindVertical && p->subtype == 0 && !IsMitreLayout(pass.code))
     pass.respace = 10000 * tolerance;
-  if (p->topLast > 2) {
-    SpaceTopRowEvenly(k == KindRadialHead && IsGaffSail());
-    if (!pass.ordered) CalcTriangleOrder(p);
-  }
   pass.f0 = p->topFirst;
   pass.l0 = p->topLast;
   pass.strip = k == KindAcrossStrip;
@@ -842,7 +850,7 @@ void SailFitRungMoves(const FitState& fit, FitPass& pass) {
       }
     }
     if (moved) {
-      if (k == KindVertical && p->endMode == 3 && j > 1)
+      if (pass.raiseVerticalU && k == KindVertical && p->endMode == 3 && j > 1)
         t.surface.u = std::max(t.surface.u, TopPt(p, j - 1).surface.u);
       Evaluate(t.surface);
       if (IsStrip(p)) GetGeo(j, fit.stripOffsetFactor);
@@ -996,6 +1004,12 @@ void PinShapeKnots(Panel3D* p, SplineRec& shape) {
 void SailSeamLineBetween(FitState& fit, const SurfacePoint& a, const SurfacePoint& b,
                          SplineRec* shape, DataPointList& list, uint8_t orientation, uint8_t kind,
                          int32_t count) {
+  SeamLineBetweenSteps(fit, a, b, shape, list, orientation, kind, count, 0, true);
+}
+
+void SeamLineBetweenSteps(FitState& fit, const SurfacePoint& a, const SurfacePoint& b,
+                          SplineRec* shape, DataPointList& list, uint8_t orientation, uint8_t kind,
+                          int32_t count, double fineOffset, bool pinKnots) {
   Panel3D* const head = PanelLayout.panels;
   const SurfacePoint ca = a, cb = b;
   PanelGroupRec* group = NewPanelGroup(kind, 0, 1, 1, orientation);
@@ -1036,9 +1050,26 @@ void SailSeamLineBetween(FitState& fit, const SurfacePoint& a, const SurfacePoin
     EvenTriangleOrder();
     FitPanelLoop(fit, shape, stopped);
   }
-  if (DebugOn() && shape) PinShapeKnots(p, *shape);
+  if (fineOffset > 0) {
+    GetGeoRow(fit, fineOffset);
+    FitPanelLoop(fit, shape, stopped);
+  }
+  if (pinKnots && DebugOn() && shape) PinShapeKnots(p, *shape);
   TopRowToCurve(p, list);
   PanelLayout.panels = p->next;
   DisposePanel(p);
   PanelLayout.panels = head;
+}
+
+void RefitTopSeam(FitState& fit) {
+  Panel3D* p = CurrentPanel();
+  if (!p || p->topLast <= p->topFirst) return;
+  const int first = p->topFirst, last = p->topLast;
+  DataPointList line;
+  SeamLineBetween(fit, TopPt(p, first).surface, TopPt(p, last).surface, nullptr, line, 2,
+                  KindUpStrip, last - first + 1);
+  // The temporary strip was the current panel meanwhile; the fitted line has the row's count.
+  for (int i = first; i <= last && i - first < line.count; ++i)
+    TopPt(p, i).surface = line.points[i - first];
+  FlattenPanel(p);
 }

@@ -33,6 +33,12 @@ void GetGeoRow(FitState& fit, double factor);
 bool ClipFootFirstPoint();
 bool ClipFootLastPoint();
 void TopRowToCurve(const Panel3D* panel, DataPointList& list);
+// Moves the curve's walk to its point at the u (or v) and returns that point; a curve not laid
+// yet leaves the end where it is on the surface, at the new parameter.
+SurfacePoint WalkCurveTo(InterfaceCurve& curve, bool byV, double value, const SurfacePoint& end);
+// The current panel's top row replaced by a seam line fitted between its first and last top
+// points (an up strip, orientation 2), and the panel developed again.
+void RefitTopSeam(FitState& fit);
 bool FlatPtTo3D(const Point2D& p, int i, Point3D& result);
 
 // The sail program's versions of the shared routines (reached through the variants table).
@@ -45,3 +51,9 @@ void SailSpaceTopRowEvenly(bool gaffHead);
 void SailSeamLineBetween(FitState& fit, const SurfacePoint& a, const SurfacePoint& b,
                          SplineRec* shape, DataPointList& list, uint8_t orientation, uint8_t kind,
                          int32_t count);
+// The seam line's steps with its last ones chosen: a fineOffset above 0 fits the strip once
+// more with that strip offset before its row is taken; pinKnots puts the shape's knots on the
+// line for the developers (with the diagnostics on).
+void SeamLineBetweenSteps(FitState& fit, const SurfacePoint& a, const SurfacePoint& b,
+                          SplineRec* shape, DataPointList& list, uint8_t orientation, uint8_t kind,
+                          int32_t count, double fineOffset, bool pinKnots);

@@ -31,6 +31,8 @@ struct FitPass {
   bool orderChanged = false;
   bool strip = false;
   bool rungOverSecant = false;
+  // A vertical panel ending on the luff keeps its top row's u rising towards the luff.
+  bool raiseVerticalU = true;
   int iteration = 0;
   double error = 0;
   uint8_t stopped = 0;
@@ -39,6 +41,8 @@ struct FitPass {
 // The pass's start on the current panel: its kind and layout, whether its triangle order is
 // kept, the step sizes, the top row spaced evenly; false when there is no current panel.
 bool SailFitPassStart(FitPass& pass, SplineRec* shape, double tolerance);
+// The start without moving anything: the kind, layout, kept order and step sizes.
+bool SailFitPassSetup(FitPass& pass, SplineRec* shape, double tolerance);
 // The top row's first and last index put back; with ends at the foot the top points take the
 // foot curve's.
 void SailFitFootMatch(const FitState& fit, FitPass& pass);

@@ -116,11 +116,14 @@ void SailDrawLeftEnd(ViewRec* view, Panel3D* p) {
 
 void SailDrawTopSeam(ViewRec* view, Panel3D* p, uint32_t flags) {
   const bool endAtLuff = TopPt(p, p->topLast).surface.u < 1e-4;
-  if (!((p->kind == KindRadialHead || p->kind == KindVertical) && endAtLuff)) {
-    if (flags & PanelDrawHighlightTop) SetPen(view, HighlightColour());
-    RowLine(view, p, false, p->topFirst, p->topLast, true);
-    SetPen(view, LineColour.get());
-  }
+  if (!((p->kind == KindRadialHead || p->kind == KindVertical) && endAtLuff))
+    DrawTopSeamRow(view, p, flags);
+}
+
+void DrawTopSeamRow(ViewRec* view, Panel3D* p, uint32_t flags) {
+  if (flags & PanelDrawHighlightTop) SetPen(view, HighlightColour());
+  RowLine(view, p, false, p->topFirst, p->topLast, true);
+  SetPen(view, LineColour.get());
 }
 
 void SailDrawBottomRows(ViewRec* view, Panel3D* p) {

@@ -31,6 +31,8 @@ void FillAllPanels(ViewRec* view, bool numbers);
 void SailDrawPanelTriangles(ViewRec* view, Panel3D* panel, uint32_t flags);
 void SailDrawLeftEnd(ViewRec* view, Panel3D* panel);
 void SailDrawTopSeam(ViewRec* view, Panel3D* panel, uint32_t flags);
+// The top seam whatever the panel's kind and where its row ends.
+void DrawTopSeamRow(ViewRec* view, Panel3D* panel, uint32_t flags);
 void SailDrawBottomRows(ViewRec* view, Panel3D* panel);
 void SailDrawRightEnd(ViewRec* view, Panel3D* panel);
 void SailDrawPanelMarks(ViewRec* view, Panel3D* panel, uint32_t flags);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/PrefDesign.h"
 #include "core/UnitEditsForms.h"
@@ -293,9 +294,9 @@ TVertMidDia::TVertMidDia() {
   EditUpperNumber = NewEdit("EditUpperNumber", 110, 132);
   NewLabel("LabelUpperRatio", "ratio", 10, 164);
   EditUpperRatio = NewEdit("EditUpperRatio", 110, 162);
-  NewLabel("LabelLowerNumber", "Number", 10, 194);
+  LabelLowerNumber = NewLabel("LabelLowerNumber", "Number", 10, 194);
   EditLowerNumber = NewEdit("EditLowerNumber", 110, 192);
-  NewLabel("LabelLowerRatio", "ratio", 10, 224);
+  LabelLowerRatio = NewLabel("LabelLowerRatio", "ratio", 10, 224);
   EditLowerRatio = NewEdit("EditLowerRatio", 110, 222);
   spikes = new QComboBox(this);
   spikes->setObjectName("spikes");
@@ -313,6 +314,12 @@ TVertMidDia::TVertMidDia() {
   LowerLuff = NewLabel("LowerLuff", "", 150, 334);
   TwoSides = NewLabel("TwoSides", "2 sides", 210, 42);
   TwoSides->setStyleSheet("color: magenta");
+  ShapeBoth = new QCheckBox("shape both sides", this);
+  ShapeBoth->setObjectName("ShapeBoth");
+  ShapeBoth->setGeometry(210, 72, 140, 22);
+  connect(ShapeBoth, &QCheckBox::clicked, this, [this](bool on) {
+    if (d) d->shapeBothSides = on ? 1 : 0;
+  });
   Shape1 = new InterfacePicture(this);
   Shape1->setGeometry(SketchLeft, 10, SketchWidth, SketchHeight);
   Shape1->draw = [this](platform::Canvas& c, int w, int h) { Draw(c, w, h); };
@@ -357,10 +364,11 @@ void TVertMidDia::ShowControls() {
   EditReduce->setVisible(g.option != 0);
   EditLowerReduce->setVisible(g.option != 0);
   TwoSides->setVisible(SeamsOnBothSides());
+  ShapeBoth->setChecked(d->shapeBothSides != 0);
   UpperLeech->setText("leech = " + Width(d->upperLeech));
   UpperLuff->setText("luff = " + Width(d->upperLuff));
-  LowerLeech->setText("leech = " + Width(d->lowerLeech));
-  LowerLuff->setText("luff = " + Width(d->lowerLuff));
+  LowerLeech->setText(d->lowerLeechCaption + Width(d->lowerLeech));
+  LowerLuff->setText(d->lowerLuffCaption + Width(d->lowerLuff));
 }
 
 void TVertMidDia::ShowEdits() {
@@ -473,7 +481,13 @@ TVertMidDia& VertMidDia() {
 }
 
 void SailShowVertMidControls() {
-  VertMidDia().ShowControls();
+  TVertMidDia& f = VertMidDia();
+  f.ShowControls();
+  for (QWidget* w : std::initializer_list<QWidget*>{f.spikes, f.LabelLowerNumber, f.EditLowerNumber,
+                                                    f.LabelLowerRatio, f.EditLowerRatio,
+                                                    f.UpperLeech, f.UpperLuff})
+    w->setVisible(true);
+  f.ShapeBoth->setVisible(false);
 }
 
 bool RunVertMidDia(VertMidDialog& dialog, bool& changed) {

@@ -71,6 +71,9 @@ public:
   QLabel* LowerLeech;
   QLabel* LowerLuff;
   QLabel* TwoSides;
+  QLabel* LabelLowerNumber;
+  QLabel* LabelLowerRatio;
+  QCheckBox* ShapeBoth; // "shape both sides"
   InterfacePicture* Shape1;
   VertMidDialog* d = nullptr;
 

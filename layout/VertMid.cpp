@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/Messages.h"
+#include "core/PrefDesign.h"
 #include "layout/Chain.h"
 #include "layout/Develop.h"
 #include "layout/Fit.h"
@@ -85,6 +86,12 @@ bool VertMidSpikeAt(VertMidDialog& d, int index) {
 bool SailEditVertMid(PanelGroupRec* groupRec, InterfaceCurve* upperCurve,
                      InterfaceCurve* lowerCurve, EdgeDivisionTable* upperTable,
                      EdgeDivisionTable* lowerTable) {
+  return EditVertMidPrepared(groupRec, upperCurve, lowerCurve, upperTable, lowerTable, nullptr);
+}
+
+bool EditVertMidPrepared(PanelGroupRec* groupRec, InterfaceCurve* upperCurve,
+                         InterfaceCurve* lowerCurve, EdgeDivisionTable* upperTable,
+                         EdgeDivisionTable* lowerTable, void (*prepare)(VertMidDialog&)) {
   if (!groupRec || !upperCurve || !lowerCurve || !upperTable || !lowerTable) return false;
   PanelGroupRec& group = *groupRec;
   InterfaceCurve& upper = *upperCurve;
@@ -96,10 +103,13 @@ bool SailEditVertMid(PanelGroupRec* groupRec, InterfaceCurve* upperCurve,
   d->lower = lower;
   CopyToSecondSide(d->group);
   VertMidDivisions(*d);
+  d->shapeBothSides = ShapeBothSides.get();
+  if (prepare) prepare(*d);
   bool changed = false;
   const bool ok = CurrentLayoutDialogs().VertMid(*d, changed);
   if (ok) {
     WriteGroupBack(group, d->group);
+    ShapeBothSides.set(d->shapeBothSides);
     if (changed) PanelLayout.status.modified = 1;
     d->group = group;
     VertMidDivisions(*d);
@@ -139,11 +149,13 @@ void LowerRunOut(Panel3D* p, const InterfaceCurve& lower, const SurfacePoint& di
   p->topCount = 21;
 }
 
-// `verticalClose`: a group whose two counts differ closes on a vertical top row from the
-// last panel's first bottom point down to the lower interface's luff point, not on that point.
-bool VertMidPass(int32_t key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& lower,
-                 const GroupEdgePoints* edgePoints, double upperAllowance, double lowerAllowance,
-                 uint8_t closeAtLuff, bool& more, bool verticalClose) {
+} // namespace
+
+bool VertMidGroupPassWith(const VertMidPassRules& rules, int32_t key, uint8_t s,
+                          InterfaceCurve& upper, InterfaceCurve& lower,
+                          const GroupEdgePoints* edgePoints, double upperAllowance,
+                          double lowerAllowance, uint8_t closeAtLuff, bool& more) {
+  const int rows = rules.rowPoints;
   PanelGroupRec* g = GetPanelGroup(KindVertical, s, key, 1, 2);
   auto t = std::make_unique<VertTables>();
   more = false;
@@ -177,21 +189,21 @@ bool VertMidPass(int32_t key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& 
       Turnover(p, EdgeLeech, AllowBottomOuter, AllowBottomInner);
     }
     p->topFirst = 1;
-    p->topLast = p->topCount = 15;
+    p->topLast = p->topCount = rows;
     const EdgeDivisionEntry& up = Entry(t->upper, tt + 1);
     const EdgeDivisionEntry& down = Entry(t->lower, tt + 1);
     if (veryFirst || !previous) {
       p->bottomFirst = 1;
-      p->bottomLast = p->bottomCount = 15;
+      p->bottomLast = p->bottomCount = rows;
       BottomRowOnLeech(upper.points.points[upper.points.count - 1].v,
                        lower.points.points[lower.points.count - 1].v);
-    } else if (up.width <= 0 || tt > upperNumber) {
+    } else if (!rules.leadIn || up.width <= 0 || tt > upperNumber) {
       getTopPts(previous);
       p->bottomLast = previous->topLast - previous->topFirst + 1;
     } else {
       JoinBottomToPrevTop(up.seam, upper, previous);
     }
-    if (!veryFirst) LowerRunOut(p, lower, down.seam);
+    if (!veryFirst && rules.leadIn) LowerRunOut(p, lower, down.seam);
     SurfacePoint top1 = up.seam;
     if (tt > upperNumber) {
       p->orientation = 0;
@@ -201,7 +213,19 @@ bool VertMidPass(int32_t key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& 
       p->hollows = 1;
       if (tt > upperNumber + 0.999) Turnover(p, EdgeLuff, AllowLeftOuter, AllowLeftInner);
     }
-    SpreadTopRowUV(top1, down.seam);
+    // An upper interface of no length (the ring of a tent with no radius) divides into one
+    // point: the seam is laid from above its lower end instead.
+    if (rules.pointUpperEdge && tt <= upperNumber && CurveLength(upper) < 0.01) {
+      SurfacePoint& b = BottomPt(p, 1).surface;
+      b.u += 0.2;
+      GetSurfacePoint(b.point, b.u, b.v);
+      top1.u = down.seam.u;
+      GetSurfacePoint(top1.point, top1.u, top1.v);
+    }
+    if (rules.radialTopRow)
+      RadialTopRow(top1, down.seam);
+    else
+      SpreadTopRowUV(top1, down.seam);
     if (tt <= upperNumber) p->desiredEdgeA = up.width;
     p->desiredEdgeB = down.width;
     EvenTriangleOrder();
@@ -223,9 +247,9 @@ bool VertMidPass(int32_t key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& 
   if (closeAtLuff) {
     const SurfacePoint upLuff = upper.points.points[0], lowLuff = lower.points.points[0];
     if (std::abs(upperNumber - lowerNumber) < 1.0001) {
-      p->topCount = p->topLast = 15;
+      p->topCount = p->topLast = rows;
       VerticalTopRow(lowLuff.u, upLuff.v, lowLuff.v);
-    } else if (verticalClose) {
+    } else if (rules.verticalClose) {
       VerticalTopRow(lowLuff.u, BottomPt(p, p->bottomFirst).surface.v, lowLuff.v);
     } else {
       SetTopRowToPoint(lowLuff.u, lowLuff.v);
@@ -234,21 +258,21 @@ bool VertMidPass(int32_t key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& 
   return true;
 }
 
-} // namespace
-
 bool SailVertMidGroupPass(int32_t key, uint8_t s, InterfaceCurve& upper, InterfaceCurve& lower,
                           const GroupEdgePoints* edgePoints, double upperAllowance,
                           double lowerAllowance, uint8_t closeAtLuff, bool& more) {
-  return VertMidPass(key, s, upper, lower, edgePoints, upperAllowance, lowerAllowance, closeAtLuff,
-                     more, false);
+  return VertMidGroupPassWith(VertMidPassRules{}, key, s, upper, lower, edgePoints, upperAllowance,
+                              lowerAllowance, closeAtLuff, more);
 }
 
 bool VertMidGroupPassClosedVertical(int32_t key, uint8_t s, InterfaceCurve& upper,
                                     InterfaceCurve& lower, const GroupEdgePoints* edgePoints,
                                     double upperAllowance, double lowerAllowance,
                                     uint8_t closeAtLuff, bool& more) {
-  return VertMidPass(key, s, upper, lower, edgePoints, upperAllowance, lowerAllowance, closeAtLuff,
-                     more, true);
+  VertMidPassRules rules;
+  rules.verticalClose = true;
+  return VertMidGroupPassWith(rules, key, s, upper, lower, edgePoints, upperAllowance,
+                              lowerAllowance, closeAtLuff, more);
 }
 
 bool MakeVertMidGroup(InterfaceCurve& upper, InterfaceCurve& lower,

@@ -16,6 +16,10 @@ struct VertMidDialog {
   EdgeDivisionTable upperTable, lowerTable;
   // "leech =" and "luff =" of each edge.
   double upperLeech = 0, upperLuff = 0, lowerLeech = 0, lowerLuff = 0;
+  // The captions of the lower edge's two widths.
+  const char* lowerLeechCaption = "leech = ";
+  const char* lowerLuffCaption = "luff = ";
+  uint8_t shapeBothSides = 0; // "shape both sides", stored on OK
 };
 
 // The upper number as the dialog shows it: the stored count without the spikes.
@@ -38,6 +42,10 @@ void SailShowVertMidControls();
 // EditVertMid): OK writes the group and both tables back.
 bool SailEditVertMid(PanelGroupRec* group, InterfaceCurve* upper, InterfaceCurve* lower,
                      EdgeDivisionTable* upperTable, EdgeDivisionTable* lowerTable);
+// The same run with the dialog's record prepared by the caller once its divisions are made.
+bool EditVertMidPrepared(PanelGroupRec* group, InterfaceCurve* upper, InterfaceCurve* lower,
+                         EdgeDivisionTable* upperTable, EdgeDivisionTable* lowerTable,
+                         void (*prepare)(VertMidDialog&));
 
 // The sail program's version of VertMidGroupPass (the variants table): group key `key` of
 // the band between the two interfaces, `more` set when a further group follows.
@@ -45,6 +53,28 @@ bool SailVertMidGroupPass(int32_t key, uint8_t subtype, InterfaceCurve& upper,
                           InterfaceCurve& lower, const GroupEdgePoints* edgePoints,
                           double upperAllowance, double lowerAllowance, uint8_t closeAtLuff,
                           bool& more);
+
+// How a program's group pass lays its panels where it differs from the sail's.
+struct VertMidPassRules {
+  int rowPoints = 15; // of both rows of every panel
+  // A panel whose division has a lead-in starts its bottom row along the upper interface, and
+  // every panel after the first runs its top row back along the lower interface; without, the
+  // bottom row is the previous panel's top row.
+  bool leadIn = true;
+  // The top row laid by RadialTopRow from the upper division to the lower one, not spread
+  // straight in (u, v).
+  bool radialTopRow = false;
+  // An upper interface of no length: the first bottom point's u raised by 0.2 and the first
+  // top point at the lower division's u.
+  bool pointUpperEdge = false;
+  // A group whose two counts differ closes on a vertical top row from the last panel's first
+  // bottom point down to the lower interface's luff point, not on that point.
+  bool verticalClose = false;
+};
+bool VertMidGroupPassWith(const VertMidPassRules& rules, int32_t key, uint8_t subtype,
+                          InterfaceCurve& upper, InterfaceCurve& lower,
+                          const GroupEdgePoints* edgePoints, double upperAllowance,
+                          double lowerAllowance, uint8_t closeAtLuff, bool& more);
 
 // The same pass, but a group whose two counts differ by 1.0001 or more closes its last panel
 // on a vertical top row at the lower interface's luff point, from the v of the panel's first

@@ -2,8 +2,11 @@
 
 #include "sail/ProgramVariants.h"
 #include "spinnaker/SpinLayoutOptions.h"
+#include "spinnaker/SpinNest.h"
 #include "spinnaker/SpinPanelDrawing.h"
 #include "spinnaker/SpinPanels.h"
+#include "spinnaker/SpinPatches.h"
+#include "spinnaker/SpinReports.h"
 
 void FillCorvellLayoutVersions(ProgramVariants& set) {
   EngineVariants& e = set.engine;
@@ -37,4 +40,40 @@ void FillCorvellLayoutVersions(ProgramVariants& set) {
   d.LocatePointsInPanel = SpinLocatePointsInPanel;
   d.DrawPanelOffsetOutline = SpinDrawPanelOffsetOutline;
   d.ShowPanelOffsetValues = SpinShowPanelOffsetValues;
+}
+
+void FillCorvellDesignVersions(ProgramVariants& set) {
+  EngineVariants& e = set.engine;
+  e.GetPatchDirection = SpinGetPatchDirection;
+  e.GetPlyLines = SpinGetPlyLines;
+  e.MakeHeadPatchPly = SpinMakeHeadPatchPly;
+  e.MarkPatchPly = SpinMarkPatchPly;
+  e.MarkPatchPlies = SpinMarkPatchPlies;
+  e.MarkAllPatchPlies = SpinMarkAllPatchPlies;
+  e.FindPatchCorner = SpinFindPatchCorner;
+  e.RunPatchDia = SpinRunPatchDia;
+  e.ShowPatchValues = SpinShowPatchValues;
+  e.ConstrainPatches = SpinConstrainPatches;
+  e.ShowPatchControls = SpinShowPatchControls;
+  e.SyncPatchFootEdit = SpinSyncPatchFootEdit;
+  e.PatchDiaOrientateChange = SpinPatchDiaOrientateChange;
+  DrawingVariants& d = set.drawing;
+  d.DrawFanPlyOutline = SpinDrawFanPlyOutline;
+  d.DrawPatchPly = SpinDrawPatchPly;
+  d.DrawPatchControlMarks = SpinDrawPatchControlMarks;
+  d.DrawPatchControlLine = SpinDrawPatchControlLine;
+  d.DrawPatchSketch = SpinDrawPatchSketch;
+  NestVariants& n = set.nest;
+  n.MakeNestList = SpinMakeNestList;
+  n.Routine = SpinRoutine;
+  n.ColourDiaShape1MouseMove = SpinColourDiaShape1MouseMove;
+}
+
+void FillCorvellReportVersions(ProgramVariants& set) {
+  ReportVariants& r = set.reports;
+  r.FillDimensionsReport = SpinFillDimensionsReport;
+  r.PrintPanelOffsets = SpinPrintPanelOffsets;
+  r.PrintRowOffsets = SpinPrintRowOffsets;
+  r.PrintBattenOffsets = SpinPrintBattenOffsets;
+  r.PrintTurnoverLine = SpinPrintTurnoverLine;
 }

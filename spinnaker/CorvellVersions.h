@@ -8,3 +8,8 @@ struct ProgramVariants;
 // the drawing of its half panels with their mirror images (spinnaker/SpinPanelDrawing.h), and
 // its layout options and passes (spinnaker/SpinLayoutOptions.h).
 void FillCorvellLayoutVersions(ProgramVariants& set);
+// Its printed reports (spinnaker/SpinReports.h).
+void FillCorvellReportVersions(ProgramVariants& set);
+// Its patches (spinnaker/SpinPatches.h), its nest with the mirrored copies and its panel
+// colours' worker (spinnaker/SpinNest.h), in place of the sail's.
+void FillCorvellDesignVersions(ProgramVariants& set);

@@ -38,6 +38,10 @@ double LineLength(SurfacePoint centre, SurfacePoint edge, uint8_t orientation,
 
 } // namespace
 
+void SpinEdgeLengths(double& centreLength, double& edgeLength) {
+  HeadWalkedEdges(centreLength, edgeLength);
+}
+
 double GetMouldArea() {
   Point3D grid[11][21];
   for (int i = 0; i <= 10; ++i)

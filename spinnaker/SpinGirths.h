@@ -7,6 +7,9 @@
 
 #include "core/maths.h"
 
+// mm: the centre line's and the edge's lengths, with the layout's luff and leech curves
+// rebuilt as them.
+void SpinEdgeLengths(double& centreLength, double& edgeLength);
 // m²: both halves of the surface in triangles of an 11 x 21 grid, with the foot round.
 double GetMouldArea();
 // mm: the whole girth between the points at half the edge and half the centre-line length.

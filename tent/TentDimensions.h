@@ -9,5 +9,9 @@
 // at the pole, where the surface has no direction to take; empty when T's corners are taken.
 std::string TentCornerProblem(const TentRecord& T);
 
+// The Dimensions and plan-lengths dialogs, created once at start and kept.
+void CreateTentDimensionDialogs();
+// The Dimensions dialog centred on the mouse, as the window's command opens it.
+void PlaceTentDimDia();
 // True on OK: the tent has been replaced and marked modified; the caller redraws it.
 bool RunTentDimDia();

@@ -179,7 +179,22 @@ private:
   }
 };
 
+TTentDimDia& DimDia() {
+  static TTentDimDia* form = new TTentDimDia; // created once and kept for the run
+  return *form;
+}
+
 } // namespace
+
+void CreateTentDimensionDialogs() {
+  DimDia();
+  TriangDia();
+}
+
+void PlaceTentDimDia() {
+  platform::ScreenPoint m = platform::MousePos();
+  PlaceDialog(DimDia(), m.x, m.y, 7);
+}
 
 bool RunTentTriangDia(TentRecord& T) {
   TTentTriangDia& form = TriangDia();
@@ -194,7 +209,7 @@ bool RunTentTriangDia(TentRecord& T) {
 }
 
 bool RunTentDimDia() {
-  static TTentDimDia* form = new TTentDimDia; // created once and kept for the run
+  TTentDimDia* form = &DimDia();
   form->Open();
   if (form->RunModal() != mrOk) return false;
   Tent = form->W;

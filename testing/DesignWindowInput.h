@@ -14,6 +14,16 @@ inline QImage Picture(TviewScreen& w) {
   return w.client->grab().toImage();
 }
 
+// The pixels of a picture that are not the background colour of its corner.
+inline int DrawnPixels(const QImage& picture) {
+  const QRgb back = picture.pixel(1, 1);
+  int n = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) != back) ++n;
+  return n;
+}
+
 inline void Drag(TviewScreen& w, QPoint from, QPoint to) {
   auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
     QMouseEvent e(type, QPointF(p), QPointF(w.client->mapToGlobal(p)), Qt::LeftButton, buttons,

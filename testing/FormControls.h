@@ -3,6 +3,7 @@
 // that answer a form through the modal driver. A control that is not there fails the test.
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "platform/ui/Form.h"
@@ -24,6 +25,15 @@ inline void Type(platform::Form& f, const char* name, const char* text) {
 }
 inline void Click(platform::Form& f, const char* name) {
   Child<QAbstractButton>(f, name)->click();
+}
+// OK as the user clicks it, on whatever the form shows.
+inline void ClickOk(platform::Form& f) {
+  for (QPushButton* b : f.findChildren<QPushButton*>())
+    if (b->isVisibleTo(&f) && b->isEnabled() && b->text().compare("OK", Qt::CaseInsensitive) == 0) {
+      b->click();
+      if (f.ModalResult() != platform::mrNone) return;
+    }
+  if (!f.ClickButtonWithResult(platform::mrOk)) f.SetModalResult(platform::mrOk);
 }
 
 } // namespace testsupport

@@ -82,6 +82,14 @@ inline bool WindowVisible(const std::string& cls) {
   return false;
 }
 
+// An `after` that hides the windows of the class a choice opened.
+inline std::function<void()> Closes(std::string cls) {
+  return [cls] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && ClassName(typeid(*w)) == cls) w->hide();
+  };
+}
+
 namespace detail {
 inline const char* walking = "";
 inline void Hung(int) {

@@ -284,10 +284,20 @@ void TPatchDia::ShowPatchValues() {
   LabelLeech->setText(second);
   PatchNumber->setCurrentIndex(std::clamp(rec->plyCount, 0, MaxPlies));
   CheckCurved->setChecked(rec->curved != 0);
+  SetOrientationItems({"luff", "head-clew", "leech", "other"});
   Orientate->setCurrentIndex(std::min<int>(rec->orientation, OrientOther));
   Control->setCurrentIndex(std::clamp(rec->controlCount, 0, MaxControlPoints));
   Units->setText(platform::ToQString(CurrentUnitSuffix()));
   refreshing_ = false;
+}
+
+void TPatchDia::SetOrientationItems(const QStringList& items) {
+  QStringList now;
+  for (int i = 0; i < Orientate->count(); ++i)
+    now << Orientate->itemText(i);
+  if (now == items) return;
+  Orientate->clear();
+  Orientate->addItems(items);
 }
 
 void TPatchDia::ShowPatchControls() {
@@ -560,16 +570,22 @@ void SailPatchDiaShape2MouseDown(IntPoint point) {
   if (PickCornerAt(point)) PatchDiaForm().Refresh();
 }
 
-bool SailRunPatchDia() {
+bool RunPatchWindow(const std::function<void()>& chosen) {
   TPatchDia& f = PatchDiaForm();
   if (!BeginPatchWindow()) {
     EndPatchWindow(false);
     return false;
   }
+  if (chosen) chosen();
   SetDialogFont(&f);
   f.ShapeResized();
   f.Refresh();
   const bool ok = f.ShowModal() == platform::mrOk;
   EndPatchWindow(ok);
   return ok;
+}
+
+bool SailRunPatchDia() {
+  PatchWindow.bothHalves = false;
+  return RunPatchWindow(nullptr);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The Patches window (TPatchDia) and the patch-type dialog (TpatchTypeDia).
+#include <functional>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,6 +68,8 @@ public:
   void ShowPatchControls();
   void SyncFootEdit(bool show, bool& untouched, bool& valid);
   void OrientationChosen(int32_t item);
+  // The orientation list holds these items (refilled only when it holds others).
+  void SetOrientationItems(const QStringList& items);
   void FillEdits();
   // The first modified edit read back; false when none was.
   bool TakePendingEdit();
@@ -118,6 +122,11 @@ public:
 
 TPatchDia& PatchDiaForm();
 TpatchTypeDia& PatchTypeDiaForm();
+
+// The run of the window, modal, true on OK: `chosen` (when given) runs once the current
+// record is chosen and set up, before the window shows; not shown, false, when the edges
+// are unusable.
+bool RunPatchWindow(const std::function<void()>& chosen);
 
 // The patch-type dialog on ply `index` (0..6) of the record; true on OK.
 bool EditPlyType(PatchRec* rec, int index);

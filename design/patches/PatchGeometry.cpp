@@ -194,7 +194,9 @@ bool GetPatch12(PatchRec* rec, bool flatten) {
   return SetPatchFrame(rec, 1, flatten, false, c, s);
 }
 
-void GetPlyLine(const PatchRec* rec, PlyLine& line, double scale) {
+namespace {
+
+void BuildPlyLine(const PatchRec* rec, PlyLine& line, double scale) {
   const Point2D a = Along(rec->firstCorner, rec->firstEnd, scale);
   const Point2D b = Along(rec->secondCorner, rec->secondEnd, scale);
   const Point2D& o = rec->secondCorner;
@@ -212,9 +214,22 @@ void GetPlyLine(const PatchRec* rec, PlyLine& line, double scale) {
   line.p[n + 1] = b;
 }
 
+} // namespace
+
+// The program's version decides the line; the geometry works with it as points.
+void GetPlyLine(const PatchRec* rec, PlyLine& line, double scale) {
+  DataPointList x, y;
+  GetPlyLines(const_cast<PatchRec*>(rec), x, y, scale);
+  line.count = std::clamp<int>(std::min(x.count, y.count), 0, MaxPlyLinePoints);
+  for (int i = 0; i < line.count; ++i) {
+    line.t[i] = x.points[i].u;
+    line.p[i] = {x.points[i].v, y.points[i].v};
+  }
+}
+
 void SailGetPlyLines(PatchRec* rec, DataPointList& x, DataPointList& y, double scale) {
   PlyLine line;
-  GetPlyLine(rec, line, scale);
+  BuildPlyLine(rec, line, scale);
   x.count = y.count = static_cast<int16_t>(line.count);
   for (int i = 0; i < line.count; ++i) {
     x.points[i].u = y.points[i].u = line.t[i];

@@ -42,9 +42,11 @@ Panel2D* PatchPlyToNest(PatchRec* rec, Panel2D*& lastPanel, int plyIndex, int& d
   return n;
 }
 
-void PatchesToNest(PatchRec* rec, Panel2D*& lastPanel, int& drawingOrder, char label,
-                   uint8_t weave) {
+void PatchesToNest(PatchRec* rec, Panel2D*& lastPanel, int& drawingOrder, bool mirrored,
+                   uint8_t weave, char label) {
   if (!rec || rec->plyCount <= 0) return;
+  // What this corner adds starts after the panel that was last.
+  Panel2D* before = lastPanel;
   PlyOutlineSession session;
   PlyOutline base;
   double baseC = 1, baseS = 0;
@@ -68,6 +70,12 @@ void PatchesToNest(PatchRec* rec, Panel2D*& lastPanel, int& drawingOrder, char l
     if (ply && rec->ply[k].kind == FanPly) SplitFanPatch(ply, lastPanel, weave);
   }
   if (first && rec->ply[1].kind == FanPly) SplitFanPatch(first, lastPanel, weave);
+  if (!mirrored) return;
+  // The same plies for the corner's mirror image on the other half of the sail.
+  for (Panel2D* n = before ? before->next : NestList; n; n = n->next) {
+    n->mirrorX = n->mirrorY = 1;
+    n->rotation = 180;
+  }
 }
 
 bool FillPatchNestLink() {
@@ -78,7 +86,7 @@ bool FillPatchNestLink() {
                            : corner == 'c' ? ClewCorner
                            : corner == 'h' ? HeadCorner
                                            : GaffCorner;
-      PatchesToNest(Patches.ForCorner(code), lastPanel, drawingOrder, corner, weave);
+      PatchesToNest(Patches.ForCorner(code), lastPanel, drawingOrder, false, weave, corner);
     };
     NestHandOver.patchesExist = [] {
       for (const auto& r : Patches.records)

@@ -16,8 +16,9 @@ struct PlyOutline;
 Panel2D* PatchPlyToNest(PatchRec* rec, Panel2D*& lastPanel, int plyIndex, int& drawingOrder,
                         double scale, int plyNumber, char label, uint8_t weave, PlyOutline& made,
                         Panel2D* previous, const PlyOutline* previousOutline, double& c, double& s);
-// The nest panels of one corner's plies, ply 1 first.
-void PatchesToNest(PatchRec* rec, Panel2D*& lastPanel, int& drawingOrder, char label,
-                   uint8_t weave);
+// The nest panels of one corner's plies, ply 1 first, named by the label; mirrored, each
+// gets both mirror flags and a rotation of 180 degrees (the corner's mirror image).
+void PatchesToNest(PatchRec* rec, Panel2D*& lastPanel, int& drawingOrder, bool mirrored,
+                   uint8_t weave, char label);
 // Puts the patches' routines into the step into the nest.
 bool FillPatchNestLink();

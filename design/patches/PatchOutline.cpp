@@ -382,32 +382,36 @@ void RotateCurveToLength(const Point2D& o, const Point2D& f, Point2D& m, Polylin
       rotate(p);
 }
 
-void SailMakeHeadPatchPly(PatchRec* rec, InterfaceCurve& second, double scale, double c, double s,
-                          PlyOutline& outline) {
-  const double firstLength = Distance2D(rec->firstCorner, rec->firstEnd);
-  const double secondLength = Distance2D(rec->secondCorner, rec->secondEnd);
+Polyline2D HeadPlySecondSide(PatchRec* rec, InterfaceCurve& second, double scale, double c,
+                             double s, double fixed) {
   Polyline2D secondSide = HasBattens()
                               ? EdgePointsSide(rec, second, c, s)
                               : EdgeStripSide(rec->secondCorner, rec->secondEnd, rec->firstEnd,
                                               false, true, rec->secondSize * scale);
-  if (rec->corner == HeadCorner) {
-    const double seam = SeamLength(rec->firstEndPoint, rec->secondEndPoint, 6, 10);
-    const DataPointList& edge = second.points;
-    const double fixed =
-        !IsGaffSail() && edge.count > 0
-            ? Distance3D(edge.points[edge.count - 1].point, rec->firstEndPoint.point)
-            : firstLength;
-    RotateCurveToLength(rec->secondCorner, rec->firstEnd, rec->secondEnd, &secondSide, secondLength,
-                        fixed, seam);
-    if (!IsGaffSail()) {
-      // The head line takes the length of the line across the head.
-      const DataPointList& head = Layout.gaffCurve.points;
-      const double headLength = head.count > 0 ? head.points[head.count - 1].length : 0;
-      Point2D corner = rec->secondCorner;
-      RotateCurveToLength(rec->secondEnd, rec->firstCorner, corner, &secondSide, secondLength,
-                          Distance2D(rec->secondEnd, rec->firstCorner), headLength);
-      rec->secondCorner = corner;
-    }
+  if (rec->corner != HeadCorner) return secondSide;
+  const double seam = SeamLength(rec->firstEndPoint, rec->secondEndPoint, 6, 10);
+  RotateCurveToLength(rec->secondCorner, rec->firstEnd, rec->secondEnd, &secondSide,
+                      Distance2D(rec->secondCorner, rec->secondEnd), fixed, seam);
+  return secondSide;
+}
+
+void SailMakeHeadPatchPly(PatchRec* rec, InterfaceCurve& second, double scale, double c, double s,
+                          PlyOutline& outline) {
+  const double firstLength = Distance2D(rec->firstCorner, rec->firstEnd);
+  const double secondLength = Distance2D(rec->secondCorner, rec->secondEnd);
+  const DataPointList& edge = second.points;
+  const double fixed = !IsGaffSail() && edge.count > 0
+                           ? Distance3D(edge.points[edge.count - 1].point, rec->firstEndPoint.point)
+                           : firstLength;
+  Polyline2D secondSide = HeadPlySecondSide(rec, second, scale, c, s, fixed);
+  if (rec->corner == HeadCorner && !IsGaffSail()) {
+    // The head line takes the length of the line across the head.
+    const DataPointList& head = Layout.gaffCurve.points;
+    const double headLength = head.count > 0 ? head.points[head.count - 1].length : 0;
+    Point2D corner = rec->secondCorner;
+    RotateCurveToLength(rec->secondEnd, rec->firstCorner, corner, &secondSide, secondLength,
+                        Distance2D(rec->secondEnd, rec->firstCorner), headLength);
+    rec->secondCorner = corner;
   }
   outline.secondSide = std::move(secondSide);
   outline.headLine = {rec->secondCorner, rec->firstCorner};
@@ -453,15 +457,13 @@ bool BuildPlyOutline(PatchRec* rec, double scale, PlyOutline& outline, double& c
   } else {
     MakeHeadPatchPly(rec, *second, scale, c, s, outline);
   }
-  rec->firstEnd = outline.firstSide.back();
-  rec->secondEnd = outline.secondSide.back();
-  PlyLine line;
-  GetPlyLine(rec, line, 1);
-  SetPlyBasis(rec, OutlineSamples);
-  Point2D p;
-  outline.boundary.reserve(OutlineSamples + 1);
-  for (int i = 0; i <= OutlineSamples; ++i)
-    if (GetPlyEnds(rec, i, OutlineSamples, p, line)) outline.boundary.push_back(p);
+  // A program's head ply may close its outline itself; its sides' ends then stay in the
+  // frame, which the cloth direction is taken from.
+  if (outline.boundary.empty()) {
+    rec->firstEnd = outline.firstSide.back();
+    rec->secondEnd = outline.secondSide.back();
+    outline.boundary = PlyEnds(rec, 1, OutlineSamples);
+  }
   Point2D cloth = PatchClothDirection(rec);
   c = cloth.x;
   s = cloth.y;
@@ -623,17 +625,23 @@ std::vector<PatchDrawLine> DrawPatchFanPlies(PatchRec* rec, bool all) {
   return lines;
 }
 
+Polyline2D PlyEnds(PatchRec* rec, double scale, int samples) {
+  PlyLine line;
+  GetPlyLine(rec, line, scale);
+  SetPlyBasis(rec, samples);
+  Polyline2D ends;
+  ends.reserve(static_cast<size_t>(samples) + 1);
+  Point2D q;
+  for (int i = 0; i <= samples; ++i)
+    if (GetPlyEnds(rec, i, samples, q, line)) ends.push_back(q);
+  return ends;
+}
+
 void SailDrawPatchPly(PatchRec* rec, int32_t k, std::vector<PatchDrawLine>& lines) {
-  constexpr int samples = 20;
   const PlyRec& p = rec->ply[k];
   PlyOutline o;
   o.corner = rec->corner;
-  PlyLine line;
-  GetPlyLine(rec, line, rec->plyScale[k]);
-  SetPlyBasis(rec, samples);
-  Point2D q;
-  for (int i = 0; i <= samples; ++i)
-    if (GetPlyEnds(rec, i, samples, q, line)) o.boundary.push_back(q);
+  o.boundary = PlyEnds(rec, rec->plyScale[k], PlyDrawSamples);
   if (p.kind == FanPly)
     DrawFanPlyOutline(rec, k, o, lines);
   else

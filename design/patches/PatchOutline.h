@@ -58,6 +58,12 @@ PlyOutline CutPlyFromBase(const PlyOutline& base, double scale);
 // The closed cycle of the outline, in the order the sides follow one another.
 Polyline2D ClosedOutline(const PlyOutline& outline);
 
+// The ends of the ply line of the given scale in the current frame, i = 0 to `samples`
+// (those GetPlyEnds gives): the inner boundary from the first side to the second.
+Polyline2D PlyEnds(PatchRec* rec, double scale, int samples);
+// The points a ply's boundary is drawn with, less one.
+constexpr int PlyDrawSamples = 20;
+
 // The fan pieces of a ply: round(number) pieces of equal length along the inner boundary.
 std::vector<FanPiece> BuildPlyCurve(const PlyOutline& outline, const PlyRec& ply);
 
@@ -76,6 +82,11 @@ std::vector<PatchDrawLine> DrawPatchFanPlies(PatchRec* rec, bool all);
 // the sail and, at the head of a sail without gaff, the head line to the line across the
 // head), after the frame is set at the ply's scale; the lines that draw ply k (its boundary
 // of 21 points; a fan ply's pieces, built on that boundary by DrawFanPlyOutline).
+// The second side of a head or gaff-corner ply (corner to end along the edge), at the head
+// turned about its corner until its end lies the seam line's length across the sail from
+// the first side's end, that side taken `fixed` long.
+Polyline2D HeadPlySecondSide(PatchRec* rec, InterfaceCurve& second, double scale, double c,
+                             double s, double fixed);
 void SailMakeHeadPatchPly(PatchRec* rec, InterfaceCurve& second, double scale, double c, double s,
                           PlyOutline& outline);
 void SailDrawPatchPly(PatchRec* rec, int32_t ply, std::vector<PatchDrawLine>& lines);

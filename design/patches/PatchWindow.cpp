@@ -259,16 +259,22 @@ void PatchChanged() {
 void FitPatchViews() {
   Box sail;
   for (const InterfaceCurve* c : EdgeCurves)
-    for (int i = 0; i < c->points.count; ++i)
-      sail.Add({c->points.points[i].point.x, c->points.points[i].point.y});
+    for (int i = 0; i < c->points.count; ++i) {
+      const Point3D& p = c->points.points[i].point;
+      sail.Add({p.x, p.y});
+      if (PatchWindow.bothHalves) sail.Add({-p.x, p.y});
+    }
   if (!sail.Empty())
     FitView(PatchWindow.sketchView, sail.x0, sail.y0, sail.x1, sail.y1, PatchWindow.sketchWidth,
             PatchWindow.sketchHeight);
   PatchRec* rec = PatchWindow.current;
   if (!rec || !GetPatch12(rec, true)) return;
   Box patch;
-  for (const Point2D& p : {rec->firstCorner, rec->secondCorner, rec->firstEnd, rec->secondEnd})
+  for (const Point2D& p : {rec->firstCorner, rec->secondCorner, rec->firstEnd, rec->secondEnd}) {
     patch.Add(p);
+    // A patch on the centre line is drawn on both halves.
+    if (PatchWindow.bothHalves && rec->corner == HeadCorner) patch.Add({-p.x, p.y});
+  }
   // Room round the corner for the handle and the control points.
   const double margin = 0.25 * std::max(patch.x1 - patch.x0, patch.y1 - patch.y0);
   FitView(PatchWindow.patchView, patch.x0 - margin, patch.y0 - margin, patch.x1 + margin,

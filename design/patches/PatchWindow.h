@@ -26,6 +26,9 @@ struct PatchWindowState {
   int sketchWidth = 200, sketchHeight = 200;
   int patchWidth = 400, patchHeight = 400;
   std::string caption;
+  // The corner picker shows the sail's mirror image beside it, and the head patch both its
+  // halves (a sail modelled as one half).
+  bool bothHalves = false;
   // Put back by Cancel.
   PatchRec saved[PatchSetSize];
   std::string savedPath;

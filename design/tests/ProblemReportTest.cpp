@@ -22,6 +22,7 @@
 #include "design/patches/Patches.h"
 #include "design/pattern/PatternFile.h"
 #include "design/pattern/PatternRegions.h"
+#include "design/tests/ProblemReportBytes.h"
 #include "layout/DesignPanel.h"
 #include "layout/LayoutBuild.h"
 #include "layout/LayoutFile.h"
@@ -42,24 +43,14 @@ using testsupport::Bytes;
 
 namespace {
 
-constexpr size_t HeaderSize = 2 + 2 + 50 * 2;
+using reporttest::HeaderSize;
+using reporttest::Section;
+using reporttest::SetWordAt;
+using reporttest::WalkReport;
+using reporttest::WordAt;
+
 // What the stand-in for the nesting window writes as its section.
 const Bytes NestBody = {'n', 'e', 's', 't'};
-
-uint16_t WordAt(const Bytes& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-void SetWordAt(Bytes& b, size_t at, int v) {
-  b[at] = static_cast<uint8_t>(v & 0xFF);
-  b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-struct Section {
-  uint16_t tag;
-  size_t at;   // where its tag is
-  size_t size; // of its body
-};
 
 class ProblemReport : public ::testing::Test {
 protected:
@@ -116,12 +107,7 @@ protected:
 
   // What `write` puts in a file of its own: the body its section must have.
   Bytes Alone(const std::function<void()>& write) {
-    const std::string path = folder_ + "/alone.bin";
-    EXPECT_TRUE(RewriteFileChecked(path, false));
-    FileReading = false;
-    write();
-    CloseBinFile();
-    return testsupport::ReadFileBytes(path);
+    return reporttest::WrittenAlone(folder_ + "/alone.bin", write);
   }
 
   // Only of the documents that exist: the patch writer, for one, makes a set to write.
@@ -149,43 +135,9 @@ protected:
     return testsupport::ReadFileBytes(BugReportPath());
   }
 
-  // The sections of a report, each body checked against the document written on its own,
-  // up to the end word (which must end the file) or the nest (whose body must).
+  // The sections of a report, each body checked against the document written on its own.
   std::vector<Section> Walk(const Bytes& file) {
-    std::vector<Section> sections;
-    const std::map<uint16_t, Bytes> bodies = ExpectedBodies();
-    EXPECT_GE(file.size(), HeaderSize + 2);
-    if (file.size() < HeaderSize + 2) return sections;
-    EXPECT_EQ(0, WordAt(file, 0));
-    EXPECT_EQ(SailReportKind, WordAt(file, 2));
-    EXPECT_EQ(Bytes(100, 0), Bytes(file.begin() + 4, file.begin() + HeaderSize));
-    size_t at = HeaderSize;
-    while (at + 2 <= file.size()) {
-      const uint16_t tag = WordAt(file, at);
-      if (tag == ReportEndTag) {
-        sections.push_back({tag, at, 0});
-        EXPECT_EQ(file.size(), at + 2) << "the end word ends the file";
-        return sections;
-      }
-      auto body = bodies.find(tag);
-      if (body == bodies.end()) {
-        ADD_FAILURE() << "unknown tag " << tag << " at " << at;
-        return sections;
-      }
-      const Bytes& want = body->second;
-      EXPECT_LE(at + 2 + want.size(), file.size()) << "section " << tag;
-      if (at + 2 + want.size() > file.size()) return sections;
-      EXPECT_EQ(want, Bytes(file.begin() + at + 2, file.begin() + at + 2 + want.size()))
-          << "section " << tag;
-      sections.push_back({tag, at, want.size()});
-      at += 2 + want.size();
-      if (tag == ReportNestTag) {
-        EXPECT_EQ(file.size(), at) << "the nest ends the file";
-        return sections;
-      }
-    }
-    ADD_FAILURE() << "no end word";
-    return sections;
+    return WalkReport(file, SailReportKind, ExpectedBodies());
   }
 
   static std::vector<uint16_t> Tags(const std::vector<Section>& sections) {

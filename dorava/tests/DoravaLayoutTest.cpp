@@ -13,6 +13,7 @@
 #include "dorava/DoravaModel.h"
 #include "dorava/TwistDia.h"
 #include "dorava/tests/DoravaSetFixture.h"
+#include "dorava/tests/TwistSeamsTestUtil.h"
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
 #include "layout/LayoutBuild.h"
@@ -26,42 +27,13 @@ using platform::Form;
 using sailtest::MessageLog;
 using testsupport::Child;
 using testsupport::Click;
+using twisttest::AcceptFabricCheck;
+using twisttest::AcceptTwistSeams;
+using twisttest::Panels;
+using twisttest::Seams;
+using twisttest::SetSeams;
 
 namespace {
-
-// The fabric check and the Twist seams window answered OK as they come.
-void AcceptFabricCheck() {
-  uitest::Answer([](Form& f) { Click(f, "Ok"); }, "TfabricDia");
-}
-void AcceptTwistSeams() {
-  uitest::Answer([](Form& f) { Click(f, "OK"); }, "TTwistDia");
-}
-
-// The list's seams, (luff, leech) in order.
-std::vector<std::pair<double, double>> Seams() {
-  std::vector<std::pair<double, double>> r;
-  for (TwistSeam* s = PanelLayout.twistSeams; s; s = s->next)
-    r.push_back({s->luff, s->leech});
-  return r;
-}
-
-void SetSeams(const std::vector<std::pair<double, double>>& seams) {
-  FreeTwistSeams();
-  TwistSeam** link = &PanelLayout.twistSeams;
-  for (auto [luff, leech] : seams) {
-    *link = NewTwistSeam();
-    (*link)->luff = luff;
-    (*link)->leech = leech;
-    link = &(*link)->next;
-  }
-}
-
-std::vector<Panel3D*> Panels() {
-  std::vector<Panel3D*> r;
-  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
-    r.push_back(p);
-  return r;
-}
 
 class DoravaLayout : public doravatest::DoravaSet {
 protected:

@@ -13,12 +13,15 @@
 #include "layout/LayoutVariants.h"
 #include "layout/PanelDisplay.h"
 #include "layout/tests/LayoutTestUtil.h"
+#include "layout/tests/RecordingView.h"
 #include "platform/ui/Canvas.h"
 #include "sail/DesignModel.h"
 #include "sail/Girths.h"
 #include "sail/ProgramVariants.h"
+#include "sail/tests/VariantFlagsTestUtil.h"
 
 using layouttest::Group;
+using layouttest::RecordingView;
 using layouttest::StripPanel;
 
 namespace {
@@ -35,22 +38,9 @@ void HalfwayEnd(RowPoint& top, RowPoint& bottom) {
 TEST(DoravaVersions, FillsExactlyTheRoutinesFlaggedForTheDorava) {
   ProgramVariants set;
   FillDoravaVersions(set);
-  std::vector<std::string> filledUnflagged, flaggedEmpty;
-#define LOFT_ENTRY(group, name, programs)                                                          \
-  if (set.group.name && !((programs)&VariantDorava)) filledUnflagged.push_back(#name);             \
-  if (!set.group.name && ((programs)&VariantDorava)) flaggedEmpty.push_back(#name);
-#define LOFT_ENGINE(name, signature, programs) LOFT_ENTRY(engine, name, programs)
-#define LOFT_DRAWING(name, signature, programs) LOFT_ENTRY(drawing, name, programs)
-#define LOFT_REPORTS(name, signature, programs) LOFT_ENTRY(reports, name, programs)
-#define LOFT_NEST(name, signature, programs) LOFT_ENTRY(nest, name, programs)
-#include "sail/ProgramVariantList.h"
-#undef LOFT_ENGINE
-#undef LOFT_DRAWING
-#undef LOFT_REPORTS
-#undef LOFT_NEST
-#undef LOFT_ENTRY
-  EXPECT_EQ(std::vector<std::string>{}, filledUnflagged);
-  EXPECT_EQ(std::vector<std::string>{}, flaggedEmpty);
+  const sailtest::VariantFlagMismatches m = sailtest::FlagMismatches(set, VariantDorava);
+  EXPECT_EQ(std::vector<std::string>{}, m.filledUnflagged);
+  EXPECT_EQ(std::vector<std::string>{}, m.flaggedEmpty);
 }
 
 TEST_F(DoravaPanels, CrossCutLuffEndSlidesBelowTheSailsFootLimit) {
@@ -178,26 +168,6 @@ TEST_F(DoravaPanels, OffsetsReportGivesTheNewestPanelsSeamWidthInPlaceOfTheTurno
   for (const std::string& l : lines)
     EXPECT_EQ(std::string::npos, l.find("Turnovers")) << l;
 }
-
-// A view whose pen path is kept in its display list.
-class RecordingView {
-public:
-  RecordingView() : canvas_(400, 400) {
-    InitView(&canvas_, view);
-    NewDisplayList(&view, 100, false);
-  }
-  ~RecordingView() { KillDisplayList(&view); }
-  bool Has(const Point3D& a, const Point3D& b) const {
-    const DisplayList& l = *view.displayList;
-    for (int i = 1; i < l.count; ++i)
-      if (l.items[i].isLine && ((Same3D(l.items[i - 1].world, a) && Same3D(l.items[i].world, b)) ||
-                                (Same3D(l.items[i - 1].world, b) && Same3D(l.items[i].world, a))))
-        return true;
-    return false;
-  }
-  ViewRec view;
-  platform::Canvas canvas_;
-};
 
 void GiveRound(Panel3D* p, bool right, const Point3D& at) {
   RoundPoint* r = NewRoundPointArray(1);

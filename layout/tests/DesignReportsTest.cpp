@@ -18,6 +18,7 @@
 #include "layout/Develop.h"
 #include "layout/LayoutVariants.h"
 #include "layout/PanelOffsets.h"
+#include "layout/tests/GoldenLines.h"
 #include "layout/tests/LayoutTestUtil.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/SourceTree.h"
@@ -30,25 +31,8 @@ using layouttest::StripPanel;
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string all;
-  for (const std::string& l : lines)
-    all += l + "\n";
-  return all;
-}
-
-// The report against its golden text in layout/tests/data; a differing report is written to
-// the test output folder beside it.
 void ExpectGolden(const std::vector<std::string>& lines, const std::string& name) {
-  const std::string path = platform::testing::SourcePath("layout/tests/data/" + name);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream want;
-  want << in.rdbuf();
-  const std::string got = Joined(lines);
-  if (got != want.str()) {
-    std::ofstream(uitest::TestOutputDir() + "/" + name, std::ios::binary) << got;
-    ADD_FAILURE() << name << " differs from its golden text; this run's is in the test output";
-  }
+  layouttest::ExpectGoldenLines(lines, "layout/tests/data", name);
 }
 
 bool Has(const std::vector<std::string>& lines, const std::string& text) {

@@ -7,49 +7,19 @@
 #include "layout/Develop.h"
 #include "layout/PanelDisplay.h"
 #include "layout/tests/LayoutTestUtil.h"
+#include "layout/tests/RecordingView.h"
 #include "platform/ui/Canvas.h"
 #include "sail/ProgramVariants.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "sail/tests/SailTestUtil.h"
 
 using layouttest::Group;
+using layouttest::RecordingView;
+using layouttest::Segment;
 using layouttest::StripPanel;
 using sailtest::MessageLog;
 
 namespace {
-
-struct Segment {
-  Point3D a, b;
-  uint32_t colour;
-};
-
-// A 2-D view of the plane whose pen path is recorded in its display list.
-class RecordingView {
-public:
-  RecordingView() : canvas_(400, 400) {
-    InitView(&canvas_, view);
-    view.originX = 50;
-    view.originY = 350;
-    NewDisplayList(&view, 100, false);
-  }
-  ~RecordingView() { KillDisplayList(&view); }
-  std::vector<Segment> Segments() const {
-    std::vector<Segment> s;
-    const DisplayList& l = *view.displayList;
-    for (int i = 1; i < l.count; ++i)
-      if (l.items[i].isLine)
-        s.push_back({l.items[i - 1].world, l.items[i].world, l.items[i].color});
-    return s;
-  }
-  int Items() const { return view.displayList->count; }
-  bool Has(const Point3D& a, const Point3D& b) const {
-    for (const Segment& s : Segments())
-      if ((Same3D(s.a, a) && Same3D(s.b, b)) || (Same3D(s.a, b) && Same3D(s.b, a))) return true;
-    return false;
-  }
-  ViewRec view;
-  platform::Canvas canvas_;
-};
 
 Panel3D* DevelopedStrip(uint8_t kind = KindCrossCut) {
   Panel3D* p = StripPanel({4, 4, 0.2, 0.6, 0, 1}, Group(kind));

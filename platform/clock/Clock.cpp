@@ -18,7 +18,18 @@ int64_t RealHundredths() {
   auto elapsed = std::chrono::steady_clock::now() - clockStart;
   return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10;
 }
+
+// One sleep of a fixed wait that has `left` hundredths to go: a hundredth at a time, a
+// millisecond in its last hundredth, so that it ends soon after its clock says.
+void SleepTowards(int64_t left) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(left > 1 ? 10 : 1));
+}
 } // namespace
+
+void SleepUntilRealHundredths(int64_t until) {
+  for (int64_t now = RealHundredths(); now < until; now = RealHundredths())
+    SleepTowards(until - now);
+}
 
 int64_t RealClockHundredths() {
   return RealHundredths();
@@ -89,7 +100,6 @@ void DelayHundredths(int n) {
   for (int64_t now = platform::ClockHundredths(); now - start <= n;
        now = platform::ClockHundredths()) {
     if (LineWait(start + n + 1)) continue;
-    const int64_t left = start + n + 1 - now;
-    std::this_thread::sleep_for(std::chrono::milliseconds(left > 1 ? 10 : 1));
+    platform::SleepTowards(start + n + 1 - now);
   }
 }

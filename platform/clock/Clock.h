@@ -11,6 +11,9 @@ int64_t ClockHundredths();
 // Hundredths of a second on the clock's own source, which tests neither stop nor move: the
 // guard of a test's wait against a hang.
 int64_t RealClockHundredths();
+// Waits until the clock's own source reads at least `until`, sleeping between looks at it: a
+// hold a test's moves of the program's clock neither stretch nor cut short.
+void SleepUntilRealHundredths(int64_t until);
 // A pause shorter than a hundredth, busy-waited on the clock's own source: the gap the send
 // loops leave between frames. Tests do not move it.
 void PauseMicroseconds(int n);

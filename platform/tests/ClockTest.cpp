@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 TEST(DelayHundredths, WaitsMoreThanTheGivenHundredths) {
@@ -51,17 +52,31 @@ TEST(DelayHundredths, WaitsThroughTheLineWaitHook) {
   EXPECT_TRUE(static_cast<bool>(mine));
 }
 
-// The splash's hold of 0.4 s sleeps: it takes a few hundredths of a core at most, not the
-// whole core that a loop on the clock took.
+// The splash's hold of 0.4 s and a hold on the clock's own source (the design view's pressed
+// button, 0.1 s, held while a test stops the program's clock) sleep: they take a few
+// hundredths of a core at most, not the whole core that a loop on the clock took.
 TEST(DelayHundredths, AHoldSleepsInsteadOfSpinning) {
-  timespec before{}, after{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
-  auto t0 = std::chrono::steady_clock::now();
-  DelayHundredths(40);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-  const double cpu =
-      static_cast<double>(after.tv_sec - before.tv_sec) + 1e-9 * (after.tv_nsec - before.tv_nsec);
-  EXPECT_GE(wall, 0.4);
-  EXPECT_LT(cpu, 0.05 * wall);
+  struct Case {
+    const char* name;
+    double least; // the real clock counts whole hundredths: 0.1 s from now is at least 0.09
+    std::function<void()> hold;
+  } cases[] = {{"DelayHundredths(40)", 0.4, [] { DelayHundredths(40); }},
+               {"SleepUntilRealHundredths, the clock stopped", 0.09, [] {
+                  platform::FreezeClockForTest(true);
+                  platform::SleepUntilRealHundredths(platform::RealClockHundredths() + 10);
+                  platform::FreezeClockForTest(false);
+                }}};
+  for (const Case& c : cases) {
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    auto t0 = std::chrono::steady_clock::now();
+    c.hold();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double cpu = static_cast<double>(after.tv_sec - before.tv_sec) +
+                       1e-9 * static_cast<double>(after.tv_nsec - before.tv_nsec);
+    EXPECT_GE(wall, c.least) << c.name;
+    EXPECT_LT(cpu, 0.05 * wall) << c.name;
+  }
 }

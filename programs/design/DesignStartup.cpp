@@ -17,6 +17,7 @@
 #include "design/ProblemReport.h"
 #include "design/Splash.h"
 #include "design/SplashForms.h"
+#include "layout/DesignReports.h"
 #include "layout/NestForms.h"
 #include "layout/PanelsToNest.h"
 #include "machine/boards/CarrDrive.h"
@@ -120,6 +121,7 @@ void DesignStartup(const DesignProgram& program, const std::vector<std::string>&
   platform::SetHintPauses(100, 20000);
   CreateWindows(program);
   QApplication::setApplicationDisplayName(QString::fromStdString(program.name));
+  DesignProgramTitle = program.name;
   DialogFont.name = "Calibri";
 
   ShowSplash();

@@ -19,6 +19,8 @@ public:
     ProgramVariants set = InstalledVariants();
     FillSailVersions(set);
     FillCorvellLayoutVersions(set);
+    FillCorvellReportVersions(set);
+    FillCorvellDesignVersions(set);
     old_ = InstallProgramVariants(set);
     BindDesignModel(&SpinnakerDesignModel());
     NewFittedSpinnaker();

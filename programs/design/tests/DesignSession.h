@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/PrefData.h"
 #include "core/PrefRecord.h"
+#include "design/DesignProgram.h"
 #include "design/patches/Patches.h"
 #include "design/pattern/PatternRegions.h"
 #include "design/pattern/PatternWindow.h"
@@ -21,6 +23,9 @@
 #include "nesting/korvidScreen.h"
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/SourceTree.h"
+#include "sail/DesignModel.h"
+#include "sail/ProgramVariants.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
 #include "nesting/korvidScreenForm.h"
@@ -89,6 +94,55 @@ protected:
 
   std::string folder_;
   char cwd_[4096] = {};
+};
+
+// One program's session, started through the start-up its main calls: the window's record,
+// the variants set and the bound model the start-up installs are put back after each test.
+template <void (*Startup)(const std::vector<std::string>&)>
+class ProgramSession : public DesignSession {
+protected:
+  void SetUp() override {
+    DesignSession::SetUp();
+    shell_ = CurrentDesignProgram();
+    variants_ = InstalledVariants();
+    model_ = BindDesignModel(nullptr);
+    BindDesignModel(model_);
+  }
+  void TearDown() override {
+    DesignSession::TearDown();
+    InstallDesignProgram(shell_);
+    InstallProgramVariants(variants_);
+    BindDesignModel(model_);
+  }
+
+  // A start: the settings, then the first show with its Open dialog cancelled.
+  static void Start(const std::vector<std::string>& arguments = {}) {
+    Startup(arguments);
+    if (arguments.empty()) uitest::AnswerCancel();
+    viewScreen().show();
+    QApplication::processEvents();
+  }
+
+  static void FirstStart(const std::vector<std::string>& arguments = {}) {
+    uitest::AnswerMessage(NoPrefsFile);
+    uitest::AnswerMessage(DefaultsNote);
+    uitest::AnswerMessage(ColourReset);
+    Start(arguments);
+  }
+
+  // A first start on a copy of the sample of samples/, given as the argument.
+  std::string StartOnSampleFile(const std::string& name) {
+    const std::string sample = folder_ + "/" + name;
+    std::filesystem::copy_file(platform::testing::SourcePath("samples/" + name), sample);
+    FirstStart({sample});
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    return sample;
+  }
+
+private:
+  DesignShell shell_;
+  ProgramVariants variants_;
+  DesignModel* model_ = nullptr;
 };
 
 } // namespace designtest

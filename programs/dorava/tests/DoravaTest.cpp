@@ -19,9 +19,11 @@
 #include "programs/dorava/tests/DoravaSession.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/SplashForms.h"
+#include "layout/DesignPanel.h"
 #include "layout/RadialForms.h"
 #include "panels/NestFileDialogForm.h"
 #include "shape_editor/fitForm.h"
+#include "testing/DesignWindowInput.h"
 
 namespace {
 
@@ -139,6 +141,38 @@ TEST_F(DoravaProgram, CancelAtCloseKeepsTheWindowAndAsksNothingMore) {
   // No: the design is not saved and the window closes.
   uitest::AnswerMessage("save mould : untitled", platform::mrNo);
   EXPECT_TRUE(viewScreen().close());
+}
+
+// Coloured panels are filled while the view looks straight down (all three rotations 0) and
+// drawn as outlines once it is turned.
+TEST_F(DoravaProgram, ColouredPanelsAreFilledOnlyInThePlanView) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  ASSERT_FALSE(NewLayout(w).empty());
+  ASSERT_NE(nullptr, PanelLayout.panels);
+  constexpr uint32_t Green = 0x00FF00;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    p->coloured = 1;
+    p->colour = Green;
+  }
+  DisplayPanelColours.set(1);
+  DesignView.current = ViewPanels;
+  const auto greenPixels = [&w](int turn) {
+    DesignView.vScroll.Position = DesignView.tScroll.Position = 0;
+    DesignView.hScroll.Position = turn;
+    PrepareView(true);
+    RedrawView();
+    const QImage picture = walktest::Picture(w);
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (picture.pixelColor(x, y) == QColor(0, 255, 0)) ++n;
+    return n;
+  };
+  const int plan = greenPixels(0);
+  const int turned = greenPixels(300);
+  EXPECT_GT(plan, 1000);
+  EXPECT_LT(turned * 5, plan);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "design/DesignWindowForm.h"
 #include "design/GLViewForm.h"
 #include "panels/NestFileDialogForm.h"
+#include "testing/DesignWindowInput.h"
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
@@ -31,16 +32,6 @@ class NewUser : public DoravaProgram {
 protected:
   const char* XvfbChildFlag() const override { return ChildFlag; }
 };
-
-// The pixels of the picture that are not the background colour of its corner.
-int Drawn(const QImage& picture) {
-  const QRgb back = picture.pixel(1, 1);
-  int n = 0;
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x)
-      if (picture.pixel(x, y) != back) ++n;
-  return n;
-}
 
 TEST_F(NewUser, RendersTheSampleHyparWithItsPolesAndSavesIt) {
   if (!uitest::InXvfbChild(ChildFlag)) {
@@ -59,7 +50,7 @@ TEST_F(NewUser, RendersTheSampleHyparWithItsPolesAndSavesIt) {
   ASSERT_TRUE(DesignView.renderMode);
   w.glView->RenderNow(false);
   const QImage withPoles = w.glView->Picture();
-  EXPECT_GT(Drawn(withPoles), 1000) << "the roof was not rendered";
+  EXPECT_GT(walktest::DrawnPixels(withPoles), 1000) << "the roof was not rendered";
 
   // The Mould menu opened as the user opens it, then its poles item.
   emit w.menus.at("Mould1")->aboutToShow();

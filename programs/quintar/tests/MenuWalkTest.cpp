@@ -68,12 +68,6 @@ void Drag(TviewScreen& w, QPoint from, QPoint to) {
 // stored views, Quit (the sail is modified by then, so it asks and Cancel keeps the window),
 // Save, the new sails and last Open, which brings the sample back.
 std::vector<Item> DesignTable(TviewScreen& w, const std::string& sample, bool panels) {
-  auto closes = [](const char* cls) {
-    return [cls] {
-      for (QWidget* t : QApplication::topLevelWidgets())
-        if (t->isVisible() && walktest::ClassName(typeid(*t)) == cls) t->hide();
-    };
-  };
   auto whole = std::make_shared<QImage>();
   auto zoomed = std::make_shared<QImage>();
   auto picture = std::make_shared<QImage>();
@@ -115,14 +109,14 @@ std::vector<Item> DesignTable(TviewScreen& w, const std::string& sample, bool pa
       {"Panels1", {Form("TPanelOffsetDia")}},
       {"Patches1", {Form("TPatchDia")}},
       {"ColourPanels1", {Form("TColourDia")}},
-      {"Grisveld1", {}, "TpatternDia", {}, {}, closes("TpatternDia")},
+      {"Grisveld1", {}, "TpatternDia", {}, {}, walktest::Closes("TpatternDia")},
       {"Lumbrisk1", {Form("TfibreDia")}},
       {"Nesting1",
        panels ? std::vector{Form("TCreateNest")} : std::vector<walktest::Modal>{},
        "Tkorvid",
        {},
        {},
-       closes("Tkorvid")},
+       walktest::Closes("Tkorvid")},
       {"Dimensions2", {Form("TPrintDim")}},
       {"Offsets1", {Form("TPrintOff")}},
       {"Screen1", {Form("ThpPrintDia")}},

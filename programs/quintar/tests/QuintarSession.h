@@ -20,6 +20,7 @@
 #include "design/DesignWindowForm.h"
 #include "layout/LayoutForms.h"
 #include "nesting/korvidScreenForm.h"
+#include "testing/FormControls.h"
 #include <QApplication>
 #include <QPushButton>
 
@@ -65,15 +66,7 @@ protected:
   }
 };
 
-// OK as the user clicks it, on whatever the form shows.
-inline void ClickOk(platform::Form& f) {
-  for (QPushButton* b : f.findChildren<QPushButton*>())
-    if (b->isVisibleTo(&f) && b->isEnabled() && b->text().compare("OK", Qt::CaseInsensitive) == 0) {
-      b->click();
-      if (f.ModalResult() != platform::mrNone) return;
-    }
-  if (!f.ClickButtonWithResult(platform::mrOk)) f.SetModalResult(platform::mrOk);
-}
+using testsupport::ClickOk;
 
 // Panel > New: the cross-cut layout, every dialog of the build answered OK on its defaults.
 // The build's own messages (none on the default sail, or a note of a setting) are answered

@@ -27,6 +27,7 @@
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/WaitUntil.h"
 #include "plotting/tests/WriterFixture.h"
+#include "programs/design/tests/RoadSteps.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
 #include "nesting/AutoNestForms.h"
@@ -45,10 +46,12 @@ using namespace quintartest;
 
 class Road : public Quintar {};
 
-void Choose(const std::string& path) {
-  uitest::Answer([path](platform::Form& f) { dynamic_cast<TNestFileDialog&>(f).Choose({path}); },
-                 "TNestFileDialog");
-}
+using designtest::Choose;
+using designtest::DesignNumbers;
+using designtest::NestNumbers;
+using designtest::NestOnRoll;
+using designtest::PanelOpen;
+using designtest::PlotDxf;
 
 void Click(QWidget* w) {
   const QPointF at(w->width() / 2.0, w->height() / 2.0);
@@ -58,22 +61,6 @@ void Click(QWidget* w) {
   QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(w, &release);
-}
-
-// The design's panel numbers, and the nest's, each sorted.
-std::vector<int> DesignNumbers() {
-  std::vector<int> n;
-  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
-    n.push_back(p->number);
-  std::sort(n.begin(), n.end());
-  return n;
-}
-std::vector<int> NestNumbers() {
-  std::vector<int> n;
-  for (Panel2D* p = NestList; p; p = p->next)
-    n.push_back(p->panelNumber);
-  std::sort(n.begin(), n.end());
-  return n;
 }
 
 // How far along the fabric the nest reaches.
@@ -95,15 +82,7 @@ TEST_F(Road, SampleMainsailToCutFilesAndBack) {
 
   // Window > Nesting: Yes to new panels, on a roll of 2 m (the default roll is narrower than
   // the widest panel).
-  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
-  uitest::Answer(
-      [](platform::Form& f) {
-        testsupport::Type(dynamic_cast<TFabricWidthDia&>(f).widthEdit, "2000");
-        ClickOk(f);
-      },
-      "TFabricWidthDia");
-  w.Click("Nesting1");
-  QApplication::processEvents();
+  NestOnRoll(w, "2000");
   ASSERT_EQ(0u, uitest::PendingAnswers());
   Tkorvid& k = korvidForm();
   EXPECT_TRUE(k.isVisible());
@@ -128,12 +107,8 @@ TEST_F(Road, SampleMainsailToCutFilesAndBack) {
   EXPECT_LT(NestLength(), loose);
   EXPECT_EQ(numbers, NestNumbers());
 
-  // Plot Other : DXF, to a file: the DXF options, the plot dialog, the file.
-  uitest::Answer([](platform::Form& f) { f.findChild<QPushButton*>("Ok")->click(); }, "TDXFDia");
-  uitest::Answer(ClickOk, "TPlotFrom2");
-  Choose(folder_ + "/ROAD.dxf");
-  k.items.at("PlotOtherDXF1")->trigger();
-  QApplication::processEvents();
+  // Plot Other : DXF, to a file.
+  PlotDxf(k, folder_ + "/ROAD.dxf");
   EXPECT_EQ(0u, uitest::PendingAnswers());
   const double nested = NestLength();
   const DxfAudit audit = AuditDxf(folder_ + "/ROAD-1.DXF");
@@ -197,14 +172,9 @@ TEST_F(Road, SampleMainsailToCutFilesAndBack) {
   TviewScreen& again = viewScreen();
   EXPECT_EQ(Prefix + "ROAD.MAN", again.windowTitle().toStdString());
   ASSERT_EQ(0u, uitest::PendingAnswers());
-  uitest::ResetModalDriver();
-  Choose(layout);
-  for (int i = 0; i < 6; ++i)
-    uitest::Answer(ClickOk);
-  again.Click("Open1");
-  ASSERT_GE(uitest::Shown().size(), 2u);
-  EXPECT_EQ("TTurnoverD", uitest::Shown()[1].className);
-  uitest::ResetModalDriver();
+  const std::vector<uitest::ShownForm> shown = PanelOpen(again, layout);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ("TTurnoverD", shown[1].className);
   EXPECT_TRUE(again.PanelIcon->isEnabled());
   EXPECT_EQ(numbers, DesignNumbers());
   uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrNo); }, "TCreateNest");

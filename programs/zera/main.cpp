@@ -1,0 +1,5 @@
+#include "programs/zera/Zera.h"
+
+int main(int argc, char** argv) {
+  return RunZera(argc, argv);
+}
