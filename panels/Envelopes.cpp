@@ -592,8 +592,13 @@ void GetEnvelopeCurveOfNonZeroLengths(const Panel2D* panel, bool reverse, int32_
     return std::fabs(a.x - b.x) > 0.1 || std::fabs(a.y - b.y) > 0.1;
   };
   for (Curve* c = panel->envelopeList; c; c = c->next) {
-    // Each curve's last point is the next one's first.
-    for (int32_t i = 0; i + 1 < Count(c); ++i) {
+    // A curve's last point is normally the next one's first; where a curve runs past the
+    // next one's start (an edge not trimmed back at a corner), its end is kept too, or the
+    // outline would cut the corner the envelope drawn reaches.
+    Curve* following = c->next ? c->next : panel->envelopeList;
+    const bool keepEnd =
+        Count(c) > 1 && Count(following) > 0 && differs(LastPoint(c), Points(following)[0]);
+    for (int32_t i = 0; i + 1 < Count(c) + (keepEnd ? 1 : 0); ++i) {
       const Point2D& p = Points(c)[i];
       if (!points.empty() && !differs(p, points.back())) continue;
       if (static_cast<int32_t>(points.size()) >= capacity) {

@@ -593,6 +593,41 @@ TEST_F(EnvelopeTest, TheEnvelopeArrayDropsRepeatsAndCanBeReversed) {
   EXPECT_DOUBLE_EQ(pts.back().y, reversed.front().y);
 }
 
+// An edge the envelope did not trim back at a corner runs past the next edge's start; the
+// array keeps its end, so the outline packed is not smaller than the envelope drawn.
+TEST_F(EnvelopeTest, TheEnvelopeArrayKeepsTheEndOfAnEdgeRunningPastACorner) {
+  Panel2D* panel = PolygonPanel({{0, 0}, {100, 0}, {100, 50}, {0, 50}}, 0);
+  KillCurveList(panel->envelopeList);
+  const std::vector<Ring> edges[] = {
+      {{{0, 0}, {100, 0}}, {{100, 0}, {100, 50}}, {{100, 50}, {0, 50}}, {{0, 50}, {0, 0}}},
+      {{{0, 0}, {100, 0}}, {{100, 0}, {100, 60}}, {{100, 50}, {0, 50}}, {{0, 50}, {0, 0}}},
+  };
+  const Ring expected[] = {{{0, 0}, {100, 0}, {100, 50}, {0, 50}},
+                           {{0, 0}, {100, 0}, {100, 60}, {100, 50}, {0, 50}}};
+  for (int k = 0; k < 2; ++k) {
+    Curve* last = nullptr;
+    for (const Ring& e : edges[k]) {
+      Curve* c = Line(e);
+      if (last)
+        InsertCurveAfter(c, last);
+      else
+        panel->envelopeList = c;
+      last = c;
+    }
+    int32_t capacity = 0, count = 0;
+    double yMax, yMin;
+    Ring pts;
+    GetEnvelopeCurveOfNonZeroLengths(panel, false, capacity, yMax, yMin, count, pts);
+    ASSERT_EQ(expected[k].size(), pts.size()) << k;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      EXPECT_EQ(expected[k][i].x, pts[i].x) << k << " " << i;
+      EXPECT_EQ(expected[k][i].y, pts[i].y) << k << " " << i;
+    }
+    EXPECT_EQ(k == 0 ? 50 : 60, yMax) << k;
+    KillCurveList(panel->envelopeList);
+  }
+}
+
 TEST(NickPoints, ThinningWeighsSegmentsByLengthOrByTurning) {
   Curve* c = Line({{0, 0}, {0.5, 0}, {10, 0}, {20, 10}, {20, 20}, {30, 20}, {30.4, 20}});
   struct Case {

@@ -13,6 +13,7 @@
 #include "design/patches/PatchWindow.h"
 #include "design/patches/Patches.h"
 #include "layout/DesignPanel.h"
+#include "panels/OverLap.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/tests/WriterFixture.h"
 #include "sail/LayoutState.h"
@@ -133,6 +134,18 @@ TEST_F(PatchNestRoad, SampleSpinnakerWithPatchesToADxfFile) {
   for (Panel2D* n = NestList; n; n = n->next)
     ++count;
 
+  // Automatic nesting: a few rounds, then Stop.
+  designtest::AutoNestAFewRounds(k);
+  size_t after = 0;
+  for (Panel2D* n = NestList; n; n = n->next)
+    ++after;
+  EXPECT_EQ(count, after);
+
+  // The copies of a panel's cloths packed by the outline drawn: none overlaps another.
+  for (Panel2D* a = NestList; a; a = a->next)
+    for (Panel2D* b = a->next; b; b = b->next)
+      EXPECT_FALSE(PanelsOverlap(a, b, false)) << GetPanelLabel(a) << " & " << GetPanelLabel(b);
+
   // Plot Other : DXF, to a file, read back by ezdxf.
   designtest::PlotDxf(k, folder_ + "/SPIN.dxf");
   EXPECT_EQ(0u, uitest::PendingAnswers());
@@ -141,13 +154,6 @@ TEST_F(PatchNestRoad, SampleSpinnakerWithPatchesToADxfFile) {
   EXPECT_EQ(0, audit.errors) << audit.out;
   EXPECT_GT(audit.box.xMax - audit.box.xMin, 10) << audit.out;
   uitest::ResetModalDriver();
-
-  // Automatic nesting: a few rounds, then Stop.
-  designtest::AutoNestAFewRounds(k);
-  size_t after = 0;
-  for (Panel2D* n = NestList; n; n = n->next)
-    ++after;
-  EXPECT_EQ(count, after);
 
   k.hide();
 
