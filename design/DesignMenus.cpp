@@ -19,7 +19,8 @@ void Repaint() {
 
 } // namespace
 
-DesignMenu FileMenu(const DesignDocument& doc, std::function<void()> newDesign) {
+DesignMenu FileMenu(const DesignDocument& doc, std::function<void()> newDesign,
+                    const PreferencesItem& preferences) {
   DesignMenu m;
   m.name = "File1";
   m.caption = "File";
@@ -52,8 +53,8 @@ DesignMenu FileMenu(const DesignDocument& doc, std::function<void()> newDesign) 
   m.items.push_back(MenuItem("Units", "Units", [] {
     if (ShowUnitsDialog()) ReadWritePrefsFile(false);
   }));
-  m.items.push_back(MenuItem("colorPref", "Preferences", [] {
-    if (!RunColorPrefDialog("left color", "right color")) return;
+  m.items.push_back(MenuItem(preferences.name, "Preferences", [preferences] {
+    if (!RunColorPrefDialog(preferences.luffCaption, preferences.leechCaption)) return;
     DesignView.ready = false;
     SetRotationRanges();
     KillDisplayList(&DesignView.view);
