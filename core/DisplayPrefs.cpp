@@ -148,7 +148,6 @@ bool StoreColorPrefs(const ColorPrefChoices& c) {
     ShapeEditorGroupColour.set(0xDC00DC);
   }
   if (c.machinePreset) ApplyMachinePreset();
-  ReadWritePrefsFile(false);
   return centreChanged;
 }
 

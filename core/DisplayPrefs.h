@@ -53,8 +53,8 @@ ColorPrefChoices ColorPrefFromRecord();
 // "Default Settings": the dialog's choices and the dialog font.
 void ColorPrefDefaults(ColorPrefChoices& c);
 std::string DegreeLabel(int degreeChar);
-// OK: the choices and the dialog font go into the record and the preferences file is
-// written. True when the centring choice changed, so that every form is placed anew.
+// OK: the choices and the dialog font go into the record (the dialog then writes the
+// preferences file). True when the centring choice changed, so that every form is placed anew.
 bool StoreColorPrefs(const ColorPrefChoices& c);
 // The service preset of the machine and fabric settings.
 void ApplyMachinePreset();

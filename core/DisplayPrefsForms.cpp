@@ -284,13 +284,20 @@ bool RunColorPrefDialog(const std::string& luffCaption, const std::string& leech
   f.scrollbars360->setVisible(!CuttingProgram);
   SetDialogFont(&f);
 
-  if (f.ShowModal() != mrOk) {
+  bool stored = false, centreChanged = false;
+  RunUntilSaved([&] {
+    if (f.ShowModal() != mrOk) return false;
+    f.TakeChoices();
+    centreChanged |= StoreColorPrefs(f.choices);
+    stored = true;
+    return true;
+  });
+  if (!stored) {
     DialogFont = fontCopy;
     SetApplicationHints(ShowHints.get() != 0);
     return false;
   }
-  f.TakeChoices();
-  if (StoreColorPrefs(f.choices)) {
+  if (centreChanged) {
     for (QWidget* w : QApplication::allWidgets())
       if (auto* form = dynamic_cast<platform::Form*>(w)) form->placed = 0;
   }

@@ -949,6 +949,12 @@ void CheckPrefs() {
   }
 }
 
+bool RunUntilSaved(const std::function<bool()>& run, bool (*save)(bool)) {
+  while (run())
+    if (save(false)) return true;
+  return false;
+}
+
 void NewVersionColourReset() {
   if (ColoursResetDone.get() != 0) return;
   ShowMsg("resetting colour and font preferences for new version");

@@ -2,6 +2,7 @@
 // The preference record's routines: its defaults, the preferences file with its backup,
 // the validation after loading, the skew correction, the record inside another file, and
 // the data folder the file lives in. The record and its fields: core/PrefRecord.h.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ void SetDataFolderForTest(const std::string& folder, const std::string& home);
 void DefaultColors();
 void DefaultPrefs();
 bool ReadWritePrefsFile(bool read);
+// A settings dialog whose OK is written to its file: `run` shows the dialog and stores what
+// was entered (false on Cancel), `save` writes the file (the preferences unless told). A save
+// that failed has said why, and the dialog comes back with what was entered until the save
+// succeeds or the dialog is cancelled. True once saved.
+bool RunUntilSaved(const std::function<bool()>& run, bool (*save)(bool) = ReadWritePrefsFile);
 void CheckPrefs();
 // Run right after CheckPrefs by the start-up: once per new version, the display colours.
 void NewVersionColourReset();

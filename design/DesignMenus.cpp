@@ -50,9 +50,7 @@ DesignMenu FileMenu(const DesignDocument& doc, std::function<void()> newDesign,
       "F4"));
   m.items.push_back(MenuItem(
       "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
-  m.items.push_back(MenuItem("Units", "Units", [] {
-    if (ShowUnitsDialog()) ReadWritePrefsFile(false);
-  }));
+  m.items.push_back(MenuItem("Units", "Units", [] { RunUntilSaved(ShowUnitsDialog); }));
   m.items.push_back(MenuItem(preferences.name, "Preferences", [preferences] {
     if (!RunColorPrefDialog(preferences.luffCaption, preferences.leechCaption)) return;
     DesignView.ready = false;

@@ -274,10 +274,7 @@ DesignMenu FileMenu() {
                       if (DesignWindowHost.clientMouse) Zoom1Click(DesignWindowHost.clientMouse());
                     }),
                Item("unzoom1", "unzoom", [] { unzoom1Click(); }),
-               Item("Units", "Units",
-                    [] {
-                      if (ShowUnitsDialog()) ReadWritePrefsFile(false);
-                    }),
+               Item("Units", "Units", [] { RunUntilSaved(ShowUnitsDialog); }),
                Item("filepref", "Preferences",
                     [] {
                       if (!RunColorPrefDialog("luff color", "leech color")) return;
@@ -363,9 +360,11 @@ DesignMenu PanelMenu() {
            WithPanels()),
        Item("Preferences1", "Preferences",
             [] {
-              if (!RunPanelPrefDia()) return;
-              RedrawView();
-              ReadWritePrefsFile(false);
+              RunUntilSaved([] {
+                if (!RunPanelPrefDia()) return false;
+                RedrawView();
+                return true;
+              });
             }),
        PanelNumbersItem("Hide numbers"),
        Item(

@@ -91,9 +91,11 @@ DesignMenu PanelMenu() {
   saveAs.state = [] { return EnabledState(LayoutExists()); };
   m.items.push_back(saveAs);
   m.items.push_back(MenuItem("Preferences1", "Preferences", [] {
-    if (!RunPatternPreferences()) return;
-    Repaint();
-    ReadWritePrefsFile(false);
+    RunUntilSaved([] {
+      if (!RunPatternPreferences()) return false;
+      Repaint();
+      return true;
+    });
   }));
   DesignMenuItem numbers = MenuItem("DisplayPanelNumbers", "show numbers", [] {
     ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);

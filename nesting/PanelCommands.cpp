@@ -447,10 +447,12 @@ void korvid::Width1Click() {
 }
 
 void korvid::Units1Click() {
-  if (!ShowUnitsDialog()) return;
-  UpdateNestStatusBar();
-  DrawRuler();
-  ReadWritePrefsFile(false);
+  RunUntilSaved([] {
+    if (!ShowUnitsDialog()) return false;
+    UpdateNestStatusBar();
+    DrawRuler();
+    return true;
+  });
 }
 
 // ---- Keyboard

@@ -14,7 +14,8 @@ extern int NewShapeTab;
 extern bool RotateOnlyForNesting;
 
 // Runs the fabric width dialog (nothing for an empty nest); OK replaces the fabric width of
-// the fabric settings and writes the fabric file.
+// the fabric settings and writes the fabric file. A save that failed has said why and the
+// dialog comes back; Cancel then keeps the width the file holds.
 void AskFabricWidth(double largest, double nesting);
 // True on OK with the angle in degrees (-360..360).
 bool AskRotateAngle(double& angle);

@@ -4,6 +4,7 @@
 
 #include "core/FabricData.h"
 #include "core/MessagesForms.h"
+#include "core/PrefData.h"
 #include "core/UnitEditsForms.h"
 #include "core/Units.h"
 #include "panels/PanelDialogs.h"
@@ -128,10 +129,17 @@ void AskFabricWidth(double largest, double nesting) {
   f.largest = largest;
   f.nesting = nesting;
   f.last = NestList->fabricWidth;
-  f.ShowValues();
-  if (ShowAtMouse(f, 6) != mrOk) return;
-  FabricWidth.set(f.width);
-  ReadWriteFabricFile(false);
+  const double before = FabricWidth.get();
+  const bool saved = RunUntilSaved(
+      [&f] {
+        f.ShowValues();
+        if (ShowAtMouse(f, 6) != mrOk) return false;
+        FabricWidth.set(f.width);
+        return true;
+      },
+      ReadWriteFabricFile);
+  // Cancelled after a failed save: the nest stays on the width its file still holds.
+  if (!saved) FabricWidth.set(before);
 }
 
 // ---------------------------------------------------------------------------------------

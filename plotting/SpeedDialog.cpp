@@ -115,18 +115,16 @@ std::string AskFabricFileToSave() {
   return RunNestFileDialog(d) ? d.fileName : std::string();
 }
 
-// A save that failed has said why; the dialog comes back with what was entered until it is
-// saved or cancelled.
 void WindowPrefClick() {
-  while (RunWinPrefDialog()) {
+  RunUntilSaved([] {
+    if (!RunWinPrefDialog()) return false;
     RefreshPlotNestWindow();
-    if (ReadWritePrefsFile(false)) return;
-  }
+    return true;
+  });
 }
 
 void PlotPref1Click() {
-  while (RunPlotPrefDialog())
-    if (ReadWritePrefsFile(false)) return;
+  RunUntilSaved(RunPlotPrefDialog);
 }
 
 void RunNestPlotOptions() {

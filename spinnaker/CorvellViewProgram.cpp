@@ -88,9 +88,11 @@ DesignMenu PanelMenu() {
   saveAs.state = [exists] { return EnabledState(exists()); };
   m.items.push_back(saveAs);
   m.items.push_back(MenuItem("Preferences1", "Preferences", [] {
-    if (!RunPanelPrefDia()) return;
-    Repaint();
-    ReadWritePrefsFile(false);
+    RunUntilSaved([] {
+      if (!RunPanelPrefDia()) return false;
+      Repaint();
+      return true;
+    });
   }));
   m.items.push_back(PanelNumbersItem("Show numbers"));
   return m;

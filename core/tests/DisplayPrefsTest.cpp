@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +120,37 @@ TEST_F(DisplayPrefsTest, OkStoresTheChoicesAndWritesThePreferencesFile) {
   Bytes file = PrefsFile();
   ASSERT_EQ(static_cast<size_t>(PrefDefaultSize), file.size());
   EXPECT_TRUE(std::equal(file.begin(), file.end(), PrefRec));
+}
+
+// A preferences file that cannot be written brings the dialog back with the choices made,
+// until they are saved or the dialog is cancelled; what OK stored stays in force.
+TEST_F(DisplayPrefsTest, AFailedSaveBringsTheDialogBackUntilSavedOrCancelled) {
+  const std::string file = dir + "/UNTITLED.QVR";
+  for (bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "saved");
+    uitest::ResetModalDriver();
+    DegreeChar.set(248);
+    ASSERT_TRUE(ReadWritePrefsFile(false));
+    chmod(file.c_str(), 0444);
+    uitest::Answer([](Form& f) {
+      Prefs(f).UpDown1->setValue(176);
+      Prefs(f).OK->click();
+    });
+    uitest::AnswerMessage("The preferences could not be saved to \"" + file +
+                              "\": the file or its folder is read-only.",
+                          mrOk);
+    uitest::Answer([&](Form& f) {
+      EXPECT_EQ(176, Prefs(f).UpDown1->value());
+      chmod(file.c_str(), 0644);
+      (cancelled ? Prefs(f).Cancel : Prefs(f).OK)->click();
+    });
+    EXPECT_TRUE(RunColorPrefDialog("", ""));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(176, DegreeChar.get());
+    const Bytes saved = PrefsFile();
+    ASSERT_EQ(static_cast<size_t>(PrefDefaultSize), saved.size());
+    EXPECT_EQ(cancelled, !std::equal(saved.begin(), saved.end(), PrefRec));
+  }
 }
 
 TEST_F(DisplayPrefsTest, CancelAfterDefaultSettingsLeavesEveryRecordByteIdentical) {

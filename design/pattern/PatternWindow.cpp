@@ -519,7 +519,7 @@ void PatternSaveCommand() {
 // ---- Menus.
 
 void PatternUnitsCommand() {
-  if (ShowUnitsDialog()) ReadWritePrefsFile(false);
+  RunUntilSaved(ShowUnitsDialog);
 }
 
 void PatternZoomCommand() {
@@ -544,9 +544,11 @@ void PatternSeamWidthCommand() {
 }
 
 void PatternPreferencesCommand() {
-  if (!RunPatternPreferences()) return;
-  Repaint();
-  ReadWritePrefsFile(false);
+  RunUntilSaved([] {
+    if (!RunPatternPreferences()) return false;
+    Repaint();
+    return true;
+  });
 }
 
 void PatternColourPanelsCommand() {

@@ -64,6 +64,21 @@ bool Reconnect() {
   return back;
 }
 
+// A board that was lost (its port failed or it fell silent), which has been said, is tried
+// again quietly. While it cannot be reached and something is left to cut, the operator is
+// asked whether to go on, and may first bring it back (the cable plugged in again, the machine
+// switched on). True when it is back; `asked` when the operator was asked.
+bool ReconnectLostBoard(bool somethingLeft, bool& asked) {
+  QuietInformation quiet;
+  asked = false;
+  bool back = Reconnect();
+  while (!back && somethingLeft && AskYesNo("Continue plotting?")) {
+    asked = true;
+    back = Reconnect();
+  }
+  return back;
+}
+
 // The first unfinished block gives the blade position and where the job resumes.
 void ResumeFromFirstBlock(int32_t& count, Point2D& p) {
   int32_t blade = 0;
@@ -323,16 +338,13 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
       if (!lost) DecodeStopWord(StopWord);
       DelayHundredths(10);
       const FirstUnsent unsent = FirstItemNotSent();
-      bool back = false;
-      if (lost) {
-        QuietInformation quiet;
-        back = Reconnect();
-      } else {
-        back = Reconnect();
-      }
+      bool asked = false;
+      const bool back = lost ? ReconnectLostBoard(!nothingLeft(), asked) : Reconnect();
       Resume(unsent, resumeCount, resumePoint);
-      // Going on needs the board back: a resume sent to a lost board only fails again.
-      answer = back && !nothingLeft() && S().askToContinue && AskYesNo("Continue plotting?");
+      // Going on needs the board back: a resume sent to a lost board only fails again. An
+      // operator who brought a lost board back has already said to go on.
+      answer = back && !nothingLeft() &&
+               (asked || (S().askToContinue && AskYesNo("Continue plotting?")));
     }
     FreeMotionBlocks();
     if (answer) NoteJobGoesOn();
@@ -394,13 +406,11 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     answer = answer && !nothingLeft();
   } else if (LastBoardStop == BoardStoppedByFault && errors <= 0 && !nothingLeft()) {
     // The board was lost (its port failed or it fell silent), and that has been said. A board
-    // that can be connected again takes the rest from its first unfinished block; one that
-    // cannot leaves the job failed without a further word.
+    // that is back takes the rest from its first unfinished block; one the operator does not
+    // bring back leaves the job failed.
     const FirstUnsent unsent = FirstItemNotSent();
-    {
-      QuietInformation quiet;
-      answer = Reconnect();
-    }
+    bool asked = false;
+    answer = ReconnectLostBoard(true, asked);
     Resume(unsent, resumeCount, resumePoint);
     answer = answer && !nothingLeft();
   }

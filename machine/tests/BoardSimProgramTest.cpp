@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,57 +16,17 @@
 #include "machine/boards/QelPic.h"
 #include "machine/link/ComPort.h"
 #include "machine/link/LegacyUart.h"
+#include "machine/tests/sim/BoardSimProgram.h"
 #include "platform/testing/ModalDriver.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int SimCom = 14;
 
-// The board simulator as a loft would run it by hand: its own process, the program reaching
-// it through the port table.
-class BoardSimProgram {
-public:
-  explicit BoardSimProgram(const char* family, const char* link = nullptr) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    // Its notes on the sessions are for a person at the terminal.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(LOFT_BOARDSIM), const_cast<char*>(family),
-                    const_cast<char*>(link ? "--link" : nullptr), const_cast<char*>(link), nullptr};
-    if (posix_spawn(&pid_, LOFT_BOARDSIM, &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    output_ = fdopen(out[0], "r");
-    char line[256] = {};
-    if (output_ && fgets(line, sizeof line, output_)) path_ = line;
-    while (!path_.empty() && path_.back() == '\n')
-      path_.pop_back();
-  }
-  ~BoardSimProgram() {
-    if (pid_ > 0 && exitCode_ < 0) Interrupt();
-    if (output_) fclose(output_);
-  }
-  const std::string& SlavePath() const { return path_; }
-  // Interrupts the program as Ctrl-C does; its exit code.
-  int Interrupt() {
-    kill(pid_, SIGINT);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return exitCode_;
-  }
-
-private:
-  pid_t pid_ = -1;
-  FILE* output_ = nullptr;
-  std::string path_;
-  int exitCode_ = -1;
+// The simulator program as a loft runs it by hand.
+struct BoardSimProgram : sim::BoardSimProgram {
+  explicit BoardSimProgram(const char* family, const char* link = nullptr)
+      : sim::BoardSimProgram(LOFT_BOARDSIM, family, link) {}
 };
 
 struct BoardSimByHand : ::testing::Test {

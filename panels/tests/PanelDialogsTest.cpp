@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,6 +257,49 @@ TEST_F(PanelDialogsTest, FabricWidthFromAButtonOrTheEditIsSavedInTheFabricFile) 
   }));
   AskFabricWidth(800, 900);
   EXPECT_DOUBLE_EQ(1500, FabricWidth.get());
+}
+
+// A width the fabric file cannot take brings the dialog back with the width entered, until
+// it is saved; Cancel then leaves the nest on the width the file still holds.
+TEST_F(PanelDialogsTest, AFabricWidthThatCannotBeSavedKeepsTheDialogOpen) {
+  plt::TempDir dir;
+  const std::string fabricFile = dir.File("CLOTH.PST");
+  FabricFileName.set(fabricFile);
+  LengthUnit.set(0);
+  Decimals.set(1);
+  PercentDisplay.set(0);
+  Panel2D* first = NewPanel2D();
+  first->fabricWidth = 1370;
+  AddPanelToList(first, false);
+  const char* readOnly = "This file is read-only and cannot be overwritten";
+  for (bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "saved");
+    uitest::ResetModalDriver();
+    FabricWidth.set(914.4);
+    ASSERT_TRUE(ReadWriteFabricFile(false));
+    chmod(fabricFile.c_str(), 0444);
+    uitest::Answer(On<TFabricWidthDia>([](TFabricWidthDia& f) {
+      Type(f.widthEdit, "1500");
+      f.WidthReturn();
+    }));
+    uitest::AnswerMessage(readOnly, platform::mrOk);
+    uitest::Answer(On<TFabricWidthDia>([&](TFabricWidthDia& f) {
+      EXPECT_EQ("1500mm", platform::FromQString(f.widthEdit->text()));
+      chmod(fabricFile.c_str(), 0644);
+      if (cancelled)
+        f.Cancel->click();
+      else
+        f.OK->click();
+    }));
+    AskFabricWidth(800, 900);
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(3u, uitest::Shown().size());
+    const double kept = cancelled ? 914.4 : 1500;
+    EXPECT_NEAR(kept, FabricWidth.get(), 1e-6);
+    plt::Bytes saved = plt::ReadBytes(fabricFile);
+    ASSERT_GE(saved.size(), 1078u);
+    EXPECT_NEAR(kept, Real48ToDouble(saved.data() + 1072), 1e-6);
+  }
 }
 
 TEST_F(PanelDialogsTest, NewShapeDialogStartsFromThePreferencesAndStoresThemOnOk) {

@@ -41,19 +41,28 @@ void RunUnderXvfb(const XvfbRerun& run) {
   // A run that repeats its tests through the environment repeats this parent already.
   env.remove("GTEST_REPEAT");
   const std::string filter = run.filter.empty() ? CurrentTest() : run.filter;
+  // Test binaries run side by side each take a server number from their own range, so that
+  // two of them never race for the same free number; a server that still fails to start
+  // (its number taken between the check and the start) is tried once more on the next one.
+  const int firstServer = 100 + static_cast<int>(getpid() % 900) * 10;
   QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(xvfbRun, {"-a", "-s", QString::fromStdString("-screen 0 " + run.screen),
-                        QString::fromLocal8Bit(SelfPath().c_str()),
-                        QString::fromStdString("--gtest_filter=" + filter)});
-  ASSERT_TRUE(child.waitForStarted(10000));
-  if (!child.waitForFinished(run.timeoutMs)) {
-    child.kill();
-    child.waitForFinished(10000);
-    FAIL() << "the test under Xvfb did not finish in " << run.timeoutMs << " ms";
+  std::string output;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(xvfbRun, {"-a", "-n", QString::number(firstServer + attempt), "-s",
+                          QString::fromStdString("-screen 0 " + run.screen),
+                          QString::fromLocal8Bit(SelfPath().c_str()),
+                          QString::fromStdString("--gtest_filter=" + filter)});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    if (!child.waitForFinished(run.timeoutMs)) {
+      child.kill();
+      child.waitForFinished(10000);
+      FAIL() << "the test under Xvfb did not finish in " << run.timeoutMs << " ms";
+    }
+    output = child.readAll().toStdString();
+    if (output.find("Xvfb failed to start") == std::string::npos) break;
   }
-  const std::string output = child.readAll().toStdString();
   if (run.childMaySkip && child.exitCode() == 0 && output.find("[  SKIPPED ]") != std::string::npos)
     GTEST_SKIP() << output;
   EXPECT_EQ(QProcess::NormalExit, child.exitStatus()) << output;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "core/Curves.h"
 #include "core/PrefMachine.h"
@@ -359,12 +360,16 @@ void BoardJobFixture::Plot(sim::BoardSim& board, const std::vector<std::string>&
   RunPlot(board);
 }
 
-void BoardJobFixture::AnswerAnyMessages(int n, const char* asked) {
+void BoardJobFixture::AnswerAnyMessages(int n, const char* asked, int tries) {
+  auto running = std::make_shared<int>(0);
   for (int i = 0; i < n; ++i)
-    uitest::Answer([asked](platform::Form& form) {
+    uitest::Answer([asked, tries, running](platform::Form& form) {
+      const bool goOn = form.MessageText().rfind("Continue plotting?", 0) == 0;
+      *running = goOn ? *running + 1 : 0;
+      const char* answer = tries >= 0 && *running > tries ? "No" : asked;
       QPushButton* chosen = nullptr;
       for (auto* b : form.findChildren<QPushButton*>())
-        if (b->text().remove('&') == asked || (!chosen && b->isVisible())) chosen = b;
+        if (b->text().remove('&') == answer || (!chosen && b->isVisible())) chosen = b;
       if (chosen) chosen->click();
     });
 }

@@ -94,8 +94,9 @@ protected:
   void Plot(sim::BoardSim& board, const std::vector<std::string>& messages = {},
             std::function<bool()> stopWhen = {});
   // Answers the next `n` message boxes, whatever they say: `asked` ("Yes" or "No") where the
-  // box asks, else OK.
-  static void AnswerAnyMessages(int n, const char* asked);
+  // box asks, else OK. With `tries`, a board that stays lost is given that many tries: the
+  // question that would be the next in a row to go on is answered No.
+  static void AnswerAnyMessages(int n, const char* asked, int tries = -1);
 
   // After a stop and the operator's going on from where the board stopped: the job went on
   // from the start of the run the board had not finished. What it had done of that run is

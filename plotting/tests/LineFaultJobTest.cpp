@@ -91,7 +91,9 @@ std::vector<Fault> FaultsOf(int type, int jobBytes) {
   return faults;
 }
 
-bool IsQuestion(const std::string& text) {
+// A question ends in "?"; one the link's thread asks is marked "+" after it.
+bool IsQuestion(std::string text) {
+  if (!text.empty() && text.back() == '+') text.pop_back();
   return !text.empty() && text.back() == '?';
 }
 
@@ -105,6 +107,22 @@ protected:
     PenOffsetY.set(0);
   }
 
+  // What the window counts as cut and drawn (mm).
+  double ReportedLength() const {
+    double reported = 0;
+    for (const Cut& k : cuts)
+      if (k.toolState == 1 || k.toolState == 2) reported += k.length;
+    return reported;
+  }
+  // No more cloth than the board could have cut: its path over every job byte it received
+  // holds a point per step, each along one axis, so its steps are at least the length of what
+  // it cut and drew.
+  static double ReceivedLength(const Board& board, int type) {
+    sim::MotionDecoder received = sim::MotionDecoder::ForType(type);
+    received.Feed(board.JobBytes());
+    return Trajectory(received).size() / Scale + 1;
+  }
+
   // The bytes the board takes over a whole healthy job; the faults come within them.
   int JobBytes(int type) {
     // What the previous family's last case did is no part of this job.
@@ -114,6 +132,7 @@ protected:
     Board board(type);
     Plot(*board.sim);
     EXPECT_EQ("finished plotting : complete, " + DoneText(), finishText);
+    EXPECT_LE(ReportedLength(), ReceivedLength(board, type));
     return static_cast<int>(board.sim->Received().size());
   }
 
@@ -139,7 +158,9 @@ protected:
     }
     RunScrollPlotHook = GoOnWhereStopped;
     AnswerPlotWindow();
-    AnswerAnyMessages(40, "Yes"); // the operator goes on wherever asked
+    // The operator goes on wherever asked; a board that stays lost is tried twice, then
+    // given up.
+    AnswerAnyMessages(40, "Yes", 2);
     RunPlot(*board.sim);
     RunScrollPlotHook = nullptr;
 
@@ -164,6 +185,11 @@ protected:
       if (!r.homed) ++ran;
     if (board.serial) {
       EXPECT_LE(static_cast<int>(retired.size()), ran);
+    }
+    // Over a job of one session (the serial board's simulator keeps the job bytes of its last
+    // session only), on the serial and PlexoCan boards.
+    if (resumedFrom < 0 && (board.serial || board.adapter)) {
+      EXPECT_LE(ReportedLength(), ReceivedLength(board, f.type)) << shown;
     }
 
     // Complete only with every trace cut: the traces before the resume's start and all after

@@ -2,7 +2,8 @@
 // programs can be tried without a machine. The slave's path is printed; point a COM port of
 // the port table (COMPORTS.TXT in the data folder, "COM5=/dev/pts/7") at it. The board is
 // set up as the job tests set it up (it identifies itself with the program's firmware, the
-// PlexoCan board reports a scale of 40 steps per mm), and after each session (the PC closed
+// PlexoCan board reports a scale of 40 steps per mm, every board answers the homing and the
+// limit queries before a job), and after each session (the PC closed
 // the port, or went quiet) it waits for the next one.
 //
 // `boardsim FAMILY --link PATH` also makes PATH a symbolic link to the slave, replacing a link
@@ -49,12 +50,15 @@ std::unique_ptr<sim::BoardSim> MakeBoard(const std::string& family) {
     b->major = 1;
     b->minor = 2;
     b->imageSum = ImageSum(BoardFirmware(BoardImage::plexo), 1025, 3248);
+    // The program homes the board before a job, as a first start leaves it set.
+    b->answerDirect = true;
     return b;
   }
   if (family == "adapter") {
     auto b = std::make_unique<sim::AdapterSim>(1);
     b->plexoCanBoard = true;
     b->finalCount = -1;
+    b->answerHoming = true;
     const std::vector<uint16_t> scale = testsupport::CanLongWords(40);
     std::copy(scale.begin(), scale.end(), b->calibration.begin());
     std::copy(scale.begin(), scale.end(), b->calibration.begin() + 3);

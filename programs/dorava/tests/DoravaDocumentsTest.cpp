@@ -146,8 +146,9 @@ uint16_t WordAt(const Bytes& b, size_t at) {
 // The report's tail from the design section on: the tag, the design as its file holds it,
 // and the sections after it.
 Bytes Tail(const Bytes& design, std::vector<std::pair<uint16_t, Bytes>> after) {
-  Bytes t = {5, 0};
-  t.insert(t.end(), design.begin(), design.end());
+  Bytes t(2 + design.size());
+  t[0] = 5;
+  std::copy(design.begin(), design.end(), t.begin() + 2);
   for (const auto& [tag, body] : after) {
     t.push_back(static_cast<uint8_t>(tag));
     t.push_back(0);
