@@ -5,10 +5,7 @@
 // nest saved, and a second start that opens all three.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,11 +13,8 @@
 #include <vector>
 
 #include "core/Panel2D.h"
-#include "core/PrefMachine.h"
-#include "core/PrefPlot.h"
 #include "design/DesignView.h"
 #include "layout/DesignPanel.h"
-#include "machine/tests/sim/BoardSim.h"
 #include "nesting/korvidScreen.h"
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
@@ -52,6 +46,7 @@ using designtest::NestNumbers;
 using designtest::NestOnRoll;
 using designtest::PanelOpen;
 using designtest::PlotDxf;
+using designtest::PlotHpglToCom1;
 
 void Click(QWidget* w) {
   const QPointF at(w->width() / 2.0, w->height() / 2.0);
@@ -120,27 +115,7 @@ TEST_F(Road, SampleMainsailToCutFilesAndBack) {
 
   // Plot > Plot to an HP-GL plotter on COM1 (40 units a millimetre, a table longer than the
   // nest, as set in its Hardware dialog), a serial line whose far end is the test's.
-  sim::Pty plotter;
-  plotter.MapAsCom(1);
-  MachineType.set(6);
-  XScale.set(40);
-  YScale.set(40);
-  TableLength.set(20000);
-  uitest::Answer(ClickOk, "TPlotFrom2");
-  k.items.at("PlotItem")->trigger();
-  std::string sent;
-  auto last = std::chrono::steady_clock::now();
-  uitest::WaitUntil([&] {
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(plotter.master(), buf, sizeof buf)) > 0) {
-      sent.append(buf, static_cast<size_t>(n));
-      last = std::chrono::steady_clock::now();
-    }
-    return !sent.empty() &&
-           std::chrono::steady_clock::now() - last > std::chrono::milliseconds(500);
-  });
-  QApplication::processEvents();
+  const std::string sent = PlotHpglToCom1(k);
   EXPECT_EQ(0u, uitest::PendingAnswers());
   ASSERT_EQ(0u, sent.rfind("IN;", 0)) << sent.substr(0, 40);
   const Hp2xxReading hp = ReadWithHp2xx(sent, folder_);
