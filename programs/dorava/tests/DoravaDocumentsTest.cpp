@@ -28,14 +28,7 @@
 namespace {
 
 using namespace doravatest;
-using designtest::Choose;
-using designtest::EndsWith;
-using designtest::ReadReport;
-using designtest::ReportHead;
-using designtest::Saw;
-using designtest::Tail;
-using designtest::WordAt;
-using designtest::WriteReport;
+using namespace designtest;
 using sailtest::MessageLog;
 using testsupport::Bytes;
 

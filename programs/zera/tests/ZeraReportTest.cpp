@@ -20,14 +20,7 @@
 namespace {
 
 using namespace zeratest;
-using designtest::Choose;
-using designtest::EndsWith;
-using designtest::ReadReport;
-using designtest::ReportHead;
-using designtest::Saw;
-using designtest::Tail;
-using designtest::WordAt;
-using designtest::WriteReport;
+using namespace designtest;
 using testsupport::Bytes;
 
 class ZeraReport : public ZeraProgram {};
