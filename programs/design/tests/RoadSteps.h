@@ -1,9 +1,9 @@
 #pragma once
 // The steps of the road from designed panels to cut cloth that every design program's road
 // test takes as a user does: a file chosen in the file dialog, a layout file opened, the
-// panels sent to the nesting window on a roll of a width, the nest plotted to a DXF file or
-// to an HP-GL plotter on a serial line, the design and its layout saved; and the panel
-// numbers of the design and of the nest to compare.
+// panels sent to the nesting window on a roll of a width, a few rounds of automatic nesting,
+// the nest plotted to a DXF file or to an HP-GL plotter on a serial line, the design and its
+// layout saved; and the panel numbers of the design and of the nest to compare.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,11 +24,13 @@
 #include "platform/testing/WaitUntil.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
+#include "nesting/AutoNestForms.h"
 #include "nesting/korvidScreenForm.h"
 #include "panels/NestFileDialogForm.h"
 #include "panels/PanelDialogsForm.h"
 #include "testing/FormControls.h"
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace designtest {
@@ -79,6 +81,30 @@ inline void NestOnRoll(TviewScreen& w, const char* width) {
       "TFabricWidthDia");
   w.Click("Nesting1");
   QApplication::processEvents();
+}
+
+// Automatic nesting from the nesting window's tool panel: OK on the options and on the wider
+// gap, a few rounds, then Stop.
+inline void AutoNestAFewRounds(Tkorvid& k) {
+  uitest::Answer([](platform::Form& f) { dynamic_cast<TAutoCompactFront&>(f).Ok->click(); },
+                 "TAutoCompactFront");
+  uitest::AnswerMessage("With a gap of less than 1mm", platform::mrYes);
+  QWidget* tool = k.Image[16];
+  const QPointF at(tool->width() / 2.0, tool->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, tool->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tool, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, tool->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(tool, &release);
+  TAutoCompactDia& progress = AutoCompactDia();
+  ASSERT_TRUE(progress.isVisible());
+  ASSERT_TRUE(uitest::WaitUntil([&] { return progress.Labeltime3->text().toLongLong() > 8; }));
+  for (int i = 0; i < 4; ++i)
+    uitest::Answer(testsupport::ClickOk);
+  progress.Stop->click();
+  QApplication::processEvents();
+  uitest::ResetModalDriver();
 }
 
 // Plot Other : DXF, to a file: the DXF options, the plot dialog, the file.

@@ -24,15 +24,12 @@
 #include "programs/design/tests/RoadSteps.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
-#include "nesting/AutoNestForms.h"
 #include "nesting/korvidScreenForm.h"
 #include "panels/NestFileDialogForm.h"
 #include "panels/PanelDialogsForm.h"
 #include "programs/quintar/tests/QuintarSession.h"
 #include "testing/FormControls.h"
 #include <QApplication>
-#include <QMouseEvent>
-#include <QPushButton>
 
 namespace {
 
@@ -40,6 +37,7 @@ using namespace quintartest;
 
 class Road : public Quintar {};
 
+using designtest::AutoNestAFewRounds;
 using designtest::Choose;
 using designtest::DesignNumbers;
 using designtest::NestNumbers;
@@ -47,16 +45,6 @@ using designtest::NestOnRoll;
 using designtest::PanelOpen;
 using designtest::PlotDxf;
 using designtest::PlotHpglToCom1;
-
-void Click(QWidget* w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
 
 // How far along the fabric the nest reaches.
 double NestLength() {
@@ -84,21 +72,9 @@ TEST_F(Road, SampleMainsailToCutFilesAndBack) {
   EXPECT_EQ(numbers, NestNumbers());
   uitest::ResetModalDriver();
 
-  // Automatic nesting from its tool panel: OK on the options and on the wider gap, a few
-  // rounds, then Stop.
+  // Automatic nesting: a few rounds, then Stop.
   const double loose = NestLength();
-  uitest::Answer([](platform::Form& f) { dynamic_cast<TAutoCompactFront&>(f).Ok->click(); },
-                 "TAutoCompactFront");
-  uitest::AnswerMessage("With a gap of less than 1mm", platform::mrYes);
-  Click(k.Image[16]);
-  TAutoCompactDia& progress = AutoCompactDia();
-  ASSERT_TRUE(progress.isVisible());
-  ASSERT_TRUE(uitest::WaitUntil([&] { return progress.Labeltime3->text().toLongLong() > 8; }));
-  for (int i = 0; i < 4; ++i)
-    uitest::Answer(ClickOk);
-  progress.Stop->click();
-  QApplication::processEvents();
-  uitest::ResetModalDriver();
+  AutoNestAFewRounds(k);
   EXPECT_LT(NestLength(), loose);
   EXPECT_EQ(numbers, NestNumbers());
 
