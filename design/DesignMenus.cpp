@@ -27,7 +27,8 @@ bool LayoutExists() {
 
 } // namespace
 
-DesignMenu FileMenu(const DesignDocument& doc, std::function<void()> newDesign) {
+DesignMenu FileMenu(const DesignDocument& doc, std::function<void()> newDesign,
+                    const PreferencesItem& preferences) {
   DesignMenu m;
   m.name = "File1";
   m.caption = "File";
@@ -58,8 +59,8 @@ DesignMenu FileMenu(const DesignDocument& doc, std::function<void()> newDesign) 
   m.items.push_back(MenuItem(
       "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
   m.items.push_back(MenuItem("Units", "Units", [] { RunUntilSaved(ShowUnitsDialog); }));
-  m.items.push_back(MenuItem("colorPref", "Preferences", [] {
-    if (!RunColorPrefDialog("left color", "right color")) return;
+  m.items.push_back(MenuItem(preferences.name, "Preferences", [preferences] {
+    if (!RunColorPrefDialog(preferences.luffCaption, preferences.leechCaption)) return;
     DesignView.ready = false;
     SetRotationRanges();
     KillDisplayList(&DesignView.view);

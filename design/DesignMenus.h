@@ -13,10 +13,17 @@ struct NestFileDialog;
 
 namespace designmenus {
 
+// The File menu's Preferences item: its name and the colour captions its dialog shows.
+struct PreferencesItem {
+  std::string name = "colorPref";
+  std::string luffCaption = "left color";
+  std::string leechCaption = "right color";
+};
+
 // New (after the design's save question, `newDesign`), Open, Save (enabled while the design
-// is modified), Save As..., Zoom, Unzoom, Units, Preferences ("left color", "right color")
-// and Quit.
-DesignMenu FileMenu(const DesignDocument& design, std::function<void()> newDesign);
+// is modified), Save As..., Zoom, Unzoom, Units, Preferences and Quit.
+DesignMenu FileMenu(const DesignDocument& design, std::function<void()> newDesign,
+                    const PreferencesItem& preferences = {});
 
 // New (`newLayout`), Open (after the layout's save question), Save (enabled while a layout
 // exists and is modified), Save As... (while a layout exists), Preferences (the pattern's)
