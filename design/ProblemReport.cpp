@@ -63,6 +63,12 @@ bool ReadReportSail() {
   return true;
 }
 
+// A tag this program has no section for ends the read.
+bool UnknownSection(uint16_t tag) {
+  ShowMsg("undefined temp " + std::to_string(tag));
+  return false;
+}
+
 // The sections up to the end word or the nest; false at the first one that is damaged,
 // unknown or cut short (what was read before it stays).
 bool ReadReportSections() {
@@ -102,24 +108,17 @@ bool ReadReportSections() {
       read = Sections().readLayout ? Sections().readLayout() : ReadConfig();
       break;
     case ReportPatchesTag:
-      if (!Sections().patches) {
-        ShowMsg("undefined temp " + std::to_string(tag));
-        return false;
-      }
+      if (!Sections().patches) return UnknownSection(tag);
       ShowMsg("reading patches");
       read = ReadPatches();
       break;
     case ReportPatternTag:
-      if (!Sections().pattern) {
-        ShowMsg("undefined temp " + std::to_string(tag));
-        return false;
-      }
+      if (!Sections().pattern) return UnknownSection(tag);
       ShowMsg("reading pattern");
       read = ReadWritePattern();
       break;
     default:
-      ShowMsg("undefined temp " + std::to_string(tag));
-      return false;
+      return UnknownSection(tag);
     }
     if (!read || FileError != 0) return false;
   }

@@ -63,51 +63,8 @@ DesignMenu MouldMenu() {
   return m;
 }
 
-bool LayoutExists() {
-  return PanelLayout.groups != nullptr;
-}
-
-std::function<MenuItemState()> WithPanels() {
-  return [] { return EnabledState(PanelLayout.panels != nullptr); };
-}
-
 DesignMenu PanelMenu() {
-  DesignMenu m;
-  m.name = "Panel1";
-  m.caption = "Panel";
-  const DesignDocument doc = DoravaLayoutDocument();
-  m.items.push_back(MenuItem("New1", "New", NewDoravaLayoutCommand, "Ctrl+P"));
-  m.items.push_back(MenuItem(
-      "Open1", "Open",
-      [doc] {
-        ResetMessagePlacement();
-        if (AskSave(doc)) OpenDocument(doc);
-      },
-      "Ctrl+W"));
-  DesignMenuItem save = MenuItem("Save1", "Save", [doc] { SaveDocument(doc); });
-  save.state = [] { return EnabledState(LayoutExists() && PanelLayout.status.modified); };
-  m.items.push_back(save);
-  DesignMenuItem saveAs = MenuItem("SaveAs1", "Save As...", [doc] { SaveDocumentAs(doc); });
-  saveAs.state = [] { return EnabledState(LayoutExists()); };
-  m.items.push_back(saveAs);
-  m.items.push_back(MenuItem("Preferences1", "Preferences", [] {
-    RunUntilSaved([] {
-      if (!RunPatternPreferences()) return false;
-      Repaint();
-      return true;
-    });
-  }));
-  DesignMenuItem numbers = MenuItem("DisplayPanelNumbers", "show numbers", [] {
-    ShowPanelNumbers.set(ShowPanelNumbers.get() ? 0 : 1);
-    Repaint();
-  });
-  numbers.state = [] {
-    MenuItemState s = EnabledState(PanelLayout.panels != nullptr);
-    s.caption = ShowPanelNumbers.get() ? "Hide numbers" : "Show numbers";
-    return s;
-  };
-  m.items.push_back(numbers);
-  return m;
+  return designmenus::PanelMenu(DoravaLayoutDocument(), NewDoravaLayoutCommand);
 }
 
 DesignMenu WindowMenu() {
@@ -116,11 +73,12 @@ DesignMenu WindowMenu() {
   m.caption = "Window";
   DesignMenuItem panels = MenuItem(
       "Panels1", "Panels", [] { ShowPanelOffsets(true); }, "Ctrl+A");
-  panels.state = WithPanels();
-  DesignMenuItem colours = MenuItem("ColourPanels1", "Colour Panels", ColourDoravaPanelsCommand);
-  colours.state = WithPanels();
+  panels.state = designmenus::WithPanels();
+  DesignMenuItem colours =
+      MenuItem("ColourPanels1", "Colour Panels", designmenus::ColourLayoutPanels);
+  colours.state = designmenus::WithPanels();
   DesignMenuItem pattern = MenuItem("Grisveld1", "Grisveld", [] { RunPatternWindow(); });
-  pattern.state = WithPanels();
+  pattern.state = designmenus::WithPanels();
   m.items = {panels, colours, pattern,
              MenuItem(
                  "Nesting1", "Nesting", [] { NestingCommand(); }, "Ctrl+N")};
@@ -134,7 +92,7 @@ DesignMenu PrintMenu() {
   DesignMenuItem offsets = MenuItem("Offsets1", "Offsets", [] {
     ShowOffsetsReport(DoravaStatus.untitled ? "not named" : DoravaFileName());
   });
-  offsets.state = WithPanels();
+  offsets.state = designmenus::WithPanels();
   m.items = {offsets, MenuItem("Screen1", "Screen", [] {
                if (DesignWindowHost.printScreen) DesignWindowHost.printScreen();
              })};
@@ -260,30 +218,7 @@ DesignDocument DoravaLayoutDocument() {
 void InstallDoravaWindow() {
   InstallDesignProgram(DoravaWindowProgram());
   // What the layout command asks of the window.
-  DoravaLayoutWindow& w = DoravaLayoutLink();
-  w.renderMode = [] { return DesignView.renderMode; };
-  w.setRenderMode = [](bool on) { DesignView.renderMode = on; };
-  w.clearToInterfaces = [] {
-    if (platform::Canvas* c = DesignView.windowCanvas) {
-      c->SetBrushColor(GetBackgroundColor());
-      c->FillRect(platform::ScreenRect{DesignView.drawRect.Left, DesignView.drawRect.Top,
-                                       DesignView.drawRect.Right, DesignView.drawRect.Bottom});
-    }
-    DrawInterfaces(&DesignView.view);
-  };
-  w.pressViewButton = [](int button) { SelectViewButton(static_cast<uint8_t>(button)); };
-  w.pressedViewButton = [] { return int{DesignView.current}; };
-  w.dropDisplayList = [] {
-    KillDisplayList(&DesignView.view);
-    DesignView.displayKind = DisplayNone;
-  };
-  w.prepareView = [](bool fit) { PrepareView(fit); };
-  w.redrawView = [] { RedrawView(); };
-  w.showPanelButtons = [](bool panels) {
-    DesignView.panelButtonsEnabled = panels;
-    ShowViewIcons(DesignView.visible || DesignView.mouldIconVisible, panels);
-  };
-  w.repaint = Repaint;
+  LinkLayoutWindowToDesignView(DoravaLayoutLink());
 }
 
 void NewDoravaLayoutCommand() {
@@ -291,14 +226,6 @@ void NewDoravaLayoutCommand() {
   PanelLayout.status.modified = 1;
   PanelLayout.status.untitled = 1;
   ApplyLayout();
-}
-
-void ColourDoravaPanelsCommand() {
-  PrepareView(true);
-  if (!DesignView.view.displayList) GetSailSurface();
-  if (!RunColourDialog(&DesignView.view, false)) return;
-  Repaint();
-  PanelLayout.status.modified = 1;
 }
 
 void HyparDimensionsCommand() {

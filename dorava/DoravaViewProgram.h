@@ -35,8 +35,5 @@ MenuItemState PolesItemState();
 // Panel > New: the layout becomes a new, untitled one and is laid (no layout choice: the
 // dorava has one kind).
 void NewDoravaLayoutCommand();
-// Window > Colour Panels: the colour dialog over the window's view; OK marks the layout
-// modified.
-void ColourDoravaPanelsCommand();
 // The bottom-right "0": only the horizontal rotation is reset.
 void DoravaBitBtn1Click();

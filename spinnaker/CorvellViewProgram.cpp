@@ -1,10 +1,8 @@
 #include "spinnaker/CorvellViewProgram.h"
 
-#include <functional>
 #include <string>
 #include <utility>
 
-#include "core/DisplayPrefs.h"
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -13,8 +11,8 @@
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/Units.h"
-#include "core/UnitsDia.h"
 #include "core/View.h"
+#include "design/DesignMenus.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
@@ -54,58 +52,6 @@ void Repaint() {
   if (DesignWindowHost.repaint) DesignWindowHost.repaint();
 }
 
-DesignMenu FileMenu() {
-  DesignMenu m;
-  m.name = "File1";
-  m.caption = "File";
-  const DesignDocument doc = SpinDesignDocument();
-  m.items.push_back(MenuItem("New2", "New", [doc] {
-    ResetMessagePlacement();
-    if (AskSave(doc)) NewSpinDesign();
-  }));
-  m.items.push_back(MenuItem(
-      "Open", "Open",
-      [doc] {
-        ResetMessagePlacement();
-        if (AskSave(doc)) OpenDocument(doc);
-        DesignView.ready = true;
-      },
-      "Ctrl+O"));
-  DesignMenuItem save = MenuItem(
-      "Save", "Save", [doc] { SaveDocument(doc); }, "Ctrl+S");
-  save.state = [] { return EnabledState(SpinState.docStatus.modified != 0); };
-  m.items.push_back(save);
-  m.items.push_back(MenuItem("SaveAs", "Save As...", [doc] { SaveDocumentAs(doc); }));
-  m.items.push_back(MenuItem(
-      "Zoom1", "Zoom",
-      [] {
-        if (DesignWindowHost.clientMouse) Zoom1Click(DesignWindowHost.clientMouse());
-      },
-      "F4"));
-  m.items.push_back(MenuItem(
-      "Unzoom1", "Unzoom", [] { unzoom1Click(); }, "F5"));
-  m.items.push_back(MenuItem("Units", "Units", [] {
-    if (ShowUnitsDialog()) ReadWritePrefsFile(false);
-  }));
-  m.items.push_back(MenuItem("ColorPref", "Preferences", [] {
-    if (!RunColorPrefDialog("luff color", "leech color")) return;
-    DesignView.ready = false;
-    SetRotationRanges();
-    KillDisplayList(&DesignView.view);
-    DesignView.displayKind = DisplayNone;
-    PrepareView(true);
-    DesignView.ready = true;
-    Repaint();
-  }));
-  m.items.push_back(MenuItem(
-      "Quit", "Quit",
-      [] {
-        if (DesignWindowHost.close) DesignWindowHost.close();
-      },
-      "Ctrl+Q"));
-  return m;
-}
-
 DesignMenu MouldMenu() {
   DesignMenu m;
   m.name = "Mould1";
@@ -142,9 +88,11 @@ DesignMenu PanelMenu() {
   saveAs.state = [exists] { return EnabledState(exists()); };
   m.items.push_back(saveAs);
   m.items.push_back(MenuItem("Preferences1", "Preferences", [] {
-    if (!RunPanelPrefDia()) return;
-    Repaint();
-    ReadWritePrefsFile(false);
+    RunUntilSaved([] {
+      if (!RunPanelPrefDia()) return false;
+      Repaint();
+      return true;
+    });
   }));
   m.items.push_back(PanelNumbersItem("Show numbers"));
   return m;
@@ -190,13 +138,6 @@ DesignMenu AboutMenu() {
   return m;
 }
 
-DesignDocument AskOnlyDocument(std::string kind, std::function<bool()> ask) {
-  DesignDocument d;
-  d.kind = std::move(kind);
-  d.askSave = std::move(ask);
-  return d;
-}
-
 // What the program frees once every question of the close was answered.
 void FreeSpinDocuments() {
   DisposeAllPanels();
@@ -218,16 +159,12 @@ DesignShell CorvellWindowProgram() {
   p.captionPrefix = DesignCaptionPrefix;
   p.reportKind = SpinReportKind;
   p.report = SpinReportSections();
-  p.documents = {SpinDesignDocument(),
-                 // The nesting window sits above this folder: its start-up links the question.
-                 AskOnlyDocument("nests",
-                                 [] {
-                                   return !DesignWindowHost.askSaveNests ||
-                                          DesignWindowHost.askSaveNests();
-                                 }),
-                 SpinLayoutDocument(), PatchDocument(), PatternDocument(),
-                 AskOnlyDocument("triangulation", AskSaveTriangulation)};
-  p.menus = {FileMenu(),
+  p.documents = {
+      SpinDesignDocument(), designmenus::NestsDocument(),
+      SpinLayoutDocument(), PatchDocument(),
+      PatternDocument(),    designmenus::AskOnlyDocument("triangulation", AskSaveTriangulation)};
+  p.menus = {designmenus::FileMenu(SpinDesignDocument(), NewSpinDesign,
+                                   {"ColorPref", "luff color", "leech color"}),
              MouldMenu(),
              PanelMenu(),
              WindowMenu(),

@@ -1,14 +1,13 @@
 #include "spinnaker/SpinDocument.h"
 
-#include "core/Comments.h"
 #include "core/Filing.h"
 #include "core/PrefFiles.h"
+#include "design/DesignMenus.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "design/GL.h"
 #include "design/patches/Patches.h"
-#include "panels/NestFileDialog.h"
 #include "sail/LayoutState.h"
 #include "spinnaker/SpinFile.h"
 #include "spinnaker/SpinLayoutBuild.h"
@@ -59,20 +58,7 @@ DesignDocument SpinDesignDocument() {
   d.opened = SpinOpened;
   d.saved = [](const std::string& path) { SetWindowTitle(NamePart(path)); };
   // The comment windows beside the dialogs read the files' comments as design files.
-  d.prepareOpen = [](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowOpenComment(true); };
-    dialog.onSelectionChange = [](NestFileDialog& f) { OpenCommentSelect(f.fileName, ".SPN"); };
-    dialog.onClose = [](NestFileDialog& f) {
-      OpenCommentSelect(f.fileName, ".SPN");
-      CloseOpenComment(".SPN");
-    };
-  };
-  d.prepareSave = [](NestFileDialog& dialog) {
-    dialog.onShow = [](NestFileDialog&) { ShowSaveComment(AddLineFeeds(Spinnaker.comment)); };
-    dialog.onClose = [](NestFileDialog&) {
-      Spinnaker.comment = StripLineFeeds(CloseSaveComment()).substr(0, 255);
-    };
-  };
+  designmenus::DesignFileComments(d, ".SPN", []() -> std::string& { return Spinnaker.comment; });
   return d;
 }
 

@@ -27,3 +27,12 @@ bool ReadReportTent() {
   TentStatus.untitled = 1;
   return true;
 }
+
+DesignReportSections TentReportSections() {
+  return {.writeDesign = WriteReportTent,
+          .readDesign = ReadReportTent,
+          .readLayout = ReadTentLayout,
+          .restoreView = nullptr,
+          .patches = false,
+          .pattern = false};
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The tent's panel-layout document (.TCN, the shared panel-layout format) and the tent's
 // sections of the problem report.
+#include "design/DesignProgram.h"
 
 extern const char* const TentLayoutOpenFilter;   // "panel layouts (*.TCN)|*.TCN"
 extern const char* const TentLayoutSaveFilter;   // "panel layout (*.TCN)|*.TCN"
@@ -17,3 +18,7 @@ void WriteReportTent();
 // and never overwrites a file here with the reporter's tent. False leaves the open tent and
 // its flags as they were.
 bool ReadReportTent();
+// The tent's sections of the problem report: the tent, its layout through the tent's
+// reader, and neither patches nor a pattern (their tags are unknown to the tent). The window
+// after a read is the tent window's own.
+DesignReportSections TentReportSections();

@@ -13,8 +13,5 @@ DesignMenu TentPanelMenu();
 DesignMenu TentWindowMenu();
 // Print > Offsets, with panels: the report titled with the tent's file name.
 DesignMenuItem TentOffsetsItem();
-// Window > Colour Panels: the colour dialog over the window's view; OK marks the layout
-// modified.
-void ColourTentPanelsCommand();
 // What the tent's build asks of the window, from the shared window's steps.
 void LinkTentLayoutToWindow();

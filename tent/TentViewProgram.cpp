@@ -7,6 +7,7 @@
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
+#include "design/ProblemReport.h"
 #include "design/Splash.h"
 #include "design/boatcover/BoatCover.h"
 #include "dorava/DoravaView.h"
@@ -16,7 +17,9 @@
 #include "panels/NestList.h"
 #include "tent/TentDimensions.h"
 #include "tent/TentDocument.h"
+#include "tent/TentLayoutDocument.h"
 #include "tent/TentModel.h"
+#include "tent/TentPanelCommands.h"
 #include "tent/TentView.h"
 
 const char* const TentProgramName = "Zera";
@@ -31,35 +34,11 @@ DesignMenu MouldMenu() {
   return m;
 }
 
-// The panel layout's commands come with the tent's panels.
-DesignMenu PanelMenu() {
-  DesignMenu m;
-  m.name = "Panel1";
-  m.caption = "Panel";
-  m.items = {UnbuiltMenuItem("New1", "New", "Ctrl+P"),
-             UnbuiltMenuItem("Open1", "Open", "Ctrl+W"),
-             UnbuiltMenuItem("Save1", "Save"),
-             UnbuiltMenuItem("SaveAs1", "Save As..."),
-             UnbuiltMenuItem("Preferences1", "Preferences"),
-             UnbuiltMenuItem("DisplayPanelNumbers", "show numbers")};
-  return m;
-}
-
-DesignMenu WindowMenu() {
-  DesignMenu m;
-  m.name = "Window1";
-  m.caption = "Window";
-  m.items = {UnbuiltMenuItem("Panels1", "Panels", "Ctrl+A"),
-             UnbuiltMenuItem("ColourPanels1", "Colour Panels"),
-             UnbuiltMenuItem("Nesting1", "Nesting", "Ctrl+N")};
-  return m;
-}
-
 DesignMenu PrintMenu() {
   DesignMenu m;
   m.name = "Print1";
   m.caption = "Print";
-  m.items = {UnbuiltMenuItem("Offsets1", "Offsets"), MenuItem("Screen1", "Screen", [] {
+  m.items = {TentOffsetsItem(), MenuItem("Screen1", "Screen", [] {
                if (DesignWindowHost.printScreen) DesignWindowHost.printScreen();
              })};
   return m;
@@ -70,7 +49,7 @@ DesignMenu AboutMenu() {
   m.name = "About1";
   m.caption = "About";
   m.items = {MenuItem("Spinnaker1", "About", [] { ShowVivoraZivezDia(TentProgramName, true, 3); }),
-             UnbuiltMenuItem("BugReport", "Bug Report")};
+             MenuItem("BugReport", "Bug Report", RunBugReportCommand)};
   return m;
 }
 
@@ -112,12 +91,14 @@ DesignShell TentWindowProgram() {
   p.name = TentProgramName;
   p.captionPrefix = DesignCaptionPrefix;
   p.reportKind = 3;
-  p.documents = {TentDesignDocument(), designmenus::NestsDocument(),
+  p.report = TentReportSections();
+  p.report.restoreView = [] { TentOpened(DocumentName(TentDesignDocument())); };
+  p.documents = {TentDesignDocument(), designmenus::NestsDocument(), TentLayoutDesignDocument(),
                  designmenus::AskOnlyDocument("triangulation", AskSaveTriangulation)};
   p.menus = {designmenus::FileMenu(TentDesignDocument(), NewTentDesign),
              MouldMenu(),
-             PanelMenu(),
-             WindowMenu(),
+             TentPanelMenu(),
+             TentWindowMenu(),
              DesignViewMenu({"viewmenu", "Animate2", "showToolbox", "Lighting", "NextView1",
                              "next view", "showHideScrolls"}),
              PrintMenu(),
@@ -154,6 +135,8 @@ DesignShell TentWindowProgram() {
 
 void InstallTentWindow() {
   InstallDesignProgram(TentWindowProgram());
+  // What the layout command asks of the window.
+  LinkTentLayoutToWindow();
 }
 
 void TentDimensionsCommand() {

@@ -12,8 +12,10 @@ extern const char* const TentProgramName;
 
 // The tent document (.TNT) as the window's File commands take it.
 DesignDocument TentDesignDocument();
-// The whole description: documents in close order, menus, views.
+// The whole description: documents in close order, menus, views, the problem report's
+// sections.
 DesignShell TentWindowProgram();
+// Installs the description and links the layout command to the window.
 void InstallTentWindow();
 
 // Mould > Dimensions: the dialog, and on OK the panels erased (even when nothing changed)

@@ -17,6 +17,7 @@
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "core/PrefMachine.h"
+#include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/ProblemReport.h"
 #include "design/patches/Patches.h"
@@ -315,6 +316,27 @@ TEST_F(ProblemReport, AnUnknownTagStopsTheReadAndKeepsWhatCameBefore) {
   EXPECT_FALSE(ReadBack(file, log));
   EXPECT_TRUE(log.Saw("undefined temp 9"));
   EXPECT_DOUBLE_EQ(7777, Sail.luffLength);
+}
+
+TEST_F(ProblemReport, AProgramWithoutPatchesOrPatternNeitherWritesNorReadsThem) {
+  const DesignShell kept = CurrentDesignProgram();
+  DesignShell shell = kept;
+  shell.report.patches = false;
+  shell.report.pattern = false;
+  InstallDesignProgram(shell);
+  const Bytes every = EveryDocumentReport();
+  EXPECT_EQ((std::vector<uint16_t>{1, 2, 5, 6, 0}), Tags(Walk(every)));
+  // A report holding them, written by a program that has them, stops at the first.
+  for (const uint16_t tag : {ReportPatchesTag, ReportPatternTag}) {
+    SCOPED_TRACE(tag);
+    Bytes file = every;
+    SetWordAt(file, file.size() - 2, tag); // in place of the end word
+    MessageLog log;
+    EXPECT_FALSE(ReadBack(file, log));
+    EXPECT_TRUE(log.Saw("undefined temp " + std::to_string(tag)));
+    EXPECT_FALSE(log.Saw("reading pattern"));
+  }
+  InstallDesignProgram(kept);
 }
 
 TEST_F(ProblemReport, DamagedReportsAreEachReportedAndNeverCrash) {

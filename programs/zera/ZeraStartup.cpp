@@ -11,6 +11,7 @@
 #include "sail/DesignModel.h"
 #include "tent/TentDimensions.h"
 #include "tent/TentModel.h"
+#include "tent/TentPanels.h"
 #include "tent/TentViewProgram.h"
 
 namespace {
@@ -25,7 +26,10 @@ void ResetLayout() {
 DesignProgram ZeraProgram() {
   DesignProgram p;
   p.name = TentProgramName;
-  p.fillVersions = [](ProgramVariants& set) { FillSailVersions(set); };
+  p.fillVersions = [](ProgramVariants& set) {
+    FillSailVersions(set);
+    FillZeraVersions(set);
+  };
   p.links = [] {
     BindDesignModel(&TentDesignModel());
     InstallTentWindow();

@@ -12,6 +12,7 @@
 #include "layout/VertMid.h"
 #include "layout/tests/ScriptedDialogs.h"
 #include "sail/DesignModel.h"
+#include "sail/EdgeCalc.h"
 #include "sail/Girths.h"
 #include "sail/tests/SailTestUtil.h"
 #include "spinnaker/SpinLayoutBuild.h"
@@ -354,6 +355,29 @@ TEST_F(SpinLayoutBuild, TheLayoutCommand) {
   spin.chooser = [](int&) { return false; };
   EXPECT_FALSE(NewSpinLayoutCommand());
   EXPECT_EQ(3, Layout.layoutCode);
+}
+
+// The clew's further group, laid on interface 5 (the centre line) below the first group: its
+// last panel closes in the clew corner, the top row along the foot curve to the point that
+// ends its bottom row.
+TEST_F(SpinLayoutBuild, TheClewSubGroupClosesInTheClewCorner) {
+  MessageLog log;
+  BuildSpinLayout(3);
+  const std::vector<Panel3D*> further = PanelsOf(KindRadialClew, 3);
+  ASSERT_FALSE(further.empty());
+  const Panel3D* last = further.front(); // the newest
+  const DataPointList& i5 = Layout.interfaces[4].points;
+  ASSERT_GT(i5.count, 1);
+  EXPECT_EQ(0, i5.points[i5.count - 1].u);
+  EXPECT_TRUE(Same3D(BottomPt(last, last->bottomCount).surface.point,
+                     TopPt(last, last->topLast).surface.point));
+  const DataPointList& foot = Layout.footCurve.points;
+  for (int i = last->topFirst + 1; i < last->topLast; ++i) {
+    SurfacePoint onFoot;
+    int k = 0;
+    LineInterpInterData(foot, false, false, onFoot, k, TopPt(last, i).surface.u);
+    EXPECT_NEAR(onFoot.v, TopPt(last, i).surface.v, 1e-6) << i;
+  }
 }
 
 } // namespace

@@ -4,12 +4,21 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/FabricData.h"
+#include "core/Filing.h"
+#include "core/PrefData.h"
 #include "core/PrefDesign.h"
+#include "design/DesignProgram.h"
+#include "design/ProblemReport.h"
+#include "design/pattern/PatternFile.h"
+#include "design/pattern/PatternRegions.h"
 #include "dorava/tests/DimDiaTestUtil.h"
 #include "dorava/tests/TwistSeamsTestUtil.h"
 #include "layout/DesignPanel.h"
@@ -19,8 +28,11 @@
 #include "platform/testing/ModalDriver.h"
 #include "sail/tests/SailTestUtil.h"
 #include "tent/TentLayout.h"
+#include "tent/TentLayoutDocument.h"
+#include "tent/TentModel.h"
 #include "tent/TentPanels.h"
 #include "tent/tests/TentSetFixture.h"
+#include "testing/FixtureBytes.h"
 #include "testing/FormControls.h"
 
 using platform::Form;
@@ -285,6 +297,100 @@ TEST_F(TentLayout, RemoveInflexionsIsTheSameAfterABuild) {
     GenerateTentPanels();
     EXPECT_EQ(setting, RemoveInflexionsPref.get());
   }
+}
+
+// What `write` puts in a file of its own.
+testsupport::Bytes Alone(const std::string& path, void (*write)()) {
+  EXPECT_TRUE(RewriteFileChecked(path, false));
+  FileReading = false;
+  write();
+  CloseBinFile();
+  return testsupport::ReadFileBytes(path);
+}
+
+void AppendWord(testsupport::Bytes& b, uint16_t w) {
+  b.push_back(static_cast<uint8_t>(w & 0xFF));
+  b.push_back(static_cast<uint8_t>(w >> 8));
+}
+
+TEST_F(TentLayout, ProblemReportHoldsTheTentAndItsLayoutButNeverAPattern) {
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-tent-report"))
+          .string();
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  SetDataFolderForTest(folder, folder);
+  const DesignShell kept = CurrentDesignProgram();
+  DesignShell shell = kept;
+  shell.reportKind = 3;
+  shell.report = TentReportSections();
+  int restored = 0;
+  shell.report.restoreView = [&restored] { ++restored; };
+  InstallDesignProgram(shell);
+
+  // A cross-cut layout with its corner seam, and a pattern of one region beside it.
+  SetSeams({{-0.6, 0.6}});
+  Layout.layoutCode = TentCrossCutCode;
+  AcceptFabricCheck();
+  AcceptTwistSeams();
+  AcceptTwistSeams();
+  MakeTentPanels();
+  ASSERT_NE(nullptr, PanelLayout.groups);
+  AppendRegion(NewRegion(0));
+  ASSERT_TRUE(PatternExists());
+  Tent.PoleHeight = 777;
+  const std::vector<std::pair<double, double>> seams = Seams();
+  testsupport::Bytes report;
+  {
+    MessageLog log;
+    ASSERT_TRUE(WriteProblemReport());
+    report = testsupport::ReadFileBytes(BugReportPath());
+  }
+  // The kind word, then after the settings the tent, the layout and the end word.
+  ASSERT_GE(report.size(), 4u);
+  EXPECT_EQ(3, report[2] | report[3] << 8);
+  testsupport::Bytes tail;
+  AppendWord(tail, ReportSailTag);
+  const testsupport::Bytes tent = Alone(folder + "/tent.bin", WriteReportTent);
+  tail.insert(tail.end(), tent.begin(), tent.end());
+  AppendWord(tail, ReportLayoutTag);
+  const testsupport::Bytes layout = Alone(folder + "/layout.bin", [] { WriteConfig(); });
+  tail.insert(tail.end(), layout.begin(), layout.end());
+  AppendWord(tail, ReportEndTag);
+  ASSERT_GE(report.size(), tail.size());
+  EXPECT_EQ(tail, testsupport::Bytes(report.end() - static_cast<long>(tail.size()), report.end()));
+
+  // Read back: the tent untitled, the corner seam through the tent's reader.
+  Tent.PoleHeight = 500;
+  TentStatus.untitled = 0;
+  FreeTwistSeams();
+  {
+    MessageLog log;
+    EXPECT_TRUE(ReadProblemReport());
+    EXPECT_TRUE(log.Saw("reading config"));
+  }
+  EXPECT_EQ(777, Tent.PoleHeight);
+  EXPECT_EQ(1, TentStatus.untitled);
+  EXPECT_EQ(1, restored);
+  const std::vector<std::pair<double, double>> read = Seams();
+  ASSERT_EQ(seams.size(), read.size());
+  for (size_t i = 0; i < seams.size(); ++i)
+    EXPECT_NEAR(seams[i].first, read[i].first, 1e-10) << i;
+
+  // A pattern section, as a program with one writes it, is an unknown tag to the tent.
+  testsupport::Bytes withPattern = report;
+  withPattern[withPattern.size() - 2] = ReportPatternTag;
+  testsupport::WriteFileBytes(BugReportPath(), withPattern);
+  {
+    MessageLog log;
+    EXPECT_FALSE(ReadProblemReport());
+    EXPECT_TRUE(log.Saw("undefined temp 8"));
+    EXPECT_FALSE(log.Saw("reading pattern"));
+  }
+  KillAllRegions();
+  InstallDesignProgram(kept);
+  SetDataFolderForTest("", "");
+  std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #pragma once
 // The tent program's description installed on the shared design window's view, the default
 // tent in a drawing area of the size given, shown, with a canvas for the view and a recorder
-// as the render target; the installed description put back after the test.
+// as the render target; the installed description put back and the layout build's link to
+// the window dropped after the test.
 #include <gtest/gtest.h>
 
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/GLRecorder.h"
+#include "dorava/DoravaLayout.h"
 #include "platform/ui/Canvas.h"
+#include "tent/TentLayout.h"
 #include "tent/TentModel.h"
 #include "tent/TentViewProgram.h"
 
@@ -27,7 +30,11 @@ protected:
     DesignView.ready = true;
     DesignView.gl = &gl;
   }
-  void TearDown() override { InstallDesignProgram(kept_); }
+  void TearDown() override {
+    // The installed window linked the layout build to this view.
+    TentLayoutLink() = {};
+    InstallDesignProgram(kept_);
+  }
 
   static Point3D S(double u, double v) {
     Point3D p;

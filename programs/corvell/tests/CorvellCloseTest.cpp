@@ -60,6 +60,7 @@ std::vector<CloseDocument> CloseDocuments() {
                     NestDocStatus.modified = 1;
                   },
                   [] { return NestDocStatus.modified != 0; }});
+  docs.push_back(Recorded("panel layout", "KITE.SCN"));
   docs.push_back(Recorded("patches", "KITE.PTC"));
   docs.back().modify = [modify = docs.back().modify](const std::string& folder) {
     if (!Patches.Exists()) NewPatches();
@@ -100,7 +101,7 @@ TEST_F(CorvellClose, EveryQuestionInItsOrderTheFirstCancelOrAFailedSaveKeepsTheW
         *status = was;
     }
   } kept;
-  for (const char* kind : {"patches", "pattern"}) {
+  for (const char* kind : {"panel layout", "patches", "pattern"}) {
     DocStatus& status = FindDesignDocument(kind)->status();
     kept.statuses.push_back({&status, status});
   }

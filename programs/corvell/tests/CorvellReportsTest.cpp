@@ -11,11 +11,13 @@
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "core/PrefData.h"
+#include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
 #include "design/DesignView.h"
 #include "design/ProblemReport.h"
 #include "layout/DesignPanel.h"
 #include "layout/DesignReports.h"
+#include "layout/PanelOffsets.h"
 #include "layout/tests/PrintedReport.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"
@@ -28,6 +30,8 @@
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "core/DisplayPrefsForms.h"
 #include "layout/DesignReportsForm.h"
+#include <QAction>
+#include <QMenu>
 #include <QString>
 
 namespace {
@@ -71,6 +75,47 @@ TEST_F(CorvellReports, PrintDimensionsShowsTheSpinnakersReportAndPrintsIt) {
             shown[6]);
 
   layouttest::ExpectPrintedAs(pdf, shown, static_cast<char>(DegreeChar.get()));
+}
+
+// Print > Offsets is offered once there are panels; it names the spinnaker by its path, or
+// "not named" while it is untitled, and the dimensions report is no longer the last one.
+TEST_F(CorvellReports, PrintOffsetsNeedsPanelsAndNamesTheSpinnaker) {
+  const std::string sample = StartOnSample();
+  TviewScreen& w = viewScreen();
+  auto offered = [&w] {
+    emit w.menus.at("Print1")->aboutToShow();
+    return w.items.at("Offsets1")->isEnabled();
+  };
+  EXPECT_FALSE(offered());
+  LayoutCodePref.set(12);
+  {
+    TakeTheDefaults defaults;
+    w.Click("New1");
+  }
+  ASSERT_NE(nullptr, PanelLayout.panels);
+  EXPECT_TRUE(offered());
+  auto title = [&w] {
+    std::vector<std::string> shown;
+    uitest::Answer(
+        [&](platform::Form& f) {
+          shown = MemoLines(dynamic_cast<TPrintOff&>(f));
+          f.SetModalResult(platform::mrCancel);
+        },
+        "TPrintOff");
+    w.Click("Offsets1");
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_GT(shown.size(), 6u);
+    return shown.size() > 6 ? shown[2] + " | " + shown[6] : std::string();
+  };
+  PanelLayout.dimensionsReported = true;
+  EXPECT_EQ("Mould file : " + sample + " | " +
+                "Turnovers :   butt= " + FormatOffsetValue(PanelLayout.turnovers.luffOuter) +
+                "   foot= " + FormatOffsetValue(PanelLayout.turnovers.footOuter) +
+                "   leech= " + FormatOffsetValue(PanelLayout.turnovers.leechOuter),
+            title());
+  EXPECT_FALSE(PanelLayout.dimensionsReported);
+  SpinState.docStatus.untitled = 1;
+  EXPECT_EQ(0u, title().find("Mould file : not named | "));
 }
 
 // About > Bug Report writes the spinnaker program's report; with the diagnostics on it is

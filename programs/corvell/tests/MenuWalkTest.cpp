@@ -61,7 +61,7 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool l
     const std::vector<Item> panels = {
         {"Open1", {Message("save panel layout : untitled")}},
         {"Panels1", {Form("TPanelOffsetDia")}},
-        {"Offsets1", {Form("TPrintOff")}},
+        {"Offsets1", {Form("TPrintOff")}, "", [] { return !PanelLayout.dimensionsReported; }},
         {"Patches", {Form("TPatchDia")}},
         {"ColourPanels1", {Form("TColourDia")}},
         {"Grisveld1", {}, "TpatternDia", {}, {}, walktest::Closes("TpatternDia")},

@@ -29,6 +29,7 @@
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
 #include "nesting/korvidScreenForm.h"
+#include "testing/FormControls.h"
 #include <QApplication>
 
 namespace designtest {
@@ -137,6 +138,20 @@ protected:
     FirstStart({sample});
     EXPECT_EQ(0u, uitest::PendingAnswers());
     return sample;
+  }
+
+  // Panel > New with every dialog of the build answered OK on its defaults (a layout choice,
+  // the turnovers, the fabric check and the twist seams of each pass); what was shown is
+  // returned.
+  static std::vector<uitest::ShownForm> NewLayout(TviewScreen& w) {
+    uitest::ResetModalDriver();
+    for (int i = 0; i < 8; ++i)
+      uitest::Answer(testsupport::ClickOk);
+    w.Click("New1");
+    QApplication::processEvents();
+    std::vector<uitest::ShownForm> shown = uitest::Shown();
+    uitest::ResetModalDriver();
+    return shown;
   }
 
 private:

@@ -1,26 +1,36 @@
 #pragma once
 // The steps of the road from designed panels to cut cloth that every design program's road
 // test takes as a user does: a file chosen in the file dialog, a layout file opened, the
-// panels sent to the
-// nesting window on a roll of a width, the nest plotted to a DXF file; and the panel numbers
-// of the design and of the nest to compare.
+// panels sent to the nesting window on a roll of a width, a few rounds of automatic nesting,
+// the nest plotted to a DXF file or to an HP-GL plotter on a serial line, the design and its
+// layout saved; and the panel numbers of the design and of the nest to compare.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/Panel2D.h"
+#include "core/PrefMachine.h"
+#include "core/PrefPlot.h"
 #include "layout/DesignPanel.h"
+#include "machine/tests/sim/BoardSim.h"
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/WaitUntil.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
+#include "nesting/AutoNestForms.h"
 #include "nesting/korvidScreenForm.h"
 #include "panels/NestFileDialogForm.h"
 #include "panels/PanelDialogsForm.h"
 #include "testing/FormControls.h"
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace designtest {
@@ -73,6 +83,30 @@ inline void NestOnRoll(TviewScreen& w, const char* width) {
   QApplication::processEvents();
 }
 
+// Automatic nesting from the nesting window's tool panel: OK on the options and on the wider
+// gap, a few rounds, then Stop.
+inline void AutoNestAFewRounds(Tkorvid& k) {
+  uitest::Answer([](platform::Form& f) { dynamic_cast<TAutoCompactFront&>(f).Ok->click(); },
+                 "TAutoCompactFront");
+  uitest::AnswerMessage("With a gap of less than 1mm", platform::mrYes);
+  QWidget* tool = k.Image[16];
+  const QPointF at(tool->width() / 2.0, tool->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, tool->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(tool, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, tool->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(tool, &release);
+  TAutoCompactDia& progress = AutoCompactDia();
+  ASSERT_TRUE(progress.isVisible());
+  ASSERT_TRUE(uitest::WaitUntil([&] { return progress.Labeltime3->text().toLongLong() > 8; }));
+  for (int i = 0; i < 4; ++i)
+    uitest::Answer(testsupport::ClickOk);
+  progress.Stop->click();
+  QApplication::processEvents();
+  uitest::ResetModalDriver();
+}
+
 // Plot Other : DXF, to a file: the DXF options, the plot dialog, the file.
 inline void PlotDxf(Tkorvid& k, const std::string& path) {
   uitest::Answer([](platform::Form& f) { f.findChild<QPushButton*>("Ok")->click(); }, "TDXFDia");
@@ -80,6 +114,46 @@ inline void PlotDxf(Tkorvid& k, const std::string& path) {
   Choose(path);
   k.items.at("PlotOtherDXF1")->trigger();
   QApplication::processEvents();
+}
+
+// Plot > Plot to an HP-GL plotter on COM1 (40 units a millimetre, a table longer than the
+// nest, as set in its Hardware dialog), a serial line whose far end is the test's: what the
+// plotter received once the line has been quiet for half a second.
+inline std::string PlotHpglToCom1(Tkorvid& k) {
+  sim::Pty plotter;
+  plotter.MapAsCom(1);
+  MachineType.set(6);
+  XScale.set(40);
+  YScale.set(40);
+  TableLength.set(20000);
+  uitest::Answer(testsupport::ClickOk, "TPlotFrom2");
+  k.items.at("PlotItem")->trigger();
+  std::string sent;
+  auto last = std::chrono::steady_clock::now();
+  uitest::WaitUntil([&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(plotter.master(), buf, sizeof buf)) > 0) {
+      sent.append(buf, static_cast<size_t>(n));
+      last = std::chrono::steady_clock::now();
+    }
+    return !sent.empty() &&
+           std::chrono::steady_clock::now() - last > std::chrono::milliseconds(500);
+  });
+  QApplication::processEvents();
+  return sent;
+}
+
+// File > Save As and Panel > Save As, each to its path.
+inline void SaveDesignAndLayout(TviewScreen& w, const std::string& design,
+                                const std::string& layout) {
+  Choose(design);
+  w.Click("SaveAs");
+  Choose(layout);
+  w.Click("SaveAs1");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  for (const std::string& file : {design, layout})
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
 }
 
 } // namespace designtest

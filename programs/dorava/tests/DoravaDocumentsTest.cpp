@@ -18,6 +18,7 @@
 #include "layout/DesignPanel.h"
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
+#include "programs/design/tests/ReportSteps.h"
 #include "programs/design/tests/RoadSteps.h"
 #include "programs/dorava/tests/DoravaSession.h"
 #include "sail/tests/SailTestUtil.h"
@@ -27,7 +28,7 @@
 namespace {
 
 using namespace doravatest;
-using designtest::Choose;
+using namespace designtest;
 using sailtest::MessageLog;
 using testsupport::Bytes;
 
@@ -137,60 +138,12 @@ TEST_F(DoravaDocuments, TheCloseAsksForANewLayoutAfterTheDesign) {
 
 // ---- The problem report.
 
-constexpr size_t ReportHead = 2 + 2 + 50 * 2;
-
-uint16_t WordAt(const Bytes& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-// The report's tail from the design section on: the tag, the design as its file holds it,
-// and the sections after it.
-Bytes Tail(const Bytes& design, std::vector<std::pair<uint16_t, Bytes>> after) {
-  Bytes t(2 + design.size());
-  t[0] = 5;
-  std::copy(design.begin(), design.end(), t.begin() + 2);
-  for (const auto& [tag, body] : after) {
-    t.push_back(static_cast<uint8_t>(tag));
-    t.push_back(0);
-    t.insert(t.end(), body.begin(), body.end());
-  }
-  return t;
-}
-
-bool EndsWith(const Bytes& file, const Bytes& tail) {
-  return file.size() >= tail.size() && Bytes(file.end() - tail.size(), file.end()) == tail;
-}
-
-Bytes WriteReport() {
-  MessageLog log;
-  viewScreen().Click("BugReport");
-  EXPECT_TRUE(log.Saw("This will create a file that can be sent to Qel"));
-  EXPECT_TRUE(log.Saw("The following file has been created : "));
-  return testsupport::ReadFileBytes(BugReportPath());
-}
-
-// The report read back as the developer does: the diagnostics on, "read it" answered Yes.
-std::vector<std::string> ReadReport(const Bytes& file) {
-  testsupport::WriteFileBytes(BugReportPath(), file);
-  SetDebugOn(true);
-  MessageLog log({{"read it", platform::mrYes}});
-  viewScreen().Click("BugReport");
-  SetDebugOn(false);
-  return log.texts();
-}
-
-bool Saw(const std::vector<std::string>& texts, const std::string& part) {
-  for (const std::string& t : texts)
-    if (t.find(part) != std::string::npos) return true;
-  return false;
-}
-
 TEST_F(DoravaDocuments, TheReportIsOfKindFourWithTheDesignThenTheLayout) {
   const std::string sample = StartOnSample();
   const Bytes design = testsupport::ReadFileBytes(sample);
   ASSERT_EQ(size_t(DoravaFileSize), design.size());
   // No groups, pattern or nest: the end word follows the design.
-  Bytes file = WriteReport();
+  Bytes file = WriteReport(viewScreen());
   ASSERT_GT(file.size(), ReportHead);
   EXPECT_EQ(0, WordAt(file, 0));
   EXPECT_EQ(4, WordAt(file, 2));
@@ -203,7 +156,7 @@ TEST_F(DoravaDocuments, TheReportIsOfKindFourWithTheDesignThenTheLayout) {
   ASSERT_FALSE(NewLayout(viewScreen()).empty());
   Choose(layout);
   viewScreen().Click("SaveAs1");
-  file = WriteReport();
+  file = WriteReport(viewScreen());
   const Bytes withLayout = Tail(design, {{6, testsupport::ReadFileBytes(layout)}, {0, {}}});
   EXPECT_TRUE(EndsWith(file, withLayout));
 
@@ -211,7 +164,7 @@ TEST_F(DoravaDocuments, TheReportIsOfKindFourWithTheDesignThenTheLayout) {
   designtest::NestOnRoll(viewScreen(), "2000");
   uitest::ResetModalDriver();
   ASSERT_NE(nullptr, NestList);
-  file = WriteReport();
+  file = WriteReport(viewScreen());
   Bytes nestTag = withLayout;
   nestTag.back() = 0;
   nestTag[nestTag.size() - 2] = 3;
@@ -225,7 +178,7 @@ TEST_F(DoravaDocuments, AReadReportReplacesTheDesignAndLayoutAndLeavesTheDesignU
   ASSERT_FALSE(NewLayout(viewScreen()).empty());
   const auto seams = Seams();
   const double diagonal = Dorava.Diagonal;
-  const Bytes file = WriteReport();
+  const Bytes file = WriteReport(viewScreen());
 
   // The developer's own design, modified and under a name of this installation, without a
   // layout.
@@ -233,7 +186,7 @@ TEST_F(DoravaDocuments, AReadReportReplacesTheDesignAndLayoutAndLeavesTheDesignU
   DoravaStatus.modified = 1;
   InitPanelLayout();
   PanelLayout.mainView = &DesignView.view;
-  const std::vector<std::string> texts = ReadReport(file);
+  const std::vector<std::string> texts = ReadReport(viewScreen(), file);
   EXPECT_TRUE(Saw(texts, "reading Dorava"));
   EXPECT_TRUE(Saw(texts, "reading config"));
   EXPECT_FALSE(Saw(texts, "has been created")) << "reading writes no report";
@@ -252,7 +205,7 @@ TEST_F(DoravaDocuments, AReadReportReplacesTheDesignAndLayoutAndLeavesTheDesignU
 // window drawing.
 TEST_F(DoravaDocuments, AReportOfAnotherProgramOrDamagedChangesNoDesign) {
   const std::string sample = StartOnSample();
-  const Bytes report = WriteReport();
+  const Bytes report = WriteReport(viewScreen());
   const size_t designAt = report.size() - 2 - DoravaFileSize;
   Bytes zera = report;
   zera[2] = 3;
@@ -277,7 +230,7 @@ TEST_F(DoravaDocuments, AReportOfAnotherProgramOrDamagedChangesNoDesign) {
     Dorava.Diagonal = 1234;
     DoravaStatus.modified = 1;
     DoravaStatus.untitled = 0;
-    const std::vector<std::string> texts = ReadReport(c.file);
+    const std::vector<std::string> texts = ReadReport(viewScreen(), c.file);
     EXPECT_TRUE(Saw(texts, c.says));
     if (c.designRead) {
       EXPECT_NE(1234, Dorava.Diagonal);

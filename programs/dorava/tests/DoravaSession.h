@@ -43,19 +43,6 @@ protected:
 
   std::string StartOnSample() { return StartOnSampleFile("hypar.PGD"); }
 
-  // Panel > New with every dialog of the build answered OK on its defaults (the turnovers,
-  // the fabric check and the twist seams of each half); what was shown is returned.
-  static std::vector<uitest::ShownForm> NewLayout(TviewScreen& w) {
-    uitest::ResetModalDriver();
-    for (int i = 0; i < 8; ++i)
-      uitest::Answer(testsupport::ClickOk);
-    w.Click("New1");
-    QApplication::processEvents();
-    std::vector<uitest::ShownForm> shown = uitest::Shown();
-    uitest::ResetModalDriver();
-    return shown;
-  }
-
 private:
   DoravaLayoutWindow link_;
 };

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,12 @@
 namespace {
 
 using namespace doravatest;
-using designtest::Choose;
 using designtest::DesignNumbers;
 using designtest::NestNumbers;
 using designtest::NestOnRoll;
 using designtest::PanelOpen;
 using designtest::PlotDxf;
+using designtest::SaveDesignAndLayout;
 
 class Road : public DoravaProgram {};
 
@@ -79,13 +78,7 @@ TEST_F(Road, SampleHyparToADxfFileAndBack) {
 
   // The design and the layout, each under a name of its own.
   const std::string design = folder_ + "/ROOF.PGD", layout = folder_ + "/ROOF.PCN";
-  Choose(design);
-  w.Click("SaveAs");
-  Choose(layout);
-  w.Click("SaveAs1");
-  ASSERT_EQ(0u, uitest::PendingAnswers());
-  for (const std::string& file : {design, layout})
-    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  SaveDesignAndLayout(w, design, layout);
   const double diagonal = Dorava.Diagonal;
 
   // A second start on the saved design; Panel > Open lays the layout through its dialogs.

@@ -5,10 +5,7 @@
 // nest saved, and a second start that opens all three.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,11 +13,8 @@
 #include <vector>
 
 #include "core/Panel2D.h"
-#include "core/PrefMachine.h"
-#include "core/PrefPlot.h"
 #include "design/DesignView.h"
 #include "layout/DesignPanel.h"
-#include "machine/tests/sim/BoardSim.h"
 #include "nesting/korvidScreen.h"
 #include "panels/NestList.h"
 #include "panels/RWPanel.h"
@@ -30,15 +24,12 @@
 #include "programs/design/tests/RoadSteps.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
-#include "nesting/AutoNestForms.h"
 #include "nesting/korvidScreenForm.h"
 #include "panels/NestFileDialogForm.h"
 #include "panels/PanelDialogsForm.h"
 #include "programs/quintar/tests/QuintarSession.h"
 #include "testing/FormControls.h"
 #include <QApplication>
-#include <QMouseEvent>
-#include <QPushButton>
 
 namespace {
 
@@ -46,22 +37,14 @@ using namespace quintartest;
 
 class Road : public Quintar {};
 
+using designtest::AutoNestAFewRounds;
 using designtest::Choose;
 using designtest::DesignNumbers;
 using designtest::NestNumbers;
 using designtest::NestOnRoll;
 using designtest::PanelOpen;
 using designtest::PlotDxf;
-
-void Click(QWidget* w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
+using designtest::PlotHpglToCom1;
 
 // How far along the fabric the nest reaches.
 double NestLength() {
@@ -89,21 +72,9 @@ TEST_F(Road, SampleMainsailToCutFilesAndBack) {
   EXPECT_EQ(numbers, NestNumbers());
   uitest::ResetModalDriver();
 
-  // Automatic nesting from its tool panel: OK on the options and on the wider gap, a few
-  // rounds, then Stop.
+  // Automatic nesting: a few rounds, then Stop.
   const double loose = NestLength();
-  uitest::Answer([](platform::Form& f) { dynamic_cast<TAutoCompactFront&>(f).Ok->click(); },
-                 "TAutoCompactFront");
-  uitest::AnswerMessage("With a gap of less than 1mm", platform::mrYes);
-  Click(k.Image[16]);
-  TAutoCompactDia& progress = AutoCompactDia();
-  ASSERT_TRUE(progress.isVisible());
-  ASSERT_TRUE(uitest::WaitUntil([&] { return progress.Labeltime3->text().toLongLong() > 8; }));
-  for (int i = 0; i < 4; ++i)
-    uitest::Answer(ClickOk);
-  progress.Stop->click();
-  QApplication::processEvents();
-  uitest::ResetModalDriver();
+  AutoNestAFewRounds(k);
   EXPECT_LT(NestLength(), loose);
   EXPECT_EQ(numbers, NestNumbers());
 
@@ -120,27 +91,7 @@ TEST_F(Road, SampleMainsailToCutFilesAndBack) {
 
   // Plot > Plot to an HP-GL plotter on COM1 (40 units a millimetre, a table longer than the
   // nest, as set in its Hardware dialog), a serial line whose far end is the test's.
-  sim::Pty plotter;
-  plotter.MapAsCom(1);
-  MachineType.set(6);
-  XScale.set(40);
-  YScale.set(40);
-  TableLength.set(20000);
-  uitest::Answer(ClickOk, "TPlotFrom2");
-  k.items.at("PlotItem")->trigger();
-  std::string sent;
-  auto last = std::chrono::steady_clock::now();
-  uitest::WaitUntil([&] {
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(plotter.master(), buf, sizeof buf)) > 0) {
-      sent.append(buf, static_cast<size_t>(n));
-      last = std::chrono::steady_clock::now();
-    }
-    return !sent.empty() &&
-           std::chrono::steady_clock::now() - last > std::chrono::milliseconds(500);
-  });
-  QApplication::processEvents();
+  const std::string sent = PlotHpglToCom1(k);
   EXPECT_EQ(0u, uitest::PendingAnswers());
   ASSERT_EQ(0u, sent.rfind("IN;", 0)) << sent.substr(0, 40);
   const Hp2xxReading hp = ReadWithHp2xx(sent, folder_);

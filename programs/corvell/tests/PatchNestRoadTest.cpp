@@ -1,0 +1,160 @@
+// The spinnaker's road to cut cloth as a user takes it in the program as shipped: the sample
+// spinnaker, a fan-cut layout on the dialogs' defaults, clew and head patches from the
+// Patches window, Window > Nesting with the patches, automatic nesting and a plot to a DXF
+// file read back by ezdxf; then the close asks for the patches.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Panel2D.h"
+#include "core/PrefDesign.h"
+#include "design/patches/PatchWindow.h"
+#include "design/patches/Patches.h"
+#include "layout/DesignPanel.h"
+#include "platform/testing/ModalDriver.h"
+#include "plotting/tests/WriterFixture.h"
+#include "sail/LayoutState.h"
+#include "sail/tests/SailTestUtil.h"
+// Qt's forms last: their keyword macros would clash with the system's own names.
+#include "design/DesignWindowForm.h"
+#include "design/patches/PatchForms.h"
+#include "layout/NestForms.h"
+#include "nesting/korvidScreenForm.h"
+#include "panels/PanelDialogsForm.h"
+#include "programs/corvell/tests/CorvellSession.h"
+#include "programs/design/tests/RoadSteps.h"
+#include "testing/FormControls.h"
+#include <QApplication>
+
+namespace {
+
+using namespace corvelltest;
+
+class PatchNestRoad : public CorvellProgram {};
+
+void PlyCount(TPatchDia& f, int n) {
+  f.PatchNumber->setCurrentIndex(n);
+  emit f.PatchNumber->activated(n);
+}
+
+// The nest's panels by their names ("" for a design panel's), each with its mirror flags.
+std::map<std::string, std::vector<Panel2D*>> NestByName() {
+  std::map<std::string, std::vector<Panel2D*>> byName;
+  for (Panel2D* n = NestList; n; n = n->next)
+    byName[n->name ? *n->name : std::string()].push_back(n);
+  return byName;
+}
+
+TEST_F(PatchNestRoad, SampleSpinnakerWithPatchesToADxfFile) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+
+  // Panel > New: the fan-cut layout, every dialog on its defaults.
+  LayoutCodePref.set(15);
+  {
+    TakeTheDefaults defaults;
+    w.Click("New1");
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(15, Layout.layoutCode);
+  std::vector<const Panel3D*> fans;
+  for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    ASSERT_EQ(KindFanCut, p->kind);
+    fans.push_back(p);
+  }
+  ASSERT_GT(fans.size(), 3u);
+
+  // Window > Patches: two plies at the clew, one at the head, picked in the corner picture.
+  uitest::Answer([](platform::Form& form) {
+    auto& f = dynamic_cast<TPatchDia&>(form);
+    EXPECT_EQ("Clew Patches :", f.LabelPatch->text().toStdString());
+    PlyCount(f, 2);
+    const Point3D& head = Patches.Head()->firstCorner3D;
+    IntPoint at;
+    WorldToScreen(&PatchWindow.sketchView, {head.x, head.y}, at);
+    f.Shape2MouseDown(at.x, at.y);
+    EXPECT_EQ("Head Patches :", f.LabelPatch->text().toStdString());
+    PlyCount(f, 1);
+    f.Ok->click();
+  });
+  w.Click("Patches");
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  ASSERT_EQ(2, Patches.Clew()->plyCount);
+  ASSERT_EQ(1, Patches.Head()->plyCount);
+  int marks = 0;
+  for (const Panel3D* p : fans)
+    for (const PanelMark* m = p->marks; m; m = m->next)
+      marks += m->kind == 10 || m->kind == 11;
+  EXPECT_GT(marks, 0) << "the plies marked on the panels";
+
+  // Window > Nesting: new panels with the patches.
+  uitest::Answer(
+      [](platform::Form& form) {
+        auto& f = dynamic_cast<TCreateNest&>(form);
+        EXPECT_TRUE(f.CreatePatches->isEnabled());
+        f.CreatePatches->setChecked(true);
+        f.SetModalResult(platform::mrYes);
+      },
+      "TCreateNest");
+  // The nesting window cuts a panel along its patch lines into cloths; a sliver of one goes.
+  uitest::AnswerMessage("small panel(s)", platform::mrYes);
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = dynamic_cast<TFabricWidthDia&>(f);
+        testsupport::Type(d.widthEdit, "4000");
+        d.OK->click(); // takes the width
+        d.OK->click();
+      },
+      "TFabricWidthDia");
+  w.Click("Nesting1");
+  QApplication::processEvents();
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  Tkorvid& k = korvidForm();
+  EXPECT_TRUE(k.isVisible());
+  std::map<std::string, std::vector<Panel2D*>> nest = NestByName();
+  // Each fan panel twice, the second turned half round as its mirror image; a panel that
+  // carries patch lines is also there in its cloths, the whole kept for the lines.
+  std::map<int, std::vector<double>> turns;
+  for (const Panel2D* n : nest[""])
+    turns[n->panelNumber].push_back(n->rotation);
+  ASSERT_EQ(fans.size(), turns.size());
+  for (const Panel3D* p : fans)
+    EXPECT_EQ((std::vector<double>{0, 180}), turns[p->number]) << p->number;
+  // The clew's plies for both clews, the head's once, the tack's never.
+  ASSERT_EQ(4u, nest["c"].size());
+  EXPECT_EQ(0, nest["c"][1]->rotation);
+  EXPECT_EQ(180, nest["c"][2]->rotation);
+  EXPECT_EQ(180, nest["c"][3]->rotation);
+  EXPECT_EQ(1u, nest["h"].size());
+  EXPECT_EQ(0u, nest.count("t"));
+  size_t count = 0;
+  for (Panel2D* n = NestList; n; n = n->next)
+    ++count;
+
+  // Plot Other : DXF, to a file, read back by ezdxf.
+  designtest::PlotDxf(k, folder_ + "/SPIN.dxf");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  const DxfAudit audit = AuditDxf(folder_ + "/SPIN-1.DXF");
+  ASSERT_EQ(0, audit.status) << audit.out;
+  EXPECT_EQ(0, audit.errors) << audit.out;
+  EXPECT_GT(audit.box.xMax - audit.box.xMin, 10) << audit.out;
+  uitest::ResetModalDriver();
+
+  // Automatic nesting: a few rounds, then Stop.
+  designtest::AutoNestAFewRounds(k);
+  size_t after = 0;
+  for (Panel2D* n = NestList; n; n = n->next)
+    ++after;
+  EXPECT_EQ(count, after);
+
+  k.hide();
+
+  // The close asks for the patches, which were never saved; Cancel keeps the window.
+  sailtest::MessageLog questions({{"save patches", platform::mrCancel}, {"save", platform::mrNo}});
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(questions.Saw("save patches : untitled"));
+}
+
+} // namespace
