@@ -1149,6 +1149,9 @@ using namespace commloop;
 struct Cursor {
   SendBlock* block = nullptr;
   int pos = 0;
+  // The traces of the blocks before the cursor that it passed whole (TracesRetired at the
+  // start): once the board took the frames up to here, the most it can have finished.
+  int32_t wholeThrough = 0;
 };
 
 // Takes up to `want` bytes from the cursor on. Mid-job it waits for blocks not yet queued;
@@ -1168,15 +1171,18 @@ bool FillFrame(Cursor& at, int want, std::vector<uint8_t>& out, bool& last) {
       continue;
     }
     SendBlock* next = WaitForSuccessor(at.block);
+    at.wholeThrough = std::max(at.wholeThrough, at.block->tracesThrough);
     if (next) {
-      at = {next, 0};
+      at = {next, 0, at.wholeThrough};
     } else {
       if (JobStateWord() == 2 || TerminateRequested()) return false;
       final = at.block;
       at.pos = 0;
     }
   }
-  if (final) at = {final, final->count};
+  if (final) at = {final, final->count, at.wholeThrough};
+  if (at.pos >= at.block->count)
+    at.wholeThrough = std::max(at.wholeThrough, at.block->tracesThrough);
   // A frame that ends exactly with its block is the last one only when no block follows;
   // mid-job the producer may simply not have queued the next one yet.
   if (at.pos >= at.block->count && !WaitForSuccessor(at.block)) {
@@ -1265,7 +1271,9 @@ void PlexoLoop() {
   int total = 0;
   int expectedToggle = 1;
   bool afterResend = false;
-  Cursor at{Head(), 0};
+  Cursor at{Head(), 0, TracesRetired()};
+  // What the board counts as done is retired no further than the frames it answered.
+  int32_t taken = at.wholeThrough;
   std::vector<uint8_t> frame;
   bool last = false, finished = false, framePending = false;
   while (!TerminateRequested() && !finished) {
@@ -1290,7 +1298,7 @@ void PlexoLoop() {
     bool answered = false;
     int group = 0, payload = 0;
     while (!answered && !finished) {
-      RetireOwed(owed, stats);
+      RetireOwed(owed, stats, taken);
       uint8_t b = 0;
       if (!BoardReply(b, 12000, "Plexo not responding 1")) {
         finished = true;
@@ -1312,6 +1320,8 @@ void PlexoLoop() {
       int kind = (payload >> 4) & 3;
       if (kind == 0) continue;
       if (kind == 1) {
+        // The stop answers the frame: the board read it.
+        taken = at.wholeThrough;
         if (!ReadStopWord()) {
           finished = true;
           break;
@@ -1337,7 +1347,9 @@ void PlexoLoop() {
         expectedToggle ^= 1;
         framePending = false;
         StopWord = 0;
-        if (at.pos >= at.block->count && NextOf(at.block)) at = {NextOf(at.block), 0};
+        taken = at.wholeThrough;
+        if (at.pos >= at.block->count && NextOf(at.block))
+          at = {NextOf(at.block), 0, at.wholeThrough};
         FreeBlocksBefore(at.block);
         SpinDelayTimes(170);
         // After the final frame only the board's stop reply is left to read.
@@ -1354,7 +1366,7 @@ void PlexoLoop() {
       }
     }
   }
-  EndOfLoop(owed, stats);
+  EndOfLoop(owed, stats, taken);
 }
 void CutterLoop() {
   using namespace commloop;
@@ -1366,7 +1378,9 @@ void CutterLoop() {
     return;
   }
   bool stopPassed = false, afterResend = false, last = false, finished = false;
-  Cursor at{Head(), 0};
+  Cursor at{Head(), 0, TracesRetired()};
+  // What the board counts as done is retired no further than the frames it accepted.
+  int32_t taken = at.wholeThrough;
   Cursor resendPoint = at;
   std::vector<uint8_t> frame;
   while (!TerminateRequested() && !finished) {
@@ -1391,7 +1405,7 @@ void CutterLoop() {
     }
     bool accepted = false, resend = w == WriteResult::resend;
     while (!accepted && !resend && !finished) {
-      RetireOwed(owed, stats);
+      RetireOwed(owed, stats, taken);
       uint8_t b = 0;
       if (!BoardReply(b, 500, "cutter not responding 1")) {
         finished = true;
@@ -1399,6 +1413,8 @@ void CutterLoop() {
       }
       int top = b >> 6, hi = (b >> 3) & 7, lo = b & 7;
       if (b == 'G') {
+        // The stop answers the frame: the board read it.
+        taken = at.wholeThrough;
         StopWord = 128;
         ReadCutterStop(owed);
         finished = true;
@@ -1409,7 +1425,10 @@ void CutterLoop() {
         owed += lo;
         if (afterResend) ++stats.successfulResends;
         afterResend = false;
-        if (top == 2) accepted = true;
+        if (top == 2) {
+          accepted = true;
+          taken = at.wholeThrough;
+        }
       } else if (!DebugOn()) {
         ThreadMessage("cutter not responding 1");
         StopWord = LinkLostStopWord;
@@ -1419,14 +1438,15 @@ void CutterLoop() {
     if (finished) break;
     if (accepted) {
       StopWord = 0;
-      if (at.pos >= at.block->count && NextOf(at.block)) at = {NextOf(at.block), 0};
+      if (at.pos >= at.block->count && NextOf(at.block))
+        at = {NextOf(at.block), 0, at.wholeThrough};
       FreeBlocksBefore(at.block);
       SpinDelayTimes(170);
       if (last) {
         // Only the stop reply is left: read on until it or a time-out.
         frame.clear();
         while (!finished) {
-          RetireOwed(owed, stats);
+          RetireOwed(owed, stats, taken);
           uint8_t b = 0;
           if (!BoardReply(b, 500, "cutter not responding 1")) break;
           if ((b >> 6) == 0 && ((b >> 3) & 7) == (b & 7)) {
@@ -1447,7 +1467,7 @@ void CutterLoop() {
       SpinDelayTimes(170);
     }
   }
-  EndOfLoop(owed, stats);
+  EndOfLoop(owed, stats, taken);
 }
 PlexoCanReply CheckPlexoCanFrame(int count, const std::vector<uint8_t>& frame, int32_t unreported) {
   PlexoCanReply r;

@@ -198,8 +198,8 @@ void RetireOneSegment(CommRunStats& stats) {
   Notify();
 }
 
-void RetireOwed(int& owed, CommRunStats& stats) {
-  while (owed > 0 && DrawnSegmentCount > 0) {
+void RetireOwed(int& owed, CommRunStats& stats, int32_t through) {
+  while (owed > 0 && DrawnSegmentCount > 0 && tracesRetired < through) {
     RetireOneSegment(stats);
     --owed;
   }
@@ -312,7 +312,7 @@ bool QuietPass(bool producerOwes, SendBlock* after, bool stopPassed, int64_t& la
   return true;
 }
 
-void EndOfLoop(int owed, CommRunStats& stats) {
+void EndOfLoop(int owed, CommRunStats& stats, int32_t through) {
   // A lost link ends the job: nothing more can reach the board, and a new run started for
   // what the producer queues next would only fail again with the same message.
   if (StopWord == LinkLostStopWord) {
@@ -331,7 +331,7 @@ void EndOfLoop(int owed, CommRunStats& stats) {
     }
     canTail = nullptr;
   }
-  RetireOwed(owed, stats);
+  RetireOwed(owed, stats, through);
   // Both service counters of resends take the run's.
   BoardResendCount.set(static_cast<uint16_t>(BoardResendCount.get() + stats.resends));
   ResendCount.set(static_cast<uint16_t>(ResendCount.get() + stats.resends));

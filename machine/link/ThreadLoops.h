@@ -39,10 +39,11 @@ bool ReadStopWord();
 
 // Drawn segments: the head is drawn as pending while its block is on the way; retiring one
 // draws it as done and frees it; `owed` segments the board reported are retired while any
-// are queued.
+// are queued and, with `through`, while fewer than that many were retired (TracesRetired): a
+// board reports no more than the blocks it took whole, the rest stays owed.
 void MarkHeadPending();
 void RetireOneSegment(CommRunStats& stats);
-void RetireOwed(int& owed, CommRunStats& stats);
+void RetireOwed(int& owed, CommRunStats& stats, int32_t through = INT32_MAX);
 
 // The send queue, walked by the loop and freed behind it.
 SendBlock* Head();
@@ -77,6 +78,6 @@ bool QuietPass(bool producerOwes, SendBlock* after, bool stopPassed, int64_t& la
 // The end of every loop: frees what is still queued, retires the segments the board has
 // already reported, adds the run's resends to the counters and clears the thread-running
 // flag.
-void EndOfLoop(int owed, CommRunStats& stats);
+void EndOfLoop(int owed, CommRunStats& stats, int32_t through = INT32_MAX);
 
 } // namespace commloop

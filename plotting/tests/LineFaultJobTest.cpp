@@ -186,10 +186,10 @@ protected:
     if (board.serial) {
       EXPECT_LE(static_cast<int>(retired.size()), ran);
     }
-    // Over a job of one session (the serial board's simulator keeps the job bytes of its last
-    // session only), on the serial and PlexoCan boards.
-    if (resumedFrom < 0 && (board.serial || board.adapter)) {
-      EXPECT_LE(ReportedLength(), ReceivedLength(board, f.type)) << shown;
+    // Over the whole job; the serial board's simulator keeps the job bytes of its last session
+    // only, so there over a job that was not resumed.
+    if (resumedFrom < 0 || !board.serial) {
+      EXPECT_LE(ReportedLength(), ReceivedLength(board, f.type)) << shown << " " << finishText;
     }
 
     // Complete only with every trace cut: the traces before the resume's start and all after
