@@ -40,8 +40,6 @@ protected:
   void SetUp() override {
     BoardJobFixture::SetUp();
     DontHome.set(1);
-    // The simulators report the blade at its switch (no count of the turn made after homing).
-    ZOffset.set(0);
   }
 };
 
@@ -404,5 +402,42 @@ TEST_F(OwnBoardJob, TheJobEndsByHomingAndParking) {
     EXPECT_NEAR(0.5 * 3000 * Scale, path.back().first, 1);
     EXPECT_NEAR(0.25 * Width * Scale, path.back().second, 1);
     ExpectNothingLeft();
+  }
+}
+
+// The board's X motor slipped in the job: the homing at the job's end finds the switch that
+// much sooner than the driver expects, and the operator is told by how much, once, on every
+// family; the finding is logged.
+TEST_F(OwnBoardJob, StepsLostInTheJobAreReportedByTheHomingAtItsEnd) {
+  for (const Family& f : Families) {
+    SCOPED_TRACE(f.name);
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(f.type));
+    PenOffsetX.set(f.cutter ? PenDx : 0);
+    PenOffsetY.set(f.cutter ? PenDy : 0);
+    DontHome.set(0);
+    NoEndOfJobHoming.set(0);
+    AccuracyLogCount.set(0);
+    Board board(f.type);
+    sim::StepCounters& counters = board.serial   ? board.serial->counters
+                                  : board.cutter ? board.cutter->counters
+                                  : board.plexo  ? board.plexo->counters
+                                                 : board.adapter->counters;
+    if (board.plexo) board.plexo->answerDirect = true;
+    if (board.adapter) board.adapter->answerHoming = true;
+    counters.slipX = std::lround(2.5 * Scale);
+    const std::string accuracy = "accuracy : x=2.5mm , y=0.0mm";
+    Plot(*board.sim, {accuracy});
+    EXPECT_EQ("finished plotting : complete", finishText.substr(0, 28));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(0, board.sim->Errors());
+    // The blade, where there is one, was found where it was left; the box comes from the
+    // communication thread.
+    const std::vector<std::string> expected = {accuracy + (f.cutter ? " , z=0.0degrees" : "") +
+                                               "+"};
+    EXPECT_EQ(expected, uitest::ShownMessages());
+    ASSERT_EQ(1, AccuracyLogCount.get());
+    EXPECT_EQ(counters.slipX, GetAccuracyEntry(0).xError);
+    EXPECT_EQ(0, GetAccuracyEntry(0).yError);
   }
 }

@@ -3,8 +3,9 @@
 // the port table (COMPORTS.TXT in the data folder, "COM5=/dev/pts/7") at it. The board is
 // set up as the job tests set it up (it identifies itself with the program's firmware, the
 // PlexoCan board reports a scale of 40 steps per mm, every board answers the homing and the
-// limit queries before a job), and after each session (the PC closed
-// the port, or went quiet) it waits for the next one.
+// limit queries before a job, each homing with the steps the board counted since the one
+// before), and after each session (the PC closed the port, or went quiet) it waits for the
+// next one.
 //
 // `boardsim FAMILY --link PATH` also makes PATH a symbolic link to the slave, replacing a link
 // left there by an earlier run, and removes it at the end: the port table then names PATH once

@@ -26,54 +26,60 @@ struct ChecksumCheck {
 
 namespace {
 
+// A homing answer carries the board's position at the switch: the steps it made on that axis
+// since it last homed there, so a machine that lost no steps reports no error. Reported as
+// b2 x 65,536 + (b1 - 4) x 256 + b0.
+void PutSwitchPosition(std::vector<uint8_t>& answer, int64_t c) {
+  const int64_t v = (c >> 8) + 4;
+  if (answer.size() < 4 || v < 0 || v > 0xFFFF) return;
+  answer[1] = static_cast<uint8_t>(c & 0xFF);
+  answer[2] = static_cast<uint8_t>(v & 0xFF);
+  answer[3] = static_cast<uint8_t>(v >> 8);
+}
+
 // A board's answer to the direct command that ends `bytes`, when the PC waits on one: the
-// limit and stop-button queries, the blade's homing and the axes' homing, reported as found
-// at the switch where the driver expects it (no error). `homed` names the axis homed.
+// limit and stop-button queries, the blade's homing and the axes' homing, each homing with
+// what the board's counters found at the switch. The answered bytes are run on `counters`;
+// `homed` names the axis homed.
 std::vector<uint8_t> DirectAnswer(const std::vector<uint8_t>& bytes, bool cutter,
-                                  uint8_t stopButtonIdle, char& homed, bool plexo = false) {
+                                  uint8_t stopButtonIdle, char& homed, StepCounters& counters,
+                                  bool plexo = false) {
   homed = 0;
   MotionDecoder d(cutter, plexo);
   d.Feed(bytes);
   if (!d.error.empty() || d.commands.empty()) return {};
   const DecodedCommand& last = d.commands.back();
   if (last.at + 2 + last.operands.size() != bytes.size()) return {};
+  std::vector<uint8_t> answer;
   switch (last.code) {
   case 25:
   case 26:
-    return {0};
+    answer = {0};
+    break;
   case 28:
-    return {stopButtonIdle};
+    answer = {stopButtonIdle};
+    break;
   case 17:
-    return cutter ? std::vector<uint8_t>{0, 0xE8, 0x03, 0} : std::vector<uint8_t>{0, 0, 1, 0};
+    answer = {0, 0, 0, 0};
+    break;
   case 15:
   case 16:
     homed = last.code == 15 ? 'x' : 'y';
-    return {0, 0, 4, 0, 0};
+    answer = {0, 0, 4, 0, 0};
+    break;
   default:
     return {};
   }
-}
-
-// A homing answer carries the board's position at the switch: the steps it counted on that
-// axis since it last homed there, so a machine that lost no steps reports no error.
-void PutSwitchPosition(std::vector<uint8_t>& answer, const std::vector<DoneRun>& done, char axis,
-                       bool cutter) {
-  int64_t c = 0;
-  for (const DoneRun& r : done) {
-    if (r.homed == axis) {
-      c = 0;
-    } else if (!r.homed) {
-      MotionDecoder d(cutter);
-      d.Feed(r.bytes);
-      c += axis == 'x' ? d.xPosition() : d.yPosition();
-    }
+  counters.Ran(bytes);
+  if (homed) {
+    PutSwitchPosition(answer, counters.AtSwitch(homed));
+  } else if (last.code == 17) {
+    // From 1,000 (cutter) or 256 up, low byte first.
+    const int64_t v = (counters.AtSwitch('z') + (cutter ? 1000 : 256)) & 0xFFFF;
+    answer[1] = static_cast<uint8_t>(v & 0xFF);
+    answer[2] = static_cast<uint8_t>(v >> 8);
   }
-  // Reported as b2 x 65,536 + (b1 - 4) x 256 + b0.
-  const int64_t v = (c >> 8) + 4;
-  if (answer.size() < 4 || v < 0 || v > 0xFFFF) return;
-  answer[1] = static_cast<uint8_t>(c & 0xFF);
-  answer[2] = static_cast<uint8_t>(v & 0xFF);
-  answer[3] = static_cast<uint8_t>(v >> 8);
+  return answer;
 }
 
 // The motion blocks a board has received whole: those of `data` from `doneTo` on, read by
@@ -223,9 +229,8 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
       if (fresh) {
         fresh = false;
         char homed = 0;
-        std::vector<uint8_t> answer = DirectAnswer(block, false, stopButtonIdle, homed);
+        std::vector<uint8_t> answer = DirectAnswer(block, false, stopButtonIdle, homed, counters);
         if (!answer.empty()) {
-          if (homed) PutSwitchPosition(answer, done, homed, false);
           if (homed) done.push_back({homed, block});
           block.clear();
           raw = 0;
@@ -291,6 +296,7 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
         if (!motion) {
           Write(status);
           done.push_back({0, block});
+          counters.Ran(block);
         }
         Write(static_cast<uint8_t>(126 + stopReport.size()));
         Write(stopReport);
@@ -307,6 +313,7 @@ bool SerialBoardSim::RunParsed(ChecksumCheck& check) {
       return true;
     }
     done.push_back({0, block});
+    counters.Ran(block);
     block.clear();
     raw = 0;
   }
@@ -400,8 +407,9 @@ bool PlexoSim::RunJob() {
       group(1 << 4 | (finished & 15));
       Write({static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8),
              static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, resendByte});
-      if (countBlocks)
-        done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
+      if (!countBlocks) CloseBlocks(data, doneTo);
+      done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
+      counters.Ran(done.back().bytes);
       // The stop comes once; the resumed job runs to its end.
       stopAfterFrames = -1;
       ++stops;
@@ -409,8 +417,8 @@ bool PlexoSim::RunJob() {
     }
     frames.emplace_back(frame.begin(), frame.begin() + 128);
     ++framesTaken;
+    data.insert(data.end(), frame.begin(), frame.begin() + 127);
     if (countBlocks) {
-      data.insert(data.end(), frame.begin(), frame.begin() + 127);
       closed += CloseBlocks(data, doneTo);
       finished = closed;
     } else {
@@ -435,7 +443,8 @@ bool PlexoSim::RunJob() {
       group(1 << 4 | (finished & 15));
       Write({static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8),
              static_cast<uint8_t>(finished & 0xFF), 0x10, 0x00, resendByte});
-      if (countBlocks) done.push_back({0, jobData()});
+      done.push_back({0, jobData()});
+      counters.Ran(done.back().bytes);
       // A board that ends on a stop of its own waits to be connected again.
       return stopWord != 128;
     }
@@ -520,8 +529,8 @@ bool CutterSim::RunJob() {
     frames.emplace_back(frame.begin(), frame.begin() + 127);
     sums.push_back(word);
     int finished = 1; // one segment a frame, unless the board counts its blocks
+    data.insert(data.end(), frame.begin(), frame.begin() + 127);
     if (countBlocks) {
-      data.insert(data.end(), frame.begin(), frame.begin() + 127);
       closed += CloseBlocks(data, doneTo, MotionDecoder(true));
       finished = std::min(7, closed - reported);
       reported += finished;
@@ -559,7 +568,9 @@ bool CutterSim::RunJob() {
              static_cast<uint8_t>(rest), 0x20, 0x00, 0x34, 0x12});
       // What the board did: every whole motion block (at the job's end the last frame is
       // completed with repeated bytes, which it does not run).
+      if (!countBlocks) CloseBlocks(data, doneTo, MotionDecoder(true));
       done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
+      counters.Ran(done.back().bytes);
       if (!stopped) return false;
       // The stop comes once; the resumed job runs to its normal end.
       stopAfterFrames = -1;
@@ -734,8 +745,8 @@ bool AdapterSim::RunPlexoCan() {
 }
 
 // The limit queries are answered clear, and an axis' homing (its two frames: the direction and
-// the code, then the travel, speed and mode) as found at the switch where the driver expects
-// it: the reply, the four position bytes and, from the third generation, four more frames.
+// the code, then the travel, speed and mode) with what the board's counters found at the
+// switch: the reply, the four position bytes and, from the third generation, four more frames.
 bool AdapterSim::AnswerHoming(const std::vector<uint8_t>& got, std::vector<uint8_t>& homing) {
   auto reply = [&](uint8_t v) { Write({2, 30, v}); };
   if (got.size() == 3 && got[0] == 30 && got[1] == 0 && (got[2] == 25 || got[2] == 26)) {
@@ -753,7 +764,8 @@ bool AdapterSim::AnswerHoming(const std::vector<uint8_t>& got, std::vector<uint8
   // The reply and the position at the switch, the steps counted there since the last homing.
   std::vector<uint8_t> answer{0, 0, 4, 0, 0};
   const char axis = homing[4] == 15 ? 'x' : 'y';
-  PutSwitchPosition(answer, done, axis, false);
+  counters.Ran(bytes);
+  PutSwitchPosition(answer, counters.AtSwitch(axis));
   done.push_back({axis, bytes});
   homing.clear();
   for (uint8_t v : answer)
@@ -814,8 +826,8 @@ bool AdapterSim::RunJobFrames() {
       noiseAfterBytes = -1;
       Write(noise);
     }
+    if (frame[0] == 30) data.insert(data.end(), frame.begin() + 1, frame.end());
     if (countBlocks && frame[0] == 30) {
-      data.insert(data.end(), frame.begin() + 1, frame.end());
       // Only a frame that may end a block's end code can close one.
       if (std::find(frame.begin() + 1, frame.end(), 14) != frame.end())
         closed += CloseBlocks(data, doneTo);
@@ -830,6 +842,7 @@ bool AdapterSim::RunJobFrames() {
         Write({7, 11, static_cast<uint8_t>(midJobStopWord & 0xFF),
                static_cast<uint8_t>(midJobStopWord >> 8), 0, 0, 0x10, 0});
         done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
+        counters.Ran(done.back().bytes);
         stopAfterBlocks = -1;
         ++stops;
         return true;
@@ -837,9 +850,10 @@ bool AdapterSim::RunJobFrames() {
     }
     if (n == 1 && frame[0] == 21) {
       int count = finalCount;
+      done.push_back({0, data});
+      counters.Ran(data);
       if (countBlocks) {
         count = closed - reported;
-        done.push_back({0, data});
       } else if (count < 0) {
         // The board counts exactly the motion blocks it ran: a count beyond what it was sent
         // is not believed.
@@ -900,6 +914,7 @@ bool AdapterSim::AwaitOperatorStop(const std::vector<uint8_t>& data, size_t done
   Write({7, 11, static_cast<uint8_t>(operatorStopWord & 0xFF),
          static_cast<uint8_t>(operatorStopWord >> 8), 0, 0, 0x10, 0});
   done.push_back({0, std::vector<uint8_t>(data.begin(), data.begin() + long(doneTo))});
+  counters.Ran(done.back().bytes);
   ++stops;
   return true;
 }
@@ -996,9 +1011,8 @@ bool UsbConnectSim::SkipToJobStart(bool echoAll, bool afterConnect) {
       if (!look) return false;
       fresh = false;
       char homed = 0;
-      std::vector<uint8_t> answer = DirectAnswer(pending, !plexo, 1, homed, plexo);
+      std::vector<uint8_t> answer = DirectAnswer(pending, !plexo, 1, homed, counters, plexo);
       if (!answer.empty()) {
-        if (homed) PutSwitchPosition(answer, done, homed, !plexo);
         if (homed) done.push_back({homed, pending});
         pending.clear();
         Write(answer);
@@ -1011,7 +1025,12 @@ bool UsbConnectSim::SkipToJobStart(bool echoAll, bool afterConnect) {
     // A closing 0 in front of the first command would not decode.
     if (!(first && b == 0)) pending.push_back(b);
     first = false;
-    if (previous == 0 && b == 67) return true;
+    if (previous == 0 && b == 67) {
+      // What came before the job's opening ran too (a direct turn of the blade moves it).
+      pending.resize(pending.size() >= 2 ? pending.size() - 2 : 0);
+      counters.Ran(pending);
+      return true;
+    }
     // The PC's goodbye: the board waits for the next connection.
     if (previous == 0 && b == 50) {
       NoteSessionClosed();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machine/tests/sim/BoardSim.h"
+#include "machine/tests/sim/MotionDecoder.h"
 
 namespace sim {
 
@@ -63,6 +64,8 @@ public:
   std::vector<uint8_t> strayReply;
   int connections = 0;
   std::vector<DoneRun> done;
+  // Everything the board ran, counted as its step counters count it.
+  StepCounters counters;
 
 protected:
   void Run() override;
@@ -110,8 +113,9 @@ public:
   // The Plexo board answers the direct queries and homings before a job (the cutter board
   // always does).
   bool answerDirect = false;
-  // What the board did (the cutter board's jobs and homings).
+  // What the board did (its jobs and homings), and its step counters over it.
   std::vector<DoneRun> done;
+  StepCounters counters;
 
 protected:
   void Run() override;
@@ -128,7 +132,9 @@ protected:
 // 16-bit sum, answered by reply groups of four bytes.
 class PlexoSim : public UsbConnectSim {
 public:
-  using UsbConnectSim::UsbConnectSim;
+  explicit PlexoSim(int comNumber) : UsbConnectSim(comNumber) {
+    counters = StepCounters(false, true);
+  }
   bool connectFirst = false; // the connection script of the Plexo board before the job
   std::vector<std::vector<uint8_t>> frames; // every good frame's 127 data bytes and flag
   // The number of good frames, for a test that watches the board while it runs.
@@ -169,7 +175,9 @@ protected:
 // sum (bit 15 marks the first frame after a stop request), answered by one byte.
 class CutterSim : public UsbConnectSim {
 public:
-  using UsbConnectSim::UsbConnectSim;
+  explicit CutterSim(int comNumber) : UsbConnectSim(comNumber) {
+    counters = StepCounters(true, true, 360 * 350.0 / 27);
+  }
   bool connectFirst = false; // the connection script of the cutter board before the job
   bool echo = false;
   std::vector<std::vector<uint8_t>> frames;
@@ -250,6 +258,7 @@ public:
   // The PlexoCan board answers the limit queries and the axes' homing.
   bool answerHoming = false;
   int connections = 0;
+  StepCounters counters{false, true};
 
   // A PlexoCan board behind the adapter that is connected (instead of running a job): what it
   // reports, and the word frames the PC wrote back in write mode.

@@ -1,5 +1,7 @@
 #include "machine/tests/sim/MotionDecoder.h"
 
+#include <cmath>
+
 namespace sim {
 
 namespace {
@@ -106,8 +108,10 @@ void MotionDecoder::Feed(const std::vector<uint8_t>& s) {
         break;
       }
       if (!need(static_cast<size_t>(n))) break;
-      DecodedCommand c{code, std::vector<uint8_t>(s.begin() + long(i), s.begin() + long(i) + n),
-                       at};
+      DecodedCommand c{
+          code,        std::vector<uint8_t>(s.begin() + long(i), s.begin() + long(i) + n),
+          at,          x_.position,
+          y_.position, bladePosition};
       i += static_cast<size_t>(n);
       if (code == 37 || code == 38) {
         if (!open_ || !blocks.back().x.steps.empty() || blocks.back().codes) BlockStart();
@@ -119,11 +123,15 @@ void MotionDecoder::Feed(const std::vector<uint8_t>& s) {
         blk.x = x_;
         blk.y = y_;
         open_ = false;
-      } else if (code == 32 && n == 2) {
-        // A queued head turn sets the blade's direction for the blade codes after it.
+      } else if ((code == 32 || code == 64) && n == 2) {
+        // A head turn, queued or direct, sets the blade's direction for the blade codes after
+        // it.
         bladeDir_ = (c.operands[1] & 0x80) ? 1 : -1;
         int magnitude = c.operands[0] | (c.operands[1] & 0x7F) << 8;
         bladePosition += bladeDir_ * magnitude;
+      } else if (code == 48 && cutter_) {
+        // The cutter's re-zero leaves its blade codes turning forward.
+        bladeDir_ = 1;
       }
       commands.push_back(std::move(c));
       continue;
@@ -208,6 +216,35 @@ void MotionDecoder::Feed(const std::vector<uint8_t>& s) {
     blocks.back().x = x_;
     blocks.back().y = y_;
   }
+}
+
+void StepCounters::Ran(const std::vector<uint8_t>& bytes) {
+  d_.Feed(bytes);
+  if (!d_.error.empty()) {
+    ++undecoded;
+    d_.error.clear();
+  }
+  for (const DecodedCommand& c : d_.commands) {
+    if (c.code == 15) {
+      atSwitch_[0] = c.x - homedAt_[0] - slipX;
+      homedAt_[0] = c.x;
+    } else if (c.code == 16) {
+      atSwitch_[1] = c.y - homedAt_[1];
+      homedAt_[1] = c.y;
+    } else if (c.code == 17 || c.code == 48) {
+      // The blade turns back to its switch: a re-zero in a job reports nothing.
+      const double at = static_cast<double>(c.blade - homedAt_[2]);
+      if (c.code == 17) atSwitch_[2] = std::llround(at - std::floor(at / bladeTurn_) * bladeTurn_);
+      homedAt_[2] = c.blade;
+    }
+  }
+  // Only the counts are kept: the commands and the steps of blocks already closed go.
+  d_.commands.clear();
+  if (d_.blocks.size() > 1) d_.blocks.erase(d_.blocks.begin(), d_.blocks.end() - 1);
+}
+
+int64_t StepCounters::AtSwitch(char axis) const {
+  return atSwitch_[axis == 'x' ? 0 : axis == 'y' ? 1 : 2];
 }
 
 std::vector<uint8_t> StripChecksums(const std::vector<uint8_t>& bytes, int& group) {

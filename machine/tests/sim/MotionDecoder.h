@@ -28,6 +28,8 @@ struct DecodedCommand {
   uint8_t code = 0;
   std::vector<uint8_t> operands;
   size_t at = 0; // byte offset in the stream
+  // The net steps of each axis and of the blade when the command came.
+  int64_t x = 0, y = 0, blade = 0;
 };
 
 // One motion code of a block: its axis ('x', 'y', 'z') and both axis clocks before it.
@@ -75,6 +77,33 @@ private:
   DecodedAxis x_, y_;
   int bladeDir_ = 1;
   bool open_ = false;
+};
+
+// A board's step counters over everything it runs, job streams and direct commands alike, fed
+// in order: each table axis counts from where it was last homed, the blade from its last
+// homing or re-zero. What a homing finds at the switch is what the axis had counted since the
+// homing before; the blade's switch comes once a turn, so its homing finds the count within a
+// turn (`bladeStepsPerTurn`, the head's gearing).
+class StepCounters {
+public:
+  explicit StepCounters(bool cutter = false, bool wideHoming = false,
+                        double bladeStepsPerTurn = 360 * 70.0 / 27)
+      : d_(cutter, wideHoming), bladeTurn_(bladeStepsPerTurn) {}
+  // A run is counted up to the first byte that no code of the stream reads (`undecoded`
+  // counts such runs), and the counting goes on with the next run.
+  void Ran(const std::vector<uint8_t>& bytes);
+  // The steps axis 'x', 'y' or 'z' (the blade) had made when it was homed last.
+  int64_t AtSwitch(char axis) const;
+  // Steps the X motor slips between two homings of X: it stands that many short of its count,
+  // and the homing finds the switch that much sooner.
+  int64_t slipX = 0;
+  int undecoded = 0;
+
+private:
+  MotionDecoder d_;
+  double bladeTurn_;
+  int64_t homedAt_[3] = {};
+  int64_t atSwitch_[3] = {};
 };
 
 // Drops the checksum byte after every 15 bytes of a serial board's stream; `group` carries

@@ -1,7 +1,8 @@
 // The README's trial of the cutting tables without a machine, as a new user makes it: boardsim
 // started with a fixed link, the port table naming that link, the cutting program started on
 // the sample nest with a first start's settings and only what the README says changed, and the
-// nest cut to its end from the Plot command, the board homed at the job's start.
+// nest cut to its end from the Plot command, the board homed at the job's start and checked by
+// a homing at its end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -92,8 +93,8 @@ protected:
     YScale.set(40);
     ComPortIndex.set(4);          // "com5"
     EXPECT_EQ(0, DontHome.get()); // the board homes at the job's start
-    // The accuracy check of a homing after the job is no part of this trial.
-    NoEndOfJobHoming.set(1);
+    // and again at its end, where the driver must find it as it left it: no accuracy box.
+    EXPECT_EQ(0, NoEndOfJobHoming.get());
   }
   std::string Link() const { return folder_ + "/loft-table"; }
 
