@@ -494,7 +494,7 @@ void TidyPlotList() {
   }
 }
 
-void SendPlotList(Point2D position) {
+void SendPlotList(Point2D position, PlotItem* goOn) {
   CuttingNow = CurrentPlotList == PlotCutList;
   bool nearest = OptimisePlotting.get() != 0;
   // The index answers each nearest-next search without walking the whole list; the walk
@@ -505,7 +505,9 @@ void SendPlotList(Point2D position) {
   auto closest = [&](const Point2D& p) {
     return indexed ? index.FindClosest(p) : FindClosestMoveID(p);
   };
-  PlotItem* item = nearest ? closest(position) : CurrentPlotList;
+  // A run whose move has gone out already is no run start the nearest search can find, so
+  // its traces go first; a walk in the list's order reaches them from the head.
+  PlotItem* item = !nearest ? CurrentPlotList : goOn ? goOn : closest(position);
   Point2D remembered = position;
   while (item && JobStateWord() != 2) {
     if (item->enabled) {
@@ -690,11 +692,13 @@ bool ResumeQueuedPlot(int32_t count, const Point2D& point) {
     ReEnableFrom(n->list, id);
   }
   MoveIDCounter = id;
+  PlotItem* goOn = nullptr;
   if (chosen && chosen->kind == PlotKindMove) {
     CurrentPlotList = from->list;
     SendLineItem(chosen);
     chosen->enabled = 0;
     chosen->moveID = id;
+    goOn = chosen->next;
   }
   KorvidSetStart(id, ZeroPoint);
   Point2D p;
@@ -705,7 +709,7 @@ bool ResumeQueuedPlot(int32_t count, const Point2D& point) {
       PlotCutList = n->list;
     else
       PlotPenList = n->list;
-    SendPlotList(p);
+    SendPlotList(p, n == from ? goOn : nullptr);
     KorvidGetPenLocPt(p);
     n->list = CurrentPlotList;
     (n->cutFlag ? PlotCutList : PlotPenList) = nullptr;
@@ -724,16 +728,18 @@ bool ResumeSinglePlot(int32_t count, const Point2D& point) {
   ReEnableFrom(CurrentPlotList, id);
   // The counter goes on from the highest ID given so far: a second stop then names items
   // of this pass only, never one already cut under the same number.
+  PlotItem* goOn = nullptr;
   if (chosen && chosen->kind == PlotKindMove) {
     chosen->moveID = ++MoveIDCounter;
     KorvidSetStart(MoveIDCounter, ZeroPoint);
     SendLineItem(chosen);
     chosen->enabled = 0;
+    goOn = chosen->next;
   }
   KorvidSetStart(MoveIDCounter, ZeroPoint);
   Point2D p;
   KorvidGetPenLocPt(p);
-  SendPlotList(p);
+  SendPlotList(p, goOn);
   return true;
 }
 

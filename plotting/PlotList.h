@@ -64,7 +64,8 @@ void PlotLabel(const std::string& text);
 
 void SendPlotterPtr(uint8_t movesOnly, uint8_t reHomeCheck, double startX);
 void SendPlotQueue(double startX);
-void SendPlotList(Point2D position);
+// From the pen's position; `goOn`: the rest of the run whose move a resume has sent.
+void SendPlotList(Point2D position, PlotItem* goOn = nullptr);
 PlotItem* FindClosestMoveID(const Point2D& p);
 void SwapListDirection(PlotItem*& item);
 void TidyPlotList();

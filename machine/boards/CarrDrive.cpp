@@ -428,6 +428,7 @@ void BuildTables() {
 }
 
 void ResetCarrLinkState() {
+  ClearCarrLinkLost();
   Carr.resumeCount = 0;
   Carr.resumePoint = {0, 0};
   QueuedValues = 0;
@@ -865,6 +866,9 @@ void ReportCarrStopWord(int32_t word) {
   if (word & 0x10) Say("PC stop");
   if (word & 0x20) Say("on limits, please push off");
   if (word & 0x40) Say("lost position");
+  // A stop the drives give no reason for still stopped the job: the operator hears of it.
+  if (!(word & 0x70))
+    Say("The carriage drives stopped the job (stop word " + std::to_string(word) + ").");
 }
 
 bool CarrFinishJob(int32_t& count, Point2D& point) {
@@ -891,28 +895,53 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   FreeCanQueue();
   QueuedValues = 0;
   PendingUnwindSetting.set(-Carr.zSteps);
-  const int32_t stop = StopWord;
-  if (stop <= 0) {
+  int32_t stop = StopWord;
+  // The drives end a job only once they have reported every block done: an end that leaves
+  // blocks unreported came from a line that garbled their reports, and what they did not
+  // report is not known to be cut.
+  const bool unreported = stop <= 0 && !Stopped() && DrawnSegmentCount > 0;
+  if (stop <= 0 && !unreported) {
     FreeDrawnSegmentQueue();
     return false;
   }
   SetJobStateWord(2);
   // The drives answer the operator's stop with their stop word; any other stop is a fault.
-  LastBoardStop = stop != LinkLostStopWord && OperatorStopRequest ? BoardStoppedByOperator
-                                                                  : BoardStoppedByFault;
-  ReportCarrStopWord(stop);
+  const bool lost = stop == LinkLostStopWord;
+  LastBoardStop =
+      stop > 0 && !lost && OperatorStopRequest ? BoardStoppedByOperator : BoardStoppedByFault;
+  if (unreported)
+    Say("The carriage drives did not report the whole job done.");
+  else if (!lost)
+    ReportCarrStopWord(stop);
+  // A lost link has been said; the drives are tried again quietly below.
+  if (lost) NoteCarrLinkLost();
   DrainCarrInput(100);
   carrWrite(16);
   DelayHundredths(2);
   CloseCommPort();
   DelayHundredths(10);
-  CarrConnect(false);
-  CarrPenIsDown = CarrKnifeIsDown = 0;
-  OperatorStopRequest = 0;
   int32_t blade = 0;
   const bool left = FirstDrawnSegment(count, point, blade);
+  bool back = false, asked = false;
+  if (lost) {
+    // While the drives cannot be reached and something is left to cut, the operator is asked
+    // whether to go on, and may first bring them back (the cable plugged in again, the
+    // machine switched on).
+    QuietInformation quiet;
+    back = CarrConnect(false);
+    while (!back && left && AskCarrQuestion("Continue plotting?")) {
+      asked = true;
+      back = CarrConnect(false);
+    }
+  } else {
+    back = CarrConnect(false);
+  }
+  CarrPenIsDown = CarrKnifeIsDown = 0;
+  OperatorStopRequest = 0;
   if (left) Carr.zSteps = blade;
-  bool resume = AskCarrQuestion("Continue plotting?");
+  // Going on needs the drives back: a resume sent to drives that are not there only fails
+  // again. An operator who brought them back has already said to go on.
+  bool resume = back && (asked || AskCarrQuestion("Continue plotting?"));
   FreeDrawnSegmentQueue();
   if (resume) NoteJobGoesOn();
   // A stop after the drives had reported every block leaves nothing of this list to redo:
@@ -1074,12 +1103,14 @@ int ReplyWord(const std::vector<uint8_t>& frame, int n) {
 
 // The frames go to the adapter one by one, paused and resumed by its flow marks; the drives'
 // status frames carry their temperatures, and the job ends when every expected drive has
-// reported (or one reports a stop).
+// reported (or one reports a stop). A frame the drives do not send (noise on the line, or a
+// reply read out of step) is passed over: a run of them is one fault, a diagnostic, and a
+// line that sends nothing else stops the job.
 void CarrLoop() {
   using namespace commloop;
   CommRunStats stats;
   StopWord = 0;
-  int owed = 0, replied = 0;
+  int owed = 0, replied = 0, badRun = 0;
   bool stopPassed = false, paused = false, done = false;
   int count = 0;
   std::vector<uint8_t> frame;
@@ -1099,13 +1130,16 @@ void CarrLoop() {
         break;
       }
     }
-    if (AdapterFrameIn(count, frame, lastHeard)) {
-      int id = frame.empty() ? 0 : frame[0];
+    if (AdapterFrameIn(count, frame, lastHeard, false)) {
+      const int id = frame.empty() ? -1 : frame[0];
+      const bool fromDrive = id >= 33 && id <= 40;
+      // An unreadable frame comes empty.
+      bool good = true;
       if (count == 1 && id == 127) {
         paused = true;
       } else if (count == 1 && id == 128) {
         paused = false;
-      } else if (id >= 33 && id <= 40 && count == 9) {
+      } else if (fromDrive && count == 9) {
         const int drive = id - 32;
         CarrDriveTemperature[drive] =
             static_cast<int32_t>(std::lround(ReplyWord(frame, 3) * 0.00322265625 * 100));
@@ -1123,13 +1157,25 @@ void CarrLoop() {
         for (int w = 0; w < 5; ++w)
           text += "," + std::to_string(ReplyWord(frame, w));
         DiagMessage(text);
-      } else if (id == 29 && frame.size() >= 3) {
+      } else if (id == 29 && count == 3) {
         if (frame[1] || frame[2]) {
           ++owed;
           RetireOwed(owed, stats);
         }
-      } else if (count == 3 && frame.size() >= 3) {
+      } else if (fromDrive && count == 3) {
         StopWord = frame[1] | frame[2] << 8;
+        done = true;
+      } else {
+        good = false;
+      }
+      if (good) {
+        badRun = 0;
+      } else if (badRun++ == 0) {
+        DiagMessage("NOT read CAN ");
+      } else if (badRun >= AdapterGarbageLimit) {
+        ThreadMessage("carriage drives send unreadable data");
+        StopWord = LinkLostStopWord;
+        SetJobStateWord(2);
         done = true;
       }
       continue;

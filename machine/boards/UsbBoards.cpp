@@ -1556,7 +1556,7 @@ void PlexoCanLoop() {
             DiagMessage("read other data COUNT, SID " + std::to_string(count) + " , " +
                         std::to_string(frame[0]));
         }
-        if (badRun >= PlexoCanGarbageLimit) {
+        if (badRun >= AdapterGarbageLimit) {
           ThreadMessage("PlexoCAN sends unreadable data");
           StopWord = LinkLostStopWord;
           SetJobStateWord(2);

@@ -66,6 +66,3 @@ struct PlexoCanReply {
   int32_t minBuffer = 0;
 };
 PlexoCanReply CheckPlexoCanFrame(int count, const std::vector<uint8_t>& frame, int32_t unreported);
-// Bad frames in a row, with no good report between them, after which the line is taken to
-// send nothing but garbage and the job stops.
-constexpr int PlexoCanGarbageLimit = 64;

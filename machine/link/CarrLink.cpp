@@ -27,6 +27,10 @@ bool Stopped() {
   return JobStateWord() == 2;
 }
 
+// A write that failed loses the drives until the port is connected again: what would follow
+// goes nowhere, and each byte of it would say so again.
+bool carrLinkLost = false;
+
 void Diag(const std::string& text) {
   if (DebugOn()) ThreadMessageDlg(text, 2, 4);
 }
@@ -72,10 +76,24 @@ uint16_t CarrClampedWordOf(int64_t value) {
 }
 
 void carrWrite(uint8_t b) {
-  if (NoHardware()) return;
+  if (NoHardware() || carrLinkLost) return;
   // As the other byte writers: without an open port nothing is written.
   SerialPort* port = ComHandle();
-  if (port && port->Write(&b, 1) != 1) ThreadMessageDlg("1 in carrWrite : " + std::to_string(b));
+  if (!port || port->Write(&b, 1) == 1) return;
+  Diag("1 in carrWrite : " + std::to_string(b));
+  NoteCarrLinkLost();
+  StopWord = LinkLostStopWord;
+  LastBoardStop = BoardStoppedByFault;
+  SetJobStateWord(2);
+  ThreadMessageDlg(LostBoardText);
+}
+
+void NoteCarrLinkLost() {
+  carrLinkLost = true;
+}
+
+void ClearCarrLinkLost() {
+  carrLinkLost = false;
 }
 
 void carrWriteWord(int32_t value) {

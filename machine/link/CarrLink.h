@@ -25,8 +25,13 @@ struct CarrCanBuffer {
 };
 extern CarrCanBuffer CanBuffer;
 
-// Direct writes. carrWrite reports a failed write with "1 in carrWrite : " and the byte.
+// Direct writes. A write that fails loses the drives: the job stops as failed with
+// `LostBoardText`, said once ("1 in carrWrite : " and the byte is a diagnostic), and nothing
+// more is written until the link is reset for the next connection (ClearCarrLinkLost).
 void carrWrite(uint8_t b);
+// The link was lost and that has been said (by a failed write or by the communication thread).
+void NoteCarrLinkLost();
+void ClearCarrLinkLost();
 void carrWriteWord(int32_t value);
 void carrWriteAbsWord(int32_t value);
 void carrWriteSignedWord(int32_t value);

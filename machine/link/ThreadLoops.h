@@ -67,6 +67,9 @@ bool ReadCanFrame(int& count, std::vector<uint8_t>& frame, int hundredths);
 // With `reportUnreadable` off an unreadable frame is left to the caller, as an empty frame.
 bool AdapterFrameIn(int& count, std::vector<uint8_t>& frame, int64_t& lastHeard,
                     bool reportUnreadable = true);
+// Bad frames in a row from a board behind the adapter, with no good report between them,
+// after which the line is taken to send nothing but garbage and the job stops.
+constexpr int AdapterGarbageLimit = 64;
 // A pass of an adapter loop that sent nothing. While the producer still owes what comes
 // next (`producerOwes`) that is a wait for the producer, not for the board, and the board's
 // silence counts only from the end. Otherwise the board has two minutes to say something.

@@ -121,18 +121,20 @@ bool OpenUSBPort() {
 bool ConnectUSBAdapter(bool force, bool& updated, uint8_t mode) {
   updated = false;
   if (!OpenUSBPort()) return false;
-  uint8_t b = 0;
-  if (!USBReadWithin(b, 100)) {
+  auto notResponding = [] {
     Info("USB port not responding.  Please remove the cable from the computer and then "
          "re-insert.");
     CloseCommPort();
     return false;
-  }
+  };
+  uint8_t b = 0;
+  if (!USBReadWithin(b, 100)) return notResponding();
   USBReadWithin(b, 20);
   for (int v = 11; v <= 40; ++v)
     USBWrite(static_cast<uint8_t>(v));
   uint8_t type = 0;
-  USBRead(type);
+  // An adapter that falls silent here is not one of another version: it is not there.
+  if (!USBRead(type)) return notResponding();
   if (type != '2' && type != '3') {
     Info("code:" + std::to_string(type) +
          "; You need a more recent version of the PC software to connect to this machine.");

@@ -507,44 +507,58 @@ TEST_F(CarrSettings, AFrameBeginningTheQueueUnderARunIsReported) {
 
 // The drives stop on a limit after the job's last block was queued but before its end was:
 // the stop is reported, the link is connected again and the job goes on from the first block
-// the drives did not finish, as it does when the stop comes while blocks are still queued.
+// the drives did not finish, as it does when the stop comes while blocks are still queued. A
+// stop word without any of the flags the drives give reasons by is reported all the same.
 TEST_F(CarrSettings, AStopBeforeTheJobEndIsQueuedIsReportedAndResumed) {
-  sim::CarrSim board(SimCom);
-  board.stopAfterBlocks = 2;
-  board.stopWord = 0x20;
-  board.Start();
-  ASSERT_TRUE(CarrOpen(false, false));
-  // A square with the pen, a block per side after the move to its corner, each with its own
-  // resume count. Too little is queued for the run to start by itself: it starts once all but
-  // the last side are queued and ends on the stop before the job's end is.
-  const Point2D corners[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}, {100, 100}};
-  for (int i = 0; i < 5; ++i) {
-    CarrSetStart(i + 1, corners[i]);
-    CarrSendPoint(corners[i], 300);
-    if (i == 0) CarrWantPenDown();
-  }
-  ASSERT_FALSE(ThreadRunning.load());
-  StartCarrCommThread();
-  uitest::WaitUntil([] { return !ThreadRunning; }, 6000);
-  ASSERT_FALSE(ThreadRunning.load());
-  ASSERT_EQ(0x20, StopWord.load());
+  struct Case {
+    int stopWord;
+    const char* message;
+  } cases[] = {
+      {0x20, "on limits, please push off"},
+      {0x100, "The carriage drives stopped the job (stop word 256)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    InitCarrDrive();
+    uitest::ResetModalDriver();
+    SetJobStateWord(0);
+    sim::CarrSim board(SimCom);
+    board.stopAfterBlocks = 2;
+    board.stopWord = c.stopWord;
+    board.Start();
+    ASSERT_TRUE(CarrOpen(false, false));
+    // A square with the pen, a block per side after the move to its corner, each with its own
+    // resume count. Too little is queued for the run to start by itself: it starts once all but
+    // the last side are queued and ends on the stop before the job's end is.
+    const Point2D corners[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}, {100, 100}};
+    for (int i = 0; i < 5; ++i) {
+      CarrSetStart(i + 1, corners[i]);
+      CarrSendPoint(corners[i], 300);
+      if (i == 0) CarrWantPenDown();
+    }
+    ASSERT_FALSE(ThreadRunning.load());
+    StartCarrCommThread();
+    uitest::WaitUntil([] { return !ThreadRunning; }, 6000);
+    ASSERT_FALSE(ThreadRunning.load());
+    ASSERT_EQ(c.stopWord, StopWord.load());
 
-  uitest::AnswerMessage("on limits, please push off", platform::mrOk);
-  uitest::AnswerMessage("Continue plotting?", platform::mrOk);
-  int32_t count = 0;
-  Point2D point;
-  EXPECT_TRUE(CarrFinishJob(count, point));
-  EXPECT_EQ(0u, uitest::PendingAnswers());
-  // The move and the first side were done: the second side is the first to cut again.
-  EXPECT_EQ(3, count);
-  EXPECT_EQ(corners[2].x, point.x);
-  EXPECT_EQ(corners[2].y, point.y);
-  CloseCarrDrive();
-  board.Stop();
-  const sim::CarrRecords r = board.Records();
-  EXPECT_EQ("", r.error);
-  EXPECT_EQ(2, r.blocksReported);
-  EXPECT_EQ(2, r.connections);
+    uitest::AnswerMessage(c.message, platform::mrOk);
+    uitest::AnswerMessage("Continue plotting?", platform::mrOk);
+    int32_t count = 0;
+    Point2D point;
+    EXPECT_TRUE(CarrFinishJob(count, point));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    // The move and the first side were done: the second side is the first to cut again.
+    EXPECT_EQ(3, count);
+    EXPECT_EQ(corners[2].x, point.x);
+    EXPECT_EQ(corners[2].y, point.y);
+    CloseCarrDrive();
+    board.Stop();
+    const sim::CarrRecords r = board.Records();
+    EXPECT_EQ("", r.error);
+    EXPECT_EQ(2, r.blocksReported);
+    EXPECT_EQ(2, r.connections);
+  }
 }
 
 // On a machine whose x runs against the table's, lines go out with their x steps negated and

@@ -22,8 +22,8 @@ constexpr int SimCom = 16;
 
 // The carriage drives behind the adapter: frames of [length + 1][identifier][data] from the
 // PC; a drive reports a finished block by identifier 29 and its status (identifiers 33 to 40)
-// once the job's frames are in. The stop byte 17 is answered by a frame of count 3 whose word
-// is the stop word.
+// once the job's frames are in. The stop byte 17 is answered by the first drive's frame of
+// count 3 whose word is the stop word.
 class CarrDrivesSim : public sim::BoardSim {
 public:
   using BoardSim::BoardSim;
@@ -50,7 +50,7 @@ protected:
       if (!Read(n, 10000)) return;
       if (n == 17) {
         sawStopByte = true;
-        Write({3, 1, static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8)});
+        Write({3, 33, static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8)});
         return;
       }
       std::vector<uint8_t> f;

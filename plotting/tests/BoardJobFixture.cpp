@@ -159,7 +159,12 @@ void ExpectNothingLeft() {
 
 Board::Board(int type) {
   switch (type) {
-  case 13: {
+  case 11:
+  case 12:
+  case 13:
+  case 14:
+  case 15:
+  case 16: {
     auto b = std::make_unique<sim::SerialBoardSim>(SimCom);
     b->parseBlocks = true;
     serial = b.get();
@@ -182,6 +187,13 @@ Board::Board(int type) {
     b->minor = 2;
     b->imageSum = ImageSum({PlexoImageLineCount, GetPlexoImageLine}, 1025, 3248);
     plexo = b.get();
+    sim = std::move(b);
+    break;
+  }
+  case 23:
+  case 24: {
+    auto b = std::make_unique<sim::CarrSim>(SimCom);
+    carr = b.get();
     sim = std::move(b);
     break;
   }
@@ -223,6 +235,7 @@ int Board::Connections() const {
   if (serial) return serial->connections;
   if (cutter) return cutter->connections;
   if (plexo) return plexo->connections;
+  if (carr) return carr->Records().connections;
   return adapter->connections;
 }
 
@@ -232,7 +245,9 @@ using namespace boardjob;
 
 void BoardJobFixture::SetUp() {
   PlotFixture::SetUp();
-  SetKorvidDevice(KorvidFamily::OwnBoards, nullptr); // the driver itself
+  // The drivers themselves.
+  SetKorvidDevice(KorvidFamily::OwnBoards, nullptr);
+  SetKorvidDevice(KorvidFamily::CarriageDrives, nullptr);
   keptNest = NestList;
   keptView = NestView;
   NestList = nullptr;
@@ -366,10 +381,14 @@ void BoardJobFixture::AnswerAnyMessages(int n, const char* asked, int tries) {
     uitest::Answer([asked, tries, running](platform::Form& form) {
       const bool goOn = form.MessageText().rfind("Continue plotting?", 0) == 0;
       *running = goOn ? *running + 1 : 0;
-      const char* answer = tries >= 0 && *running > tries ? "No" : asked;
+      const std::string answer = tries >= 0 && *running > tries ? "No" : asked;
+      // A box of OK and Cancel asks too: Cancel is its No.
+      const std::string cancel = answer == "No" ? "Cancel" : answer;
       QPushButton* chosen = nullptr;
-      for (auto* b : form.findChildren<QPushButton*>())
-        if (b->text().remove('&') == answer || (!chosen && b->isVisible())) chosen = b;
+      for (auto* b : form.findChildren<QPushButton*>()) {
+        const std::string text = b->text().remove('&').toStdString();
+        if (text == answer || text == cancel || (!chosen && b->isVisible())) chosen = b;
+      }
       if (chosen) chosen->click();
     });
 }

@@ -17,6 +17,7 @@
 #include "machine/boards/UsbBoards.h"
 #include "machine/link/ComThread.h"
 #include "machine/tests/sim/Boards.h"
+#include "machine/tests/sim/CarrSim.h"
 #include "machine/tests/sim/MotionDecoder.h"
 #include "platform/ui/Canvas.h"
 
@@ -62,17 +63,20 @@ void ExpectShownInOrder(const std::vector<std::string>& messages);
 void ExpectNothingLeft();
 
 // One simulated board per family, connected first, and its job bytes as the interpreter reads
-// them (no checksums, frames or fillers beyond the job's own).
+// them (no checksums, frames or fillers beyond the job's own). The carriage drives take no job
+// bytes of the controller boards: what they moved is in their records.
 struct Board {
   std::unique_ptr<sim::BoardSim> sim;
   sim::SerialBoardSim* serial = nullptr;
   sim::CutterSim* cutter = nullptr;
   sim::PlexoSim* plexo = nullptr;
   sim::AdapterSim* adapter = nullptr;
+  sim::CarrSim* carr = nullptr;
 
   explicit Board(int type);
   std::vector<uint8_t> JobBytes() const;
-  // What the board did, and how often it was connected, where it keeps them.
+  // What the board did (not of the carriage drives), and how often it was connected, where it
+  // keeps them.
   std::vector<sim::DoneRun>& Done() const;
   int Connections() const;
 };

@@ -7,14 +7,17 @@
 #include "BoardJobFixture.h"
 #include "core/PrefMachine.h"
 #include "core/PrefPlot.h"
+#include "machine/boards/CarrDrive.h"
+#include "machine/link/CarrLink.h"
 #include "platform/clock/Clock.h"
 
-// The job fixture's nest plotted to each family of the own controller boards while the line
-// fails under it: the cable pulled, the board falling silent, a stray byte, a burst of noise,
-// a flood. However the fault comes, the plot window says "complete" only when every trace was
-// cut, a job that ends short says why in the operator's words, the cloth the board never
-// reported done is not counted as cut, a board that can be reached again goes on from its first
-// unfinished trace, and no fault brings more than two boxes.
+// The job fixture's nest plotted to each family of the own controller boards (every type of
+// the serial boards) and to the carriage drives while the line fails under it: the cable pulled,
+// the board falling silent, a stray byte, a burst of noise, a flood. However the fault comes, the
+// plot window says "complete" only when every trace was cut, a job that ends short says why in the
+// operator's words, the cloth the board never reported done is not counted as cut, a board that can
+// be reached again goes on from its first unfinished trace, and no fault brings more than two
+// boxes.
 //
 // The sweep over every byte and value is long; by default each kind of fault is met at a
 // spread of points and values, and LOFT_LINE_FAULTS=all runs every one (LOFT_LINE_FAULT_TYPE=N
@@ -50,10 +53,9 @@ struct FamilyCase {
   int type;
 };
 const FamilyCase FaultFamilies[] = {
-    {"serial board", 13},
-    {"cutter", 17},
-    {"Plexo", 19},
-    {"PlexoCan", 22},
+    {"plotter board", 11}, {"plotter board", 12},   {"serial board", 13},    {"serial board", 14},
+    {"hot knife", 15},     {"hot knife", 16},       {"cutter", 17},          {"Plexo", 19},
+    {"PlexoCan", 22},      {"carriage drives", 23}, {"carriage drives", 24},
 };
 
 std::vector<Fault> FaultsOf(int type, int jobBytes) {
@@ -106,6 +108,10 @@ protected:
     PenOffsetX.set(0);
     PenOffsetY.set(0);
   }
+  void TearDown() override {
+    InitCarrDrive();
+    BoardJobFixture::TearDown();
+  }
 
   // What the window counts as cut and drawn (mm).
   double ReportedLength() const {
@@ -118,9 +124,26 @@ protected:
   // holds a point per step, each along one axis, so its steps are at least the length of what
   // it cut and drew.
   static double ReceivedLength(const Board& board, int type) {
+    if (board.carr) {
+      // The drives move as each command comes: what they moved with a tool down.
+      double steps = 0;
+      for (const sim::CarrCut& c : board.carr->Records().cuts)
+        steps += c.length;
+      return steps / Scale + 1;
+    }
     sim::MotionDecoder received = sim::MotionDecoder::ForType(type);
     received.Feed(board.JobBytes());
     return Trajectory(received).size() / Scale + 1;
+  }
+
+  // The machine type and what its driver keeps of the drives between jobs.
+  static void SetType(int type) {
+    MachineType.set(static_cast<uint8_t>(type));
+    if (type == 23 || type == 24) {
+      InitCarrDrive();
+      // Both table axes on drive cards.
+      CarrAxes[2].present = true;
+    }
   }
 
   // The bytes the board takes over a whole healthy job; the faults come within them.
@@ -128,7 +151,7 @@ protected:
     // What the previous family's last case did is no part of this job.
     retired.clear();
     cuts.clear();
-    MachineType.set(static_cast<uint8_t>(type));
+    SetType(type);
     Board board(type);
     Plot(*board.sim);
     EXPECT_EQ("finished plotting : complete, " + DoneText(), finishText);
@@ -142,7 +165,7 @@ protected:
     cuts.clear();
     resumedFrom = -1;
     uitest::ResetModalDriver();
-    MachineType.set(static_cast<uint8_t>(f.type));
+    SetType(f.type);
     Board board(f.type);
     switch (f.kind) {
     case Kind::pull:
@@ -180,10 +203,10 @@ protected:
                   finishText == "plotting stopped : " + done)
           << finishText << " / " << done;
     }
-    int ran = 0;
-    for (const sim::DoneRun& r : board.Done())
-      if (!r.homed) ++ran;
     if (board.serial) {
+      int ran = 0;
+      for (const sim::DoneRun& r : board.Done())
+        if (!r.homed) ++ran;
       EXPECT_LE(static_cast<int>(retired.size()), ran);
     }
     // Over the whole job; the serial board's simulator keeps the job bytes of its last session

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "PlotFixture.h"
 #include "core/PrefMachine.h"
@@ -239,6 +241,26 @@ struct StoppingDevice {
     };
     return d;
   }
+  // `n` runs 10 apart, each a move on y = 0 and a line to y = 5, to be stopped at `stops`.
+  static PlotItem* Runs(int n, std::vector<int> stops) {
+    std::vector<ItemSpec> spec;
+    for (int r = 0; r < n; ++r) {
+      spec.push_back({PlotKindMove, double(r * 10), 0});
+      spec.push_back({PlotKindLine, double(r * 10), 5});
+    }
+    sent.clear();
+    cut.clear();
+    stopAtMove = std::move(stops);
+    return MakeList(spec);
+  }
+  // Where the lines cut end, in order of x.
+  static std::vector<double> LineEndsCut() {
+    std::vector<double> ends;
+    for (const Point2D& p : cut)
+      if (p.y == 5) ends.push_back(p.x);
+    std::sort(ends.begin(), ends.end());
+    return ends;
+  }
 };
 
 TEST_F(PlotListTest, ResumingTwiceCutsEveryItemOnce) {
@@ -246,16 +268,8 @@ TEST_F(PlotListTest, ResumingTwiceCutsEveryItemOnce) {
   SetKorvidDevice(KorvidFamily::OwnBoards, &device);
   MachineType.set(13);
   RunScrollPlotHook = [](int32_t&) {}; // the operator continues at the stop
-  std::vector<ItemSpec> spec;
-  for (int r = 0; r < 6; ++r) {
-    spec.push_back({PlotKindMove, double(r * 10), 0});
-    spec.push_back({PlotKindLine, double(r * 10), 5});
-  }
-  PlotCutList = MakeList(spec);
+  PlotCutList = StoppingDevice::Runs(6, {2, 1});
   CurrentPlotList = PlotCutList;
-  StoppingDevice::sent.clear();
-  StoppingDevice::cut.clear();
-  StoppingDevice::stopAtMove = {2, 1};
   LastSentPoint = {0, -100};
   KorvidSetStart(0, ZeroPoint);
   MoveIDCounter = 0;
@@ -266,11 +280,31 @@ TEST_F(PlotListTest, ResumingTwiceCutsEveryItemOnce) {
     ResumeSinglePlot(count, point);
   RunScrollPlotHook = nullptr;
   CurrentPlotList = nullptr;
-  std::vector<double> lineEnds;
-  for (const Point2D& p : StoppingDevice::cut)
-    if (p.y == 5) lineEnds.push_back(p.x);
-  std::sort(lineEnds.begin(), lineEnds.end());
-  EXPECT_EQ((std::vector<double>{0, 10, 20, 30, 40, 50}), lineEnds);
+  EXPECT_EQ((std::vector<double>{0, 10, 20, 30, 40, 50}), StoppingDevice::LineEndsCut());
+}
+
+// The job goes on from the run the machine stopped in, its move sent first: the run's pen
+// traces follow it, whether the sender keeps the list's order or takes the nearest run next,
+// on the own boards (the plot queue) and on another firm's plotter (one list).
+TEST_F(PlotListTest, AResumeDrawsTheRunItGoesOnFrom) {
+  static const KorvidDevice device = StoppingDevice::Make();
+  const struct Case {
+    int machine;
+    uint8_t nearest;
+  } cases[] = {{13, 0}, {13, 1}, {6, 0}, {6, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.machine) + (c.nearest ? " nearest" : " in order"));
+    MachineType.set(static_cast<uint8_t>(c.machine));
+    SetKorvidDevice(KorvidFamilyOf(c.machine), &device);
+    OptimisePlotting.set(c.nearest);
+    RunScrollPlotHook = [](int32_t&) {}; // the operator continues at the stop
+    // Stopped in the second run's move: the first run is drawn.
+    PlotPenList = StoppingDevice::Runs(4, {2});
+    SendPlotterPtr(0, 0, 0);
+    RunScrollPlotHook = nullptr;
+    EXPECT_EQ((std::vector<double>{0, 10, 20, 30}), StoppingDevice::LineEndsCut());
+    EXPECT_TRUE(StoppingDevice::stopAtMove.empty());
+  }
 }
 
 // The blade's centre offset shortens a circle only where it also moves the cut lines: on

@@ -102,10 +102,11 @@ bool BoardSim::Idle(int pcWaiting) const {
   if (!waiting_) return false;
   // A board held up by a full line can do nothing only while the line stays full. Once the PC
   // has read it empty, the board writes on as soon as its thread runs again, which under load
-  // can be long after everything it wrote so far has arrived.
+  // can be long after everything it wrote so far has arrived. Meanwhile it takes nothing
+  // either: what the PC wrote waits for it.
   const bool blocked = writeBlocked_;
   LineTraffic pc = TermiosLineTraffic();
-  bool settled = in_ == pc.written - baseWritten_ && (blocked ? pcWaiting >= 4095 : arrived(pc));
+  bool settled = blocked ? pcWaiting >= 4095 : in_ == pc.written - baseWritten_ && arrived(pc);
   return settled && moves_.load() == before && waiting_ && writeBlocked_ == blocked;
 }
 

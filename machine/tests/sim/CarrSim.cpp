@@ -86,8 +86,9 @@ void CarrSim::Command(const CarrStreamCommand& c) {
   int64_t& y = rec_.y;
   int64_t& z = rec_.z;
   const auto& o = c.operands;
-  auto moved = [&](int64_t x0, int64_t y0, bool arc) {
-    if (tool_ && (x0 != x || y0 != y)) rec_.cuts.push_back({x0, y0, x, y, tool_, arc});
+  auto moved = [&](int64_t x0, int64_t y0, bool arc, double length = -1) {
+    if (length < 0) length = std::hypot(double(x - x0), double(y - y0));
+    if (tool_ && (x0 != x || y0 != y)) rec_.cuts.push_back({x0, y0, x, y, tool_, arc, length});
   };
   auto stopWordFrame = [&] {
     Answer({3, 33, static_cast<uint8_t>(stopWord & 0xFF), static_cast<uint8_t>(stopWord >> 8)});
@@ -132,7 +133,7 @@ void CarrSim::Command(const CarrStreamCommand& c) {
     x = std::llround(x + ex - off[0]);
     y = std::llround(y + ey - off[3]);
     z += SignedWord(o, 22);
-    moved(x0, y0, true);
+    moved(x0, y0, true, length);
     break;
   }
   case 3:

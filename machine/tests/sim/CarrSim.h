@@ -23,6 +23,7 @@ struct CarrCut {
   int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   int tool = 0; // 1 knife, 2 pen
   bool arc = false;
+  double length = 0; // along the move, in steps
 };
 
 // What the drives did and where they stand, in order.

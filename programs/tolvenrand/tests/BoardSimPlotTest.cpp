@@ -139,7 +139,8 @@ TEST_F(TolvenrandBoardSim, TheSampleNestIsCutToItsEndOnEachFamilyFromThePlotComm
 // The board lost early in the job (the simulator killed, as a cable pulled or a machine
 // switched off): the operator is told once, asked whether to go on, brings the board back (the
 // simulator started again on the same link) and says Yes; the redo dialog is offered, and the
-// job goes on to its end with the cloth cut once, as an uninterrupted job reports it.
+// job goes on to its end with the cloth cut and the pen's traces drawn once, as an
+// uninterrupted job reports them.
 TEST_F(TolvenrandBoardSim, ABoardLostMidJobIsOfferedTheRedoOnceItIsBack) {
   StartOnTheSample();
   MachineType.set(17);
@@ -177,9 +178,8 @@ TEST_F(TolvenrandBoardSim, ABoardLostMidJobIsOfferedTheRedoOnceItIsBack) {
   const std::vector<std::string> expected = {"TPlotFrom2", "TplotDisplay", "TmyMessD",
                                              "TmyMessD asks", "TScrollPlot"};
   EXPECT_EQ(expected, shown) << ::testing::PrintToString(uitest::ShownMessages());
-  // Complete, and the knife's cloth counted once, as in the uninterrupted job.
-  const std::string cut = uninterrupted.substr(0, uninterrupted.find(" cut,"));
-  EXPECT_EQ(cut, finishText.substr(0, finishText.find(" cut,"))) << finishText;
+  // Complete, every trace cut and drawn once: the same text as the uninterrupted job's.
+  EXPECT_EQ(uninterrupted, finishText);
   EXPECT_FALSE(CommThreadExists());
   CloseCommPort();
   EXPECT_EQ(0, board->Interrupt());
