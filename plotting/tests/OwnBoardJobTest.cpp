@@ -431,6 +431,7 @@ TEST_F(OwnBoardJob, StepsLostInTheJobAreReportedByTheHomingAtItsEnd) {
     EXPECT_EQ("finished plotting : complete", finishText.substr(0, 28));
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_EQ(0, board.sim->Errors());
+    EXPECT_EQ(0, counters.undecoded); // the board counted all it ran
     // The blade, where there is one, was found where it was left; the box comes from the
     // communication thread.
     const std::vector<std::string> expected = {accuracy + (f.cutter ? " , z=0.0degrees" : "") +
