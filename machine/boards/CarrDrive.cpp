@@ -895,7 +895,7 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   FreeCanQueue();
   QueuedValues = 0;
   PendingUnwindSetting.set(-Carr.zSteps);
-  int32_t stop = StopWord;
+  const int32_t stop = StopWord;
   // The drives end a job only once they have reported every block done: an end that leaves
   // blocks unreported came from a line that garbled their reports, and what they did not
   // report is not known to be cut.
@@ -913,7 +913,8 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
     Say("The carriage drives did not report the whole job done.");
   else if (!lost)
     ReportCarrStopWord(stop);
-  // A lost link has been said; the drives are tried again quietly below.
+  // A lost link has been said; the drives are told goodbye all the same (a line that only fell
+  // silent may still take it) and tried again quietly below.
   if (lost) NoteCarrLinkLost();
   DrainCarrInput(100);
   carrWrite(16);

@@ -27,8 +27,8 @@ bool Stopped() {
   return JobStateWord() == 2;
 }
 
-// A write that failed loses the drives until the port is connected again: what would follow
-// goes nowhere, and each byte of it would say so again.
+// The drives were lost and the operator has been told: each byte that fails after it would
+// only say so again.
 bool carrLinkLost = false;
 
 void Diag(const std::string& text) {
@@ -76,15 +76,16 @@ uint16_t CarrClampedWordOf(int64_t value) {
 }
 
 void carrWrite(uint8_t b) {
-  if (NoHardware() || carrLinkLost) return;
+  if (NoHardware()) return;
   // As the other byte writers: without an open port nothing is written.
   SerialPort* port = ComHandle();
   if (!port || port->Write(&b, 1) == 1) return;
   Diag("1 in carrWrite : " + std::to_string(b));
-  NoteCarrLinkLost();
   StopWord = LinkLostStopWord;
   LastBoardStop = BoardStoppedByFault;
   SetJobStateWord(2);
+  if (carrLinkLost) return;
+  NoteCarrLinkLost();
   ThreadMessageDlg(LostBoardText);
 }
 

@@ -26,8 +26,8 @@ struct CarrCanBuffer {
 extern CarrCanBuffer CanBuffer;
 
 // Direct writes. A write that fails loses the drives: the job stops as failed with
-// `LostBoardText`, said once ("1 in carrWrite : " and the byte is a diagnostic), and nothing
-// more is written until the link is reset for the next connection (ClearCarrLinkLost).
+// `LostBoardText` ("1 in carrWrite : " and the byte is a diagnostic), said once until the link
+// is reset for the next connection (ClearCarrLinkLost).
 void carrWrite(uint8_t b);
 // The link was lost and that has been said (by a failed write or by the communication thread).
 void NoteCarrLinkLost();

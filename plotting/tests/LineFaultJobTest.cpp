@@ -225,10 +225,11 @@ protected:
     }
 
     // A board that is still there after the fault is connected again and takes the rest of
-    // the job from its first unfinished trace (the serial board's simulator is the one that
-    // takes a new connection in the middle of a job).
+    // the job from its first unfinished trace (the serial board's simulator and the drives'
+    // are the ones that take a new connection in the middle of a job; on the drives' line a
+    // flood still runs when the PC connects again).
     const bool lost = f.kind == Kind::pull || f.kind == Kind::silence;
-    if (!lost && board.serial) {
+    if (!lost && (board.serial || (board.carr && f.kind != Kind::flood))) {
       EXPECT_TRUE(complete) << finishText << " " << shown;
     }
 

@@ -85,7 +85,6 @@ std::vector<uint8_t> BoardSim::Received() const {
 }
 
 bool BoardSim::Idle(int pcWaiting) const {
-  if (pulled_) return true;
   // Every byte the board wrote has either been read at the PC's end or is waiting there; none
   // is still on its way.
   // A pseudo-terminal's input queue holds at most 4,095 bytes: once it is full, what follows
@@ -93,6 +92,11 @@ bool BoardSim::Idle(int pcWaiting) const {
   auto arrived = [&](const LineTraffic& pc) {
     return pcWaiting >= 4095 || out_ <= pc.read - baseRead_ + pcWaiting;
   };
+  // A pulled cable does nothing more, but what the board wrote just before it was pulled may
+  // still be on its way, or lost with the device: a moment later it has come or it never will.
+  if (pulled_)
+    return arrived(TermiosLineTraffic()) ||
+           std::chrono::steady_clock::now() - pulledAt_.load() > std::chrono::milliseconds(100);
   // A board that has ended answers nothing more.
   if (!running_) return arrived(TermiosLineTraffic());
   // The board stops waiting before its counts move, so a board that has just taken a byte, or
@@ -128,6 +132,7 @@ void BoardSim::Note(char dir, uint8_t b) {
 
 void BoardSim::PullCable() {
   // The device vanishes: the port table no longer finds it and the slave reads hang up.
+  pulledAt_ = std::chrono::steady_clock::now();
   pulled_ = true;
   faultClock_ = platform::ClockHundredths();
   SetComPortDevice(com_, "/nonexistent/cable-pulled");
@@ -249,6 +254,17 @@ VirtualClock::VirtualClock(const BoardSim& board) : board_(board) {
     board.NotePcWait();
     SerialPort* port = ComHandle();
     int waiting = port ? port->InputCount() : 0;
+    {
+      // What came since the last wait may be what this one waits for: the waiter looks at it
+      // before its wait can end by time-out.
+      std::lock_guard<std::mutex> hold(lock_);
+      const bool fresh = waiting > 0 && waiting != lastWaiting_;
+      lastWaiting_ = waiting;
+      if (fresh) {
+        std::this_thread::yield();
+        return;
+      }
+    }
     bool idle = board.Idle(waiting);
     if (!idle) {
       // A board that neither answers nor waits stands still in real time only through a fault

@@ -78,7 +78,8 @@ public:
   // True when nothing can happen on the line until the PC acts, whatever the machine's load:
   // every byte the board wrote has reached the PC's end (`pcWaiting` bytes wait there unread),
   // and the board's behaviour has ended (or not begun) or it is blocked in a read with every
-  // byte the PC wrote received. A pulled cable is idle for good.
+  // byte the PC wrote received. A pulled cable is idle for good, once what the board wrote
+  // before it has come (or was lost with the device).
   bool Idle(int pcWaiting) const;
   // Goes up with every byte the board takes or sends.
   uint64_t Moves() const;
@@ -132,6 +133,7 @@ private:
   std::atomic<bool> stop_{false};
   std::atomic<bool> sessionClosed_{false};
   std::atomic<bool> pulled_{false};
+  std::atomic<std::chrono::steady_clock::time_point> pulledAt_{};
   std::atomic<int64_t> faultClock_{-1};
   std::atomic<bool> pullPending_{false};
   std::atomic<int> errors_{0};
@@ -172,6 +174,7 @@ private:
   std::function<void(int64_t)> saved_;
   std::mutex lock_;
   uint64_t progressMark_ = 0;
+  int lastWaiting_ = 0; // the PC's unread bytes at the last wait
   std::chrono::steady_clock::time_point since_{};
 };
 
