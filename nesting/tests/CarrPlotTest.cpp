@@ -152,7 +152,7 @@ struct CarrPlot : ::testing::Test {
     FabricWidth.set(1500);
     FrameFactor.set(1);
     DontHome.set(0);
-    NoEndOfJobHoming.set(1);
+    NoEndOfJobHoming.set(0);
     WarnBeforeCutting.set(0);
     ScreenPlotOnly.set(0);
     PenLift.set(0);
@@ -247,15 +247,22 @@ TEST_F(CarrPlot, TheNestIsCutOnTheDrivesStepForStep) {
     EXPECT_EQ("", r.error);
     EXPECT_EQ("finished plotting : complete, ", finishText.substr(0, 30));
     EXPECT_EQ(1, r.connections);
-    EXPECT_EQ(2u, r.homings.size()); // Y, then X
+    // Y, then X, at the job's start and again at its end, where the drives stood as the
+    // driver left them: no accuracy box.
+    ASSERT_EQ(4u, r.homings.size());
+    for (size_t i = 0; i < r.homings.size(); ++i)
+      EXPECT_EQ(i % 2 ? 2 : 1, r.homings[i][0]);
     EXPECT_GE(r.jobsEnded, 1);
     CheckCuts(r);
     bool knife = false;
     for (const auto& c : r.cuts)
       knife |= c.tool == 1;
     EXPECT_EQ(type == 24, knife);
-    // Every trace node came back retired, head turns included.
-    EXPECT_EQ(r.blocksReported, LastCommRunStats().segmentsRetired);
+    // Every trace node came back retired, head turns included: a node left over at the job's
+    // end is reported before the homing, and the text counts what was retired.
+    EXPECT_EQ(type == 24 ? "finished plotting : complete, 3.0m cut, 0.8m drawn"
+                         : "finished plotting : complete, 3.8m drawn",
+              finishText);
     EXPECT_EQ(0, DrawnSegmentCount.load());
     EXPECT_TRUE(std::is_sorted(retired.begin(), retired.end()));
   }
@@ -287,9 +294,33 @@ TEST_F(CarrPlot, AStopResumesFromTheFirstUnfinishedBlock) {
     EXPECT_EQ("", r.error);
     // Gone on after the drives' stop, the job ran to its end.
     EXPECT_EQ("finished plotting : complete, ", finishText.substr(0, 30));
-    // The stop reconnected the link and, with blocks left, homed again before the rest.
+    // The stop reconnected the link and, with blocks left, homed again before the rest; the
+    // homing at the job's end found the drives where the driver left them.
     EXPECT_EQ(2, r.connections);
-    EXPECT_EQ(c.stopAfter < 0 ? 2u : 4u, r.homings.size());
+    EXPECT_EQ(c.stopAfter < 0 ? 4u : 6u, r.homings.size());
     CheckCuts(r);
   }
+}
+
+// The cutter's X motor slipped in the job: the homing at its end finds the switch that much
+// sooner than the driver expects, and the operator is told by how much, once; the finding is
+// logged.
+TEST_F(CarrPlot, StepsLostInTheJobAreReportedByTheHomingAtItsEnd) {
+  Configure(24);
+  AccuracyLogCount.set(0);
+  sim::CarrSim board(SimCom);
+  board.slipX = std::lround(2.5 * Steps);
+  board.Start();
+  const std::string accuracy = "accuracy : x=2.5mm , y=0.0mm , z=0.0degrees";
+  AnswerPlotWindow();
+  uitest::AnswerMessage(accuracy, platform::mrOk);
+  PlotItemClick();
+  board.Stop();
+  EXPECT_EQ("", board.Records().error);
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ("finished plotting : complete", finishText.substr(0, 28));
+  EXPECT_EQ(std::vector<std::string>{accuracy + "+"}, uitest::ShownMessages());
+  ASSERT_EQ(1, AccuracyLogCount.get());
+  EXPECT_EQ(board.slipX, GetAccuracyEntry(0).xError);
+  EXPECT_EQ(0, GetAccuracyEntry(0).yError);
 }

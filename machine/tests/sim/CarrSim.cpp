@@ -185,7 +185,8 @@ void CarrSim::Command(const CarrStreamCommand& c) {
     int64_t* pos = axis == 1 ? &y : axis == 2 ? &x : &z;
     const int64_t home = axis == 1 ? yHome : axis == 2 ? xHome : 0;
     // The travel from where the axis stood to its home, less the home word.
-    uint32_t raw = static_cast<uint32_t>(*pos - home + 65536);
+    const int64_t slip = axis == 2 ? slipX : 0;
+    uint32_t raw = static_cast<uint32_t>(*pos - slip - home + 65536);
     Answer({9, static_cast<uint8_t>(42 + axis), static_cast<uint8_t>(raw),
             static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw >> 16),
             static_cast<uint8_t>(raw >> 24), static_cast<uint8_t>(homeWord & 0xFF),

@@ -52,6 +52,9 @@ public:
   // Where homing leaves each axis (steps), and the word each homing result carries.
   int64_t xHome = -200, yHome = -160;
   int32_t homeWord = 0;
+  // Steps the X motor slips between two homings: it stands that many short of where the
+  // stream took it, and its homing finds the switch that much sooner.
+  int64_t slipX = 0;
   // Sends the stop word `stopWord` once this many blocks have been reported finished.
   int stopAfterBlocks = -1;
   int stopWord = 0x20;
