@@ -899,7 +899,7 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   // The drives end a job only once they have reported every block done: an end that leaves
   // blocks unreported came from a line that garbled their reports, and what they did not
   // report is not known to be cut.
-  const bool unreported = stop <= 0 && !Stopped() && DrawnSegmentCount > 0;
+  const bool unreported = stop <= 0 && !Stopped() && ToolTracesQueued();
   if (stop <= 0 && !unreported) {
     FreeDrawnSegmentQueue();
     return false;
@@ -910,7 +910,7 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   LastBoardStop =
       stop > 0 && !lost && OperatorStopRequest ? BoardStoppedByOperator : BoardStoppedByFault;
   if (unreported)
-    Say("The carriage drives did not report the whole job done.");
+    Say(UnreportedJobText);
   else if (!lost)
     ReportCarrStopWord(stop);
   // A lost link has been said; the drives are told goodbye all the same (a line that only fell

@@ -324,7 +324,11 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
   bool answer = false;
   if (!SerialFamily()) {
     SendRemainder();
-    if (StopWord > 0) {
+    // A board ends a job only once it has reported every block of it done: an end that leaves
+    // blocks unreported came from a line that garbled its reports, and what it did not report
+    // is not known to be cut.
+    const bool unreported = StopWord <= 0 && allSent && !Stopped() && ToolTracesQueued();
+    if (StopWord > 0 || unreported) {
       // A lost link was reported by the thread as it found it; a board that stopped gives
       // its reasons in its stop word.
       const bool lost = StopWord == LinkLostStopWord;
@@ -333,9 +337,14 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
         DelayHundredths(2);
       }
       // The PC's stop and the machine's stop button are the operator's; any other bit a fault.
-      LastBoardStop =
-          !lost && (StopWord & ~0x300) == 0 ? BoardStoppedByOperator : BoardStoppedByFault;
-      if (!lost) DecodeStopWord(StopWord);
+      LastBoardStop = !unreported && !lost && (StopWord & ~0x300) == 0 ? BoardStoppedByOperator
+                                                                       : BoardStoppedByFault;
+      if (unreported) {
+        SetJobStateWord(2);
+        Msg(UnreportedJobText);
+      } else if (!lost) {
+        DecodeStopWord(StopWord);
+      }
       DelayHundredths(10);
       const FirstUnsent unsent = FirstItemNotSent();
       bool asked = false;

@@ -481,6 +481,13 @@ int32_t UncutTraces() {
   return uncutTraces;
 }
 
+bool ToolTracesQueued() {
+  std::lock_guard<std::mutex> hold(LockXY);
+  for (const DrawnSegment* s = segmentHead; s; s = s->next)
+    if (s->points && (s->toolState == 1 || s->toolState == 2)) return true;
+  return false;
+}
+
 void NoteJobGoesOn() {
   LastBoardStop = BoardRanOn;
   uncutTraces = 0;

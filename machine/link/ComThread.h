@@ -99,6 +99,9 @@ void ResetJobRecord();
 // Traces with the pen or knife down that were given up without the board reporting them done,
 // since the job began or last went on after a stop: cloth the job did not cut.
 int32_t UncutTraces();
+// A trace with the pen or knife down is still queued, not reported done: freeing the queue now
+// would count it uncut.
+bool ToolTracesQueued();
 // The job goes on after a stop from its first unfinished trace: what was given up will be
 // sent again. Called once the traces of the stopped run have been freed.
 void NoteJobGoesOn();
@@ -109,6 +112,11 @@ constexpr int32_t LinkLostStopWord = 65536;
 inline constexpr char LostBoardText[] =
     "The machine does not answer: the connection to it was lost. Check its cable and that it "
     "is switched on.";
+// What the operator reads when a board ended the job as done without reporting every block it
+// was sent (its reports garbled on the line).
+inline constexpr char UnreportedJobText[] =
+    "The machine ended the job without reporting all of it done: what it did not report may "
+    "not be cut.";
 // The resume information of the first segment not yet retired; false when none is left.
 bool FirstDrawnSegment(int32_t& resumeCount, Point2D& resumePoint, int32_t& bladePosition);
 // Draws a trace on the nesting view: `pending` while the board has not reported it. The
