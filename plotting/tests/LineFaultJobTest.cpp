@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -21,7 +22,8 @@
 //
 // The sweep over every byte and value is long; by default each kind of fault is met at a
 // spread of points and values, and LOFT_LINE_FAULTS=all runs every one (LOFT_LINE_FAULT_TYPE=N
-// only the family of machine type N).
+// only the family of machine type N, LOFT_LINE_FAULT_PART=K/N only every N-th fault of each
+// family from its K-th on, K counted from 1, so that one sweep can run as N processes).
 
 using namespace boardjob;
 
@@ -42,6 +44,23 @@ struct Fault {
     return n;
   }
 };
+
+// The part of each family's faults to run: every `of`-th from index `first`.
+struct Part {
+  size_t first = 0, of = 1;
+};
+Part PartToRun() {
+  Part part;
+  const char* text = std::getenv("LOFT_LINE_FAULT_PART");
+  int k = 0, n = 0;
+  if (text && std::sscanf(text, "%d/%d", &k, &n) == 2 && n >= 1 && k >= 1 && k <= n) {
+    part.first = static_cast<size_t>(k - 1);
+    part.of = static_cast<size_t>(n);
+  } else if (text) {
+    ADD_FAILURE() << "LOFT_LINE_FAULT_PART is K/N with 1 <= K <= N, not " << text;
+  }
+  return part;
+}
 
 bool Everything() {
   const char* all = std::getenv("LOFT_LINE_FAULTS");
@@ -257,14 +276,16 @@ protected:
 } // namespace
 
 TEST_F(LineFaultJob, EveryFaultOfTheLineEndsTheJobForWhatItIs) {
+  const Part part = PartToRun();
   for (const FamilyCase& family : FaultFamilies) {
     if (const char* only = std::getenv("LOFT_LINE_FAULT_TYPE"))
       if (std::atoi(only) != family.type) continue;
     SCOPED_TRACE(family.name);
     const int jobBytes = JobBytes(family.type);
     ASSERT_GT(jobBytes, 400);
-    for (const Fault& f : FaultsOf(family.type, jobBytes)) {
-      Run(f);
+    const std::vector<Fault> faults = FaultsOf(family.type, jobBytes);
+    for (size_t i = part.first; i < faults.size(); i += part.of) {
+      Run(faults[i]);
       if (HasFatalFailure()) return;
     }
   }
