@@ -444,8 +444,14 @@ bool EdgeRound(const Panel3D* p, bool right, const RowPoint& top, const RowPoint
   // Each leg takes points by its own length, and a corner between two legs is a point of
   // the end too.
   std::vector<Point3D> edge;
+  // A leg of no length (an edge that runs into a point, as a spinnaker's sides meet at the
+  // head) adds nothing.
   for (size_t j = 0; j < legs.size(); ++j) {
-    if (j > 0) edge.push_back(LegPoint(legs[j], 0));
+    if (lengths[j] < EdgeOffSurface) continue;
+    const Point3D start = LegPoint(legs[j], 0);
+    if (j > 0 && Distance3D(start, edge.empty() ? sa.point : edge.back()) >= EdgeOffSurface &&
+        Distance3D(start, sb.point) >= EdgeOffSurface)
+      edge.push_back(start);
     const int m = EdgePointCount(lengths[j]);
     for (int k = 1; k <= m; ++k)
       edge.push_back(LegPoint(legs[j], double(k) / (m + 1)));
