@@ -1,0 +1,1007 @@
+#include "testing/SewingCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <utility>
+
+namespace sewing {
+
+namespace {
+
+constexpr double OnEdge = 1e-5; // (u, v) this near 0 or 1 lies on the boundary
+
+std::string Fmt(const char* format, double a, double b = 0, double c = 0) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, format, a, b, c);
+  return buf;
+}
+
+double Dist3(const Point3D& a, const Point3D& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                   (a.z - b.z) * (a.z - b.z));
+}
+double Dist2(const Point2D& a, const Point2D& b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// Which edges of the unit square a point lies on: bit 0 u = 0, 1 u = 1, 2 v = 0, 3 v = 1.
+int EdgesOf(const SewPoint& p) {
+  if (!p.uvKnown) return 0;
+  int m = 0;
+  if (std::fabs(p.u) <= OnEdge) m |= 1;
+  if (std::fabs(p.u - 1) <= OnEdge) m |= 2;
+  if (std::fabs(p.v) <= OnEdge) m |= 4;
+  if (std::fabs(p.v - 1) <= OnEdge) m |= 8;
+  return m;
+}
+
+// Cumulative 3-D and flat lengths along a side.
+struct Run {
+  std::vector<double> s; // 3-D
+  std::vector<double> f; // flat
+};
+Run Lengths(const std::vector<SewPoint>& pts) {
+  Run r;
+  r.s.assign(pts.size(), 0);
+  r.f.assign(pts.size(), 0);
+  for (size_t i = 1; i < pts.size(); ++i) {
+    r.s[i] = r.s[i - 1] + Dist3(pts[i - 1].point, pts[i].point);
+    r.f[i] = r.f[i - 1] + Dist2(pts[i - 1].flat, pts[i].flat);
+  }
+  return r;
+}
+
+// The flat length from the side's start to 3-D arclength s.
+double FlatAt(const Run& r, double s) {
+  if (r.s.empty()) return 0;
+  if (s <= 0) return 0;
+  for (size_t i = 1; i < r.s.size(); ++i)
+    if (s <= r.s[i]) {
+      const double d = r.s[i] - r.s[i - 1];
+      const double t = d > 0 ? (s - r.s[i - 1]) / d : 1;
+      return r.f[i - 1] + t * (r.f[i] - r.f[i - 1]);
+    }
+  return r.f.back();
+}
+
+Point3D PointAt(const std::vector<SewPoint>& pts, const Run& r, double s) {
+  for (size_t i = 1; i < pts.size(); ++i)
+    if (s <= r.s[i]) {
+      const double d = r.s[i] - r.s[i - 1];
+      const double t = d > 0 ? std::clamp((s - r.s[i - 1]) / d, 0.0, 1.0) : 1;
+      const Point3D& a = pts[i - 1].point;
+      const Point3D& b = pts[i].point;
+      return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+    }
+  return pts.back().point;
+}
+
+// The nearest point of a polyline to p: its distance and its arclength along the polyline.
+std::pair<double, double> Project(const std::vector<SewPoint>& pts, const Run& r,
+                                  const Point3D& p) {
+  double best = std::numeric_limits<double>::max(), at = 0;
+  if (pts.size() == 1) return {Dist3(pts[0].point, p), 0};
+  for (size_t i = 1; i < pts.size(); ++i) {
+    const Point3D& a = pts[i - 1].point;
+    const Point3D& b = pts[i].point;
+    const Point3D d{b.x - a.x, b.y - a.y, b.z - a.z};
+    const double len2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    double t = len2 > 0 ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y + (p.z - a.z) * d.z) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double dist = Dist3({a.x + t * d.x, a.y + t * d.y, a.z + t * d.z}, p);
+    if (dist < best) {
+      best = dist;
+      at = r.s[i - 1] + t * (r.s[i] - r.s[i - 1]);
+    }
+  }
+  return {best, at};
+}
+
+Point2D NearestOnPolygon(const std::vector<Point2D>& poly, const Point2D& p,
+                         double* dist = nullptr) {
+  double best = std::numeric_limits<double>::max();
+  Point2D at = poly.empty() ? p : poly[0];
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Point2D& a = poly[i];
+    const Point2D& b = poly[(i + 1) % poly.size()];
+    const Point2D d{b.x - a.x, b.y - a.y};
+    const double len2 = d.x * d.x + d.y * d.y;
+    double t = len2 > 0 ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const Point2D q{a.x + t * d.x, a.y + t * d.y};
+    const double e = Dist2(q, p);
+    if (e < best) {
+      best = e;
+      at = q;
+    }
+  }
+  if (dist) *dist = best;
+  return at;
+}
+
+bool Inside(const std::vector<Point2D>& poly, const Point2D& p) {
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+        p.x < poly[j].x + (p.y - poly[j].y) * (poly[i].x - poly[j].x) / (poly[i].y - poly[j].y))
+      in = !in;
+  return in;
+}
+
+std::vector<Point2D> Distinct(const std::vector<Point2D>& pts) {
+  std::vector<Point2D> out;
+  for (const Point2D& p : pts)
+    if (out.empty() || Dist2(out.back(), p) > 1e-9) out.push_back(p);
+  while (out.size() > 1 && Dist2(out.front(), out.back()) <= 1e-9)
+    out.pop_back();
+  return out;
+}
+
+double Cross(const Point2D& o, const Point2D& a, const Point2D& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+bool ProperCross(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d) {
+  const double d1 = Cross(c, d, a), d2 = Cross(c, d, b), d3 = Cross(a, b, c), d4 = Cross(a, b, d);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// The first crossing of two non-neighbouring edges of a closed polygon; -1 when it is simple.
+int SelfCrossing(const std::vector<Point2D>& poly) {
+  const size_t n = poly.size();
+  if (n < 4) return -1;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      if (ProperCross(poly[i], poly[(i + 1) % n], poly[j], poly[(j + 1) % n]))
+        return static_cast<int>(i);
+    }
+  return -1;
+}
+
+// The surface's length along the boundary between two points on it: along their common edge,
+// or through the corner of two neighbouring edges.
+class Boundary {
+public:
+  Boundary(const Membrane& m, const Limits& l) : m_(m), steps_(std::max(8, l.boundarySteps)) {}
+
+  // Length along edge e (bit index) from parameter a to b.
+  double Along(int e, double a, double b) const {
+    if (a > b) std::swap(a, b);
+    const int n = std::max(2, static_cast<int>(std::ceil((b - a) * steps_)));
+    double len = 0;
+    Point3D prev = At(e, a);
+    for (int k = 1; k <= n; ++k) {
+      const Point3D q = At(e, a + (b - a) * k / n);
+      len += Dist3(prev, q);
+      prev = q;
+    }
+    return len;
+  }
+
+  // -1 when the two points share no edge and no corner.
+  double Between(const SewPoint& p, const SewPoint& q) const {
+    const int mp = EdgesOf(p), mq = EdgesOf(q);
+    if (const int common = mp & mq) {
+      const int e = LowestBit(common);
+      return Along(e, Param(e, p), Param(e, q));
+    }
+    // Through a corner: an edge of p meeting an edge of q.
+    for (int ep = 0; ep < 4; ++ep)
+      for (int eq = 0; eq < 4; ++eq)
+        if ((mp >> ep & 1) && (mq >> eq & 1) && (ep < 2) != (eq < 2)) {
+          // The corner of a u edge and a v edge.
+          const int ue = ep < 2 ? ep : eq, ve = ep < 2 ? eq : ep;
+          const double cu = ue == 0 ? 0 : 1, cv = ve == 2 ? 0 : 1;
+          const SewPoint& pu = ep < 2 ? p : q;
+          const SewPoint& pv = ep < 2 ? q : p;
+          return Along(ue, pu.v, cv) + Along(ve, pv.u, cu);
+        }
+    return -1;
+  }
+
+private:
+  static int LowestBit(int m) {
+    for (int e = 0; e < 4; ++e)
+      if (m >> e & 1) return e;
+    return 0;
+  }
+  static double Param(int e, const SewPoint& p) { return e < 2 ? p.v : p.u; }
+  Point3D At(int e, double t) const {
+    switch (e) {
+    case 0:
+      return m_.surface(0, t);
+    case 1:
+      return m_.surface(1, t);
+    case 2:
+      return m_.surface(t, 0);
+    default:
+      return m_.surface(t, 1);
+    }
+  }
+  const Membrane& m_;
+  int steps_;
+};
+
+// What is known of a design panel's side before any flat length is read.
+struct SideInfo {
+  bool boundary = false;
+  double surfaceLength = 0; // the boundary's, for a boundary side
+  double length3D = 0;
+};
+
+struct Analysis {
+  std::vector<std::vector<SideInfo>> sides; // [panel][side]
+};
+
+Analysis Analyse(const Membrane& m, const std::vector<SewPanel>& panels, const Limits& l) {
+  Boundary boundary(m, l);
+  Analysis a;
+  for (const SewPanel& p : panels) {
+    std::vector<SideInfo>& out = a.sides.emplace_back();
+    for (const SewSide& s : p.sides) {
+      SideInfo info;
+      const Run r = Lengths(s.points);
+      info.length3D = r.s.empty() ? 0 : r.s.back();
+      std::vector<const SewPoint*> known;
+      for (const SewPoint& q : s.points)
+        if (q.uvKnown) known.push_back(&q);
+      bool onBoundary = known.size() >= 2 && info.length3D > 1e-6;
+      for (const SewPoint* q : known)
+        if (EdgesOf(*q) == 0) onBoundary = false;
+      if (onBoundary) {
+        double len = 0;
+        for (size_t k = 1; k < known.size() && onBoundary; ++k) {
+          const double d = boundary.Between(*known[k - 1], *known[k]);
+          if (d < 0) onBoundary = false;
+          len += d;
+        }
+        info.surfaceLength = len;
+      }
+      info.boundary = onBoundary;
+      out.push_back(info);
+    }
+  }
+  return a;
+}
+
+// A stretch [a, b] of a side's 3-D arclength.
+using Stretch = std::pair<double, double>;
+
+double UnionLength(std::vector<Stretch> v) {
+  std::sort(v.begin(), v.end());
+  double total = 0, start = 0, end = -1;
+  for (const Stretch& s : v) {
+    if (s.first > end) {
+      if (end > start) total += end - start;
+      start = s.first;
+      end = s.second;
+    } else
+      end = std::max(end, s.second);
+  }
+  if (end > start) total += end - start;
+  return total;
+}
+
+// The stretches of S that run along T on the surface, each with the stretch of T it lies on.
+std::vector<std::pair<Stretch, Stretch>> SharedStretches(const std::vector<SewPoint>& S,
+                                                         const Run& rs,
+                                                         const std::vector<SewPoint>& T,
+                                                         const Run& rt, const Limits& l) {
+  std::vector<double> at;
+  for (size_t i = 0; i < S.size(); ++i)
+    if (Project(T, rt, S[i].point).first <= l.sameCurve) at.push_back(rs.s[i]);
+  for (const SewPoint& q : T) {
+    const auto [d, s] = Project(S, rs, q.point);
+    if (d <= l.sameCurve) at.push_back(s);
+  }
+  std::sort(at.begin(), at.end());
+  std::vector<std::pair<Stretch, Stretch>> out;
+  size_t k = 0;
+  while (k < at.size()) {
+    size_t e = k;
+    while (e + 1 < at.size()) {
+      const double mid = (at[e] + at[e + 1]) / 2;
+      if (Project(T, rt, PointAt(S, rs, mid)).first > l.sameCurve) break;
+      ++e;
+    }
+    if (at[e] - at[k] > l.gap) {
+      const double c = Project(T, rt, PointAt(S, rs, at[k])).second;
+      const double d = Project(T, rt, PointAt(S, rs, at[e])).second;
+      out.push_back({{at[k], at[e]}, {std::min(c, d), std::max(c, d)}});
+    }
+    k = e + 1;
+  }
+  return out;
+}
+
+std::string SideName(const std::vector<SewPanel>& panels, size_t p, size_t s) {
+  return panels[p].name + " " + panels[p].sides[s].name;
+}
+
+// The seams, ends and gaps, from the flat points the panels hold.
+void CheckLengths(const std::string& what, const std::vector<SewPanel>& panels, const Analysis& a,
+                  const Limits& l, Report& report) {
+  std::vector<std::vector<Run>> runs;
+  for (const SewPanel& p : panels) {
+    std::vector<Run>& r = runs.emplace_back();
+    for (const SewSide& s : p.sides)
+      r.push_back(Lengths(s.points));
+  }
+  // Ends on the boundary.
+  for (size_t p = 0; p < panels.size(); ++p)
+    for (size_t s = 0; s < panels[p].sides.size(); ++s) {
+      const SideInfo& info = a.sides[p][s];
+      if (!info.boundary) continue;
+      const double flat = runs[p][s].f.back(), surface = info.surfaceLength;
+      const double off = flat - surface;
+      const double perMille = surface > 0 ? 1000 * std::fabs(off) / surface : 0;
+      report.worstEnd = std::max(report.worstEnd, perMille);
+      if (std::fabs(off) > l.endMm || std::fabs(off) > l.endRatio * surface)
+        report.faults.push_back(what + ": " + SideName(panels, p, s) +
+                                Fmt(" on the boundary is %.1f mm flat against %.1f mm on the "
+                                    "surface (%.1f per mille)",
+                                    flat, surface, perMille));
+    }
+  // Seams, each pair once, and what of each side is sewn to nothing.
+  for (size_t p = 0; p < panels.size(); ++p)
+    for (size_t s = 0; s < panels[p].sides.size(); ++s) {
+      const SideInfo& info = a.sides[p][s];
+      if (info.boundary || info.length3D <= l.gap) continue;
+      const std::vector<SewPoint>& S = panels[p].sides[s].points;
+      std::vector<Stretch> covered;
+      // Pieces of a seam side that run along the boundary are sewn to the edge.
+      for (size_t i = 1; i < S.size(); ++i)
+        if (EdgesOf(S[i - 1]) & EdgesOf(S[i]))
+          covered.push_back({runs[p][s].s[i - 1], runs[p][s].s[i]});
+      for (size_t q = 0; q < panels.size(); ++q) {
+        if (q == p) continue;
+        for (size_t t = 0; t < panels[q].sides.size(); ++t) {
+          const SideInfo& other = a.sides[q][t];
+          if (other.boundary || other.length3D <= l.gap) continue;
+          const std::vector<SewPoint>& T = panels[q].sides[t].points;
+          for (const auto& [on, under] : SharedStretches(S, runs[p][s], T, runs[q][t], l)) {
+            covered.push_back(on);
+            if (q < p) continue;
+            const double fs = FlatAt(runs[p][s], on.second) - FlatAt(runs[p][s], on.first);
+            const double ft = FlatAt(runs[q][t], under.second) - FlatAt(runs[q][t], under.first);
+            report.worstSeam = std::max(report.worstSeam, std::fabs(fs - ft));
+            if (std::fabs(fs - ft) > l.seam)
+              report.faults.push_back(what + ": the seam of " + SideName(panels, p, s) + " and " +
+                                      SideName(panels, q, t) +
+                                      Fmt(" is %.2f mm flat on the one and %.2f mm on the other "
+                                          "(%.1f mm on the surface)",
+                                          fs, ft, on.second - on.first));
+          }
+        }
+      }
+      const double loose = info.length3D - UnionLength(covered);
+      if (loose > l.gap)
+        report.faults.push_back(what + ": " + SideName(panels, p, s) +
+                                Fmt(" has %.1f mm of its %.1f mm neither on the boundary nor "
+                                    "sewn to another panel",
+                                    loose, info.length3D));
+    }
+}
+
+// The checks made once, on the design panels' surface points.
+void CheckSurfacePoints(const std::string& what, const std::vector<SewPanel>& panels,
+                        const Limits& l, Report& report) {
+  std::vector<std::vector<Point2D>> uv(panels.size());
+  for (size_t p = 0; p < panels.size(); ++p) {
+    bool outside = false;
+    for (const SewSide& s : panels[p].sides) {
+      for (const SewPoint& q : s.points) {
+        if (!q.uvKnown) continue;
+        if (!outside && (q.u < -l.uv || q.u > 1 + l.uv || q.v < -l.uv || q.v > 1 + l.uv)) {
+          outside = true;
+          report.faults.push_back(what + ": " + panels[p].name + " " + s.name +
+                                  Fmt(" leaves the surface at u = %.6g, v = %.6g", q.u, q.v));
+        }
+        uv[p].push_back({q.u, q.v});
+      }
+      if (!s.row || s.points.size() < 3) continue;
+      const Point3D& a = s.points.front().point;
+      const Point3D& b = s.points.back().point;
+      const double chord = Dist3(a, b);
+      if (chord < 1) continue;
+      const Point3D d{(b.x - a.x) / chord, (b.y - a.y) / chord, (b.z - a.z) / chord};
+      for (size_t i = 1; i < s.points.size(); ++i) {
+        const Point3D& x = s.points[i - 1].point;
+        const Point3D& y = s.points[i].point;
+        const double step = (y.x - x.x) * d.x + (y.y - x.y) * d.y + (y.z - x.z) * d.z;
+        if (step < -l.fold) {
+          std::string vs;
+          for (size_t k = 0; k < s.points.size() && k < 12; ++k)
+            if (s.points[k].uvKnown) vs += Fmt(" %.3f", s.points[k].v);
+          report.faults.push_back(what + ": " + panels[p].name + " " + s.name +
+                                  Fmt(" folds back %.1f mm at point %.0f of %.0f; v runs", -step,
+                                      static_cast<double>(i + 1),
+                                      static_cast<double>(s.points.size())) +
+                                  vs);
+          break;
+        }
+      }
+    }
+    uv[p] = Distinct(uv[p]);
+    const std::vector<Point2D> flat = Distinct(FlatOutline(panels[p]));
+    const int at = SelfCrossing(flat);
+    if (at >= 0)
+      report.faults.push_back(what + ": the flat outline of " + panels[p].name +
+                              Fmt(" crosses itself (edge %.0f)", at + 1.0));
+  }
+  // A panel over another on the surface: a point or an edge's midpoint of one well inside
+  // the other.
+  for (size_t p = 0; p < panels.size(); ++p)
+    for (size_t q = 0; q < panels.size(); ++q) {
+      if (p == q || uv[q].size() < 3 || uv[p].empty()) continue;
+      const std::vector<Point2D>& A = uv[p];
+      for (size_t i = 0; i < A.size(); ++i) {
+        const Point2D& x = A[i];
+        const Point2D& y = A[(i + 1) % A.size()];
+        bool over = false;
+        for (const Point2D& t : {x, Point2D{(x.x + y.x) / 2, (x.y + y.y) / 2}}) {
+          double d = 0;
+          NearestOnPolygon(uv[q], t, &d);
+          if (d > l.overlapUV && Inside(uv[q], t)) {
+            report.faults.push_back(what + ": " + panels[p].name + " lies over " + panels[q].name +
+                                    Fmt(" at u = %.4f, v = %.4f", t.x, t.y));
+            over = true;
+            break;
+          }
+        }
+        if (over) break;
+      }
+    }
+}
+
+double TotalArea(const std::vector<std::vector<Point2D>>& outlines) {
+  double a = 0;
+  for (const std::vector<Point2D>& o : outlines)
+    a += std::fabs(SignedArea(o));
+  return a;
+}
+
+void CheckArea(const std::string& what, double area, double surface, const Limits& l,
+               Report& report) {
+  if (surface <= 0) return;
+  const double off = area / surface - 1;
+  if (std::fabs(off) > l.area)
+    report.faults.push_back(what + Fmt(": the developed area is %.3f m^2 for a surface of %.3f "
+                                       "m^2 (%+.1f %%)",
+                                       area / 1e6, surface / 1e6, 100 * off));
+}
+
+// A fit of one outline onto another: src turned (and turned over when `mirror`) and moved.
+struct Fit {
+  bool mirror = false;
+  double c = 1, s = 0, tx = 0, ty = 0;
+  double worst = std::numeric_limits<double>::max(); // the farthest src point off dst, mm
+  Point2D Apply(const Point2D& p) const {
+    const double y = mirror ? -p.y : p.y;
+    return {c * p.x - s * y + tx, s * p.x + c * y + ty};
+  }
+};
+
+struct Moments {
+  Point2D centre;
+  double angle = 0; // of the principal axis
+};
+Moments MomentsOf(const std::vector<Point2D>& poly) {
+  // Over the outline's points weighted by the edges they end: robust to how densely each
+  // side is sampled, as two samplings of one shape must agree.
+  double w = 0, cx = 0, cy = 0;
+  const size_t n = poly.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Point2D& a = poly[i];
+    const Point2D& b = poly[(i + 1) % n];
+    const double len = Dist2(a, b);
+    w += len;
+    cx += len * (a.x + b.x) / 2;
+    cy += len * (a.y + b.y) / 2;
+  }
+  Moments m;
+  if (w <= 0) return m;
+  m.centre = {cx / w, cy / w};
+  double sxx = 0, syy = 0, sxy = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Point2D& a = poly[i];
+    const Point2D& b = poly[(i + 1) % n];
+    const double len = Dist2(a, b);
+    const double x = (a.x + b.x) / 2 - m.centre.x, y = (a.y + b.y) / 2 - m.centre.y;
+    sxx += len * x * x;
+    syy += len * y * y;
+    sxy += len * x * y;
+  }
+  m.angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+  return m;
+}
+
+double Worst(const Fit& f, const std::vector<Point2D>& src, const std::vector<Point2D>& dst) {
+  double worst = 0;
+  for (const Point2D& p : src) {
+    double d = 0;
+    NearestOnPolygon(dst, f.Apply(p), &d);
+    worst = std::max(worst, d);
+  }
+  // And the other way, so that a part of dst missing from src is seen too.
+  for (const Point2D& q : dst) {
+    double d = 0;
+    // The inverse of the fit: dst back onto src.
+    const double x = q.x - f.tx, y = q.y - f.ty;
+    Point2D p{f.c * x + f.s * y, -f.s * x + f.c * y};
+    if (f.mirror) p.y = -p.y;
+    NearestOnPolygon(src, p, &d);
+    worst = std::max(worst, d);
+  }
+  return worst;
+}
+
+// The best fit of src onto dst, of one hand (mirror) or the other.
+Fit FitOutline(const std::vector<Point2D>& src, const std::vector<Point2D>& dst, bool mirror) {
+  Fit best;
+  if (src.size() < 3 || dst.size() < 3) return best;
+  std::vector<Point2D> s = src;
+  if (mirror)
+    for (Point2D& p : s)
+      p.y = -p.y;
+  const Moments ms = MomentsOf(s), md = MomentsOf(dst);
+  for (int k = 0; k < 4; ++k) {
+    Fit f;
+    f.mirror = mirror;
+    double angle = md.angle - ms.angle + k * M_PI / 2;
+    // Refined by closest points (a plain rigid Procrustes step) a few times.
+    double tx = 0, ty = 0;
+    auto place = [&](double a) {
+      f.c = std::cos(a);
+      f.s = std::sin(a);
+      const Point2D r{f.c * ms.centre.x - f.s * ms.centre.y, f.s * ms.centre.x + f.c * ms.centre.y};
+      tx = md.centre.x - r.x;
+      ty = md.centre.y - r.y;
+      f.tx = tx;
+      f.ty = ty;
+    };
+    place(angle);
+    for (int it = 0; it < 12; ++it) {
+      // Pairs of each (turned over) source point with its nearest destination point.
+      std::vector<std::pair<Point2D, Point2D>> pairs;
+      Point2D a0{0, 0}, b0{0, 0};
+      for (const Point2D& p : src) {
+        const Point2D q = NearestOnPolygon(dst, f.Apply(p));
+        const Point2D pm{p.x, mirror ? -p.y : p.y};
+        pairs.push_back({pm, q});
+        a0.x += pm.x;
+        a0.y += pm.y;
+        b0.x += q.x;
+        b0.y += q.y;
+      }
+      const double n = static_cast<double>(pairs.size());
+      a0 = {a0.x / n, a0.y / n};
+      b0 = {b0.x / n, b0.y / n};
+      double sc = 0, ss = 0;
+      for (const auto& [p, q] : pairs) {
+        const double px = p.x - a0.x, py = p.y - a0.y, qx = q.x - b0.x, qy = q.y - b0.y;
+        sc += px * qx + py * qy;
+        ss += px * qy - py * qx;
+      }
+      const double a = std::atan2(ss, sc);
+      f.c = std::cos(a);
+      f.s = std::sin(a);
+      f.tx = b0.x - (f.c * a0.x - f.s * a0.y);
+      f.ty = b0.y - (f.s * a0.x + f.c * a0.y);
+    }
+    f.worst = Worst(f, src, dst);
+    if (f.worst < best.worst) best = f;
+  }
+  return best;
+}
+
+Fit BestFit(const std::vector<Point2D>& src, const std::vector<Point2D>& dst) {
+  const Fit a = FitOutline(src, dst, false);
+  const Fit b = FitOutline(src, dst, true);
+  return b.worst < a.worst ? b : a;
+}
+
+double Extent(const std::vector<Point2D>& poly) {
+  double e = 0;
+  for (const Point2D& p : poly)
+    e = std::max({e, std::fabs(p.x), std::fabs(p.y)});
+  return e;
+}
+
+} // namespace
+
+double SignedArea(const std::vector<Point2D>& poly) {
+  double a = 0;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Point2D& p = poly[i];
+    const Point2D& q = poly[(i + 1) % poly.size()];
+    a += p.x * q.y - q.x * p.y;
+  }
+  return a / 2;
+}
+
+std::vector<Point2D> FlatOutline(const SewPanel& panel) {
+  std::vector<Point2D> out;
+  for (const SewSide& s : panel.sides)
+    for (size_t i = 0; i < s.points.size(); ++i)
+      if (!(i == 0 && !out.empty())) out.push_back(s.points[i].flat);
+  return out;
+}
+
+std::string Report::Text() const {
+  std::string t;
+  for (const std::string& f : faults)
+    t += f + "\n";
+  return t;
+}
+
+namespace {
+double SurfaceAreaOf(const Membrane& m, int n) {
+  std::vector<Point3D> grid(static_cast<size_t>((n + 1) * (n + 1)));
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j)
+      grid[static_cast<size_t>(i * (n + 1) + j)] = m.surface(double(i) / n, double(j) / n);
+  auto tri = [](const Point3D& a, const Point3D& b, const Point3D& c) {
+    const Point3D u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+    const Point3D w{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    return std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z) / 2;
+  };
+  double area = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const Point3D& a = grid[static_cast<size_t>(i * (n + 1) + j)];
+      const Point3D& b = grid[static_cast<size_t>((i + 1) * (n + 1) + j)];
+      const Point3D& c = grid[static_cast<size_t>((i + 1) * (n + 1) + j + 1)];
+      const Point3D& d = grid[static_cast<size_t>(i * (n + 1) + j + 1)];
+      area += tri(a, b, c) + tri(a, c, d);
+    }
+  return area;
+}
+} // namespace
+
+Report CheckDesignPanels(const Membrane& membrane, const std::vector<SewPanel>& panels,
+                         const Limits& limits) {
+  Report report;
+  const std::string what = membrane.name + ", design panels";
+  report.surfaceArea = SurfaceAreaOf(membrane, std::max(4, limits.surfaceGrid));
+  CheckSurfacePoints(what, panels, limits, report);
+  CheckLengths(what, panels, Analyse(membrane, panels, limits), limits, report);
+  std::vector<std::vector<Point2D>> flats;
+  for (const SewPanel& p : panels)
+    flats.push_back(Distinct(FlatOutline(p)));
+  report.developedArea = TotalArea(flats);
+  CheckArea(what, report.developedArea, report.surfaceArea, limits, report);
+  if (membrane.shownArea && report.surfaceArea > 0) {
+    const double off = *membrane.shownArea / report.surfaceArea - 1;
+    if (std::fabs(off) > limits.shownArea)
+      report.faults.push_back(membrane.name + Fmt(": the area shown is %.3f m^2 for a surface of "
+                                                  "%.3f m^2 (%+.1f %%)",
+                                                  *membrane.shownArea / 1e6,
+                                                  report.surfaceArea / 1e6, 100 * off));
+  }
+  return report;
+}
+
+void CheckNestPanels(const Membrane& membrane, const std::vector<SewPanel>& panels,
+                     const std::vector<NestPiece>& nest, Report& report, const Limits& limits) {
+  const std::string what = membrane.name + ", nest panels";
+  std::vector<SewPanel> fromNest = panels;
+  std::vector<bool> seen(panels.size(), false);
+  std::vector<std::vector<Point2D>> outlines;
+  for (const NestPiece& piece : nest) {
+    const std::vector<Point2D> dst = Distinct(piece.outline);
+    if (Extent(dst) > limits.nestCoordinate) {
+      report.faults.push_back(
+          what + ": " + piece.name +
+          Fmt(" reaches %.4g mm, beyond %.0f mm", Extent(dst), limits.nestCoordinate));
+      continue;
+    }
+    if (piece.design < 0 || piece.design >= static_cast<int>(panels.size()) || dst.size() < 3) {
+      report.faults.push_back(what + ": " + piece.name + " is made of no design panel");
+      continue;
+    }
+    const SewPanel& design = panels[static_cast<size_t>(piece.design)];
+    const std::vector<Point2D> src = Distinct(FlatOutline(design));
+    const Fit fit = FitOutline(src, dst, piece.mirrorOf >= 0);
+    if (fit.worst > limits.seam) {
+      const Fit other = FitOutline(src, dst, piece.mirrorOf < 0);
+      report.faults.push_back(
+          what + ": " + piece.name + " is not the shape of " + design.name +
+          (piece.mirrorOf >= 0 ? " turned over" : "") + Fmt(" (%.2f mm off", fit.worst) +
+          (other.worst <= limits.seam
+               ? std::string(piece.mirrorOf >= 0 ? "; it is the same hand" : "; it is turned over")
+               : std::string()) +
+          ")");
+    }
+    if (piece.mirrorOf >= 0) {
+      if (piece.mirrorOf >= static_cast<int>(nest.size()))
+        report.faults.push_back(what + ": " + piece.name + " mirrors no nest panel");
+      else {
+        const double a = SignedArea(dst);
+        const double b = SignedArea(Distinct(nest[static_cast<size_t>(piece.mirrorOf)].outline));
+        if ((a > 0) == (b > 0))
+          report.faults.push_back(
+              what + ": " + piece.name + "'s outline runs the same way round as " +
+              nest[static_cast<size_t>(piece.mirrorOf)].name + "'s: it is no mirror image");
+      }
+      continue;
+    }
+    if (seen[static_cast<size_t>(piece.design)]) continue;
+    seen[static_cast<size_t>(piece.design)] = true;
+    outlines.push_back(dst);
+    // The design panel's points where the nest has them.
+    for (SewSide& s : fromNest[static_cast<size_t>(piece.design)].sides)
+      for (SewPoint& q : s.points)
+        q.flat = NearestOnPolygon(dst, fit.Apply(q.flat));
+  }
+  for (size_t p = 0; p < panels.size(); ++p)
+    if (!seen[p] && FlatOutline(panels[p]).size() >= 3)
+      report.faults.push_back(what + ": " + panels[p].name + " has no nest panel");
+  // The nest's lengths, of the panels it holds.
+  std::vector<SewPanel> held;
+  for (size_t p = 0; p < panels.size(); ++p)
+    if (seen[p]) held.push_back(fromNest[p]);
+  CheckLengths(what, held, Analyse(membrane, held, limits), limits, report);
+  report.nestArea = TotalArea(outlines);
+  if (report.surfaceArea <= 0)
+    report.surfaceArea = SurfaceAreaOf(membrane, std::max(4, limits.surfaceGrid));
+  CheckArea(what, report.nestArea, report.surfaceArea, limits, report);
+}
+
+Report CheckLayout(const Membrane& membrane, const std::vector<SewPanel>& panels,
+                   const std::vector<NestPiece>& nest, const std::string& folder,
+                   const std::string& file, const Limits& limits) {
+  Report report = CheckDesignPanels(membrane, panels, limits);
+  CheckNestPanels(membrane, panels, nest, report, limits);
+  if (!report.Ok()) {
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + file + ".svg";
+    WriteLayoutSvg(path, membrane, panels, nest);
+    report.faults.push_back("the layout is drawn in " + path);
+  }
+  return report;
+}
+
+namespace {
+struct Box {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  void Add(double x, double y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  double W() const { return x1 > x0 ? x1 - x0 : 1; }
+  double H() const { return y1 > y0 ? y1 - y0 : 1; }
+};
+
+void Polyline(std::ostream& out, const std::vector<Point2D>& pts, const char* colour, double sx,
+              double dx, double dy, bool closed) {
+  out << (closed ? "<polygon" : "<polyline") << " fill='none' stroke='" << colour
+      << "' stroke-width='0.5' points='";
+  for (const Point2D& p : pts)
+    if (std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9)
+      out << dx + sx * p.x << "," << dy - sx * p.y << " ";
+  out << "'/>\n";
+}
+} // namespace
+
+void WriteLayoutSvg(const std::string& path, const Membrane& membrane,
+                    const std::vector<SewPanel>& panels, const std::vector<NestPiece>& nest) {
+  std::ofstream out(path);
+  // Three views side by side, each 400 wide: the flat panels one beside the other, the nest,
+  // and the outlines on the surface seen along the axis of its least extent.
+  out << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1260 440'>\n";
+  out << "<text x='10' y='12' font-size='10'>" << membrane.name << "</text>\n";
+  // Flat panels in a row.
+  {
+    double total = 0, height = 1;
+    std::vector<Box> boxes;
+    for (const SewPanel& p : panels) {
+      Box b;
+      for (const Point2D& q : FlatOutline(p))
+        if (std::fabs(q.x) < 1e9 && std::fabs(q.y) < 1e9) b.Add(q.x, q.y);
+      boxes.push_back(b);
+      total += b.W() * 1.05;
+      height = std::max(height, b.H());
+    }
+    const double sx = std::min(400 / std::max(total, 1.0), 400 / height);
+    double x = 10;
+    for (size_t i = 0; i < panels.size(); ++i) {
+      Polyline(out, FlatOutline(panels[i]), "black", sx, x - sx * boxes[i].x0,
+               420 + sx * boxes[i].y0, true);
+      out << "<text x='" << x << "' y='430' font-size='6'>" << panels[i].name << "</text>\n";
+      x += sx * boxes[i].W() * 1.05;
+    }
+  }
+  // The nest.
+  {
+    Box b;
+    for (const NestPiece& n : nest)
+      for (const Point2D& q : n.outline)
+        if (std::fabs(q.x) < 1e9 && std::fabs(q.y) < 1e9) b.Add(q.x, q.y);
+    const double sx = std::min(400 / b.W(), 400 / b.H());
+    for (const NestPiece& n : nest)
+      Polyline(out, n.outline, n.mirrorOf >= 0 ? "blue" : "black", sx, 430 - sx * b.x0,
+               420 + sx * b.y0, true);
+  }
+  // On the surface.
+  {
+    Box all[3];
+    for (const SewPanel& p : panels)
+      for (const SewSide& s : p.sides)
+        for (const SewPoint& q : s.points) {
+          all[0].Add(q.point.y, q.point.z);
+          all[1].Add(q.point.x, q.point.z);
+          all[2].Add(q.point.x, q.point.y);
+        }
+    // The view whose dropped axis spreads least: the other two span the most area.
+    int view = 0;
+    for (int k = 1; k < 3; ++k)
+      if (all[k].W() * all[k].H() > all[view].W() * all[view].H()) view = k;
+    const Box& b = all[view];
+    const double sx = std::min(400 / b.W(), 400 / b.H());
+    for (const SewPanel& p : panels) {
+      std::vector<Point2D> pts;
+      for (const SewSide& s : p.sides)
+        for (const SewPoint& q : s.points)
+          pts.push_back(view == 0   ? Point2D{q.point.y, q.point.z}
+                        : view == 1 ? Point2D{q.point.x, q.point.z}
+                                    : Point2D{q.point.x, q.point.y});
+      Polyline(out, pts, "darkred", sx, 850 - sx * b.x0, 420 + sx * b.y0, true);
+    }
+  }
+  out << "</svg>\n";
+}
+
+std::vector<std::vector<Point2D>> DxfOutlines(const std::string& text) {
+  // The file as pairs of group code and value.
+  std::istringstream in(text);
+  std::vector<std::pair<int, std::string>> pairs;
+  std::string code, value;
+  while (std::getline(in, code) && std::getline(in, value)) {
+    auto trim = [](std::string& s) {
+      while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
+      size_t i = 0;
+      while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+      s.erase(0, i);
+    };
+    trim(code);
+    trim(value);
+    pairs.push_back({std::atoi(code.c_str()), value});
+  }
+  std::vector<std::vector<Point2D>> pieces;
+  std::vector<Point2D>* open = nullptr; // the POLYLINE taking VERTEX entities
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].first != 0) continue;
+    const std::string& kind = pairs[i].second;
+    // The entity's own groups.
+    size_t e = i + 1;
+    while (e < pairs.size() && pairs[e].first != 0)
+      ++e;
+    auto number = [&](int c, size_t from, size_t to, std::vector<double>& out) {
+      for (size_t k = from; k < to; ++k)
+        if (pairs[k].first == c) out.push_back(std::atof(pairs[k].second.c_str()));
+    };
+    if (kind == "LINE") {
+      std::vector<double> x0, y0, x1, y1;
+      number(10, i + 1, e, x0);
+      number(20, i + 1, e, y0);
+      number(11, i + 1, e, x1);
+      number(21, i + 1, e, y1);
+      if (!x0.empty() && !y0.empty() && !x1.empty() && !y1.empty())
+        pieces.push_back({{x0[0], y0[0]}, {x1[0], y1[0]}});
+      open = nullptr;
+    } else if (kind == "LWPOLYLINE") {
+      std::vector<double> xs, ys, flags;
+      number(10, i + 1, e, xs);
+      number(20, i + 1, e, ys);
+      number(70, i + 1, e, flags);
+      std::vector<Point2D>& p = pieces.emplace_back();
+      for (size_t k = 0; k < std::min(xs.size(), ys.size()); ++k)
+        p.push_back({xs[k], ys[k]});
+      if (!flags.empty() && (static_cast<int>(flags[0]) & 1) && !p.empty()) p.push_back(p.front());
+      open = nullptr;
+    } else if (kind == "POLYLINE") {
+      pieces.emplace_back();
+      open = &pieces.back();
+    } else if (kind == "VERTEX" && open) {
+      std::vector<double> xs, ys;
+      number(10, i + 1, e, xs);
+      number(20, i + 1, e, ys);
+      if (!xs.empty() && !ys.empty()) open->push_back({xs[0], ys[0]});
+    } else if (kind == "SEQEND") {
+      open = nullptr;
+    } else if (kind != "VERTEX") {
+      open = nullptr;
+    }
+  }
+  // Pieces chained end to end into closed loops.
+  std::vector<std::vector<Point2D>> loops;
+  std::vector<bool> used(pieces.size(), false);
+  const double tol = 1e-4;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (used[i] || pieces[i].size() < 2) continue;
+    used[i] = true;
+    std::vector<Point2D> loop = pieces[i];
+    bool grown = true;
+    while (grown && Dist2(loop.front(), loop.back()) > tol) {
+      grown = false;
+      for (size_t j = 0; j < pieces.size(); ++j) {
+        if (used[j] || pieces[j].size() < 2) continue;
+        if (Dist2(pieces[j].front(), loop.back()) <= tol) {
+          loop.insert(loop.end(), pieces[j].begin() + 1, pieces[j].end());
+        } else if (Dist2(pieces[j].back(), loop.back()) <= tol) {
+          loop.insert(loop.end(), pieces[j].rbegin() + 1, pieces[j].rend());
+        } else
+          continue;
+        used[j] = true;
+        grown = true;
+        break;
+      }
+    }
+    if (loop.size() >= 4 && Dist2(loop.front(), loop.back()) <= tol) {
+      loop.pop_back();
+      loops.push_back(loop);
+    }
+  }
+  return loops;
+}
+
+void DxfHands(const std::vector<NestPiece>& nest, const std::vector<std::vector<Point2D>>& dxf,
+              double unitsPerMm, const std::string& caseName, Report& report,
+              const Limits& limits) {
+  // The file's outlines in millimetres, each with its area and centre.
+  std::vector<std::vector<Point2D>> loops;
+  for (const std::vector<Point2D>& d : dxf) {
+    std::vector<Point2D>& l = loops.emplace_back();
+    for (const Point2D& p : d)
+      l.push_back({p.x / unitsPerMm, p.y / unitsPerMm});
+  }
+  // Each nest piece's outline in the file: of the same area, the nearest fit of either hand
+  // (the file may turn the sheet's y axis over, which turns every panel over alike).
+  auto find = [&](const NestPiece& n, Fit& fit) -> int {
+    const std::vector<Point2D> src = Distinct(n.outline);
+    const double a = std::fabs(SignedArea(src));
+    int best = -1;
+    for (size_t k = 0; k < loops.size(); ++k) {
+      if (std::fabs(std::fabs(SignedArea(loops[k])) - a) > 0.01 * a + 100) continue;
+      const Fit f = BestFit(src, loops[k]);
+      if (f.worst < limits.seam && (best < 0 || f.worst < fit.worst)) {
+        best = static_cast<int>(k);
+        fit = f;
+      }
+    }
+    return best;
+  };
+  for (const NestPiece& n : nest) {
+    if (n.mirrorOf < 0 || n.mirrorOf >= static_cast<int>(nest.size())) continue;
+    const NestPiece& original = nest[static_cast<size_t>(n.mirrorOf)];
+    Fit fc, fo;
+    const int c = find(n, fc), o = find(original, fo);
+    if (c < 0 || o < 0) {
+      report.faults.push_back(caseName + ", DXF: " + (c < 0 ? n.name : original.name) +
+                              " is not in the file");
+      continue;
+    }
+    const std::vector<Point2D>& copy = loops[static_cast<size_t>(c)];
+    const std::vector<Point2D>& orig = loops[static_cast<size_t>(o)];
+    const Fit turned = FitOutline(orig, copy, false);
+    const Fit over = FitOutline(orig, copy, true);
+    if (over.worst > limits.seam)
+      report.faults.push_back(
+          caseName + ", DXF: " + n.name + " is not " + original.name +
+          Fmt(" turned over (%.2f mm off", over.worst) +
+          (turned.worst <= limits.seam ? "; it is the same hand turned)" : ")"));
+  }
+}
+
+} // namespace sewing

@@ -1,0 +1,203 @@
+// The sewing check on a membrane whose answer is known: a cylinder cut into two panels along
+// its length, developed exactly, and the same panels spoiled one way at a time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/SewingCheck.h"
+
+namespace {
+
+using sewing::Membrane;
+using sewing::NestPiece;
+using sewing::SewPanel;
+using sewing::SewPoint;
+using sewing::SewSide;
+
+// A quarter of a cylinder of radius 2000 mm and length 3000 mm: u round it, v along it.
+constexpr double R = 2000, L = 3000, Arc = R * M_PI / 2;
+
+Point3D Surface(double u, double v) {
+  const double a = u * M_PI / 2;
+  return {R * std::cos(a), R * std::sin(a), L * v};
+}
+
+Membrane Cylinder() {
+  Membrane m;
+  m.name = "cylinder";
+  m.surface = Surface;
+  return m;
+}
+
+SewPoint At(double u, double v) {
+  SewPoint p;
+  p.u = u;
+  p.v = v;
+  p.point = Surface(u, v);
+  p.flat = {u * Arc, v * L};
+  return p;
+}
+
+// A side from (u0, v0) to (u1, v1) through n points.
+SewSide Side(const char* name, bool row, double u0, double v0, double u1, double v1, int n = 20) {
+  SewSide s;
+  s.name = name;
+  s.row = row;
+  for (int k = 0; k < n; ++k) {
+    const double t = double(k) / (n - 1);
+    s.points.push_back(At(u0 + t * (u1 - u0), v0 + t * (v1 - v0)));
+  }
+  return s;
+}
+
+// Panel 1 below v = 0.5, panel 2 above; the seam is a row of both.
+std::vector<SewPanel> TwoPanels() {
+  SewPanel a{"panel 1",
+             {Side("bottom", true, 0, 0, 1, 0), Side("right end", false, 1, 0, 1, 0.5),
+              Side("top", true, 1, 0.5, 0, 0.5), Side("left end", false, 0, 0.5, 0, 0)}};
+  SewPanel b{"panel 2",
+             {Side("bottom", true, 0, 0.5, 1, 0.5), Side("right end", false, 1, 0.5, 1, 1),
+              Side("top", true, 1, 1, 0, 1), Side("left end", false, 0, 1, 0, 0.5)}};
+  return {a, b};
+}
+
+// The nest: each panel turned a quarter and moved.
+std::vector<NestPiece> Nest(const std::vector<SewPanel>& panels) {
+  std::vector<NestPiece> nest;
+  for (size_t i = 0; i < panels.size(); ++i) {
+    NestPiece n;
+    n.name = "nest panel " + std::to_string(i + 1);
+    n.design = static_cast<int>(i);
+    for (const Point2D& p : sewing::FlatOutline(panels[i]))
+      n.outline.push_back({-p.y + 5000.0 * double(i), p.x + 100});
+    n.outline.pop_back(); // the outline closes on its first point
+    nest.push_back(n);
+  }
+  return nest;
+}
+
+std::string Folder() {
+  const char* env = std::getenv("LOFT_TEST_OUTPUT");
+  return env ? env : "test-output";
+}
+
+TEST(SewingCheck, ExactPanelsPassEveryLine) {
+  const std::vector<SewPanel> panels = TwoPanels();
+  const sewing::Report r = sewing::CheckLayout(Cylinder(), panels, Nest(panels), Folder(), "exact");
+  EXPECT_TRUE(r.Ok()) << r.Text();
+  EXPECT_NEAR(Arc * L, r.surfaceArea, 1e-3 * Arc * L);
+  EXPECT_NEAR(r.surfaceArea, r.developedArea, 1e-3 * r.surfaceArea);
+  EXPECT_NEAR(r.surfaceArea, r.nestArea, 1e-3 * r.surfaceArea);
+  EXPECT_LT(r.worstSeam, 1e-6);
+}
+
+// One spoiling each, and the words that must name it.
+struct Spoilt {
+  const char* name;
+  void (*spoil)(std::vector<SewPanel>&, std::vector<NestPiece>&);
+  const char* fault;
+};
+
+const Spoilt Cases[] = {
+    {"seam longer on one side",
+     [](std::vector<SewPanel>& p, std::vector<NestPiece>&) {
+       for (SewPoint& q : p[1].sides[0].points)
+         q.flat.x *= 1.001;
+     },
+     "the seam of panel 1 top and panel 2 bottom"},
+    {"end a chord of the curved edge",
+     [](std::vector<SewPanel>& p, std::vector<NestPiece>&) {
+       // The bottom's flat points pulled onto the chord's length.
+       const double chord = std::sqrt(2.0) * R;
+       for (SewPoint& q : p[0].sides[0].points)
+         q.flat.x *= chord / Arc;
+     },
+     "panel 1 bottom on the boundary"},
+    {"row folding back",
+     [](std::vector<SewPanel>& p, std::vector<NestPiece>&) {
+       std::swap(p[1].sides[2].points[5], p[1].sides[2].points[7]);
+     },
+     "panel 2 top folds back"},
+    {"point off the surface",
+     [](std::vector<SewPanel>& p, std::vector<NestPiece>&) { p[1].sides[2].points[3].u = -0.184; },
+     "leaves the surface at u = -0.184"},
+    {"panel over another",
+     [](std::vector<SewPanel>& p, std::vector<NestPiece>&) {
+       for (SewSide& s : p[1].sides)
+         for (SewPoint& q : s.points)
+           if (q.v < 0.75) q = At(q.u, q.v - 0.25);
+     },
+     "panel 2 lies over panel 1"},
+    {"nest far away",
+     [](std::vector<SewPanel>&, std::vector<NestPiece>& n) { n[1].outline[2].x = 3.2e16; },
+     "nest panel 2 reaches"},
+    {"mirror copy of the same hand",
+     [](std::vector<SewPanel>&, std::vector<NestPiece>& n) {
+       NestPiece copy = n[0];
+       copy.name = "copy of nest panel 1";
+       copy.mirrorOf = 0;
+       for (Point2D& q : copy.outline)
+         q = {-q.x + 20000, -q.y};
+       n.push_back(copy);
+     },
+     "copy of nest panel 1's outline runs the same way round"},
+};
+
+TEST(SewingCheck, EachSpoilingIsNamed) {
+  for (const Spoilt& c : Cases) {
+    std::vector<SewPanel> panels = TwoPanels();
+    std::vector<NestPiece> nest = Nest(panels);
+    c.spoil(panels, nest);
+    const sewing::Report r = sewing::CheckLayout(Cylinder(), panels, nest, Folder(), "spoilt");
+    EXPECT_NE(std::string::npos, r.Text().find(c.fault)) << c.name << "\n" << r.Text();
+    EXPECT_TRUE(std::filesystem::exists(Folder() + "/spoilt.svg")) << c.name;
+  }
+}
+
+TEST(SewingCheck, MirrorCopyTurnedOverPassesAndDxfShowsItsHand) {
+  const std::vector<SewPanel> panels = TwoPanels();
+  std::vector<NestPiece> nest = Nest(panels);
+  NestPiece copy = nest[0];
+  copy.name = "copy";
+  copy.mirrorOf = 0;
+  for (Point2D& q : copy.outline)
+    q = {-q.x + 20000, q.y}; // turned over: the outline runs the other way round
+  nest.push_back(copy);
+  sewing::Report r = sewing::CheckLayout(Cylinder(), panels, nest, Folder(), "mirror");
+  EXPECT_TRUE(r.Ok()) << r.Text();
+
+  // A DXF file in inches with one LWPOLYLINE per nest panel, of the nest as it is...
+  auto dxf = [](const std::vector<NestPiece>& n) {
+    std::string t = "0\nSECTION\n2\nENTITIES\n";
+    for (const NestPiece& p : n) {
+      t += "0\nLWPOLYLINE\n70\n1\n";
+      for (const Point2D& q : p.outline)
+        t += "10\n" + std::to_string(q.x / 25.4) + "\n20\n" + std::to_string(q.y / 25.4) + "\n";
+    }
+    return t + "0\nENDSEC\n0\nEOF\n";
+  };
+  const auto loops = sewing::DxfOutlines(dxf(nest));
+  ASSERT_EQ(nest.size(), loops.size());
+  sewing::DxfHands(nest, loops, 1 / 25.4, "mirror", r);
+  EXPECT_TRUE(r.Ok()) << r.Text();
+  // ...and of a nest whose copy is the original turned about (a step in its sides tells them
+  // apart).
+  std::vector<NestPiece> turned = nest;
+  for (NestPiece* n : {&nest[0], &turned[0]})
+    for (Point2D& q : n->outline)
+      if (q.y > 1000 && q.y < 1300) q.x += 30; // a step in panel 1's long sides
+  turned[2] = turned[0];
+  turned[2].name = "copy";
+  turned[2].mirrorOf = 0;
+  for (Point2D& q : turned[2].outline)
+    q = {-q.x + 20000, -q.y + 4000};
+  sewing::Report bad;
+  sewing::DxfHands(turned, sewing::DxfOutlines(dxf(turned)), 1 / 25.4, "turned", bad);
+  EXPECT_NE(std::string::npos, bad.Text().find("copy is not nest panel 1 turned over"))
+      << bad.Text();
+}
+
+} // namespace
