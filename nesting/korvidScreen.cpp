@@ -716,11 +716,25 @@ void DrawNestRuler(platform::Canvas& canvas, const IntRect& rect, bool erase, bo
   canvas.SetPenWidth(1);
   canvas.SetPenColor(Black);
   canvas.SetBackgroundMode(platform::BackgroundMode::Transparent);
+  // The tick whose world x is at or before the screen column: the ticks up to it lie at or
+  // left of that column. The ruler steps over such runs, so that a nest of any length, however
+  // far squashed, draws in as many steps as the ruler has room for labels; a tick right of
+  // the ruler and its label's room ends it.
+  auto tickBefore = [&](int column) -> long long {
+    Point2D w;
+    ScreenToWorld(&NestView, {column, 0}, w);
+    const double k = std::floor(w.x / step) - 1;
+    return k < 1 ? 0 : k > 9e15 ? 9000000000000000LL : static_cast<long long>(k);
+  };
   int last = 0;
-  for (int k = 1; k * step < xMax; ++k) {
+  for (long long k = std::max(1LL, tickBefore(0)); k * step < xMax; ++k) {
     IntPoint s;
-    WorldToScreen(&NestView, {k * step, 0}, s);
-    if (labelWidth >= s.x - last) continue;
+    WorldToScreen(&NestView, {static_cast<double>(k) * step, 0}, s);
+    if (s.x > rect.Right + labelWidth) break;
+    if (labelWidth >= s.x - last) {
+      k = std::max(k, tickBefore(last + labelWidth + 1));
+      continue;
+    }
     canvas.MoveTo(s.x, rect.Bottom);
     canvas.LineTo(s.x, rect.Top + 10);
     std::string label = std::to_string(k);

@@ -264,6 +264,10 @@ Analysis Analyse(const Membrane& m, const std::vector<SewPanel>& panels, const L
         info.surfaceLength = len;
       }
       info.boundary = onBoundary;
+      if (s.boundary) {
+        info.boundary = true;
+        info.surfaceLength = info.length3D;
+      }
       out.push_back(info);
     }
   }
@@ -488,40 +492,6 @@ struct Fit {
   }
 };
 
-struct Moments {
-  Point2D centre;
-  double angle = 0; // of the principal axis
-};
-Moments MomentsOf(const std::vector<Point2D>& poly) {
-  // Over the outline's points weighted by the edges they end: robust to how densely each
-  // side is sampled, as two samplings of one shape must agree.
-  double w = 0, cx = 0, cy = 0;
-  const size_t n = poly.size();
-  for (size_t i = 0; i < n; ++i) {
-    const Point2D& a = poly[i];
-    const Point2D& b = poly[(i + 1) % n];
-    const double len = Dist2(a, b);
-    w += len;
-    cx += len * (a.x + b.x) / 2;
-    cy += len * (a.y + b.y) / 2;
-  }
-  Moments m;
-  if (w <= 0) return m;
-  m.centre = {cx / w, cy / w};
-  double sxx = 0, syy = 0, sxy = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const Point2D& a = poly[i];
-    const Point2D& b = poly[(i + 1) % n];
-    const double len = Dist2(a, b);
-    const double x = (a.x + b.x) / 2 - m.centre.x, y = (a.y + b.y) / 2 - m.centre.y;
-    sxx += len * x * x;
-    syy += len * y * y;
-    sxy += len * x * y;
-  }
-  m.angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
-  return m;
-}
-
 double Worst(const Fit& f, const std::vector<Point2D>& src, const std::vector<Point2D>& dst) {
   double worst = 0;
   for (const Point2D& p : src) {
@@ -542,61 +512,88 @@ double Worst(const Fit& f, const std::vector<Point2D>& src, const std::vector<Po
   return worst;
 }
 
-// The best fit of src onto dst, of one hand (mirror) or the other.
+// Points at equal steps along a closed outline's perimeter, from `offset` steps on.
+std::vector<Point2D> Resample(const std::vector<Point2D>& poly, int m, double offset) {
+  const size_t n = poly.size();
+  std::vector<double> at(n + 1, 0);
+  for (size_t i = 0; i < n; ++i)
+    at[i + 1] = at[i] + Dist2(poly[i], poly[(i + 1) % n]);
+  const double total = at[n];
+  std::vector<Point2D> out;
+  size_t seg = 0;
+  for (int k = 0; k < m; ++k) {
+    double want = std::fmod((k + offset) / m * total, total);
+    if (want < 0) want += total;
+    if (want < at[seg]) seg = 0;
+    while (seg + 1 < n && at[seg + 1] < want)
+      ++seg;
+    const double len = at[seg + 1] - at[seg];
+    const double t = len > 0 ? (want - at[seg]) / len : 0;
+    const Point2D& a = poly[seg];
+    const Point2D& b = poly[(seg + 1) % n];
+    out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+  }
+  return out;
+}
+
+// The turn and move that lay the points a (turned over when `mirror`) best on b, pair by
+// pair; its farthest pair apart.
+Fit Procrustes(const std::vector<Point2D>& a, const std::vector<Point2D>& b, bool mirror) {
+  Fit f;
+  f.mirror = mirror;
+  Point2D a0{0, 0}, b0{0, 0};
+  for (size_t i = 0; i < a.size(); ++i) {
+    a0.x += a[i].x;
+    a0.y += mirror ? -a[i].y : a[i].y;
+    b0.x += b[i].x;
+    b0.y += b[i].y;
+  }
+  const double n = static_cast<double>(a.size());
+  a0 = {a0.x / n, a0.y / n};
+  b0 = {b0.x / n, b0.y / n};
+  double sc = 0, ss = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double px = a[i].x - a0.x, py = (mirror ? -a[i].y : a[i].y) - a0.y;
+    const double qx = b[i].x - b0.x, qy = b[i].y - b0.y;
+    sc += px * qx + py * qy;
+    ss += px * qy - py * qx;
+  }
+  const double angle = std::atan2(ss, sc);
+  f.c = std::cos(angle);
+  f.s = std::sin(angle);
+  f.tx = b0.x - (f.c * a0.x - f.s * a0.y);
+  f.ty = b0.y - (f.s * a0.x + f.c * a0.y);
+  f.worst = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    f.worst = std::max(f.worst, Dist2(f.Apply(a[i]), b[i]));
+  return f;
+}
+
+// The best fit of src onto dst, of one hand (mirror) or the other: both outlines taken at
+// equal steps along their perimeters, every start and both ways round of dst tried, the
+// best start refined in fractions of a step, and the fit measured point to outline.
 Fit FitOutline(const std::vector<Point2D>& src, const std::vector<Point2D>& dst, bool mirror) {
   Fit best;
   if (src.size() < 3 || dst.size() < 3) return best;
-  std::vector<Point2D> s = src;
-  if (mirror)
-    for (Point2D& p : s)
-      p.y = -p.y;
-  const Moments ms = MomentsOf(s), md = MomentsOf(dst);
-  for (int k = 0; k < 4; ++k) {
-    Fit f;
-    f.mirror = mirror;
-    double angle = md.angle - ms.angle + k * M_PI / 2;
-    // Refined by closest points (a plain rigid Procrustes step) a few times.
-    double tx = 0, ty = 0;
-    auto place = [&](double a) {
-      f.c = std::cos(a);
-      f.s = std::sin(a);
-      const Point2D r{f.c * ms.centre.x - f.s * ms.centre.y, f.s * ms.centre.x + f.c * ms.centre.y};
-      tx = md.centre.x - r.x;
-      ty = md.centre.y - r.y;
-      f.tx = tx;
-      f.ty = ty;
-    };
-    place(angle);
-    for (int it = 0; it < 12; ++it) {
-      // Pairs of each (turned over) source point with its nearest destination point.
-      std::vector<std::pair<Point2D, Point2D>> pairs;
-      Point2D a0{0, 0}, b0{0, 0};
-      for (const Point2D& p : src) {
-        const Point2D q = NearestOnPolygon(dst, f.Apply(p));
-        const Point2D pm{p.x, mirror ? -p.y : p.y};
-        pairs.push_back({pm, q});
-        a0.x += pm.x;
-        a0.y += pm.y;
-        b0.x += q.x;
-        b0.y += q.y;
+  constexpr int M = 256;
+  const std::vector<Point2D> a = Resample(src, M, 0);
+  const std::vector<Point2D> reversed(dst.rbegin(), dst.rend());
+  for (const std::vector<Point2D>* d : {&dst, &reversed}) {
+    int shift = 0;
+    Fit found;
+    for (int k = 0; k < M; ++k) {
+      const Fit f = Procrustes(a, Resample(*d, M, k), mirror);
+      if (f.worst < found.worst) {
+        found = f;
+        shift = k;
       }
-      const double n = static_cast<double>(pairs.size());
-      a0 = {a0.x / n, a0.y / n};
-      b0 = {b0.x / n, b0.y / n};
-      double sc = 0, ss = 0;
-      for (const auto& [p, q] : pairs) {
-        const double px = p.x - a0.x, py = p.y - a0.y, qx = q.x - b0.x, qy = q.y - b0.y;
-        sc += px * qx + py * qy;
-        ss += px * qy - py * qx;
-      }
-      const double a = std::atan2(ss, sc);
-      f.c = std::cos(a);
-      f.s = std::sin(a);
-      f.tx = b0.x - (f.c * a0.x - f.s * a0.y);
-      f.ty = b0.y - (f.s * a0.x + f.c * a0.y);
     }
-    f.worst = Worst(f, src, dst);
-    if (f.worst < best.worst) best = f;
+    for (int j = -20; j <= 20; ++j) {
+      const Fit f = Procrustes(a, Resample(*d, M, shift + j / 20.0), mirror);
+      if (f.worst < found.worst) found = f;
+    }
+    found.worst = Worst(found, src, dst);
+    if (found.worst < best.worst) best = found;
   }
   return best;
 }

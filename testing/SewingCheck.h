@@ -51,6 +51,10 @@ struct SewPoint {
 struct SewSide {
   std::string name; // "top", "left end", ...
   bool row = false;
+  // The side runs along the membrane's edge where that edge is no edge of the (u, v) square
+  // (a sail's foot round, laid as a seam line above v = 0): the program's test knows it, and
+  // the boundary's length is that of the side's own points on the surface.
+  bool boundary = false;
   std::vector<SewPoint> points;
 };
 

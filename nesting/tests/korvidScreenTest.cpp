@@ -336,6 +336,18 @@ TEST_F(KorvidLogic, TheRulerCountsMetresOrFeetAndNeverCrowdsItsLabels) {
   for (size_t i = 1; i < ticks.size(); ++i)
     EXPECT_GT(ticks[i] - ticks[i - 1], width) << i;
 
+  // A nest 3.2e16 mm long (a panel of a broken layout): as many labels as have room, at once;
+  // the tick count runs past any 32-bit counter.
+  KillPanelList(NestList);
+  Rect(0, 0, 3.2e16, 500);
+  ShowFitted();
+  DrawNestRuler(KorvidCanvas, Korvid.rulerArea, true, false);
+  ticks = TickColumns();
+  ASSERT_GT(ticks.size(), 2u);
+  width = KorvidCanvas.TextWidth("99999");
+  for (size_t i = 1; i < ticks.size(); ++i)
+    EXPECT_GT(ticks[i] - ticks[i - 1], width) << i;
+
   KillPanelList(NestList);
   DrawNestRuler(KorvidCanvas, Korvid.rulerArea, true, false);
   EXPECT_TRUE(TickColumns().empty());
