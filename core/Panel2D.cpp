@@ -270,6 +270,13 @@ void MirrorInPanel(const Panel2D* panel, Point2D& p) {
   if (panel->mirrorY) p.y = 2 * panel->origin.y - p.y;
 }
 
+void SetMirrorImage(Panel2D* panel) {
+  if (!panel) return;
+  panel->rotation = 180;
+  panel->mirrorX = 0;
+  panel->mirrorY = 1;
+}
+
 void GetCurveEndsInPanel(const Panel2D* panel, const Curve* curve, Point2D& start, Point2D& end,
                          Point2D& normal) {
   Point2D s = Add2D(curve->startPoint, panel->origin);

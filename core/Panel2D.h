@@ -104,6 +104,9 @@ void SetPanelListMark(Panel2D* head, int32_t value);
 void MovePanel(Panel2D* panel, double dx, double dy);
 void MoveAllPanels(double dx, double dy);
 void MirrorInPanel(const Panel2D* panel, Point2D& p);
+// Lays the panel as the mirror image of the outline it holds, turned half round: the copy for
+// the other half of a symmetric sail. One mirror flag does it; both together are a half turn.
+void SetMirrorImage(Panel2D* panel);
 void GetCurveEndsInPanel(const Panel2D* panel, const Curve* curve, Point2D& start, Point2D& end,
                          Point2D& normal);
 void PanelPointToSheet(const Panel2D* panel, Point2D& p);

@@ -252,6 +252,8 @@ void BuildGore() {
   // The gore's two hips, the leech and the foot, take the same turnover.
   PanelLayout.turnovers.footOuter = PanelLayout.turnovers.leechOuter;
   getTwistseam(true, 0);
+  // Without hollows the gore's panels end on its luff and leech as the membrane does.
+  FollowEdgeEndsOfAll(MembraneEdges{{0, 1}, {0, 1}});
 }
 
 void BuildHypar(TwistSeam*& upper, TwistSeam*& lower) {

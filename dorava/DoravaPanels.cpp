@@ -138,7 +138,6 @@ void FootTopRow(const FitState& fit) {
   EvenTriangleOrder();
   FlattenPanel(p);
   FinishPanel(fit, p);
-  p->developed = 0;
 }
 
 void DoravaFillOffsetsReport(const std::string& fileName, std::vector<std::string>& lines) {

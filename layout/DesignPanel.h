@@ -123,6 +123,7 @@ struct Panel3D {
   RoundPoint* rightRound = nullptr;
   double leftRoundDepth = 0;
   double rightRoundDepth = 0;
+  uint8_t edgeRounds = 0; // EdgeRoundLeft, EdgeRoundRight: the round follows the membrane's edge
   IntPolygon* screenPolygon = nullptr;
   uint32_t colour = 0xFFFFFF;
   IntPolygon* regionPolygon = nullptr;

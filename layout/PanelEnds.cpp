@@ -310,6 +310,219 @@ bool ExtendRoundBetween(Panel3D* first, Panel3D* last, EndRoundSpec atFirst, End
   return true;
 }
 
+// ---- Ends on the membrane's edge.
+
+namespace {
+
+constexpr double EdgeParamTolerance = 1e-6;
+// A row corner further than this from the surface at its own (u, v) was moved off the edge
+// on purpose (a hollow's cut): such an end is not the edge's.
+constexpr double EdgeOffSurface = 0.01;
+
+bool OnLine(double a, const std::vector<double>& lines, double& line) {
+  for (double l : lines)
+    if (std::fabs(a - l) <= EdgeParamTolerance) {
+      line = l;
+      return true;
+    }
+  return false;
+}
+
+bool OnEdgeLine(double a, double b, const std::vector<double>& lines) {
+  for (double line : lines)
+    if (std::fabs(a - line) <= EdgeParamTolerance && std::fabs(b - line) <= EdgeParamTolerance)
+      return true;
+  return false;
+}
+
+// A straight stretch of the edge in (u, v).
+struct EdgeLeg {
+  double u0, v0, u1, v1;
+};
+
+// The edge between two corners of an end: along the edge line they share, or through the
+// corner where an edge of one meets an edge of the other. False when the end is not on the
+// edge.
+bool EdgePath(const SurfacePoint& a, const SurfacePoint& b, const MembraneEdges& e,
+              std::vector<EdgeLeg>& legs) {
+  legs.clear();
+  if (OnEdgeLine(a.u, b.u, e.u) || OnEdgeLine(a.v, b.v, e.v)) {
+    legs.push_back({a.u, a.v, b.u, b.v});
+    return true;
+  }
+  double U = 0, V = 0;
+  if (OnLine(a.u, e.u, U) && OnLine(b.v, e.v, V)) {
+    legs.push_back({a.u, a.v, U, V});
+    legs.push_back({U, V, b.u, b.v});
+    return true;
+  }
+  if (OnLine(a.v, e.v, V) && OnLine(b.u, e.u, U)) {
+    legs.push_back({a.u, a.v, U, V});
+    legs.push_back({U, V, b.u, b.v});
+    return true;
+  }
+  return false;
+}
+
+Point3D LegPoint(const EdgeLeg& g, double t) {
+  Point3D q;
+  GetSurfacePoint(q, g.u0 + (g.u1 - g.u0) * t, g.v0 + (g.v1 - g.v0) * t);
+  return q;
+}
+
+double LegLength(const EdgeLeg& g) {
+  constexpr int probe = 64;
+  double length = 0;
+  Point3D previous = LegPoint(g, 0);
+  for (int k = 1; k <= probe; ++k) {
+    const Point3D q = LegPoint(g, double(k) / probe);
+    length += Distance3D(previous, q);
+    previous = q;
+  }
+  return length;
+}
+
+bool OnSurface(const SurfacePoint& s) {
+  Point3D q;
+  GetSurfacePoint(q, s.u, s.v);
+  return Distance3D(q, s.point) <= EdgeOffSurface;
+}
+
+// A long end takes a point every 50 mm or so, so that its spans follow the edge's curve
+// within a small fraction of a millimetre.
+int EdgePointCount(double length) {
+  if (length <= 10) return RoundPointCount(length);
+  return std::clamp(static_cast<int>(std::ceil(length / 50)), 7, 63);
+}
+
+double Cross2(const Point2D& o, const Point2D& a, const Point2D& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// The point at distance dP from P and dB from B, on the left (side > 0) or the right of P->B.
+Point2D PlaceByDistances(const Point2D& P, const Point2D& B, double dP, double dB, double side) {
+  const double L = Distance2D(P, B);
+  if (L < 1e-12) return P;
+  const Point2D e{(B.x - P.x) / L, (B.y - P.y) / L};
+  const double x = (dP * dP - dB * dB + L * L) / (2 * L);
+  const double h = std::sqrt(std::max(0.0, dP * dP - x * x));
+  const double s = side < 0 ? -1 : 1;
+  return {P.x + x * e.x - s * h * e.y, P.y + x * e.y + s * h * e.x};
+}
+
+// A row point of the panel off the chord a-b, the nearest to the end along the rows: it tells
+// on which side of the end the panel lies.
+const RowPoint* PanelSideOf(const Panel3D* p, bool right, const Point3D& a, const Point3D& b) {
+  const int n =
+      std::min<int>(std::max(p->topCount, p->bottomCount), static_cast<int>(p->entries.size()));
+  const Point3D ab = Subtract3D(b, a);
+  const double chord = Length3D(ab);
+  if (chord <= 0) return nullptr;
+  for (int k = 1; k < n; ++k) {
+    const int i = right ? n - k : 1 + k;
+    for (const RowPoint* r : {&TopPt(p, i), &BottomPt(p, i)})
+      if (Length3D(Cross3D(ab, Subtract3D(r->surface.point, a))) / chord > 1) return r;
+  }
+  return nullptr;
+}
+
+// The round from the top corner `top` to the bottom corner `bottom` along the edge, or false
+// when the end is not on an edge (or too short to round).
+bool EdgeRound(const Panel3D* p, bool right, const RowPoint& top, const RowPoint& bottom,
+               const MembraneEdges& edges, std::vector<RoundPoint>& round, double& depth) {
+  const SurfacePoint& sa = top.surface;
+  const SurfacePoint& sb = bottom.surface;
+  std::vector<EdgeLeg> legs;
+  if (!EdgePath(sa, sb, edges, legs)) return false;
+  const double chord = Distance3D(sa.point, sb.point);
+  if (chord <= 0.01 || !OnSurface(sa) || !OnSurface(sb)) return false;
+  const RowPoint* side = PanelSideOf(p, right, sa.point, sb.point);
+  if (!side) return false;
+  std::vector<double> lengths;
+  for (const EdgeLeg& g : legs)
+    lengths.push_back(LegLength(g));
+  // Each leg takes points by its own length, and a corner between two legs is a point of
+  // the end too.
+  std::vector<Point3D> edge;
+  // A leg of no length (an edge that runs into a point, as a spinnaker's sides meet at the
+  // head) adds nothing.
+  for (size_t j = 0; j < legs.size(); ++j) {
+    if (lengths[j] < EdgeOffSurface) continue;
+    const Point3D start = LegPoint(legs[j], 0);
+    if (j > 0 && Distance3D(start, edge.empty() ? sa.point : edge.back()) >= EdgeOffSurface &&
+        Distance3D(start, sb.point) >= EdgeOffSurface)
+      edge.push_back(start);
+    const int m = EdgePointCount(lengths[j]);
+    for (int k = 1; k <= m; ++k)
+      edge.push_back(LegPoint(legs[j], double(k) / (m + 1)));
+  }
+  // The panel's side of the end in 3-D and in the flat: a span turns the same way in both.
+  const Point3D normal =
+      Cross3D(Subtract3D(sb.point, sa.point), Subtract3D(side->surface.point, sa.point));
+  const double flatSide = Cross2(top.flat, bottom.flat, side->flat) < 0 ? -1 : 1;
+  // Each edge point is laid by its distances from the one before and from the bottom corner, so
+  // every span of the end keeps its length on the surface.
+  round.clear();
+  depth = 0;
+  Point3D before3 = sa.point;
+  Point2D before2 = top.flat;
+  const double flatChord = Distance2D(top.flat, bottom.flat);
+  for (const Point3D& q : edge) {
+    const Point3D turn = Cross3D(Subtract3D(sb.point, before3), Subtract3D(q, before3));
+    const double s = (Dot3D(turn, normal) < 0 ? -1 : 1) * flatSide;
+    RoundPoint r;
+    r.point = q;
+    r.flat =
+        PlaceByDistances(before2, bottom.flat, Distance3D(before3, q), Distance3D(q, sb.point), s);
+    r.rowEnd = 0;
+    round.push_back(r);
+    if (flatChord > 0)
+      depth = std::max(depth, std::fabs(Cross2(top.flat, bottom.flat, r.flat)) / flatChord);
+    before3 = q;
+    before2 = r.flat;
+  }
+  return true;
+}
+
+void SetEdgeRound(Panel3D* p, bool right, const std::vector<RoundPoint>& round, double depth) {
+  FreeRoundPointArray(p, right);
+  RoundPoint* array = NewRoundPointArray(static_cast<int>(round.size()));
+  if (!array) return;
+  std::copy(round.begin(), round.end(), array);
+  (right ? p->rightRound : p->leftRound) = array;
+  (right ? p->rightRoundCount : p->leftRoundCount) = static_cast<uint16_t>(round.size());
+  (right ? p->rightRoundDepth : p->leftRoundDepth) = depth;
+  p->edgeRounds |= right ? EdgeRoundRight : EdgeRoundLeft;
+}
+
+} // namespace
+
+void FollowEdgeEnds(Panel3D* p, const MembraneEdges& edges) {
+  if (!p || !p->developed) return;
+  std::vector<RoundPoint> round;
+  for (bool right : {false, true}) {
+    const uint8_t flag = right ? EdgeRoundRight : EdgeRoundLeft;
+    const bool ours = (p->edgeRounds & flag) != 0;
+    if ((right ? p->rightRoundCount : p->leftRoundCount) > 0 && !ours) continue;
+    // The corners the outline's end runs between.
+    const RowPoint& top = right ? TopPt(p, p->topEdgeEnd) : TopPt(p, 1);
+    const RowPoint& bottom = right ? BottomPt(p, p->bottomCount) : BottomPt(p, 1);
+    double depth = 0;
+    if (EdgeRound(p, right, top, bottom, edges, round, depth)) {
+      SetEdgeRound(p, right, round, depth);
+    } else if (ours) {
+      FreeRoundPointArray(p, right);
+      (right ? p->rightRoundDepth : p->leftRoundDepth) = 0;
+      p->edgeRounds &= static_cast<uint8_t>(~flag);
+    }
+  }
+}
+
+void FollowEdgeEndsOfAll(const MembraneEdges& edges) {
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    FollowEdgeEnds(p, edges);
+}
+
 // ---- Edge strips.
 
 void FlattenEdgeStrip(bool luff, double width, int& throatIndex, EdgeRecords& records,

@@ -8,6 +8,7 @@
 // developed strip points gives each end its radius.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "layout/DesignPanel.h"
 
@@ -36,6 +37,22 @@ void AddEndRoundByDepth(Panel3D* panel, int endCase, bool replace, double radius
 // The round from the circle through developed bottom points i, i + 1 and i + 2 of the strip.
 void EndRoundFromCircle(Panel3D* panel, const Panel3D* strip, int i, int endCase, bool straight,
                         bool replace);
+
+// The edges of a membrane in its surface parameters: the lines u = const and v = const that
+// bound it. A panel end whose two corners lie on one of them lies on the membrane's edge.
+struct MembraneEdges {
+  std::vector<double> u;
+  std::vector<double> v;
+};
+constexpr uint8_t EdgeRoundLeft = 1;
+constexpr uint8_t EdgeRoundRight = 2;
+// The ends of a panel that lie on an edge follow it: each round list that is empty, or that
+// follows the edge from an earlier call, takes the surface's points along the edge between
+// the end's two corners, developed beside the panel so that every span keeps its length.
+// Rounds of another kind (hollows, roach) are left as they are.
+void FollowEdgeEnds(Panel3D* panel, const MembraneEdges& edges);
+// The same for every design panel.
+void FollowEdgeEndsOfAll(const MembraneEdges& edges);
 
 struct EndRoundSpec {
   int endCase = 0;

@@ -13,6 +13,7 @@
 #include "layout/Finish.h"
 #include "layout/LayoutBuild.h"
 #include "layout/PanelDisplay.h"
+#include "layout/PanelEnds.h"
 #include "layout/Radial.h"
 #include "layout/VertMid.h"
 #include "sail/DesignModel.h"
@@ -213,6 +214,9 @@ void BuildSpinLayout(uint8_t code) {
   RunLink(SpinLayoutWindow.fillBackground);
   if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
   SpinCodeSteps(code);
+  // The ends on the edges (both edges of a panel built across the centre line), on the foot
+  // and up to the head follow the spinnaker's curve there.
+  FollowEdgeEndsOfAll(MembraneEdges{{-1, 1}, {0, 1}});
   SetLengthOffset();
   MarkAllPatchPlies();
   NumberPanels();

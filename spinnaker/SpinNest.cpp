@@ -83,8 +83,7 @@ void SpinMakeNestList(bool onlyStripKinds, bool generatePatches, uint8_t weave) 
       allMade = false;
       continue;
     }
-    last->rotation = 180;
-    last->mirrorX = last->mirrorY = 1;
+    SetMirrorImage(last);
   }
   if (generatePatches) {
     // The other clew is the clew's mirror image; the tack is never nested.

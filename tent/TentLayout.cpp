@@ -6,6 +6,7 @@
 #include "layout/Chain.h"
 #include "layout/DesignPanel.h"
 #include "layout/Fit.h"
+#include "layout/PanelEnds.h"
 #include "layout/VertMid.h"
 #include "sail/ProgramVariants.h"
 
@@ -68,6 +69,8 @@ void BuildCrossCut(const TurnoverSettings& saved) {
   getTwistseam(false, 0);
   MarkNewestTopStraight();
   Layout.layoutCode = TentCrossCutCode;
+  // The panels end on the bay's edges and on the ground edge as the membrane does.
+  FollowEdgeEndsOfAll(MembraneEdges{{-1, 1}, {0, 1}});
   if (PanelLayout.twistSeams) {
     NegateTwistLuff();
     LastSeam(PanelLayout.twistSeams)->next = main;

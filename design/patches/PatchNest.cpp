@@ -72,10 +72,8 @@ void PatchesToNest(PatchRec* rec, Panel2D*& lastPanel, int& drawingOrder, bool m
   if (first && rec->ply[1].kind == FanPly) SplitFanPatch(first, lastPanel, weave);
   if (!mirrored) return;
   // The same plies for the corner's mirror image on the other half of the sail.
-  for (Panel2D* n = before ? before->next : NestList; n; n = n->next) {
-    n->mirrorX = n->mirrorY = 1;
-    n->rotation = 180;
-  }
+  for (Panel2D* n = before ? before->next : NestList; n; n = n->next)
+    SetMirrorImage(n);
 }
 
 bool FillPatchNestLink() {

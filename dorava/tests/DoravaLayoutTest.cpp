@@ -35,6 +35,31 @@ using twisttest::SetSeams;
 
 namespace {
 
+// The flat length of a panel end, from its top corner through its round to its bottom corner.
+double FlatEnd(const RowPoint& top, const RoundPoint* round, int count, const RowPoint& bottom) {
+  double length = 0;
+  Point2D at = top.flat;
+  for (int k = 0; k < count; ++k) {
+    length += Distance2D(at, round[k].flat);
+    at = round[k].flat;
+  }
+  return length + Distance2D(at, bottom.flat);
+}
+
+// The surface's length along the edge u between v0 and v1.
+double EdgeLength(double u, double v0, double v1) {
+  double length = 0;
+  Point3D at;
+  GetSurfacePoint(at, u, v0);
+  for (int k = 1; k <= 1000; ++k) {
+    Point3D q;
+    GetSurfacePoint(q, u, v0 + (v1 - v0) * k / 1000.0);
+    length += Distance3D(at, q);
+    at = q;
+  }
+  return length;
+}
+
 class DoravaLayout : public doravatest::DoravaSet {
 protected:
   void SetUp() override {
@@ -56,6 +81,7 @@ protected:
   }
 };
 
+// A gore has no hollows: its panels' ends follow the luff and the leech as the surface runs.
 TEST_F(DoravaLayout, GoreGetsOneTwistPanelPerSeamWithItsFootTurnoverTheLeechsAndNoHollow) {
   SetSeams({{1, 1}, {0.6, 0.7}, {0.3, 0.3}});
   PanelLayout.turnovers.leechOuter = 35;
@@ -75,8 +101,12 @@ TEST_F(DoravaLayout, GoreGetsOneTwistPanelPerSeamWithItsFootTurnoverTheLeechsAnd
     EXPECT_EQ(22, PanelCapacity(p));
     EXPECT_EQ(20, p->bottomLast);
     EXPECT_EQ(20, p->topLast);
-    EXPECT_EQ(0, p->leftRoundCount);
-    EXPECT_EQ(0, p->rightRoundCount);
+    const RowPoint &lt = TopPt(p, 1), &lb = BottomPt(p, 1);
+    const RowPoint &rt = TopPt(p, p->topEdgeEnd), &rb = BottomPt(p, p->bottomCount);
+    const double luff = EdgeLength(0, lt.surface.v, lb.surface.v);
+    const double leech = EdgeLength(1, rt.surface.v, rb.surface.v);
+    EXPECT_NEAR(luff, FlatEnd(lt, p->leftRound, p->leftRoundCount, lb), 1e-3 * luff);
+    EXPECT_NEAR(leech, FlatEnd(rt, p->rightRound, p->rightRoundCount, rb), 1e-3 * leech);
   }
   // The newest panel lies along the foot and takes the foot's turnover on its top.
   for (int i = 1; i <= 20; ++i)

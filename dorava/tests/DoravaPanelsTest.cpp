@@ -144,7 +144,8 @@ TEST_F(DoravaPanels, FootTopRowLaysTheTopRowOnTheFoot) {
       GetSurfacePoint(on, t.u, 0);
       EXPECT_NEAR(0, Distance3D(on, t.point), 1e-6);
     }
-    EXPECT_EQ(0, p->developed);
+    // The foot panel is developed and stays so: it is drawn with the others.
+    EXPECT_EQ(1, p->developed);
     EXPECT_EQ(p->topLast, p->topEdgeEnd);
   }
 }

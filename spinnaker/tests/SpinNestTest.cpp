@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/Curves.h"
 #include "core/Globals.h"
 #include "core/Panel2D.h"
 #include "core/View.h"
+#include "core/maths.h"
 #include "design/ColourDia.h"
 #include "design/patches/Patches.h"
 #include "layout/DesignPanel.h"
@@ -53,6 +56,38 @@ std::vector<Panel2D*> Nest() {
   for (Panel2D* n = NestList; n; n = n->next)
     list.push_back(n);
   return list;
+}
+
+// Twice the signed area of a nest panel's outline as it lies on the sheet: its sign is the
+// panel's hand.
+double SheetTurn(const Panel2D* n) {
+  std::vector<Point2D> pts;
+  for (const Curve* c = n->firstCurve; c; c = c->next) {
+    if (c->isOutline != 1) continue;
+    Point2D s, e, normal;
+    GetCurveEnds(c, s, e, normal);
+    if (const PointArrayHeader* a = CurvePoints(c))
+      for (int i = 0; i < a->count; ++i) {
+        Point2D q = UVToPoint2D(a->points[i], s, e, normal);
+        PanelPointToSheet(n, q);
+        pts.push_back(q);
+      }
+  }
+  double twice = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const Point2D& a = pts[i];
+    const Point2D& b = pts[(i + 1) % pts.size()];
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return twice;
+}
+
+// The copy lies on the sheet as the original's mirror image: the same outline the other way
+// round.
+void ExpectMirrorImage(const Panel2D* original, const Panel2D* copy) {
+  const double a = SheetTurn(original), b = SheetTurn(copy);
+  EXPECT_GT(std::fabs(a), 1);
+  EXPECT_NEAR(-a, b, 1e-6 * std::fabs(a));
 }
 
 class SpinNest : public ::testing::Test {
@@ -118,7 +153,7 @@ TEST(SpinNestCopies, WhichAllowanceAMirroredCopyLeavesOut) {
 }
 
 // Cross-cut panels are laid full width and nested once; a half panel is nested again as its
-// mirror image, turned half round with both mirror flags.
+// mirror image, turned half round: its outline runs the other way round on the sheet.
 TEST_F(SpinNest, HalfPanelsReachTheNestTwice) {
   for (uint8_t code : {uint8_t(1), uint8_t(15), uint8_t(7)}) {
     SCOPED_TRACE(int(code));
@@ -136,9 +171,8 @@ TEST_F(SpinNest, HalfPanelsReachTheNestTwice) {
       if (!MirroredCopyAllowance(p, allowance)) continue;
       ASSERT_LT(i, nest.size());
       EXPECT_EQ(p->number, nest[i]->panelNumber);
-      EXPECT_EQ(1, nest[i]->mirrorX);
-      EXPECT_EQ(1, nest[i]->mirrorY);
       EXPECT_EQ(180, nest[i]->rotation);
+      ExpectMirrorImage(nest[i - 1], nest[i]);
       ++i;
     }
     EXPECT_EQ(nest.size(), i);
@@ -218,9 +252,8 @@ TEST_F(SpinNest, PatchPliesForBothClewsAndTheHead) {
   ASSERT_EQ(1u, head.size());
   for (size_t i = 0; i < 4; ++i) {
     const bool mirrored = i >= 2;
-    EXPECT_EQ(mirrored ? 1 : 0, clew[i]->mirrorX) << i;
-    EXPECT_EQ(mirrored ? 1 : 0, clew[i]->mirrorY) << i;
     EXPECT_EQ(mirrored ? 180 : 0, clew[i]->rotation) << i;
+    if (mirrored) ExpectMirrorImage(clew[i - 2], clew[i]);
     EXPECT_EQ(i % 2 + 1, clew[i]->panelNumber);
     EXPECT_NE(nullptr, clew[i]->firstCurve);
   }
