@@ -193,6 +193,10 @@ void SpinRedrawView() {
 void SpinRebuildView() {
   PrepareSpinSplines();
   SetupSpinnaker();
+  // The status bar measures the spinnaker as it is shown, fitted to its luff or not yet.
+  SpinState.headAngle = HeadAngle();
+  SpinState.centreLineLength = CentreLineLength();
+  ShowDesignStatus();
   ResetViewCaches();
   PrepareView(true);
 }
