@@ -185,12 +185,38 @@ void SpinDrawDesign() {
   SharedDrawDesign();
 }
 
+namespace {
+
+struct ShownGirth {
+  bool shown = false;
+  DataPointList line;
+  std::string text;
+};
+ShownGirth shownGirth;
+
+} // namespace
+
+void ShowSpinGirth(const DataPointList& line, const std::string& text) {
+  shownGirth.shown = true;
+  shownGirth.line = line;
+  shownGirth.text = text;
+  RedrawView();
+  // The 3-D picture is rendered once for it; a 2-D one draws it with every redraw.
+  if (DesignView.renderMode) DrawSpinGirth(line, text);
+}
+
+void ForgetSpinGirth() {
+  shownGirth.shown = false;
+}
+
 void SpinRedrawView() {
   SharedRedrawView();
   ShowDesignStatus();
+  if (shownGirth.shown && !DesignView.renderMode) DrawSpinGirth(shownGirth.line, shownGirth.text);
 }
 
 void SpinRebuildView() {
+  ForgetSpinGirth();
   PrepareSpinSplines();
   SetupSpinnaker();
   // The status bar measures the spinnaker as it is shown, fitted to its luff or not yet.
@@ -202,6 +228,8 @@ void SpinRebuildView() {
 }
 
 void SpinErasePanels() {
+  // A rescale or new dimensions move the spinnaker away from the girth measured.
+  ForgetSpinGirth();
   SharedErasePanels();
   SpinState.rescaleNeeded = true;
 }
