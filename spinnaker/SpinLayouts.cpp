@@ -259,7 +259,7 @@ bool BuildSpinCrossCut(bool halfPanels, InterfaceCurve& start, double firstAllow
 
 bool GetMidCrossSpinPanels(bool halfPanels, double firstAllowance) {
   PanelGroupRec* g = GetPanelGroup(halfPanels ? KindFanCut : KindCrossCut, 1, 1, 0, 0);
-  g->fabricWidth = 100000; // the widths are the group's own, not the roll's
+  g->fabricWidth = SpinGradedFabricWidth; // the widths are the group's own, not the roll's
   InterfaceCurve& i5 = Layout.interfaces[4];
   InterfaceCurve& leech = Layout.leechCurve;
   InitInterfaceWalk(i5, 1);

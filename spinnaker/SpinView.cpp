@@ -20,6 +20,7 @@
 #include "spinnaker/MirrorDisplay.h"
 #include "spinnaker/SpinGL.h"
 #include "spinnaker/SpinModel.h"
+#include "spinnaker/SpinPanelDrawing.h"
 
 namespace {
 
@@ -183,6 +184,9 @@ void SpinDrawDesign() {
     return;
   }
   SharedDrawDesign();
+  // The fill covers the patch plies' lines on the panels: they are drawn again over it, on
+  // both halves as the outlines draw them.
+  if (PanelsDrawnFilled()) SpinDrawAllPanelMarks(&d.view);
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Contours.h"
+#include "core/FabricData.h"
 #include "core/Panel2D.h"
 #include "core/PrefDesign.h"
 #include "core/View.h"
@@ -192,6 +194,56 @@ TEST_F(CorvellRoad, TheColourPanelsPictureNumbersThePanelsOnBothHalves) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_GT(numbers.first, 20);
   EXPECT_GT(numbers.second, 20);
+}
+
+// The width across the roll of a nest piece's outline.
+double AcrossTheRoll(const Panel2D* piece) {
+  int32_t outer = 0;
+  Point2D low, high;
+  double area = 0;
+  if (!FindOuterContour(piece->firstCurve, outer) ||
+      !GetContourBounds(outer, piece->firstCurve, low, high, area))
+    return 0;
+  return high.y - low.y;
+}
+
+// On the sample and every dialog's default, each panel the nest gets wider than the roll is
+// named by its number in the layout's message, with the setting that narrows it; the
+// default layout needs no such panel.
+TEST_F(CorvellRoad, EveryPanelWiderThanTheRollIsNamedWithTheSettingThatNarrowsIt) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  const uint8_t defaultCode = static_cast<uint8_t>(LayoutCodePref.get());
+  const double roll = FabricWidth.get();
+  for (uint8_t code : {defaultCode, uint8_t(15), uint8_t(16), uint8_t(17), uint8_t(12), uint8_t(3),
+                       uint8_t(5), uint8_t(7), uint8_t(9), uint8_t(13)}) {
+    SCOPED_TRACE(int(code));
+    LayoutCodePref.set(code);
+    std::string said;
+    {
+      TakeTheDefaults defaults;
+      w.Click("New1");
+      for (const std::string& m : defaults.shown)
+        said += m + "\n";
+    }
+    MakeNestList(false, false, 0);
+    int wide = 0;
+    for (const Panel2D* n = NestList; n; n = n->next) {
+      if (AcrossTheRoll(n) <= roll + 1) continue;
+      ++wide;
+      EXPECT_NE(std::string::npos, said.find("(panel " + std::to_string(n->panelNumber) + ")"))
+          << n->panelNumber << " " << AcrossTheRoll(n) << "\n"
+          << said;
+    }
+    if (wide > 0) {
+      EXPECT_NE(std::string::npos, said.find("wider than the roll: ")) << said;
+    }
+    if (code == defaultCode) {
+      EXPECT_EQ(0, wide) << said;
+      EXPECT_EQ(std::string::npos, said.find("exceeded")) << said;
+    }
+  }
+  KillPanelList(NestList);
 }
 
 int CountNest() {
