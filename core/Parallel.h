@@ -12,7 +12,8 @@
 
 namespace parallel {
 
-// The number of threads a loop may use, the caller's own among them (1: all on the caller).
+// The number of threads a loop may use, the caller's own among them (1: all on the caller):
+// one per core the process may run on (its affinity), unless set.
 int Workers();
 // Sets it (tests compare one worker with several); 0 goes back to one per core.
 void SetWorkers(int workers);
