@@ -1,9 +1,9 @@
 #pragma once
-// Work spread over the cores the process may run on, for the steps of a large import that fall into many
-// independent parts (the panels of a drawing, the groups of curves that meet). A loop's body
-// is handed ranges of the indexes; which worker runs which range is not fixed, so a body
-// writes only what belongs to its indexes and the caller puts the results together in index
-// order afterwards, so that the result never depends on the number of workers.
+// Work spread over the cores the process may run on, for the steps of a large import that
+// fall into many independent parts (the panels of a drawing, the groups of curves that meet).
+// A loop's body is handed ranges of the indexes; which worker runs which range is not fixed,
+// so a body writes only what belongs to its indexes and the caller puts the results together
+// in index order afterwards, so that the result never depends on the number of workers.
 #include <algorithm>
 #include <cstddef>
 #include <functional>
