@@ -131,7 +131,7 @@ protected:
     EXPECT_TRUE(WriteProblemReport());
     EXPECT_TRUE(log.Saw("This will create a file that can be sent to Qel"));
     EXPECT_EQ("The following file has been created : \"" + folder_ +
-                  "/Bugger\".   This can be e-mailed to \"" + SupportEmailAddress +
+                  "/Bugger.dat\".   This can be e-mailed to \"" + SupportEmailAddress +
                   "\" for fault finding.",
               log.texts().back());
     return testsupport::ReadFileBytes(BugReportPath());

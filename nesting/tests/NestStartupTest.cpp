@@ -87,7 +87,7 @@ protected:
     uitest::AnswerMessage("read it", mrNo);
     uitest::AnswerMessage("This will create a file that can be sent to Qel for fault finding.");
     uitest::AnswerMessage("The following file has been created : \"" + dir_ +
-                          "/Bugger\".   This "
+                          "/Bugger.dat\".   This "
                           "can be e-mailed to \"" +
                           SupportEmailAddress + "\" for fault finding.");
     BugReportClick();
