@@ -294,10 +294,11 @@ bool CheckFabricWidth() {
   }
   if (outside == 0) return false;
   list.pop_back();
+  // The nesting window's Fabric > Width sets the width the panels are held to.
   if (outside == 1)
-    InformationBox("Panel " + list + " is outside fabric width");
+    InformationBox("Panel " + list + " is outside fabric width (Fabric > Width)");
   else
-    InformationBox("Panels " + list + " are outside fabric width");
+    InformationBox("Panels " + list + " are outside fabric width (Fabric > Width)");
   return true;
 }
 
