@@ -266,7 +266,7 @@ Analysis Analyse(const Membrane& m, const std::vector<SewPanel>& panels, const L
       info.boundary = onBoundary;
       if (s.boundary) {
         info.boundary = true;
-        info.surfaceLength = info.length3D;
+        info.surfaceLength = s.edgeLength >= 0 ? s.edgeLength : info.length3D;
       }
       out.push_back(info);
     }
