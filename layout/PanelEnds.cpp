@@ -370,16 +370,9 @@ Point3D LegPoint(const EdgeLeg& g, double t) {
   return q;
 }
 
-double LegLength(const EdgeLeg& g) {
-  constexpr int probe = 64;
-  double length = 0;
-  Point3D previous = LegPoint(g, 0);
-  for (int k = 1; k <= probe; ++k) {
-    const Point3D q = LegPoint(g, double(k) / probe);
-    length += Distance3D(previous, q);
-    previous = q;
-  }
-  return length;
+// A leg's chord: enough to choose how many points it takes.
+double LegChord(const EdgeLeg& g) {
+  return Distance3D(LegPoint(g, 0), LegPoint(g, 1));
 }
 
 bool OnSurface(const SurfacePoint& s) {
@@ -388,11 +381,11 @@ bool OnSurface(const SurfacePoint& s) {
   return Distance3D(q, s.point) <= EdgeOffSurface;
 }
 
-// A long end takes a point every 50 mm or so, so that its spans follow the edge's curve
+// A long end takes a point every 100 mm or so, so that its spans follow the edge's curve
 // within a small fraction of a millimetre.
 int EdgePointCount(double length) {
   if (length <= 10) return RoundPointCount(length);
-  return std::clamp(static_cast<int>(std::ceil(length / 50)), 7, 63);
+  return std::clamp(static_cast<int>(std::ceil(length / 100)), 7, 63);
 }
 
 double Cross2(const Point2D& o, const Point2D& a, const Point2D& b) {
@@ -439,8 +432,11 @@ bool EdgeRound(const Panel3D* p, bool right, const RowPoint& top, const RowPoint
   const RowPoint* side = PanelSideOf(p, right, sa.point, sb.point);
   if (!side) return false;
   std::vector<double> lengths;
-  for (const EdgeLeg& g : legs)
-    lengths.push_back(LegLength(g));
+  if (legs.size() == 1)
+    lengths.push_back(chord);
+  else
+    for (const EdgeLeg& g : legs)
+      lengths.push_back(LegChord(g));
   // Each leg takes points by its own length, and a corner between two legs is a point of
   // the end too.
   std::vector<Point3D> edge;

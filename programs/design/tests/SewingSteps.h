@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layout/tests/SewingPanels.h"
@@ -81,13 +82,23 @@ inline void CheckSewing(TviewScreen& w, const sewing::Membrane& membrane,
   sewing::Report r = sewing::CheckLayout(membrane, panels, nest, folder, file);
   if (copiesAreMirrors) {
     std::filesystem::create_directories(folder);
+    for (int k = 1; std::filesystem::remove(folder + "/" + file + "-" + std::to_string(k) + ".DXF");
+         ++k) {
+    }
     PlotDxf(korvidForm(), folder + "/" + file + ".dxf");
     uitest::ResetModalDriver();
-    std::ifstream in(folder + "/" + file + "-1.DXF");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << membrane.name << ": no DXF file";
-    sewing::DxfHands(hands, sewing::DxfOutlines(text.str()), 1 / 25.4, membrane.name, r);
+    // The plot writes one file a table length: "-1", "-2", ...
+    std::vector<std::vector<Point2D>> outlines;
+    for (int k = 1;; ++k) {
+      std::ifstream in(folder + "/" + file + "-" + std::to_string(k) + ".DXF");
+      if (!in) break;
+      std::stringstream text;
+      text << in.rdbuf();
+      for (std::vector<Point2D>& o : sewing::DxfOutlines(text.str()))
+        outlines.push_back(std::move(o));
+    }
+    EXPECT_FALSE(outlines.empty()) << membrane.name << ": no DXF file";
+    sewing::DxfHands(hands, outlines, 1 / 25.4, membrane.name, r);
   }
   EXPECT_TRUE(r.Ok()) << r.Text();
   std::printf("%s: %zu panels, %zu nest panels, worst seam %.3f mm, worst end %.2f per mille, "
