@@ -384,8 +384,7 @@ bool OnSurface(const SurfacePoint& s) {
 // A long end takes a point every 100 mm or so, so that its spans follow the edge's curve
 // within a small fraction of a millimetre.
 int EdgePointCount(double length) {
-  if (length <= 10) return RoundPointCount(length);
-  return std::clamp(static_cast<int>(std::ceil(length / 100)), 7, 63);
+  return std::clamp(static_cast<int>(std::ceil(length / 100)), 3, 63);
 }
 
 double Cross2(const Point2D& o, const Point2D& a, const Point2D& b) {
