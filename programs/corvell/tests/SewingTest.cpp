@@ -43,15 +43,9 @@ DataPointList WholeFoot() {
   return whole;
 }
 
-// The whole sail over the check's square: u' = (u + 1) / 2, the modelled half right of 0.5.
+// The whole sail over the check's square: the modelled half right of u' = 0.5.
 sewing::Membrane SpinMembrane(const std::string& name) {
-  sewing::Membrane m;
-  m.name = name;
-  m.surface = [](double u, double v) {
-    Point3D p;
-    GetSurfacePoint(p, 2 * u - 1, v);
-    return p;
-  };
+  sewing::Membrane m = designtest::WholeWidthMembrane(name);
   m.shownArea = GetMouldArea() * 1e6;
   return m;
 }

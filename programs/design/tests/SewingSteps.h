@@ -16,6 +16,7 @@
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
 #include "programs/design/tests/RoadSteps.h"
+#include "sail/DesignModel.h"
 #include "testing/SewingCheck.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
@@ -31,6 +32,18 @@ inline void WholeWidthU(std::vector<sewing::SewPanel>& panels) {
     for (sewing::SewSide& s : p.sides)
       for (sewing::SewPoint& q : s.points)
         q.u = (q.u + 1) / 2;
+}
+
+// The membrane of a model whose u runs from -1 to 1, over the check's square.
+inline sewing::Membrane WholeWidthMembrane(const std::string& name) {
+  sewing::Membrane m;
+  m.name = name;
+  m.surface = [](double u, double v) {
+    Point3D p;
+    GetSurfacePoint(p, 2 * u - 1, v);
+    return p;
+  };
+  return m;
 }
 
 // The mirror image about the centre line (x -> -x, u -> -u on the model) of a half panel as

@@ -26,18 +26,6 @@ using namespace zeratest;
 
 class Sewing : public ZeraProgram {};
 
-// The bay over the check's square: u' = (u + 1) / 2.
-sewing::Membrane TentMembrane(const std::string& name) {
-  sewing::Membrane m;
-  m.name = name;
-  m.surface = [](double u, double v) {
-    Point3D p;
-    GetSurfacePoint(p, 2 * u - 1, v);
-    return p;
-  };
-  return m;
-}
-
 TEST_F(Sewing, Zera) {
   StartOnSample();
   TviewScreen& w = viewScreen();
@@ -61,7 +49,7 @@ TEST_F(Sewing, Zera) {
     std::vector<int> numbers;
     std::vector<sewing::SewPanel> panels = sewtest::DesignSewPanels(numbers);
     designtest::WholeWidthU(panels);
-    designtest::CheckSewing(w, TentMembrane(name), panels, numbers, {},
+    designtest::CheckSewing(w, designtest::WholeWidthMembrane(name), panels, numbers, {},
                             std::string("zera-") + layout);
   }
 }
