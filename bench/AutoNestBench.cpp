@@ -3,8 +3,10 @@
 // millimetres times --scale), and the search runs for a fixed number of evaluations from
 // the fixed seed and then for a fixed time. Per instance it reports the density (piece
 // area / (width x used length)), evaluations per second, peak memory, the used length after
-// the fixed evaluations (a pure speed-up must never change it) and the density as a ratio
-// to a reference library's figure on this machine. Every nest is checked with
+// the fixed evaluations (a pure speed-up must never change it), and beside them the
+// reference library's nest of the same pieces (bench/nest2d, same strip, gap and turns): its
+// density and run time, ours searched for that same time and for --seconds, and the ratios
+// of the densities in this run. Every nest, ours and the reference's, is checked with
 // Boost.Geometry for overlaps and pieces off the strip.
 //
 // The growth case (`Growth/<instance>`) nests jakobs1 and shapes0 with every demand times 1, 2,
@@ -12,7 +14,7 @@
 // it over the piece counts, and the used length after the fixed evaluations at each size.
 //
 //   AutoNestBench [--seconds S] [--evaluations N] [--growth-evaluations N] [--scale F]
-//                 [--gap G] [benchmark flags]
+//                 [--gap G] [--reference-hulls 0|1] [benchmark flags]
 //   AutoNestBench --instance FILE.json [--seconds S] [--evaluations N] [--scale F] [--gap G]
 //
 // The six instances are read from LOFT_ESICUP_DIR, default ../shared/bench-data/esicup
@@ -27,6 +29,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "Growth.h"
+#include "bench/nest2d/ReferenceNest.h"
 #include "core/FabricData.h"
 #include "core/PrefData.h"
 #include "core/PrefNesting.h"
@@ -60,13 +64,17 @@ struct Instance {
   std::vector<Item> items;
 };
 
-double Seconds = 10;
+double Seconds = 60;
 int64_t Evaluations = 200;
 int64_t GrowthEvaluations = 20;
 double Scale = 1;
 // The smallest gap at which the nester's own acceptance test is exact: its insets (grown
 // by half the gap less 0.01) are then the outlines themselves.
 double Gap = 0.02;
+// The reference library is given each piece's convex hull, the only outline its fit polygons
+// are right for; 0 gives it the outlines themselves (its nests then overlap, and the faults
+// are counted).
+bool ReferenceHulls = true;
 
 bool LoadInstance(const std::string& path, Instance& inst) {
   QFile f(QString::fromStdString(path));
@@ -214,32 +222,85 @@ std::string DataDir() {
   return std::string(LOFT_SOURCE_DIR) + "/../shared/bench-data/esicup";
 }
 
-// Densities a reference nesting library reaches here (NFP placement, first fit, bisection
-// on the strip length); the ratio counter compares against them.
-struct Reference {
-  const char* name;
-  double density;
-};
-const Reference References[] = {{"shapes0", 0.434},  {"shapes1", 0.504}, {"shirts", 0.851},
-                                {"trousers", 0.735}, {"jakobs1", 0.750}, {"jakobs2", 0.709}};
+// The reference library (bench/nest2d) on the same pieces, strip, gap and turns. A full run
+// bisects the strip length to within 0.5 %; the quick pass tries two lengths.
+reference_nest::Result RunReference(const Instance& inst, bool quick) {
+  std::vector<reference_nest::Piece> pieces;
+  bool all180 = true;
+  for (const Item& it : inst.items) {
+    reference_nest::Piece p;
+    for (const Point2D& q : it.pts) {
+      p.xs.push_back(q.x);
+      p.ys.push_back(q.y);
+    }
+    p.demand = it.demand;
+    pieces.push_back(p);
+    all180 = all180 && it.allow180;
+  }
+  return reference_nest::StripNest(pieces, inst.width, Gap, all180, ReferenceHulls, quick ? 2 : 40,
+                                   0.005);
+}
 
-void BM_Instance(benchmark::State& state, const std::string& name, double reference) {
+// The reference's nest checked as ours is: overlaps and pieces off the strip.
+size_t ReferenceFaults(const Instance& inst, const reference_nest::Result& ref) {
+  std::vector<oracle::BPolygon> outlines;
+  for (const reference_nest::Piece& p : ref.placed) {
+    std::vector<Point2D> pts;
+    for (size_t i = 0; i < p.xs.size(); ++i)
+      pts.push_back({p.xs[i], p.ys[i]});
+    outlines.push_back(oracle::MakePolygon(pts));
+  }
+  auto faults = oracle::OverlappingPairs(outlines, 1e-6);
+  for (const auto& f : oracle::OffFabric(outlines, inst.width, 0, 1e-6))
+    faults.push_back(f);
+  if (!faults.empty())
+    std::fprintf(stderr, "%s, reference: %s\n", inst.name.c_str(), faults[0].c_str());
+  return faults.size();
+}
+
+const char* const Instances[] = {"shapes0", "shapes1", "shirts", "trousers", "jakobs1", "jakobs2"};
+
+// Per instance: the reference library's nest and its run time, ours searched for that same
+// time and for --seconds (60 by default), and the densities' ratios of this run.
+void BM_Instance(benchmark::State& state, const std::string& name) {
   Instance inst;
   if (!LoadInstance(DataDir() + "/" + name + ".json", inst)) {
     state.SkipWithError("instance not found");
     return;
   }
+  const bool quick = std::getenv("LOFT_BENCH_QUICK") != nullptr;
   for (auto _ : state) {
     Result fixed = RunInstance(inst, Evaluations, 0);
+    const reference_nest::Result ref = RunReference(inst, quick);
+    if (!ref.ok) {
+      std::fprintf(stderr, "%s: the reference library failed: %s\n", name.c_str(),
+                   ref.error.c_str());
+      state.SkipWithError("the reference library failed");
+      return;
+    }
+    const double refDensity = PieceArea(inst) / (inst.width * ref.length);
+    const size_t refFaults = ReferenceFaults(inst, ref);
+    const double sameTime = quick ? std::min(ref.seconds, Seconds) : ref.seconds;
+    Result same = RunInstance(inst, 0, sameTime);
     Result timed = RunInstance(inst, 0, Seconds);
+    std::printf(
+        "%s: reference %.4f (%zu faults, %d lengths, %.1f s, %.1f s processor); ours %.4f in the "
+        "same %.1f s (ratio %.4f), %.4f in %.1f s (ratio %.4f)\n",
+        name.c_str(), refDensity, refFaults, ref.runs, ref.seconds, ref.cpuSeconds, same.density,
+        sameTime, same.density / refDensity, timed.density, Seconds, timed.density / refDensity);
     state.counters["length_after_N"] = fixed.length;
     state.counters["N"] = static_cast<double>(Evaluations);
     state.counters["density_N"] = fixed.density;
+    state.counters["ref_density"] = refDensity;
+    state.counters["ref_s"] = ref.seconds;
+    state.counters["ref_faults"] = static_cast<double>(refFaults);
+    state.counters["density_ref_time"] = same.density;
+    state.counters["vs_ref_same_time"] = same.density / refDensity;
     state.counters["density_timed"] = timed.density;
-    state.counters["vs_reference"] = timed.density / reference;
+    state.counters["vs_ref_timed"] = timed.density / refDensity;
     state.counters["evals_per_s"] = timed.evalsPerSecond;
     state.counters["peak_MB"] = PeakMegabytes();
-    state.counters["faults"] = static_cast<double>(fixed.faults + timed.faults);
+    state.counters["faults"] = static_cast<double>(fixed.faults + same.faults + timed.faults);
   }
 }
 
@@ -410,6 +471,7 @@ int main(int argc, char** argv) {
   if (TakeOption(argc, argv, "--growth-evaluations", v)) GrowthEvaluations = std::atoll(v.c_str());
   if (TakeOption(argc, argv, "--scale", v)) Scale = std::atof(v.c_str());
   if (TakeOption(argc, argv, "--gap", v)) Gap = std::atof(v.c_str());
+  if (TakeOption(argc, argv, "--reference-hulls", v)) ReferenceHulls = std::atoi(v.c_str()) != 0;
   if (TakeOption(argc, argv, "--instance", instance)) {
     Instance inst;
     if (!LoadInstance(instance, inst)) {
@@ -432,10 +494,9 @@ int main(int argc, char** argv) {
     Evaluations = 2;
     GrowthEvaluations = 2;
   }
-  for (const Reference& r : References) {
-    if (quick && std::string(r.name) != "jakobs1") continue;
-    benchmark::RegisterBenchmark(r.name,
-                                 [r](benchmark::State& st) { BM_Instance(st, r.name, r.density); })
+  for (const char* name : Instances) {
+    if (quick && std::string(name) != "jakobs1") continue;
+    benchmark::RegisterBenchmark(name, [name](benchmark::State& st) { BM_Instance(st, name); })
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
   }

@@ -501,11 +501,12 @@ void ImportParts(const std::vector<std::string>& parts) {
 // of fresh processes with dxflib's plain parse of the same file, which of the two goes first
 // alternating from pair to pair so that the machine's load falls on both alike. The ratio is
 // the median of the pairs' ratios; the times are the phases' own (what the processes took
-// to start is left out of both), the processor time that of all the import's threads.
+// to start is left out of both), the processor time that of all the import's threads, and
+// the ratio of the processor times is the median of the pairs' too.
 void BM_DXFImportFresh(benchmark::State& state) {
   const int pairs = Quick() ? 1 : 5;
   const std::string& path = DrawingPath();
-  std::vector<double> ratio, import, dxflib, cpu;
+  std::vector<double> ratio, import, dxflib, cpu, dxflibCpu, cpuRatio;
   double importPeak = 0, dxflibPeak = 0;
   for (auto _ : state)
     for (int i = 0; i < pairs; ++i) {
@@ -522,6 +523,8 @@ void BM_DXFImportFresh(benchmark::State& state) {
       import.push_back(runs[0].ms);
       dxflib.push_back(runs[1].ms);
       cpu.push_back(runs[0].cpuMs);
+      dxflibCpu.push_back(runs[1].cpuMs);
+      cpuRatio.push_back(runs[0].cpuMs / runs[1].cpuMs);
       importPeak = std::max(importPeak, runs[0].peakMB);
       dxflibPeak = std::max(dxflibPeak, runs[1].peakMB);
     }
@@ -530,6 +533,10 @@ void BM_DXFImportFresh(benchmark::State& state) {
   state.counters["import_ms"] = Median(import);
   state.counters["import_cpu_ms"] = Median(cpu);
   state.counters["dxflib_ms"] = Median(dxflib);
+  // Processor time against processor time: on a loaded machine the wall clock of a process
+  // on one core mostly measures the others.
+  state.counters["dxflib_cpu_ms"] = Median(dxflibCpu);
+  state.counters["cpu_x_dxflib"] = Median(cpuRatio);
   state.counters["import_peak_MB"] = importPeak;
   state.counters["dxflib_peak_MB"] = dxflibPeak;
 }

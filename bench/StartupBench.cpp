@@ -1,11 +1,15 @@
-// The programs' start in a fresh process, from the spawn to the first painted main window:
-// the sail program's, and its Open of a mainsail with a cross-cut layout (the sail given as
-// the argument, then the layout opened) to the painted 3-D view, and the spinnaker
-// program's on its default spinnaker, each against the cutting program's own start to its
-// first painted window in the same run (finish line: at most 2 times). The processes run under an X
-// server of their own (Xvfb, OpenGL through Mesa); without one they run offscreen in 2-D and say
-// so. Every modal show is answered at once (Cancel, or No to a question), as by a user who does
-// nothing but dismiss. Each figure carries the child's peak resident memory.
+// The programs' start in a fresh process, from the spawn to the first painted main window,
+// each on its sample (samples/): the cutting program on its nest, the sail program on its
+// mainsail, the spinnaker, dorava and tent programs on theirs, and the sail program's Open of
+// a mainsail with a cross-cut layout (the sail given as the argument, then the layout opened)
+// to the painted 3-D view. The programs run in rounds, one start of each a round in turn
+// (each round starting one further along), so that the machine's load falls on all alike;
+// each is given as the ratio of its median to the cutting program's in the same run (finish
+// line: at most 1.5 times). The processes run under an X server of the bench's own (Xvfb,
+// OpenGL through Mesa) on the first display number free from :9100 to :9199, which the bench
+// prints; without one they run offscreen in 2-D and say so. Every modal show is answered at
+// once (Cancel, or No to a question), as by a user who does nothing but dismiss. Each figure
+// carries the child's peak resident memory.
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -19,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +44,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "programs/corvell/Corvell.h"
+#include "programs/dorava/Dorava.h"
 #include "programs/quintar/Quintar.h"
 #include "programs/tolvenrand/Tolvenrand.h"
+#include "programs/zera/Zera.h"
 #include "sail/SailModel.h"
 
 extern char** environ;
@@ -110,16 +117,20 @@ int RunChild(const std::string& mode, int argc, char** argv) {
   QWidget* window = nullptr;
   FirstPaint paint(nullptr);
   if (mode == "tolvenrand") {
-    TolvenrandStartup({});
+    TolvenrandStartup({folder + "/mainsail-nest.PLT"});
     window = &korvidForm();
   } else if (mode == "corvell") {
-    // The spinnaker program on its default spinnaker (its first Open cancelled).
-    CorvellStartup({});
+    CorvellStartup({folder + "/spinnaker.SPN"});
+    window = &viewScreen();
+  } else if (mode == "dorava") {
+    DoravaStartup({folder + "/hypar.PGD"});
+    window = &viewScreen();
+  } else if (mode == "zera") {
+    ZeraStartup({folder + "/tent.TNT"});
     window = &viewScreen();
   } else {
     const bool open = mode == "quintar-open";
-    QuintarStartup(open ? std::vector<std::string>{folder + "/BENCH.MAN"}
-                        : std::vector<std::string>{});
+    QuintarStartup({folder + (open ? "/BENCH.MAN" : "/mainsail.MAN")});
     InstallLayoutDialogs(&accept);
     window = &viewScreen();
     if (open) DesignView.renderMode = true;
@@ -201,10 +212,11 @@ bool SpawnChild(const std::string& mode, double& seconds, long& peakKB) {
   return true;
 }
 
-// An X server of the bench's own, on the first free display from :90.
+// An X server of the bench's own, on the first display number from :9100 to :9199 whose
+// server starts (the tests take theirs below); the number is printed.
 void StartXServer() {
   if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-  for (int display = 90; display < 100; ++display) {
+  for (int display = 9100; display < 9200; ++display) {
     const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
     if (access(lock.c_str(), F_OK) == 0) continue;
     const std::string name = ":" + std::to_string(display);
@@ -220,12 +232,23 @@ void StartXServer() {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return;
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-    for (int k = 0; k < 100 && access(socket.c_str(), F_OK) != 0; ++k)
-      usleep(50000);
+    bool up = false;
+    for (int k = 0; k < 100 && !up; ++k) {
+      up = access(socket.c_str(), F_OK) == 0;
+      if (!up) usleep(50000);
+      // A server that lost the number to another one ends: the next number is tried.
+      if (!up && waitpid(pid, nullptr, WNOHANG) == pid) break;
+    }
+    if (!up) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      continue;
+    }
     Env.xvfb = pid;
     Env.gl = true;
     Env.env.push_back("DISPLAY=" + name);
     Env.env.push_back("QT_QPA_PLATFORM=xcb");
+    std::printf("X display %s (Xvfb, from the bench's numbers :9100 to :9199)\n", name.c_str());
     return;
   }
 }
@@ -252,34 +275,75 @@ void Prepare() {
     std::fputs("0", option);
     std::fclose(option);
   }
+  // The samples, copied: the programs may write beside what they open.
+  for (const char* sample :
+       {"mainsail-nest.PLT", "mainsail.MAN", "spinnaker.SPN", "hypar.PGD", "tent.TNT"})
+    std::filesystem::copy_file(std::string(LOFT_SOURCE_DIR) + "/samples/" + sample,
+                               Env.folder + "/" + sample,
+                               std::filesystem::copy_options::overwrite_existing);
   StartXServer();
-  if (!Env.gl) Env.env.push_back("QT_QPA_PLATFORM=offscreen");
+  if (!Env.gl) {
+    Env.env.push_back("QT_QPA_PLATFORM=offscreen");
+    std::printf("no X server: the programs run offscreen, in 2-D\n");
+  }
   if (chdir(Env.folder.c_str()) != 0) return;
   double s = 0;
   long kb = 0;
-  // The settings files of both programs, written by their first starts, and the sail.
-  SpawnChild("tolvenrand", s, kb);
-  SpawnChild("quintar", s, kb);
-  SpawnChild("corvell", s, kb);
+  // The settings files of the programs, written by their first starts, and the sail.
+  for (const char* mode : {"tolvenrand", "quintar", "corvell", "dorava", "zera"})
+    SpawnChild(mode, s, kb);
   if (!SpawnChild("prepare", s, kb)) std::fprintf(stderr, "the bench's sail was not made\n");
 }
 
-void BM_Start(benchmark::State& state, const std::string& mode) {
-  double total = 0;
-  long peak = 0;
-  for (auto _ : state) {
-    double seconds = 0;
-    long kb = 0;
-    if (!SpawnChild(mode, seconds, kb)) {
-      state.SkipWithError("the program did not paint");
-      return;
+// The cutting program first: the others are given as ratios to it.
+const char* const Modes[] = {"tolvenrand", "quintar", "corvell", "dorava", "zera", "quintar-open"};
+constexpr size_t ModeCount = sizeof Modes / sizeof Modes[0];
+
+struct Starts {
+  std::vector<double> seconds;
+  long peakKB = 0;
+  bool failed = false;
+};
+Starts Measured[ModeCount];
+
+// `rounds` rounds of one start of every program, round k beginning with the k-th.
+void RunRounds(int rounds) {
+  for (int k = 0; k < rounds; ++k)
+    for (size_t i = 0; i < ModeCount; ++i) {
+      const size_t m = (static_cast<size_t>(k) + i) % ModeCount;
+      double seconds = 0;
+      long kb = 0;
+      if (!SpawnChild(Modes[m], seconds, kb)) {
+        Measured[m].failed = true;
+        continue;
+      }
+      Measured[m].seconds.push_back(seconds);
+      Measured[m].peakKB = std::max(Measured[m].peakKB, kb);
     }
-    state.SetIterationTime(seconds);
-    total += seconds;
-    peak = std::max(peak, kb);
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Gives the starts measured in the rounds: one iteration for each.
+void BM_Start(benchmark::State& state, size_t m) {
+  const Starts& s = Measured[m];
+  if (s.failed || s.seconds.empty()) {
+    state.SkipWithError("the program did not paint");
+    return;
   }
-  state.counters["ms"] = total * 1e3 / static_cast<double>(state.iterations());
-  state.counters["peak_MB"] = peak / 1024.0;
+  size_t k = 0;
+  for (auto _ : state)
+    state.SetIterationTime(s.seconds[k++ % s.seconds.size()]);
+  const double median = Median(s.seconds);
+  const double cutting = Median(Measured[0].seconds);
+  state.counters["median_ms"] = median * 1e3;
+  state.counters["vs_tolvenrand"] = cutting > 0 ? median / cutting : 0;
+  state.counters["peak_MB"] = static_cast<double>(s.peakKB) / 1024.0;
   state.counters["gl"] = Env.gl ? 1 : 0;
 }
 
@@ -289,12 +353,14 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strncmp(argv[1], "--child=", 8) == 0)
     return RunChild(argv[1] + 8, argc, argv);
   Prepare();
-  const int runs = std::getenv("LOFT_BENCH_QUICK") ? 1 : 5;
-  for (const char* mode : {"tolvenrand", "quintar", "quintar-open", "corvell"})
-    benchmark::RegisterBenchmark((std::string("BM_StartToPaint/") + mode).c_str(),
-                                 [m = std::string(mode)](benchmark::State& s) { BM_Start(s, m); })
+  const int rounds = std::getenv("LOFT_BENCH_QUICK") ? 1 : 5;
+  RunRounds(rounds);
+  for (size_t m = 0; m < ModeCount; ++m)
+    benchmark::RegisterBenchmark((std::string("BM_StartToPaint/") + Modes[m]).c_str(),
+                                 [m](benchmark::State& s) { BM_Start(s, m); })
         ->UseManualTime()
-        ->Iterations(runs)
+        ->Iterations(
+            static_cast<benchmark::IterationCount>(std::max<size_t>(Measured[m].seconds.size(), 1)))
         ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -469,7 +469,7 @@ void ShowBugReportIntro() {
 }
 
 std::string BugReportCreatedText() {
-  return "The following file has been created : \"" + DataFolder() + "/Bugger" +
+  return "The following file has been created : \"" + BugReportPath() +
          "\".   This can be e-mailed to \"" + SupportEmailAddress + "\" for fault finding.";
 }
 

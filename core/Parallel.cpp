@@ -1,5 +1,7 @@
 #include "core/Parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -20,13 +22,21 @@ thread_local bool insideBody = false;
 // The operations of small inputs under way on this thread: their loops run here.
 thread_local int alone = 0;
 
-// Asked once: the system answers by reading a file, and every loop asks.
+// The cores this process may run on (its affinity, as taskset or a container's limits set
+// it), not the machine's: a team of fifteen on one core only takes turns. Asked again by each
+// loop that may share out, since the affinity can change while the program runs; the
+// question is one system call.
 int Cores() {
-  static const int cores = [] {
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
-  }();
-  return cores;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int n = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+  if (n <= 0) {
+    // More cores than a set holds, or no answer: the machine's count.
+    unsigned h = std::thread::hardware_concurrency();
+    n = h == 0 ? 1 : static_cast<int>(std::min(h, 64u));
+  }
+  return std::min(n, 64);
 }
 
 // One loop at a time is shared out; its ranges are taken by a counter.
@@ -128,15 +138,17 @@ void SetWorkers(int workers) {
 }
 
 bool SharesOut() {
-  return Workers() > 1 && !insideBody && alone == 0;
+  return !insideBody && alone == 0 && Workers() > 1;
 }
 
 void For(std::size_t count, std::size_t grain, RangeBody body) {
   if (count == 0) return;
   grain = std::max<std::size_t>(grain, 1);
-  int workers = Workers();
+  // The loops of a small input or inside a body never share out: the cores are not asked.
+  const bool here = count <= grain || insideBody || alone > 0;
+  const int workers = here ? 1 : Workers();
   std::unique_lock<std::mutex> single(loopLock, std::defer_lock);
-  if (workers <= 1 || count <= grain || insideBody || alone > 0 || !single.try_lock()) {
+  if (workers <= 1 || !single.try_lock()) {
     bool outer = insideBody;
     insideBody = true;
     try {

@@ -1,9 +1,9 @@
 #pragma once
-// Work spread over the machine's cores for the steps of a large import that fall into many
-// independent parts (the panels of a drawing, the groups of curves that meet). A loop's body
-// is handed ranges of the indexes; which worker runs which range is not fixed, so a body
-// writes only what belongs to its indexes and the caller puts the results together in index
-// order afterwards, so that the result never depends on the number of workers.
+// Work spread over the cores the process may run on, for the steps of a large import that
+// fall into many independent parts (the panels of a drawing, the groups of curves that meet).
+// A loop's body is handed ranges of the indexes; which worker runs which range is not fixed,
+// so a body writes only what belongs to its indexes and the caller puts the results together
+// in index order afterwards, so that the result never depends on the number of workers.
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -12,7 +12,8 @@
 
 namespace parallel {
 
-// The number of threads a loop may use, the caller's own among them (1: all on the caller).
+// The number of threads a loop may use, the caller's own among them (1: all on the caller):
+// one per core the process may run on (its affinity), unless set.
 int Workers();
 // Sets it (tests compare one worker with several); 0 goes back to one per core.
 void SetWorkers(int workers);

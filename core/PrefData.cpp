@@ -1027,6 +1027,29 @@ void ReadWritePrefsBlock() {
   ReadWriteBlock(bytes.data(), length);
 }
 
+namespace {
+
+const prefs::StringField<255> FurtherPaths[] = {NestExportPath, FibreLayoutPath, BoatCoverPath};
+
+} // namespace
+
+std::vector<std::string> InstallationPaths() {
+  std::vector<std::string> paths;
+  for (int k = 0; k < DocKindCount; ++k)
+    paths.push_back(DocPathSlot(k).get());
+  for (const auto& field : FurtherPaths)
+    paths.push_back(field.get());
+  return paths;
+}
+
+void RestoreInstallationPaths(const std::vector<std::string>& paths) {
+  size_t i = 0;
+  for (int k = 0; k < DocKindCount && i < paths.size(); ++k)
+    DocPathSlot(k).set(paths[i++]);
+  for (const auto& field : FurtherPaths)
+    if (i < paths.size()) field.set(paths[i++]);
+}
+
 void SetCustomColors(std::vector<std::string>& list) {
   static const char* const colours[16] = {
       "000000", "800000", "008000", "808000", "000080", "800080", "008080", "C0C0C0",

@@ -43,6 +43,14 @@ void NewVersionColourReset();
 void SkewAdjustTableLength(bool subtract);
 uint32_t AvoidMidGrey(uint32_t colour);
 void ReadWritePrefsBlock();
+// The paths of this installation's files that the preference record holds: the last path of
+// every document kind (the fabric file's among them) and the further paths, in a fixed order.
+std::vector<std::string> InstallationPaths();
+// Puts back what InstallationPaths gave. A problem report carries another installation's
+// record and fabric block: their paths name that installation's files, and a save made after
+// reading a report (the fabric settings' above all, which no dialog asks about) must never
+// write to a file the report chose.
+void RestoreInstallationPaths(const std::vector<std::string>& paths);
 // The 16 "ColorA=" .. "ColorP=" entries of a colour dialog's custom colours.
 void SetCustomColors(std::vector<std::string>& list);
 // The start-up after DefaultPrefs and the program-wide state: the preferences file, the

@@ -139,6 +139,15 @@ void DrawView2D() {
   SharedDrawDesign();
 }
 
+bool PanelsDrawnFilled() {
+  const DesignViewState& d = DesignView;
+  if (d.renderMode || d.current == ViewMould || d.current == ViewGrid) return false;
+  if (!PanelLayoutHasPanels()) return false;
+  const bool unrotated =
+      d.vScroll.Position == 0 && d.hScroll.Position == 0 && d.tScroll.Position == 0;
+  return unrotated && DisplayPanelColours.get() && PanelLayout.panels->coloured;
+}
+
 void SharedDrawDesign() {
   DesignViewState& d = DesignView;
   ViewRec* view = &d.view;
@@ -156,8 +165,7 @@ void SharedDrawDesign() {
     d.displayKind = DisplayNone;
     DrawInterfaces(view);
     if (!PanelLayoutHasPanels()) break;
-    bool unrotated = d.vScroll.Position == 0 && d.hScroll.Position == 0 && d.tScroll.Position == 0;
-    if (unrotated && DisplayPanelColours.get() && PanelLayout.panels->coloured)
+    if (PanelsDrawnFilled())
       FillAllPanels(view, ShowPanelNumbers.get() != 0);
     else
       DrawAllPanels(view, d.current == ViewDeveloped, true, true);

@@ -86,6 +86,9 @@ void RebuildView();
 void GetSailSurface();
 // The shared DrawDesign: the render, the mould and grid lists as they stand, the panels.
 void SharedDrawDesign();
+// Whether the 2-D picture of the panels is their fill in their colours (front view, the
+// colours setting on, the panels coloured) rather than their outlines.
+bool PanelsDrawnFilled();
 // The shared RedrawView: the render, or the 2-D picture through a bitmap of the window's size.
 void SharedRedrawView();
 // The shared ErasePanels: the panels freed, a mould view again, the lists and interfaces gone.

@@ -1,7 +1,10 @@
 #include "design/DesignWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/Comments.h"
 #include "core/FabricData.h"
@@ -51,6 +54,26 @@ bool defaultAfterFailedRead = false;
 
 constexpr const char* SailOpenFilter = "Mainsails (*.MAN)|*.MAN|Headsails (*.JIB)|*.JIB"
                                        "|Gennakers (*.GEN)|*.GEN|Gaff (*.GAF)|*.GAF";
+// The preference record's last-path slot of the sail files.
+constexpr int SailPathKind = 0;
+
+// With no sail to start from (a start without a file) the Open dialog offers every kind the
+// program reads in one filter, before the four single ones, so no sail of the user's is
+// hidden; the kind of the settings' last sail comes first in it.
+std::string AllSailsFilter() {
+  const std::vector<std::string>& kinds = SailDocument().extensions;
+  const std::string last = UpperFileExt(DocPathSlot(SailPathKind).get());
+  std::vector<std::string> order;
+  if (std::find(kinds.begin(), kinds.end(), last) != kinds.end()) order.push_back(last);
+  for (const std::string& k : kinds)
+    if (k != last) order.push_back(k);
+  std::string caption, patterns;
+  for (const std::string& k : order) {
+    caption += (caption.empty() ? "*" : " *") + k;
+    patterns += (patterns.empty() ? "*" : ";*") + k;
+  }
+  return "Sails (" + caption + ")|" + patterns + "|" + SailOpenFilter;
+}
 constexpr const char* LayoutFilter = "panel layout (*.CNF)|*.CNF";
 
 void Repaint() {
@@ -150,7 +173,14 @@ const DesignDocument& SailDocument() {
     d.setPath = [](const std::string& path) { SailFileName = path; };
     d.status = []() -> DocStatus& { return Sail.docStatus; };
     d.openStart = SailOpenStart;
-    d.prepareOpen = FollowComments;
+    d.prepareOpen = [](NestFileDialog& dialog) {
+      FollowComments(dialog);
+      const std::vector<std::string>& kinds = SailDocument().extensions;
+      const std::string ext = UpperFileExt(SailFileName);
+      if (std::find(kinds.begin(), kinds.end(), ext) != kinds.end()) return;
+      dialog.filter = AllSailsFilter();
+      dialog.filterIndex = 1;
+    };
     // A sail is saved as the type it is.
     d.prepareSave = [](NestFileDialog& dialog) {
       const std::string ext = UpperFileExt(SailFileName);

@@ -1,5 +1,8 @@
 #include "design/ProblemReport.h"
 
+#include <string>
+#include <vector>
+
 #include "core/FabricData.h"
 #include "core/Filing.h"
 #include "core/Messages.h"
@@ -70,8 +73,9 @@ bool UnknownSection(uint16_t tag) {
 }
 
 // The sections up to the end word or the nest; false at the first one that is damaged,
-// unknown or cut short (what was read before it stays).
-bool ReadReportSections() {
+// unknown or cut short (what was read before it stays). The settings blocks leave the paths
+// of this installation's files as `ownPaths` holds them.
+bool ReadReportSections(const std::vector<std::string>& ownPaths) {
   for (;;) {
     uint16_t tag = ReportEndTag;
     ReadWriteWord(tag);
@@ -87,6 +91,7 @@ bool ReadReportSections() {
       read = BlockLengthFits(0, PrefRecSize);
       if (read) {
         ReadWritePrefsBlock();
+        RestoreInstallationPaths(ownPaths);
         CheckPrefs();
       }
       break;
@@ -94,6 +99,7 @@ bool ReadReportSections() {
       read = BlockLengthFits(256, FabricRecSize);
       if (read) {
         ReadWriteFabricBlock();
+        RestoreInstallationPaths(ownPaths);
         CheckFabric();
       }
       break;
@@ -241,11 +247,12 @@ bool ReadProblemReport() {
     return false;
   }
   ReadWriteSpareIntegers(50);
+  const std::vector<std::string> ownPaths = InstallationPaths();
   DefaultPrefs();
   DefaultFabric();
   bool whole = false;
   try {
-    whole = ReadReportSections();
+    whole = ReadReportSections(ownPaths);
   } catch (const platform::CommandError& e) {
     ShowMsg(e.what());
   }

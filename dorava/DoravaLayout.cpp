@@ -34,9 +34,13 @@ constexpr int TwistRowPoints = 20;
 constexpr int TwistPanelEntries = 22;
 
 PanelGroupRec* TwistGroup(const Panel3D* lowestCross) {
+  PanelGroupRec* found = nullptr;
+  const bool existed = FindPanelGroup(KindTwist, 0, 1, found);
   PanelGroupRec* g = GetPanelGroup(KindTwist, 0, 1, 1, 2);
   if (Layout.layoutCode == 0) {
-    g->fabricWidth = 10000;
+    // A group the layout already holds (read from its file, or laid before) keeps the widths
+    // the sailmaker gave it; only a new one starts on the wide roll.
+    if (!existed) g->fabricWidth = 10000;
   } else if (PanelLayout.groups && PanelLayout.groups != g) {
     g->fabricWidth = PanelLayout.groups->fabricWidth;
     g->seamWidth = PanelLayout.groups->seamWidth;

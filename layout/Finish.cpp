@@ -1,7 +1,9 @@
 #include "layout/Finish.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -489,8 +491,9 @@ void NoteUnfittedPanel(Panel3D* p, double error) {
   if (deferredLimits == 0) ShowMsg(UnfittedText(p) + "\n" + UnfittedWhy);
 }
 
-void ReportPanelLimits() {
+void ReportPanelLimits(PanelWidthAdvice programAdvice) {
   std::string text, advice, unfitted;
+  std::vector<const char*> given;
   int unfittedCount = 0;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
     if (p->unfitted > 0) {
@@ -504,9 +507,17 @@ void ReportPanelLimits() {
     p->limitsChecked = 0;
     if (p->fabricExcess > 0) {
       text += (text.empty() ? "" : "\n") + FabricLimitText(p);
-      const uint8_t bit = static_cast<uint8_t>(1u << AdviceClass(p->kind));
-      if (!(PanelLayout.widthAdvised & bit)) advice += std::string("\n") + WidthAdvice(p->kind);
-      PanelLayout.widthAdvised |= bit;
+      if (programAdvice) {
+        const char* words = programAdvice(p);
+        if (std::find(given.begin(), given.end(), words) == given.end()) {
+          given.push_back(words);
+          advice += std::string("\n") + words;
+        }
+      } else {
+        const uint8_t bit = static_cast<uint8_t>(1u << AdviceClass(p->kind));
+        if (!(PanelLayout.widthAdvised & bit)) advice += std::string("\n") + WidthAdvice(p->kind);
+        PanelLayout.widthAdvised |= bit;
+      }
     }
     if (p->angleExcess > 0) text += (text.empty() ? "" : "\n") + AngleLimitText(p);
     p->fabricExcess = p->angleExcess = 0;

@@ -46,8 +46,11 @@ void NoteUnfittedPanel(Panel3D* panel, double error);
 // The panels of the list that passed a limit at their last check, in one message that names
 // each by its number; the first time in a run a kind of panel passes the fabric width, the
 // message also says which setting widens the cloth or narrows that panel. The panels a fit
-// left off their target follow. Clears the findings.
-void ReportPanelLimits();
+// left off their target follow. Clears the findings. A program with dialogs of its own gives
+// `advice`, the words for a too-wide panel: each text then follows every message that has a
+// panel it names.
+using PanelWidthAdvice = const char* (*)(const Panel3D* panel);
+void ReportPanelLimits(PanelWidthAdvice advice = nullptr);
 // row 0 the bottom row, 1 the top row.
 void TestStraightRow(Panel3D* panel, int row);
 void StraightenRowEnds(Panel3D* panel);

@@ -108,6 +108,8 @@ QLineEdit* InterfaceEditForm::NewEdit(const char* name, int x, int y) {
   // Enter applies what was typed, as the hidden default button does.
   connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
     lastEdit_ = edit;
+    // Where OK is the default button, Enter goes to it: its first press applies the edit.
+    if (OK && OK->isDefault()) return;
     ValidateEdits();
   });
   return edit;

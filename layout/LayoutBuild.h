@@ -37,6 +37,8 @@ struct TurnoverLabels {
   std::string luff;
   std::string head;
   bool headRow = true;
+  // Enter presses OK (the spinnaker's layout dialogs); otherwise it applies what was typed.
+  bool enterPressesOk = false;
 };
 TurnoverLabels TurnoverRowLabels();
 // An outer value read while inner seams are on: with "inner seams change with turnovers" the

@@ -489,6 +489,7 @@ bool RunTurnoverForm(TurnoverSettings& copy, bool& changed, const TurnoverLabels
   f.LabelLuff->setText(QString::fromStdString(labels.luff));
   f.LabelHead->setText(QString::fromStdString(labels.head));
   f.headRow = labels.headRow;
+  f.OK->setDefault(labels.enterPressesOk);
   f.LabelHead->setVisible(labels.headRow);
   f.Out[3]->setVisible(labels.headRow);
   f.InnerSeams->setChecked(copy.innerSeams != 0);

@@ -213,7 +213,8 @@ void DrawAllPanels(ViewRec* view, bool triangles, bool marksAndNumbers, bool hig
     if (triangles) flags |= PanelDrawTriangles;
     if (marksAndNumbers) flags |= PanelDrawMarks;
     if (highlightGroups && (first || p->key != previousKey)) flags |= PanelDrawHighlightTop;
-    drawpanel(view, p, flags);
+    // The program's own: the spinnaker's half panels come with their mirror images.
+    DrawPanelInView(view, p, flags);
     if (marksAndNumbers && ShowPanelNumbers.get() && !view->displayList)
       DrawPanelNumber(view, p, WindowColour.get());
     previousKey = p->key;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/DisplayPrefs.h"
 #include "core/FabricData.h"
@@ -129,6 +131,7 @@ void ReadBugReport(bool readIt) {
   VersionText.set(readIt ? "0.0" : "0");
   Korvid.paintReady = 0;
   ReadWriteSpareIntegers(50);
+  const std::vector<std::string> ownPaths = InstallationPaths();
   DefaultPrefs();
   bool nestRead = false;
   for (bool more = true; more;) {
@@ -143,10 +146,12 @@ void ReadBugReport(bool readIt) {
     // not set a value the dialogs would refuse.
     case PrefsTag:
       ReadWritePrefsBlock();
+      RestoreInstallationPaths(ownPaths);
       CheckPrefs();
       break;
     case FabricTag:
       ReadWriteFabricBlock();
+      RestoreInstallationPaths(ownPaths);
       CheckFabric();
       break;
     case JoinsTag:

@@ -294,10 +294,12 @@ bool CheckFabricWidth() {
   }
   if (outside == 0) return false;
   list.pop_back();
+  // Where the width the panels are held to is set.
+  const std::string where = "\nThe fabric's width is set in Fabric > Width.";
   if (outside == 1)
-    InformationBox("Panel " + list + " is outside fabric width");
+    InformationBox("Panel " + list + " is outside fabric width" + where);
   else
-    InformationBox("Panels " + list + " are outside fabric width");
+    InformationBox("Panels " + list + " are outside fabric width" + where);
   return true;
 }
 

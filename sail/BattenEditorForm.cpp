@@ -142,7 +142,7 @@ public:
     connect(Backstay, &QPushButton::clicked, this, [this] { BackstayClick(); });
     connect(IMSGirths, &QPushButton::clicked, this, [this] { IMSGirthsClick(); });
     connect(GeneralGirths, &QPushButton::clicked, this, [this] { GeneralGirthsClick(); });
-    connect(IMS, &QPushButton::clicked, this, [this] {
+    connect(IMS, &QPushButton::clicked, this, [] {
       EndPendingAdd();
       ShowAboutIMS();
     });

@@ -258,7 +258,9 @@ public:
     if (event->type() == QEvent::MouseMove &&
         (watched == Add || watched == Delete || watched == Cancel)) {
       auto* b = static_cast<QWidget*>(watched);
-      QPoint at = b->mapTo(Shape1, static_cast<QMouseEvent*>(event)->position().toPoint());
+      // The buttons are not inside the graph: the point goes through the screen.
+      const QPoint at = Shape1->mapFromGlobal(
+          b->mapToGlobal(static_cast<QMouseEvent*>(event)->position().toPoint()));
       ShapeMouseMove({at.x(), at.y()});
       Shape1->update();
     }

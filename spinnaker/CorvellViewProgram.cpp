@@ -253,10 +253,9 @@ void SpinGirthsCommand() {
   if (!RunSpinGirthDia(edgeLength, centreLength)) return;
   DataPointList line;
   const double girth = MeasureSpinGirth(line);
-  RedrawView();
   std::string text;
   LengthToStr(LengthUnit.get(), Decimals.get(), 0, girth, text);
-  DrawSpinGirth(line, text);
+  ShowSpinGirth(line, text);
 }
 
 void SpinDimensionsCommand() {

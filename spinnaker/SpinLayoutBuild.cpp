@@ -207,6 +207,47 @@ void SetLengthOffset() {
   SpinState.lengthOffset = first.y > centre.point.y ? -d : d;
 }
 
+// The setting that narrows a too-wide panel, in the words of the spinnaker's dialog that
+// made it.
+const char* SpinWidthAdvice(const Panel3D* p) {
+  switch (p->kind) {
+  case KindCrossCut:
+  case KindFanCut:
+    if (p->subtype == 1)
+      return "A graded cross-cut panel is wider than the roll: raise \"Number\" in the "
+             "\"Cross-cut\" dialog of the panels below the head.";
+    return "A cross-cut panel is wider than the roll: lower \"Fabric Width\" in the "
+           "\"Cross-cut\" dialog.";
+  case KindVertical:
+    return "A vertical panel is wider than the roll: raise \"Number\" in the \"Vertical "
+           "middle\" dialog, or lower its \"Fabric width\".";
+  default:
+    return "A radial panel is wider than the roll: raise \"Number\" in its group's dialog "
+           "(\"head\" or \"clew\"), or lower its \"Fabric width\".";
+  }
+}
+
+// The roll the layout is cut from: the fabric width of its first group that is cut to one.
+double LayoutRollWidth() {
+  for (const PanelGroupRec* g = PanelLayout.groups; g; g = g->next)
+    if (g->fabricWidth < SpinGradedFabricWidth) return g->fabricWidth;
+  return PanelGroupRec{}.fabricWidth;
+}
+
+// Graded cross-cut panels take their widths from their number, not from the roll, yet are
+// cut from it: each is measured against the roll, its own width record left as it is.
+void CheckGradedPanels() {
+  const double roll = LayoutRollWidth();
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if ((p->kind != KindCrossCut && p->kind != KindFanCut) || p->subtype != 1) continue;
+    const double own = p->fabricWidth;
+    p->fabricWidth = roll;
+    CheckPanelLimits(p);
+    p->limitsChecked = 0;
+    p->fabricWidth = own;
+  }
+}
+
 } // namespace
 
 void BuildSpinLayout(uint8_t code) {
@@ -232,7 +273,8 @@ void BuildSpinLayout(uint8_t code) {
   NumberPanels();
   ApplyGroupColours();
   CalcPanelNormals();
-  ReportPanelLimits();
+  CheckGradedPanels();
+  ReportPanelLimits(SpinWidthAdvice);
 }
 
 void ApplyLayout(uint8_t code) {

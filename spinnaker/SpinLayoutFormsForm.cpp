@@ -275,7 +275,7 @@ public:
     return true;
   }
   bool Turnovers(TurnoverSettings& copy, bool& changed) override {
-    return RunTurnoverForm(copy, changed, TurnoverLabels{"butt", "head", false});
+    return RunTurnoverForm(copy, changed, TurnoverLabels{"butt", "head", false, true});
   }
 };
 

@@ -189,6 +189,14 @@ void WalkOnFrom(const Panel3D* p, int centre, InterfaceCurve& line, InterfaceCur
   FindInterfacePt(TopPt(p, p->topLast).surface, true, edge.direction, edge);
 }
 
+// The group's panels carry its key, a hand-laid one none: a builder run again replaces both.
+void DeleteCrossAndFanPanels(uint8_t subtype) {
+  for (uint8_t kind : {KindCrossCut, KindFanCut}) {
+    DeletePanels(kind, subtype, 0);
+    DeletePanels(kind, subtype, -1);
+  }
+}
+
 bool NoDialogs(const char* name) {
   ShowMsg(std::string("0 in layout dialog ") + name);
   return false;
@@ -217,8 +225,7 @@ bool BuildSpinCrossCut(bool halfPanels, InterfaceCurve& start, double firstAllow
   FindInterfacePt(s.points[0], true, 1, luff);
   FindInterfacePt(s.points[s.count - 1], true, 1, leech);
   if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
-  DeletePanels(KindCrossCut, 0, 0);
-  DeletePanels(KindFanCut, 0, 0);
+  DeleteCrossAndFanPanels(0);
   FitState& fit = PanelLayout.fit;
   Panel3D* previous = nullptr;
   for (int i = 1; i <= MaxGeneratedPanels; ++i) {
@@ -252,7 +259,7 @@ bool BuildSpinCrossCut(bool halfPanels, InterfaceCurve& start, double firstAllow
 
 bool GetMidCrossSpinPanels(bool halfPanels, double firstAllowance) {
   PanelGroupRec* g = GetPanelGroup(halfPanels ? KindFanCut : KindCrossCut, 1, 1, 0, 0);
-  g->fabricWidth = 100000; // the widths are the group's own, not the roll's
+  g->fabricWidth = SpinGradedFabricWidth; // the widths are the group's own, not the roll's
   InterfaceCurve& i5 = Layout.interfaces[4];
   InterfaceCurve& leech = Layout.leechCurve;
   InitInterfaceWalk(i5, 1);
@@ -268,8 +275,7 @@ bool GetMidCrossSpinPanels(bool halfPanels, double firstAllowance) {
   auto seams = std::make_unique<EdgeDivisionTable>();
   edgeCalc(i5, 0, *seams, 0, g->ratioA, double(total));
   if (PanelLayout.mainView) DrawInterfaces(PanelLayout.mainView);
-  DeletePanels(KindCrossCut, 1, 0);
-  DeletePanels(KindFanCut, 1, 0);
+  DeleteCrossAndFanPanels(1);
   if (seams->count < total + 1) return true;
   const uint8_t code = Layout.layoutCode;
   const bool fromHead = code == 1 || code == 15;

@@ -54,6 +54,8 @@ bool SinterH(InterfaceCurve& curve, InterfaceSettings& settings, double& seamAbo
 constexpr double SpinFabricMin = 10, SpinFabricMax = 5000;
 constexpr double SpinCrossSeamMax = 1000; // the graded group's seam; a fabric group's is 200
 constexpr int SpinCrossNumberMax = 30;
+// The graded group's fabric width: its panels are not cut to the roll's width.
+constexpr double SpinGradedFabricWidth = 100000;
 constexpr double SpinCrossRatioMin = 0.1, SpinCrossRatioMax = 10;
 // Whether the graded dialog takes the values: number 1 to 30 (as a whole number), ratio 10 %
 // to 1,000 %, seam 0 to 1,000 mm; and the fabric dialog's: fabric 10 to 5,000, seam 0 to 200.

@@ -116,7 +116,12 @@ bool SpinRoutine(int32_t operation, IntPoint point, uint32_t& colour) {
   if (operation == ColourBoxPaint && ColourDia.anchor.x < cx)
     RectOfPoints(Reflected(ColourDia.anchor, cx), Reflected(point, cx), pass.box);
   size_t index = 0;
-  ForEachColourItem([&](const ColourItem& item) { SailRoutineItem(pass, index++, item); });
+  ForEachColourItem([&](const ColourItem& item) {
+    SailRoutineItem(pass, index++, item);
+    // The picture painted whole is numbered, on both halves, on each panel's own colour.
+    if (operation == ColourDrawAll && point.x == 0 && item.panel)
+      DrawPanelNumber(&ColourDia.view, item.panel, item.Working());
+  });
   return pass.result;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/PrefDisplay.h"
+#include "layout/DesignPanel.h"
 #include "layout/Finish.h"
 #include "layout/PanelDisplay.h"
 #include "layout/PanelLines.h"
@@ -66,6 +67,16 @@ void SpinDrawPanelInView(ViewRec* view, Panel3D* p, uint32_t flags) {
   if (!p || !HalfPanel(p) || view->displayList) return;
   MirroredView mirrored(view);
   drawpanel(view, p, flags);
+}
+
+void SpinDrawAllPanelMarks(ViewRec* view) {
+  if (!view) return;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    SailDrawPanelMarks(view, p, PanelDrawMarks);
+    if (!HalfPanel(p)) continue;
+    MirroredView mirrored(view);
+    SailDrawPanelMarks(view, p, PanelDrawMarks);
+  }
 }
 
 void SpinDrawPanelNumber(ViewRec* view, Panel3D* p, uint32_t background) {

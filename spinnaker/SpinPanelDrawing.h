@@ -15,6 +15,8 @@ struct PanelLineItems;
 
 void Spindrawpanel(ViewRec* view, Panel3D* panel, uint32_t flags);
 void SpinDrawPanelInView(ViewRec* view, Panel3D* panel, uint32_t flags);
+// The marks of every panel (the patch plies among them), a half panel's on both halves.
+void SpinDrawAllPanelMarks(ViewRec* view);
 void SpinDrawPanelNumber(ViewRec* view, Panel3D* panel, uint32_t background);
 void SpinDrawDataCurve(ViewRec* view, bool immediate, const DataPointList& list);
 void SpinDrawInterfaces(ViewRec* view);

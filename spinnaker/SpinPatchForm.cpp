@@ -1,6 +1,7 @@
 // The Patches window's controls as the spinnaker has them: the window is the shared form
 // (design/patches/PatchForms.h); these are the spinnaker's versions of its routines.
 #include "core/UnitEditsForms.h"
+#include "design/GL.h"
 #include "design/patches/PatchForms.h"
 #include "design/patches/PatchWindow.h"
 #include "layout/DesignPanel.h"
@@ -9,6 +10,8 @@
 
 bool SpinRunPatchDia() {
   PatchWindow.bothHalves = true;
+  // The sail's white lines show on the design window's own background, as in the window.
+  PatchWindow.background = GetBackgroundColor();
   const bool ok = RunPatchWindow([] {
     // Only the clew and the head are offered.
     PatchRec* rec = PatchWindow.current;

@@ -250,8 +250,10 @@ public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::MouseMove &&
         (watched == Add || watched == Delete || watched == Cancel)) {
+      // The buttons are not inside the graph: the point goes through the screen.
       auto* b = static_cast<QWidget*>(watched);
-      QPoint at = b->mapTo(Shape1, static_cast<QMouseEvent*>(event)->position().toPoint());
+      const QPoint at = Shape1->mapFromGlobal(
+          b->mapToGlobal(static_cast<QMouseEvent*>(event)->position().toPoint()));
       ShapeGraphMouseMove({at.x(), at.y()});
       Shape1->update();
     }

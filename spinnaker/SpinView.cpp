@@ -20,6 +20,7 @@
 #include "spinnaker/MirrorDisplay.h"
 #include "spinnaker/SpinGL.h"
 #include "spinnaker/SpinModel.h"
+#include "spinnaker/SpinPanelDrawing.h"
 
 namespace {
 
@@ -183,21 +184,56 @@ void SpinDrawDesign() {
     return;
   }
   SharedDrawDesign();
+  // The fill covers the patch plies' lines on the panels: they are drawn again over it, on
+  // both halves as the outlines draw them.
+  if (PanelsDrawnFilled()) SpinDrawAllPanelMarks(&d.view);
+}
+
+namespace {
+
+struct ShownGirth {
+  bool shown = false;
+  DataPointList line;
+  std::string text;
+};
+ShownGirth shownGirth;
+
+} // namespace
+
+void ShowSpinGirth(const DataPointList& line, const std::string& text) {
+  shownGirth.shown = true;
+  shownGirth.line = line;
+  shownGirth.text = text;
+  RedrawView();
+  // The 3-D picture is rendered once for it; a 2-D one draws it with every redraw.
+  if (DesignView.renderMode) DrawSpinGirth(line, text);
+}
+
+void ForgetSpinGirth() {
+  shownGirth.shown = false;
 }
 
 void SpinRedrawView() {
   SharedRedrawView();
   ShowDesignStatus();
+  if (shownGirth.shown && !DesignView.renderMode) DrawSpinGirth(shownGirth.line, shownGirth.text);
 }
 
 void SpinRebuildView() {
+  ForgetSpinGirth();
   PrepareSpinSplines();
   SetupSpinnaker();
+  // The status bar measures the spinnaker as it is shown, fitted to its luff or not yet.
+  SpinState.headAngle = HeadAngle();
+  SpinState.centreLineLength = CentreLineLength();
+  ShowDesignStatus();
   ResetViewCaches();
   PrepareView(true);
 }
 
 void SpinErasePanels() {
+  // A rescale or new dimensions move the spinnaker away from the girth measured.
+  ForgetSpinGirth();
   SharedErasePanels();
   SpinState.rescaleNeeded = true;
 }

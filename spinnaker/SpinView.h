@@ -57,6 +57,9 @@ void SpinRenderView3D(GLSink& gl, bool swap);
 // its text beside the line's rightmost point (rendered in 3-D render mode, else on the
 // window's canvas in black).
 void DrawSpinGirth(const DataPointList& line, const std::string& text);
+// The girth measured last, drawn again with every 2-D redraw until the spinnaker changes.
+void ShowSpinGirth(const DataPointList& line, const std::string& text);
+void ForgetSpinGirth();
 // Panel 1: the head angle in degrees with one decimal; panel 3: the vertical girth (the
 // centre-line length and the layout's length offset) in the display unit, empty below
 // 0.01. A head angle of "0.0" empties both.

@@ -5,8 +5,9 @@
 
 #include "tent/TentModel.h"
 
-// What the corner fields refuse although each coordinate lies in its range: a radial corner
-// at the pole, where the surface has no direction to take; empty when T's corners are taken.
+// What the corner fields refuse although each coordinate lies in its range: a corner at the
+// pole, where the surface has no direction to take (a radial corner) or the plan collapses to
+// a sliver (the top right); empty when T's corners are taken.
 std::string TentCornerProblem(const TentRecord& T);
 
 // The Dimensions and plan-lengths dialogs, created once at start and kept.

@@ -10,7 +10,7 @@ constexpr uint16_t TentFileVersion = 1;
 constexpr int32_t TentFileSize = 2198;
 
 // The open file is read into a fresh tent; only a file read whole whose values lie in the
-// Dimensions dialog's ranges (neither radial corner at the pole) replaces the current tent,
+// Dimensions dialog's ranges (no corner at the pole) replaces the current tent,
 // its owner word, comment and stored views. False with "Unable to read tent" otherwise, or
 // with the version message for a version other than 0 and 1.
 bool ReadTentFile();

@@ -110,8 +110,10 @@ DesignModel& TentDesignModel() {
 bool TentValuesAllowed(const TentRecord& T) {
   if (!CornerInRange(T.TopLeft) || !CornerInRange(T.TopRight) || !CornerInRange(T.BotRight))
     return false;
-  // The radial corners' distances from the pole divide every level's corner.
-  if (Length2D(T.TopLeft) < 1e-6 || Length2D(T.BotRight) < 1e-6) return false;
+  // The radial corners' distances from the pole divide every level's corner, and a top right
+  // corner at the pole leaves the plan a sliver between the other two.
+  if (Length2D(T.TopLeft) < 1e-6 || Length2D(T.BotRight) < 1e-6 || Length2D(T.TopRight) < 1e-6)
+    return false;
   return InDialogRange(T.PoleHeight, 0, 100000) && InDialogRange(T.HighAngle, 0.01, 1) &&
          InDialogRange(T.LowAngle, 0, 1) && InDialogRange(T.Control, 0.2, 1.4) &&
          InDialogRange(T.Radius, 0, 100000);

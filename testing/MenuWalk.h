@@ -5,12 +5,19 @@
 // driver), the window it opens or the visible effect of a command that shows nothing. An
 // enabled item without a line, a line whose forms are not shown, a form nobody expected and
 // an item that neither shows nor does anything all fail; a choice that does not come back
-// within a minute ends the run naming the item.
+// within a minute ends the run naming the item. Buttons are clicked with the mouse, as the
+// user clicks them, and every form a line answers by a button is opened again once for each
+// of its other buttons, so that no button of a dialog goes unpressed: a button that leaves
+// the form open is followed by Escape, and forms it opens in turn are answered with Escape.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -38,16 +45,27 @@ struct Modal {
   int result = platform::mrCancel;
   // Sets the form's controls and its result; unset: the button of `result` is clicked.
   std::function<void(platform::Form&)> act;
+  // Buttons of the form that another line or step of the walk presses, so that this line
+  // does not press them again (a button whose effect would change what the next lines find).
+  std::set<std::string> elsewhere;
 };
 
 inline Modal Form(std::string cls, int result = platform::mrCancel) {
-  return {std::move(cls), {}, result, {}};
+  return {std::move(cls), {}, result, {}, {}};
 }
 inline Modal Form(std::string cls, std::function<void(platform::Form&)> act) {
-  return {std::move(cls), {}, platform::mrCancel, std::move(act)};
+  return {std::move(cls), {}, platform::mrCancel, std::move(act), {}};
 }
 inline Modal Message(std::string text, int result = platform::mrCancel) {
-  return {{}, std::move(text), result, {}};
+  return {{}, std::move(text), result, {}, {}};
+}
+inline Modal PressedElsewhere(Modal m, std::set<std::string> buttons) {
+  m.elsewhere = std::move(buttons);
+  return m;
+}
+// Every button but the line's answer is pressed by the same line in another phase of the walk.
+inline Modal AnsweredOnly(Modal m) {
+  return PressedElsewhere(std::move(m), {"*"});
 }
 
 struct Item {
@@ -91,6 +109,52 @@ inline std::function<void()> Closes(std::string cls) {
 }
 
 namespace detail {
+// The push buttons of the form itself (not those of a dialog it holds, such as a file
+// chooser's own), visible and enabled now, each named by its object name or its caption.
+inline std::vector<QPushButton*> FormButtons(platform::Form& f) {
+  std::vector<QPushButton*> out;
+  for (QPushButton* b : f.findChildren<QPushButton*>()) {
+    if (!b->isVisibleTo(&f) || !b->isEnabled()) continue;
+    QWidget* w = b->parentWidget();
+    while (w && w != &f && !qobject_cast<QDialog*>(w))
+      w = w->parentWidget();
+    if (w == &f) out.push_back(b);
+  }
+  return out;
+}
+inline std::string ButtonName(const QPushButton* b) {
+  const std::string name = b->objectName().toStdString();
+  return name.empty() ? b->text().toStdString() : name;
+}
+// A click as the user makes it: the pointer onto the button, pressed and released there.
+inline void MouseClick(QPushButton* b) {
+  const QPointF at = QRectF(b->rect()).center();
+  const QPointF global = b->mapToGlobal(at);
+  QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(b, &move);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(b, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(b, &release);
+}
+// The button of `result` clicked with the mouse; a form without one gets the result.
+inline void ClickResult(platform::Form& f, int result) {
+  for (QPushButton* b : FormButtons(f))
+    if (platform::Form::ButtonResult(b) == result) {
+      MouseClick(b);
+      if (f.ModalResult() != platform::mrNone) return;
+    }
+  if (f.ModalResult() == platform::mrNone) f.SetModalResult(result);
+}
+// Escape, as the user closes a form that is still open; Cancel when even that leaves it.
+inline void CloseWithEscape(platform::Form& f) {
+  if (f.ModalResult() != platform::mrNone || !f.isVisible()) return;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&f, &press);
+  if (f.ModalResult() == platform::mrNone) f.SetModalResult(platform::mrCancel);
+}
 inline const char* walking = "";
 inline void Hung(int) {
   const char* head = "the menu walk hung on ";
@@ -101,11 +165,52 @@ inline void Hung(int) {
 }
 } // namespace detail
 
+// While it lives, every form is answered as a user who takes what it offers: its OK (or, for a
+// question, Yes) clicked with the mouse, pressed again while the first press only applied a
+// typed value, Escape if it still stands open. What was shown is kept, by class or text.
+class OkWithTheMouse {
+public:
+  OkWithTheMouse()
+      : old_(platform::SetModalHook([this](platform::Form& f) {
+          f.show();
+          QApplication::processEvents();
+          const std::string text = f.MessageText();
+          shown.push_back(text.empty() ? ClassName(typeid(f)) : text);
+          const bool question = text.find('?') != std::string::npos;
+          for (int i = 0; i < 3 && f.ModalResult() == platform::mrNone; ++i) {
+            QPushButton* ok = nullptr;
+            for (QPushButton* b : detail::FormButtons(f))
+              if (question ? platform::Form::ButtonResult(b) == platform::mrYes
+                           : b->text().compare("OK", Qt::CaseInsensitive) == 0 ||
+                                 platform::Form::ButtonResult(b) == platform::mrOk) {
+                ok = b;
+                break;
+              }
+            if (!ok) break;
+            detail::MouseClick(ok);
+          }
+          detail::CloseWithEscape(f);
+          const int result = f.ModalResult();
+          if (f.isVisible()) f.hide();
+          return result;
+        })) {}
+  ~OkWithTheMouse() { platform::SetModalHook(old_); }
+  OkWithTheMouse(const OkWithTheMouse&) = delete;
+  OkWithTheMouse& operator=(const OkWithTheMouse&) = delete;
+  std::vector<std::string> shown;
+
+private:
+  platform::ModalHook old_;
+};
+
 // The walk of one window in one state ("phase" names it in the failures).
 class Walk {
 public:
   Walk(QMainWindow& window, std::vector<QMenu*> popups = {})
       : window_(window), popups_(std::move(popups)) {}
+
+  // Each form of a line opened again for each of its other buttons (see above).
+  bool eachButton = true;
 
   // Every menu the user can open, each with the menus that hold it, outermost first.
   std::vector<std::vector<QMenu*>> Menus() const {
@@ -186,10 +291,19 @@ private:
         << "the line expects nothing visible";
     ASSERT_EQ(0u, uitest::PendingAnswers()) << "answers left from before";
     const size_t before = uitest::Shown().size();
-    for (const Modal& m : row.shows) {
+    // The buttons each form answered by a button showed, and the one that answered it.
+    auto buttons = std::make_shared<std::vector<std::vector<std::string>>>(row.shows.size());
+    auto pressed = std::make_shared<std::vector<std::string>>(row.shows.size());
+    for (size_t k = 0; k < row.shows.size(); ++k) {
+      const Modal& m = row.shows[k];
       if (!m.form.empty()) {
-        auto act = m.act ? m.act : [result = m.result](platform::Form& f) {
-          if (!f.ClickButtonWithResult(result)) f.SetModalResult(result);
+        auto act = m.act ? m.act : [result = m.result, k, buttons, pressed](platform::Form& f) {
+          for (QPushButton* b : detail::FormButtons(f)) {
+            (*buttons)[k].push_back(detail::ButtonName(b));
+            if (platform::Form::ButtonResult(b) == result && (*pressed)[k].empty())
+              (*pressed)[k] = detail::ButtonName(b);
+          }
+          detail::ClickResult(f, result);
         };
         uitest::Answer(act, m.form);
       } else {
@@ -217,6 +331,61 @@ private:
     if (row.done) {
       EXPECT_TRUE(row.done()) << "the command did nothing visible";
     }
+    if (row.after) row.after();
+    QApplication::processEvents();
+    for (size_t k = 0; eachButton && k < row.shows.size(); ++k)
+      for (const std::string& b : (*buttons)[k])
+        if (b != (*pressed)[k] && !row.shows[k].elsewhere.count(b) &&
+            !row.shows[k].elsewhere.count("*"))
+          PressButton(row, k, b);
+  }
+
+  // The item chosen again with form `k` of its line answered by the button `button`; the
+  // line's other forms and messages as the line answers them, anything else with Escape.
+  void PressButton(const Item& row, size_t k, const std::string& button) {
+    SCOPED_TRACE("the button " + button + " of " + row.shows[k].form);
+    size_t next = 0;
+    bool found = false;
+    platform::ModalHook old = platform::SetModalHook([&](platform::Form& f) {
+      f.show();
+      QApplication::processEvents();
+      const std::string cls = ClassName(typeid(f));
+      const std::string text = f.MessageText();
+      const Modal* m = nullptr;
+      size_t index = 0;
+      if (next < row.shows.size()) {
+        const Modal& n = row.shows[next];
+        if (n.form.empty() ? !text.empty() && text.find(n.text) != std::string::npos
+                           : n.form == cls) {
+          m = &n;
+          index = next++;
+        }
+      }
+      if (m && index == k) {
+        for (QPushButton* b : detail::FormButtons(f))
+          if (detail::ButtonName(b) == button) {
+            found = true;
+            detail::MouseClick(b);
+            break;
+          }
+      } else if (m && m->act) {
+        m->act(f);
+      } else if (m) {
+        detail::ClickResult(f, m->result);
+      }
+      detail::CloseWithEscape(f);
+      const int result = f.ModalResult();
+      if (f.isVisible()) f.hide();
+      return result == platform::mrNone ? platform::mrCancel : result;
+    });
+    detail::walking = label_.c_str();
+    QAction* again = Find(row.name);
+    alarm(60);
+    if (again && again->isVisible() && again->isEnabled()) again->trigger();
+    QApplication::processEvents();
+    alarm(0);
+    platform::SetModalHook(old);
+    EXPECT_TRUE(found) << "the form was not shown again with its button";
     if (row.after) row.after();
     QApplication::processEvents();
   }

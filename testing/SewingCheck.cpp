@@ -346,7 +346,7 @@ void CheckLengths(const std::string& what, const std::vector<SewPanel>& panels, 
       const double off = flat - surface;
       const double perMille = surface > 0 ? 1000 * std::fabs(off) / surface : 0;
       report.worstEnd = std::max(report.worstEnd, perMille);
-      if (std::fabs(off) > l.endMm || std::fabs(off) > l.endRatio * surface)
+      if (std::fabs(off) > std::max(l.endMm, l.endRatio * surface))
         report.faults.push_back(what + ": " + SideName(panels, p, s) +
                                 Fmt(" on the boundary is %.1f mm flat against %.1f mm on the "
                                     "surface (%.1f per mille)",

@@ -14,8 +14,9 @@
 //   `Limits::sameCurve`), the flat lengths of that stretch on the two panels differ by at most
 //   `Limits::seam`; a stretch of outline neither on the boundary nor shared is a gap;
 // - ends on the boundary: a side whose points lie on the membrane's boundary is as long flat
-//   as the boundary is on the surface between the same corners, within `Limits::endRatio` and
-//   `Limits::endMm` both;
+//   as the boundary is on the surface between the same corners: off by no more than
+//   `Limits::endRatio` of it or `Limits::endMm`, whichever is more (a short end at the head
+//   is not held to a hundredth of a millimetre, a long one not let off by 2 mm a metre);
 // - rows: every point inside u, v of 0 to 1 within `Limits::uv`, every row advancing along its
 //   chord without folding back, no flat outline crossing itself, no panel over another on the
 //   surface;

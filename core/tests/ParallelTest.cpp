@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/tests/OnCores.h"
 
 namespace {
 
@@ -108,6 +109,34 @@ TEST(ParallelFor, ASmallInputStaysOnTheCallingThread) {
   EXPECT_EQ(0, elsewhere.load());
   EXPECT_EQ(before, Threads());
   EXPECT_FALSE(parallel::SharesOut());
+}
+
+// Unless told otherwise, a loop uses one thread per core the process may run on, not per
+// core of the machine: on one core it stays on the calling thread and starts no worker.
+TEST(ParallelFor, WorkersFollowTheCoresTheProcessMayRunOn) {
+  WorkersGuard guard;
+  parallel::SetWorkers(0);
+  for (int wanted : {1, 3, 8}) {
+    coretest::OnCores cores(wanted);
+    ASSERT_GT(cores.count(), 0);
+    EXPECT_EQ(cores.count(), parallel::Workers()) << wanted;
+    const size_t before = Threads();
+    std::atomic<size_t> most{0};
+    std::atomic<int> elsewhere{0};
+    const std::thread::id self = std::this_thread::get_id();
+    parallel::For(100000, 1, [&](size_t, size_t) {
+      if (std::this_thread::get_id() != self) ++elsewhere;
+      size_t now = Threads(), was = most.load();
+      while (now > was && !most.compare_exchange_weak(was, now)) {
+      }
+    });
+    if (cores.count() == 1) {
+      EXPECT_EQ(0, elsewhere.load());
+      EXPECT_EQ(before, most.load());
+    } else {
+      EXPECT_LE(most.load(), before + static_cast<size_t>(cores.count() - 1)) << wanted;
+    }
+  }
 }
 
 TEST(ParallelFor, WorksInAForkedChild) {

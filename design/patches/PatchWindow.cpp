@@ -21,7 +21,6 @@ PatchWindowState PatchWindow;
 namespace {
 
 constexpr const char* PatchFilter = "patches (*.PTC)|*.PTC";
-constexpr uint32_t Background = 0xFFFFFF;
 constexpr uint32_t EdgePen = 0x808080;
 constexpr uint32_t MarkerFill = 0x00FFFF;
 
@@ -282,7 +281,7 @@ void FitPatchViews() {
 }
 
 void DrawPatchView(platform::Canvas& canvas) {
-  canvas.SetBrushColor(Background);
+  canvas.SetBrushColor(PatchWindow.background);
   canvas.FillRect({0, 0, canvas.Width(), canvas.Height()});
   PatchRec* rec = PatchWindow.current;
   if (!rec || rec->plyCount <= 0 || !PatchInUse(rec) || !GetPatch12(rec, true)) return;
@@ -339,7 +338,7 @@ void SailDrawPatchControlMarks(platform::Canvas& canvas, PatchRec* rec) {
 }
 
 void SailDrawPatchSketch(platform::Canvas& canvas) {
-  canvas.SetBrushColor(Background);
+  canvas.SetBrushColor(PatchWindow.background);
   canvas.FillRect({0, 0, canvas.Width(), canvas.Height()});
   canvas.SetPenColor(0);
   ViewRec sketch = PatchWindow.sketchView;

@@ -29,6 +29,9 @@ struct PatchWindowState {
   // The corner picker shows the sail's mirror image beside it, and the head patch both its
   // halves (a sail modelled as one half).
   bool bothHalves = false;
+  // The colour the two pictures are filled with; the sail's lines are drawn in the line
+  // colour over it.
+  uint32_t background = 0xFFFFFF;
   // Put back by Cancel.
   PatchRec saved[PatchSetSize];
   std::string savedPath;

@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint32_t Aqua = 0xFFFF00;
 constexpr uint32_t PureRed = 0x0000FF;
-constexpr int PickRadius = 6;
 constexpr int PickerInset = 3;
 constexpr int SeamMarkPixels = 5;
 constexpr int PreviewItems = 200;

@@ -16,6 +16,7 @@
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "core/PrefFiles.h"
 #include "core/PrefMachine.h"
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
@@ -130,7 +131,7 @@ protected:
     EXPECT_TRUE(WriteProblemReport());
     EXPECT_TRUE(log.Saw("This will create a file that can be sent to Qel"));
     EXPECT_EQ("The following file has been created : \"" + folder_ +
-                  "/Bugger\".   This can be e-mailed to \"" + SupportEmailAddress +
+                  "/Bugger.dat\".   This can be e-mailed to \"" + SupportEmailAddress +
                   "\" for fault finding.",
               log.texts().back());
     return testsupport::ReadFileBytes(BugReportPath());
@@ -237,6 +238,40 @@ TEST_F(ProblemReport, ReadBackWithDiagnosticsRestoresEveryDocument) {
   EXPECT_EQ("report pattern", Pattern.comment);
   EXPECT_EQ(1, titles);
   EXPECT_TRUE(DesignView.ready);
+}
+
+// A report names the fabric file of the installation that wrote it, in its fabric block and in
+// the preference record's slot; read with diagnostics on, as a support desk reads it, neither
+// becomes the file the next fabric save writes.
+TEST_F(ProblemReport, TheFabricFileAReportNamesIsNeverWritten) {
+  const std::string outside = folder_ + "-outside";
+  std::filesystem::remove_all(outside);
+  std::filesystem::create_directories(outside);
+  const std::string victim = outside + "/VICTIM.TXT";
+  const Bytes kept = {'m', 'i', 'n', 'e'};
+  testsupport::WriteFileBytes(victim, kept);
+  FabricFileName.set(victim);
+  Bytes file;
+  {
+    MessageLog log;
+    file = Write(log);
+  }
+  const std::string own = folder_ + "/OWN.PST";
+  FabricFileName.set(own);
+  const std::string designPath = DocPathSlot(0).get();
+  SetDebugOn(true);
+  {
+    MessageLog log({{"read it", platform::mrYes}});
+    testsupport::WriteFileBytes(BugReportPath(), file);
+    RunBugReportCommand();
+    EXPECT_TRUE(log.Saw("Program Version"));
+  }
+  EXPECT_EQ(own, FabricFileName.get());
+  EXPECT_EQ(designPath, DocPathSlot(0).get()) << "the caption names this installation's sail";
+  EXPECT_TRUE(ReadWriteFabricFile(false));
+  EXPECT_EQ(kept, testsupport::ReadFileBytes(victim));
+  EXPECT_TRUE(std::filesystem::exists(own));
+  std::filesystem::remove_all(outside);
 }
 
 // The report's settings blocks go through the checks of their own files: a frame factor below

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,8 @@
 #include "panels/RWPanel.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Text.h"
+#include "plotting/SpeedDialog.h"
+#include "testing/FormControls.h"
 #include "testing/PanelBuilders.h"
 
 namespace {
@@ -84,7 +87,7 @@ protected:
     uitest::AnswerMessage("read it", mrNo);
     uitest::AnswerMessage("This will create a file that can be sent to Qel for fault finding.");
     uitest::AnswerMessage("The following file has been created : \"" + dir_ +
-                          "/Bugger\".   This "
+                          "/Bugger.dat\".   This "
                           "can be e-mailed to \"" +
                           SupportEmailAddress + "\" for fault finding.");
     BugReportClick();
@@ -156,6 +159,43 @@ TEST_F(NestStartupTest, AReportReadBackRestoresSettingsJoinsAndNest) {
   // The nest came from the report: a Save asks where it goes.
   EXPECT_EQ(NestDocStatus.untitled, 1);
   EXPECT_EQ(Korvid.paintReady, 1);
+}
+
+// A report is another installation's: the fabric file it names, in its fabric block and in
+// the preference record's slot, is never written by the fabric saves that follow (Plot Options
+// Save, and the routine that the acceleration cut at plot time and the cutter calibration
+// call); this installation's own fabric file takes them.
+TEST_F(NestStartupTest, TheFabricFileAReportNamesIsNeverWritten) {
+  const fs::path outside =
+      fs::path(dir_).parent_path() / (fs::path(dir_).filename().string() + "-outside");
+  fs::remove_all(outside);
+  fs::create_directories(outside);
+  const std::string victim = (outside / "VICTIM.TXT").string();
+  const std::string kept = "the user's own file, not fabric settings\n";
+  { std::ofstream(victim, std::ios::binary) << kept; }
+  FabricFileName.set(victim);
+  WriteReport();
+  const std::vector<uint8_t> report = Bytes(BugReportPath());
+  const std::string name = victim.substr(0, 200);
+  ASSERT_NE(std::search(report.begin(), report.end(), name.begin(), name.end()), report.end());
+  const std::string own = dir_ + "/OWN.PST";
+  FabricFileName.set(own);
+
+  const size_t services = ServiceReportTexts(true).size();
+  uitest::AnswerMessage("read it", mrYes);
+  for (size_t i = 0; i < services; ++i)
+    uitest::AnswerMessage("");
+  BugReportClick();
+  EXPECT_EQ(own, FabricFileName.get());
+  EXPECT_EQ(own, DocPathSlot(4).get());
+
+  uitest::Answer([](platform::Form& f) { testsupport::Click(f, "Save"); });
+  EXPECT_TRUE(EditPlotOptions());
+  EXPECT_TRUE(ReadWriteFabricFile(false));
+  std::ifstream in(victim, std::ios::binary);
+  EXPECT_EQ(kept, std::string(std::istreambuf_iterator<char>(in), {}));
+  EXPECT_EQ(size_t(FabricRecSize), fs::file_size(own)) << "the fabric settings went to our file";
+  fs::remove_all(outside);
 }
 
 TEST_F(NestStartupTest, AReportIsOnlyReadAfterTheSaveQuestionAndFromTheNestingWindow) {

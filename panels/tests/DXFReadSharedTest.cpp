@@ -12,6 +12,7 @@
 
 #include "core/Messages.h"
 #include "core/Parallel.h"
+#include "core/tests/OnCores.h"
 #include "panels/dxf/DXFEntities.h"
 #include "panels/dxf/DXFRead.h"
 #include "panels/dxf/DXFReadParts.h"
@@ -340,6 +341,24 @@ TEST_F(DXFReadSharedTest, CleanDrawingsReadAlikeOnAnyNumberOfThreads) {
     for (int workers : {1, 8})
       ExpectSameCurves(one, ReadWith(workers, text, true),
                        what + ", service messages, " + std::to_string(workers));
+  }
+}
+
+// Left to choose its workers, the import takes one per core the process may run on, and
+// reads alike on one core, on three and on eight.
+TEST_F(DXFReadSharedTest, DrawingsReadAlikeOnTheCoresTheProcessMayRunOn) {
+  const std::string text = Drawing(1500, 5, "\n");
+  const ReadResult one = ReadWith(1, text);
+  EXPECT_GT(one.curves.size(), 1000u);
+  for (int wanted : {1, 3, 8}) {
+    coretest::OnCores cores(wanted);
+    ASSERT_GT(cores.count(), 0);
+    parallel::SetWorkers(0);
+    EXPECT_EQ(cores.count(), parallel::Workers());
+    const ReadResult onCores = ReadWith(0, text);
+    ExpectSameCurves(one, onCores, std::to_string(cores.count()) + " cores");
+    EXPECT_EQ(onCores.messages, one.messages) << cores.count();
+    EXPECT_EQ(onCores.units, one.units) << cores.count();
   }
 }
 

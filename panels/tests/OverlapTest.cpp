@@ -202,8 +202,10 @@ TEST_F(OverlapTest, PanelsMoreThanAMillimetreOffTheFabricAreReported) {
     if (c.outside) uitest::AnswerMessage("outside", platform::mrOk);
     EXPECT_EQ(c.outside, CheckFabricWidth()) << c.y;
     if (c.outside) {
-      EXPECT_EQ(std::vector<std::string>{"Panel 7 is outside fabric width"},
-                uitest::ShownMessages());
+      EXPECT_EQ(
+          std::vector<std::string>{"Panel 7 is outside fabric width\nThe fabric's width is set "
+                                   "in Fabric > Width."},
+          uitest::ShownMessages());
     }
     KillPanelList(NestList);
   }
@@ -218,7 +220,9 @@ TEST_F(OverlapTest, ALongListOfPanelsOffTheFabricEndsWithEtc) {
   std::string list;
   for (int i = 1; i <= 7; ++i)
     list += std::to_string(i) + "-mainsail-head,";
-  EXPECT_EQ(std::vector<std::string>{"Panels " + list + "etc are outside fabric width"},
+  EXPECT_EQ(std::vector<std::string>{"Panels " + list +
+                                     "etc are outside fabric width\nThe fabric's width is set in "
+                                     "Fabric > Width."},
             uitest::ShownMessages());
 }
 

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/PrefMachine.h"
 #include "core/PrefRecord.h"
+#include "machine/link/LegacyUart.h"
 #include "platform/testing/ModalDriver.h"
 #include "plotting/Korvid.h"
 
@@ -124,9 +125,13 @@ TEST_F(KorvidTest, OwnBoardsWithoutABoardReportAndDoNotStart) {
   SetKorvidDevice(KorvidFamily::OwnBoards, nullptr); // back to the default
   ComPortIndex.set(250);                             // a port with no device behind it
   MachineType.set(13);
+  // A job that only draws on the screen (an earlier plot's "screen only") opens no port.
+  const uint8_t screenOnly = ScreenOnlyFlag;
+  ScreenOnlyFlag = 0;
   uitest::AnswerMessage("Please check controller power is on", platform::mrOk);
   EXPECT_FALSE(OpenPlotJob());
   EXPECT_EQ(0u, uitest::PendingAnswers());
+  ScreenOnlyFlag = screenOnly;
 }
 
 TEST_F(KorvidTest, NextFrameSequencesByMachineType) {

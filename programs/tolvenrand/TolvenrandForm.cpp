@@ -14,6 +14,7 @@
 #include "design/Splash.h"
 #include "design/SplashForms.h"
 #include "machine/link/ComPort.h"
+#include "machine/setup/DigitiseDiaForm.h"
 #include "nesting/DeveloperMenu.h"
 #include "nesting/PlotMenu.h"
 #include "nesting/korvidScreen.h"
@@ -108,6 +109,9 @@ void TolvenrandStartup(const std::vector<std::string>& arguments) {
   if (DebugOn()) KorvidMenu("Yorv").visible = true;
   KorvidMenu("Vazo").visible = true;
   KorvidControlsChanged();
+  // The shaping and digitiser windows open maximised whenever they are shown.
+  MaximizeForm(fitshap());
+  MaximizeForm(Encoder());
   CloseSplash();
 }
 

@@ -164,11 +164,13 @@ TEST_F(TentDims, FieldsAreReadBackCheckedAndShownBeforeOkCloses) {
   }
 }
 
-TEST_F(TentDims, ARadialCornerAtThePoleIsRefused) {
+TEST_F(TentDims, ACornerAtThePoleIsRefused) {
   // The coordinate typed last that would put the corner at the pole is the one refused.
   struct Case {
     const char *x, *y, *refused;
-  } const cases[] = {{"TopLeftX", "TopLeftY", "TopLeftY"}, {"BotRightX", "BotRightY", "BotRightX"}};
+  } const cases[] = {{"TopLeftX", "TopLeftY", "TopLeftY"},
+                     {"TopRightX", "TopRightY", "TopRightY"},
+                     {"BotRightX", "BotRightY", "BotRightX"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     NewDefaultTent();
@@ -186,8 +188,8 @@ TEST_F(TentDims, ARadialCornerAtThePoleIsRefused) {
     EXPECT_EQ(0u, uitest::PendingAnswers());
     EXPECT_TRUE(TentValuesAllowed(Tent));
     EXPECT_GT(Length2D(Tent.TopLeft), 0);
+    EXPECT_GT(Length2D(Tent.TopRight), 0);
     EXPECT_GT(Length2D(Tent.BotRight), 0);
-    EXPECT_EQ(before.TopRight.x, Tent.TopRight.x);
   }
 }
 

@@ -229,6 +229,7 @@ TEST_F(TentFileTest, DamagedOrOutOfRangeFileLeavesTheTentAsItWas) {
   };
   cases.push_back(with("high angle 0", [](TntValues& d) { d.highAngle = 0; }));
   cases.push_back(with("top left at the pole", [](TntValues& d) { d.topLeft = {0, 0}; }));
+  cases.push_back(with("top right at the pole", [](TntValues& d) { d.topRight = {0, 0}; }));
   cases.push_back(with("bottom right at the pole", [](TntValues& d) { d.botRight = {0, 0}; }));
   cases.push_back(with("control 2", [](TntValues& d) { d.control = 2; }));
   cases.push_back(with("corner far out", [](TntValues& d) { d.topRight.y = -200000; }));

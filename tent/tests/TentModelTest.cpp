@@ -165,7 +165,7 @@ TEST_F(TentModelTest, ValuesOutsideTheDialogOrAtThePoleAreRefused) {
        [](TentRecord& t) {
          t.TopRight = {0, 0};
        },
-       true},
+       false},
       {"corner beyond the range", [](TentRecord& t) { t.TopRight.x = 100001; }, false},
       {"control 0.1", [](TentRecord& t) { t.Control = 0.1; }, false},
       {"control 1.4", [](TentRecord& t) { t.Control = 1.4; }, true},

@@ -2,6 +2,7 @@
 // new spinnaker, the close sequence and the saves that fail.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,6 +87,29 @@ TEST_F(CorvellDocument, SaveIsOfferedWhileModifiedAndNewLeavesRescaleOffered) {
   EXPECT_EQ(1, SpinState.docStatus.untitled);
   EXPECT_TRUE(EnabledOnOpening(w, "Mould1", "Rescale1")) << "even though it was fitted";
   EXPECT_TRUE(EnabledOnOpening(w, "File1", "Save"));
+}
+
+// The head angle and the vertical girth of the spinnaker shown, from the start on, after an
+// Open, after a New, whether or not it is fitted to its luff yet.
+TEST_F(CorvellDocument, TheStatusBarMeasuresEverySpinnakerShown) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  auto expectMeasured = [&w](const char* when) {
+    SCOPED_TRACE(when);
+    const std::string angle = w.statusPanels.at(1)->text().toStdString();
+    EXPECT_FALSE(angle.empty());
+    EXPECT_NEAR(SpinState.headAngle * 180 / M_PI, std::stod(angle.empty() ? "0" : angle), 0.051);
+    EXPECT_FALSE(w.statusPanels.at(3)->text().isEmpty());
+    EXPECT_GT(SpinState.centreLineLength, 0.5 * Spinnaker.Luff);
+  };
+  ASSERT_TRUE(SpinState.rescaleNeeded);
+  expectMeasured("at start");
+  w.Click("Rescale1");
+  EXPECT_TRUE(OpenDocumentFile(SpinDocument(), folder_ + "/spinnaker.SPN"));
+  expectMeasured("opened");
+  uitest::AnswerMessage("save sail : spinnaker.SPN", platform::mrNo);
+  w.Click("New2");
+  expectMeasured("new");
 }
 
 TEST_F(CorvellDocument, CancelAtCloseKeepsEverythingAndNoFreesAllAndWritesThePreferences) {

@@ -1,6 +1,7 @@
 // The spinnaker program started as its main does, in a data folder of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -150,8 +151,7 @@ TEST_F(CorvellProgram, AreaFitsTheSpinnakerFirstAndGirthsDrawTheGirthPlaced) {
   EXPECT_NE(std::string::npos, text.find(" sq.m, ")) << text;
   EXPECT_NE(std::string::npos, text.find(" sq.ft  IRC area = ")) << text;
 
-  // Cancel draws nothing; OK draws the girth over the picture until it is painted again, its
-  // length written in black.
+  // Cancel draws nothing; OK draws the girth over the picture, its length written in black.
   const auto black = [] {
     const platform::Canvas& c = *DesignView.windowCanvas;
     int n = 0;
@@ -170,6 +170,28 @@ TEST_F(CorvellProgram, AreaFitsTheSpinnakerFirstAndGirthsDrawTheGirthPlaced) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_GT(black(), before + 20) << "the girth's length";
   EXPECT_EQ(1, SpinState.docStatus.modified);
+}
+
+// What the user sees after Girths OK: the girth line and its length on the picture shown,
+// and they stay there when the window paints itself again.
+TEST_F(CorvellProgram, GirthsOkShowsTheGirthInTheWindow) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  w.Click("Rescale1");
+  const QImage before = walktest::Picture(w);
+  uitest::Answer([](platform::Form& f) { testsupport::Click(f, "Ok"); }, "TgirthDia");
+  w.Click("Girths1");
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  auto changed = [&before](const QImage& after) {
+    int n = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+      for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+        n += before.pixel(x, y) != after.pixel(x, y);
+    return n;
+  };
+  EXPECT_GT(changed(walktest::Picture(w)), 100);
+  w.client->update();
+  EXPECT_GT(changed(walktest::Picture(w)), 100) << "painted again";
 }
 
 } // namespace

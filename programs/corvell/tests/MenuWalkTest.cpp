@@ -38,20 +38,24 @@ std::vector<Item> CorvellTable(TviewScreen& w, const std::string& sample, bool l
   const std::vector<Item> dialogs = {
       {"Units", {Form("TUnitsDia")}},
       {"ColorPref", {Form("TColorPrefDia")}},
-      {"Shaping1", {Form("TSShapeDia")}},
+      // With a layout, OK erases it: that OK is pressed in the walk without one.
+      {"Shaping1",
+       {layout ? walktest::PressedElsewhere(Form("TSShapeDia"), {"Ok"}) : Form("TSShapeDia")}},
       {"Chords2", {Form("TchordsDia")}},
       {"Flatten1", {Form("TSFlatDia")}},
       {"Girths1", {Form("TgirthDia")}},
       {"Area1", {Message("mould area = ")}},
-      {"Dimensions1", {Form("TSDimensDia")}},
+      {"Dimensions1",
+       {layout ? walktest::PressedElsewhere(Form("TSDimensDia"), {"Ok"}) : Form("TSDimensDia")}},
       {"Rescale1", {}, "", [] { return !SpinState.rescaleNeeded; }},
       {"Screen1", {Form("ThpPrintDia")}},
       {"Dimensions2", {Form("TPrintDim")}, "", [] { return PanelLayout.dimensionsReported; }},
       {"BugReport",
-       {Message("This will create a file"), Message("The following file has been created")}},
+       {Message("This will create a file"), Message("/Bugger.dat\".   This can be e-mailed")}},
       {"Spinnaker1", {Form("TVivoraZivezDia")}},
       walktest::AnimateLine(w),
-      {"New1", {Form("TPanelSelDia")}},
+      // Its OK is the way into the walk with a layout.
+      {"New1", {walktest::PressedElsewhere(Form("TPanelSelDia"), {"OK"})}},
       {"Preferences1", {Form("TPanelPrefDia")}},
   };
   t.insert(t.end(), dialogs.begin(), dialogs.end());
@@ -107,14 +111,18 @@ TEST_F(MenuWalk, DesignWindow) {
   walktest::Walk walk(w, {w.PopupMenu1});
   walk.Run("the sample spinnaker", CorvellTable(w, sample, false));
 
-  // With a layout of the default answers: the Panel commands on it.
+  // With a layout of the default answers, each OK clicked: the Panel commands on it.
   LayoutCodePref.set(12);
   {
-    TakeTheDefaults defaults;
+    walktest::OkWithTheMouse defaults;
     w.Click("New1");
+    EXPECT_EQ("TPanelSelDia", defaults.shown.front());
   }
   ASSERT_NE(nullptr, PanelLayout.panels);
-  walk.Run("a layout", CorvellTable(w, sample, true));
+  const auto chosen = walk.Run("a layout", CorvellTable(w, sample, true));
+  // The layout lasted through the dialogs: its commands were there to choose.
+  for (const char* item : {"Panels1", "Patches", "Nesting1", "DisplayPanelNumbers"})
+    EXPECT_TRUE(chosen.count(item)) << item;
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 
 #include "core/Panel2D.h"
 #include "core/PrefDesign.h"
+#include "core/PrefDisplay.h"
+#include "core/View.h"
+#include "design/DesignView.h"
 #include "design/patches/PatchWindow.h"
 #include "design/patches/Patches.h"
 #include "layout/DesignPanel.h"
@@ -24,10 +27,13 @@
 #include "layout/NestForms.h"
 #include "nesting/korvidScreenForm.h"
 #include "panels/PanelDialogsForm.h"
+#include "platform/ui/CanvasImage.h"
 #include "programs/corvell/tests/CorvellSession.h"
 #include "programs/design/tests/RoadSteps.h"
+#include "testing/DesignWindowInput.h"
 #include "testing/FormControls.h"
 #include <QApplication>
+#include <QImage>
 
 namespace {
 
@@ -46,6 +52,73 @@ std::map<std::string, std::vector<Panel2D*>> NestByName() {
   for (Panel2D* n = NestList; n; n = n->next)
     byName[n->name ? *n->name : std::string()].push_back(n);
   return byName;
+}
+
+// The pixels of a picture in a colour (Windows layout), left and right of a screen x.
+std::pair<int, int> PixelsOf(const QImage& picture, uint32_t colour, int centreX) {
+  const QRgb wanted = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  std::pair<int, int> n{0, 0};
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if ((picture.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF))
+        ++(x < centreX ? n.first : n.second);
+  return n;
+}
+
+// The Patches window's corner picture shows the sail, both halves, behind the plies, so the
+// head can be found and picked; and the plies stay on the design window's picture once the
+// panels are filled with their colours.
+TEST_F(PatchNestRoad, ThePatchPicturesShowTheSailAndColouredPanelsKeepTheirPlies) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  LayoutCodePref.set(7);
+  {
+    TakeTheDefaults defaults;
+    w.Click("New1");
+  }
+  ASSERT_NE(nullptr, PanelLayout.panels);
+  std::pair<int, int> sail{0, 0};
+  uitest::Answer([&sail](platform::Form& form) {
+    auto& f = dynamic_cast<TPatchDia&>(form);
+    PlyCount(f, 2);
+    f.Shape2->repaint();
+    IntPoint centre;
+    WorldToScreen(&PatchWindow.sketchView, {0, 0}, centre);
+    // The sail's lines in the line colour, on a background of another.
+    const QImage& sketch = platform::CanvasImage(f.Shape2->canvas);
+    const std::pair<int, int> back =
+        PixelsOf(sketch.copy(0, 0, 3, 3), LineColour.get(), sketch.width());
+    EXPECT_EQ(0, back.first);
+    sail = PixelsOf(sketch, LineColour.get(), centre.x);
+    const Point3D& head = Patches.Head()->firstCorner3D;
+    IntPoint at;
+    WorldToScreen(&PatchWindow.sketchView, {head.x, head.y}, at);
+    f.Shape2MouseDown(at.x, at.y);
+    EXPECT_EQ("Head Patches :", f.LabelPatch->text().toStdString());
+    f.Ok->click();
+  });
+  w.Click("Patches");
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_GT(sail.first, 200);
+  EXPECT_GT(sail.second, 200);
+
+  // Colour Panels, OK: the panels filled, the plies drawn over the fill at both clews.
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrOk); }, "TColourDia");
+  w.Click("ColourPanels1");
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  ASSERT_TRUE(PanelsDrawnFilled());
+  const QImage filled = walktest::Picture(w);
+  DeletePanelMarks(10);
+  DeletePanelMarks(11);
+  RedrawView();
+  const QImage bare = walktest::Picture(w);
+  const int cx = static_cast<int>(DesignView.view.originX);
+  std::pair<int, int> plies{0, 0};
+  for (int y = 0; y < filled.height(); ++y)
+    for (int x = 0; x < filled.width(); ++x)
+      if (filled.pixel(x, y) != bare.pixel(x, y)) ++(x < cx ? plies.first : plies.second);
+  EXPECT_GT(plies.first, 20);
+  EXPECT_GT(plies.second, 20);
 }
 
 TEST_F(PatchNestRoad, SampleSpinnakerWithPatchesToADxfFile) {

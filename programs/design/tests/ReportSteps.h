@@ -48,7 +48,8 @@ inline Bytes WriteReport(TviewScreen& w) {
   sailtest::MessageLog log;
   w.Click("BugReport");
   EXPECT_TRUE(log.Saw("This will create a file that can be sent to Qel"));
-  EXPECT_TRUE(log.Saw("The following file has been created : "));
+  // The message names the file written.
+  EXPECT_TRUE(log.Saw("The following file has been created : \"" + BugReportPath() + "\""));
   return testsupport::ReadFileBytes(BugReportPath());
 }
 

@@ -3,8 +3,11 @@
 // that fails either way, and the report written and read back.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +94,49 @@ TEST_F(DoravaDocuments, PanelOpenLaysTheSavedHyparLayoutWithItsLowerSeams) {
   EXPECT_EQ(seams, Seams());
   EXPECT_TRUE(viewScreen().PanelIcon->isEnabled());
   EXPECT_EQ(0, PanelLayout.status.modified);
+}
+
+TEST_F(DoravaDocuments, PanelOpenShowsTheFabricWidthTheLayoutWasLaidWith) {
+  const std::string path = folder_ + "/ROOF.PCN";
+  StartOnSample();
+  // Panel > New on a 1500 mm roll: the value typed, then OK to close the check dialog.
+  auto answerAll = [](std::function<void(platform::Form&)> fabric, const std::string& file) {
+    uitest::ResetModalDriver();
+    if (!file.empty()) Choose(file);
+    for (int i = 0; i < 8; ++i)
+      uitest::Answer([fabric](platform::Form& f) {
+        if (f.findChild<QLineEdit*>("fabric")) fabric(f);
+        testsupport::ClickOk(f);
+      });
+  };
+  answerAll(
+      [](platform::Form& f) {
+        testsupport::Type(f, "fabric", "1500");
+        testsupport::ClickOk(f);
+      },
+      "");
+  viewScreen().Click("New1");
+  uitest::ResetModalDriver();
+  ASSERT_NE(nullptr, PanelLayout.panels);
+  Choose(path);
+  viewScreen().Click("SaveAs1");
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+
+  uitest::Answer(testsupport::ClickOk, "THyparDimDia");
+  viewScreen().Click("Dimensions1");
+  ASSERT_EQ(nullptr, PanelLayout.panels);
+  std::vector<std::string> widths;
+  answerAll(
+      [&widths](platform::Form& f) {
+        widths.push_back(f.findChild<QLineEdit*>("fabric")->text().toStdString());
+      },
+      path);
+  viewScreen().Click("Open1");
+  uitest::ResetModalDriver();
+  EXPECT_EQ(std::vector<std::string>{"1500mm"}, widths);
+  EXPECT_NE(nullptr, PanelLayout.panels);
+  for (const PanelGroupRec* g = PanelLayout.groups; g; g = g->next)
+    EXPECT_EQ(1500, g->fabricWidth) << int(g->kind);
 }
 
 TEST_F(DoravaDocuments, ALayoutThatFailsToReadKeepsThePanels) {

@@ -39,6 +39,7 @@ class MenuWalk : public DoravaProgram {};
 std::vector<Item> DoravaTable(TviewScreen& w, const std::string& sample, const std::string& name) {
   const bool panels = PanelLayout.panels != nullptr;
   const bool newLayout = PanelLayout.status.modified != 0;
+  const bool gore = Dorava.ShapeKind == DoravaGore;
   auto picture = std::make_shared<QImage>();
   const auto changed = [&w, picture] { return Picture(w) != *picture; };
   const auto keep = [&w, picture] { *picture = Picture(w); };
@@ -50,7 +51,8 @@ std::vector<Item> DoravaTable(TviewScreen& w, const std::string& sample, const s
       {"colorPref", {Form("TColorPrefDia")}},
       {"Open1", newLayout ? std::vector{Message("save panel layout : untitled")}
                           : std::vector{Form("TNestFileDialog")}},
-      {"New1", {Form("TTurnDia")}},
+      // Its OK starts a new layout: that is the way into the walk with panels.
+      {"New1", {walktest::PressedElsewhere(Form("TTurnDia"), {"Ok"})}},
       {"Save1", {Form("TNestFileDialog")}},
       {"SaveAs1", {Form("TNestFileDialog")}},
       {"Preferences1", {Form("TPatternPrefDia")}},
@@ -66,9 +68,14 @@ std::vector<Item> DoravaTable(TviewScreen& w, const std::string& sample, const s
        walktest::Closes("Tkorvid")},
       {"Offsets1", {Form("TPrintOff")}},
       {"Screen1", {Form("ThpPrintDia")}},
-      {"BugReport", {Message("This will create a file"), Message("has been created")}},
-      {"Dimensions1", {Form("THyparDimDia")}},
-      {"Area1", {Form("TDoravaDimDia")}},
+      {"BugReport",
+       {Message("This will create a file"), Message("/Bugger.dat\".   This can be e-mailed")}},
+      // Each dialog's OK makes the design its kind: the hypar's is pressed in the hypar's
+      // walks, the dorava's in the gore's.
+      {"Dimensions1",
+       {gore ? walktest::PressedElsewhere(Form("THyparDimDia"), {"Ok"}) : Form("THyparDimDia")}},
+      {"Area1",
+       {gore ? Form("TDoravaDimDia") : walktest::PressedElsewhere(Form("TDoravaDimDia"), {"Ok"})}},
       {"ShowHidePoles1", {}, "", changed, keep},
       {"AboutAbout", {Form("TVivoraZivezDia")}},
       walktest::AnimateLine(w),

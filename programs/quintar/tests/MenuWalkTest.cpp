@@ -75,6 +75,9 @@ std::vector<Item> DesignTable(TviewScreen& w, const std::string& sample, bool pa
   const auto changed = [&w](std::shared_ptr<QImage> p) {
     return [&w, p] { return Picture(w) != *p; };
   };
+  const auto mouldOk = [panels](walktest::Modal m) {
+    return panels ? walktest::PressedElsewhere(std::move(m), {"Ok"}) : m;
+  };
   std::vector<Item> t = {
       {"SaveAs", {Form("TNestFileDialog")}},
       {"Zoom1",
@@ -91,12 +94,15 @@ std::vector<Item> DesignTable(TviewScreen& w, const std::string& sample, bool pa
       {"Units", {Form("TUnitsDia")}},
       {"filepref", {Form("TColorPrefDia")}},
       {"Aero1", {Form("TNestFileDialog")}},
-      {"Shaping1", {Form("TshapeDia")}},
-      {"Battens", {Form("TBattenDia")}},
-      {"Dimensions1", {Form("TDimensDia")}},
+      // With panels, OK in the mould's dialogs erases them, and so does the shaping dialog
+      // left after any of its buttons: those are pressed in the walk without panels.
+      {"Shaping1", {panels ? walktest::AnsweredOnly(Form("TshapeDia")) : Form("TshapeDia")}},
+      {"Battens", {mouldOk(Form("TBattenDia"))}},
+      {"Dimensions1", {mouldOk(Form("TDimensDia"))}},
       {"Rescale1", {}, "", changed(picture), keep(picture)},
       {"Area1", {Message("mould area = ")}},
-      {"New1", {Form("TPanelSelDia")}},
+      // Its OK is the way into the walk with panels.
+      {"New1", {walktest::PressedElsewhere(Form("TPanelSelDia"), {"OK"})}},
       {"Open1", panels ? std::vector{Message("save panel layout : untitled")}
                        : std::vector{Form("TNestFileDialog")}},
       {"Save1", {Form("TNestFileDialog")}},
@@ -121,7 +127,8 @@ std::vector<Item> DesignTable(TviewScreen& w, const std::string& sample, bool pa
       {"Offsets1", {Form("TPrintOff")}},
       {"Screen1", {Form("ThpPrintDia")}},
       {"Quintar1", {Form("TVivoraZivezDia")}},
-      {"BugReport", {Message("This will create a file"), Message("has been created")}},
+      {"BugReport",
+       {Message("This will create a file"), Message("/Bugger.dat\".   This can be e-mailed")}},
       // The rotation toolbox is drawn over the view; a click in the view puts it away.
       {"animate3",
        {},

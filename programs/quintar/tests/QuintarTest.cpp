@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/PrefData.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "core/PrefFiles.h"
 #include "core/PrefRecord.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
@@ -49,6 +51,8 @@
 #include "programs/quintar/tests/QuintarSession.h"
 #include "shape_editor/fitForm.h"
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QStyle>
 
 using sailtest::MessageLog;
@@ -90,6 +94,61 @@ TEST_F(Quintar, FirstStartResetsTheColoursOnceAndCancelGivesAnUntitledJib) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
   for (const std::string& m : uitest::ShownMessages())
     EXPECT_EQ(std::string::npos, m.find(ColourReset)) << m;
+}
+
+// Started without a file, the Open dialog shows the user's sails of every kind the program
+// reads; the kind of the settings' last sail leads the filter.
+TEST_F(Quintar, AStartWithoutAFileOffersEverySailKind) {
+  const std::vector<std::string> kinds = {"SAIL.GAF", "SAIL.GEN", "SAIL.JIB", "SAIL.MAN"};
+  for (const std::string& name : kinds)
+    std::ofstream(folder_ + "/" + name) << "x";
+  std::ofstream(folder_ + "/NOTES.TXT") << "x";
+  struct Offered {
+    QString filter;
+    QStringList shown;
+  };
+  auto offered = [this](Offered& o) {
+    uitest::Answer(
+        [this, &o](platform::Form& f) {
+          o.filter = dynamic_cast<TNestFileDialog&>(f).Dialog->selectedNameFilter();
+          const QString patterns = o.filter.section('(', 1).section(')', 0, 0);
+          o.shown =
+              QDir(QString::fromStdString(folder_))
+                  .entryList(patterns.split(' ', Qt::SkipEmptyParts), QDir::Files, QDir::Name);
+          f.SetModalResult(platform::mrCancel);
+        },
+        "TNestFileDialog");
+  };
+  QStringList all;
+  for (const std::string& name : kinds)
+    all << QString::fromStdString(name);
+
+  uitest::AnswerMessage(NoPrefsFile);
+  uitest::AnswerMessage(DefaultsNote);
+  uitest::AnswerMessage(ColourReset);
+  Offered first;
+  offered(first);
+  QuintarStartup({});
+  viewScreen().show();
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(all, first.shown) << first.filter.toStdString();
+  // A first start's settings name a headsail.
+  EXPECT_TRUE(first.filter.startsWith("Sails (*.JIB ")) << first.filter.toStdString();
+
+  // The settings of an earlier session hold a gennaker.
+  DocPathSlot(0).set(folder_ + "/SAIL.GEN");
+  ASSERT_TRUE(ReadWritePrefsFile(false));
+  Restart();
+  Offered again;
+  offered(again);
+  QuintarStartup({});
+  viewScreen().show();
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(all, again.shown) << again.filter.toStdString();
+  EXPECT_TRUE(again.filter.startsWith("Sails (*.GEN ")) << again.filter.toStdString();
+  EXPECT_EQ(Prefix + "untitled.JIB", viewScreen().windowTitle().toStdString());
 }
 
 // Each program's start-up installs a set whose filled entries are exactly the routines

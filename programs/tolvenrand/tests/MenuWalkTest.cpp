@@ -93,7 +93,8 @@ std::vector<Item> NestTable() {
       {"TriangulateMenu", {Form("TboatCover")}},
       {"About1", {Form("TVivoraZivezDia")}},
       {"BugReport",
-       {Message("read it"), Message("This will create a file"), Message("has been created")}},
+       {Message("read it"), Message("This will create a file"),
+        Message("/Bugger.dat\".   This can be e-mailed")}},
       {"checkPref", {Form("TCheckPrefD")}},
       {"Vazo2", {Form("TNestFileDialog")}},
       {"Quit1", {Message("save nesting")}, "", [] { return korvidForm().isVisible(); }},
@@ -124,7 +125,11 @@ TEST_F(MenuWalk, NestingWindow) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
   ASSERT_TRUE(NestHasPanels());
   Tkorvid& k = korvidForm();
-  walktest::Walk(k, {k.PopupMenu1}).Run("a nest of three panels", NestTable());
+  walktest::Walk walk(k, {k.PopupMenu1});
+  // The nesting window's dialogs set the fabric, move the machine and plot: a press of each
+  // of their buttons changes what the following lines find, so each line presses its own.
+  walk.eachButton = false;
+  walk.Run("a nest of three panels", NestTable());
 }
 
 } // namespace

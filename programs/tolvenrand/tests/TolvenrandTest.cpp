@@ -32,9 +32,11 @@
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "core/MessagesForms.h"
 #include "design/SplashForms.h"
+#include "machine/setup/DigitiseDiaForm.h"
 #include "nesting/korvidScreenForm.h"
 #include "programs/tolvenrand/tests/TolvenrandSession.h"
 #include "testing/PanelBuilders.h"
+#include <QAction>
 #include <QApplication>
 
 namespace {
@@ -72,6 +74,33 @@ TEST_F(Tolvenrand, AFirstRunResetsTheColoursOnceAndShowsTheSplashWithItsStage) {
   uitest::ResetModalDriver();
   TolvenrandStartup({});
   EXPECT_TRUE(uitest::ShownMessages().empty());
+}
+
+// Edit > Shaping opens the shaping window over the whole work area, as the digitiser's does.
+TEST_F(Tolvenrand, TheShapingAndDigitiserWindowsOpenMaximised) {
+  const std::string path = WriteNest();
+  FirstStart({path});
+  uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
+  AnswerFabricWidth();
+  ShowMainWindow();
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_TRUE(Encoder().windowState() & Qt::WindowMaximized);
+  bool maximised = false;
+  QSize size;
+  uitest::Answer(
+      [&](platform::Form& f) {
+        QApplication::processEvents();
+        maximised = f.isMaximized();
+        size = f.size();
+        f.SetModalResult(platform::mrCancel);
+      },
+      "Tfitshap");
+  QAction* shaping = korvidForm().findChild<QAction*>("Shaping1");
+  ASSERT_NE(nullptr, shaping);
+  shaping->trigger();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_TRUE(maximised);
+  EXPECT_NE(QSize(820, 560), size);
 }
 
 TEST_F(Tolvenrand, StoredSettingsApplyAtStartWithTheTableLengthAsStored) {
