@@ -38,6 +38,7 @@
 #include "layout/LayoutBuild.h"
 #include "layout/LayoutVariants.h"
 #include "layout/PanelDisplay.h"
+#include "layout/PanelEnds.h"
 #include "layout/tests/LayoutTestUtil.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Form.h"
@@ -487,6 +488,17 @@ void BM_MirroredRedraw(benchmark::State& state) {
   ReportPeak(state);
 }
 
+// What the ends on the membrane's edge take of a build: FollowEdgeEndsOfAll run again on the
+// built layout (it renews the rounds it made), against the build's own time in the same run.
+double EdgeEndsShare(const MembraneEdges& edges, double buildSeconds) {
+  constexpr int runs = 20;
+  const auto start = Clock::now();
+  for (int r = 0; r < runs; ++r)
+    FollowEdgeEndsOfAll(edges);
+  const std::chrono::duration<double> d = Clock::now() - start;
+  return buildSeconds > 0 ? d.count() / runs / buildSeconds : 0;
+}
+
 // A whole spinnaker layout of the code on the default spinnaker, every dialog answered OK
 // with its values as they are: its panels, surface evaluations, message boxes (each answered
 // at once) and the build's time against the time its evaluations take.
@@ -524,6 +536,9 @@ void BM_BuildSpinLayout(benchmark::State& state) {
     for (Panel3D* p = PanelLayout.panels; p; p = p->next)
       ++panels;
   }
+  // The spinnaker builder's edges: both sides, the foot and the head.
+  state.counters["edge_ends_share"] = EdgeEndsShare(
+      MembraneEdges{{-1, 1}, {0, 1}}, seconds / static_cast<double>(state.iterations()));
   DisposeAllPanels();
   FreePanelGroups();
   platform::SetModalHook(std::move(oldHook));
@@ -656,6 +671,9 @@ void BM_BuildDoravaLayout(benchmark::State& state) {
   state.counters["panels"] = build.Panels();
   // The newest panel's fit, to tell a fitted build from one whose fits did nothing.
   state.counters["last_fit_iterations"] = PanelLayout.fit.iterations;
+  // The gore's ends follow its luff and leech; the hypar's are its hollows.
+  if (!hypar)
+    state.counters["edge_ends_share"] = EdgeEndsShare(MembraneEdges{{0, 1}, {0, 1}}, seconds / n);
   state.counters["messages"] = build.messages / n;
   state.counters["ms_per_build"] = seconds / n * 1e3;
   state.counters["frames_60Hz"] = seconds / n * 60;
@@ -733,6 +751,9 @@ void BM_BuildTentLayout(benchmark::State& state) {
   state.counters["messages"] = build.messages / n;
   state.counters["ms_per_build"] = seconds / n * 1e3;
   state.counters["frames_60Hz"] = seconds / n * 60;
+  // The cross-cut's ends follow the bay's edges, the ground and the ring.
+  if (code == 0)
+    state.counters["edge_ends_share"] = EdgeEndsShare(MembraneEdges{{-1, 1}, {0, 1}}, seconds / n);
   ReportPeak(state);
 }
 

@@ -315,8 +315,7 @@ bool ExtendRoundBetween(Panel3D* first, Panel3D* last, EndRoundSpec atFirst, End
 namespace {
 
 constexpr double EdgeParamTolerance = 1e-6;
-// A row corner further than this from the surface at its own (u, v) was moved off the edge
-// on purpose (a hollow's cut): such an end is not the edge's.
+// Shorter than this, a stretch of the edge is a point.
 constexpr double EdgeOffSurface = 0.01;
 
 bool OnLine(double a, const std::vector<double>& lines, double& line) {
@@ -370,29 +369,15 @@ Point3D LegPoint(const EdgeLeg& g, double t) {
   return q;
 }
 
-double LegLength(const EdgeLeg& g) {
-  constexpr int probe = 64;
-  double length = 0;
-  Point3D previous = LegPoint(g, 0);
-  for (int k = 1; k <= probe; ++k) {
-    const Point3D q = LegPoint(g, double(k) / probe);
-    length += Distance3D(previous, q);
-    previous = q;
-  }
-  return length;
-}
-
-bool OnSurface(const SurfacePoint& s) {
-  Point3D q;
-  GetSurfacePoint(q, s.u, s.v);
-  return Distance3D(q, s.point) <= EdgeOffSurface;
-}
-
-// A long end takes a point every 50 mm or so, so that its spans follow the edge's curve
-// within a small fraction of a millimetre.
-int EdgePointCount(double length) {
-  if (length <= 10) return RoundPointCount(length);
-  return std::clamp(static_cast<int>(std::ceil(length / 50)), 7, 63);
+// The points a stretch of the edge takes, from how far its middle lies off its chord: as many
+// that the spans keep within 0.25 mm of a curve bent as evenly (a span's sag falls as the
+// square of the spans' number).
+int EdgePointCount(const Point3D& from, const Point3D& middle, const Point3D& to) {
+  const Point3D chord = Subtract3D(to, from);
+  const double length = Length3D(chord);
+  const double sag = length > 0 ? Length3D(Cross3D(chord, Subtract3D(middle, from))) / length : 0;
+  const int spans = static_cast<int>(std::ceil(std::sqrt(sag / 0.25)));
+  return std::clamp(spans, 2, 64) - 1;
 }
 
 double Cross2(const Point2D& o, const Point2D& a, const Point2D& b) {
@@ -428,33 +413,42 @@ const RowPoint* PanelSideOf(const Panel3D* p, bool right, const Point3D& a, cons
 
 // The round from the top corner `top` to the bottom corner `bottom` along the edge, or false
 // when the end is not on an edge (or too short to round).
+// The buffers of the ends' rounds, kept from end to end.
+struct EdgeWork {
+  std::vector<EdgeLeg> legs;
+  std::vector<Point3D> edge;
+  std::vector<RoundPoint> round;
+};
+
 bool EdgeRound(const Panel3D* p, bool right, const RowPoint& top, const RowPoint& bottom,
-               const MembraneEdges& edges, std::vector<RoundPoint>& round, double& depth) {
+               const MembraneEdges& edges, EdgeWork& w, double& depth) {
   const SurfacePoint& sa = top.surface;
   const SurfacePoint& sb = bottom.surface;
-  std::vector<EdgeLeg> legs;
-  if (!EdgePath(sa, sb, edges, legs)) return false;
+  if (!EdgePath(sa, sb, edges, w.legs)) return false;
   const double chord = Distance3D(sa.point, sb.point);
-  if (chord <= 0.01 || !OnSurface(sa) || !OnSurface(sb)) return false;
+  if (chord <= 0.01) return false;
   const RowPoint* side = PanelSideOf(p, right, sa.point, sb.point);
   if (!side) return false;
-  std::vector<double> lengths;
-  for (const EdgeLeg& g : legs)
-    lengths.push_back(LegLength(g));
-  // Each leg takes points by its own length, and a corner between two legs is a point of
-  // the end too.
-  std::vector<Point3D> edge;
-  // A leg of no length (an edge that runs into a point, as a spinnaker's sides meet at the
-  // head) adds nothing.
-  for (size_t j = 0; j < legs.size(); ++j) {
-    if (lengths[j] < EdgeOffSurface) continue;
-    const Point3D start = LegPoint(legs[j], 0);
-    if (j > 0 && Distance3D(start, edge.empty() ? sa.point : edge.back()) >= EdgeOffSurface &&
-        Distance3D(start, sb.point) >= EdgeOffSurface)
-      edge.push_back(start);
-    const int m = EdgePointCount(lengths[j]);
+  // Each leg takes points by its chord; the corner between two legs is a point of the end
+  // too, unless a leg has no length (an edge that runs into a point, as a spinnaker's sides
+  // meet at the head).
+  std::vector<Point3D>& edge = w.edge;
+  edge.clear();
+  const bool corner = w.legs.size() > 1;
+  const Point3D c = corner ? LegPoint(w.legs[1], 0) : sb.point;
+  const double lengths[2] = {Distance3D(sa.point, c), Distance3D(c, sb.point)};
+  for (size_t j = 0; j < w.legs.size(); ++j) {
+    const double length = corner ? lengths[j] : chord;
+    if (length < EdgeOffSurface) continue;
+    if (j > 0 && !edge.empty() && Distance3D(c, edge.back()) >= EdgeOffSurface &&
+        Distance3D(c, sb.point) >= EdgeOffSurface)
+      edge.push_back(c);
+    const Point3D& from = j == 0 ? sa.point : c;
+    const Point3D& to = corner && j == 0 ? c : sb.point;
+    const Point3D middle = LegPoint(w.legs[j], 0.5);
+    const int m = EdgePointCount(from, middle, to);
     for (int k = 1; k <= m; ++k)
-      edge.push_back(LegPoint(legs[j], double(k) / (m + 1)));
+      edge.push_back(2 * k == m + 1 ? middle : LegPoint(w.legs[j], double(k) / (m + 1)));
   }
   // The panel's side of the end in 3-D and in the flat: a span turns the same way in both.
   const Point3D normal =
@@ -462,6 +456,7 @@ bool EdgeRound(const Panel3D* p, bool right, const RowPoint& top, const RowPoint
   const double flatSide = Cross2(top.flat, bottom.flat, side->flat) < 0 ? -1 : 1;
   // Each edge point is laid by its distances from the one before and from the bottom corner, so
   // every span of the end keeps its length on the surface.
+  std::vector<RoundPoint>& round = w.round;
   round.clear();
   depth = 0;
   Point3D before3 = sa.point;
@@ -497,9 +492,10 @@ void SetEdgeRound(Panel3D* p, bool right, const std::vector<RoundPoint>& round, 
 
 } // namespace
 
-void FollowEdgeEnds(Panel3D* p, const MembraneEdges& edges) {
+namespace {
+
+void FollowEdgeEndsWith(Panel3D* p, const MembraneEdges& edges, EdgeWork& work) {
   if (!p || !p->developed) return;
-  std::vector<RoundPoint> round;
   for (bool right : {false, true}) {
     const uint8_t flag = right ? EdgeRoundRight : EdgeRoundLeft;
     const bool ours = (p->edgeRounds & flag) != 0;
@@ -508,8 +504,8 @@ void FollowEdgeEnds(Panel3D* p, const MembraneEdges& edges) {
     const RowPoint& top = right ? TopPt(p, p->topEdgeEnd) : TopPt(p, 1);
     const RowPoint& bottom = right ? BottomPt(p, p->bottomCount) : BottomPt(p, 1);
     double depth = 0;
-    if (EdgeRound(p, right, top, bottom, edges, round, depth)) {
-      SetEdgeRound(p, right, round, depth);
+    if (EdgeRound(p, right, top, bottom, edges, work, depth)) {
+      SetEdgeRound(p, right, work.round, depth);
     } else if (ours) {
       FreeRoundPointArray(p, right);
       (right ? p->rightRoundDepth : p->leftRoundDepth) = 0;
@@ -518,9 +514,17 @@ void FollowEdgeEnds(Panel3D* p, const MembraneEdges& edges) {
   }
 }
 
+} // namespace
+
+void FollowEdgeEnds(Panel3D* p, const MembraneEdges& edges) {
+  EdgeWork work;
+  FollowEdgeEndsWith(p, edges, work);
+}
+
 void FollowEdgeEndsOfAll(const MembraneEdges& edges) {
+  EdgeWork work;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
-    FollowEdgeEnds(p, edges);
+    FollowEdgeEndsWith(p, edges, work);
 }
 
 // ---- Edge strips.

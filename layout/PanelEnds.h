@@ -49,7 +49,8 @@ constexpr uint8_t EdgeRoundRight = 2;
 // The ends of a panel that lie on an edge follow it: each round list that is empty, or that
 // follows the edge from an earlier call, takes the surface's points along the edge between
 // the end's two corners, developed beside the panel so that every span keeps its length.
-// Rounds of another kind (hollows, roach) are left as they are.
+// Rounds of another kind (hollows, roach) are left as they are; the end's corners are taken
+// for the surface's points at their (u, v).
 void FollowEdgeEnds(Panel3D* panel, const MembraneEdges& edges);
 // The same for every design panel.
 void FollowEdgeEndsOfAll(const MembraneEdges& edges);

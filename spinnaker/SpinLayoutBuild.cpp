@@ -56,7 +56,17 @@ void SpinLineOf(int n, double u1, double v1, double u2, double v2, DataPointList
 
 void FootCurve() {
   if (Layout.footCurve.points.count > 0) return;
-  BuildFootSeam(false, Layout.footCurve.points);
+  DataPointList& f = Layout.footCurve.points;
+  BuildFootSeam(false, f);
+  // The seam's fit may leave a point a hair below the foot, off the cloth: it is held on it.
+  for (int k = 0; k < f.count; ++k) {
+    SurfacePoint& q = f.points[k];
+    if (q.v < 0) {
+      q.v = 0;
+      GetSurfacePoint(q.point, q.u, q.v);
+    }
+    if (k > 0) q.length = f.points[k - 1].length + Distance3D(f.points[k - 1].point, q.point);
+  }
   DropDisplayList();
 }
 
