@@ -1,11 +1,13 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -294,10 +296,22 @@ struct Canvas::Impl {
     // picture made once per colour.
     std::unordered_map<std::string, QImage> stamps;
   };
-  // The few fonts a picture switches between, each with its own.
-  mutable std::vector<std::unique_ptr<TextFont>> textFonts;
+  // The few fonts the pictures switch between, each with its own; kept for the thread, as a
+  // redraw may draw on a canvas of its own each time.
+  static std::vector<std::unique_ptr<TextFont>>& TextFonts() {
+    thread_local std::vector<std::unique_ptr<TextFont>> fonts;
+    // The main thread's fonts go with the application, before Qt's font database does.
+    thread_local bool registered = false;
+    if (!registered && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      registered = true;
+      qAddPostRoutine([] { TextFonts().clear(); });
+    }
+    return fonts;
+  }
 
   TextFont& CurrentFont() const {
+    std::vector<std::unique_ptr<TextFont>>& textFonts = TextFonts();
     for (const auto& f : textFonts)
       if (f->spec == font) return *f;
     if (textFonts.size() >= 8) textFonts.erase(textFonts.begin());
