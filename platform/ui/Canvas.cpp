@@ -300,11 +300,12 @@ struct Canvas::Impl {
   // redraw may draw on a canvas of its own each time.
   static std::vector<std::unique_ptr<TextFont>>& TextFonts() {
     thread_local std::vector<std::unique_ptr<TextFont>> fonts;
-    // The main thread's fonts go with the application, before Qt's font database does.
-    thread_local bool registered = false;
-    if (!registered && QCoreApplication::instance() &&
-        QThread::currentThread() == QCoreApplication::instance()->thread()) {
-      registered = true;
+    // The main thread's fonts go with the application, before Qt's font database does (and
+    // with each application again should one follow).
+    thread_local const QCoreApplication* registeredWith = nullptr;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && app != registeredWith && QThread::currentThread() == app->thread()) {
+      registeredWith = app;
       qAddPostRoutine([] { TextFonts().clear(); });
     }
     return fonts;
