@@ -738,7 +738,9 @@ void DrawInterface3D(GLSink& gl, const InterfaceCurve& curve) {
 }
 
 void DrawGlyph3D(GLSink& gl, const Point3D& origin, char character, const Point3D& direction) {
-  Point3D up{direction.y, -direction.x, 0};
+  // Up the glyph is a quarter turn anticlockwise from along it, as view y runs up the screen
+  // (SetOrthoProjection); the font's y runs down the glyph.
+  Point3D up{-direction.y, direction.x, 0};
   for (const auto& stroke : HersheyStrokes(character)) {
     gl.Begin(GLPrimitive::LineStrip);
     for (const Point2D& q : stroke) {
