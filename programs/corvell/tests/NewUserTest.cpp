@@ -95,4 +95,20 @@ TEST_F(NewUser, TheRenderedSpinnakerTurnsWithEveryRotationAndStaysInView) {
   designtest::RenderFollowsEveryRotation(w, "corvell");
 }
 
+// View > toolbox opens the 3-D light window where it hides no menu and no view button, and
+// the window follows the item.
+TEST_F(NewUser, TheLightWindowFollowsTheToolboxItem) {
+  if (!uitest::InXvfbChild(ChildFlag)) {
+    uitest::XvfbRerun run;
+    run.childFlag = ChildFlag;
+    run.childMaySkip = true;
+    uitest::RunUnderXvfb(run);
+    return;
+  }
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  designtest::LightWindowFollowsItsItem(w, "ViewMenu", "toolbox");
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "design/DesignView.h"
@@ -17,8 +18,11 @@
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Ui.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
+#include "core/DisplayPrefsForms.h"
 #include "design/DesignWindowForm.h"
 #include "design/GLViewForm.h"
+#include <QMenu>
+#include <QMenuBar>
 
 namespace designtest {
 
@@ -97,6 +101,60 @@ inline void RenderFollowsEveryRotation(TviewScreen& w, const std::string& name) 
     last = now;
   }
   SavePicture(last, name + "-turned");
+}
+
+inline QRect GlobalRect(const QWidget* w) {
+  return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// The toolbox item as the user chooses it from its menu (opened first, as it sets the tick).
+inline bool ChooseToolbox(TviewScreen& w, const std::string& menu, const std::string& item) {
+  emit w.menus.at(menu)->aboutToShow();
+  w.items.at(item)->trigger();
+  QApplication::processEvents();
+  emit w.menus.at(menu)->aboutToShow();
+  return w.items.at(item)->isChecked();
+}
+
+// The 3-D light window follows the toolbox item: shown, it stands clear of the window's menus,
+// view buttons and bars, and the item is ticked; its close box puts it away for good (the
+// window taking the focus back does not bring it again) and clears the tick; chosen twice,
+// it opens and goes again.
+inline void LightWindowFollowsItsItem(TviewScreen& w, const std::string& menu,
+                                      const std::string& item) {
+  TViewPrefDia& light = ViewPrefDia();
+  // The item is offered in 3-D, which shows the light window at once while it is wanted.
+  if (!DesignView.renderMode) w.WireSolidIcon->click();
+  ASSERT_TRUE(DesignView.renderMode);
+  QApplication::processEvents();
+  if (!light.isVisible()) ChooseToolbox(w, menu, item);
+  emit w.menus.at(menu)->aboutToShow();
+  EXPECT_TRUE(w.items.at(item)->isChecked()) << "the item is not ticked";
+  EXPECT_TRUE(light.isVisible());
+  const QRect at = light.frameGeometry();
+  EXPECT_FALSE(at.intersects(GlobalRect(w.menuBar()))) << "the light window hides the menus";
+  for (const QWidget* c : std::initializer_list<const QWidget*>{
+           w.MouldIcon, w.GridIcon, w.PanelIcon, w.DevelIcon, w.WireSolidIcon, w.o, w.BitBtn1})
+    if (c->isVisible()) {
+      EXPECT_FALSE(at.intersects(GlobalRect(c)))
+          << "the light window hides " << c->objectName().toStdString();
+    }
+
+  EXPECT_TRUE(light.close());
+  QApplication::processEvents();
+  w.activateWindow();
+  QApplication::processEvents();
+  QEvent activation(QEvent::ActivationChange);
+  QApplication::sendEvent(&w, &activation);
+  QApplication::processEvents();
+  EXPECT_FALSE(light.isVisible()) << "the closed light window came back";
+  emit w.menus.at(menu)->aboutToShow();
+  EXPECT_FALSE(w.items.at(item)->isChecked()) << "the item stays ticked";
+
+  EXPECT_TRUE(ChooseToolbox(w, menu, item));
+  EXPECT_TRUE(light.isVisible());
+  EXPECT_FALSE(ChooseToolbox(w, menu, item));
+  EXPECT_FALSE(light.isVisible());
 }
 
 } // namespace designtest
