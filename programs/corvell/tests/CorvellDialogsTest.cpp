@@ -18,6 +18,8 @@
 #include "spinnaker/SpinModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
+#include "nesting/korvidScreenForm.h"
+#include "panels/PanelDialogsForm.h"
 #include "testing/FormControls.h"
 #include <QApplication>
 #include <QKeyEvent>
@@ -173,6 +175,39 @@ TEST_F(CorvellProgram, FlattenOpensWithItsOffsetsReadable) {
       EXPECT_FALSE(labels[i].intersects(labels[k]))
           << texts[i] << " and " << texts[k] << " overlap at " << area.width() << " x "
           << area.height();
+}
+
+// Window > Nesting with new panels while the nesting window stands behind the design window:
+// it comes to the front with them.
+TEST_F(CorvellProgram, NewPanelsBringTheNestingWindowToTheFront) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  LayoutCodePref.set(1);
+  {
+    TakeTheDefaults defaults;
+    w.Click("New1");
+  }
+  ASSERT_NE(nullptr, PanelLayout.panels);
+  Tkorvid& k = korvidForm();
+  k.show();
+  QApplication::processEvents();
+  w.raise();
+  w.activateWindow();
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != &w) GTEST_SKIP() << "the platform activates no window";
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = dynamic_cast<TFabricWidthDia&>(f);
+        d.OK->click();
+        if (d.ModalResult() == platform::mrNone) d.OK->click();
+      },
+      "TFabricWidthDia");
+  w.Click("Nesting1");
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_TRUE(k.isVisible());
+  EXPECT_EQ(&k, QApplication::activeWindow()) << "the nesting window stays behind";
 }
 
 } // namespace
