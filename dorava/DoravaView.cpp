@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
@@ -304,8 +305,9 @@ void DoravaDrawGrid() {
 void DoravaDrawDesign() {
   DesignViewState& d = DesignView;
   ViewRec* view = MainView();
+  // The render goes through the view's own target, whose context it makes current.
   if (d.renderMode) {
-    if (d.gl) RenderView3D(*d.gl, true);
+    SharedDrawDesign();
     return;
   }
   if (d.current == ViewMould) {
@@ -408,11 +410,14 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
   const int height = d.drawRect.Bottom - d.drawRect.Top;
   if (s.fit) {
     // The poles stay in view.
-    if (PolesShown())
+    if (PolesShown()) {
+      std::vector<Point3D> ends;
       for (int i = 0; i < HyparPoleCount; ++i) {
-        ExtendBounds2D(Dorava.PoleTops[i]);
-        ExtendBounds2D(PoleFoot(i));
+        ends.push_back(Dorava.PoleTops[i]);
+        ends.push_back(PoleFoot(i));
       }
+      ExtendBoundsForPoles(ends, width, height);
+    }
     FitViewToWindow(width, height);
   } else {
     s.viewCentre = RotateToView(d.view, s.zoomCentre);
