@@ -60,8 +60,8 @@ bool SpinnakerFits(const SpinnakerRecord& r) {
 // they were.
 bool FitsAndSaves(SpinnakerRecord& r) {
   const SpinModelState state = SpinState;
-  // The values as read (the fit moves the centres); the curves are the same records.
-  const SpinnakerRecord read = r;
+  // The centres as read: the fit moves them (and refits the curves, as the open does).
+  const Point3D head = r.headPoint, mid = r.midCentre, foot = r.footCentre;
   std::swap(Spinnaker, r);
   PrepareSpinSplines();
   ScaleSpinnaker();
@@ -69,7 +69,9 @@ bool FitsAndSaves(SpinnakerRecord& r) {
   for (const Point3D* p : {&Spinnaker.headPoint, &Spinnaker.midCentre, &Spinnaker.footCentre})
     ok = ok && Real48Holds(p->x) && Real48Holds(p->y) && Real48Holds(p->z);
   std::swap(Spinnaker, r);
-  r = read;
+  r.headPoint = head;
+  r.midCentre = mid;
+  r.footCentre = foot;
   SpinState = state;
   return ok;
 }
