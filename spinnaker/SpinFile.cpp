@@ -63,12 +63,16 @@ bool FitsAndSaves(SpinnakerRecord& r) {
   // The centres as read: the fit moves them (and refits the curves, as the open does).
   const Point3D head = r.headPoint, mid = r.midCentre, foot = r.footCentre;
   std::swap(Spinnaker, r);
-  PrepareSpinSplines();
-  ScaleSpinnaker();
-  // What the fit leaves is what a save writes: it must be a spinnaker the reader takes.
-  bool ok = !SpinState.rescaleNeeded && SpinnakerFits(Spinnaker);
-  for (const Point3D* p : {&Spinnaker.headPoint, &Spinnaker.midCentre, &Spinnaker.footCentre})
-    ok = ok && Real48Holds(p->x) && Real48Holds(p->y) && Real48Holds(p->z);
+  // What the fit leaves is what a save writes: it must be a spinnaker the reader takes, whose
+  // fit (the next open's, which starts from the centres saved) succeeds in its turn.
+  bool ok = true;
+  for (int round = 0; round < 2 && ok; ++round) {
+    PrepareSpinSplines();
+    ScaleSpinnaker();
+    ok = !SpinState.rescaleNeeded && SpinnakerFits(Spinnaker);
+    for (const Point3D* p : {&Spinnaker.headPoint, &Spinnaker.midCentre, &Spinnaker.footCentre})
+      ok = ok && Real48Holds(p->x) && Real48Holds(p->y) && Real48Holds(p->z);
+  }
   std::swap(Spinnaker, r);
   r.headPoint = head;
   r.midCentre = mid;

@@ -483,9 +483,10 @@ TEST_F(SpinFile, TheFuzzSeedsReadAndFit) {
 // the saved file could not be read again) is refused as damaged when it is read; one that
 // reads is saved and read again.
 TEST_F(SpinFile, AFileThatOpensCanBeSavedAndOpenedAgain) {
-  // The fuzzer's finds: a spinnaker the fit cannot scale, and one it scales to centres the
-  // reader refuses.
-  for (const char* name : {"unfittable.SPN", "unreadable-once-fitted.SPN"}) {
+  // The fuzzer's finds: a spinnaker the fit cannot scale, one it scales to centres the reader
+  // refuses, and one whose saved centres the next open's fit cannot scale.
+  for (const char* name :
+       {"unfittable.SPN", "unreadable-once-fitted.SPN", "unreadable-once-refitted.SPN"}) {
     SCOPED_TRACE(name);
     const Bytes file = testsupport::ReadFileBytes(
         platform::testing::SourcePath(std::string("spinnaker/tests/data/") + name));
