@@ -4,6 +4,7 @@
 // file read back by ezdxf; then the close asks for the patches.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,6 +122,29 @@ TEST_F(PatchNestRoad, ThePatchPicturesShowTheSailAndColouredPanelsKeepTheirPlies
   EXPECT_GT(plies.second, 20);
 }
 
+// Window > Nesting's dialogs answered: new panels with the patches, then the fabric's width
+// typed (none: as it stands) and taken; `between` answers what comes between the two.
+void AnswerNewPanelsWithPatches(const std::string& width,
+                                const std::function<void()>& between = {}) {
+  uitest::Answer(
+      [](platform::Form& form) {
+        auto& f = dynamic_cast<TCreateNest&>(form);
+        EXPECT_TRUE(f.CreatePatches->isEnabled());
+        f.CreatePatches->setChecked(true);
+        f.SetModalResult(platform::mrYes);
+      },
+      "TCreateNest");
+  if (between) between();
+  uitest::Answer(
+      [width](platform::Form& f) {
+        auto& d = dynamic_cast<TFabricWidthDia&>(f);
+        if (!width.empty()) testsupport::Type(d.widthEdit, width.c_str());
+        d.OK->click(); // takes the width
+        d.OK->click();
+      },
+      "TFabricWidthDia");
+}
+
 // A nest piece's outline extents on the sheet: along the roll and across it.
 Point2D SheetExtents(const Panel2D* n) {
   double x0 = 1e30, x1 = -1e30, y0 = 1e30, y1 = -1e30;
@@ -154,20 +178,7 @@ TEST_F(PatchNestRoad, ClothsCutAlongThePliesLieAsTheirPanelAtTheRollsWidth) {
     f.Ok->click();
   });
   w.Click("Patches");
-  uitest::Answer(
-      [](platform::Form& form) {
-        auto& f = dynamic_cast<TCreateNest&>(form);
-        f.CreatePatches->setChecked(true);
-        f.SetModalResult(platform::mrYes);
-      },
-      "TCreateNest");
-  uitest::Answer(
-      [](platform::Form& f) {
-        auto& d = dynamic_cast<TFabricWidthDia&>(f);
-        d.OK->click();
-        d.OK->click();
-      },
-      "TFabricWidthDia");
+  AnswerNewPanelsWithPatches("");
   w.Click("Nesting1");
   uitest::ResetModalDriver();
   std::map<int, Point2D> whole;
@@ -235,24 +246,9 @@ TEST_F(PatchNestRoad, SampleSpinnakerWithPatchesToADxfFile) {
   EXPECT_GT(marks, 0) << "the plies marked on the panels";
 
   // Window > Nesting: new panels with the patches.
-  uitest::Answer(
-      [](platform::Form& form) {
-        auto& f = dynamic_cast<TCreateNest&>(form);
-        EXPECT_TRUE(f.CreatePatches->isEnabled());
-        f.CreatePatches->setChecked(true);
-        f.SetModalResult(platform::mrYes);
-      },
-      "TCreateNest");
   // The nesting window cuts a panel along its patch lines into cloths; a sliver of one goes.
-  uitest::AnswerMessage("small panel(s)", platform::mrYes);
-  uitest::Answer(
-      [](platform::Form& f) {
-        auto& d = dynamic_cast<TFabricWidthDia&>(f);
-        testsupport::Type(d.widthEdit, "4000");
-        d.OK->click(); // takes the width
-        d.OK->click();
-      },
-      "TFabricWidthDia");
+  AnswerNewPanelsWithPatches("4000",
+                             [] { uitest::AnswerMessage("small panel(s)", platform::mrYes); });
   w.Click("Nesting1");
   QApplication::processEvents();
   ASSERT_EQ(0u, uitest::PendingAnswers());
