@@ -563,6 +563,19 @@ double AcrossFrom(const Membrane& m, const Point2D& uv, const SewPanel& panel) {
   return best;
 }
 
+// Whether a point d inside a panel's (u, v) outline is nearest an edge of it that stands for
+// points keeping no (u, v), and within what such an end may bow off its chord (a fiftieth
+// of the edge): where the outline itself is not known, nothing is over it.
+bool NearBridge(const std::vector<std::pair<Point2D, Point2D>>& bridges, const Point2D& t,
+                double d) {
+  for (const auto& [a, b] : bridges) {
+    double e = 0;
+    NearestOnPolygon({a, b}, t, &e);
+    if (e <= d + 1e-12 && d <= Dist2(a, b) / 50) return true;
+  }
+  return false;
+}
+
 void CheckSurfacePoints(const std::string& what, const Membrane& membrane,
                         const std::vector<SewPanel>& panels, const Limits& l, Report& report) {
   std::vector<std::vector<Point2D>> uv(panels.size());
@@ -638,7 +651,7 @@ void CheckSurfacePoints(const std::string& what, const Membrane& membrane,
           double d = 0;
           NearestOnPolygon(uv[q], t, &d);
           if (d > l.overlapUV && Inside(uv[q], t) &&
-              AcrossFrom(membrane, t, panels[q]) > l.sameCurve) {
+              AcrossFrom(membrane, t, panels[q]) > l.sameCurve && !NearBridge(bridges[q], t, d)) {
             report.faults.push_back(what + ": " + panels[p].name + " lies over " + panels[q].name +
                                     Fmt(" at u = %.4f, v = %.4f", t.x, t.y));
             over = true;

@@ -119,17 +119,17 @@ struct OpenCase {
   const char* finding;
 };
 constexpr OpenCase OpenCases[] = {
-    {2, "the ends on the cambered foot are developed as the straight 3-D chord across it (2.8 "
-        "and 5.3 per mille short) and the first panel's run-out under the head is a straight "
-        "line 29 per mille short of the head"},
-    {5, "a panel's (u, v) outline reaches over its neighbour's near the luff"},
+    {2, "the ends on the cambered foot are the developed chord with the foot's round in plan "
+        "carried onto it, not the foot on the surface (2.8 and 5.3 per mille short), and the "
+        "last panel's run-out along the head is its straight chord (194.2 mm for 200.0 mm)"},
     {7, "a run-out and the ends of the neighbouring section's panels along it are straight 3-D "
         "chords between different corners, so no stretch of one lies on the other"},
     {9, "as code 7"},
     {13, "as code 7"},
     {14, "as code 7"},
-    {19, "two seams of the mitre differ by 1.3 and 2.2 mm flat and one end on the leech is 2.7 "
-         "per mille short"},
+    {19, "the run-outs along the mitre seam are cut straight between their ends while the "
+         "panels across the seam follow it (1,067.9 against 1,070.1 mm; 1,050.9 against "
+         "1,052.2 mm), and a foot end is short as code 2's (2.7 per mille)"},
 };
 
 bool IsOpen(int code) {
