@@ -12,16 +12,23 @@
 #include "core/Panel2D.h"
 #include "core/maths.h"
 #include "layout/DesignPanel.h"
+#include "sail/DesignModel.h"
 #include "testing/SewingCheck.h"
 
 namespace sewtest {
 
+// A row point moved onto an end's round (the points stored between a run-out's ends) keeps
+// the (u, v) it had on the row while its 3-D point is on the round: it counts as a point
+// whose (u, v) is not kept.
 inline sewing::SewPoint RowSewPoint(const RowPoint& r) {
   sewing::SewPoint p;
   p.u = r.surface.u;
   p.v = r.surface.v;
   p.point = r.surface.point;
   p.flat = r.flat;
+  Point3D on;
+  GetSurfacePoint(on, p.u, p.v);
+  if (Distance3D(on, p.point) > sewing::Limits{}.sameCurve) p.uvKnown = false;
   return p;
 }
 

@@ -112,15 +112,52 @@ TEST_F(Sewing, QuintarVerticalCutRowsSewIntoTheSail) {
   EXPECT_EQ(5u, c.panels);
 }
 
-// Off until every layout meets every line: the vertical cut's ends on the foot are 2.8 to
-// 5.3 per mille short and its end under the head 29 per mille; the mitre, c-cut, star and
-// radial codes show findings of their own still to be judged.
-TEST_F(Sewing, DISABLED_Quintar) {
+// The layout codes whose cloth is not yet held to every line, each with what the check finds
+// on the sample mainsail.
+struct OpenCase {
+  int code;
+  const char* finding;
+};
+constexpr OpenCase OpenCases[] = {
+    {2, "the ends on the cambered foot are the developed chord with the foot's round in plan "
+        "carried onto it, not the foot on the surface (2.8 and 5.3 per mille short), and the "
+        "last panel's run-out along the head is its straight chord (194.2 mm for 200.0 mm)"},
+    {7, "a run-out and the ends of the neighbouring section's panels along it are straight 3-D "
+        "chords between different corners, so no stretch of one lies on the other"},
+    {9, "as code 7"},
+    {13, "as code 7"},
+    {14, "as code 7"},
+    {19, "the run-outs along the mitre seam are cut straight between their ends while the "
+         "panels across the seam follow it (1,067.9 against 1,070.1 mm; 1,050.9 against "
+         "1,052.2 mm), and a foot end is short as code 2's (2.7 per mille)"},
+};
+
+bool IsOpen(int code) {
+  for (const OpenCase& c : OpenCases)
+    if (c.code == code) return true;
+  return false;
+}
+
+// Every layout the chooser offers, but the open cases below, laid out on the sample mainsail
+// with every dialog on its default: the design panels and the nest panels sew into the sail.
+TEST_F(Sewing, Quintar) {
   StartOnSample();
   TviewScreen& w = viewScreen();
   for (const LayoutButton& button : LayoutButtons) {
+    if (IsOpen(button.code)) continue;
     SCOPED_TRACE(button.code);
     const Checked c = LayOutAndCheck(w, button);
+    EXPECT_TRUE(c.report.Ok()) << c.report.Text() << c.said;
+  }
+}
+
+// The open cases, off until their cloth meets every line.
+TEST_F(Sewing, DISABLED_QuintarOpenCases) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  for (const OpenCase& open : OpenCases) {
+    SCOPED_TRACE(open.finding);
+    const Checked c = LayOutAndCheck(w, LayoutButtons[LayoutButtonOf(open.code)]);
     EXPECT_TRUE(c.report.Ok()) << c.report.Text() << c.said;
   }
 }
