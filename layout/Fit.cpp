@@ -250,7 +250,11 @@ void SailMoveLuffEndVertical(Panel3D* p, int i, SurfacePoint& end, const Surface
                              double f, int16_t& stuck) {
   const uint8_t code = Layout.layoutCode;
   if (end.u <= 1e-7) {
-    if (!IsMitreLayout(code) && p->bottomLast > 2 && BottomPt(p, p->bottomLast).surface.u > 1e-6) {
+    // A bottom row laid on the leech starts at the head; one taken over from the panel before
+    // starts at that panel's luff end, and moved to the head it would run the panel up the
+    // luff over every panel before it.
+    if (!IsMitreLayout(code) && !p->bottomInherited && p->bottomLast > 2 &&
+        BottomPt(p, p->bottomLast).surface.u > 1e-6) {
       SurfacePoint& b = BottomPt(p, i).surface;
       b.u = 0;
       b.v = 1;

@@ -1,5 +1,8 @@
 #include "layout/PanelsToNest.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -442,17 +445,66 @@ void SplitFanPatch(Panel2D*& panel, Panel2D*& lastPanel, uint8_t weave) {
     lastPanel = lastPanel->next;
 }
 
+namespace {
+
+// The larger side of the box of a panel's developed points; infinite when one is not a number.
+double FlatPanelSize(const Panel3D* p) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool first = true;
+  auto add = [&](const Point2D& q) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
+      x0 = -HUGE_VAL;
+      return;
+    }
+    if (first) {
+      x0 = x1 = q.x;
+      y0 = y1 = q.y;
+      first = false;
+    }
+    x0 = std::min(x0, q.x);
+    x1 = std::max(x1, q.x);
+    y0 = std::min(y0, q.y);
+    y1 = std::max(y1, q.y);
+  };
+  for (int i = 1; i <= p->bottomCount; ++i)
+    add(BottomPt(p, i).flat);
+  for (int i = 1; i <= p->topCount; ++i)
+    add(TopPt(p, i).flat);
+  for (int k = 0; k < p->leftRoundCount && p->leftRound; ++k)
+    add(p->leftRound[k].flat);
+  for (int k = 0; k < p->rightRoundCount && p->rightRound; ++k)
+    add(p->rightRound[k].flat);
+  return std::max(x1 - x0, y1 - y0);
+}
+
+// No cloth is a kilometre long: a panel developed beyond that is a broken layout, and nested
+// it would stretch the nest (and every length shown of it) past what any table can cut.
+constexpr double AbsurdPanelSize = 1e6;
+
+} // namespace
+
 void SailMakeNestList(bool onlyStripKinds, bool generatePatches, uint8_t weave) {
   NestComment = "comments";
   KillPanelList(NestList);
   bool failed = false;
   Panel2D* last = nullptr;
   int drawingOrder = 0;
+  std::vector<std::string> refused;
   for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
     if (onlyStripKinds && p->kind != KindCrossCut && p->kind != KindFanCut && p->kind != KindTwist)
       continue;
+    const double size = FlatPanelSize(p);
+    if (!(size <= AbsurdPanelSize)) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Panel %d is %.4g mm across: it is left out of the nest",
+                    p->number, size);
+      refused.emplace_back(text);
+      continue;
+    }
     if (!SailPanelToNest(p, last, drawingOrder, generatePatches)) failed = true;
   }
+  for (const std::string& text : refused)
+    ShowMsg(text);
   if (generatePatches && NestHandOver.patchesToNest) {
     NestHandOver.patchesToNest('t', last, drawingOrder, weave);
     NestHandOver.patchesToNest('c', last, drawingOrder, weave);

@@ -233,7 +233,41 @@ struct SideInfo {
   bool boundary = false;
   double surfaceLength = 0; // the boundary's, for a boundary side
   double length3D = 0;
+  // Points of the side keep no surface point (end-round points laid on the 3-D chord of a
+  // cambered end) or it steps straight across the surface: it is matched to other sides across the
+  // surface, not through it, along the surface's normal where the side's known points lie.
+  bool offSurface = false;
+  Point3D normal{0, 0, 0};
 };
+
+// The unit normal of the surface at (u, v), from central differences.
+Point3D NormalAt(const Membrane& m, double u, double v) {
+  constexpr double h = 1e-4;
+  const double u0 = std::clamp(u - h, 0.0, 1.0), u1 = std::clamp(u + h, 0.0, 1.0);
+  const double v0 = std::clamp(v - h, 0.0, 1.0), v1 = std::clamp(v + h, 0.0, 1.0);
+  const Point3D a = m.surface(u0, v), b = m.surface(u1, v), c = m.surface(u, v0),
+                d = m.surface(u, v1);
+  const Point3D du{b.x - a.x, b.y - a.y, b.z - a.z}, dv{d.x - c.x, d.y - c.y, d.z - c.z};
+  const Point3D n{du.y * dv.z - du.z * dv.y, du.z * dv.x - du.x * dv.z, du.x * dv.y - du.y * dv.x};
+  const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  if (len <= 0) return {0, 0, 0};
+  return {n.x / len, n.y / len, n.z / len};
+}
+
+// Whether the straight step between two known points cuts across the surface: the midpoint
+// of its chord off the surface's point half way in (u, v).
+bool OffSurfaceStep(const Membrane& m, const SewPoint& x, const SewPoint& y, const Limits& l) {
+  if (!x.uvKnown || !y.uvKnown) return false;
+  const Point3D mid{(x.point.x + y.point.x) / 2, (x.point.y + y.point.y) / 2,
+                    (x.point.z + y.point.z) / 2};
+  return Dist3(mid, m.surface((x.u + y.u) / 2, (x.v + y.v) / 2)) > l.sameCurve;
+}
+
+// The point with its component along the unit normal n taken off.
+Point3D Across(const Point3D& p, const Point3D& n) {
+  const double k = p.x * n.x + p.y * n.y + p.z * n.z;
+  return {p.x - k * n.x, p.y - k * n.y, p.z - k * n.z};
+}
 
 struct Analysis {
   std::vector<std::vector<SideInfo>> sides; // [panel][side]
@@ -264,9 +298,24 @@ Analysis Analyse(const Membrane& m, const std::vector<SewPanel>& panels, const L
         info.surfaceLength = len;
       }
       info.boundary = onBoundary;
+      // Off the surface too: a straight step between known points that cuts across a
+      // cambered surface (a two-point end), the midpoint of its chord off the surface's
+      // point half way in (u, v).
+      info.offSurface = known.size() < s.points.size();
+      for (size_t i = 1; i < s.points.size() && !info.offSurface; ++i)
+        info.offSurface = OffSurfaceStep(m, s.points[i - 1], s.points[i], l);
+      if (info.offSurface && !known.empty()) {
+        double u = 0, v = 0;
+        for (const SewPoint* q : known) {
+          u += q->u;
+          v += q->v;
+        }
+        const double n = static_cast<double>(known.size());
+        info.normal = NormalAt(m, u / n, v / n);
+      }
       if (s.boundary) {
         info.boundary = true;
-        info.surfaceLength = info.length3D;
+        info.surfaceLength = s.edgeLength >= 0 ? s.edgeLength : info.length3D;
       }
       out.push_back(info);
     }
@@ -324,6 +373,82 @@ std::vector<std::pair<Stretch, Stretch>> SharedStretches(const std::vector<SewPo
   return out;
 }
 
+// The 3-D arclength of `from` at s taken to the same place on `to`, a polyline of the same
+// points moved.
+double SameArc(const Run& from, const Run& to, double s) {
+  for (size_t i = 1; i < from.s.size(); ++i)
+    if (s <= from.s[i]) {
+      const double d = from.s[i] - from.s[i - 1];
+      const double t = d > 0 ? std::clamp((s - from.s[i - 1]) / d, 0.0, 1.0) : 1;
+      return to.s[i - 1] + t * (to.s[i] - to.s[i - 1]);
+    }
+  return to.s.empty() ? 0 : to.s.back();
+}
+
+// The stretches of an off-surface side S anchored on T: each run of S's points keeping (u, v)
+// that all lie on T (within `sameCurve`), S's straight steps and round points between them
+// taken to follow T. `flip` gives them as T's stretches on S.
+void Anchored(const std::vector<SewPoint>& S, const Run& rs, const std::vector<SewPoint>& T,
+              const Run& rt, const Limits& l, bool flip,
+              std::vector<std::pair<Stretch, Stretch>>& out) {
+  size_t first = 0, last = 0;
+  bool open = false;
+  double from = 0, to = 0;
+  auto close = [&] {
+    if (open && last > first && rs.s[last] - rs.s[first] > l.gap) {
+      const Stretch on{rs.s[first], rs.s[last]}, under{std::min(from, to), std::max(from, to)};
+      out.push_back(flip ? std::make_pair(under, on) : std::make_pair(on, under));
+    }
+    open = false;
+  };
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (!S[i].uvKnown) continue;
+    const auto [d, at] = Project(T, rt, S[i].point);
+    if (d > l.sameCurve) {
+      close();
+      continue;
+    }
+    if (!open) {
+      open = true;
+      first = i;
+      from = at;
+    }
+    last = i;
+    to = at;
+  }
+  close();
+}
+
+// SharedStretches of two sides of which one, or both, has points off the surface: first
+// where the off-surface side's known points lie on the other side, then elsewhere both sides
+// taken across the surface (their parts along `normal` dropped); the stretches are given in
+// the sides' own arclengths.
+std::vector<std::pair<Stretch, Stretch>> SharedAcross(const std::vector<SewPoint>& S, const Run& rs,
+                                                      bool sOff, const std::vector<SewPoint>& T,
+                                                      const Run& rt, bool tOff,
+                                                      const Point3D& normal, const Limits& l) {
+  std::vector<std::pair<Stretch, Stretch>> anchored;
+  if (sOff) Anchored(S, rs, T, rt, l, false, anchored);
+  if (tOff) Anchored(T, rt, S, rs, l, true, anchored);
+  auto across = [&](std::vector<SewPoint> pts) {
+    for (SewPoint& q : pts)
+      q.point = Across(q.point, normal);
+    return pts;
+  };
+  const std::vector<SewPoint> S2 = across(S), T2 = across(T);
+  const Run rs2 = Lengths(S2), rt2 = Lengths(T2);
+  std::vector<std::pair<Stretch, Stretch>> out = anchored;
+  for (auto [on, under] : SharedStretches(S2, rs2, T2, rt2, l)) {
+    on = {SameArc(rs2, rs, on.first), SameArc(rs2, rs, on.second)};
+    under = {SameArc(rt2, rt, under.first), SameArc(rt2, rt, under.second)};
+    const bool taken = std::any_of(anchored.begin(), anchored.end(), [&](const auto& a) {
+      return std::min(a.first.second, on.second) - std::max(a.first.first, on.first) > l.gap;
+    });
+    if (!taken) out.push_back({on, under});
+  }
+  return out;
+}
+
 std::string SideName(const std::vector<SewPanel>& panels, size_t p, size_t s) {
   return panels[p].name + " " + panels[p].sides[s].name;
 }
@@ -363,17 +488,37 @@ void CheckLengths(const std::string& what, const std::vector<SewPanel>& panels, 
       for (size_t i = 1; i < S.size(); ++i)
         if (EdgesOf(S[i - 1]) & EdgesOf(S[i]))
           covered.push_back({runs[p][s].s[i - 1], runs[p][s].s[i]});
+      // Where a side keeps points off the surface, only its whole length is known flat: a
+      // stretch of it is held to the other side by the sum of all the stretches along it.
+      auto whole = [&](const Stretch& st, double length) {
+        return st.first <= l.gap && st.second >= length - l.gap;
+      };
+      std::vector<Stretch> summed;
+      double summedFlat = 0;
       for (size_t q = 0; q < panels.size(); ++q) {
         if (q == p) continue;
         for (size_t t = 0; t < panels[q].sides.size(); ++t) {
           const SideInfo& other = a.sides[q][t];
           if (other.boundary || other.length3D <= l.gap) continue;
           const std::vector<SewPoint>& T = panels[q].sides[t].points;
-          for (const auto& [on, under] : SharedStretches(S, runs[p][s], T, runs[q][t], l)) {
+          const bool across = info.offSurface || other.offSurface;
+          const auto shared =
+              across ? SharedAcross(S, runs[p][s], info.offSurface, T, runs[q][t], other.offSurface,
+                                    info.offSurface ? info.normal : other.normal, l)
+                     : SharedStretches(S, runs[p][s], T, runs[q][t], l);
+          for (const auto& [on, under] : shared) {
             covered.push_back(on);
-            if (q < p) continue;
             const double fs = FlatAt(runs[p][s], on.second) - FlatAt(runs[p][s], on.first);
             const double ft = FlatAt(runs[q][t], under.second) - FlatAt(runs[q][t], under.first);
+            const bool partOfS = info.offSurface && !whole(on, info.length3D);
+            const bool partOfT = other.offSurface && !whole(under, other.length3D);
+            if (partOfT) continue; // held from that side
+            if (partOfS) {
+              summed.push_back(on);
+              summedFlat += ft;
+              continue;
+            }
+            if (q < p) continue;
             report.worstSeam = std::max(report.worstSeam, std::fabs(fs - ft));
             if (std::fabs(fs - ft) > l.seam)
               report.faults.push_back(what + ": the seam of " + SideName(panels, p, s) + " and " +
@@ -383,6 +528,15 @@ void CheckLengths(const std::string& what, const std::vector<SewPanel>& panels, 
                                           fs, ft, on.second - on.first));
           }
         }
+      }
+      if (!summed.empty() && UnionLength(summed) >= info.length3D - l.gap) {
+        const double fs = runs[p][s].f.back();
+        report.worstSeam = std::max(report.worstSeam, std::fabs(fs - summedFlat));
+        if (std::fabs(fs - summedFlat) > l.seam)
+          report.faults.push_back(what + ": " + SideName(panels, p, s) +
+                                  Fmt(" is %.2f mm flat and the panels sewn along it %.2f mm "
+                                      "(%.1f mm on the surface)",
+                                      fs, summedFlat, info.length3D));
       }
       const double loose = info.length3D - UnionLength(covered);
       if (loose > l.gap)
@@ -394,14 +548,52 @@ void CheckLengths(const std::string& what, const std::vector<SewPanel>& panels, 
 }
 
 // The checks made once, on the design panels' surface points.
-void CheckSurfacePoints(const std::string& what, const std::vector<SewPanel>& panels,
-                        const Limits& l, Report& report) {
+// How far across the surface (its normal at the point dropped) a surface point lies from a
+// panel's 3-D outline, the outline's points off the surface included.
+double AcrossFrom(const Membrane& m, const Point2D& uv, const SewPanel& panel) {
+  const Point3D n = NormalAt(m, uv.x, uv.y);
+  const Point3D p = Across(m.surface(uv.x, uv.y), n);
+  double best = std::numeric_limits<double>::max();
+  for (const SewSide& s : panel.sides) {
+    std::vector<SewPoint> pts = s.points;
+    for (SewPoint& q : pts)
+      q.point = Across(q.point, n);
+    best = std::min(best, Project(pts, Lengths(pts), p).first);
+  }
+  return best;
+}
+
+// Whether a point d inside a panel's (u, v) outline is nearest an edge of it that stands for
+// points keeping no (u, v), and within what such an end may bow off its chord (a fiftieth
+// of the edge): where the outline itself is not known, nothing is over it.
+bool NearBridge(const std::vector<std::pair<Point2D, Point2D>>& bridges, const Point2D& t,
+                double d) {
+  for (const auto& [a, b] : bridges) {
+    double e = 0;
+    NearestOnPolygon({a, b}, t, &e);
+    if (e <= d + 1e-12 && d <= Dist2(a, b) / 50) return true;
+  }
+  return false;
+}
+
+void CheckSurfacePoints(const std::string& what, const Membrane& membrane,
+                        const std::vector<SewPanel>& panels, const Limits& l, Report& report) {
   std::vector<std::vector<Point2D>> uv(panels.size());
+  // The (u, v) edges that stand for points keeping no (u, v): not the panel's own cloth.
+  std::vector<std::vector<std::pair<Point2D, Point2D>>> bridges(panels.size());
   for (size_t p = 0; p < panels.size(); ++p) {
-    bool outside = false;
+    bool outside = false, skipped = false;
+    const SewPoint* previous = nullptr;
     for (const SewSide& s : panels[p].sides) {
       for (const SewPoint& q : s.points) {
-        if (!q.uvKnown) continue;
+        if (!q.uvKnown) {
+          skipped = true;
+          continue;
+        }
+        if (!uv[p].empty() && (skipped || (previous && OffSurfaceStep(membrane, *previous, q, l))))
+          bridges[p].push_back({uv[p].back(), {q.u, q.v}});
+        skipped = false;
+        previous = &q;
         if (!outside && (q.u < -l.uv || q.u > 1 + l.uv || q.v < -l.uv || q.v > 1 + l.uv)) {
           outside = true;
           report.faults.push_back(what + ": " + panels[p].name + " " + s.name +
@@ -432,6 +624,7 @@ void CheckSurfacePoints(const std::string& what, const std::vector<SewPanel>& pa
         }
       }
     }
+    if (skipped && !uv[p].empty()) bridges[p].push_back({uv[p].back(), uv[p].front()});
     uv[p] = Distinct(uv[p]);
     const std::vector<Point2D> flat = Distinct(FlatOutline(panels[p]));
     const int at = SelfCrossing(flat);
@@ -440,7 +633,8 @@ void CheckSurfacePoints(const std::string& what, const std::vector<SewPanel>& pa
                               Fmt(" crosses itself (edge %.0f)", at + 1.0));
   }
   // A panel over another on the surface: a point or an edge's midpoint of one well inside
-  // the other.
+  // the other, and not on its outline across the surface (the (u, v) outline runs straight
+  // between known points where an end's round points keep none).
   for (size_t p = 0; p < panels.size(); ++p)
     for (size_t q = 0; q < panels.size(); ++q) {
       if (p == q || uv[q].size() < 3 || uv[p].empty()) continue;
@@ -448,11 +642,16 @@ void CheckSurfacePoints(const std::string& what, const std::vector<SewPanel>& pa
       for (size_t i = 0; i < A.size(); ++i) {
         const Point2D& x = A[i];
         const Point2D& y = A[(i + 1) % A.size()];
+        const bool bridge = std::any_of(bridges[p].begin(), bridges[p].end(), [&](const auto& b) {
+          return Dist2(b.first, x) <= 1e-12 && Dist2(b.second, y) <= 1e-12;
+        });
         bool over = false;
         for (const Point2D& t : {x, Point2D{(x.x + y.x) / 2, (x.y + y.y) / 2}}) {
+          if (bridge && Dist2(t, x) > 0) continue;
           double d = 0;
           NearestOnPolygon(uv[q], t, &d);
-          if (d > l.overlapUV && Inside(uv[q], t)) {
+          if (d > l.overlapUV && Inside(uv[q], t) &&
+              AcrossFrom(membrane, t, panels[q]) > l.sameCurve && !NearBridge(bridges[q], t, d)) {
             report.faults.push_back(what + ": " + panels[p].name + " lies over " + panels[q].name +
                                     Fmt(" at u = %.4f, v = %.4f", t.x, t.y));
             over = true;
@@ -667,7 +866,7 @@ Report CheckDesignPanels(const Membrane& membrane, const std::vector<SewPanel>& 
   Report report;
   const std::string what = membrane.name + ", design panels";
   report.surfaceArea = SurfaceAreaOf(membrane, std::max(4, limits.surfaceGrid));
-  CheckSurfacePoints(what, panels, limits, report);
+  CheckSurfacePoints(what, membrane, panels, limits, report);
   CheckLengths(what, panels, Analyse(membrane, panels, limits), limits, report);
   std::vector<std::vector<Point2D>> flats;
   for (const SewPanel& p : panels)

@@ -56,6 +56,10 @@ struct SewSide {
   // (a sail's foot round, laid as a seam line above v = 0): the program's test knows it, and
   // the boundary's length is that of the side's own points on the surface.
   bool boundary = false;
+  // With `boundary`: the edge's length on the surface between the side's ends where the side's
+  // points do not trace it (end-round points keep no surface point of their own); below 0 the
+  // length of the side's points.
+  double edgeLength = -1;
   std::vector<SewPoint> points;
 };
 

@@ -98,6 +98,24 @@ TEST(PanelsToNest, ANewNestReplacesTheOldAndAFailedPanelEmptiesIt) {
   EXPECT_EQ("Memory low : Try selecting \"Erase 3D Panels\"", log.texts()[0]);
 }
 
+TEST(PanelsToNest, APanelOfAbsurdSizeIsLeftOutAndNamed) {
+  MessageLog log;
+  CrossCutJib();
+  Panel3D* broken = PanelLayout.panels->next;
+  TopPt(broken, 2).flat.x = 3.2e16;
+  MakeNestList(false, false, 1);
+  ASSERT_EQ(1u, log.texts().size());
+  EXPECT_EQ("Panel " + std::to_string(broken->number) +
+                " is 3.2e+16 mm across: it is left out of the nest",
+            log.texts()[0]);
+  int count = 0;
+  for (const Panel3D* p = PanelLayout.panels; p; p = p->next)
+    ++count;
+  EXPECT_EQ(static_cast<size_t>(count - 1), Nest().size());
+  for (const Panel2D* n : Nest())
+    EXPECT_NE(broken->number, n->panelNumber);
+}
+
 // A flat panel of given rows (x, y), the 3-D points in the plane z 0.
 Panel3D* FlatPanel(const std::vector<Point2D>& bottom, const std::vector<Point2D>& top,
                    uint8_t kind = KindCrossCut) {

@@ -3,23 +3,32 @@
 // (testing/SewingCheck.h): every program whose panels are the layout engine's records turns
 // its layout over with these.
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Curves.h"
 #include "core/Panel2D.h"
 #include "core/maths.h"
 #include "layout/DesignPanel.h"
+#include "sail/DesignModel.h"
 #include "testing/SewingCheck.h"
 
 namespace sewtest {
 
+// A row point moved onto an end's round (the points stored between a run-out's ends) keeps
+// the (u, v) it had on the row while its 3-D point is on the round: it counts as a point
+// whose (u, v) is not kept.
 inline sewing::SewPoint RowSewPoint(const RowPoint& r) {
   sewing::SewPoint p;
   p.u = r.surface.u;
   p.v = r.surface.v;
   p.point = r.surface.point;
   p.flat = r.flat;
+  Point3D on;
+  GetSurfacePoint(on, p.u, p.v);
+  if (Distance3D(on, p.point) > sewing::Limits{}.sameCurve) p.uvKnown = false;
   return p;
 }
 
@@ -97,22 +106,38 @@ inline std::vector<sewing::SewPanel> DesignSewPanels(std::vector<int>& numbers) 
   return out;
 }
 
-// Whether every point of the side lies on the curve (within 0.5 mm on the surface).
-inline bool AlongCurve(const sewing::SewSide& s, const DataPointList& curve) {
-  if (curve.count < 2 || s.points.size() < 2) return false;
-  for (const sewing::SewPoint& q : s.points) {
-    double best = 1e300;
-    for (int i = 1; i < curve.count; ++i) {
-      const Point3D& a = curve.points[i - 1].point;
-      const Point3D& b = curve.points[i].point;
-      const Point3D d = Subtract3D(a, b);
-      const double len2 = Dot3D(d, d);
-      double t = len2 > 0 ? Dot3D(Subtract3D(a, q.point), d) / len2 : 0;
-      t = std::clamp(t, 0.0, 1.0);
-      best = std::min(best, Distance3D(q.point, Interpolate3D(a, b, t)));
+// Where a point lies along the curve, in (u, v) as the layout walks it: its distance from
+// the curve and the curve's surface length up to its nearest point.
+inline std::pair<double, double> OnCurve(double u, double v, const DataPointList& curve) {
+  double best = 1e300, at = 0;
+  for (int i = 1; i < curve.count; ++i) {
+    const SurfacePoint& a = curve.points[i - 1];
+    const SurfacePoint& b = curve.points[i];
+    const double du = b.u - a.u, dv = b.v - a.v, len2 = du * du + dv * dv;
+    double t = len2 > 0 ? ((u - a.u) * du + (v - a.v) * dv) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double dist = std::hypot(a.u + t * du - u, a.v + t * dv - v);
+    if (dist < best) {
+      best = dist;
+      at = a.length + t * (b.length - a.length);
     }
-    if (best > 0.5) return false;
   }
+  return {best, at};
+}
+
+// Whether every surface point of the side lies on the curve (within 1e-6 in u and v); then
+// the curve's length between the side's ends is the edge's.
+inline bool AlongCurve(sewing::SewSide& s, const DataPointList& curve) {
+  if (curve.count < 2) return false;
+  std::vector<double> at;
+  for (const sewing::SewPoint& q : s.points) {
+    if (!q.uvKnown) continue;
+    const auto [dist, along] = OnCurve(q.u, q.v, curve);
+    if (dist > 1e-6) return false;
+    at.push_back(along);
+  }
+  if (at.size() < 2) return false;
+  s.edgeLength = std::fabs(at.back() - at.front());
   return true;
 }
 

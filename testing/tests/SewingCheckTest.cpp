@@ -157,6 +157,38 @@ TEST(SewingCheck, EachSpoilingIsNamed) {
   }
 }
 
+// Panel 2's bottom as a layout keeps an end: its two corners on the surface and round points
+// between them on the 3-D chord (no (u, v) of their own), developed to the arc's length.
+void ChordBottom(std::vector<SewPanel>& panels, double stretch) {
+  SewSide& s = panels[1].sides[0];
+  const SewPoint a = s.points.front(), b = s.points.back();
+  s.points = {a};
+  for (int k = 1; k <= 7; ++k) {
+    const double t = k / 8.0;
+    SewPoint q;
+    q.uvKnown = false;
+    q.point = {a.point.x + t * (b.point.x - a.point.x), a.point.y + t * (b.point.y - a.point.y),
+               a.point.z};
+    q.flat = {t * Arc * stretch, a.flat.y};
+    s.points.push_back(q);
+  }
+  s.points.push_back(b);
+  s.points.back().flat.x *= stretch;
+  panels[1].sides[1].points.front().flat.x *= stretch;
+}
+
+TEST(SewingCheck, AnEndOffTheSurfaceIsSewnBetweenItsCorners) {
+  std::vector<SewPanel> panels = TwoPanels();
+  ChordBottom(panels, 1);
+  sewing::Report r = sewing::CheckDesignPanels(Cylinder(), panels);
+  EXPECT_TRUE(r.Ok()) << r.Text();
+  panels = TwoPanels();
+  ChordBottom(panels, 1.001);
+  r = sewing::CheckDesignPanels(Cylinder(), panels);
+  EXPECT_NE(std::string::npos, r.Text().find("the seam of panel 1 top and panel 2 bottom"))
+      << r.Text();
+}
+
 TEST(SewingCheck, MirrorCopyTurnedOverPassesAndDxfShowsItsHand) {
   const std::vector<SewPanel> panels = TwoPanels();
   std::vector<NestPiece> nest = Nest(panels);

@@ -63,35 +63,102 @@ sewing::Membrane SailMembrane(const std::string& name) {
   return m;
 }
 
-// Off until the layout engine's vertical cut is mended: on the sample mainsail its rows fold
-// back and leave the sail (panel 3's top row runs through v = 0.837, 0.722, 0.744, ...), and
-// the mitre-cut, c-cut and further codes have findings of their own still to be judged.
-TEST_F(Sewing, DISABLED_Quintar) {
+// The sample mainsail laid out with one code and checked, the report and what the build said.
+struct Checked {
+  sewing::Report report;
+  std::string said;
+  size_t panels = 0;
+};
+Checked LayOutAndCheck(TviewScreen& w, const LayoutButton& button) {
+  const std::string name = "sample mainsail, layout code " + std::to_string(button.code) +
+                           (*button.hint ? std::string(" (") + button.hint + ")" : "");
+  Checked c;
+  for (const std::string& m : NewLayout(w, button.code))
+    c.said += "\n  said: " + m;
+  if (!PanelLayout.panels) {
+    c.report.faults.push_back(name + ": no panels");
+    return c;
+  }
+  std::vector<int> numbers;
+  const std::vector<sewing::SewPanel> panels =
+      sewtest::DesignSewPanels(numbers, Layout.footCurve.points);
+  designtest::NestOnRoll(w, "5000");
+  uitest::ResetModalDriver();
+  c.report =
+      sewing::CheckLayout(SailMembrane(name), panels, sewtest::NestSewPieces(numbers),
+                          uitest::TestOutputDir(), "quintar-code-" + std::to_string(button.code));
+  c.panels = panels.size();
+  std::printf("%s: %zu panels, worst seam %.3f mm, worst end %.2f per mille, developed %.3f m^2, "
+              "surface %.3f m^2\n",
+              name.c_str(), c.panels, c.report.worstSeam, c.report.worstEnd,
+              c.report.developedArea / 1e6, c.report.surfaceArea / 1e6);
+  return c;
+}
+
+// The vertical cut's rows: each panel's bottom row is the panel before's top row from the
+// luff to the foot, and no panel reaches up the luff over those before it. Its ends on the
+// foot and the first panel's end under the head are not yet held to the boundary here (the
+// whole check below is off for them).
+TEST_F(Sewing, QuintarVerticalCutRowsSewIntoTheSail) {
+  StartOnSample();
+  const Checked c = LayOutAndCheck(viewScreen(), LayoutButtons[LayoutButtonOf(2)]);
+  for (const std::string& f : c.report.faults)
+    if (f.find(" on the boundary is ") == std::string::npos &&
+        f.find("the layout is drawn in") == std::string::npos)
+      ADD_FAILURE() << f << c.said;
+  EXPECT_LT(c.report.worstSeam, 0.5);
+  EXPECT_NEAR(c.report.surfaceArea, c.report.developedArea, 0.03 * c.report.surfaceArea);
+  EXPECT_NEAR(c.report.surfaceArea, c.report.nestArea, 0.03 * c.report.surfaceArea);
+  EXPECT_EQ(5u, c.panels);
+}
+
+// The layout codes whose cloth is not yet held to every line, each with what the check finds
+// on the sample mainsail.
+struct OpenCase {
+  int code;
+  const char* finding;
+};
+constexpr OpenCase OpenCases[] = {
+    {2, "the ends on the cambered foot are the developed chord with the foot's round in plan "
+        "carried onto it, not the foot on the surface (2.8 and 5.3 per mille short), and the "
+        "last panel's run-out along the head is its straight chord (194.2 mm for 200.0 mm)"},
+    {7, "a run-out and the ends of the neighbouring section's panels along it are straight 3-D "
+        "chords between different corners, so no stretch of one lies on the other"},
+    {9, "as code 7"},
+    {13, "as code 7"},
+    {14, "as code 7"},
+    {19, "the run-outs along the mitre seam are cut straight between their ends while the "
+         "panels across the seam follow it (1,067.9 against 1,070.1 mm; 1,050.9 against "
+         "1,052.2 mm), and a foot end is short as code 2's (2.7 per mille)"},
+};
+
+bool IsOpen(int code) {
+  for (const OpenCase& c : OpenCases)
+    if (c.code == code) return true;
+  return false;
+}
+
+// Every layout the chooser offers, but the open cases below, laid out on the sample mainsail
+// with every dialog on its default: the design panels and the nest panels sew into the sail.
+TEST_F(Sewing, Quintar) {
   StartOnSample();
   TviewScreen& w = viewScreen();
-  const std::string folder = uitest::TestOutputDir();
   for (const LayoutButton& button : LayoutButtons) {
-    const std::string name = "sample mainsail, layout code " + std::to_string(button.code) +
-                             (*button.hint ? std::string(" (") + button.hint + ")" : "");
-    SCOPED_TRACE(name);
-    const std::vector<std::string> messages = NewLayout(w, button.code);
-    ASSERT_NE(nullptr, PanelLayout.panels) << name;
-    std::vector<int> numbers;
-    const std::vector<sewing::SewPanel> panels =
-        sewtest::DesignSewPanels(numbers, Layout.footCurve.points);
-    designtest::NestOnRoll(w, "5000");
-    uitest::ResetModalDriver();
-    const std::vector<sewing::NestPiece> nest = sewtest::NestSewPieces(numbers);
-    const sewing::Report r = sewing::CheckLayout(SailMembrane(name), panels, nest, folder,
-                                                 "quintar-code-" + std::to_string(button.code));
-    std::string said;
-    for (const std::string& m : messages)
-      said += "\n  said: " + m;
-    EXPECT_TRUE(r.Ok()) << r.Text() << said;
-    std::printf("%s: %zu panels, worst seam %.3f mm, worst end %.2f per mille, developed %.3f m^2, "
-                "surface %.3f m^2\n",
-                name.c_str(), panels.size(), r.worstSeam, r.worstEnd, r.developedArea / 1e6,
-                r.surfaceArea / 1e6);
+    if (IsOpen(button.code)) continue;
+    SCOPED_TRACE(button.code);
+    const Checked c = LayOutAndCheck(w, button);
+    EXPECT_TRUE(c.report.Ok()) << c.report.Text() << c.said;
+  }
+}
+
+// The open cases, off until their cloth meets every line.
+TEST_F(Sewing, DISABLED_QuintarOpenCases) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  for (const OpenCase& open : OpenCases) {
+    SCOPED_TRACE(open.finding);
+    const Checked c = LayOutAndCheck(w, LayoutButtons[LayoutButtonOf(open.code)]);
+    EXPECT_TRUE(c.report.Ok()) << c.report.Text() << c.said;
   }
 }
 
