@@ -31,20 +31,21 @@ inline void ReportPeak(benchmark::State& state) {
   state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
 }
 
-// 60 panels: 12 strips up the sail, each cut into 5 across, 10 points a row, developed.
-inline void SixtyPanels() {
+// rows x cols panels: `rows` strips up the sail, each cut into `cols` across, 10 points a
+// row, developed.
+inline void GridPanels(int rows, int cols) {
   DisposeAllPanels();
   PanelGroupRec group;
   constexpr int Points = 10;
-  for (int row = 0; row < 12; ++row)
-    for (int col = 0; col < 5; ++col) {
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < cols; ++col) {
       Panel3D* p = NewPanel(Points, group);
       p->bottomCount = p->bottomLast = p->topCount = p->topLast = Points;
-      p->number = static_cast<int16_t>(row * 5 + col + 1);
+      p->number = static_cast<int16_t>(row * cols + col + 1);
       for (int i = 1; i <= Points; ++i) {
-        double u = (col + double(i - 1) / (Points - 1)) / 5;
-        for (auto [r, v] :
-             {std::pair{&BottomPt(p, i), row / 12.0}, {&TopPt(p, i), (row + 1) / 12.0}}) {
+        double u = (col + double(i - 1) / (Points - 1)) / cols;
+        for (auto [r, v] : {std::pair{&BottomPt(p, i), double(row) / rows},
+                            {&TopPt(p, i), double(row + 1) / rows}}) {
           r->surface.u = u;
           r->surface.v = v;
           GetSurfacePoint(r->surface.point, u, v);
@@ -53,6 +54,11 @@ inline void SixtyPanels() {
       EvenTriangleOrder();
       FlattenPanel(p);
     }
+}
+
+// 60 panels: 12 strips up the sail, each cut into 5 across.
+inline void SixtyPanels() {
+  GridPanels(12, 5);
 }
 
 } // namespace benchdesign

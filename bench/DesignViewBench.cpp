@@ -124,11 +124,19 @@ void BM_RenderStep(benchmark::State& state) {
   DisposeAllPanels();
 }
 
+// The layout of the benchmark's argument: 60 panels (12 rows of 5) or 240 (24 rows of 10).
+void ArgPanels(const benchmark::State& state) {
+  if (state.range(0) == 240)
+    benchdesign::GridPanels(24, 10);
+  else
+    SixtyPanels();
+}
+
 // The 2-D redraw of the panels view per scroll event on an 800 x 600 window.
 void BM_Redraw2DPerScroll(benchmark::State& state) {
   platform::Canvas window(800, 600);
   StartView(window);
-  SixtyPanels();
+  ArgPanels(state);
   RedrawSteps(state);
   DisposeAllPanels();
 }
@@ -163,9 +171,8 @@ private:
   DesignModel* model_ = nullptr;
 };
 
-// The 60 panels on the spinnaker's half, each drawn again mirrored.
-void SixtyHalfPanels() {
-  SixtyPanels();
+// The panels laid on the spinnaker's half, each drawn again mirrored.
+void AsHalfPanels() {
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
     p->kind = KindFanCut;
 }
@@ -174,7 +181,8 @@ void BM_SpinRenderStep(benchmark::State& state) {
   CorvellView corvell;
   platform::Canvas window(800, 600);
   benchdesign::ShowDesignView(window);
-  SixtyHalfPanels();
+  SixtyPanels();
+  AsHalfPanels();
   RenderSteps(state);
 }
 
@@ -182,7 +190,8 @@ void BM_SpinRedraw2DPerScroll(benchmark::State& state) {
   CorvellView corvell;
   platform::Canvas window(800, 600);
   benchdesign::ShowDesignView(window);
-  SixtyHalfPanels();
+  ArgPanels(state);
+  AsHalfPanels();
   RedrawSteps(state);
 }
 
@@ -236,9 +245,17 @@ void BM_MouldRedraw2DPerScroll(benchmark::State& state) {
 BENCHMARK(BM_RenderSurfaceAndNormals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanelNormals)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderStep)->ArgName("view")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Redraw2DPerScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw2DPerScroll)
+    ->ArgName("panels")
+    ->Arg(60)
+    ->Arg(240)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpinRenderStep)->ArgName("view")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpinRedraw2DPerScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinRedraw2DPerScroll)
+    ->ArgName("panels")
+    ->Arg(60)
+    ->Arg(240)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MouldRenderStep)->ArgName("tent")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MouldRedraw2DPerScroll)
     ->ArgName("tent")

@@ -10,12 +10,14 @@
 // spinnaker's whole layouts beside the sail's.
 // The dorava's build of a gore and of a hypar in two halves with its side hollows, beside
 // the sail's builds, with the growth of its time over the panel count; the tent's cross-cut
-// and radial layouts beside them.
+// and radial layouts beside them, and the growth of the tent's cross-cut build over its panel
+// count beside the sail's cross-cut main's in the same run.
 // Each figure carries the peak resident memory of the run.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -758,6 +760,65 @@ void BM_BuildTentLayout(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuildTentLayout)->ArgName("code")->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The tent's cross-cut layout with x1, x2 and x4 the 10 main and 4 corner seams, the best of 3
+// builds each: the exponent of its time over the panel count (1: the cost grows as the panels
+// do), beside the sail's cross-cut main over x1, x2 and x4 its luff in the same run.
+void BM_TentLayoutGrowth(benchmark::State& state) {
+  std::vector<double> panels, ms;
+  {
+    TentBuild build;
+    for (auto _ : state) {
+      panels.clear();
+      ms.clear();
+      for (int times : {1, 2, 4}) {
+        build.Layout(0, 10 * times, 4 * times);
+        double best = 1e9;
+        for (int r = 0; r < 3; ++r)
+          best = std::min(best, build.Build());
+        panels.push_back(build.Panels());
+        ms.push_back(best * 1e3);
+      }
+    }
+  }
+  state.counters["exponent"] = GrowthExponent(panels, ms);
+  state.counters["panels_x4"] = panels.back();
+  state.counters["ms_x4"] = ms.back();
+  std::vector<double> sailPanels, sailMs;
+  AnsweredDialogs dialogs;
+  dialogs.toFoot = true;
+  LayoutDialogs* oldDialogs = InstallLayoutDialogs(&dialogs);
+  long messages = 0;
+  platform::ModalHook oldHook = CancelAndCountMessages(messages);
+  CountingModel model;
+  for (int scale : {1, 2, 4}) {
+    layouttest::LayoutSailOfType(SailTypeMain);
+    Sail.luffLength *= scale;
+    for (double& d : Sail.dims)
+      d *= scale;
+    PrepareSailModel();
+    RecalcSailShape();
+    DesignModel* old = BindDesignModel(&model);
+    double best = 1e9;
+    BuildFigures f;
+    for (int r = 0; r < 3; ++r) {
+      f = BuildOnce(model, dialogs, 1);
+      best = std::min(best, f.seconds);
+    }
+    BindDesignModel(old);
+    sailPanels.push_back(f.panels);
+    sailMs.push_back(best * 1e3);
+  }
+  DisposeAllPanels();
+  FreePanelGroups();
+  platform::SetModalHook(std::move(oldHook));
+  InstallLayoutDialogs(oldDialogs);
+  state.counters["sail_exponent"] = GrowthExponent(sailPanels, sailMs);
+  state.counters["sail_panels_x4"] = sailPanels.back();
+  ReportPeak(state);
+}
+
+BENCHMARK(BM_TentLayoutGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

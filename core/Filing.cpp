@@ -192,6 +192,10 @@ void ShowSettingsSaveFailure(const std::string& what, const std::string& path, i
           ".  The settings stay as you entered them until the program closes.");
 }
 
+void ShowDamagedDesignFile(const std::string& unable) {
+  ShowMsg(unable + ": the file \"" + BinFile.Path() + "\" is damaged.");
+}
+
 int WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t count) {
   platform::RtlFile f(platform::RtlFile::Kind::Binary);
   platform::IOResult();

@@ -3,6 +3,7 @@
 // and written, and the field primitives that every binary format is built from. One routine
 // per format calls the primitives in field order; FileReading makes it read or write.
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,11 @@ constexpr int32_t FloatOverflowError = 205;
 // platform::OverflowError at 2^127 and above (NaN and infinities too). Both are inline: a
 // nest file holds hundreds of thousands of them.
 [[noreturn]] void Real48Overflow();
+
+// True when a 6-byte real holds x (the writer's conversion would not overflow).
+inline bool Real48Holds(double x) {
+  return std::isfinite(x) && std::fabs(x) < 0x1p127;
+}
 
 inline void DoubleToReal48(double x, uint8_t out[6]) {
   const uint64_t bits = std::bit_cast<uint64_t>(x);
@@ -88,6 +94,11 @@ std::string SaveFailureReason(int code);
 // The one message of a settings file that could not be saved: what it holds, where it
 // lives, why, and that what was entered is still in force.
 void ShowSettingsSaveFailure(const std::string& what, const std::string& path, int code);
+// What a design file's reader shows when it refuses the open file (cut short, a field that
+// does not fit, a value the program could not save again): its own words ("Unable to read
+// sail"), the file and that it is damaged. The primitives' coded cause of the refusal has
+// gone to the diagnostics only.
+void ShowDamagedDesignFile(const std::string& unable);
 // Writes a whole file from memory through the atomic save, with no message; returns the
 // I/O result code of the first step that failed (0: written and in place).
 int WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t count);

@@ -867,7 +867,8 @@ bool PointCountFits(int32_t count, bool reading, const char* routine) {
   if (count >= 0 && count <= MaxPointArray) return true;
   if (FileError != 0) return false;
   if (reading) {
-    ShowMsg(std::string("1 in ") + routine + " " + std::to_string(count));
+    // The file's reader says in words that the file is damaged; the code is for the staff.
+    DebugWarn(std::string("1 in ") + routine + " " + std::to_string(count));
   } else {
     ShowMsg("A curve of " + std::to_string(count) + " points cannot be saved: at most " +
             std::to_string(MaxPointArray) + " points fit in a file.");

@@ -759,7 +759,15 @@ void lightFromClick() {
 
 void ToolBoxClick() {
   DesignViewState& d = DesignView;
+  // The item is ticked while the window is wanted: chosen then, it puts the window away.
+  if (d.renderMode && d.lightWindowWanted && d.lightWindowShown) {
+    d.lightWindowWanted = false;
+    d.lightWindowShown = false;
+    if (d.showLightWindow) d.showLightWindow(false);
+    return;
+  }
   if (!d.renderMode) RenderButtonClick();
+  d.lightWindowWanted = true;
   d.lightWindowShown = true;
   if (d.showLightWindow) d.showLightWindow(true);
 }

@@ -9,6 +9,8 @@
 #include <QStatusBar>
 
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "core/DisplayPrefsForms.h"
 #include "core/Messages.h"
@@ -53,6 +55,38 @@ void ShowBar(QScrollBar* bar, const ScrollBarState& s, const ControlPlace& place
   bar->setValue(s.Position);
   bar->setGeometry(ToQRect(place.bounds));
   bar->setVisible(place.visible);
+}
+
+QRect GlobalRect(const QWidget* w) {
+  return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// The 3-D light window where it hides none of the window's menus, view buttons and bars: its
+// stored place when that is clear of them, else the top right corner of the drawing area,
+// else beside the window.
+void PlaceLightWindowClear(TviewScreen& w) {
+  TViewPrefDia& light = ViewPrefDia();
+  std::vector<QRect> keep = {GlobalRect(w.menuBar())};
+  for (const QWidget* c : std::initializer_list<const QWidget*>{
+           w.MouldIcon, w.GridIcon, w.PanelIcon, w.DevelIcon, w.WireSolidIcon, w.o, w.BitBtn1,
+           w.hScroll, w.vScroll, w.tScroll})
+    if (c->isVisible()) keep.push_back(GlobalRect(c));
+  const QSize size = light.frameGeometry().size();
+  const auto clear = [&keep](const QRect& r) {
+    for (const QRect& k : keep)
+      if (r.intersects(k)) return false;
+    return true;
+  };
+  if (clear(light.frameGeometry())) return;
+  const QRect area = GlobalRect(w.client);
+  const int right = w.vScroll->isVisible() ? GlobalRect(w.vScroll).left() : area.right();
+  const QRect corner(QPoint(right - size.width() - 4, area.top() + 4), size);
+  const platform::ScreenRect work = platform::WorkArea();
+  const QRect beside(QPoint(w.frameGeometry().right() + 4, w.frameGeometry().top()), size);
+  QRect to = corner;
+  if (!clear(corner) && beside.right() <= work.right) to = beside;
+  // The frame goes where the rectangle says; the window's own position excludes the frame.
+  light.move(light.pos() + to.topLeft() - light.frameGeometry().topLeft());
 }
 
 } // namespace
@@ -138,12 +172,16 @@ TviewScreen::TviewScreen() {
   DesignWindowHost.clientMouse = [this] { return ClientMouse(*this); };
   DesignWindowHost.close = [this] { close(); };
   DesignWindowHost.printScreen = [this] { Screen1Click(DesignView.renderMode ? glView : nullptr); };
-  d.showLightWindow = [](bool show) {
-    if (show)
+  d.showLightWindow = [this](bool show) {
+    if (show) {
+      PlaceLightWindowClear(*this);
       ViewPrefDia().show();
-    else
+    } else {
       ViewPrefDia().hide();
+    }
   };
+  // Its close box puts the light window away until the toolbox item is chosen again.
+  ViewPrefDia().installEventFilter(this);
   ExportLink.recalculateDesign = RecalculateDesign;
   ReportLink.askKeepPatches = AskKeepPatches;
   ReportLink.setWindowTitle = [] { SetWindowTitle(NamePart(SailFileName)); };
@@ -403,6 +441,7 @@ void TviewScreen::FormShow() {
   DesignFormShow(gl, startFile);
   CloseSplash();
   PlaceViewPrefWindow();
+  if (ViewPrefDia().isVisible()) PlaceLightWindowClear(*this);
   SyncControls();
   client->update();
 }
@@ -446,6 +485,10 @@ void TviewScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TviewScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &ViewPrefDia() && event->type() == QEvent::Close) {
+    DesignView.lightWindowWanted = false;
+    DesignView.lightWindowShown = false;
+  }
   if (watched == centralWidget() && event->type() == QEvent::Resize) {
     const QSize size = centralWidget()->size();
     client->setGeometry(IconColumn, 0, std::max(size.width() - IconColumn, 1),
@@ -457,8 +500,10 @@ bool TviewScreen::eventFilter(QObject* watched, QEvent* event) {
 void TviewScreen::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && View3D.hasContext &&
-      DesignView.renderMode && DesignView.lightWindowWanted && !ViewPrefDia().isVisible())
+      DesignView.renderMode && DesignView.lightWindowWanted && !ViewPrefDia().isVisible()) {
+    PlaceLightWindowClear(*this);
     ViewPrefDia().show();
+  }
 }
 
 TviewScreen& viewScreen() {

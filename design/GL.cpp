@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
@@ -163,6 +164,24 @@ void TransformSurface() {
 
 void ExtendBounds2D(const Point3D& world) {
   WidenBounds(ToView(world));
+}
+
+void ExtendBoundsForPoles(const std::vector<Point3D>& ends, int width, int height) {
+  View3DState& s = View3D;
+  for (const Point3D& p : ends)
+    WidenBounds(ToView(p));
+  // The fitted box is as wide as the bounds or as their height at the window's aspect; the
+  // poles are drawn a hundredth of that thick, and the room kept for them a little more,
+  // since the room itself widens the box.
+  const double bw = std::max(s.boundsXMax - s.boundsXMin, 1e-7);
+  const double bh = std::max(s.boundsYMax - s.boundsYMin, 1e-7);
+  const double fitted = height > 0 ? std::max(bw, bh * width / height) : bw;
+  const double r = 0.011 * fitted;
+  for (const Point3D& p : ends) {
+    const Point3D v = ToView(p);
+    WidenBounds({v.x - r, v.y - r, v.z});
+    WidenBounds({v.x + r, v.y + r, v.z});
+  }
 }
 
 void FitViewToWindow(int width, int height) {
@@ -719,7 +738,9 @@ void DrawInterface3D(GLSink& gl, const InterfaceCurve& curve) {
 }
 
 void DrawGlyph3D(GLSink& gl, const Point3D& origin, char character, const Point3D& direction) {
-  Point3D up{direction.y, -direction.x, 0};
+  // Up the glyph is a quarter turn anticlockwise from along it, as view y runs up the screen
+  // (SetOrthoProjection); the font's y runs down the glyph.
+  Point3D up{-direction.y, direction.x, 0};
   for (const auto& stroke : HersheyStrokes(character)) {
     gl.Begin(GLPrimitive::LineStrip);
     for (const Point2D& q : stroke) {

@@ -94,6 +94,9 @@ void TransformSurface();
 // The view's fitted extent widened by a world point rotated into the view, so that a fit
 // keeps in view what is drawn beside the surface (a pole).
 void ExtendBounds2D(const Point3D& world);
+// The same for the ends of poles drawn a hundredth of the fitted box's width thick
+// (DrawCone3D), with their thickness, for a window of width x height.
+void ExtendBoundsForPoles(const std::vector<Point3D>& ends, int width, int height);
 void FitViewToWindow(int width, int height);
 void SetOrthoProjection(GLSink& gl);
 void CalcSurfaceNormals();

@@ -70,10 +70,12 @@ struct TGLView::WidgetSink : GLSink {
   explicit WidgetSink(TGLView& w) : widget(w) {}
   TGLView& widget;
   void Enable(GLCap cap, bool on) override { on ? glEnable(ToGL(cap)) : glDisable(ToGL(cap)); }
-  void Viewport(int x, int y, int width, int height) override {
+  // The view asks for the drawing area's place in the window's client area; this widget is
+  // the drawing area itself, so that place is the whole of its own frame. Offset by the
+  // drawing area's place within the window, the picture would slide up and lose its top.
+  void Viewport(int, int, int width, int height) override {
     double r = widget.devicePixelRatioF();
-    glViewport(static_cast<GLint>(x * r), static_cast<GLint>(y * r), static_cast<GLint>(width * r),
-               static_cast<GLint>(height * r));
+    glViewport(0, 0, static_cast<GLint>(width * r), static_cast<GLint>(height * r));
   }
   void Ortho(double l, double r, double b, double t, double n, double f) override {
     glMatrixMode(GL_PROJECTION);

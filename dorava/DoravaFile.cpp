@@ -83,7 +83,7 @@ bool ReadDorava() {
   DesignFileHeader h;
   ReadWriteDesignFileStart(h);
   if (FileError != 0) {
-    ShowMsg("Unable to read Dorava");
+    ShowDamagedDesignFile("Unable to read Dorava");
     return false;
   }
   if (h.version != 1 && h.version != 2) {
@@ -99,7 +99,7 @@ bool ReadDorava() {
   ReadWriteDoravaBody(*fresh, h.version);
   ReadWriteDesignSections(h.sections, fresh->comment, *views);
   if (FileError != 0 || !DoravaValuesAllowed(*fresh)) {
-    ShowMsg("Unable to read Dorava");
+    ShowDamagedDesignFile("Unable to read Dorava");
     return false;
   }
   Dorava = *fresh;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
@@ -83,6 +84,48 @@ void OutlinePoints(Point3D& T, Point3D& H, Point3D& A, Point3D& Am) {
     GetShape(A, 1, 0.5);
     GetShape(Am, 0, 0.5);
   }
+}
+
+// Steps of a hollowed side in the outline.
+constexpr int HollowSteps = 16;
+
+// Side k of the hypar (0 to 3: from pole k + 1 to the next) at fraction f from its first
+// pole, moved into the membrane by the side's hollow as the panels' ends are cut: a parabola
+// over the chord, SideHollow x the chord deep at its middle.
+Point3D HollowSidePoint(int k, double f) {
+  static constexpr struct {
+    double s0, t0, s1, t1, ns, nt; // the side's ends in (s, t) and its inward direction
+  } sides[HyparPoleCount] = {
+      {0, 0, 0, 1, 1, 0}, {0, 1, 1, 1, 0, -1}, {1, 1, 1, 0, -1, 0}, {1, 0, 0, 0, 0, 1}};
+  const auto& d = sides[k];
+  const double s = d.s0 + f * (d.s1 - d.s0), t = d.t0 + f * (d.t1 - d.t0);
+  Point3D edge;
+  lowLevelGetShape(edge, s, t);
+  const double hollow = Dorava.poles[k].SideHollow;
+  if (hollow < 1e-6 || f <= 0 || f >= 1) return edge;
+  Point3D a, b;
+  lowLevelGetShape(a, d.s0, d.t0);
+  lowLevelGetShape(b, d.s1, d.t1);
+  const double depth = 4 * hollow * Distance3D(a, b) * f * (1 - f);
+  // The surface's length per unit of the inward parameter at the edge turns the depth into
+  // a parameter step.
+  constexpr double probe = 1e-3;
+  Point3D in;
+  lowLevelGetShape(in, s + probe * d.ns, t + probe * d.nt);
+  const double rate = Distance3D(edge, in) / probe;
+  if (!(rate > 0)) return edge;
+  const double step = std::min(depth / rate, 0.5);
+  Point3D p;
+  lowLevelGetShape(p, s + step * d.ns, t + step * d.nt);
+  return p;
+}
+
+// Side k of the hypar backwards, from its last pole to its first, on from where the pen is:
+// one line when it is straight.
+void HyparSideBack(ViewRec* view, int k) {
+  const int n = Dorava.poles[k].SideHollow < 1e-6 ? 1 : HollowSteps;
+  for (int j = n - 1; j >= 0; --j)
+    DrawTo3D(view, HollowSidePoint(k, double(j) / n), true);
 }
 
 void NewList(int32_t capacity) {
@@ -183,6 +226,21 @@ void DrawShapeEdges() {
   ViewRec* view = MainView();
   Point3D T, H, A, Am;
   OutlinePoints(T, H, A, Am);
+  if (!IsGore()) {
+    // Sides 3-4 and 3-2 in the leech colour, 1-2 and 1-4 in the luff colour, each as its
+    // hollow has it.
+    SetPen(LeechColour.get());
+    DrawTo3D(view, T, false);
+    HyparSideBack(view, 2);
+    HyparSideBack(view, 1);
+    SetPenWidth(1);
+    SetPen(LuffColour.get());
+    DrawTo3D(view, H, false);
+    HyparSideBack(view, 0);
+    HyparSideBack(view, 3);
+    SetPenWidth(1);
+    return;
+  }
   const double leg = 0.1 * Dorava.LowApex;
   auto side = [&](uint32_t colour, const Point3D& from, const Point3D& corner, const Point3D& to) {
     SetPen(colour);
@@ -190,7 +248,6 @@ void DrawShapeEdges() {
     DrawTo3D(view, corner, true);
     DrawTo3D(view, to, true);
     SetPenWidth(1);
-    if (!IsGore()) return;
     DrawTo3D(view, corner, false);
     DrawTo3D(view, Lowered(corner, leg), true);
   };
@@ -248,8 +305,9 @@ void DoravaDrawGrid() {
 void DoravaDrawDesign() {
   DesignViewState& d = DesignView;
   ViewRec* view = MainView();
+  // The render goes through the view's own target, whose context it makes current.
   if (d.renderMode) {
-    if (d.gl) RenderView3D(*d.gl, true);
+    SharedDrawDesign();
     return;
   }
   if (d.current == ViewMould) {
@@ -352,11 +410,14 @@ void DoravaRenderView3D(GLSink& gl, bool swap) {
   const int height = d.drawRect.Bottom - d.drawRect.Top;
   if (s.fit) {
     // The poles stay in view.
-    if (PolesShown())
+    if (PolesShown()) {
+      std::vector<Point3D> ends;
       for (int i = 0; i < HyparPoleCount; ++i) {
-        ExtendBounds2D(Dorava.PoleTops[i]);
-        ExtendBounds2D(PoleFoot(i));
+        ends.push_back(Dorava.PoleTops[i]);
+        ends.push_back(PoleFoot(i));
       }
+      ExtendBoundsForPoles(ends, width, height);
+    }
     FitViewToWindow(width, height);
   } else {
     s.viewCentre = RotateToView(d.view, s.zoomCentre);

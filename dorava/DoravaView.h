@@ -27,7 +27,8 @@ void DoravaGetGridSurface();
 // The ground lines, poles and links of a hypar, only while the poles are shown.
 void DrawPoles();
 void DrawLinks();
-// The hips and legs of a gore and its mirror, or the four sides of a hypar.
+// The hips and legs of a gore and its mirror, or the four sides of a hypar, each bowed into
+// the roof by its hollow.
 void DrawShapeEdges();
 // 45 x 45 vertices over the shape parameters, mirrored for a gore.
 void DoravaGetRenderSurface();

@@ -1,5 +1,6 @@
 #include "dorava/HyparDimDia.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "core/maths.h"
@@ -33,6 +34,32 @@ Point2D Plan(const Point3D& p) {
 
 bool PoleMode(int mode) {
   return mode == HyparHeight || mode == HyparLink || mode == HyparXY;
+}
+
+// Side k (1 to 4, from pole k to the next) of the plan on from where the pen is, bowed into
+// the roof by the side's hollow as the panels' ends are cut: a parabola over the plan chord,
+// SideHollow x the chord deep at its middle; one line when the side is straight.
+void SketchSide(ViewRec* v, const DoravaRecord& R, int k) {
+  constexpr int steps = 16;
+  const Point2D a = PolePlan(R, k), b = PolePlan(R, k % HyparPoleCount + 1);
+  const double hollow = R.poles[k - 1].SideHollow;
+  if (hollow < 1e-6) {
+    DrawTo2D(v, b, true);
+    return;
+  }
+  Point2D centre{0, 0};
+  for (int i = 1; i <= HyparPoleCount; ++i) {
+    centre.x += PolePlan(R, i).x / HyparPoleCount;
+    centre.y += PolePlan(R, i).y / HyparPoleCount;
+  }
+  const double dx = b.x - a.x, dy = b.y - a.y, chord = std::hypot(dx, dy);
+  if (chord <= 0) return;
+  Point2D in{-dy / chord, dx / chord};
+  if (in.x * (centre.x - a.x) + in.y * (centre.y - a.y) < 0) in = {-in.x, -in.y};
+  for (int j = 1; j <= steps; ++j) {
+    const double f = double(j) / steps, depth = 4 * hollow * chord * f * (1 - f);
+    DrawTo2D(v, {a.x + f * dx + depth * in.x, a.y + f * dy + depth * in.y}, true);
+  }
 }
 
 platform::ScreenRect ScreenRectOf(const IntRect& r) {
@@ -140,14 +167,10 @@ void PaintHypar() {
   auto pen = [&](int item) { c->SetPenColor(sideSelection && item == d.HyparIndex ? C + 1 : C); };
   const Point2D origin{0, 0};
   DrawTo2D(v, origin, false);
-  pen(1);
-  DrawTo2D(v, d.W.Pole2, true);
-  pen(2);
-  DrawTo2D(v, d.W.Pole3, true);
-  pen(3);
-  DrawTo2D(v, d.W.Pole4, true);
-  pen(4);
-  DrawTo2D(v, origin, true);
+  for (int k = 1; k <= HyparPoleCount; ++k) {
+    pen(k);
+    SketchSide(v, d.W, k);
+  }
   if (d.HyparMode == HyparLength) {
     pen(0);
     DrawTo2D(v, d.W.Pole3, true);

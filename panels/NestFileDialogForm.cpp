@@ -1,6 +1,7 @@
 #include "panels/NestFileDialogForm.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -135,6 +136,10 @@ bool TNestFileDialog::Execute(NestFileDialog& d) {
   TNestFileDialog* outer = ShownFileDialog;
   ShownFileDialog = this;
   bool ok = ShowModal() == platform::mrOk;
+  // The name field's completion list is a window of its own: it goes with the dialog, or it
+  // would stay on screen and keep the keyboard from the window below.
+  for (QLineEdit* edit : Dialog->findChildren<QLineEdit*>())
+    if (QCompleter* c = edit->completer()) c->popup()->hide();
   ShownFileDialog = outer;
   if (ok) {
     d.files.clear();

@@ -355,7 +355,7 @@ bool ReadSail() {
     ReadWriteWord(second);
   }
   if (FileError != 0) {
-    ShowMsg("Unable to read sail");
+    ShowDamagedDesignFile("Unable to read sail");
     return false;
   }
   if (flags > 3) {
@@ -379,7 +379,7 @@ bool ReadSail() {
   target = FileTarget{};
   if (!whole) {
     FreeRecordCurves(s);
-    ShowMsg("Unable to read sail");
+    ShowDamagedDesignFile("Unable to read sail");
     return false;
   }
   UpdateOldShelfFoot(s);

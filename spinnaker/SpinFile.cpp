@@ -1,10 +1,13 @@
 #include "spinnaker/SpinFile.h"
 
+#include <utility>
+
 #include "core/Filing.h"
 #include "core/Messages.h"
 #include "platform/Errors.h"
 #include "sail/StoredViews.h"
 #include "spinnaker/DesignFile.h"
+#include "spinnaker/SpinModel.h"
 
 namespace {
 
@@ -49,6 +52,26 @@ bool SpinnakerFits(const SpinnakerRecord& r) {
     if (!ChordShapeFits(*s)) return false;
   if (!CurveFits(r.LowerCentreShape) || !CurveFits(r.FootRound)) return false;
   return r.headPoint.y > 0 && r.footCentre.y < 0;
+}
+
+// The fit that File > Open runs, tried on r: true when it fits and leaves every value it
+// stores in the file (the head, middle and lower centres) one the writer can write, so that a
+// spinnaker that opens can be saved again. The spinnaker and the model's state are left as
+// they were.
+bool FitsAndSaves(SpinnakerRecord& r) {
+  const SpinModelState state = SpinState;
+  // The values as read (the fit moves the centres); the curves are the same records.
+  const SpinnakerRecord read = r;
+  std::swap(Spinnaker, r);
+  PrepareSpinSplines();
+  ScaleSpinnaker();
+  bool ok = !SpinState.rescaleNeeded;
+  for (const Point3D* p : {&Spinnaker.headPoint, &Spinnaker.midCentre, &Spinnaker.footCentre})
+    ok = ok && Real48Holds(p->x) && Real48Holds(p->y) && Real48Holds(p->z);
+  std::swap(Spinnaker, r);
+  r = read;
+  SpinState = state;
+  return ok;
 }
 
 void FreeCurves(SpinnakerRecord& r) {
@@ -142,9 +165,9 @@ bool ReadSpin() {
   StoredViewSet views = DesignViews;
   RWSpinBody(fresh, true);
   ReadWriteDesignSections(header.sections, fresh.comment, views);
-  if (FileError != 0 || !SpinnakerFits(fresh)) {
+  if (FileError != 0 || !SpinnakerFits(fresh) || !FitsAndSaves(fresh)) {
     FreeCurves(fresh);
-    ShowMsg("Unable to read sail");
+    ShowDamagedDesignFile("Unable to read sail");
     return false;
   }
   FreeCurves(Spinnaker);

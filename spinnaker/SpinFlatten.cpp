@@ -9,8 +9,8 @@
 
 namespace {
 
-// The strip the centre and outer edges are developed in: one of seven across the half.
-constexpr double EdgeStripWidth = 1.0 / 7;
+// The half is laid flat as seven strips across it, end to end from the foot to the head.
+constexpr int FlatStripCount = 7;
 constexpr double NarrowStripWidth = 0.01;
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Black = 0x000000;
@@ -40,9 +40,15 @@ void FlatFootCorner(double a, double b, double f, Point2D& K, double& cosPhi, do
 }
 
 void FlattenSpinOutline(FlatOutline& o) {
+  // The centre line and the edge as the strips lie flat side by side: each strip's sides
+  // joined to the next one's.
+  Panel3D* strips = MakeHorizontalStrips(FlatStripCount);
+  o.A = EdgeRecords{};
+  o.B = EdgeRecords{};
+  DevelopStripEdge(strips, true, o.A);
+  DevelopStripEdge(strips, false, o.B);
+  DisposeStrips(strips);
   int corner = 0;
-  FlattenEdgeStrip(true, EdgeStripWidth, corner, o.A);
-  FlattenEdgeStrip(false, EdgeStripWidth, corner, o.B);
   FlattenEdgeStrip(false, NarrowStripWidth, corner, o.C);
   const double a = EdgeLength(o.A), b = EdgeLength(o.B), c = EdgeLength(o.C);
   // The narrow strip keeps its shape but takes the outer edge's length, so that its offsets

@@ -5,6 +5,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/MessagesForms.h"
 #include "core/PrefDisplay.h"
 #include "core/Units.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Ui.h"
 #include "sail/SketchAreaForms.h"
 #include "spinnaker/SpinFlatten.h"
 
@@ -116,6 +119,14 @@ protected:
 
 void ShowFlattened() {
   static TSFlatDia* form = new TSFlatDia; // created once and kept for the run
+  static bool sized = false;
+  if (!sized) {
+    // The developed half is long and narrow: the window first opens tall enough for the
+    // offsets beside its edges to stand clear of each other, within the work area.
+    const platform::ScreenRect area = platform::WorkArea();
+    form->resize(std::min(640, area.Width() * 4 / 5), std::min(760, area.Height() * 9 / 10));
+    sized = true;
+  }
   platform::ScreenPoint mouse = platform::MousePos();
   PlaceDialog(*form, mouse.x, mouse.y, 7);
   form->Show();

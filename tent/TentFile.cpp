@@ -32,7 +32,7 @@ bool ReadTentFile() {
   DesignFileHeader h;
   ReadWriteDesignFileStart(h);
   if (FileError != 0) {
-    ShowMsg("Unable to read tent");
+    ShowDamagedDesignFile("Unable to read tent");
     return false;
   }
   if (h.version > TentFileVersion) {
@@ -48,7 +48,7 @@ bool ReadTentFile() {
   RWTentBody(*fresh);
   ReadWriteDesignSections(h.sections, fresh->comment, *views);
   if (FileError != 0 || !TentValuesAllowed(*fresh)) {
-    ShowMsg("Unable to read tent");
+    ShowDamagedDesignFile("Unable to read tent");
     return false;
   }
   Tent = *fresh;

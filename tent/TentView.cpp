@@ -1,6 +1,7 @@
 #include "tent/TentView.h"
 
 #include <string>
+#include <vector>
 
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
@@ -191,8 +192,9 @@ void TentReadViewAngles() {
 void TentDrawDesign() {
   DesignViewState& d = DesignView;
   ViewRec* view = MainView();
+  // The render goes through the view's own target, whose context it makes current.
   if (d.renderMode) {
-    if (d.gl) TentRenderView3D(*d.gl, true);
+    SharedDrawDesign();
     return;
   }
   DrawTentFrame();
@@ -260,8 +262,7 @@ void TentRenderView3D(GLSink& gl, bool swap) {
   const int height = d.drawRect.Bottom - d.drawRect.Top;
   if (s.fit) {
     // The pole stays in view.
-    ExtendBounds2D(PoleTop());
-    ExtendBounds2D(PoleFoot);
+    ExtendBoundsForPoles({PoleTop(), PoleFoot}, width, height);
     FitViewToWindow(width, height);
   } else {
     s.viewCentre = RotateToView(d.view, s.zoomCentre);

@@ -686,15 +686,14 @@ TEST_F(SplineFileTest, LineBlockMatchesItsLayout) {
 }
 
 TEST_F(SplineFileTest, DamagedPointCountsAreRefused) {
-  // Counts below 0 and above 102 in the file: reported, nothing read into the arrays, every
-  // later field skipped.
+  // Counts below 0 and above 102 in the file: refused, nothing read into the arrays, every
+  // later field skipped; the code goes to the diagnostics, not to the user (the file's reader
+  // says in words that the file is damaged).
   for (Bytes count : {Bytes{0xFF, 0xFF}, Bytes{103, 0}, Bytes{0x00, 0x80}}) {
-    int32_t n = int16_t(count[0] | count[1] << 8);
     Bytes file = count;
     file.resize(2000, 0x81);
     Spit(file);
     SplineRec rec;
-    uitest::AnswerMessage("1 in ReadWriteSpline " + std::to_string(n));
     Read([&] { ReadWriteSpline(rec, true); });
     EXPECT_EQ(FileError, BadPointCountError);
     EXPECT_EQ(rec.count, 0);
@@ -704,7 +703,6 @@ TEST_F(SplineFileTest, DamagedPointCountsAreRefused) {
     LineArray line;
     RealRect box{1, 2, 3, 4};
     uint8_t curved = 1;
-    uitest::AnswerMessage("1 in ReadWriteLineCurveData " + std::to_string(n));
     Read([&] {
       ReadWriteLineCurveData(line, box, curved, true);
       uint8_t after = 0;

@@ -13,6 +13,7 @@
 #include "design/GLRecorder.h"
 #include "design/tests/DesignViewTestUtil.h"
 #include "layout/DesignPanel.h"
+#include "panels/StrokeFont.h"
 #include "sail/DesignModel.h"
 #include "sail/LayoutState.h"
 #include "sail/StoredViews.h"
@@ -385,6 +386,36 @@ TEST_F(GL3D, TextSkipsALeadingZeroButKeepsItsPlace) {
   }
   // Glyphs stand in front of the panels.
   EXPECT_NEAR(alone.primitives[0].vertices[0].z, LiftText, 1e-9);
+}
+
+// The projection puts view y up the screen; every digit is drawn with its top up and its
+// strokes not mirrored: Hershey's x to the right along the text, its y (which runs down the
+// glyph) down the screen.
+TEST_F(GL3D, NumbersReadTheRightWayRoundOnTheScreen) {
+  View3D.viewCentre = {0, 0, 0};
+  View3D.halfWidth = View3D.halfHeight = 100;
+  SetOrthoProjection(gl);
+  ASSERT_FALSE(gl.calls.empty());
+  const GLRecorder::Call& ortho = gl.calls.back();
+  ASSERT_EQ("Ortho", ortho.name);
+  EXPECT_LT(ortho.values[2], ortho.values[3]) << "view y runs down the screen";
+  const Point3D at{100, 200, 0};
+  const double size = 21;
+  for (char c : std::string("0123456789")) {
+    SCOPED_TRACE(std::string(1, c));
+    GLRecorder drawn;
+    DrawGlyph3D(drawn, at, c, {size, 0, 0});
+    const auto strokes = HersheyStrokes(c);
+    ASSERT_EQ(strokes.size(), drawn.primitives.size());
+    for (size_t k = 0; k < strokes.size(); ++k) {
+      ASSERT_EQ(strokes[k].size(), drawn.primitives[k].vertices.size());
+      for (size_t v = 0; v < strokes[k].size(); ++v) {
+        const Point3D& p = drawn.primitives[k].vertices[v];
+        EXPECT_NEAR(at.x + strokes[k][v].x, p.x, 1e-9);
+        EXPECT_NEAR(at.y - (strokes[k][v].y + 1.5), p.y, 1e-9);
+      }
+    }
+  }
 }
 
 TEST_F(GL3D, ZoomBoxPicksTheNearerOfTwoSheets) {

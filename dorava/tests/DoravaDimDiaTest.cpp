@@ -378,4 +378,38 @@ TEST_F(DoravaDims, SketchDrawsTheSelectionThickAndTheDiagonalOnlyInLengthMode) {
   HyparDia.canvas = nullptr;
 }
 
+// A hollowed side bows into the roof in the sketch as the panels' ends are cut: its middle
+// stands the hollow times the side's length inside the straight line, which the other sides
+// keep.
+TEST_F(DoravaDims, SketchBowsAHollowedSideIntoTheRoof) {
+  constexpr uint32_t Face = 0xF0F0F0, Plain = 0x000000;
+  platform::Canvas canvas(400, 300);
+  DoravaRecord design = Dorava;
+  design.poles[0].SideHollow = 0.1;
+  OpenHyparSketch(design, HyparHollow, &canvas, {0, 0, 399, 299});
+  HyparDia.HyparIndex = 3;
+  HyparDia.valid = FitHypar(HyparDia.W, true);
+  PaintHypar();
+  const DoravaRecord& W = HyparDia.W;
+  auto near = [&](const Point2D& p, uint32_t colour) {
+    const IntPoint at = OnSketch(p);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (canvas.Pixel(at.x + dx, at.y + dy) == colour) return true;
+    return false;
+  };
+  const Point2D straight{W.Pole2.x / 2, W.Pole2.y / 2};
+  const double chord = std::hypot(W.Pole2.x, W.Pole2.y);
+  // Into the roof: from side 1 towards pole 3's side of it.
+  Point2D in{W.Pole2.y / chord, -W.Pole2.x / chord};
+  if (in.x * W.Pole3.x + in.y * W.Pole3.y < 0) in = {-in.x, -in.y};
+  const Point2D bowed{straight.x + 0.1 * chord * in.x, straight.y + 0.1 * chord * in.y};
+  EXPECT_FALSE(near(straight, Plain)) << "the straight side is no longer drawn";
+  EXPECT_TRUE(near(straight, Face));
+  EXPECT_TRUE(near(bowed, Plain)) << "the hollow's middle";
+  EXPECT_TRUE(near({(W.Pole2.x + W.Pole3.x) / 2, (W.Pole2.y + W.Pole3.y) / 2}, Plain))
+      << "a side without hollow stays straight";
+  HyparDia.canvas = nullptr;
+}
+
 } // namespace

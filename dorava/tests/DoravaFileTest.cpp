@@ -333,7 +333,8 @@ TEST_F(DoravaFileTest, DamagedOrOutOfRangeFileLeavesTheDesignAsItWas) {
     EXPECT_FALSE(Read(c.bytes));
     // A short file is reported by the file layer first; the reader's own word comes last.
     ASSERT_FALSE(log.texts().empty());
-    EXPECT_EQ("Unable to read Dorava", log.texts().back());
+    EXPECT_EQ(0u, log.texts().back().rfind("Unable to read Dorava: the file \"", 0));
+    EXPECT_NE(std::string::npos, log.texts().back().find("\" is damaged."));
     EXPECT_EQ(DoravaGore, Dorava.ShapeKind);
     EXPECT_EQ(0, Dorava.viewAngles[0]);
     EXPECT_EQ(1200, Dorava.HighApex);

@@ -9,6 +9,7 @@
 
 #include "core/Filing.h"
 #include "core/PrefDesign.h"
+#include "core/PrefDisplay.h"
 #include "dorava/DoravaLayout.h"
 #include "dorava/DoravaModel.h"
 #include "dorava/TwistDia.h"

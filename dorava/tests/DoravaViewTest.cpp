@@ -199,6 +199,64 @@ TEST_F(DoravaViewTest, RedrawPaintsTheOutlineOnTheBackground) {
   EXPECT_EQ(other, 0) << "the drawing area kept the old picture";
 }
 
+// The hollow of side 1-2 in the outline of the mould and grid views: with none the outline
+// runs through the straight side's middle; with 0.1 it runs inside it, towards the roof's
+// middle, as the panels' ends are cut.
+TEST_F(DoravaViewTest, AHollowedSideIsDrawnBowedIntoTheRoof) {
+  BackColour.set(0x000000);
+  WindowColour.set(0x000000);
+  LuffColour.set(0x00FFFF);
+  ShowHyparPoles.set(0);
+  for (int view : {ViewMould, ViewGrid})
+    for (double hollow : {0.0, 0.1}) {
+      SCOPED_TRACE(testing::Message() << view << " hollow " << hollow);
+      Dorava.poles[0].SideHollow = hollow;
+      SetupShape(Dorava);
+      KillDisplayList(&DesignView.view);
+      DesignView.displayKind = DisplayNone;
+      DesignView.current = view;
+      PrepareView(true);
+      RedrawView();
+      auto luffNear = [&](const IntPoint& at) {
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (canvas.Pixel(at.x + dx, at.y + dy) == 0x00FFFF) return true;
+        return false;
+      };
+      const Point3D& c1 = Dorava.Corners[0];
+      const Point3D& c2 = Dorava.Corners[1];
+      IntPoint straight, middle;
+      WorldToScreen3D(&DesignView.view,
+                      Point3D{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2, (c1.z + c2.z) / 2}, straight);
+      Point3D m;
+      lowLevelGetShape(m, 0.5, 0.5);
+      WorldToScreen3D(&DesignView.view, m, middle);
+      // The luff sides' lines in the list: one each when straight, 16 for the hollowed one.
+      int luffLines = 0;
+      const DisplayList* list = DesignView.view.displayList;
+      for (int i = 0; list && i < list->count; ++i)
+        if (list->items[i].isLine && list->items[i].color == 0x00FFFF) ++luffLines;
+      EXPECT_EQ(hollow == 0 ? 2 : 17, luffLines);
+      // The grid view draws its lines of constant s, which run beside side 1-2, over the
+      // outline: the picture is read in the mould view.
+      if (view == ViewGrid) continue;
+      EXPECT_EQ(hollow == 0, luffNear(straight));
+      // Along the way to the roof's middle the outline is met a few pixels in.
+      int metAt = -1;
+      const int steps = 200;
+      for (int k = 0; k <= steps && metAt < 0; ++k) {
+        const IntPoint at{straight.x + (middle.x - straight.x) * k / steps,
+                          straight.y + (middle.y - straight.y) * k / steps};
+        if (luffNear(at)) metAt = k;
+      }
+      if (hollow == 0)
+        EXPECT_EQ(0, metAt);
+      else
+        EXPECT_GT(metAt, 5);
+    }
+  Dorava.poles[0].SideHollow = 0;
+}
+
 TEST_F(DoravaViewTest, ErasingPanelsReturnsToTheStartView) {
   GridViewAtStart.set(1);
   DesignView.current = ViewPanels;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -191,10 +193,9 @@ bool Finite(const Point2D& p) {
   return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-// The rational B-spline point at t.
-Point2D SplinePoint(DXFReader& r, int32_t n, int32_t order, double t, std::vector<double>& basis) {
+// The rational B-spline point of the n basis values.
+Point2D SplinePoint(DXFReader& r, int32_t n, const double* basis) {
   DXFEntityState& s = r.Entity();
-  lowLevelGetBasis(n, order, s.knots.data(), t, basis.data());
   double sum = 0;
   for (int32_t i = 0; i < n; ++i)
     sum += s.weights[i] * basis[i];
@@ -206,6 +207,28 @@ Point2D SplinePoint(DXFReader& r, int32_t n, int32_t order, double t, std::vecto
     p.y += f * s.vertices[i].y;
   }
   return p;
+}
+
+// The finest steps of a span: its samples are at i / SpanSteps of it.
+constexpr int32_t SpanSteps = 64;
+// The most basis values kept for one knot vector.
+constexpr size_t MaxKeptBasis = 16384;
+
+// Whether the basis values kept are those of the entity's knots (count n + order) and
+// degree; if not, and there is room, they are laid out afresh for them. False when the
+// spline has too many spans to keep them.
+bool KeepBasis(DXFEntityState& s, int32_t n, int32_t order) {
+  const size_t knots = static_cast<size_t>(n + order);
+  const size_t rows = static_cast<size_t>(n - order + 1) * (SpanSteps + 1);
+  if (rows * static_cast<size_t>(n) > MaxKeptBasis) return false;
+  if (s.basisOrder == order && s.basisKnots.size() == knots &&
+      std::memcmp(s.basisKnots.data(), s.knots.data(), knots * sizeof(double)) == 0)
+    return true;
+  s.basisKnots.assign(s.knots.begin(), s.knots.begin() + static_cast<long>(knots));
+  s.basisOrder = order;
+  s.basisRows.resize(rows * static_cast<size_t>(n));
+  s.basisMade.assign(rows, 0);
+  return true;
 }
 
 // The largest step across the chord between neighbouring points, in drawing units. A span
@@ -260,14 +283,30 @@ void EvaluateSpline(DXFReader& r) {
   std::vector<Point2D>& pts = s.pts;
   std::vector<Point2D>& finer = s.finer;
   basis.assign(n + order + 1, 0.0);
+  const bool kept = KeepBasis(s, n, order);
   // Only the spans over which the basis is complete draw the curve; the spans outside
   // them are empty for clamped knots and meaningless for open ones.
   for (int32_t j = degree; j < n; ++j) {
     double k0 = s.knots[j];
     double k1 = s.knots[j + 1];
+    // i / steps is (i * SpanSteps / steps) / SpanSteps to the last bit: a sample's basis is
+    // the same whichever steps reach it.
     auto at = [&](int32_t i, int32_t steps) {
       double f = static_cast<double>(i) / steps;
-      return SplinePoint(r, n, order, (1 - f) * k0 + f * k1, basis);
+      const double t = (1 - f) * k0 + f * k1;
+      if (!kept) {
+        lowLevelGetBasis(n, order, s.knots.data(), t, basis.data());
+        return SplinePoint(r, n, basis.data());
+      }
+      const size_t row = static_cast<size_t>(j - degree) * (SpanSteps + 1) +
+                         static_cast<size_t>(i * (SpanSteps / steps));
+      double* values = s.basisRows.data() + row * static_cast<size_t>(n);
+      if (!s.basisMade[row]) {
+        lowLevelGetBasis(n, order, s.knots.data(), t, basis.data());
+        std::copy(basis.begin(), basis.begin() + n, values);
+        s.basisMade[row] = 1;
+      }
+      return SplinePoint(r, n, values);
     };
     int32_t steps = 2;
     pts.clear();

@@ -45,6 +45,13 @@ struct DXFEntityState {
   // thousands of them.
   std::vector<double> basis;
   std::vector<Point2D> pts, finer;
+  // The basis values of the last spline's knots at the steps of its spans, kept while the
+  // next spline has the same knots and degree (as most of a drawing's splines do): each
+  // span's points are sampled at i / 64 of it, and each sample's n values are made once.
+  std::vector<double> basisKnots;
+  int32_t basisOrder = 0;
+  std::vector<double> basisRows;
+  std::vector<uint8_t> basisMade;
 
   // Room for `count` points, and for `count` knots and weights.
   void VertexRoom(int32_t count) { Grow(vertices, count, Point2D{}); }

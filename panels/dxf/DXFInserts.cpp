@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
@@ -405,13 +406,20 @@ Curve* BlocksToHPCurve(std::vector<Curve*>* order) {
   HeldCurves joined;
   // Each group's first curve and its place in the list.
   std::vector<std::pair<Curve*, size_t>> runs;
+  // Each group's layer node, when its curves are still to take it, and its layer.
+  std::vector<LayerIndexNode*> layers;
+  std::vector<int32_t> groupLayers;
   size_t total = 0;
   Curve* tail = nullptr;
   bool first = true;
   ForEachGroup(result, [&](DXFEntGroup* g) {
     Curve* c = g->curves;
     if (!c) return;
-    if (order) runs.emplace_back(c, total);
+    if (order) {
+      runs.emplace_back(c, total);
+      layers.push_back(std::exchange(g->pendingLayer, nullptr));
+      groupLayers.push_back(g->layerIndex);
+    }
     g->curves = nullptr;
     total += static_cast<size_t>(g->count);
     g->count = 0;
@@ -437,17 +445,39 @@ Curve* BlocksToHPCurve(std::vector<Curve*>* order) {
     }
   });
   if (!order) return std::exchange(joined.list, nullptr);
-  // The groups' runs of the joined list are walked side by side, each by its count.
+  // The groups' runs of the joined list are walked side by side, each by its count. A run
+  // whose curves are still to take their group's layer node gives it to those up to its
+  // first with a list of its own; from that one on (`listed`), it is finished one by one.
   order->reserve(total);
   order->resize(total);
   Curve** out = order->data();
+  std::vector<size_t> listed(runs.size(), SIZE_MAX);
   parallel::For(runs.size(), 64, [&](size_t begin, size_t end) {
     for (size_t k = begin; k < end; ++k) {
       size_t last = k + 1 < runs.size() ? runs[k + 1].second : total;
       Curve* c = runs[k].first;
-      for (size_t i = runs[k].second; i < last; ++i, c = c->next)
+      LayerIndexNode* node = layers[k];
+      for (size_t i = runs[k].second; i < last; ++i, c = c->next) {
         out[i] = c;
+        if (!node) continue;
+        if (c->firstDxfLayer) {
+          listed[k] = i;
+          node = nullptr;
+        } else {
+          c->firstDxfLayer = node;
+        }
+      }
     }
   });
+  for (size_t k = 0; k < runs.size(); ++k) {
+    size_t last = k + 1 < runs.size() ? runs[k + 1].second : total;
+    for (size_t i = listed[k]; i < last; ++i) {
+      Curve* c = out[i];
+      if (!c->firstDxfLayer)
+        c->firstDxfLayer = layers[k];
+      else
+        PushLayerIndex(c, groupLayers[k]);
+    }
+  }
   return std::exchange(joined.list, nullptr);
 }

@@ -320,7 +320,11 @@ Curve* ReadBlocks(std::string_view text, std::vector<Curve*>* order) {
     if (b->name) blockIndex.emplace(*b->name, b);
   // The layers come into the table in the order of the groups; the curves of the groups that
   // hold only curves without a list yet (all, as the readers make them) take their group's
-  // node on all threads, the others one by one.
+  // node on all threads, the others one by one. Those of the drawing take it as its array
+  // is laid out, when there is one: the inserts never copy them.
+  DXFBlock* drawing = nullptr;
+  for (DXFBlock* b = DXFBlocks; b && order && !DebugOn() && !drawing; b = b->next)
+    if (b->isEntities) drawing = b;
   std::vector<std::pair<DXFEntGroup*, LayerIndexNode*>> owners;
   for (DXFBlock* b = DXFBlocks; b; b = b->next)
     ForEachGroup(b, [&](DXFEntGroup* g) {
@@ -329,7 +333,11 @@ Curve* ReadBlocks(std::string_view text, std::vector<Curve*>* order) {
       int32_t index = FindDXFLayer(g->layerName);
       if (index < 0) index = AddDXFLayer(g->layerName);
       g->layerIndex = index;
-      if (index >= 0) owners.emplace_back(g, SharedLayerIndexNode(index, nullptr));
+      if (index < 0) return;
+      if (b == drawing)
+        g->pendingLayer = SharedLayerIndexNode(index, nullptr);
+      else
+        owners.emplace_back(g, SharedLayerIndexNode(index, nullptr));
     });
   // In one walk over each group: the curves up to its first with a list take the node; from
   // that one on (`listed`), the group is finished one by one.

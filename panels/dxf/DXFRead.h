@@ -54,6 +54,9 @@ struct DXFEntGroup {
   int64_t count = 0;
   DXFInsert* insert = nullptr;
   DXFEntGroup* next = nullptr; // older
+  // The node of its layer that its curves are still to take: the walk that lays out the
+  // drawing's array gives it to them (BlocksToHPCurve), rather than a walk of its own.
+  LayerIndexNode* pendingLayer = nullptr;
   // A drawing holds a group per run of one layer: hundreds of thousands.
 };
 

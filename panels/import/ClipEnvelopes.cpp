@@ -811,8 +811,8 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
   // Each curve goes to the first panel, in panel order, whose envelope holds it whole. The
   // first time round each curve also gets its box and loses its mark. Where a curve goes
   // depends on the curve and the envelopes only, so the curves are looked at on all threads;
-  // each panel then takes its curves in list order, the panels side by side, and `table`
-  // keeps the curves no panel took (their links are left for the caller to set).
+  // each panel then takes its curves in list order, and `table` keeps the curves no panel
+  // took (their links are left for the caller to set).
   std::vector<int32_t> target;
   auto moveInside = [&](bool markedOnly) {
     target.assign(table.size(), -1);
@@ -839,38 +839,20 @@ void DistributeToEnvelopes(Curve*& leftovers, const std::vector<Panel2D*>& panel
       });
     });
     said.Show();
-    std::vector<size_t> start(panels.size() + 1, 0);
-    size_t moved = 0;
-    for (int32_t k : target)
-      if (k >= 0) {
-        ++start[k + 1];
-        ++moved;
+    // In one walk in list order: no array of the moved curves by panel is laid out beside
+    // the table, whose own room keeps those no panel took.
+    size_t kept = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+      Curve* c = table[i];
+      if (int32_t k = target[i]; k >= 0) {
+        c->isOutline = 0;
+        LinkAtEnd(panels[static_cast<size_t>(k)]->firstCurve, tails[static_cast<size_t>(k)], c);
+      } else {
+        table[kept++] = c;
       }
-    for (size_t k = 0; k < panels.size(); ++k)
-      start[k + 1] += start[k];
-    std::vector<Curve*> byPanel(moved);
-    std::vector<Curve*> rest;
-    rest.reserve(table.size() - moved);
-    {
-      std::vector<size_t> at(start.begin(), start.end() - 1);
-      for (size_t i = 0; i < table.size(); ++i)
-        if (int32_t k = target[i]; k >= 0)
-          byPanel[at[k]++] = table[i];
-        else
-          rest.push_back(table[i]);
     }
-    parallel::For(panels.size(), 16, [&](size_t begin, size_t end) {
-      said.Keep(begin, [&] {
-        for (size_t k = begin; k < end; ++k)
-          for (size_t j = start[k]; j < start[k + 1]; ++j) {
-            Curve* c = byPanel[j];
-            c->isOutline = 0;
-            LinkAtEnd(panels[k]->firstCurve, tails[k], c);
-          }
-      });
-    });
-    said.Show();
-    table.swap(rest);
+    table.resize(kept);
+    table.shrink_to_fit();
   };
   moveInside(false);
   // Each leftover is cut on its own, as a list of its own that its pieces join, so the

@@ -588,11 +588,10 @@ TEST_F(RWPanelTest, RecordsThatDoNotFitTheirPlaceAreRefused) {
     int pointCount;
     const char* message;
   } cases[] = {
-      {300, 2, "damaged file"},
-      {1, 200, "1 in ReadWriteLineCurveData 200"},
+      {300, 2, "damaged file"}, {1, 200, nullptr}, // the count's code goes to the diagnostics only
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.pointCount);
     Writer w;
     plt::PutHeader(w, 4, "");
     w.u16(1);
@@ -613,7 +612,7 @@ TEST_F(RWPanelTest, RecordsThatDoNotFitTheirPlaceAreRefused) {
     plt::PutIndex(w, {start});
     NestList = NewPanel2D();
     Panel2D* previous = NestList;
-    uitest::AnswerMessage(c.message);
+    if (c.message) uitest::AnswerMessage(c.message);
     uitest::AnswerMessage(DamagedNestText());
     EXPECT_FALSE(Open(w.b));
     EXPECT_EQ(0u, uitest::PendingAnswers());

@@ -1,14 +1,20 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/CanvasImage.h"
@@ -278,6 +284,76 @@ struct Canvas::Impl {
     f.setBold(font.bold);
     return f;
   }
+
+  // The font as Qt has it, its metrics and the widths of the texts written in it, kept while
+  // the font stays: a redraw writes the same panel numbers again and again.
+  struct TextFont {
+    FontSpec spec;
+    QFont font;
+    std::optional<QFontMetrics> metrics;
+    std::unordered_map<std::string, int> widths;
+    // Shaping the glyphs is most of writing a short text: each text is stamped from a
+    // picture made once per colour.
+    std::unordered_map<std::string, QImage> stamps;
+  };
+  // The few fonts the pictures switch between, each with its own; kept for the thread, as a
+  // redraw may draw on a canvas of its own each time.
+  static std::vector<std::unique_ptr<TextFont>>& TextFonts() {
+    thread_local std::vector<std::unique_ptr<TextFont>> fonts;
+    // The main thread's fonts go with the application, before Qt's font database does (and
+    // with each application again should one follow).
+    thread_local const QCoreApplication* registeredWith = nullptr;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && app != registeredWith && QThread::currentThread() == app->thread()) {
+      registeredWith = app;
+      qAddPostRoutine([] { TextFonts().clear(); });
+    }
+    return fonts;
+  }
+
+  TextFont& CurrentFont() const {
+    std::vector<std::unique_ptr<TextFont>>& textFonts = TextFonts();
+    for (const auto& f : textFonts)
+      if (f->spec == font) return *f;
+    if (textFonts.size() >= 8) textFonts.erase(textFonts.begin());
+    auto f = std::make_unique<TextFont>();
+    f->spec = font;
+    f->font = MakeFont();
+    f->metrics.emplace(f->font);
+    textFonts.push_back(std::move(f));
+    return *textFonts.back();
+  }
+
+  // A text in a colour, written once into a picture of its own with a clear background; a
+  // redraw stamps the picture instead of shaping the glyphs again.
+  const QImage& Stamp(const std::string& text, uint32_t colour) const {
+    TextFont& f = CurrentFont();
+    std::string key = text;
+    key.append(reinterpret_cast<const char*>(&colour), sizeof colour);
+    auto it = f.stamps.find(key);
+    if (it != f.stamps.end()) return it->second;
+    if (f.stamps.size() > 4096) f.stamps.clear();
+    QImage stamp(std::max(1, Width(text)), std::max(1, f.metrics->height()),
+                 QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(Qt::transparent);
+    {
+      QPainter q(&stamp);
+      q.setFont(f.font);
+      q.setPen(QColor(ToQRgb(colour)));
+      q.drawText(0, f.metrics->ascent(), ToQString(text));
+    }
+    return f.stamps.emplace(std::move(key), std::move(stamp)).first->second;
+  }
+
+  int Width(const std::string& text) const {
+    TextFont& f = CurrentFont();
+    auto it = f.widths.find(text);
+    if (it != f.widths.end()) return it->second;
+    if (f.widths.size() > 4096) f.widths.clear();
+    const int w = f.metrics->horizontalAdvance(ToQString(text));
+    f.widths.emplace(text, w);
+    return w;
+  }
 };
 
 struct CanvasAccess {
@@ -518,26 +594,22 @@ void Canvas::Draw(int x, int y, const Canvas& source) {
 }
 
 void Canvas::TextOut(int x, int y, const std::string& text) {
-  QString s = ToQString(text);
-  QFont font = impl_->MakeFont();
-  QFontMetrics metrics(font);
-  QRect cell(x, y, metrics.horizontalAdvance(s), metrics.height());
+  const Impl::TextFont& f = impl_->CurrentFont();
+  QRect cell(x, y, impl_->Width(text), f.metrics->height());
   impl_->Paint(cell, false, false, false, [&](QPainter& p) {
     if (impl_->backgroundMode == BackgroundMode::Opaque)
       p.fillRect(cell, QColor(ToQRgb(impl_->backgroundColor)));
-    p.setFont(font);
-    p.setPen(QColor(ToQRgb(impl_->fontColor)));
-    p.drawText(x, y + metrics.ascent(), s);
+    p.drawImage(x, y, impl_->Stamp(text, impl_->fontColor));
   });
   impl_->pos = QPoint(x + cell.width(), y);
 }
 
 int Canvas::TextWidth(const std::string& text) const {
-  return QFontMetrics(impl_->MakeFont()).horizontalAdvance(ToQString(text));
+  return impl_->Width(text);
 }
 
 int Canvas::TextHeight(const std::string&) const {
-  return QFontMetrics(impl_->MakeFont()).height();
+  return impl_->CurrentFont().metrics->height();
 }
 
 uint32_t Canvas::Pixel(int x, int y) const {

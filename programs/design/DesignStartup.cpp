@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include "core/ControlPt.h"
 #include "core/DisplayPrefsForms.h"
@@ -134,7 +135,17 @@ void DesignStartup(const DesignProgram& program, const std::vector<std::string>&
   KorvidControlsChanged();
 
   // The nesting window sits above the design folders: it is reached through these.
-  NestHandOver.show = [] { korvidForm().show(); };
+  // Shown with new panels, it comes to the front even when it stood behind the design window,
+  // once the command is done: the dialogs the command shows on the way give the focus back
+  // to the window they were opened from.
+  NestHandOver.show = [] {
+    Tkorvid& k = korvidForm();
+    k.show();
+    QTimer::singleShot(0, &k, [&k] {
+      k.raise();
+      k.activateWindow();
+    });
+  };
   DesignWindowHost.askSaveNests = [] { return AskSaveNests(true); };
   ReportLink.nestSection = BugReportNest;
   ReportLink.setNestReady = [](bool ready) { Korvid.paintReady = ready ? 1 : 0; };

@@ -298,7 +298,9 @@ TEST_F(SailFile, ShortAndDamagedFilesLeaveTheSailAlone) {
     log.Clear();
     EXPECT_FALSE(ReadBytes(Bytes(good.begin(), good.begin() + cut))) << cut;
     ASSERT_FALSE(log.texts().empty()) << cut;
-    EXPECT_EQ("Unable to read sail", log.texts().back()) << cut;
+    EXPECT_EQ(0u, log.texts().back().rfind("Unable to read sail: the file \"", 0)) << cut;
+    for (const std::string& t : log.texts())
+      EXPECT_EQ(std::string::npos, t.find(" in ReadWrite")) << cut << ": " << t;
     EXPECT_EQ("current", Sail.comment) << cut;
     EXPECT_EQ(SailTypeMain, Sail.sailType);
   }

@@ -362,7 +362,12 @@ TEST_F(SpinFile, AShortOrUnusableFileLeavesTheSpinnakerAlone) {
     MessageLog log;
     EXPECT_FALSE(ReadBytes(b)) << what;
     ASSERT_FALSE(log.texts().empty()) << what;
-    EXPECT_EQ("Unable to read sail", log.texts().back()) << what;
+    // In words, naming the file; no coded cause ("1 in ReadWriteSpline 103") before it.
+    EXPECT_EQ("Unable to read sail: the file \"" + Path("IN.SPN") + "\" is damaged.",
+              log.texts().back())
+        << what;
+    for (const std::string& t : log.texts())
+      EXPECT_EQ(std::string::npos, t.find(" in ReadWrite")) << what << ": " << t;
     EXPECT_EQ(9000, Spinnaker.Luff) << what;
     EXPECT_EQ("current", Spinnaker.comment) << what;
     EXPECT_EQ(curve, Spinnaker.LowerCentreShape.points) << what;
@@ -471,6 +476,34 @@ TEST_F(SpinFile, TheFuzzSeedsReadAndFit) {
     EXPECT_FALSE(SpinState.rescaleNeeded);
     EXPECT_TRUE(log.texts().empty());
   }
+}
+
+// A file whose values each lie in their range but whose spinnaker the fit cannot scale (the
+// fuzzer's find: once opened, its centres were left where no save could write them, or where
+// the saved file could not be read again) is refused as damaged when it is read; one that
+// reads is saved and read again.
+TEST_F(SpinFile, AFileThatOpensCanBeSavedAndOpenedAgain) {
+  const Bytes unfittable = testsupport::ReadFileBytes(
+      platform::testing::SourcePath("spinnaker/tests/data/unfittable.SPN"));
+  ASSERT_FALSE(unfittable.empty());
+  Spinnaker.comment = "current";
+  {
+    MessageLog log;
+    EXPECT_FALSE(ReadBytes(unfittable));
+    ASSERT_FALSE(log.texts().empty());
+    EXPECT_EQ("Unable to read sail: the file \"" + Path("IN.SPN") + "\" is damaged.",
+              log.texts().back());
+  }
+  EXPECT_EQ("current", Spinnaker.comment);
+  EXPECT_EQ(9000, Spinnaker.Luff);
+  MessageLog log;
+  ASSERT_TRUE(ReadBytes(Build(SpinFixture{})));
+  PrepareSpinSplines();
+  ScaleSpinnaker();
+  const Bytes saved = Written();
+  ASSERT_FALSE(saved.empty());
+  EXPECT_TRUE(ReadBytes(saved));
+  EXPECT_TRUE(log.texts().empty());
 }
 
 } // namespace

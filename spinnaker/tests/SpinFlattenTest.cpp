@@ -29,22 +29,16 @@ protected:
   }
 };
 
-double PolylineLength(const EdgeRecords& e) {
+// The chain of the seven strips' sides at u, from the foot to the head.
+double StripSidesLength(double u) {
   double s = 0;
-  for (int i = 1; i < EdgeRecordCount; ++i)
-    s += std::hypot(e[i].x - e[i - 1].x, e[i].y - e[i - 1].y);
-  return s;
-}
-
-// The edge at u through the rows the developed strips take.
-double SurfaceEdgeLength(double u) {
-  double s = 0;
-  Point3D last;
-  for (int i = 0; i < EdgeRecordCount; ++i) {
-    Point3D p;
-    SpinSurfacePoint(p, u, double(i) / (EdgeRecordCount - 1));
-    if (i > 0) s += Distance3D(last, p);
-    last = p;
+  Point3D below;
+  SpinSurfacePoint(below, u, 0);
+  for (int k = 1; k <= 7; ++k) {
+    Point3D above;
+    SpinSurfacePoint(above, u, k / 7.0);
+    s += Distance3D(below, above);
+    below = above;
   }
   return s;
 }
@@ -102,10 +96,15 @@ TEST(FlatOffsetText, ALengthOrAShareOfTheEdge) {
 TEST_F(SpinFlatten, TheEdgesKeepTheirLengthsAndKClosesTheFoot) {
   FlatOutline o;
   FlattenSpinOutline(o);
-  // Developing keeps the lengths along the edges.
-  EXPECT_NEAR(SurfaceEdgeLength(0), PolylineLength(o.A), 0.002 * SurfaceEdgeLength(0));
-  EXPECT_NEAR(SurfaceEdgeLength(1), PolylineLength(o.B), 0.002 * SurfaceEdgeLength(1));
+  // The half laid flat as seven strips end to end: each edge runs along the strips' sides,
+  // whose lengths developing keeps, so its chord is as long as the sides' chain seen end to
+  // end, and the centre line lies curved as the strips fan out.
   const double a = o.A[EdgeRecordCount - 1].x, b = o.B[EdgeRecordCount - 1].x;
+  EXPECT_LT(a, StripSidesLength(0) + 1e-6);
+  EXPECT_GT(a, 0.97 * StripSidesLength(0));
+  EXPECT_LT(b, StripSidesLength(1) + 1e-6);
+  EXPECT_GT(b, 0.97 * StripSidesLength(1));
+  EXPECT_GT(std::fabs(FlatEdgePointAt(o.A, 0.5).y), 0.02 * a) << "the strips fan out";
   EXPECT_EQ(0, o.A[0].x);
   EXPECT_NEAR(0, o.A[EdgeRecordCount - 1].y, 1e-6 * a) << "the chord along x";
   EXPECT_NEAR(b, o.C[EdgeRecordCount - 1].x, 1e-9 * b) << "the strip takes B's length";

@@ -245,7 +245,8 @@ TEST_F(TentFileTest, DamagedOrOutOfRangeFileLeavesTheTentAsItWas) {
     EXPECT_FALSE(Read(c.bytes));
     // A short file is reported by the file layer first; the reader's own word comes last.
     ASSERT_FALSE(log.texts().empty());
-    EXPECT_EQ("Unable to read tent", log.texts().back());
+    EXPECT_EQ(0u, log.texts().back().rfind("Unable to read tent: the file \"", 0));
+    EXPECT_NE(std::string::npos, log.texts().back().find("\" is damaged."));
     EXPECT_EQ(0, Tent.viewAngles[0]);
     EXPECT_EQ(200, Tent.TopLeft.x);
     EXPECT_EQ(0.5, Tent.HighAngle);

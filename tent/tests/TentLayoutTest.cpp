@@ -24,8 +24,10 @@
 #include "layout/DesignPanel.h"
 #include "layout/Develop.h"
 #include "layout/LayoutBuild.h"
+#include "layout/LayoutFile.h"
 #include "layout/LayoutForms.h"
 #include "platform/testing/ModalDriver.h"
+#include "sail/tests/SailDialogTestUtil.h"
 #include "sail/tests/SailTestUtil.h"
 #include "tent/TentLayout.h"
 #include "tent/TentLayoutDocument.h"
@@ -37,6 +39,7 @@
 
 using platform::Form;
 using platform::mrNone;
+using sailtest::MessageLog;
 using testsupport::Child;
 using testsupport::Click;
 using testsupport::Type;

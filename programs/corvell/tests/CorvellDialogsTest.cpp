@@ -8,18 +8,25 @@
 
 #include "core/PrefDesign.h"
 #include "core/Spline.h"
+#include "core/View.h"
 #include "design/DesignView.h"
 #include "layout/DesignPanel.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Canvas.h"
 #include "programs/corvell/tests/CorvellSession.h"
+#include "spinnaker/SpinFlatten.h"
 #include "spinnaker/SpinModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
+#include "nesting/korvidScreenForm.h"
+#include "panels/PanelDialogsForm.h"
 #include "testing/FormControls.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 
 namespace {
 
@@ -112,6 +119,95 @@ TEST_F(CorvellProgram, EnterPressesOkInTheTurnoversDialog) {
   EXPECT_EQ(2, closedAfter) << "Enter did not press OK";
   EXPECT_EQ(37, PanelLayout.turnovers.footOuter);
   EXPECT_NE(nullptr, PanelLayout.panels);
+}
+
+// Window > Flatten at the size it first opens: the nine offsets written at the edges' quarter
+// points stand clear of each other, as the window lays them out for that size.
+TEST_F(CorvellProgram, FlattenOpensWithItsOffsetsReadable) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  QSize area;
+  uitest::Answer(
+      [&](platform::Form& f) {
+        QApplication::processEvents();
+        area = testsupport::Child<QWidget>(f, "Shape1")->size();
+        f.SetModalResult(platform::mrCancel);
+      },
+      "TSFlatDia");
+  w.Click("Flatten1");
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  ASSERT_GT(area.height(), 0);
+  FlatOutline outline;
+  FlattenSpinOutline(outline);
+  platform::Canvas canvas(area.width(), area.height());
+  ViewRec view;
+  InitView(&canvas, view);
+  NewDisplayList(&view, 100, true);
+  DrawFlatOutline(&view, outline);
+  // The drawing area 1 pixel inside, with 20 pixels kept at the top and the bottom.
+  ZoomToFit(&view, {1, 21, area.width() - 1, area.height() - 21});
+  const auto placed = [](const Point2D& p, const Point2D& o, double c, double s) {
+    return Point2D{o.x + p.x * c - p.y * s, o.y + p.x * s + p.y * c};
+  };
+  struct Edge {
+    const EdgeRecords* records;
+    Point2D origin;
+    int textOffset;
+    double c, s;
+  } const edges[] = {{&outline.A, {0, 0}, -20, 1, 0},
+                     {&outline.B, outline.K, 5, outline.cosPhi, outline.sinPhi},
+                     {&outline.C, outline.K, -20, outline.cosPhi, outline.sinPhi}};
+  std::vector<QRect> labels;
+  std::vector<std::string> texts;
+  for (const Edge& e : edges)
+    for (int j = 1; j <= 3; ++j) {
+      const Point2D p = FlatEdgePointAt(*e.records, j / 4.0);
+      IntPoint end;
+      WorldToScreen(&view, placed(p, e.origin, e.c, e.s), end);
+      const std::string text = FlatOffsetText(*e.records, p.y, e.textOffset);
+      labels.emplace_back(end.x - 10, end.y + e.textOffset, canvas.TextWidth(text),
+                          canvas.TextHeight(text));
+      texts.push_back(text);
+    }
+  KillDisplayList(&view);
+  for (size_t i = 0; i < labels.size(); ++i)
+    for (size_t k = i + 1; k < labels.size(); ++k)
+      EXPECT_FALSE(labels[i].intersects(labels[k]))
+          << texts[i] << " and " << texts[k] << " overlap at " << area.width() << " x "
+          << area.height();
+}
+
+// Window > Nesting with new panels while the nesting window stands behind the design window:
+// it comes to the front with them.
+TEST_F(CorvellProgram, NewPanelsBringTheNestingWindowToTheFront) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  LayoutCodePref.set(1);
+  {
+    TakeTheDefaults defaults;
+    w.Click("New1");
+  }
+  ASSERT_NE(nullptr, PanelLayout.panels);
+  Tkorvid& k = korvidForm();
+  k.show();
+  QApplication::processEvents();
+  w.raise();
+  w.activateWindow();
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != &w) GTEST_SKIP() << "the platform activates no window";
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = dynamic_cast<TFabricWidthDia&>(f);
+        d.OK->click();
+        if (d.ModalResult() == platform::mrNone) d.OK->click();
+      },
+      "TFabricWidthDia");
+  w.Click("Nesting1");
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_TRUE(k.isVisible());
+  EXPECT_EQ(&k, QApplication::activeWindow()) << "the nesting window stays behind";
 }
 
 } // namespace

@@ -107,8 +107,8 @@ TEST_F(CorvellDocument, TheStatusBarMeasuresEverySpinnakerShown) {
   w.Click("Rescale1");
   EXPECT_TRUE(OpenDocumentFile(SpinDocument(), folder_ + "/spinnaker.SPN"));
   expectMeasured("opened");
-  uitest::AnswerMessage("save sail : spinnaker.SPN", platform::mrNo);
-  w.Click("New2");
+  w.Click("New2"); // nothing to save: just opened
+  EXPECT_EQ(0u, uitest::PendingAnswers());
   expectMeasured("new");
 }
 

@@ -11,6 +11,7 @@
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/XvfbRerun.h"
 #include "programs/corvell/tests/CorvellSession.h"
+#include "programs/design/tests/RenderSteps.h"
 #include "spinnaker/SpinModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "design/DesignWindowForm.h"
@@ -76,6 +77,38 @@ TEST_F(NewUser, RendersTheSampleSpinnakerChangesItsLuffAndSavesIt) {
   EXPECT_EQ(Prefix + "KITE.SPN", viewScreen().windowTitle().toStdString());
   EXPECT_EQ(12000, Spinnaker.Luff);
   EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+// The rendered view turns with the bars and the keys as the 2-D view does, and the whole
+// spinnaker stays in view.
+TEST_F(NewUser, TheRenderedSpinnakerTurnsWithEveryRotationAndStaysInView) {
+  if (!uitest::InXvfbChild(ChildFlag)) {
+    uitest::XvfbRerun run;
+    run.childFlag = ChildFlag;
+    run.childMaySkip = true;
+    uitest::RunUnderXvfb(run);
+    return;
+  }
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  designtest::RenderFollowsEveryRotation(w, "corvell");
+}
+
+// View > toolbox opens the 3-D light window where it hides no menu and no view button, and
+// the window follows the item.
+TEST_F(NewUser, TheLightWindowFollowsTheToolboxItem) {
+  if (!uitest::InXvfbChild(ChildFlag)) {
+    uitest::XvfbRerun run;
+    run.childFlag = ChildFlag;
+    run.childMaySkip = true;
+    uitest::RunUnderXvfb(run);
+    return;
+  }
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  designtest::LightWindowFollowsItsItem(w, "ViewMenu", "toolbox");
 }
 
 } // namespace

@@ -83,6 +83,23 @@ inline void NestOnRoll(TviewScreen& w, const char* width) {
   QApplication::processEvents();
 }
 
+// Window > Nesting: Yes to new panels, on the roll the fabric width dialog offers (a first
+// start's 914.4 mm).
+inline void NestOnTheOfferedRoll(TviewScreen& w) {
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
+  uitest::Answer(testsupport::ClickOk, "TFabricWidthDia");
+  w.Click("Nesting1");
+  QApplication::processEvents();
+}
+
+// What a build showed of panels wider than the roll.
+inline std::vector<std::string> FabricLimits(const std::vector<uitest::ShownForm>& shown) {
+  std::vector<std::string> limits;
+  for (const uitest::ShownForm& f : shown)
+    if (f.text.find("exceeded fabric limit") != std::string::npos) limits.push_back(f.text);
+  return limits;
+}
+
 // Automatic nesting from the nesting window's tool panel: OK on the options and on the wider
 // gap, a few rounds, then Stop.
 inline void AutoNestAFewRounds(Tkorvid& k) {

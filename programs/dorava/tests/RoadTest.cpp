@@ -1,7 +1,7 @@
 // The road from a designed hypar roof to cut cloth as a user takes it in the program as
 // shipped: the sample hypar, its panels laid on the dialogs' defaults, sent to the nesting
-// window, plotted to a DXF file that ezdxf audits; then the design and the layout saved,
-// and a second start that opens both.
+// window on a first start's roll and nested automatically, plotted to a DXF file that ezdxf audits;
+// then the design and the layout saved, and a second start that opens both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,9 +25,11 @@
 namespace {
 
 using namespace doravatest;
+using designtest::AutoNestAFewRounds;
 using designtest::DesignNumbers;
+using designtest::FabricLimits;
 using designtest::NestNumbers;
-using designtest::NestOnRoll;
+using designtest::NestOnTheOfferedRoll;
 using designtest::PanelOpen;
 using designtest::PlotDxf;
 using designtest::SaveDesignAndLayout;
@@ -53,16 +55,22 @@ TEST_F(Road, SampleHyparToADxfFileAndBack) {
   ASSERT_FALSE(build.empty());
   EXPECT_EQ("TTurnDia", build[0].className);
   ASSERT_NE(nullptr, PanelLayout.panels);
+  // Every panel lies on a first start's roll.
+  EXPECT_EQ(std::vector<std::string>{}, FabricLimits(build));
   const std::vector<int> numbers = DesignNumbers();
 
-  // Window > Nesting, Yes to new panels on a roll of 2 m.
-  NestOnRoll(w, "2000");
+  // Window > Nesting, Yes to new panels on the first start's roll.
+  NestOnTheOfferedRoll(w);
   ASSERT_EQ(0u, uitest::PendingAnswers());
   Tkorvid& k = korvidForm();
   EXPECT_TRUE(k.isVisible());
   // One nest panel for each design panel.
   EXPECT_EQ(numbers, NestNumbers());
   uitest::ResetModalDriver();
+
+  // Automatic nesting starts on that roll: a few rounds, then Stop.
+  AutoNestAFewRounds(k);
+  EXPECT_EQ(numbers, NestNumbers());
 
   // Plot Other : DXF, to a file.
   PlotDxf(k, folder_ + "/ROOF.dxf");

@@ -68,24 +68,30 @@ protected:
 
 using testsupport::ClickOk;
 
-// Panel > New: the cross-cut layout, every dialog of the build answered OK on its defaults.
-// The build's own messages (none on the default sail, or a note of a setting) are answered
-// as they come; what was shown is returned.
-inline std::vector<uitest::ShownForm> NewCrossCutLayout(TviewScreen& w) {
+// Panel > New: the layout of the code, every dialog of the build answered OK on its
+// defaults. The build's own messages (a note of a setting, a panel wider than the roll) are
+// answered as they come; what was shown is returned.
+inline std::vector<uitest::ShownForm> NewLayoutOfCode(TviewScreen& w, int code) {
   uitest::ResetModalDriver();
   uitest::Answer(
-      [](platform::Form& f) {
-        dynamic_cast<TPanelSelDia&>(f).Press(LayoutButtonOf(1));
+      [code](platform::Form& f) {
+        dynamic_cast<TPanelSelDia&>(f).Press(LayoutButtonOf(code));
         ClickOk(f);
       },
       "TPanelSelDia");
-  for (int i = 0; i < 8; ++i)
+  // The radial layouts ask for each of their corners' groups too.
+  for (int i = 0; i < 16; ++i)
     uitest::Answer(ClickOk);
   w.items.at("New1")->trigger();
   QApplication::processEvents();
   std::vector<uitest::ShownForm> shown = uitest::Shown();
   uitest::ResetModalDriver();
   return shown;
+}
+
+// Panel > New: the cross-cut layout.
+inline std::vector<uitest::ShownForm> NewCrossCutLayout(TviewScreen& w) {
+  return NewLayoutOfCode(w, 1);
 }
 
 using platform::mrCancel;

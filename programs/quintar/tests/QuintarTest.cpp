@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include "platform/ui/Hints.h"
 #include "programs/quintar/Quintar.h"
 #include "sail/BattenEditorDia.h"
+#include "sail/DimensDia.h"
 #include "sail/GirthDia.h"
 #include "sail/MouldDias.h"
 #include "sail/ProgramVariants.h"
@@ -241,8 +243,11 @@ TEST_F(Quintar, ClosedMaximisedWindowsStartMaximised) {
   }
 }
 
-// The sample of samples/ is the program's own new mainsail, written by its writer (set
-// LOFT_WRITE_SAMPLES to write it again); given as the argument it is opened without asking.
+// The sample of samples/ is the program's own new mainsail, made a dinghy's size in its
+// Dimensions dialog (every length 0.45 of the new sail's: 4.6 m luff, 1.8 m foot) and written
+// by its writer (set LOFT_WRITE_SAMPLES to write it again): the new sail's foot panel is
+// wider than a first start's roll, the sample's layouts lie on it. Given as the argument it
+// is opened without asking.
 TEST_F(Quintar, TheSampleMainsailOpensFromTheCommandLine) {
   const std::string sample = platform::testing::SourcePath("samples/mainsail.MAN");
   if (std::getenv("LOFT_WRITE_SAMPLES")) {
@@ -251,6 +256,12 @@ TEST_F(Quintar, TheSampleMainsailOpensFromTheCommandLine) {
     InitSailCurves();
     NewDefaultSail();
     ASSERT_TRUE(NewSail(".MAN"));
+    DimensCopies size = TakeDimensCopies();
+    const double scale = 0.45;
+    for (double* length : {&size.I, &size.J, &size.luffLength, &size.enteredLuff, &size.foot,
+                           &size.LP, &size.leech, &size.clewRise, &size.head, &size.diagonal})
+      *length *= scale;
+    StoreDimensCopies(size);
     PrepareSailModel();
     Sail.comment = "sample mainsail";
     SailFileName = sample;
@@ -266,6 +277,9 @@ TEST_F(Quintar, TheSampleMainsailOpensFromTheCommandLine) {
   EXPECT_EQ(Prefix + "mainsail.MAN", viewScreen().windowTitle().toStdString());
   EXPECT_EQ(SailTypeMain, Sail.sailType);
   EXPECT_EQ(0, Sail.docStatus.modified);
+  // The size the generator gives it.
+  EXPECT_NEAR(0.45 * std::hypot(10000.0, 2500.0), Sail.luffLength, 0.01);
+  EXPECT_NEAR(0.45 * 4000, Sail.dims[0], 0.01);
 }
 
 // ---- As a new user, under Xvfb.

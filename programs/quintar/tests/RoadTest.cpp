@@ -1,6 +1,7 @@
 // The road from a designed sail to cut cloth as a user takes it in the program as shipped:
-// the sample mainsail, a cross-cut layout on the dialogs' defaults, the panels sent to the
-// nesting window, nested automatically, plotted to a DXF file and as HP-GL to a plotter on
+// the sample mainsail, its tri-radial and then its cross-cut layout on the dialogs' defaults,
+// each on a first start's roll, the panels sent to the nesting window on that roll, nested
+// automatically, plotted to a DXF file and as HP-GL to a plotter on
 // a serial port, each read back by a reader of its own; then the sail, the layout and the
 // nest saved, and a second start that opens all three.
 #include <gtest/gtest.h>
@@ -40,8 +41,9 @@ class Road : public Quintar {};
 using designtest::AutoNestAFewRounds;
 using designtest::Choose;
 using designtest::DesignNumbers;
+using designtest::FabricLimits;
 using designtest::NestNumbers;
-using designtest::NestOnRoll;
+using designtest::NestOnTheOfferedRoll;
 using designtest::PanelOpen;
 using designtest::PlotDxf;
 using designtest::PlotHpglToCom1;
@@ -59,13 +61,16 @@ double NestLength() {
 TEST_F(Road, SampleMainsailToCutFilesAndBack) {
   StartOnSample();
   TviewScreen& w = viewScreen();
-  NewCrossCutLayout(w);
+  // The sample's layouts lie on a first start's roll: the tri-radial, then the cross-cut
+  // that the road goes on with.
+  EXPECT_EQ(std::vector<std::string>{}, FabricLimits(NewLayoutOfCode(w, 6)));
+  ASSERT_TRUE(PanelLayoutHasPanels());
+  EXPECT_EQ(std::vector<std::string>{}, FabricLimits(NewCrossCutLayout(w)));
   ASSERT_TRUE(PanelLayoutHasPanels());
   const std::vector<int> numbers = DesignNumbers();
 
-  // Window > Nesting: Yes to new panels, on a roll of 2 m (the default roll is narrower than
-  // the widest panel).
-  NestOnRoll(w, "2000");
+  // Window > Nesting: Yes to new panels, on the first start's roll (914.4 mm).
+  NestOnTheOfferedRoll(w);
   ASSERT_EQ(0u, uitest::PendingAnswers());
   Tkorvid& k = korvidForm();
   EXPECT_TRUE(k.isVisible());
@@ -85,9 +90,9 @@ TEST_F(Road, SampleMainsailToCutFilesAndBack) {
   const DxfAudit audit = AuditDxf(folder_ + "/ROAD-1.DXF");
   ASSERT_EQ(0, audit.status) << audit.out;
   EXPECT_EQ(0, audit.errors) << audit.out;
-  // In inches: the nest along, the 2 m roll across.
+  // In inches: the nest along, the roll across.
   EXPECT_NEAR(nested / 25.4, audit.box.xMax - audit.box.xMin, 0.5) << audit.out;
-  EXPECT_NEAR(2000 / 25.4, audit.box.yMax - audit.box.yMin, 0.5) << audit.out;
+  EXPECT_NEAR(914.4 / 25.4, audit.box.yMax - audit.box.yMin, 0.5) << audit.out;
 
   // Plot > Plot to an HP-GL plotter on COM1 (40 units a millimetre, a table longer than the
   // nest, as set in its Hardware dialog), a serial line whose far end is the test's.

@@ -27,7 +27,9 @@
 #include "panels/RWPanel.h"
 #include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/SourceTree.h"
 #include "platform/ui/Hints.h"
+#include "programs/design/tests/RoadSteps.h"
 #include "programs/tolvenrand/Tolvenrand.h"
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "core/MessagesForms.h"
@@ -144,6 +146,25 @@ TEST_F(Tolvenrand, TheNamedNestIsOpenedAndDrawnAtTheFirstShow) {
   uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
   ShowMainWindow();
   EXPECT_EQ(nullptr, NestList);
+}
+
+// The README's sample nest, opened on a first start, nests automatically on the roll the
+// first start's settings give.
+TEST_F(Tolvenrand, TheSampleNestNestsAutomaticallyOnAFirstStartsRoll) {
+  const std::string sample = folder_ + "/mainsail-nest.PLT";
+  std::filesystem::copy_file(platform::testing::SourcePath("samples/mainsail-nest.PLT"), sample);
+  FirstStart({sample});
+  uitest::AnswerMessage("Head Up/Down?", platform::mrNo);
+  AnswerFabricWidth();
+  ShowMainWindow();
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_NEAR(914.4, FabricWidth.get(), 1e-9);
+  std::vector<int> numbers = designtest::NestNumbers();
+  ASSERT_EQ(7u, numbers.size());
+  designtest::AutoNestAFewRounds(korvidForm());
+  EXPECT_EQ(numbers, designtest::NestNumbers());
+  for (const std::string& m : uitest::ShownMessages())
+    EXPECT_EQ(std::string::npos, m.find("outside fabric width")) << m;
 }
 
 TEST_F(Tolvenrand, WithoutAFileTheOpenCommandRunsAtOnce) {

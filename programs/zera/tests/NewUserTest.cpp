@@ -9,6 +9,7 @@
 #include "design/GL.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/XvfbRerun.h"
+#include "programs/design/tests/RenderSteps.h"
 #include "programs/zera/tests/ZeraSession.h"
 #include "tent/TentModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
@@ -82,6 +83,22 @@ TEST_F(NewUser, RendersTheSampleTentTurnsItAndSavesIt) {
   EXPECT_EQ(turned, viewScreen().hScroll->value());
   EXPECT_EQ(60, Tent.Radius);
   EXPECT_EQ(0u, uitest::PendingAnswers());
+}
+
+// The rendered view turns with the bars and the keys as the 2-D view does, and the whole
+// tent stays in view.
+TEST_F(NewUser, TheRenderedTentTurnsWithEveryRotationAndStaysInView) {
+  if (!uitest::InXvfbChild(ChildFlag)) {
+    uitest::XvfbRerun run;
+    run.childFlag = ChildFlag;
+    run.childMaySkip = true;
+    uitest::RunUnderXvfb(run);
+    return;
+  }
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  designtest::RenderFollowsEveryRotation(w, "zera");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The road from a designed tent to cut cloth as a user takes it in the program as shipped:
 // the sample tent, its cross-cut and then its radial panels laid on the dialogs' defaults,
-// sent to the nesting window, plotted to an HP-GL plotter whose output hp2xx reads; then the
+// each on a first start's roll, sent to the nesting window on that roll and nested
+// automatically, plotted to an HP-GL plotter whose output hp2xx reads; then the
 // tent and the layout saved, and a second start that opens both.
 #include <gtest/gtest.h>
 
@@ -27,10 +28,12 @@
 namespace {
 
 using namespace zeratest;
+using designtest::AutoNestAFewRounds;
 using designtest::Choose;
 using designtest::DesignNumbers;
+using designtest::FabricLimits;
 using designtest::NestNumbers;
-using designtest::NestOnRoll;
+using designtest::NestOnTheOfferedRoll;
 using designtest::PanelOpen;
 using designtest::PlotHpglToCom1;
 using designtest::SaveDesignAndLayout;
@@ -73,26 +76,33 @@ TEST_F(Road, SampleTentToAnHpglPlotAndBack) {
   StartOnSample();
   TviewScreen& w = viewScreen();
   // Cross-cut, then radial.
+  // Both layouts lie on a first start's roll.
   std::vector<uitest::ShownForm> build = NewLayoutOf(w, "CrossCut");
   ASSERT_GE(build.size(), 2u);
   EXPECT_EQ("TTentPan", build[0].className);
   EXPECT_EQ("TTurnoverD", build[1].className);
   ASSERT_NE(nullptr, PanelLayout.panels);
   EXPECT_EQ(TentCrossCutCode, Layout.layoutCode);
+  EXPECT_EQ(std::vector<std::string>{}, FabricLimits(build));
   build = NewLayoutOf(w, "Radial");
   ASSERT_GE(build.size(), 3u);
   EXPECT_EQ("TVertMidDia", build[2].className);
   ASSERT_NE(nullptr, PanelLayout.panels);
   EXPECT_EQ(TentRadialCode, Layout.layoutCode);
+  EXPECT_EQ(std::vector<std::string>{}, FabricLimits(build));
   const std::vector<int> numbers = DesignNumbers();
 
-  // Window > Nesting, Yes to new panels on a roll of 2 m.
-  NestOnRoll(w, "2000");
+  // Window > Nesting, Yes to new panels on the first start's roll.
+  NestOnTheOfferedRoll(w);
   ASSERT_EQ(0u, uitest::PendingAnswers());
   Tkorvid& k = korvidForm();
   EXPECT_TRUE(k.isVisible());
   EXPECT_EQ(numbers, NestNumbers());
   uitest::ResetModalDriver();
+
+  // Automatic nesting starts on that roll: a few rounds, then Stop.
+  AutoNestAFewRounds(k);
+  EXPECT_EQ(numbers, NestNumbers());
 
   // Plot > Plot to an HP-GL plotter on COM1.
   const std::string sent = PlotHpglToCom1(k);

@@ -9,6 +9,7 @@
 #include "core/PrefDisplay.h"
 #include "design/GL.h"
 #include "layout/DesignPanel.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/ui/Ui.h"
 #include "programs/zera/tests/ZeraSession.h"
 #include "sail/DesignModel.h"
@@ -20,7 +21,10 @@
 #include "layout/RadialForms.h"
 #include "panels/NestFileDialogForm.h"
 #include "shape_editor/fitForm.h"
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStatusBar>
 
@@ -85,6 +89,39 @@ TEST_F(ZeraProgram, TheSampleTentOpensFromTheCommandLineAsItWasLeft) {
   EXPECT_EQ(250, w.hScroll->value());
   EXPECT_NE(nullptr, DesignView.view.displayList);
   EXPECT_EQ("sample tent bay", Tent.comment);
+}
+
+// File > Open with a name typed in part, its completion list showing, then the sample chosen:
+// nothing of the file dialog stays on screen, and the keys go to the window again.
+TEST_F(ZeraProgram, NothingOfAClosedFileDialogStaysBehind) {
+  const std::string sample = StartOnSample();
+  TviewScreen& w = viewScreen();
+  ASSERT_EQ(0, TentStatus.modified);
+  QWidget* list = nullptr;
+  uitest::Answer(
+      [&](platform::Form& f) {
+        auto* edit = f.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(nullptr, edit);
+        QCompleter* completer = edit->completer();
+        ASSERT_NE(nullptr, completer);
+        list = completer->popup();
+        edit->setFocus();
+        edit->setText("te");
+        completer->setCompletionPrefix("te");
+        completer->complete();
+        EXPECT_TRUE(uitest::WaitUntil([list] {
+          QApplication::processEvents();
+          return list->isVisible();
+        })) << "the completion list did not show";
+        dynamic_cast<TNestFileDialog&>(f).Choose({sample});
+      },
+      "TNestFileDialog");
+  w.Click("Open");
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  ASSERT_NE(nullptr, list);
+  EXPECT_FALSE(list->isVisible()) << "the completion list stays on screen";
+  EXPECT_EQ(nullptr, QApplication::activePopupWidget());
 }
 
 TEST_F(ZeraProgram, RotationBarsRunToNinetyOrAHundredAndEightyDegrees) {
