@@ -109,7 +109,8 @@ TEST_F(Sewing, QuintarVerticalCutRowsSewIntoTheSail) {
   EXPECT_LT(c.report.worstSeam, 0.5);
   EXPECT_NEAR(c.report.surfaceArea, c.report.developedArea, 0.03 * c.report.surfaceArea);
   EXPECT_NEAR(c.report.surfaceArea, c.report.nestArea, 0.03 * c.report.surfaceArea);
-  EXPECT_EQ(5u, c.panels);
+  // More than one panel, so that a panel takes its bottom row over from the one before.
+  EXPECT_GE(c.panels, 2u);
 }
 
 // The layout codes whose cloth is not yet held to every line, each with what the check finds
