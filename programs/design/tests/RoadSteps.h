@@ -116,7 +116,9 @@ inline void AutoNestAFewRounds(Tkorvid& k) {
   QApplication::sendEvent(tool, &release);
   TAutoCompactDia& progress = AutoCompactDia();
   ASSERT_TRUE(progress.isVisible());
-  ASSERT_TRUE(uitest::WaitUntil([&] { return progress.Labeltime3->text().toLongLong() > 8; }));
+  // A few evaluations: under the sanitizers on a loaded machine a nest of edge-following
+  // outlines takes several seconds for each.
+  ASSERT_TRUE(uitest::WaitUntil([&] { return progress.Labeltime3->text().toLongLong() > 2; }));
   for (int i = 0; i < 4; ++i)
     uitest::Answer(testsupport::ClickOk);
   progress.Stop->click();
