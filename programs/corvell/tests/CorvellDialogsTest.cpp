@@ -262,4 +262,22 @@ TEST_F(CorvellProgram, TheFittedNestDrawsEachPanelInItsProportions) {
   EXPECT_DOUBLE_EQ(NestView.a11, NestView.a22);
 }
 
+// Panel > New, its chooser answered OK and the turnovers Cancel: nothing new, nothing to save.
+TEST_F(CorvellProgram, NewCancelledInTheTurnoversLeavesNoLayoutToSave) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  ASSERT_EQ(nullptr, PanelLayout.panels);
+  const DocStatus before = PanelLayout.status;
+  LayoutCodePref.set(1);
+  uitest::Answer(testsupport::ClickOk, "TPanelSelDia");
+  uitest::Answer([](platform::Form& f) { testsupport::MouseClick(f, "Cancel"); }, "TTurnoverD");
+  w.Click("New1");
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(nullptr, PanelLayout.panels);
+  EXPECT_EQ(before.modified, PanelLayout.status.modified);
+  EXPECT_EQ(before.untitled, PanelLayout.status.untitled);
+  EXPECT_EQ(0, PanelLayout.status.modified);
+}
+
 } // namespace
