@@ -180,6 +180,18 @@ TEST_F(CorvellProgram, FlattenOpensWithItsOffsetsReadable) {
           << area.height();
 }
 
+// Window > Nesting's questions on new panels: a new nest, on the roll's width as it stands.
+void AnswerNewNest() {
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = dynamic_cast<TFabricWidthDia&>(f);
+        d.OK->click();
+        if (d.ModalResult() == platform::mrNone) d.OK->click();
+      },
+      "TFabricWidthDia");
+}
+
 // Window > Nesting with new panels while the nesting window stands behind the design window:
 // it comes to the front with them.
 TEST_F(CorvellProgram, NewPanelsBringTheNestingWindowToTheFront) {
@@ -193,14 +205,7 @@ TEST_F(CorvellProgram, NewPanelsBringTheNestingWindowToTheFront) {
   w.activateWindow();
   QApplication::processEvents();
   if (QApplication::activeWindow() != &w) GTEST_SKIP() << "the platform activates no window";
-  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
-  uitest::Answer(
-      [](platform::Form& f) {
-        auto& d = dynamic_cast<TFabricWidthDia&>(f);
-        d.OK->click();
-        if (d.ModalResult() == platform::mrNone) d.OK->click();
-      },
-      "TFabricWidthDia");
+  AnswerNewNest();
   w.Click("Nesting1");
   QApplication::processEvents();
   EXPECT_EQ(0u, uitest::PendingAnswers());
@@ -219,14 +224,7 @@ TEST_F(CorvellProgram, TheFittedNestDrawsEachPanelInItsProportions) {
     w.Click("New1");
   }
   ASSERT_NE(nullptr, PanelLayout.panels);
-  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
-  uitest::Answer(
-      [](platform::Form& f) {
-        auto& d = dynamic_cast<TFabricWidthDia&>(f);
-        d.OK->click();
-        if (d.ModalResult() == platform::mrNone) d.OK->click();
-      },
-      "TFabricWidthDia");
+  AnswerNewNest();
   w.Click("Nesting1");
   QApplication::processEvents();
   EXPECT_EQ(0u, uitest::PendingAnswers());
