@@ -868,8 +868,10 @@ void ShowToolPanelBelowH(int panel) {
 IntRect ZoomBoxAt(const IntPoint& point) {
   const IntRect& area = Korvid.drawingArea;
   int zoom = std::max<int>(1, NestZoomNumber.get());
+  // The part of the fitted picture the zoomed view will show; the fit's scale is the same
+  // along both axes.
   int halfWidth = Round((area.Right - area.Left) * NestSquashFactor) / (2 * zoom);
-  int halfHeight = (area.Bottom - area.Top) / (2 * zoom);
+  int halfHeight = Round((area.Bottom - area.Top) * NestSquashFactor) / (2 * zoom);
   IntRect box{point.x - halfWidth, point.y - halfHeight, point.x + halfWidth, point.y + halfHeight};
   int screenWidth = platform::WorkArea().Width();
   if (box.Left < 0)
@@ -898,7 +900,7 @@ void ZoomAtPoint() {
   double x = oldHeight != 0 ? static_cast<double>(area.Bottom - area.Top) / oldHeight : 1;
   double zoom = std::max<int>(1, NestZoomNumber.get());
   NestView.originX = -zoom * box.Left * x / NestSquashFactor;
-  NestView.originY = x * zoom * (oldBottom - box.Bottom) + area.Bottom - 1;
+  NestView.originY = x * zoom * (oldBottom - box.Bottom) / NestSquashFactor + area.Bottom - 1;
   CalcNestViewScale();
   KillAllPanelPolygons();
   FitNestView();

@@ -262,8 +262,8 @@ void CalcNestViewScale() {
   double h = NestDrawingArea.Bottom - NestDrawingArea.Top;
   double y = (h - 1) / w;
   if (NestFitMode) {
-    NestView.a22 = y;
-    NestView.a11 = NestSquashFactor * y;
+    // One scale for both axes, so that a panel keeps its shape on the screen.
+    NestView.a22 = NestView.a11 = NestSquashFactor * y;
   } else {
     NestView.a22 = NestView.a11 = NestZoomNumber.get() * y;
   }

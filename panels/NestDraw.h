@@ -14,9 +14,11 @@
 
 // The nest view: world millimetres to the pixels of the nesting canvas (its `canvas`).
 extern ViewRec NestView;
-// Fit mode: the fabric width fills the drawing area's height; otherwise zoom mode.
+// Fit mode: the whole nest in the drawing area, the fabric width filling its height when the
+// nest is short enough; otherwise zoom mode.
 extern bool NestFitMode;
-// Fit mode's x scale over its y scale (at most 1).
+// Fit mode's scale, the same along x and y, over the one at which the fabric width fills the
+// drawing area's height (at most 1).
 extern double NestSquashFactor;
 // The part of the canvas the nest is drawn in, as the window lays it out: its right and bottom
 // edges lie just outside it, on the frame.

@@ -277,8 +277,8 @@ void BuildSpinLayout(uint8_t code) {
   ReportPanelLimits(SpinWidthAdvice);
 }
 
-void ApplyLayout(uint8_t code) {
-  if (!EditTurnovers()) return;
+bool ApplyLayout(uint8_t code) {
+  if (!EditTurnovers()) return false;
   DesignViewState& d = DesignView;
   const bool render = d.renderMode;
   d.renderMode = false;
@@ -302,13 +302,17 @@ void ApplyLayout(uint8_t code) {
     RunLink(DesignWindowHost.repaint);
   }
   d.renderMode = render;
+  return true;
 }
 
 bool NewSpinLayoutCommand() {
   if (!SelectPanelLayout()) return false;
+  const DocStatus before = PanelLayout.status;
   ClearDocStatus(PanelLayout.status);
   PanelLayout.status.modified = 1;
   PanelLayout.status.untitled = 1;
-  ApplyLayout(static_cast<uint8_t>(LayoutCodePref.get()));
-  return true;
+  if (ApplyLayout(static_cast<uint8_t>(LayoutCodePref.get()))) return true;
+  // Cancelled in the turnovers: the layout, its panels and its name stay as they were.
+  PanelLayout.status = before;
+  return false;
 }

@@ -27,8 +27,9 @@ constexpr uint8_t SpinConstructionView = 4;
 void BuildSpinLayout(uint8_t code);
 // Panel > New and Panel > Open: the turnovers (Cancel changes nothing), the model fitted when
 // it has to be, then the build shown in the construction view and the view buttons set by
-// what it made.
-void ApplyLayout(uint8_t code);
+// what it made. False when the turnovers were cancelled.
+bool ApplyLayout(uint8_t code);
 // Panel > New: the chooser, then ApplyLayout on the chosen code; the layout document
-// becomes new and modified. False when the chooser was cancelled.
+// becomes new and modified. False when the chooser or the turnovers were cancelled, the
+// layout document then as it was.
 bool NewSpinLayoutCommand();

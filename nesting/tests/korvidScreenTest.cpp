@@ -206,19 +206,25 @@ TEST_F(KorvidLogic, TheDrawingAreaTakesTheScrollBarsRoomInFitMode) {
   EXPECT_EQ(200, Korvid.Shape1.Width);
 }
 
-TEST_F(KorvidLogic, FitModeSquashesALongNestAndStretchesAShortOneBack) {
-  // Fit mode: the area is 1586 pixels wide and the fabric 267 pixels high.
+TEST_F(KorvidLogic, FitModeShrinksALongNestAlongBothAxesAndGrowsAShortOneBack) {
+  // Fit mode: the area is 1586 pixels wide and 268 high, where the fabric would be 267
+  // pixels high; 10 m fit in 1576 pixels, at the same scale across the fabric.
   Rect(0, 0, 10000, 500);
   ShowFitted();
-  EXPECT_DOUBLE_EQ(0.267, NestView.a22);
   EXPECT_NEAR(1576, 10000 * NestView.a11, 1e-6);
+  EXPECT_DOUBLE_EQ(NestView.a11, NestView.a22);
   EXPECT_NEAR(1576.0 / 2670, NestSquashFactor, 1e-12);
+  // The panel is drawn 10000 x 500 to scale, its foot on the fabric's edge at the bottom.
+  const IntRect drawn = NestList->polygon->bounds;
+  EXPECT_NEAR(1576, drawn.Right - drawn.Left, 1);
+  EXPECT_NEAR(78.8, drawn.Bottom - drawn.Top, 1);
+  EXPECT_EQ(362, drawn.Bottom);
   EXPECT_FALSE(Korvid.HControl.Visible);
   EXPECT_FALSE(Korvid.VControl.Visible);
   EXPECT_EQ(1, NestView.originX);
   EXPECT_EQ(362, NestView.originY);
 
-  // A short nest is stretched back, but never beyond equal scales.
+  // A short nest is grown back, but never beyond the fabric filling the height.
   KillPanelList(NestList);
   Rect(0, 0, 3000, 500);
   NestSquashFactor = 0.5;
@@ -226,7 +232,7 @@ TEST_F(KorvidLogic, FitModeSquashesALongNestAndStretchesAShortOneBack) {
   EXPECT_TRUE(FitNestView());
   EXPECT_EQ(1, NestSquashFactor);
   EXPECT_TRUE(RectEquals(Korvid.drawingArea, NestDirtyRect));
-  // With room to spare and equal scales nothing changes.
+  // With room to spare and the fabric filling the height nothing changes.
   EXPECT_FALSE(FitNestView());
 
   // Zoom mode keeps equal scales.
@@ -478,6 +484,34 @@ TEST_F(KorvidLogic, TheZoomBoxIsSizedByTheZoomNumberAndKeptOnTheScreen) {
   IntRect box = ZoomBoxAt({800, 200});
   EXPECT_EQ(800 - 198, box.Left);
   EXPECT_EQ(200 - 33, box.Top);
+
+  // A nest shrunk to fit: the box keeps the area's shape at the fitted picture's scale.
+  NestZoomNumber.set(2);
+  KillPanelList(NestList);
+  Rect(0, 0, 20000, 500);
+  ShowFitted();
+  ASSERT_NEAR(0.3, NestSquashFactor, 0.01);
+  box = ZoomBoxAt({800, 300});
+  EXPECT_EQ(static_cast<int>(std::lround(1586 * NestSquashFactor)) / 4 * 2, box.Right - box.Left);
+  EXPECT_EQ(static_cast<int>(std::lround(268 * NestSquashFactor)) / 4 * 2, box.Bottom - box.Top);
+}
+
+TEST_F(KorvidLogic, ZoomingIntoTheBoxOfAShrunkNestShowsWhatTheBoxHeld) {
+  Rect(0, 0, 20000, 500);
+  ShowFitted();
+  ASSERT_LT(NestSquashFactor, 0.5);
+  Korvid.currentPoint = {600, 330};
+  const IntRect box = ZoomBoxAt(Korvid.currentPoint);
+  Point2D corner;
+  ScreenToWorld(&NestView, {box.Left, box.Bottom}, corner);
+  ZoomAtPoint();
+  ASSERT_FALSE(NestFitMode);
+  const IntRect& area = Korvid.drawingArea;
+  Point2D shown;
+  ScreenToWorld(&NestView, {area.Left, area.Bottom - 1}, shown);
+  // Within the scroll bars' steps: 50 pixels along the nest, 10 across it.
+  EXPECT_NEAR(corner.x, shown.x, 50 / NestView.a11);
+  EXPECT_NEAR(corner.y, shown.y, 10 / NestView.a22);
 }
 
 TEST_F(KorvidLogic, PreviewsDrawnTwiceLeaveThePictureAsItWas) {

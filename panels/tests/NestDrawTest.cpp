@@ -83,9 +83,14 @@ protected:
 TEST_F(NestDrawTest, ViewScalesFollowTheFabricWidthAndTheMode) {
   NestDrawingArea = {0, 0, 399, 300};
   NestFitMode = true;
-  NestSquashFactor = 0.5;
+  NestSquashFactor = 1;
   CalcNestViewScale();
   EXPECT_DOUBLE_EQ(0.299, NestView.a22);
+  EXPECT_DOUBLE_EQ(0.299, NestView.a11);
+  // A nest too long for the area at that scale is shrunk along both axes alike.
+  NestSquashFactor = 0.5;
+  CalcNestViewScale();
+  EXPECT_DOUBLE_EQ(0.1495, NestView.a22);
   EXPECT_DOUBLE_EQ(0.1495, NestView.a11);
   NestFitMode = false;
   NestZoomNumber.set(3);

@@ -355,6 +355,20 @@ TEST_F(SpinLayoutBuild, TheLayoutCommand) {
   spin.chooser = [](int&) { return false; };
   EXPECT_FALSE(NewSpinLayoutCommand());
   EXPECT_EQ(3, Layout.layoutCode);
+  // Cancel in the turnovers of a New leaves the layout document as it was.
+  spin.chooser = [](int& button) {
+    button = 2;
+    return true;
+  };
+  spin.turnovers = [](TurnoverSettings&) { return false; };
+  ClearDocStatus(PanelLayout.status);
+  Panel3D* panels = PanelLayout.panels;
+  EXPECT_FALSE(NewSpinLayoutCommand());
+  EXPECT_EQ(0, PanelLayout.status.modified);
+  EXPECT_EQ(0, PanelLayout.status.untitled);
+  EXPECT_EQ(panels, PanelLayout.panels);
+  EXPECT_EQ(3, Layout.layoutCode);
+  spin.turnovers = nullptr;
 }
 
 // The clew's further group, laid on interface 5 (the centre line) below the first group: its

@@ -6,11 +6,14 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/Panel2D.h"
+#include "core/Polygons.h"
 #include "core/PrefDesign.h"
 #include "core/Spline.h"
 #include "core/View.h"
 #include "design/DesignView.h"
 #include "layout/DesignPanel.h"
+#include "panels/NestDraw.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Canvas.h"
 #include "programs/corvell/tests/CorvellSession.h"
@@ -177,6 +180,18 @@ TEST_F(CorvellProgram, FlattenOpensWithItsOffsetsReadable) {
           << area.height();
 }
 
+// Window > Nesting's questions on new panels: a new nest, on the roll's width as it stands.
+void AnswerNewNest() {
+  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
+  uitest::Answer(
+      [](platform::Form& f) {
+        auto& d = dynamic_cast<TFabricWidthDia&>(f);
+        d.OK->click();
+        if (d.ModalResult() == platform::mrNone) d.OK->click();
+      },
+      "TFabricWidthDia");
+}
+
 // Window > Nesting with new panels while the nesting window stands behind the design window:
 // it comes to the front with them.
 TEST_F(CorvellProgram, NewPanelsBringTheNestingWindowToTheFront) {
@@ -190,19 +205,77 @@ TEST_F(CorvellProgram, NewPanelsBringTheNestingWindowToTheFront) {
   w.activateWindow();
   QApplication::processEvents();
   if (QApplication::activeWindow() != &w) GTEST_SKIP() << "the platform activates no window";
-  uitest::Answer([](platform::Form& f) { f.SetModalResult(platform::mrYes); }, "TCreateNest");
-  uitest::Answer(
-      [](platform::Form& f) {
-        auto& d = dynamic_cast<TFabricWidthDia&>(f);
-        d.OK->click();
-        if (d.ModalResult() == platform::mrNone) d.OK->click();
-      },
-      "TFabricWidthDia");
+  AnswerNewNest();
   w.Click("Nesting1");
   QApplication::processEvents();
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_TRUE(k.isVisible());
   EXPECT_EQ(&k, QApplication::activeWindow()) << "the nesting window stays behind";
+}
+
+// New panels shown in the nesting window's fit mode: the whole nest in view, each panel drawn
+// with its own proportions (one scale along the roll and across it).
+TEST_F(CorvellProgram, TheFittedNestDrawsEachPanelInItsProportions) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  LayoutCodePref.set(1);
+  {
+    TakeTheDefaults defaults;
+    w.Click("New1");
+  }
+  ASSERT_NE(nullptr, PanelLayout.panels);
+  AnswerNewNest();
+  w.Click("Nesting1");
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  ASSERT_TRUE(NestFitMode);
+  ASSERT_NE(nullptr, NestList);
+  // The nest is longer than the area is wide at the scale that fills its height with the roll.
+  EXPECT_LT(NestSquashFactor, 1);
+  const IntRect& area = NestDrawingArea;
+  for (Panel2D* p = NestList; p; p = p->next) {
+    if (!p->polygon) CalcPanel2DPolyPoints(p);
+    ASSERT_NE(nullptr, p->polygon);
+    const IntRect& drawn = p->polygon->bounds;
+    const RealRect& real = p->envelopeBox;
+    const double width = drawn.Right - drawn.Left;
+    const double height = drawn.Bottom - drawn.Top;
+    // Within the two pixels the outline may leave out each way.
+    EXPECT_NEAR(width, (real.xMax - real.xMin) * height / (real.yMax - real.yMin),
+                2 * (1 + (real.xMax - real.xMin) / (real.yMax - real.yMin)))
+        << p->panelNumber << ": " << width << " x " << height;
+    EXPECT_GE(drawn.Left, area.Left) << p->panelNumber;
+    EXPECT_LE(drawn.Right, area.Right) << p->panelNumber;
+    EXPECT_GE(drawn.Top, area.Top) << p->panelNumber;
+    EXPECT_LE(drawn.Bottom, area.Bottom) << p->panelNumber;
+  }
+  // The mouse reads the nest through the same mapping.
+  const Panel2D* first = NestList;
+  IntPoint corner;
+  WorldToScreen(&NestView, {first->envelopeBox.xMax, first->envelopeBox.yMax}, corner);
+  Point2D back;
+  ScreenToWorld(&NestView, corner, back);
+  EXPECT_NEAR(first->envelopeBox.xMax, back.x, 1 / NestView.a11);
+  EXPECT_NEAR(first->envelopeBox.yMax, back.y, 1 / NestView.a22);
+  EXPECT_DOUBLE_EQ(NestView.a11, NestView.a22);
+}
+
+// Panel > New, its chooser answered OK and the turnovers Cancel: nothing new, nothing to save.
+TEST_F(CorvellProgram, NewCancelledInTheTurnoversLeavesNoLayoutToSave) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  ASSERT_EQ(nullptr, PanelLayout.panels);
+  const DocStatus before = PanelLayout.status;
+  LayoutCodePref.set(1);
+  uitest::Answer(testsupport::ClickOk, "TPanelSelDia");
+  uitest::Answer([](platform::Form& f) { testsupport::MouseClick(f, "Cancel"); }, "TTurnoverD");
+  w.Click("New1");
+  QApplication::processEvents();
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(nullptr, PanelLayout.panels);
+  EXPECT_EQ(before.modified, PanelLayout.status.modified);
+  EXPECT_EQ(before.untitled, PanelLayout.status.untitled);
+  EXPECT_EQ(0, PanelLayout.status.modified);
 }
 
 } // namespace

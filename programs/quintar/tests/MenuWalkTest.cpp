@@ -95,8 +95,11 @@ std::vector<Item> DesignTable(TviewScreen& w, const std::string& sample, bool pa
       {"filepref", {Form("TColorPrefDia")}},
       {"Aero1", {Form("TNestFileDialog")}},
       // With panels, OK in the mould's dialogs erases them, and so does the shaping dialog
-      // left after any of its buttons: those are pressed in the walk without panels.
-      {"Shaping1", {panels ? walktest::AnsweredOnly(Form("TshapeDia")) : Form("TshapeDia")}},
+      // left after its girths dialog (the panels must be built again): those two are pressed
+      // in the walk without panels. Each other button, then Escape, keeps the panels.
+      {"Shaping1",
+       {panels ? walktest::PressedElsewhere(Form("TshapeDia"), {"Ok", "Girths"})
+               : Form("TshapeDia")}},
       {"Battens", {mouldOk(Form("TBattenDia"))}},
       {"Dimensions1", {mouldOk(Form("TDimensDia"))}},
       {"Rescale1", {}, "", changed(picture), keep(picture)},

@@ -363,4 +363,45 @@ TEST_F(Quintar, NewUserSession) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
 }
 
+// Mould > Shaping on a laid-out sail: a button of the window pressed (its own dialog, if it
+// opens one, cancelled) and then Cancel leaves the panel layout as it was.
+TEST_F(Quintar, ShapingCancelledAfterAnyButtonKeepsThePanelLayout) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  NewCrossCutLayout(w);
+  ASSERT_TRUE(PanelLayoutHasPanels());
+  int panels = 0;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+    ++panels;
+  const DocStatus status = PanelLayout.status;
+  for (const char* button :
+       {"Add", "Delete", "Chords", "luffRound", "leechRound", "Default", "Units"})
+    for (bool escape : {false, true}) {
+      SCOPED_TRACE(std::string(button) + (escape ? " Escape" : " Cancel"));
+      uitest::ResetModalDriver();
+      uitest::Answer(
+          [button, escape](platform::Form& f) {
+            for (int i = 0; i < 4; ++i)
+              uitest::AnswerCancel();
+            testsupport::MouseClick(f, button);
+            QApplication::processEvents();
+            if (escape)
+              uitest::PressKey(&f, Qt::Key_Escape);
+            else
+              testsupport::MouseClick(f, "Cancel");
+            if (f.ModalResult() == platform::mrNone) f.SetModalResult(platform::mrCancel);
+          },
+          "TshapeDia");
+      w.Click("Shaping1");
+      QApplication::processEvents();
+      EXPECT_TRUE(PanelLayoutHasPanels());
+      int after = 0;
+      for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+        ++after;
+      EXPECT_EQ(panels, after);
+      EXPECT_EQ(status.modified, PanelLayout.status.modified);
+    }
+  uitest::ResetModalDriver();
+}
+
 } // namespace
