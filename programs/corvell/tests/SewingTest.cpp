@@ -94,29 +94,30 @@ sewing::Report LayOutAndMeasure(TviewScreen& w, int code) {
 }
 
 // The layout codes whose cloth is not yet held to every line, each with what the check finds
-// on the sample spinnaker.
+// on the sample spinnaker. In each, the plotted file's outlines of the half panels are their
+// cut lines with the allowances (some 8 % more area, 17 to 43 mm off the nest outline), so
+// the check, which finds a nest panel in the file by its outline within 0.5 mm, finds none
+// of them and cannot tell the copies' hands there.
 struct OpenCase {
   int code;
   const char* finding;
 };
 constexpr OpenCase OpenCases[] = {
     {3, "the four panels at the head end in a tip 2.0 to 3.7 mm wide where the head is a point "
-        "(panel 9's left end 2.3 mm flat against 0.0 mm on the surface), and no nest panel's "
-        "outline is found in the plotted file"},
+        "(panel 9's left end 2.3 mm flat against 0.0 mm on the surface); the plotted file"},
     {5, "as code 3, and a run-out with the ends beside it sewn to nothing (panel 5's left "
         "run-out: 90.9 mm of its 750.6 mm)"},
-    {7, "as code 5; one copy in the plotted file found as its original's hand turned"},
-    {9, "as code 7 (panels 9 and 14 found as the same hand turned)"},
+    {7, "as code 5"},
+    {9, "as code 5"},
     {12, "as code 3; panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the "
          "right ends of panels 4 and 5 152.5 and 30.2 mm"},
-    {13, "as code 9"},
-    {15, "the design and nest panels meet every line; in the plotted file 10 of 11 nest panels "
-         "are not found and panel 1 is found as its original's hand turned"},
+    {13, "as code 5"},
+    {15, "the design and nest panels meet every line; the plotted file"},
     {16, "the seam of panels 7 and 8 is 4,750.12 mm on the one and up to 4,750.72 mm on the "
          "other; run-outs and panel 8's left end (310.9 of 735.2 mm) sewn to nothing; the "
-         "plotted file as code 15"},
-    {17, "run-outs and panel 8's left end (314.1 of 742.6 mm) sewn to nothing; no nest panel's "
-         "outline is found in the plotted file"},
+         "plotted file"},
+    {17, "run-outs and panel 8's left end (314.1 of 742.6 mm) sewn to nothing; the plotted "
+         "file"},
 };
 
 // Every layout code the program offers, but the open cases above, laid on the dialogs'
