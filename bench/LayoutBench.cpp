@@ -632,6 +632,16 @@ private:
   platform::ModalHook oldHook_;
 };
 
+// The build's panels and the best of three of its times (ms), for a growth exponent.
+template <class Build>
+void AddBestOfThree(Build& build, std::vector<double>& panels, std::vector<double>& ms) {
+  double best = 1e9;
+  for (int r = 0; r < 3; ++r)
+    best = std::min(best, build.Build());
+  panels.push_back(build.Panels());
+  ms.push_back(best * 1e3);
+}
+
 class DoravaBuild : public ProgramBuild {
 public:
   DoravaBuild() : ProgramBuild(FillDoravaVersions, DoravaDesignModel()) {}
@@ -699,11 +709,7 @@ void BM_DoravaLayoutGrowth(benchmark::State& state) {
     ms.clear();
     for (int seams : {5, 10, 20, 40, 80}) {
       build.Design(true, seams);
-      double best = 1e9;
-      for (int r = 0; r < 3; ++r)
-        best = std::min(best, build.Build());
-      panels.push_back(build.Panels());
-      ms.push_back(best * 1e3);
+      AddBestOfThree(build, panels, ms);
     }
   }
   state.counters["exponent"] = GrowthExponent(panels, ms);
@@ -773,11 +779,7 @@ void BM_TentLayoutGrowth(benchmark::State& state) {
       ms.clear();
       for (int times : {1, 2, 4}) {
         build.Layout(0, 10 * times, 4 * times);
-        double best = 1e9;
-        for (int r = 0; r < 3; ++r)
-          best = std::min(best, build.Build());
-        panels.push_back(build.Panels());
-        ms.push_back(best * 1e3);
+        AddBestOfThree(build, panels, ms);
       }
     }
   }

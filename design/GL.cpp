@@ -162,10 +162,6 @@ void TransformSurface() {
   w.a31 = -w.a31;
 }
 
-void ExtendBounds2D(const Point3D& world) {
-  WidenBounds(ToView(world));
-}
-
 void ExtendBoundsForPoles(const std::vector<Point3D>& ends, int width, int height) {
   View3DState& s = View3D;
   for (const Point3D& p : ends)

@@ -91,11 +91,9 @@ Point3D NormaliseVector(const Point3D& v);
 Point3D RotateToView(const ViewRec& view, const Point3D& p);
 
 void TransformSurface();
-// The view's fitted extent widened by a world point rotated into the view, so that a fit
-// keeps in view what is drawn beside the surface (a pole).
-void ExtendBounds2D(const Point3D& world);
-// The same for the ends of poles drawn a hundredth of the fitted box's width thick
-// (DrawCone3D), with their thickness, for a window of width x height.
+// The view's fitted extent widened by the ends of poles drawn beside the surface, rotated into
+// the view, with the thickness they are drawn at (a hundredth of the fitted box's width,
+// DrawCone3D), so that a fit for a window of width x height keeps them whole in view.
 void ExtendBoundsForPoles(const std::vector<Point3D>& ends, int width, int height);
 void FitViewToWindow(int width, int height);
 void SetOrthoProjection(GLSink& gl);

@@ -596,7 +596,10 @@ int FindSteepestRowPoint(const Panel3D* p, int from, int lo, int hi) {
 } // namespace
 
 void StraightenRowEnds(Panel3D* p) {
-  SpreadRowSegment(p, true, 1, p->bottomFirst);
+  // A mitre panel's run-out along the mitre keeps its developed points: sewn to the cross-cut
+  // panels' ends along the mitre, it is as long as they are, where its chord would be short.
+  const bool alongMitre = Layout.layoutCode == 19 && p->kind == KindVertical && p->endMode == 4;
+  if (!alongMitre) SpreadRowSegment(p, true, 1, p->bottomFirst);
   if (p->subtype != 7) SpreadRowSegment(p, true, p->bottomLast, p->bottomCount);
   SpreadRowSegment(p, false, 1, p->topFirst);
   SpreadRowSegment(p, false, p->topLast, p->topCount);

@@ -13,6 +13,7 @@
 #include "sail/Battens.h"
 #include "sail/DesignModel.h"
 #include "sail/EdgeCalc.h"
+#include "sail/Girths.h"
 #include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
@@ -765,7 +766,16 @@ void MakeVerticalPanels() {
     p = FitEndsOneWidthOn(luff, foot, g.fabricWidth, fit, stopped, a, b);
     p->bottomFirst = 2;
     if (k == 1) {
-      p->bottomCount = p->bottomLast = 20;
+      // The row runs out under the head from the luff to the leech: on a head of some width
+      // it keeps points along the head, so that the run-out follows the head's camber.
+      const SurfacePoint luffHead = SurfacePointAt(0, 1), leechHead = SurfacePointAt(1, 1);
+      const int headPoints =
+          !IsGaffSail() && Distance3D(luffHead.point, leechHead.point) > 1 ? 7 : 2;
+      p->bottomFirst = headPoints;
+      p->bottomCount = p->bottomLast = 18 + headPoints;
+      if (headPoints > 2)
+        for (int i = 1; i < headPoints; ++i)
+          BottomPt(p, i).surface = SurfacePointAt(double(i - 1) / (headPoints - 1), 1);
       BottomRowOnLeech(1, 0);
     } else {
       const int n = std::min(previous->topCount + 1, PanelCapacity(p));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/Messages.h"
 #include "core/Spline.h"
@@ -9,6 +11,7 @@
 #include "layout/Radial.h"
 #include "sail/Battens.h"
 #include "sail/DesignModel.h"
+#include "sail/LayoutState.h"
 #include "sail/SailModel.h"
 
 void GetFoot(FootSamples& samples) {
@@ -143,6 +146,109 @@ void LastEndShape(Panel3D* p, const EndShape& s, bool byX) {
   ShapeEnd(p, s, true, from, to, t, b, t.surface.point, false);
 }
 
+// The foot end of a vertical panel: points along the foot seam between the top row's last
+// point and the bottom row's, developed with the panel (their distance along the 3-D chord
+// and across it), so the end is as long as the seam on the surface and not the foot's round
+// in plan laid onto the chord.
+bool FootSeamEnd(Panel3D* p, const DataPointList& foot) {
+  if (foot.count < 2) return false;
+  const RowPoint& t = TopPt(p, p->topLast);
+  const RowPoint& b = BottomPt(p, p->bottomLast);
+  std::vector<double> run(foot.count, 0.0);
+  for (int i = 1; i < foot.count; ++i)
+    run[i] = run[i - 1] + Distance3D(foot.points[i - 1].point, foot.points[i].point);
+  auto lengthAt = [&](const SurfacePoint& s) {
+    double best = 1e300, at = 0;
+    for (int i = 1; i < foot.count; ++i) {
+      const SurfacePoint& a = foot.points[i - 1];
+      const SurfacePoint& e = foot.points[i];
+      const double du = e.u - a.u, dv = e.v - a.v, dd = du * du + dv * dv;
+      const double k =
+          dd > 0 ? std::clamp(((s.u - a.u) * du + (s.v - a.v) * dv) / dd, 0.0, 1.0) : 0.0;
+      const double eu = a.u + k * du - s.u, ev = a.v + k * dv - s.v;
+      if (eu * eu + ev * ev < best) {
+        best = eu * eu + ev * ev;
+        at = run[i - 1] + k * (run[i] - run[i - 1]);
+      }
+    }
+    return at;
+  };
+  auto pointAt = [&](double at) {
+    int i = 1;
+    while (i < foot.count - 1 && run[i] < at)
+      ++i;
+    const double seg = run[i] - run[i - 1];
+    const double k = seg > 0 ? std::clamp((at - run[i - 1]) / seg, 0.0, 1.0) : 0.0;
+    const SurfacePoint& a = foot.points[i - 1];
+    const SurfacePoint& e = foot.points[i];
+    Point3D q;
+    GetSurfacePoint(q, a.u + k * (e.u - a.u), a.v + k * (e.v - a.v));
+    return q;
+  };
+  const Point3D& origin = t.surface.point;
+  const Point3D chord = Subtract3D(origin, b.surface.point);
+  const double cc = Dot3D(chord, chord);
+  if (cc <= 0) return false;
+  const Point2D chordFlat = Subtract2D(t.flat, b.flat);
+  // A point's share of the chord along it and its offset from the chord's line.
+  auto off = [&](const Point3D& q) {
+    const Point3D w = Subtract3D(origin, q);
+    const double along = Dot3D(w, chord) / cc;
+    return std::pair{along,
+                     Point3D{w.x - along * chord.x, w.y - along * chord.y, w.z - along * chord.z}};
+  };
+  // The panel's side of the chord, flat and in plan, by the middle of its rows.
+  Point2D innerFlat{0, 0}, innerPlan{0, 0};
+  int rowPoints = 0;
+  auto addInner = [&](const RowPoint& q) {
+    innerFlat = Add2D(innerFlat, q.flat);
+    innerPlan = Add2D(innerPlan, {q.surface.point.x, q.surface.point.y});
+    ++rowPoints;
+  };
+  for (int i = 1; i <= p->topCount; ++i)
+    addInner(TopPt(p, i));
+  for (int i = 1; i <= p->bottomCount; ++i)
+    addInner(BottomPt(p, i));
+  auto side2 = [](const Point2D& from, const Point2D& along, const Point2D& at) {
+    return along.x * (at.y - from.y) - along.y * (at.x - from.x);
+  };
+  const Point2D centreFlat{innerFlat.x / rowPoints, innerFlat.y / rowPoints};
+  const Point2D centrePlan{innerPlan.x / rowPoints, innerPlan.y / rowPoints};
+  const Point2D originPlan{origin.x, origin.y}, chordPlan{chord.x, chord.y};
+  const double innerSide = side2(t.flat, chordFlat, centreFlat) > 0 ? 1.0 : -1.0;
+  const double innerPlanSide = side2(originPlan, chordPlan, centrePlan);
+  const double from = lengthAt(t.surface), to = lengthAt(b.surface);
+  constexpr int count = 7;
+  Point3D q[count];
+  double inPlan = 0, offChord = 0; // the end's mean offsets from its chord, in plan and in 3-D
+  const double planLength = Length2D(chordPlan);
+  for (int j = 1; j <= count; ++j) {
+    q[j - 1] = pointAt(from + (to - from) * j / (count + 1.0));
+    if (planLength > 0)
+      inPlan += side2(originPlan, chordPlan, {q[j - 1].x, q[j - 1].y}) / planLength *
+                (innerPlanSide > 0 ? 1 : -1);
+    offChord += Length3D(off(q[j - 1]).second);
+  }
+  // The cloth takes the end's length outside its chord, as it takes a round, unless the end
+  // is chiefly hollow in plan (toward the panel): a cambered end straight in plan is as long
+  // as its camber makes it, and the panel is no smaller than the surface for it.
+  const double side = inPlan > 0.5 * offChord ? innerSide : -innerSide;
+  const Point2D n{-chordFlat.y, chordFlat.x};
+  RoundPoint* r = NewRoundPointArray(count);
+  if (!r) return false;
+  FreeRoundPointArray(p, true);
+  for (int j = 0; j < count; ++j) {
+    const auto [along, across] = off(q[j]);
+    const double k = side * Length3D(across) / std::sqrt(cc);
+    r[j].point = q[j];
+    r[j].flat = {t.flat.x + along * chordFlat.x + k * n.x,
+                 t.flat.y + along * chordFlat.y + k * n.y};
+  }
+  p->rightRound = r;
+  p->rightRoundCount = count;
+  return true;
+}
+
 bool CrossLike(const Panel3D* p) {
   return p->kind == KindCrossCut || p->kind == KindFanCut || p->kind == KindTwist;
 }
@@ -176,7 +282,8 @@ void ApplyEdgeHollows() {
       LuffShape(p, luffShape);
       if (withLeech && CrossLike(p)) LastEndShape(p, leechShape, false);
     }
-    if (withFoot && p->kind == KindVertical) LastEndShape(p, footShape, true);
+    if (withFoot && p->kind == KindVertical && !FootSeamEnd(p, Layout.footCurve.points))
+      LastEndShape(p, footShape, true);
   }
 }
 

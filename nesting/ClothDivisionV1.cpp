@@ -394,7 +394,8 @@ void GrowRedrawRect(Panel2D* p) {
 
 } // namespace
 
-bool DividePanelAlongLine(Panel2D* panel, Curve* line, double seam, bool seamBothSides) {
+bool DividePanelAlongLine(Panel2D* panel, Curve* line, double seam, bool seamBothSides,
+                          double turnedBy) {
   CutRecord cut;
   cut.line = line;
   cut.y = line->startPoint.y;
@@ -402,9 +403,6 @@ bool DividePanelAlongLine(Panel2D* panel, Curve* line, double seam, bool seamBot
   cut.x1 = line->endPoint.x;
   cut.seam = seam;
   cut.seamBothSides = seamBothSides;
-  // The panel was turned so that the line's chord is horizontal; the angle turns it back.
-  Point2D s, e, n;
-  GetCurveEnds(line, s, e, n);
   std::vector<Curve*> pieces;
   Curve* internals = nullptr;
   int count = 0;
@@ -460,10 +458,11 @@ bool DividePanelAlongLine(Panel2D* panel, Curve* line, double seam, bool seamBot
     previous = copy;
     made.push_back(copy);
   }
-  const double angle = LineAngleDeg(s, e);
   KillCurveList(internals);
+  // The line, turned to lie along x, no longer tells the turn: the pieces go back by the turn
+  // the panel was given.
   for (Panel2D* p : made) {
-    RotatePanelPlain(p, -angle);
+    RotatePanelPlain(p, -turnedBy);
     KeepPanelOnFabric(p);
   }
   SetNestModified();
@@ -529,7 +528,7 @@ void CutAlongLowestLines(double seam, bool seamBothSides) {
       GetCurveEnds(line, s, e, n);
       const double angle = LineAngleDeg(s, e);
       RotatePanelPlain(p, angle);
-      if (DividePanelAlongLine(p, line, seam, seamBothSides)) {
+      if (DividePanelAlongLine(p, line, seam, seamBothSides, angle)) {
         KillCurvePtr(line);
         continue;
       }

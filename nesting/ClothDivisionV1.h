@@ -35,7 +35,10 @@ void CutAlongLowestLines(double seam, bool seamBothSides);
 bool IsCutLine(Curve* curve);
 Curve* FindLowestCutLine(Panel2D* panel);
 void RotatePanelPlain(Panel2D* panel, double angle);
-bool DividePanelAlongLine(Panel2D* panel, Curve* line, double seam, bool seamBothSides);
+// The caller turned the panel by `turnedBy` degrees so that the line lies along x; the pieces
+// are turned back by as much.
+bool DividePanelAlongLine(Panel2D* panel, Curve* line, double seam, bool seamBothSides,
+                          double turnedBy);
 // Splits the outline at the line: the panel keeps one closed loop, `pieces` get the others
 // (each a list of curves), `internals` the panel's inner curves. False, with the panel as it
 // was, for fewer than two crossings, an odd number or more than MaxCutCrossings.

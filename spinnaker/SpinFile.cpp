@@ -55,21 +55,28 @@ bool SpinnakerFits(const SpinnakerRecord& r) {
 }
 
 // The fit that File > Open runs, tried on r: true when it fits and leaves every value it
-// stores in the file (the head, middle and lower centres) one the writer can write, so that a
-// spinnaker that opens can be saved again. The spinnaker and the model's state are left as
-// they were.
+// stores in the file (the head, middle and lower centres) one the writer can write and the
+// reader takes, so that a spinnaker that opens can be saved and opened again. The spinnaker and the
+// model's state are left as they were.
 bool FitsAndSaves(SpinnakerRecord& r) {
   const SpinModelState state = SpinState;
-  // The values as read (the fit moves the centres); the curves are the same records.
-  const SpinnakerRecord read = r;
+  // The centres as read: the fit moves them (and refits the curves, as the open does).
+  const Point3D head = r.headPoint, mid = r.midCentre, foot = r.footCentre;
   std::swap(Spinnaker, r);
-  PrepareSpinSplines();
-  ScaleSpinnaker();
-  bool ok = !SpinState.rescaleNeeded;
-  for (const Point3D* p : {&Spinnaker.headPoint, &Spinnaker.midCentre, &Spinnaker.footCentre})
-    ok = ok && Real48Holds(p->x) && Real48Holds(p->y) && Real48Holds(p->z);
+  // What the fit leaves is what a save writes: it must be a spinnaker the reader takes, whose
+  // fit (the next open's, which starts from the centres saved) succeeds in its turn.
+  bool ok = true;
+  for (int round = 0; round < 2 && ok; ++round) {
+    PrepareSpinSplines();
+    ScaleSpinnaker();
+    ok = !SpinState.rescaleNeeded && SpinnakerFits(Spinnaker);
+    for (const Point3D* p : {&Spinnaker.headPoint, &Spinnaker.midCentre, &Spinnaker.footCentre})
+      ok = ok && Real48Holds(p->x) && Real48Holds(p->y) && Real48Holds(p->z);
+  }
   std::swap(Spinnaker, r);
-  r = read;
+  r.headPoint = head;
+  r.midCentre = mid;
+  r.footCentre = foot;
   SpinState = state;
   return ok;
 }

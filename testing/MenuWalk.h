@@ -16,7 +16,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <cxxabi.h>
 #include <gtest/gtest.h>
@@ -35,6 +34,7 @@
 
 #include "platform/testing/ModalDriver.h"
 #include "platform/ui/Form.h"
+#include "testing/FormControls.h"
 
 namespace walktest {
 
@@ -126,18 +126,8 @@ inline std::string ButtonName(const QPushButton* b) {
   const std::string name = b->objectName().toStdString();
   return name.empty() ? b->text().toStdString() : name;
 }
-// A click as the user makes it: the pointer onto the button, pressed and released there.
 inline void MouseClick(QPushButton* b) {
-  const QPointF at = QRectF(b->rect()).center();
-  const QPointF global = b->mapToGlobal(at);
-  QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(b, &move);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(b, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(b, &release);
+  testsupport::MouseClick(b);
 }
 // The button of `result` clicked with the mouse; a form without one gets the result.
 inline void ClickResult(platform::Form& f, int result) {

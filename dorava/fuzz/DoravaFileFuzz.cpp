@@ -10,8 +10,8 @@
 
 #include "dorava/DoravaFile.h"
 #include "dorava/DoravaModel.h"
-#include "dorava/tests/DesignFileIO.h"
 #include "platform/ui/Form.h"
+#include "testing/DesignFileIO.h"
 #include "testing/FuzzTarget.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "design/DesignWindow.h"
 #include "dorava/DoravaDocument.h"
 #include "dorava/DoravaModel.h"
-#include "dorava/tests/DesignFileIO.h"
 #include "dorava/tests/DoravaWindowFixture.h"
 #include "platform/testing/SourceTree.h"
 #include "platform/ui/Canvas.h"
 #include "sail/StoredViews.h"
 #include "sail/tests/SailTestUtil.h"
+#include "testing/DesignFileIO.h"
 
 namespace {
 

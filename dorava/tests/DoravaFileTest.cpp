@@ -10,10 +10,10 @@
 #include "core/Messages.h"
 #include "dorava/DoravaFile.h"
 #include "dorava/DoravaModel.h"
-#include "dorava/tests/DesignFileIO.h"
 #include "platform/testing/SourceTree.h"
 #include "sail/StoredViews.h"
 #include "sail/tests/SailTestUtil.h"
+#include "testing/DesignFileIO.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/FixtureBytes.h"
 

@@ -440,7 +440,9 @@ bool flash2() {
   picNonBufferWrite(0);
   picNonBufferWrite(65);
   if (!PicWaitByte(b)) {
-    Info("0 in flash2 : ");
+    SayInWords("The controller did not answer when its firmware was checked. Check its cable and "
+               "that it is switched on.",
+               "0 in flash2 : ");
     return false;
   }
   bool needed = b != 1;
@@ -576,6 +578,7 @@ void PicClosePlotter() {
     // A connection that failed has closed the port already: there is no board to say goodbye
     // to, and each closing byte would only report the closed port.
     const bool open = ComHandle() != nullptr;
+    JobEndKept kept;
     if (!open) {
       // nothing to send
     } else if (t == MachineKind::OtherCutter || t == MachineKind::Digitiser) {

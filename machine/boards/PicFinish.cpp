@@ -35,6 +35,9 @@ bool SerialFamily() {
 bool Stopped() {
   return JobStateWord() == 2;
 }
+// Set while the board is homed and parked at the end of a job or between frames: a board lost
+// then still has that to do, though every trace is done.
+bool checkingAtEnd = false;
 void Msg(const std::string& text) {
   ThreadMessageDlg(text);
 }
@@ -129,21 +132,27 @@ void ReadAwayNoise() {
   }
 }
 
-// The further status bytes of a stop, each with its label, while they come: shown in the one
-// box of the stop's message, so that a board out of step, or noise read as a stop, cannot
-// bring a box per byte.
-void ShowWithFurther(const std::string& text, const char* label, int32_t& errorCount, int limit) {
-  constexpr int Shown = 16; // more would not fit a box; the rest is read all the same
-  std::string shown = text;
+// The further status bytes of a stop, each with its label, while they come: read all the
+// same, and shown in the one box of the stop's message only to service staff (diagnostics on),
+// so that a board out of step, or noise read as a stop, cannot bring a box per byte nor a box
+// of numbers. `code` is the stop's own text for service staff.
+void ShowWithFurther(const std::string& text, const std::string& code, const char* label,
+                     int32_t& errorCount, int limit) {
+  constexpr int Shown = 16; // more would not fit a box
+  std::string further = code;
   uint8_t b = 0;
   for (int i = 0; i < limit && PicReadByte(b); ++i) {
+    if (i <= Shown && !further.empty()) further += "\n";
     if (i < Shown)
-      shown += std::string("\n") + label + std::to_string(b);
+      further += label + std::to_string(b);
     else if (i == Shown)
-      shown += "\n...";
+      further += "...";
     --errorCount;
   }
-  Msg(shown);
+  if (further.empty())
+    Msg(text);
+  else
+    SayInWords(text, further);
 }
 
 void ShowLabelled(const std::string& text, std::initializer_list<const char*> labels,
@@ -183,6 +192,25 @@ void MoveNearHome(bool offFabricCase) {
 bool ErrorsWithin(int32_t xError, int32_t yError, int32_t bladeError) {
   return std::abs(xError) / S().scaleX <= 2 && std::abs(yError) / S().scaleY <= 2 &&
          std::abs(bladeError) / S().bladeStepsPerDegree <= 3;
+}
+
+// The board lost in the check at a job's end is back and the operator goes on: the check is
+// made again.
+bool GoOnWithTheCheck() {
+  SetJobStateWord(0);
+  FreeMotionBlocks();
+  return true;
+}
+
+// A board lost in its homing (which has said so): tried again quietly, the operator asked
+// while it cannot be reached; true when it is back and the operator goes on.
+bool HomingBoardBack() {
+  LastBoardStop = BoardStoppedByFault;
+  bool asked = false;
+  const bool back = ReconnectLostBoard(true, asked);
+  if (!back || !(asked || (S().askToContinue && AskYesNo("Continue plotting?")))) return false;
+  NoteJobGoesOn();
+  return GoOnWithTheCheck();
 }
 
 void HomeAgain() {
@@ -237,7 +265,7 @@ void DecodeStopByte(uint8_t code, int32_t& errorCount) {
     Msg("home key pressed");
     break;
   case 17:
-    ShowWithFurther("buffer overflow", "plus ", errorCount, Further);
+    ShowWithFurther("buffer overflow", "", "plus ", errorCount, Further);
     --errorCount;
     break;
   case 15:
@@ -302,7 +330,10 @@ void DecodeStopByte(uint8_t code, int32_t& errorCount) {
     Msg("interrupt error");
     break;
   default:
-    ShowWithFurther("other stop " + std::to_string(code), "plus ", errorCount, Further);
+    ShowWithFurther("The machine stopped with a report the program does not know (" +
+                        std::to_string(code) +
+                        "). The line may be disturbed: check the cable, then go on.",
+                    "other stop " + std::to_string(code), "plus ", errorCount, Further);
     errorCount = 0;
     break;
   }
@@ -320,7 +351,7 @@ bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
     FlushPath(st);
     if (NothingQueued()) return false;
   }
-  auto nothingLeft = [&] { return allSent && DrawnSegmentCount == 0; };
+  auto nothingLeft = [&] { return allSent && DrawnSegmentCount == 0 && !checkingAtEnd; };
   bool answer = false;
   if (!SerialFamily()) {
     SendRemainder();
@@ -494,21 +525,39 @@ void PicReHomeAccuracyCheck(int frame, bool noQuestion) {
     return;
   }
   if (ScreenOnlyFlag || Stopped()) return;
-  st.penPending = false;
-  SendPenUp(st);
-  PicKnifeOff();
-  MoveNearHome(true);
-  int32_t count = 0;
-  Point2D p;
-  PicFinishJob(count, p);
   int32_t xe = 0, ye = 0, ze = 0, extra = 0;
-  if (!Stopped()) {
+  // A board lost on the way home, in its homing or on the way to the park position is asked
+  // for again as in the job; once it is back the check starts again from where it stands.
+  struct Checking {
+    Checking() { checkingAtEnd = true; }
+    ~Checking() { checkingAtEnd = false; }
+  } checking;
+  for (bool again = true; again;) {
+    again = false;
+    st.penPending = false;
+    SendPenUp(st);
+    PicKnifeOff();
+    MoveNearHome(true);
+    int32_t count = 0;
+    Point2D p;
+    if (PicFinishJob(count, p)) {
+      again = GoOnWithTheCheck();
+      continue;
+    }
+    if (Stopped()) break;
+    HomingLostBoard = false;
     lowlevelhome(xe, ye, ze, extra, S().tableLength + 100, S().tableWidth + 100);
+    if (HomingLostBoard) {
+      HomingLostBoard = false;
+      again = HomingBoardBack();
+      continue;
+    }
     MoveDirect(st, {ParkX.get() * S().tableLength, ParkY.get() * S().tableWidth}, S().moveSpeed);
     QueueEnd();
-    PicFinishJob(count, p);
+    if (PicFinishJob(count, p)) again = GoOnWithTheCheck();
   }
   if (CutterBoard()) {
+    JobEndKept kept;
     double t1 = 0, t2 = 0;
     ReadTemperature(t1);
     ReadTemperature(t2);

@@ -89,6 +89,8 @@ bool ReportByte(uint8_t& v, int64_t deadline) {
 // The board stopped answering while homing `axis` (the wait began at `since`): the job ends.
 // The operator who stopped it needs no word of it.
 void Lost(const char* axis, int64_t since) {
+  // A homing the operator stopped was not lost.
+  HomingLostBoard = !StopAsked();
   if (!StopAsked())
     Msg(std::string("no reply from the controller while homing ") + axis + " (waited " +
         std::to_string((platform::ClockHundredths() - since) / 100) + " s)");
@@ -430,6 +432,8 @@ bool HomeY(int32_t& yError, double travel) {
   homedY = newY;
   return true;
 }
+
+bool HomingLostBoard = false;
 
 void lowlevelhome(int32_t& xError, int32_t& yError, int32_t& bladeError, int32_t& extra,
                   double xTravel, double yTravel) {

@@ -1218,12 +1218,12 @@ bool StartHandshake(bool echoed, int& echoErrors) {
   // A board that does not take the job has not run it: the link is as good as lost, and the
   // job must not end as if the board had finished it.
   if (!ok || !ThreadReadByte(answer, 500, false)) {
-    ThreadMessage("cutter not responding 00");
+    SayInWords(NoJobStartText, "cutter not responding 00");
     StopWord = LinkLostStopWord;
     return false;
   }
   if (answer != 0) {
-    ThreadMessage("cutter not responding 11");
+    SayInWords(OddJobStartText, "cutter not responding 11 " + std::to_string(answer));
     StopWord = LinkLostStopWord;
     return false;
   }
@@ -1517,13 +1517,13 @@ void PlexoCanLoop() {
   int count = 0;
   std::vector<uint8_t> frame;
   if (!ReadCanFrame(count, frame, 100) || frame.size() < 2) {
-    ThreadMessage("PlexoCAN respond 00  ");
+    SayInWords(NoJobStartText, "PlexoCAN respond 00  ");
     StopWord = LinkLostStopWord;
     EndOfLoop(0, stats);
     return;
   }
   if (frame[1] != 67) {
-    ThreadMessage("PlexoCAN respond 11  " + std::to_string(frame[1]));
+    SayInWords(OddJobStartText, "PlexoCAN respond 11  " + std::to_string(frame[1]));
     StopWord = LinkLostStopWord;
     EndOfLoop(0, stats);
     return;

@@ -1,13 +1,17 @@
 #include "machine/link/ComPort.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -69,6 +73,11 @@ public:
   int InputCount() override {
     int n = 0;
     return ::ioctl(fd_, FIONREAD, &n) == 0 ? n : 0;
+  }
+  bool HungUp() override {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+           InputCount() == 0;
   }
   int Read(uint8_t* buffer, int n) override {
     ssize_t got = ::read(fd_, buffer, n);
@@ -139,6 +148,30 @@ bool ReadWithin(uint8_t& value, int hundredths) {
 
 LineTraffic TermiosLineTraffic() {
   return {linesRead.load(), linesWritten.load()};
+}
+
+std::vector<int> PortTableComPorts() {
+  std::vector<int> named;
+  {
+    std::lock_guard<std::mutex> hold(tableLock);
+    for (const auto& entry : portTable)
+      named.push_back(entry.first);
+  }
+  std::ifstream file(PortTableFile());
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.size() < 5 || strncasecmp(line.c_str(), "COM", 3) != 0) continue;
+    const int n = std::atoi(line.c_str() + 3);
+    if (n >= 1 && n <= 300 && line.find('=') != std::string::npos) named.push_back(n);
+  }
+  std::sort(named.begin(), named.end());
+  named.erase(std::unique(named.begin(), named.end()), named.end());
+  std::vector<int> present;
+  for (int n : named) {
+    std::error_code ec;
+    if (std::filesystem::exists(ComPortDevicePath(n), ec)) present.push_back(n);
+  }
+  return present;
 }
 
 std::string ComPortDevicePath(int n) {
@@ -306,13 +339,19 @@ bool ComPortExists() {
   return Opener()(ComPortIndex.get() + 1) != nullptr;
 }
 
+bool ReplyNeverComes(SerialPort& port) {
+  // A virtual clock's waits end by its own rule, which the line's hang-up must not cut short.
+  return !LineWaitHooked() && port.HungUp();
+}
+
 bool WaitForInput(int count, int hundredths) {
   if (!handle) return false;
   // More than the given hundredths, as DelayHundredths: the clock's current hundredth may be
   // nearly over when the wait starts.
   const int64_t start = platform::ClockHundredths();
   while (handle->InputCount() < count) {
-    if (platform::ClockHundredths() - start > hundredths) return handle->InputCount() >= count;
+    if (platform::ClockHundredths() - start > hundredths || ReplyNeverComes(*handle))
+      return handle->InputCount() >= count;
     LineWait(start + hundredths + 1);
   }
   return true;

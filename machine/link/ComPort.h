@@ -44,6 +44,9 @@ public:
   virtual int InputCount() = 0;
   // Reads at most n waiting bytes; never blocks.
   virtual int Read(uint8_t* buffer, int n) = 0;
+  // The far end is gone for good (the device hung up): nothing more will come, so a wait for
+  // a reply can end at once.
+  virtual bool HungUp() { return false; }
   // The number of bytes written, or -1.
   virtual int Write(const uint8_t* buffer, int n) = 0;
   virtual void SetRTS(bool on) = 0;
@@ -53,6 +56,9 @@ public:
 // The device path of COMn: the port table (the file COMPORTS.TXT in the data folder, lines
 // "COM5=/dev/ttyUSB0"), entries set by SetComPortDevice, else /dev/ttyS(n-1).
 std::string ComPortDevicePath(int n);
+// The COM numbers the port table names (its file and SetComPortDevice's entries) whose device
+// is there now, ascending: a board on a pseudo-terminal or a cable the table names.
+std::vector<int> PortTableComPorts();
 // Sets (or with an empty path removes) the in-memory entry of COMn, which wins over the file.
 void SetComPortDevice(int n, const std::string& path);
 
@@ -125,6 +131,9 @@ struct LineTraffic {
 };
 LineTraffic TermiosLineTraffic();
 
+// The port's device hung up, so a wait for its reply can end at once (on the real clock; a
+// virtual clock's waits keep their own time).
+bool ReplyNeverComes(SerialPort& port);
 // Waits up to `hundredths` for `count` bytes to be waiting; true when they are.
 bool WaitForInput(int count, int hundredths);
 

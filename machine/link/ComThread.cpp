@@ -112,7 +112,7 @@ bool ThreadReadByte(uint8_t& value, int hundredths, bool endOnStop) {
   if (!port) return false;
   const int64_t start = platform::ClockHundredths();
   while (port->InputCount() < 1) {
-    if (platform::ClockHundredths() - start > hundredths) return false;
+    if (platform::ClockHundredths() - start > hundredths || ReplyNeverComes(*port)) return false;
     if (endOnStop && JobStateWord() == 2) return false;
     LineWait(start + hundredths + 1);
   }
@@ -301,7 +301,8 @@ bool QuietPass(bool producerOwes, SendBlock* after, bool stopPassed, int64_t& la
     lastHeard = platform::ClockHundredths();
     return true;
   }
-  if (platform::ClockHundredths() - lastHeard > 12000) {
+  SerialPort* port = ComHandle();
+  if (platform::ClockHundredths() - lastHeard > 12000 || (port && ReplyNeverComes(*port))) {
     ThreadMessage(silentText);
     StopWord = LinkLostStopWord;
     SetJobStateWord(2);
@@ -477,6 +478,13 @@ void ResetJobRecord() {
   uncutTraces = 0;
 }
 
+JobEndKept::JobEndKept() : stop_(LastBoardStop), state_(JobStateWord()) {}
+
+JobEndKept::~JobEndKept() {
+  LastBoardStop = stop_;
+  SetJobStateWord(state_);
+}
+
 int32_t UncutTraces() {
   return uncutTraces;
 }
@@ -609,6 +617,10 @@ QuietInformation::~QuietInformation() {
   --quietInformation;
 }
 
+bool InformationQuiet() {
+  return quietInformation > 0;
+}
+
 int ThreadMessageDlg(const std::string& text, int boxType, int buttons) {
   (void)boxType;
   if (quietInformation > 0 && buttons != 3 && buttons != 12) return platform::mrOk;
@@ -629,11 +641,15 @@ int ThreadMessageDlg(const std::string& text, int boxType, int buttons) {
     return result;
   }
   // A worker never shows a window itself, whatever the plot window's flag says.
-  if (!platform::RunInMainThreadWithin([&] { show(text + "+"); }, MainThreadCallTimeoutMs)) {
+  if (!platform::RunInMainThreadWithin([&] { show(text); }, MainThreadCallTimeoutMs)) {
     SetJobStateWord(2);
     return platform::mrNo;
   }
   return result;
+}
+
+void SayInWords(const std::string& words, const std::string& code) {
+  ThreadMessageDlg(DebugOn() ? words + "\n" + code : words);
 }
 
 bool ThreadAskReal(const std::string& prompt, double& value) {

@@ -96,6 +96,19 @@ double DoneTraceLength(int toolState);
 enum BoardStop : int32_t { BoardRanOn = 0, BoardStoppedByOperator = 1, BoardStoppedByFault = 2 };
 extern std::atomic<int32_t> LastBoardStop;
 void ResetJobRecord();
+// What the board is told once a job's work is done (its temperature asked, goodbye said) is no
+// part of the job: a board lost meanwhile is said, and leaves the job ended as it was.
+class JobEndKept {
+public:
+  JobEndKept();
+  ~JobEndKept();
+  JobEndKept(const JobEndKept&) = delete;
+  JobEndKept& operator=(const JobEndKept&) = delete;
+
+private:
+  int32_t stop_;
+  uint16_t state_;
+};
 // Traces with the pen or knife down that were given up without the board reporting them done,
 // since the job began or last went on after a stop: cloth the job did not cut.
 int32_t UncutTraces();
@@ -158,6 +171,18 @@ CommRunStats LastCommRunStats();
 // 4 OK, 3 Yes/No, 12 OK/Cancel; results 1 OK, 6 Yes, 7 No. A main thread that does not take
 // the box up within the time-out gives No, and stops the job.
 int ThreadMessageDlg(const std::string& text, int boxType = 2, int buttons = 4);
+// A fault of the link told to the operator in words; the link's own code for it (the step that
+// met it, the bytes it read) is for service staff and follows on a line of its own only with
+// diagnostics on.
+void SayInWords(const std::string& words, const std::string& code);
+// What the operator reads when the board does not take up a job it is sent, and when it
+// answers the job's start with something else.
+inline constexpr char NoJobStartText[] =
+    "The machine did not answer when the job was to start. Check its cable and that it is "
+    "switched on.";
+inline constexpr char OddJobStartText[] =
+    "The machine answered the start of the job with something it does not send: the line may "
+    "be disturbed. Check the cable.";
 // While one lives, information boxes (OK only) of ThreadMessageDlg are not shown: a board
 // lost mid-job is tried again once the operator has been told it was lost, and what its
 // connection says of failing again would only repeat that. Questions are still asked.
@@ -168,6 +193,9 @@ public:
   QuietInformation(const QuietInformation&) = delete;
   QuietInformation& operator=(const QuietInformation&) = delete;
 };
+// True while a QuietInformation lives: a lost board is being tried again, and a connection
+// that fails says nothing and asks for no other port (the operator is asked to go on instead).
+bool InformationQuiet();
 // Number entry from any thread; true on OK.
 bool ThreadAskReal(const std::string& prompt, double& value);
 // The progress form from any thread: mode 0 show, 1 caption and bar, 2 bar, other close.

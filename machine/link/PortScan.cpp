@@ -14,7 +14,12 @@ namespace {
 std::mutex enumeratorLock;
 
 PortEnumerator& Enumerator() {
-  static PortEnumerator enumerator = [] { return SysTtyComPorts(); };
+  static PortEnumerator enumerator = [] {
+    std::vector<int> ports = SysTtyComPorts();
+    const std::vector<int> named = PortTableComPorts();
+    ports.insert(ports.end(), named.begin(), named.end());
+    return ports;
+  };
   return enumerator;
 }
 

@@ -95,7 +95,8 @@ uint16_t ImageSum(const FirmwareImage& image, int first, int last) {
 }
 
 bool OpenUSBPort() {
-  if (!ComPortExists() && !RunComDialog()) return false;
+  // A lost board tried again quietly is the one of the port it was lost on.
+  if (!ComPortExists() && (InformationQuiet() || !RunComDialog())) return false;
   for (;;) {
     int port = ComPortIndex.get() + 1;
     if (!OpenCommPort(ComPortIndex.get())) {
@@ -114,7 +115,7 @@ bool OpenUSBPort() {
     if (USBReadWithin(answer, 100) && answer == 'c') return true;
     Info("COM" + std::to_string(port) + " is not communicating.");
     CloseCommPort();
-    if (!RunComDialog()) return false;
+    if (InformationQuiet() || !RunComDialog()) return false;
   }
 }
 

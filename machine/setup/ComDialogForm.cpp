@@ -1,5 +1,7 @@
 #include "machine/setup/ComDialogForm.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -41,9 +43,16 @@ TComDia::TComDia() {
 void TComDia::FormShow() {
   comport->clear();
   ports = ScanComPorts();
+  // The dialog opens on the port the Hardware dialog names, listed even while nothing answers
+  // there (a cable pulled, a machine switched off); without one, on the highest port found.
+  const int configured = ComPortIndex.get() + 1;
+  if (configured >= 1 && configured <= 300 &&
+      std::find(ports.begin(), ports.end(), configured) == ports.end())
+    ports.insert(std::upper_bound(ports.begin(), ports.end(), configured), configured);
   for (int n : ports) {
     comport->addItem(platform::ToQString("com" + std::to_string(n)));
-    comport->setCurrentIndex(comport->count() - 1);
+    if (n == configured || configured < 1 || configured > 300)
+      comport->setCurrentIndex(comport->count() - 1);
   }
   const MachineKind type = CurrentMachine();
   Label1->setVisible(IsAdapterBoard(type));

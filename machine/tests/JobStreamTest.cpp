@@ -217,7 +217,7 @@ TEST(ThreadMessageDlg, FromAWorkerTheBoxIsShownOnTheMainThread) {
   worker.join();
   EXPECT_EQ(platform::mrYes, result.load());
   ASSERT_EQ(1u, uitest::ShownMessages().size());
-  EXPECT_EQ("check the knife+", uitest::ShownMessages()[0]);
+  EXPECT_EQ("check the knife", uitest::ShownMessages()[0]);
 }
 
 TEST(ThreadMessageDlg, AMainThreadThatNeverAnswersStopsTheJob) {
@@ -232,5 +232,5 @@ TEST(ThreadMessageDlg, AMainThreadThatNeverAnswersStopsTheJob) {
   EXPECT_EQ(2, JobStateWord());
   SetJobStateWord(0);
   platform::ProcessMainThreadCalls(); // the cancelled call must not show anything now
-  EXPECT_TRUE(uitest::ShownMessages().empty() || uitest::ShownMessages().back() != "nobody looks+");
+  EXPECT_TRUE(uitest::ShownMessages().empty() || uitest::ShownMessages().back() != "nobody looks");
 }

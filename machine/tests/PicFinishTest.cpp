@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "core/PrefData.h"
 #include "core/PrefMachine.h"
 #include "machine/boards/PicFinish.h"
@@ -86,24 +87,37 @@ TEST_F(EndOfJob, StopBytesOfTheSerialBoards) {
   EXPECT_EQ(0u, uitest::PendingAnswers());
 }
 
-// Noise read as a stop report: each code's further bytes come in its one box, however many
-// there are.
+// Noise read as a stop report: each code's further bytes are read in its one box, however many
+// there are; the bytes themselves are shown to service staff only (diagnostics on), and a
+// code the program does not know is said in words.
 TEST_F(EndOfJob, AStopCodesFurtherBytesShareItsBox) {
+  const std::string unknown = "The machine stopped with a report the program does not know (63). "
+                              "The line may be disturbed: check the cable, then go on.";
   struct Case {
     uint8_t code;
-    const char* starts;
-  } cases[] = {{63, "other stop 63\nplus 206\nplus 206"},
-               {17, "buffer overflow\nplus 206\nplus 206"},
-               {81, "overrun error 0\nbuff size 206\nH 206\naxis 206\nL 206\nyl 206\nyh 206"}};
+    bool diagnostics;
+    std::string shown;
+  } cases[] = {
+      {63, false, unknown},
+      {63, true, unknown + "\nother stop 63\nplus 206\nplus 206"},
+      {17, false, "buffer overflow"},
+      {17, true, "buffer overflow\nplus 206\nplus 206"},
+      {81, false, "overrun error 0\nbuff size 206\nH 206\naxis 206\nL 206\nyl 206\nyh 206"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.starts);
+    SCOPED_TRACE(c.shown);
     uitest::ResetModalDriver();
+    SetDebugOn(c.diagnostics);
     OpenFake(13, PicBoard::Serial, std::vector<uint8_t>(200, 206));
-    uitest::AnswerMessage(c.starts, platform::mrOk);
+    uitest::AnswerMessage(c.shown, platform::mrOk);
     int32_t count = 129;
     DecodeStopByte(c.code, count);
+    SetDebugOn(false);
     EXPECT_EQ(0u, uitest::PendingAnswers());
-    EXPECT_EQ(1u, uitest::ShownMessages().size());
+    ASSERT_EQ(1u, uitest::ShownMessages().size());
+    if (c.diagnostics)
+      EXPECT_EQ(0u, uitest::ShownMessages()[0].rfind(c.shown, 0)) << uitest::ShownMessages()[0];
+    else
+      EXPECT_EQ(c.shown, uitest::ShownMessages()[0]);
     CloseCommPort();
     SetPortOpener(savedOpener);
   }

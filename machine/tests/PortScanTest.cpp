@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/PrefData.h"
 #include "core/PrefMachine.h"
@@ -82,6 +85,27 @@ TEST(PortScan, PortTableEntryKeepsItsNumber) {
   SetComPortDevice(212, "");
 }
 
+// A board the port table names (a pseudo-terminal's link, say) is listed while its device is
+// there, so that the auto-detection sees it come back.
+TEST(PortScan, PortTableNamesThePortsWhoseDeviceIsThere) {
+  SysTree tree("systtynamed");
+  const std::string dev = (tree.root / "dev").string();
+  fs::create_directories(dev);
+  std::ofstream(dev + "/ttyUSB0") << "";
+  SetComPortDevice(211, dev + "/ttyUSB0");
+  SetComPortDevice(213, dev + "/ttyUSB9"); // unplugged
+  auto listed = [](int n) {
+    const std::vector<int> ports = PortTableComPorts();
+    return std::find(ports.begin(), ports.end(), n) != ports.end();
+  };
+  EXPECT_TRUE(listed(211));
+  EXPECT_FALSE(listed(213));
+  fs::remove(dev + "/ttyUSB0");
+  EXPECT_FALSE(listed(211));
+  SetComPortDevice(211, "");
+  SetComPortDevice(213, "");
+}
+
 TEST(PortScan, ScanSortsAndKeepsTwenty) {
   std::vector<int> many;
   for (int n = 300; n >= 1; n -= 7)
@@ -149,6 +173,7 @@ struct ComDialog : ::testing::Test {
 TEST_F(ComDialog, ListsPortsAndStoresTheChosenIndex) {
   MachineType.set(22);
   ScriptedPorts ports({{1, 3, 7}});
+  ComPortIndex.set(6); // the port the Hardware dialog names
   uitest::Answer(
       [](platform::Form& f) {
         auto& dia = static_cast<TComDia&>(f);
@@ -167,6 +192,35 @@ TEST_F(ComDialog, ListsPortsAndStoresTheChosenIndex) {
   uitest::AnswerCancel();
   EXPECT_FALSE(RunComDialog());
   EXPECT_EQ(ComPortIndex.get(), 40);
+}
+
+// The dialog opens on the port the Hardware dialog names, also while nothing answers there (the
+// machine switched off, its cable pulled), so that Ok keeps it.
+TEST_F(ComDialog, OpensOnThePortTheHardwareDialogNames) {
+  MachineType.set(22);
+  ScriptedPorts ports({{1, 3, 7}});
+  const struct {
+    int index;
+    std::vector<std::string> listed;
+  } cases[] = {{2, {"com1", "com3", "com7"}}, {4, {"com1", "com3", "com5", "com7"}}};
+  for (const auto& c : cases) {
+    ComPortIndex.set(c.index);
+    std::vector<std::string> listed;
+    std::string selected;
+    uitest::Answer(
+        [&](platform::Form& f) {
+          auto& dia = static_cast<TComDia&>(f);
+          for (int i = 0; i < dia.comport->count(); ++i)
+            listed.push_back(dia.comport->itemText(i).toStdString());
+          selected = dia.comport->currentText().toStdString();
+          dia.Ok->click();
+        },
+        "TComDia");
+    EXPECT_TRUE(RunComDialog());
+    EXPECT_EQ(c.listed, listed);
+    EXPECT_EQ("com" + std::to_string(c.index + 1), selected);
+    EXPECT_EQ(c.index, ComPortIndex.get());
+  }
 }
 
 TEST_F(ComDialog, ControlsByMachineType) {

@@ -319,7 +319,7 @@ TEST_F(CarrPlot, StepsLostInTheJobAreReportedByTheHomingAtItsEnd) {
   EXPECT_EQ("", board.Records().error);
   EXPECT_EQ(0u, uitest::PendingAnswers());
   EXPECT_EQ("finished plotting : complete", finishText.substr(0, 28));
-  EXPECT_EQ(std::vector<std::string>{accuracy + "+"}, uitest::ShownMessages());
+  EXPECT_EQ(std::vector<std::string>{accuracy}, uitest::ShownMessages());
   ASSERT_EQ(1, AccuracyLogCount.get());
   EXPECT_EQ(board.slipX, GetAccuracyEntry(0).xError);
   EXPECT_EQ(0, GetAccuracyEntry(0).yError);

@@ -417,7 +417,8 @@ Curve* BlocksToHPCurve(std::vector<Curve*>* order) {
     if (!c) return;
     if (order) {
       runs.emplace_back(c, total);
-      layers.push_back(std::exchange(g->pendingLayer, nullptr));
+      layers.push_back(g->layerPending ? SharedLayerIndexNode(g->layerIndex, nullptr) : nullptr);
+      g->layerPending = 0;
       groupLayers.push_back(g->layerIndex);
     }
     g->curves = nullptr;

@@ -335,7 +335,7 @@ Curve* ReadBlocks(std::string_view text, std::vector<Curve*>* order) {
       g->layerIndex = index;
       if (index < 0) return;
       if (b == drawing)
-        g->pendingLayer = SharedLayerIndexNode(index, nullptr);
+        g->layerPending = 1;
       else
         owners.emplace_back(g, SharedLayerIndexNode(index, nullptr));
     });

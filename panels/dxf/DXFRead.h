@@ -47,6 +47,10 @@ struct DXFInsert {
 struct DXFEntGroup {
   std::string layerName;
   int32_t layerIndex = -1;
+  // 1: its curves are still to take its layer's node, which the walk that lays out the
+  // drawing's array gives them (BlocksToHPCurve) rather than a walk of its own. In the room
+  // after the index: the record keeps its size.
+  uint8_t layerPending = 0;
   Curve* curves = nullptr; // newest first
   Curve* oldest = nullptr; // the end of `curves`
   // The number of `curves`: a large drawing's millions are counted as they are filed, not
@@ -54,9 +58,6 @@ struct DXFEntGroup {
   int64_t count = 0;
   DXFInsert* insert = nullptr;
   DXFEntGroup* next = nullptr; // older
-  // The node of its layer that its curves are still to take: the walk that lays out the
-  // drawing's array gives it to them (BlocksToHPCurve), rather than a walk of its own.
-  LayerIndexNode* pendingLayer = nullptr;
   // A drawing holds a group per run of one layer: hundreds of thousands.
 };
 

@@ -256,6 +256,56 @@ TEST_F(DXFEntitiesTest, SplinesCheckTheirDegreeAndKnotsAndForgetEarlierWeights) 
   }
 }
 
+// A spline read after others gives the points it gives read alone, whether the ones before
+// had its knots and degree (with other control points and weights) or other knots of the
+// same count, or another degree.
+TEST_F(DXFEntitiesTest, ASplineAfterOthersHasThePointsItHasAlone) {
+  auto spline = [](const char* degree, std::initializer_list<const char*> knots,
+                   std::initializer_list<const char*> weights, double scale) {
+    std::string s = Pairs({{0, "SPLINE"}, {71, degree}});
+    for (const char* k : knots)
+      s += Pairs({{40, k}});
+    for (const char* w : weights)
+      s += Pairs({{41, w}});
+    const double cp[5][2] = {{0, 0}, {10, 20}, {20, 20}, {30, 0}, {45, 15}};
+    for (const auto& p : cp)
+      s += Pairs({{10, std::to_string(p[0] * scale)}, {20, std::to_string(p[1] * scale)}});
+    return s;
+  };
+  const std::vector<std::string> splines = {
+      spline("3", {"0", "0", "0", "0", "1", "2", "2", "2", "2"}, {}, 1),
+      spline("3", {"0", "0", "0", "0", "1", "2", "2", "2", "2"}, {"1", "4", "1", "2", "1"}, 3),
+      spline("3", {"0", "0", "0", "0", "3", "4", "4", "4", "4"}, {}, 1),
+      spline("2", {"0", "0", "0", "1", "2", "3", "3", "3"}, {}, 2),
+      spline("3", {"0", "0", "0", "0", "1", "2", "2", "2", "2"}, {}, 0.5)};
+  std::vector<std::vector<Point2D>> alone;
+  for (const std::string& s : splines) {
+    KillCurveList(ImportCurves);
+    std::vector<Point2D> points;
+    for (const Curve* c : Read(s))
+      for (const Point2D& p : PointsOf(c))
+        points.push_back(p);
+    alone.push_back(points);
+  }
+  KillCurveList(ImportCurves);
+  std::string all;
+  for (const std::string& s : splines)
+    all += s;
+  std::vector<Point2D> together;
+  for (const Curve* c : Read(all))
+    for (const Point2D& p : PointsOf(c))
+      together.push_back(p);
+  std::vector<Point2D> expected;
+  for (const auto& points : alone)
+    expected.insert(expected.end(), points.begin(), points.end());
+  ASSERT_EQ(together.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(together[i].x, expected[i].x) << i;
+    EXPECT_EQ(together[i].y, expected[i].y) << i;
+  }
+  EXPECT_FALSE(DXFReadProblem);
+}
+
 // Open (unclamped) knots: only the spans over which the basis is complete are drawn.
 TEST_F(DXFEntitiesTest, AnUnclampedSplineIsDrawnOverItsDomainOnly) {
   std::string s = Pairs({{0, "SPLINE"}, {71, "3"}});

@@ -86,6 +86,11 @@ bool LineWait(int64_t deadline) {
   return true;
 }
 
+bool LineWaitHooked() {
+  std::lock_guard<std::mutex> hold(hookLock);
+  return static_cast<bool>(waitHook);
+}
+
 LineWaitHook SetLineWaitHook(LineWaitHook hook) {
   std::lock_guard<std::mutex> hold(hookLock);
   std::swap(waitHook, hook);

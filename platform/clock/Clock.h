@@ -35,6 +35,8 @@ double NowAsDateTime();
 using LineWaitHook = std::function<void(int64_t deadline)>;
 LineWaitHook SetLineWaitHook(LineWaitHook hook);
 bool LineWait(int64_t deadline);
+// True while a hook is installed: the line's waits pass on the hook's clock.
+bool LineWaitHooked();
 
 // Waits until more than n hundredths of a second have passed on the clock, without processing
 // window messages; the thread sleeps between looks at the clock (the splash's hold, the fixed

@@ -2,6 +2,9 @@
 #include "platform/ui/Text.h"
 
 #include <QKeyEvent>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -12,7 +15,58 @@ ModalHook& Hook() {
 }
 bool unseenHook = false;
 const char* const kResultProperty = "modalResult";
+std::vector<Form*> modalStack;
+
+// A window that is to stay above `over` while it is shown; puts back what it changed.
+class KeptAbove {
+public:
+  KeptAbove(Form& form, Form* over) : form_(form) {
+    if (!over) return;
+    const Qt::WindowFlags flags = form.windowFlags();
+    if (!(flags & Qt::WindowStaysOnTopHint)) {
+      form.setWindowFlags(flags | Qt::WindowStaysOnTopHint);
+      addedOnTop_ = true;
+    }
+    over->winId();
+    form.winId();
+    if (QWindow* w = form.windowHandle()) {
+      w->setTransientParent(over->windowHandle());
+      transient_ = true;
+    }
+    // Whole in the screen's work area, however it was placed.
+    {
+      const ScreenRect work = WorkArea();
+      const QRect area(work.left, work.top, work.right - work.left, work.bottom - work.top);
+      QRect r = form.frameGeometry();
+      r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
+      r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
+      form.move(r.topLeft() + (form.pos() - form.frameGeometry().topLeft()));
+    }
+  }
+  ~KeptAbove() {
+    if (transient_)
+      if (QWindow* w = form_.windowHandle()) w->setTransientParent(nullptr);
+    if (addedOnTop_) form_.setWindowFlags(form_.windowFlags() & ~Qt::WindowStaysOnTopHint);
+  }
+  KeptAbove(const KeptAbove&) = delete;
+  KeptAbove& operator=(const KeptAbove&) = delete;
+
+private:
+  Form& form_;
+  bool addedOnTop_ = false;
+  bool transient_ = false;
+};
+
+Form* StaysOnTopBelow() {
+  for (auto it = modalStack.rbegin(); it != modalStack.rend(); ++it)
+    if ((*it)->windowFlags() & Qt::WindowStaysOnTopHint) return *it;
+  return nullptr;
+}
 } // namespace
+
+std::vector<Form*> ModalStack() {
+  return modalStack;
+}
 
 ModalHook SetModalHook(ModalHook hook, bool unseen) {
   ModalHook old = std::move(Hook());
@@ -30,6 +84,12 @@ Form::Form(QWidget* parent) : QDialog(parent) {}
 int Form::ShowModal() {
   modalResult_ = mrNone;
   inModalShow_ = true;
+  KeptAbove above(*this, unseenHook ? nullptr : StaysOnTopBelow());
+  modalStack.push_back(this);
+  struct Leave {
+    Form* form;
+    ~Leave() { std::erase(modalStack, form); }
+  } leave{this};
   int result;
   if (Hook()) {
     ModalHook hook = Hook(); // a nested show may swap the hook while this one runs

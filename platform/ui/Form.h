@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Ui.h"
 
@@ -57,6 +58,11 @@ using ModalHook = std::function<int(Form&)>;
 ModalHook SetModalHook(ModalHook hook, bool unseen = false);
 // True while the hook installed is an unseen one.
 bool ModalHookUnseen();
+
+// The forms in a modal show, the first shown first: each form shown while one below it stays
+// on top (the plot window while a job runs) stays on top too, as a window of that one, so that
+// the window manager keeps it above; it is placed whole on its screen.
+std::vector<Form*> ModalStack();
 
 // Applies a font spec to a widget and its children.
 void ApplyFont(QWidget* widget, const FontSpec& font);

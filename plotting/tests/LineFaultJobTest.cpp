@@ -84,6 +84,8 @@ std::vector<Fault> FaultsOf(int type, int jobBytes) {
     early.push_back(at);
   for (int k = 1; k <= 10; k += all ? 1 : 3)
     early.push_back(200 + (jobBytes - 200) * k / 11);
+  // In the job's last block, as the board has nearly all of it.
+  early.push_back(jobBytes - 40);
   std::vector<Fault> faults;
   for (int at : early) {
     faults.push_back({type, Kind::pull, at, {}});
@@ -112,9 +114,8 @@ std::vector<Fault> FaultsOf(int type, int jobBytes) {
   return faults;
 }
 
-// A question ends in "?"; one the link's thread asks is marked "+" after it.
-bool IsQuestion(std::string text) {
-  if (!text.empty() && text.back() == '+') text.pop_back();
+// A question ends in "?".
+bool IsQuestion(const std::string& text) {
   return !text.empty() && text.back() == '?';
 }
 
@@ -258,10 +259,17 @@ protected:
       EXPECT_FALSE(boxes.empty()) << finishText;
     }
     EXPECT_LE(boxes.size(), 2u) << shown;
-    for (const std::string& m : boxes)
-      for (const char* internal : {"picNonBufferWrite", "serialPlexoCAN", "serialCarr",
-                                   "NOT read CAN", "in writebyte", "CompactCANData"})
+    for (const std::string& m : uitest::ShownMessages()) {
+      for (const char* internal :
+           {"picNonBufferWrite", "serialPlexoCAN", "serialCarr", "NOT read CAN", "in writebyte",
+            "CompactCANData", "in flash2", "other stop", "respond 00", "respond 11",
+            "not responding 00", "not responding 11"})
         EXPECT_EQ(std::string::npos, m.find(internal)) << m;
+      // Said in words: no box ends in a mark of the thread that raised it, and none lists
+      // the bytes the line brought.
+      EXPECT_FALSE(!m.empty() && m.back() == '+') << m;
+      EXPECT_LE(std::count(m.begin(), m.end(), '\n'), 3) << m;
+    }
     // A lost board is found within the link's time-outs on the simulator's clock: its two
     // minutes of silence and a try at connecting it again.
     if (lost && board.sim->FaultClock() >= 0) {

@@ -169,8 +169,13 @@ TEST_F(OwnBoardJob, AStopResumesFromTheFirstUnfinishedBlock) {
       {13, 5, {81, 1, 2, 3, 4, 5, 6, 0, 0}, 0, {"\nbuff size 1\nH 2\naxis 3\nL 4\nyl 5\nyh 6"}},
       {13, 3, {56, 7, 8, 9, 0, 0}, 0, {"\na 7\nb 8\nc 9"}},
       {13, 4, {84, 0x0C, 0, 0}, 0, {"following error : both X & Y-axes"}},
-      {13, 6, {17, 9, 0, 0}, 0, {"buffer overflow\nplus 9\nplus 0\nplus 0"}},
-      {13, 3, {99, 5, 0, 0}, 0, {"other stop 99\nplus 5\nplus 0\nplus 0"}},
+      // The further bytes are for service staff (diagnostics on).
+      {13, 6, {17, 9, 0, 0}, 0, {"buffer overflow"}},
+      {13,
+       3,
+       {99, 5, 0, 0},
+       0,
+       {"The machine stopped with a report the program does not know (99)."}},
       {13, 4, {2, 0, 0}, 0, {"stop button pressed, please release"}, true},
       {17, 80, {}, 0x300, {"PC stop\nStop button pressed, please release", "Continue plotting?"}},
       {17,
@@ -434,8 +439,7 @@ TEST_F(OwnBoardJob, StepsLostInTheJobAreReportedByTheHomingAtItsEnd) {
     EXPECT_EQ(0, counters.undecoded); // the board counted all it ran
     // The blade, where there is one, was found where it was left; the box comes from the
     // communication thread.
-    const std::vector<std::string> expected = {accuracy + (f.cutter ? " , z=0.0degrees" : "") +
-                                               "+"};
+    const std::vector<std::string> expected = {accuracy + (f.cutter ? " , z=0.0degrees" : "")};
     EXPECT_EQ(expected, uitest::ShownMessages());
     ASSERT_EQ(1, AccuracyLogCount.get());
     EXPECT_EQ(counters.slipX, GetAccuracyEntry(0).xError);

@@ -483,19 +483,23 @@ TEST_F(SpinFile, TheFuzzSeedsReadAndFit) {
 // the saved file could not be read again) is refused as damaged when it is read; one that
 // reads is saved and read again.
 TEST_F(SpinFile, AFileThatOpensCanBeSavedAndOpenedAgain) {
-  const Bytes unfittable = testsupport::ReadFileBytes(
-      platform::testing::SourcePath("spinnaker/tests/data/unfittable.SPN"));
-  ASSERT_FALSE(unfittable.empty());
-  Spinnaker.comment = "current";
-  {
+  // The fuzzer's finds: a spinnaker the fit cannot scale, one it scales to centres the reader
+  // refuses, and one whose saved centres the next open's fit cannot scale.
+  for (const char* name :
+       {"unfittable.SPN", "unreadable-once-fitted.SPN", "unreadable-once-refitted.SPN"}) {
+    SCOPED_TRACE(name);
+    const Bytes file = testsupport::ReadFileBytes(
+        platform::testing::SourcePath(std::string("spinnaker/tests/data/") + name));
+    ASSERT_FALSE(file.empty());
+    Spinnaker.comment = "current";
     MessageLog log;
-    EXPECT_FALSE(ReadBytes(unfittable));
+    EXPECT_FALSE(ReadBytes(file));
     ASSERT_FALSE(log.texts().empty());
     EXPECT_EQ("Unable to read sail: the file \"" + Path("IN.SPN") + "\" is damaged.",
               log.texts().back());
+    EXPECT_EQ("current", Spinnaker.comment);
+    EXPECT_EQ(9000, Spinnaker.Luff);
   }
-  EXPECT_EQ("current", Spinnaker.comment);
-  EXPECT_EQ(9000, Spinnaker.Luff);
   MessageLog log;
   ASSERT_TRUE(ReadBytes(Build(SpinFixture{})));
   PrepareSpinSplines();

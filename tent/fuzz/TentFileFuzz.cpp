@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "dorava/tests/DesignFileIO.h"
 #include "platform/ui/Form.h"
 #include "tent/TentFile.h"
 #include "tent/TentModel.h"
+#include "testing/DesignFileIO.h"
 #include "testing/FuzzTarget.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "design/DesignProgram.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
-#include "dorava/tests/DesignFileIO.h"
 #include "platform/testing/SourceTree.h"
 #include "sail/StoredViews.h"
 #include "sail/tests/SailTestUtil.h"
@@ -19,6 +18,7 @@
 #include "tent/TentModel.h"
 #include "tent/TentViewProgram.h"
 #include "tent/tests/TentWindowFixture.h"
+#include "testing/DesignFileIO.h"
 #include "testing/FileSizeLimit.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/Filing.h"
-#include "dorava/tests/DesignFileIO.h"
 #include "platform/testing/SourceTree.h"
 #include "sail/StoredViews.h"
 #include "sail/tests/SailTestUtil.h"
 #include "tent/TentFile.h"
 #include "tent/TentModel.h"
+#include "testing/DesignFileIO.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/FixtureBytes.h"
 

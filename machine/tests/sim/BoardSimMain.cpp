@@ -33,9 +33,11 @@ void OnSignal(int) {
 }
 
 std::unique_ptr<sim::BoardSim> MakeBoard(const std::string& family) {
-  if (family == "serial") {
+  if (family == "serial" || family == "serial14" || family == "serial16") {
     auto b = std::make_unique<sim::SerialBoardSim>(1);
     b->parseBlocks = true;
+    // Boards 14 and 16 answer the stop-button query with 0 while it is not pressed.
+    if (family != "serial") b->stopButtonIdle = 0;
     return b;
   }
   if (family == "cutter") {
@@ -99,7 +101,8 @@ int main(int argc, char** argv) {
   std::string link;
   if (argc == 4 && std::strcmp(argv[2], "--link") == 0) link = argv[3];
   if (!board || (argc != 2 && link.empty())) {
-    std::fprintf(stderr, "usage: boardsim serial|cutter|plexo|adapter [--link PATH]\n");
+    std::fprintf(stderr,
+                 "usage: boardsim serial|serial14|serial16|cutter|plexo|adapter [--link PATH]\n");
     return 2;
   }
   if (!link.empty() && !MakeLink(link, board->SlavePath())) return 1;

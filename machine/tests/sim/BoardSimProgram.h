@@ -45,6 +45,8 @@ public:
   BoardSimProgram& operator=(const BoardSimProgram&) = delete;
 
   const std::string& SlavePath() const { return path_; }
+  // Neither interrupted nor killed yet.
+  bool Running() const { return pid_ > 0 && exitCode_ < 0; }
   // Interrupts the program as Ctrl-C does; its exit code.
   int Interrupt() {
     if (pid_ <= 0 || exitCode_ >= 0) return exitCode_;

@@ -180,13 +180,8 @@ TEST_F(CorvellProgram, FlattenOpensWithItsOffsetsReadable) {
 // Window > Nesting with new panels while the nesting window stands behind the design window:
 // it comes to the front with them.
 TEST_F(CorvellProgram, NewPanelsBringTheNestingWindowToTheFront) {
-  StartOnSample();
+  StartOnSampleWithLayout(1);
   TviewScreen& w = viewScreen();
-  LayoutCodePref.set(1);
-  {
-    TakeTheDefaults defaults;
-    w.Click("New1");
-  }
   ASSERT_NE(nullptr, PanelLayout.panels);
   Tkorvid& k = korvidForm();
   k.show();

@@ -3,11 +3,13 @@
 // start is a new user's first start unless the test starts it again in the same folder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "design/DesignView.h"
+#include "layout/LayoutBuild.h"
 #include "platform/testing/ModalDriver.h"
 #include "programs/corvell/Corvell.h"
 #include "programs/design/tests/DesignSession.h"
@@ -67,6 +69,14 @@ protected:
   }
 
   std::string StartOnSample() { return StartOnSampleFile("spinnaker.SPN"); }
+
+  // The sample with Panel > New of layout `code`, every dialog on its defaults.
+  void StartOnSampleWithLayout(int16_t code) {
+    StartOnSample();
+    LayoutCodePref.set(code);
+    TakeTheDefaults defaults;
+    viewScreen().Click("New1");
+  }
 };
 
 } // namespace corvelltest

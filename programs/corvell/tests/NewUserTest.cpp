@@ -36,16 +36,10 @@ protected:
 };
 
 TEST_F(NewUser, RendersTheSampleSpinnakerChangesItsLuffAndSavesIt) {
-  if (!uitest::InXvfbChild(ChildFlag)) {
-    uitest::XvfbRerun run;
-    run.childFlag = ChildFlag;
-    run.childMaySkip = true;
-    uitest::RunUnderXvfb(run);
-    return;
-  }
+  if (!designtest::InXvfbRun(ChildFlag)) return;
   StartOnSample();
   TviewScreen& w = viewScreen();
-  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  if (!designtest::Rendering(w)) GTEST_SKIP() << "no OpenGL context under Xvfb";
   EXPECT_TRUE(w.menus.at("ViewMenu")->menuAction()->isVisible());
   EXPECT_TRUE(w.WireSolidIcon->isVisible());
   w.WireSolidIcon->click();
@@ -82,32 +76,20 @@ TEST_F(NewUser, RendersTheSampleSpinnakerChangesItsLuffAndSavesIt) {
 // The rendered view turns with the bars and the keys as the 2-D view does, and the whole
 // spinnaker stays in view.
 TEST_F(NewUser, TheRenderedSpinnakerTurnsWithEveryRotationAndStaysInView) {
-  if (!uitest::InXvfbChild(ChildFlag)) {
-    uitest::XvfbRerun run;
-    run.childFlag = ChildFlag;
-    run.childMaySkip = true;
-    uitest::RunUnderXvfb(run);
-    return;
-  }
+  if (!designtest::InXvfbRun(ChildFlag)) return;
   StartOnSample();
   TviewScreen& w = viewScreen();
-  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  if (!designtest::Rendering(w)) GTEST_SKIP() << "no OpenGL context under Xvfb";
   designtest::RenderFollowsEveryRotation(w, "corvell");
 }
 
 // View > toolbox opens the 3-D light window where it hides no menu and no view button, and
 // the window follows the item.
 TEST_F(NewUser, TheLightWindowFollowsTheToolboxItem) {
-  if (!uitest::InXvfbChild(ChildFlag)) {
-    uitest::XvfbRerun run;
-    run.childFlag = ChildFlag;
-    run.childMaySkip = true;
-    uitest::RunUnderXvfb(run);
-    return;
-  }
+  if (!designtest::InXvfbRun(ChildFlag)) return;
   StartOnSample();
   TviewScreen& w = viewScreen();
-  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  if (!designtest::Rendering(w)) GTEST_SKIP() << "no OpenGL context under Xvfb";
   designtest::LightWindowFollowsItsItem(w, "ViewMenu", "toolbox");
 }
 

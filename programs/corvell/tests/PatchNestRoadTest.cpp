@@ -4,6 +4,7 @@
 // file read back by ezdxf; then the close asks for the patches.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,6 +122,87 @@ TEST_F(PatchNestRoad, ThePatchPicturesShowTheSailAndColouredPanelsKeepTheirPlies
   EXPECT_GT(plies.second, 20);
 }
 
+// Window > Nesting's dialogs answered: new panels with the patches, then the fabric's width
+// typed (none: as it stands) and taken; `between` answers what comes between the two.
+void AnswerNewPanelsWithPatches(const std::string& width,
+                                const std::function<void()>& between = {}) {
+  uitest::Answer(
+      [](platform::Form& form) {
+        auto& f = dynamic_cast<TCreateNest&>(form);
+        EXPECT_TRUE(f.CreatePatches->isEnabled());
+        f.CreatePatches->setChecked(true);
+        f.SetModalResult(platform::mrYes);
+      },
+      "TCreateNest");
+  if (between) between();
+  uitest::Answer(
+      [width](platform::Form& f) {
+        auto& d = dynamic_cast<TFabricWidthDia&>(f);
+        if (!width.empty()) testsupport::Type(d.widthEdit, width.c_str());
+        d.OK->click(); // takes the width
+        d.OK->click();
+      },
+      "TFabricWidthDia");
+}
+
+// A nest piece's outline extents on the sheet: along the roll and across it.
+Point2D SheetExtents(const Panel2D* n) {
+  double x0 = 1e30, x1 = -1e30, y0 = 1e30, y1 = -1e30;
+  for (const Curve* c = n->firstCurve; c; c = c->next) {
+    if (c->isOutline != 1) continue;
+    for (Point2D q : {c->startPoint, c->endPoint}) {
+      PanelPointToSheet(n, q);
+      x0 = std::min(x0, q.x);
+      x1 = std::max(x1, q.x);
+      y0 = std::min(y0, q.y);
+      y1 = std::max(y1, q.y);
+    }
+  }
+  return {x1 - x0, y1 - y0};
+}
+
+// New panels with clew patches at the roll's own width: the panels the plies' lines cut into
+// cloths give cloths that lie as their panel lies, each within its panel, none across the
+// roll wider than the panel it comes from.
+TEST_F(PatchNestRoad, ClothsCutAlongThePliesLieAsTheirPanelAtTheRollsWidth) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  LayoutCodePref.set(7);
+  {
+    TakeTheDefaults defaults;
+    w.Click("New1");
+  }
+  uitest::Answer([](platform::Form& form) {
+    auto& f = dynamic_cast<TPatchDia&>(form);
+    PlyCount(f, 2);
+    f.Ok->click();
+  });
+  w.Click("Patches");
+  AnswerNewPanelsWithPatches("");
+  w.Click("Nesting1");
+  uitest::ResetModalDriver();
+  std::map<int, Point2D> whole;
+  int cloths = 0;
+  for (const Panel2D* n = NestList; n; n = n->next)
+    if (GetPanelLabel(n) == std::to_string(n->panelNumber)) {
+      Point2D& e = whole[n->panelNumber];
+      const Point2D own = SheetExtents(n);
+      e = {std::max(e.x, own.x), std::max(e.y, own.y)};
+    }
+  for (const Panel2D* n = NestList; n; n = n->next) {
+    const std::string label = GetPanelLabel(n);
+    if (label == std::to_string(n->panelNumber) || label.back() == 'c' || label.back() == 'h')
+      continue;
+    ++cloths;
+    ASSERT_EQ(1u, whole.count(n->panelNumber)) << label;
+    const Point2D e = SheetExtents(n), panel = whole[n->panelNumber];
+    // Within a few millimetres: the extents are those of the outline's curve ends.
+    EXPECT_LE(e.x, 1.02 * panel.x) << label;
+    EXPECT_LE(e.y, 1.02 * panel.y) << label << " across the roll";
+  }
+  EXPECT_GT(cloths, 0);
+}
+
 TEST_F(PatchNestRoad, SampleSpinnakerWithPatchesToADxfFile) {
   StartOnSample();
   TviewScreen& w = viewScreen();
@@ -164,24 +246,9 @@ TEST_F(PatchNestRoad, SampleSpinnakerWithPatchesToADxfFile) {
   EXPECT_GT(marks, 0) << "the plies marked on the panels";
 
   // Window > Nesting: new panels with the patches.
-  uitest::Answer(
-      [](platform::Form& form) {
-        auto& f = dynamic_cast<TCreateNest&>(form);
-        EXPECT_TRUE(f.CreatePatches->isEnabled());
-        f.CreatePatches->setChecked(true);
-        f.SetModalResult(platform::mrYes);
-      },
-      "TCreateNest");
   // The nesting window cuts a panel along its patch lines into cloths; a sliver of one goes.
-  uitest::AnswerMessage("small panel(s)", platform::mrYes);
-  uitest::Answer(
-      [](platform::Form& f) {
-        auto& d = dynamic_cast<TFabricWidthDia&>(f);
-        testsupport::Type(d.widthEdit, "4000");
-        d.OK->click(); // takes the width
-        d.OK->click();
-      },
-      "TFabricWidthDia");
+  AnswerNewPanelsWithPatches("4000",
+                             [] { uitest::AnswerMessage("small panel(s)", platform::mrYes); });
   w.Click("Nesting1");
   QApplication::processEvents();
   ASSERT_EQ(0u, uitest::PendingAnswers());

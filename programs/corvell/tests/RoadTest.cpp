@@ -317,13 +317,8 @@ TEST_F(CorvellRoad, ChordsKeepTheLayoutShapingErasesItAndCtrlCIsTheChords) {
 
 // A layout whose save failed stays modified and untitled, and its question stays unanswered.
 TEST_F(CorvellRoad, AFailedLayoutSaveLeavesTheLayoutModified) {
-  StartOnSample();
+  StartOnSampleWithLayout(1);
   TviewScreen& w = viewScreen();
-  LayoutCodePref.set(1);
-  {
-    TakeTheDefaults defaults;
-    w.Click("New1");
-  }
   ASSERT_NE(nullptr, PanelLayout.panels);
   const std::string blocked = folder_ + "/BLOCKED.SCN";
   std::filesystem::create_directory(blocked);

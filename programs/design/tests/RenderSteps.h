@@ -16,6 +16,7 @@
 #include "design/DesignView.h"
 #include "design/GL.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/XvfbRerun.h"
 #include "platform/ui/Ui.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "core/DisplayPrefsForms.h"
@@ -25,6 +26,22 @@
 #include <QMenuBar>
 
 namespace designtest {
+
+// Outside the X server's run: the calling test is run again under Xvfb (a run that finds no
+// OpenGL context skips) and false is returned; in that run, true.
+inline bool InXvfbRun(const char* childFlag) {
+  if (uitest::InXvfbChild(childFlag)) return true;
+  uitest::XvfbRerun run;
+  run.childFlag = childFlag;
+  run.childMaySkip = true;
+  uitest::RunUnderXvfb(run);
+  return false;
+}
+
+// The window has its OpenGL view.
+inline bool Rendering(TviewScreen& w) {
+  return w.glView && View3D.hasContext;
+}
 
 // The picture after the events and the idle that follow an input.
 inline QImage Shown3D(TviewScreen& w) {

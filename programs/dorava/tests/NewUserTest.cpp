@@ -35,16 +35,10 @@ protected:
 };
 
 TEST_F(NewUser, RendersTheSampleHyparWithItsPolesAndSavesIt) {
-  if (!uitest::InXvfbChild(ChildFlag)) {
-    uitest::XvfbRerun run;
-    run.childFlag = ChildFlag;
-    run.childMaySkip = true;
-    uitest::RunUnderXvfb(run);
-    return;
-  }
+  if (!designtest::InXvfbRun(ChildFlag)) return;
   StartOnSample();
   TviewScreen& w = viewScreen();
-  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  if (!designtest::Rendering(w)) GTEST_SKIP() << "no OpenGL context under Xvfb";
   ShowHyparPoles.set(1);
   w.WireSolidIcon->click();
   QApplication::processEvents();
@@ -81,32 +75,20 @@ TEST_F(NewUser, RendersTheSampleHyparWithItsPolesAndSavesIt) {
 // The rendered view turns with the bars and the keys as the 2-D view does, and the whole
 // hypar stays in view.
 TEST_F(NewUser, TheRenderedHyparTurnsWithEveryRotationAndStaysInView) {
-  if (!uitest::InXvfbChild(ChildFlag)) {
-    uitest::XvfbRerun run;
-    run.childFlag = ChildFlag;
-    run.childMaySkip = true;
-    uitest::RunUnderXvfb(run);
-    return;
-  }
+  if (!designtest::InXvfbRun(ChildFlag)) return;
   StartOnSample();
   TviewScreen& w = viewScreen();
-  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  if (!designtest::Rendering(w)) GTEST_SKIP() << "no OpenGL context under Xvfb";
   designtest::RenderFollowsEveryRotation(w, "dorava");
 }
 
 // View > toolbox opens the 3-D light window where it hides no menu and no view button, and
 // the window follows the item.
 TEST_F(NewUser, TheLightWindowFollowsTheToolboxItem) {
-  if (!uitest::InXvfbChild(ChildFlag)) {
-    uitest::XvfbRerun run;
-    run.childFlag = ChildFlag;
-    run.childMaySkip = true;
-    uitest::RunUnderXvfb(run);
-    return;
-  }
+  if (!designtest::InXvfbRun(ChildFlag)) return;
   StartOnSample();
   TviewScreen& w = viewScreen();
-  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  if (!designtest::Rendering(w)) GTEST_SKIP() << "no OpenGL context under Xvfb";
   designtest::LightWindowFollowsItsItem(w, "viewmenu", "showToolbox");
 }
 

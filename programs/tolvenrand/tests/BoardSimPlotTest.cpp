@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +24,14 @@
 #include "nesting/korvidScreen.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/SourceTree.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Ui.h"
 // Qt's headers last: its keyword macros would clash with the system's own names.
 #include "programs/tolvenrand/tests/TolvenrandSession.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
 
@@ -136,53 +141,192 @@ TEST_F(TolvenrandBoardSim, TheSampleNestIsCutToItsEndOnEachFamilyFromThePlotComm
   }
 }
 
-// The board lost early in the job (the simulator killed, as a cable pulled or a machine
-// switched off): the operator is told once, asked whether to go on, brings the board back (the
-// simulator started again on the same link) and says Yes; the redo dialog is offered, and the
-// job goes on to its end with the cloth cut and the pen's traces drawn once, as an
-// uninterrupted job reports them.
-TEST_F(TolvenrandBoardSim, ABoardLostMidJobIsOfferedTheRedoOnceItIsBack) {
-  StartOnTheSample();
-  MachineType.set(17);
-  auto board = std::make_unique<sim::BoardSimProgram>(LOFT_BOARDSIM, "cutter", Link().c_str());
-  AnswerPlotDialog();
-  AnswerPlotWindow();
-  KorvidMenuClick("PlotItem");
-  const std::string uninterrupted = finishText;
-  ASSERT_EQ(0u, uninterrupted.rfind("finished plotting : complete, ", 0)) << uninterrupted;
-  CloseCommPort();
+// Where a board is lost: after a part of the job's time, or of the characters the PC sends.
+struct LossPoint {
+  const char* name;
+  double fraction;
+  bool byTime;
+};
+const LossPoint LossPoints[] = {
+    {"early, by characters", 0.05, false},
+    {"a third, by time", 1.0 / 3, true},
+    {"two thirds, by characters", 2.0 / 3, false},
+    // Short of two thirds: a job's time varies with the machine's load.
+    {"nearly two thirds, by time", 0.6, true},
+    {"in the last block, by characters", 0.985, false},
+};
 
-  uitest::ResetModalDriver();
-  AnswerPlotDialog();
-  // As soon as the board has reported its first trace done: it does each block as it comes,
-  // and goes long before it has had the rest.
-  bool lost = false;
-  AnswerPlotWindow([&] {
-    if (lost || DoneTraceLength(1) + DoneTraceLength(2) <= 0) return;
-    lost = true;
-    board->Kill();
-  });
-  uitest::AnswerCancel(); // the box that says the board was lost
-  uitest::Answer([&](platform::Form& f) {
-    board = std::make_unique<sim::BoardSimProgram>(LOFT_BOARDSIM, "cutter", Link().c_str());
-    f.ClickButtonWithResult(platform::mrYes);
-  });
-  uitest::Answer([](platform::Form& f) { f.findChild<QPushButton*>("Continue")->click(); },
-                 "TScrollPlot");
-  KorvidMenuClick("PlotItem");
-  EXPECT_TRUE(lost);
-  EXPECT_EQ(0u, uitest::PendingAnswers());
-  std::vector<std::string> shown;
-  for (const uitest::ShownForm& f : uitest::Shown())
-    shown.push_back(f.className + (f.text.rfind("Continue plotting?", 0) == 0 ? " asks" : ""));
-  const std::vector<std::string> expected = {"TPlotFrom2", "TplotDisplay", "TmyMessD",
-                                             "TmyMessD asks", "TScrollPlot"};
-  EXPECT_EQ(expected, shown) << ::testing::PrintToString(uitest::ShownMessages());
-  // Complete, every trace cut and drawn once: the same text as the uninterrupted job's.
-  EXPECT_EQ(uninterrupted, finishText);
-  EXPECT_FALSE(CommThreadExists());
-  CloseCommPort();
-  EXPECT_EQ(0, board->Interrupt());
+struct LossFamily {
+  const char* family;
+  uint8_t type;
+  bool knifeUpSensorOff;
+  // The points of LossPoints the board is lost at (bits), and whether the operator also
+  // gives up once. The serial boards share one send loop: type 13 meets every point, the
+  // others two each, so that every point is met by several types.
+  unsigned points = 0x1F;
+  bool givesUp = true;
+};
+const LossFamily LossFamilies[] = {
+    {"serial", 11, false, 0x03, false},
+    {"serial", 12, false, 0x0C, false},
+    {"serial", 13, true},
+    {"serial14", 14, true, 0x11, false},
+    {"serial", 15, true, 0x06, false},
+    {"serial16", 16, true, 0x18, false},
+    {"cutter", 17, false},
+    {"plexo", 19, false},
+    {"adapter", 22, false},
+};
+
+// What an uninterrupted job took: its finishing text, how long it ran and what the PC sent.
+struct WholeJob {
+  std::string finishText;
+  std::chrono::steady_clock::duration took{};
+  int64_t sent = 0;
+  double done = 0; // mm cut and drawn
+};
+
+class TolvenrandBoardLost : public TolvenrandBoardSim {
+protected:
+  static int64_t Sent() { return TermiosLineTraffic().written; }
+
+  WholeJob Uninterrupted(const LossFamily& f) {
+    sim::BoardSimProgram board(LOFT_BOARDSIM, f.family, Link().c_str());
+    MachineType.set(f.type);
+    KnifeUpSensorOption.set(f.knifeUpSensorOff ? 0 : 1);
+    uitest::ResetModalDriver();
+    AnswerPlotDialog();
+    WholeJob whole;
+    const int64_t sentBefore = Sent();
+    const auto began = std::chrono::steady_clock::now();
+    AnswerPlotWindow();
+    if (f.type <= 12) uitest::AnswerMessage("accuracy : ");
+    KorvidMenuClick("PlotItem");
+    whole.took = std::chrono::steady_clock::now() - began;
+    whole.sent = Sent() - sentBefore;
+    whole.finishText = finishText;
+    whole.done = DoneTraceLength(1) + DoneTraceLength(2);
+    // The plotter boards 11 and 12 home X the other way, which the simulated board does not:
+    // their homing at the job's end finds X off by 70 mm, and says so.
+    if (f.type > 12) {
+      EXPECT_EQ(2u, uitest::Shown().size()) << ::testing::PrintToString(uitest::ShownMessages());
+    }
+    CloseCommPort();
+    EXPECT_EQ(0, board.Interrupt());
+    return whole;
+  }
+
+  // The board is lost at `at`; the operator reads every box, brings the board back when asked
+  // whether to go on and answers `goOn`, and takes the redo from where the board stopped.
+  void LoseTheBoard(const LossFamily& f, const LossPoint& at, const WholeJob& whole, bool goOn) {
+    auto board = std::make_unique<sim::BoardSimProgram>(LOFT_BOARDSIM, f.family, Link().c_str());
+    uitest::ResetModalDriver();
+    AnswerPlotDialog();
+    bool lost = false;
+    const int64_t sentBefore = Sent();
+    const auto began = std::chrono::steady_clock::now();
+    AnswerPlotWindow([&] {
+      if (lost) return;
+      const bool due = at.byTime
+                           ? std::chrono::steady_clock::now() - began >= whole.took * at.fraction
+                           : static_cast<double>(Sent() - sentBefore) >= whole.sent * at.fraction;
+      if (!due) return;
+      lost = true;
+      board->Kill();
+    });
+    // As a person answers: a box is read and closed, the question brings the board back first,
+    // the redo goes on from where the board stopped.
+    double doneWhenAsked = -1;
+    std::vector<std::string> hidden;
+    for (int i = 0; i < 8; ++i)
+      uitest::Answer([&, goOn](platform::Form& form) {
+        // Raised while the plotting window is up: above it, and whole on the screen.
+        for (const platform::Form* below : platform::ModalStack()) {
+          if (below == &form || below->windowTitle() != "plotting") continue;
+          const QWindow* w = form.windowHandle();
+          if (!(form.windowFlags() & Qt::WindowStaysOnTopHint) || !w ||
+              w->transientParent() != below->windowHandle())
+            hidden.push_back(form.MessageText() + " (under the plotting window)");
+          const platform::ScreenRect work = platform::WorkArea();
+          const QRect area(work.left, work.top, work.right - work.left, work.bottom - work.top);
+          if (!form.MessageText().empty() && !area.contains(form.frameGeometry()))
+            hidden.push_back(form.MessageText() + " (off the screen)");
+        }
+        if (form.MessageText().rfind("Continue plotting?", 0) == 0) {
+          if (doneWhenAsked < 0) doneWhenAsked = DoneTraceLength(1) + DoneTraceLength(2);
+          if (goOn && !board->Running())
+            board = std::make_unique<sim::BoardSimProgram>(LOFT_BOARDSIM, f.family, Link().c_str());
+          form.ClickButtonWithResult(goOn ? platform::mrYes : platform::mrNo);
+        } else if (auto* go = form.findChild<QPushButton*>("Continue")) {
+          go->click();
+        } else if (!form.ClickButtonWithResult(platform::mrOk)) {
+          form.ClickButtonWithResult(platform::mrCancel); // a box whose one button is Ok
+        }
+      });
+    KorvidMenuClick("PlotItem");
+    EXPECT_TRUE(lost);
+    std::vector<std::string> shown;
+    int questions = 0, redos = 0;
+    for (const uitest::ShownForm& s : uitest::Shown()) {
+      if (s.className == "TScrollPlot") ++redos;
+      if (s.text.rfind("Continue plotting?", 0) == 0) ++questions;
+      if (s.className == "TmyMessD") shown.push_back(s.text);
+    }
+    const std::string boxes = ::testing::PrintToString(shown) + " " + finishText;
+    EXPECT_EQ(std::vector<std::string>{}, hidden);
+    if (goOn) {
+      // Complete, every trace cut and drawn once: the same text as the uninterrupted job's.
+      EXPECT_EQ(whole.finishText, finishText) << boxes;
+      // The redo goes on from the first trace the board did not report done; a board lost in
+      // the homing at the job's end, once every trace was done, is homed again, and one lost
+      // after that has nothing left to do.
+      const bool clothLeft = doneWhenAsked >= 0 && doneWhenAsked < whole.done - 1;
+      EXPECT_EQ(clothLeft ? 1 : 0, redos) << boxes << " " << doneWhenAsked;
+    } else {
+      EXPECT_GE(questions, 1) << boxes;
+      EXPECT_EQ(0, redos) << boxes;
+      EXPECT_EQ(0u, finishText.rfind("plotting failed : ", 0)) << finishText;
+      // What was really cut, never the whole job's lengths.
+      EXPECT_EQ(std::string::npos,
+                finishText.find(whole.finishText.substr(whole.finishText.find(", ") + 2)))
+          << finishText;
+    }
+    // Each box says in words what happened.
+    for (const std::string& text : shown) {
+      EXPECT_FALSE(!text.empty() && text.back() == '+') << text;
+      for (const char* coded : {"not responding 00", "respond 00", "in flash2", "other stop"})
+        EXPECT_EQ(std::string::npos, text.find(coded)) << text;
+    }
+    EXPECT_FALSE(CommThreadExists());
+    CloseCommPort();
+    board->Interrupt();
+    uitest::ResetModalDriver();
+  }
+};
+
+// The board lost at a spread of points of the job (the simulator killed, as a cable pulled or
+// a machine switched off): the operator is told, asked whether to go on, brings the board back
+// (the simulator started again on the same link) and says Yes; the redo dialog is offered, and
+// the job goes on to its end with the cloth cut and the pen's traces drawn once, as an
+// uninterrupted job reports them. An operator who says No is told the job failed, with what was
+// really cut.
+TEST_F(TolvenrandBoardLost, ABoardLostMidJobIsOfferedTheRedoOnceItIsBack) {
+  StartOnTheSample();
+  const char* only = std::getenv("LOFT_BOARD_LOST_TYPE");
+  for (const LossFamily& f : LossFamilies) {
+    if (only && std::atoi(only) != f.type) continue;
+    SCOPED_TRACE(std::to_string(f.type));
+    const WholeJob whole = Uninterrupted(f);
+    ASSERT_EQ(0u, whole.finishText.rfind("finished plotting : complete, ", 0)) << whole.finishText;
+    for (size_t i = 0; i < std::size(LossPoints); ++i) {
+      if (!(f.points & 1u << i)) continue;
+      SCOPED_TRACE(LossPoints[i].name);
+      LoseTheBoard(f, LossPoints[i], whole, true);
+    }
+    if (!f.givesUp) continue;
+    SCOPED_TRACE("the operator gives up");
+    LoseTheBoard(f, LossPoints[0], whole, false);
+  }
 }
 
 } // namespace

@@ -42,16 +42,10 @@ int Drawn(const QImage& picture) {
 }
 
 TEST_F(NewUser, RendersTheSampleTentTurnsItAndSavesIt) {
-  if (!uitest::InXvfbChild(ChildFlag)) {
-    uitest::XvfbRerun run;
-    run.childFlag = ChildFlag;
-    run.childMaySkip = true;
-    uitest::RunUnderXvfb(run);
-    return;
-  }
+  if (!designtest::InXvfbRun(ChildFlag)) return;
   StartOnSample();
   TviewScreen& w = viewScreen();
-  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  if (!designtest::Rendering(w)) GTEST_SKIP() << "no OpenGL context under Xvfb";
   w.WireSolidIcon->click();
   QApplication::processEvents();
   ASSERT_TRUE(DesignView.renderMode);
@@ -88,16 +82,10 @@ TEST_F(NewUser, RendersTheSampleTentTurnsItAndSavesIt) {
 // The rendered view turns with the bars and the keys as the 2-D view does, and the whole
 // tent stays in view.
 TEST_F(NewUser, TheRenderedTentTurnsWithEveryRotationAndStaysInView) {
-  if (!uitest::InXvfbChild(ChildFlag)) {
-    uitest::XvfbRerun run;
-    run.childFlag = ChildFlag;
-    run.childMaySkip = true;
-    uitest::RunUnderXvfb(run);
-    return;
-  }
+  if (!designtest::InXvfbRun(ChildFlag)) return;
   StartOnSample();
   TviewScreen& w = viewScreen();
-  if (!w.glView || !View3D.hasContext) GTEST_SKIP() << "no OpenGL context under Xvfb";
+  if (!designtest::Rendering(w)) GTEST_SKIP() << "no OpenGL context under Xvfb";
   designtest::RenderFollowsEveryRotation(w, "zera");
 }
 
