@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
 #include "core/PrefDisplay.h"
+#include "core/maths.h"
 #include "design/DesignView.h"
 #include "design/DesignWindow.h"
 #include "design/GL.h"
@@ -23,6 +25,7 @@
 #include "layout/LayoutFile.h"
 #include "layout/PanelEnds.h"
 #include "platform/ui/Canvas.h"
+#include "sail/DesignModel.h"
 #include "sail/EdgeCalc.h"
 #include "sail/Girths.h"
 #include "sail/ProgramVariants.h"
@@ -250,6 +253,46 @@ void MarkNewestTopStraight() {
   if (PanelLayout.panels) PanelLayout.panels->topStraight = 1;
 }
 
+// The membrane's area in square millimetres: its surface over a grid of 40 by 40 cells.
+double MembraneArea() {
+  constexpr int Cells = 40;
+  std::vector<Point3D> grid((Cells + 1) * (Cells + 1));
+  for (int i = 0; i <= Cells; ++i)
+    for (int j = 0; j <= Cells; ++j)
+      GetSurfacePoint(grid[static_cast<size_t>(i * (Cells + 1) + j)], double(i) / Cells,
+                      double(j) / Cells);
+  auto at = [&grid](int i, int j) { return grid[static_cast<size_t>(i * (Cells + 1) + j)]; };
+  double area = 0;
+  for (int i = 0; i < Cells; ++i)
+    for (int j = 0; j < Cells; ++j)
+      area += TriangleArea3D(at(i, j), at(i + 1, j), at(i, j + 1)) +
+              TriangleArea3D(at(i + 1, j + 1), at(i, j + 1), at(i + 1, j));
+  return area;
+}
+
+// Panels that follow the gore's edges over more curvature than their seams allow are cut
+// with too little or too much cloth: the sailmaker is told, and what to change.
+void SayWhenGoreClothIsOff() {
+  double cloth = 0;
+  int panels = 0;
+  for (const Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    cloth += PanelClothArea(p);
+    ++panels;
+  }
+  const double membrane = MembraneArea();
+  if (panels == 0 || membrane <= 0) return;
+  const double off = (cloth - membrane) / membrane;
+  if (std::fabs(off) <= GoreClothTolerance) return;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "The gore's %d panel%s %.1f %% %s cloth than its membrane (%.3f against "
+                "%.3f sq.m): so few seams cannot follow this much curvature. Add seams in the "
+                "Twist seams window (Add or Evenly) and lay the panels again.",
+                panels, panels == 1 ? " has" : "s have", std::fabs(off) * 100,
+                off < 0 ? "less" : "more", cloth / 1e6, membrane / 1e6);
+  ShowMsg(text);
+}
+
 void BuildGore() {
   Line(0, 1, 0, 1, 1, Layout.leechCurve);
   Line(1, 0, 0, 0, 1, Layout.luffCurve);
@@ -258,6 +301,7 @@ void BuildGore() {
   getTwistseam(true, 0);
   // Without hollows the gore's panels end on its luff and leech as the membrane does.
   FollowEdgeEndsOfAll(MembraneEdges{{0, 1}, {0, 1}});
+  SayWhenGoreClothIsOff();
 }
 
 void BuildHypar(TwistSeam*& upper, TwistSeam*& lower) {

@@ -51,8 +51,14 @@ double HollowRadius(double hollow, double chord);
 // does not meet.
 void AddHollow(bool luffSide, Panel3D* stop, double hollow);
 
+// The share of cloth a gore's panels may have more or less than its membrane: beyond it the
+// layout says so with the seams to add.
+constexpr double GoreClothTolerance = 0.03;
+
 // Replaces every design panel by the panels of the current design. The seam list, the foot
-// turnover (of a hypar) and the layout code are as they were afterwards.
+// turnover (of a hypar) and the layout code are as they were afterwards. A gore whose panels
+// have more or less cloth than its membrane by more than GoreClothTolerance is named in a
+// message that says to add seams.
 void BuildDoravaLayout();
 
 // What ApplyLayout asks of the design window; the window fills it in. An empty entry does

@@ -22,6 +22,31 @@ void TurnAngle(const Point3D& r, double l, const Point3D& r2, double l2, double&
 
 } // namespace
 
+double PanelClothArea(const Panel3D* p) {
+  double twice = 0;
+  bool started = false;
+  Point2D first, last;
+  auto to = [&](const Point2D& q) {
+    if (started) {
+      twice += last.x * q.y - q.x * last.y;
+    } else {
+      first = q;
+      started = true;
+    }
+    last = q;
+  };
+  for (int i = 1; i <= p->topCount; ++i)
+    to(TopPt(p, i).flat);
+  for (int k = 0; k < p->rightRoundCount; ++k)
+    to(p->rightRound[k].flat);
+  for (int i = p->bottomCount; i >= 1; --i)
+    to(BottomPt(p, i).flat);
+  for (int k = p->leftRoundCount - 1; k >= 0; --k)
+    to(p->leftRound[k].flat);
+  if (started) to(first);
+  return std::fabs(twice) / 2;
+}
+
 void FlattenPanel(Panel3D* p) {
   if (!p) return;
   FlattenPanelBySteps(p, p->triangleOrder, MaxTriangleSteps);

@@ -14,6 +14,9 @@
 #include "layout/DesignPanel.h"
 
 void FlattenPanel(Panel3D* panel);
+// The cloth of a developed panel: the area inside its flat outline, its top row, the right
+// end's round points, the bottom row back and the left end's round points.
+double PanelClothArea(const Panel3D* panel);
 // FlattenPanel by the steps given in place of the panel's own order: a strip laid along a
 // long run of panel ends takes more steps than a panel holds.
 void FlattenPanelBySteps(Panel3D* panel, const uint8_t* steps, int stepCount);

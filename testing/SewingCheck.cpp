@@ -1163,12 +1163,15 @@ void DxfHands(const std::vector<NestPiece>& nest, const std::vector<std::vector<
       l.push_back({p.x / unitsPerMm, p.y / unitsPerMm});
   }
   // Each nest piece's outline in the file: of the same area, the nearest fit of either hand
-  // (the file may turn the sheet's y axis over, which turns every panel over alike).
-  auto find = [&](const NestPiece& n, Fit& fit) -> int {
+  // (the file may turn the sheet's y axis over, which turns every panel over alike), other
+  // than the outline `taken` (the original's, for its copy: a copy fits its original's
+  // outline turned over, and must be an outline of its own).
+  auto find = [&](const NestPiece& n, Fit& fit, int taken) -> int {
     const std::vector<Point2D> src = Distinct(n.outline);
     const double a = std::fabs(SignedArea(src));
     int best = -1;
     for (size_t k = 0; k < loops.size(); ++k) {
+      if (static_cast<int>(k) == taken) continue;
       if (std::fabs(std::fabs(SignedArea(loops[k])) - a) > 0.01 * a + 100) continue;
       const Fit f = BestFit(src, loops[k]);
       if (f.worst < limits.seam && (best < 0 || f.worst < fit.worst)) {
@@ -1182,7 +1185,7 @@ void DxfHands(const std::vector<NestPiece>& nest, const std::vector<std::vector<
     if (n.mirrorOf < 0 || n.mirrorOf >= static_cast<int>(nest.size())) continue;
     const NestPiece& original = nest[static_cast<size_t>(n.mirrorOf)];
     Fit fc, fo;
-    const int c = find(n, fc), o = find(original, fo);
+    const int o = find(original, fo, -1), c = find(n, fc, o);
     if (c < 0 || o < 0) {
       report.faults.push_back(caseName + ", DXF: " + (c < 0 ? n.name : original.name) +
                               " is not in the file");

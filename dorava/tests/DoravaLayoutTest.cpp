@@ -403,6 +403,9 @@ TEST_F(DoravaLayout, LayoutCommandBuildsWithInflexionsOffAndShowsThePanels) {
       },
       "TfabricDia");
   AcceptTwistSeams();
+  // Two panels over the gore's curvature are short of cloth, and the layout says so.
+  uitest::AnswerMessage("The gore's 2 panels have 4.7 % less cloth than its membrane",
+                        platform::mrOk);
   ApplyLayout();
   w = kept;
   EXPECT_EQ(1, RemoveInflexionsPref.get());

@@ -215,6 +215,13 @@ TEST(SewingCheck, MirrorCopyTurnedOverPassesAndDxfShowsItsHand) {
   ASSERT_EQ(nest.size(), loops.size());
   sewing::DxfHands(nest, loops, 1 / 25.4, "mirror", r);
   EXPECT_TRUE(r.Ok()) << r.Text();
+  // A file without the copy: the copy fits its original's outline turned over, but that
+  // outline is the original's, not a copy of its own.
+  std::vector<NestPiece> pair = {nest[0], nest[2]};
+  pair[1].mirrorOf = 0;
+  sewing::Report missing;
+  sewing::DxfHands(pair, sewing::DxfOutlines(dxf({nest[0]})), 1 / 25.4, "missing", missing);
+  EXPECT_EQ("missing, DXF: copy is not in the file\n", missing.Text());
   // ...and of a nest whose copy is the original turned about (a step in its sides tells them
   // apart).
   std::vector<NestPiece> turned = nest;

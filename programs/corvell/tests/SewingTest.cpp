@@ -28,18 +28,26 @@ using namespace corvelltest;
 
 class Sewing : public CorvellProgram {};
 
-// The whole foot: the layout's foot seam on the modelled half and its mirror image.
+// The whole foot: the layout's foot seam on the modelled half, from the centre line out, and
+// its mirror image before it, its length running on from the mirrored clew to the other.
 DataPointList WholeFoot() {
   const DataPointList& half = Layout.footCurve.points;
   DataPointList whole;
+  if (half.count < 1) return whole;
+  const double centre = half.points[0].length;
+  const double mirrored = half.points[half.count - 1].length - centre;
   for (int k = half.count - 1; k >= 1 && whole.count < DataPointListSize; --k) {
     SurfacePoint q = half.points[k];
     q.u = -q.u;
     q.point.x = -q.point.x;
+    q.length = mirrored - (half.points[k].length - centre);
     whole.points[whole.count++] = q;
   }
-  for (int k = 0; k < half.count && whole.count < DataPointListSize; ++k)
-    whole.points[whole.count++] = half.points[k];
+  for (int k = 0; k < half.count && whole.count < DataPointListSize; ++k) {
+    SurfacePoint q = half.points[k];
+    q.length = mirrored + (half.points[k].length - centre);
+    whole.points[whole.count++] = q;
+  }
   return whole;
 }
 
@@ -50,46 +58,88 @@ sewing::Membrane SpinMembrane(const std::string& name) {
   return m;
 }
 
-// Not run yet: the ends on the edges and the copies' hands hold, but the radial and vertical
-// layouts (codes 3, 5, 7, 9, 13, 16, 17) still have panels over panels, run-outs sewn to
-// nothing and seams up to 88 mm apart; the cross-cut's foot seam lies above the (u, v) foot,
-// so its bottom rows count as unsewn; and the plotted file's outlines are smoothed past the
-// check's 0.5 mm, so copies are not found in it.
-TEST_F(Sewing, DISABLED_Corvell) {
+// Panel > New with layout code `code` on the dialogs' defaults, and the measure of its design
+// panels (each half panel with its mirror image), the nest made of them and the plotted file.
+sewing::Report LayOutAndMeasure(TviewScreen& w, int code) {
+  const std::string name = "sample spinnaker, layout code " + std::to_string(code);
+  LayoutCodePref.set(code);
+  {
+    TakeTheDefaults defaults;
+    w.Click("New1");
+  }
+  EXPECT_NE(nullptr, PanelLayout.panels);
+  std::vector<int> numbers;
+  std::vector<sewing::SewPanel> panels = sewtest::DesignSewPanels(numbers, WholeFoot());
+  // Every panel but a cross-cut one is a half panel, sewn on the centre line to its image.
+  std::vector<sewing::SewPanel> mirrored;
+  std::vector<int> images(numbers.size(), -1);
+  size_t k = 0;
+  std::vector<const Panel3D*> byNumber;
+  for (const Panel3D* p = PanelLayout.panels; p; p = p->next)
+    byNumber.push_back(p);
+  for (int number : numbers)
+    for (const Panel3D* p : byNumber)
+      if (p->number == number) {
+        if (p->kind != KindCrossCut) {
+          images[k] = static_cast<int>(panels.size() + mirrored.size());
+          mirrored.push_back(designtest::MirroredHalf(panels[k]));
+        }
+        ++k;
+        break;
+      }
+  panels.insert(panels.end(), mirrored.begin(), mirrored.end());
+  designtest::WholeWidthU(panels);
+  return designtest::MeasureSewing(w, SpinMembrane(name), panels, numbers, images,
+                                   "corvell-code-" + std::to_string(code));
+}
+
+// The layout codes whose cloth is not yet held to every line, each with what the check finds
+// on the sample spinnaker. In each, the plotted file's outlines of the half panels are their
+// cut lines with the allowances (some 8 % more area, 17 to 43 mm off the nest outline), so
+// the check, which finds a nest panel in the file by its outline within 0.5 mm, finds none
+// of them and cannot tell the copies' hands there.
+struct OpenCase {
+  int code;
+  const char* finding;
+};
+constexpr OpenCase OpenCases[] = {
+    {3, "the four panels at the head end in a tip 2.0 to 3.7 mm wide where the head is a point "
+        "(panel 9's left end 2.3 mm flat against 0.0 mm on the surface); the plotted file"},
+    {5, "as code 3, and a run-out with the ends beside it sewn to nothing (panel 5's left "
+        "run-out: 90.9 mm of its 750.6 mm)"},
+    {7, "as code 5"},
+    {9, "as code 5"},
+    {12, "as code 3; panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the "
+         "right ends of panels 4 and 5 152.5 and 30.2 mm"},
+    {13, "as code 5"},
+    {15, "the design and nest panels meet every line; the plotted file"},
+    {16, "the seam of panels 7 and 8 is 4,750.12 mm on the one and up to 4,750.72 mm on the "
+         "other; run-outs and panel 8's left end (310.9 of 735.2 mm) sewn to nothing; the "
+         "plotted file"},
+    {17, "run-outs and panel 8's left end (314.1 of 742.6 mm) sewn to nothing; the plotted "
+         "file"},
+};
+
+// Every layout code the program offers, but the open cases above, laid on the dialogs'
+// defaults: the design panels, the nest panels and the copies' hands in the plotted file.
+TEST_F(Sewing, Corvell) {
   StartOnSample();
   TviewScreen& w = viewScreen();
-  for (int code : {1, 3, 5, 7, 9, 12, 13, 15, 16, 17}) {
-    const std::string name = "sample spinnaker, layout code " + std::to_string(code);
-    SCOPED_TRACE(name);
-    LayoutCodePref.set(code);
-    {
-      TakeTheDefaults defaults;
-      w.Click("New1");
-    }
-    ASSERT_NE(nullptr, PanelLayout.panels);
-    std::vector<int> numbers;
-    std::vector<sewing::SewPanel> panels = sewtest::DesignSewPanels(numbers, WholeFoot());
-    // Every panel but a cross-cut one is a half panel, sewn on the centre line to its image.
-    std::vector<sewing::SewPanel> mirrored;
-    std::vector<int> images(numbers.size(), -1);
-    size_t k = 0;
-    std::vector<const Panel3D*> byNumber;
-    for (const Panel3D* p = PanelLayout.panels; p; p = p->next)
-      byNumber.push_back(p);
-    for (int number : numbers)
-      for (const Panel3D* p : byNumber)
-        if (p->number == number) {
-          if (p->kind != KindCrossCut) {
-            images[k] = static_cast<int>(panels.size() + mirrored.size());
-            mirrored.push_back(designtest::MirroredHalf(panels[k]));
-          }
-          ++k;
-          break;
-        }
-    panels.insert(panels.end(), mirrored.begin(), mirrored.end());
-    designtest::WholeWidthU(panels);
-    designtest::CheckSewing(w, SpinMembrane(name), panels, numbers, images,
-                            "corvell-code-" + std::to_string(code));
+  for (int code : {1}) {
+    SCOPED_TRACE("sample spinnaker, layout code " + std::to_string(code));
+    const sewing::Report r = LayOutAndMeasure(w, code);
+    EXPECT_TRUE(r.Ok()) << r.Text();
+  }
+}
+
+// The open cases, off until their cloth meets every line.
+TEST_F(Sewing, DISABLED_CorvellOpenCases) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  for (const OpenCase& open : OpenCases) {
+    SCOPED_TRACE("layout code " + std::to_string(open.code) + ": " + open.finding);
+    const sewing::Report r = LayOutAndMeasure(w, open.code);
+    EXPECT_TRUE(r.Ok()) << r.Text();
   }
 }
 

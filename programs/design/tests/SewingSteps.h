@@ -79,12 +79,12 @@ inline void MarkMirrorCopies(std::vector<sewing::NestPiece>& nest, const std::ve
 }
 
 // Window > Nesting on a roll of 5 m, the design panels and the nest measured against the
-// membrane and, with `hands`, the nest plotted to a DXF file whose outlines must show each
+// membrane and, with `images`, the nest plotted to a DXF file whose outlines must show each
 // copy's hand. The figures go to the test's log.
-inline void CheckSewing(TviewScreen& w, const sewing::Membrane& membrane,
-                        const std::vector<sewing::SewPanel>& panels,
-                        const std::vector<int>& numbers, const std::vector<int>& images,
-                        const std::string& file) {
+inline sewing::Report MeasureSewing(TviewScreen& w, const sewing::Membrane& membrane,
+                                    const std::vector<sewing::SewPanel>& panels,
+                                    const std::vector<int>& numbers, const std::vector<int>& images,
+                                    const std::string& file) {
   const bool copiesAreMirrors = !images.empty();
   NestOnRoll(w, "5000");
   uitest::ResetModalDriver();
@@ -113,11 +113,20 @@ inline void CheckSewing(TviewScreen& w, const sewing::Membrane& membrane,
     EXPECT_FALSE(outlines.empty()) << membrane.name << ": no DXF file";
     sewing::DxfHands(hands, outlines, 1 / 25.4, membrane.name, r);
   }
-  EXPECT_TRUE(r.Ok()) << r.Text();
   std::printf("%s: %zu panels, %zu nest panels, worst seam %.3f mm, worst end %.2f per mille, "
               "developed %.4f m^2, surface %.4f m^2\n",
               membrane.name.c_str(), panels.size(), nest.size(), r.worstSeam, r.worstEnd,
               r.developedArea / 1e6, r.surfaceArea / 1e6);
+  return r;
+}
+
+// MeasureSewing, every line met.
+inline void CheckSewing(TviewScreen& w, const sewing::Membrane& membrane,
+                        const std::vector<sewing::SewPanel>& panels,
+                        const std::vector<int>& numbers, const std::vector<int>& images,
+                        const std::string& file) {
+  const sewing::Report r = MeasureSewing(w, membrane, panels, numbers, images, file);
+  EXPECT_TRUE(r.Ok()) << r.Text();
 }
 
 } // namespace designtest
