@@ -311,6 +311,12 @@ protected:
 // uninterrupted job reports them. An operator who says No is told the job failed, with what was
 // really cut.
 TEST_F(TolvenrandBoardLost, ABoardLostMidJobIsOfferedTheRedoOnceItIsBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The simulator answers in its own real time; under the sanitizers the program reads and
+  // sends several times slower than any machine it drives, so its replies meet a program
+  // that is not where a real one would be. The release build runs every case.
+  GTEST_SKIP() << "real-time board losses run in the release build";
+#endif
   StartOnTheSample();
   const char* only = std::getenv("LOFT_BOARD_LOST_TYPE");
   for (const LossFamily& f : LossFamilies) {
