@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/PrefDesign.h"
+#include "core/maths.h"
 #include "layout/DesignPanel.h"
+#include "layout/PanelEnds.h"
 #include "layout/Radial.h"
 #include "layout/tests/ScriptedDialogs.h"
 #include "sail/DesignModel.h"
@@ -124,6 +128,46 @@ TEST_F(SpinHeadGroup, CancelKeepsAnExistingGroup) {
   dialogs.radial = [](RadialDialog&) { return false; };
   EXPECT_TRUE(MakeSpinHeadGroup(0));
   EXPECT_EQ(before, HeadPanels());
+}
+
+// Every head panel's rows start in the head, which is one point of the surface: its tip stays
+// there through the group's joins and finishes (the clipped tip included), and the cut cloth
+// closes in it once its ends are laid along the membrane's edges as the layout build lays
+// them. A tip moved off the head opens the cloth into a notch some millimetres wide.
+TEST_F(SpinHeadGroup, PanelsCloseInTheHead) {
+  const uint8_t clip = ClipRadialSeams.get();
+  ClipRadialSeams.set(1);
+  size_t pass = 0;
+  dialogs.radial = [&](RadialDialog& d) {
+    d.group.endMode = 1;
+    d.group.number = 2;
+    d.group.option = pass++ == 0 ? 1 : 0;
+    d.group.positionB = 0.5;
+    return true;
+  };
+  const bool built = MakeSpinHeadGroup(0);
+  FollowEdgeEndsOfAll(MembraneEdges{{-1, 1}, {0, 1}});
+  ClipRadialSeams.set(clip);
+  ASSERT_TRUE(built);
+  Point3D head;
+  GetSurfacePoint(head, 0, 1);
+  const std::vector<Panel3D*> heads = HeadPanels();
+  ASSERT_EQ(4u, heads.size());
+  for (const Panel3D* p : heads) {
+    SCOPED_TRACE("head panel " + std::to_string(p->key) + " at u " +
+                 std::to_string(TopPt(p, p->topLast).surface.u));
+    EXPECT_NEAR(0, Distance3D(head, BottomPt(p, p->bottomFirst).surface.point), 1e-9);
+    EXPECT_NEAR(0, Distance3D(head, TopPt(p, p->topFirst).surface.point), 1e-9);
+    // The left end as the outline runs it: first bottom point, round points, first top point.
+    std::vector<Point2D> end{BottomPt(p, 1).flat};
+    for (int k = p->leftRoundCount - 1; k >= 0; --k)
+      end.push_back(p->leftRound[k].flat);
+    end.push_back(TopPt(p, 1).flat);
+    double flat = 0;
+    for (size_t k = 1; k < end.size(); ++k)
+      flat += Distance2D(end[k - 1], end[k]);
+    EXPECT_LT(flat, 0.05);
+  }
 }
 
 } // namespace

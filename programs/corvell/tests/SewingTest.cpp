@@ -103,15 +103,16 @@ struct OpenCase {
   const char* finding;
 };
 constexpr OpenCase OpenCases[] = {
-    {3, "the four panels at the head end in a tip 2.0 to 3.7 mm wide where the head is a point "
-        "(panel 9's left end 2.3 mm flat against 0.0 mm on the surface); the plotted file"},
-    {5, "as code 3, and a run-out with the ends beside it sewn to nothing (panel 5's left "
-        "run-out: 90.9 mm of its 750.6 mm)"},
-    {7, "as code 5"},
-    {9, "as code 5"},
-    {12, "as code 3; panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the "
-         "right ends of panels 4 and 5 152.5 and 30.2 mm"},
-    {13, "as code 5"},
+    {3, "the design and nest panels meet every line; the plotted file"},
+    {5, "run-outs with the ends beside them sewn to nothing (panel 5's left run-out: 90.9 mm "
+        "of its 750.6 mm), panel 9's top 804.2 mm, panel 10's bottom 2,827.2 mm of its "
+        "5,975.3 mm, the right ends of panels 12 and 13 152.5 and 30.2 mm; the plotted file"},
+    {7, "run-outs with the ends beside them sewn to nothing (panel 7's left run-out and panel "
+        "12's right end: 75.0 mm); the plotted file"},
+    {9, "as code 7"},
+    {12, "panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the right ends of "
+         "panels 4 and 5 152.5 and 30.2 mm; the plotted file"},
+    {13, "as code 7"},
     {15, "the design and nest panels meet every line; the plotted file"},
     {16, "the seam of panels 7 and 8 is 4,750.12 mm on the one and up to 4,750.72 mm on the "
          "other; run-outs and panel 8's left end (310.9 of 735.2 mm) sewn to nothing; the "
