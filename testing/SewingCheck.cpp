@@ -82,28 +82,19 @@ Point3D PointAt(const std::vector<SewPoint>& pts, const Run& r, double s) {
   return pts.back().point;
 }
 
-// The point with its component along the unit normal n taken off.
-Point3D Across(const Point3D& p, const Point3D& n) {
-  const double k = p.x * n.x + p.y * n.y + p.z * n.z;
-  return {p.x - k * n.x, p.y - k * n.y, p.z - k * n.z};
-}
-
 // The nearest point of a polyline to p: its distance and its arclength along the polyline.
-// With a unit normal n, across the surface: p and the polyline with their parts along n
-// dropped (a normal of zero drops nothing).
-std::pair<double, double> Project(const std::vector<SewPoint>& pts, const Run& r, const Point3D& p,
-                                  const Point3D& n = {0, 0, 0}) {
+std::pair<double, double> Project(const std::vector<SewPoint>& pts, const Run& r,
+                                  const Point3D& p) {
   double best = std::numeric_limits<double>::max(), at = 0;
-  const Point3D x = Across(p, n);
-  if (pts.size() == 1) return {Dist3(Across(pts[0].point, n), x), 0};
+  if (pts.size() == 1) return {Dist3(pts[0].point, p), 0};
   for (size_t i = 1; i < pts.size(); ++i) {
-    const Point3D a = Across(pts[i - 1].point, n);
-    const Point3D b = Across(pts[i].point, n);
+    const Point3D& a = pts[i - 1].point;
+    const Point3D& b = pts[i].point;
     const Point3D d{b.x - a.x, b.y - a.y, b.z - a.z};
     const double len2 = d.x * d.x + d.y * d.y + d.z * d.z;
-    double t = len2 > 0 ? ((x.x - a.x) * d.x + (x.y - a.y) * d.y + (x.z - a.z) * d.z) / len2 : 0;
+    double t = len2 > 0 ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y + (p.z - a.z) * d.z) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    const double dist = Dist3({a.x + t * d.x, a.y + t * d.y, a.z + t * d.z}, x);
+    const double dist = Dist3({a.x + t * d.x, a.y + t * d.y, a.z + t * d.z}, p);
     if (dist < best) {
       best = dist;
       at = r.s[i - 1] + t * (r.s[i] - r.s[i - 1]);
@@ -249,11 +240,6 @@ struct SideInfo {
   // The surface's normal by each point of the side: at its (u, v), or for a point keeping
   // none at the (u, v) taken along the side's 3-D length between its known neighbours.
   std::vector<Point3D> normals;
-  // Its course on the surface between its points where that is off their straight steps
-  // (TraceCourse), the course's lengths, and where the side's points are in it.
-  std::vector<SewPoint> course;
-  Run courseRun;
-  std::vector<size_t> courseAt;
 };
 
 // The unit normal of the surface at (u, v), from central differences.
@@ -279,47 +265,10 @@ bool OffSurfaceStep(const Membrane& m, const SewPoint& x, const SewPoint& y, con
   return Dist3(mid, m.surface((x.u + y.u) / 2, (x.v + y.v) / 2)) > l.sameCurve;
 }
 
-// A traced side's course on the surface (every point on the surface, more than its two
-// corners): each of its straight steps whose chord is off the surface split at points on the
-// surface between its ends in (u, v), so that a corner of another panel on the course between
-// the side's points is found on it, not the chord's distance off. `at` gives each of the
-// side's own points in the course; the course is empty where no step is split.
-void TraceCourse(const Membrane& m, const std::vector<SewPoint>& pts, const Limits& l,
-                 std::vector<SewPoint>& course, std::vector<size_t>& at) {
-  course.clear();
-  at.clear();
-  if (pts.size() < 3 ||
-      !std::all_of(pts.begin(), pts.end(), [](const SewPoint& q) { return q.uvKnown; }))
-    return;
-  course = {pts.front()};
-  at = {0};
-  bool split = false;
-  for (size_t i = 1; i < pts.size(); ++i) {
-    const SewPoint& a = pts[i - 1];
-    const SewPoint& b = pts[i];
-    const Point3D mid{(a.point.x + b.point.x) / 2, (a.point.y + b.point.y) / 2,
-                      (a.point.z + b.point.z) / 2};
-    const double off = Dist3(mid, m.surface((a.u + b.u) / 2, (a.v + b.v) / 2));
-    // A step's chord leaves the surface with the square of its length.
-    const double fine = l.sameCurve / 10;
-    const int pieces =
-        off > fine ? std::min(64, static_cast<int>(std::ceil(std::sqrt(off / fine)))) : 1;
-    for (int k = 1; k < pieces; ++k) {
-      const double t = double(k) / pieces;
-      SewPoint q;
-      q.u = a.u + t * (b.u - a.u);
-      q.v = a.v + t * (b.v - a.v);
-      q.point = m.surface(q.u, q.v);
-      course.push_back(q);
-      split = true;
-    }
-    course.push_back(b);
-    at.push_back(course.size() - 1);
-  }
-  if (!split) {
-    course.clear();
-    at.clear();
-  }
+// The point with its component along the unit normal n taken off.
+Point3D Across(const Point3D& p, const Point3D& n) {
+  const double k = p.x * n.x + p.y * n.y + p.z * n.z;
+  return {p.x - k * n.x, p.y - k * n.y, p.z - k * n.z};
 }
 
 std::vector<Point3D> PointNormals(const Membrane& m, const std::vector<SewPoint>& pts,
@@ -398,13 +347,11 @@ Analysis Analyse(const Membrane& m, const std::vector<SewPanel>& panels, const L
       info.offSurface = known.size() < s.points.size();
       for (size_t i = 1; i < s.points.size() && !info.offSurface; ++i)
         info.offSurface = OffSurfaceStep(m, s.points[i - 1], s.points[i], l);
+      info.normals = PointNormals(m, s.points, r);
       if (s.boundary) {
         info.boundary = true;
         info.surfaceLength = s.edgeLength >= 0 ? s.edgeLength : info.length3D;
       }
-      info.normals = PointNormals(m, s.points, r);
-      TraceCourse(m, s.points, l, info.course, info.courseAt);
-      info.courseRun = Lengths(info.course);
       out.push_back(info);
     }
   }
@@ -429,64 +376,54 @@ double UnionLength(std::vector<Stretch> v) {
   return total;
 }
 
-// A side's arclength s taken to its course on the surface (`toCourse`) or back.
-double CourseArc(const Run& side, const SideInfo& info, double s, bool toCourse) {
-  const Run& from = toCourse ? side : info.courseRun;
-  const Run& to = toCourse ? info.courseRun : side;
-  for (size_t j = 1; j < info.courseAt.size(); ++j) {
-    const double a0 = from.s[toCourse ? j - 1 : info.courseAt[j - 1]];
-    const double a1 = from.s[toCourse ? j : info.courseAt[j]];
-    if (s <= a1 || j + 1 == info.courseAt.size()) {
-      const double b0 = to.s[toCourse ? info.courseAt[j - 1] : j - 1];
-      const double b1 = to.s[toCourse ? info.courseAt[j] : j];
-      const double t = a1 > a0 ? std::clamp((s - a0) / (a1 - a0), 0.0, 1.0) : 0;
-      return b0 + t * (b1 - b0);
+// The 3-D arclength of `from` at s taken to the same place on `to`, a polyline of the same
+// points moved.
+double SameArc(const Run& from, const Run& to, double s) {
+  for (size_t i = 1; i < from.s.size(); ++i)
+    if (s <= from.s[i]) {
+      const double d = from.s[i] - from.s[i - 1];
+      const double t = d > 0 ? std::clamp((s - from.s[i - 1]) / d, 0.0, 1.0) : 1;
+      return to.s[i - 1] + t * (to.s[i] - to.s[i - 1]);
     }
-  }
-  return s;
+  return to.s.empty() ? 0 : to.s.back();
 }
 
-// Project across the surface (normal n dropped) onto a side: onto its points' straight steps
-// or, nearer, onto its course on the surface; the arclength is the side's own.
-std::pair<double, double> ProjectOn(const std::vector<SewPoint>& pts, const Run& r,
-                                    const SideInfo& info, const Point3D& p, const Point3D& n) {
-  const auto straight = Project(pts, r, p, n);
-  if (info.course.empty()) return straight;
-  const auto [d, at] = Project(info.course, info.courseRun, p, n);
-  if (d >= straight.first) return straight;
-  return {d, CourseArc(r, info, at, false)};
-}
-
-// A side's point at arclength s: on its course where it has one.
-Point3D PointOn(const std::vector<SewPoint>& pts, const Run& r, const SideInfo& info, double s) {
-  if (info.course.empty()) return PointAt(pts, r, s);
-  return PointAt(info.course, info.courseRun, CourseArc(r, info, s, true));
+// Project across the surface: p and the polyline with their parts along the unit normal n
+// dropped (n of zero: in 3-D); the arclength is the polyline's own.
+std::pair<double, double> ProjectAcross(const std::vector<SewPoint>& pts, const Run& r,
+                                        const Point3D& p, const Point3D& n) {
+  if (n.x == 0 && n.y == 0 && n.z == 0) return Project(pts, r, p);
+  std::vector<SewPoint> flat = pts;
+  for (SewPoint& q : flat)
+    q.point = Across(q.point, n);
+  const Run r2 = Lengths(flat);
+  const auto [d, at] = Project(flat, r2, Across(p, n));
+  return {d, SameArc(r2, r, at)};
 }
 
 // The stretches of S that run along T on the surface, each with the stretch of T it lies on.
-// With what is known of the sides, across the surface: each distance is taken with the
-// surface's normal where the point measured lies dropped, to either side's points' straight
-// steps or its course on the surface, so that a side laid on the 3-D chord of a cambered
-// stretch is found along one that follows the surface or another chord.
+// With the sides' point normals, across the surface: each distance is taken with the
+// surface's normal where the point measured lies dropped, so that a side laid on the 3-D
+// chord of a cambered stretch is found along one that follows the surface or another chord.
 std::vector<std::pair<Stretch, Stretch>>
 SharedStretches(const std::vector<SewPoint>& S, const Run& rs, const std::vector<SewPoint>& T,
-                const Run& rt, const Limits& l, const SideInfo* si = nullptr,
-                const SideInfo* ti = nullptr) {
-  const bool across = si && ti;
+                const Run& rt, const Limits& l, const std::vector<Point3D>* normalsS = nullptr,
+                const std::vector<Point3D>* normalsT = nullptr) {
+  const bool across = normalsS && normalsT;
   // S's point at arclength s onto T.
   auto onT = [&](double s) {
-    return across ? ProjectOn(T, rt, *ti, PointOn(S, rs, *si, s), NormalAlong(si->normals, rs, s))
-                  : Project(T, rt, PointAt(S, rs, s));
+    const Point3D p = PointAt(S, rs, s);
+    return across ? ProjectAcross(T, rt, p, NormalAlong(*normalsS, rs, s)) : Project(T, rt, p);
   };
   std::vector<double> at;
   for (size_t i = 0; i < S.size(); ++i) {
-    const double d = across ? ProjectOn(T, rt, *ti, S[i].point, si->normals[i]).first
+    const double d = across ? ProjectAcross(T, rt, S[i].point, (*normalsS)[i]).first
                             : Project(T, rt, S[i].point).first;
     if (d <= l.sameCurve) at.push_back(rs.s[i]);
   }
   for (size_t j = 0; j < T.size(); ++j) {
     const auto [d, s] =
-        across ? ProjectOn(S, rs, *si, T[j].point, ti->normals[j]) : Project(S, rs, T[j].point);
+        across ? ProjectAcross(S, rs, T[j].point, (*normalsT)[j]) : Project(S, rs, T[j].point);
     if (d <= l.sameCurve) at.push_back(s);
   }
   std::sort(at.begin(), at.end());
@@ -556,7 +493,7 @@ std::vector<std::pair<Stretch, Stretch>> SharedAcross(const std::vector<SewPoint
   std::vector<std::pair<Stretch, Stretch>> found;
   if (si.offSurface) Anchored(S, rs, T, rt, l, false, found);
   if (ti.offSurface) Anchored(T, rt, S, rs, l, true, found);
-  const auto across = SharedStretches(S, rs, T, rt, l, &si, &ti);
+  const auto across = SharedStretches(S, rs, T, rt, l, &si.normals, &ti.normals);
   found.insert(found.end(), across.begin(), across.end());
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.first.second - a.first.first > b.first.second - b.first.first;
@@ -576,33 +513,14 @@ std::string SideName(const std::vector<SewPanel>& panels, size_t p, size_t s) {
   return panels[p].name + " " + panels[p].sides[s].name;
 }
 
-// The 3-D box of a side's points.
-struct Box3 {
-  Point3D lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-  void Add(const Point3D& p) {
-    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-  }
-  bool Apart(const Box3& o, double d) const {
-    return lo.x > o.hi.x + d || o.lo.x > hi.x + d || lo.y > o.hi.y + d || o.lo.y > hi.y + d ||
-           lo.z > o.hi.z + d || o.lo.z > hi.z + d;
-  }
-};
-
 // The seams, ends and gaps, from the flat points the panels hold.
 void CheckLengths(const std::string& what, const std::vector<SewPanel>& panels, const Analysis& a,
                   const Limits& l, Report& report) {
   std::vector<std::vector<Run>> runs;
-  std::vector<std::vector<Box3>> boxes;
   for (const SewPanel& p : panels) {
     std::vector<Run>& r = runs.emplace_back();
-    std::vector<Box3>& b = boxes.emplace_back();
-    for (const SewSide& s : p.sides) {
+    for (const SewSide& s : p.sides)
       r.push_back(Lengths(s.points));
-      Box3& box = b.emplace_back();
-      for (const SewPoint& q : s.points)
-        box.Add(q.point);
-    }
   }
   // Ends on the boundary.
   for (size_t p = 0; p < panels.size(); ++p)
@@ -644,11 +562,6 @@ void CheckLengths(const std::string& what, const std::vector<SewPanel>& panels, 
           if (other.boundary || other.length3D <= l.gap) continue;
           const std::vector<SewPoint>& T = panels[q].sides[t].points;
           const bool across = info.offSurface || other.offSurface;
-          // Sides too far apart to meet: across the surface a chord may lie under the side it
-          // is sewn to by what it sags, well within an eighth of its length.
-          const double reach =
-              l.sameCurve + (across ? std::max(info.length3D, other.length3D) / 8 : 0);
-          if (boxes[p][s].Apart(boxes[q][t], reach)) continue;
           const auto shared = across ? SharedAcross(S, runs[p][s], info, T, runs[q][t], other, l)
                                      : SharedStretches(S, runs[p][s], T, runs[q][t], l);
           for (const auto& [on, under] : shared) {
