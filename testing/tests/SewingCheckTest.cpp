@@ -32,13 +32,19 @@ Membrane Cylinder() {
   return m;
 }
 
-SewPoint At(double u, double v) {
+// The point at (u, v) of a developable surface whose flat is `width` by `height`.
+SewPoint PointOf(Point3D (*surface)(double, double), double u, double v, double width,
+                 double height) {
   SewPoint p;
   p.u = u;
   p.v = v;
-  p.point = Surface(u, v);
-  p.flat = {u * Arc, v * L};
+  p.point = surface(u, v);
+  p.flat = {u * width, v * height};
   return p;
+}
+
+SewPoint At(double u, double v) {
+  return PointOf(Surface, u, v, Arc, L);
 }
 
 // A side from (u0, v0) to (u1, v1) through n points.
@@ -204,12 +210,7 @@ Point3D Strip(double u, double v) {
 }
 
 SewPoint StripAt(double u, double v) {
-  SewPoint p;
-  p.u = u;
-  p.v = v;
-  p.point = Strip(u, v);
-  p.flat = {u * StripArc, v * StripHeight};
-  return p;
+  return PointOf(Strip, u, v, StripArc, StripHeight);
 }
 
 SewSide StripSide(const char* name, double u0, double v0, double u1, double v1) {
