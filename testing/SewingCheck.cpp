@@ -235,9 +235,11 @@ struct SideInfo {
   double length3D = 0;
   // Points of the side keep no surface point (end-round points laid on the 3-D chord of a
   // cambered end) or it steps straight across the surface: it is matched to other sides across the
-  // surface, not through it, along the surface's normal where the side's known points lie.
+  // surface, not through it, the surface's normal by each point dropped.
   bool offSurface = false;
-  Point3D normal{0, 0, 0};
+  // The surface's normal by each point of the side: at its (u, v), or for a point keeping
+  // none at the (u, v) taken along the side's 3-D length between its known neighbours.
+  std::vector<Point3D> normals;
 };
 
 // The unit normal of the surface at (u, v), from central differences.
@@ -267,6 +269,47 @@ bool OffSurfaceStep(const Membrane& m, const SewPoint& x, const SewPoint& y, con
 Point3D Across(const Point3D& p, const Point3D& n) {
   const double k = p.x * n.x + p.y * n.y + p.z * n.z;
   return {p.x - k * n.x, p.y - k * n.y, p.z - k * n.z};
+}
+
+std::vector<Point3D> PointNormals(const Membrane& m, const std::vector<SewPoint>& pts,
+                                  const Run& r) {
+  std::vector<Point3D> out(pts.size(), Point3D{0, 0, 0});
+  // The known points before and after each point.
+  std::vector<int> before(pts.size(), -1), after(pts.size(), -1);
+  for (size_t i = 0, last = 0; i < pts.size(); ++i) {
+    if (pts[i].uvKnown) last = i + 1;
+    before[i] = static_cast<int>(last) - 1;
+  }
+  for (size_t i = pts.size(), next = 0; i-- > 0;) {
+    if (pts[i].uvKnown) next = i + 1;
+    after[i] = static_cast<int>(next) - 1;
+  }
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (before[i] < 0 && after[i] < 0) continue;
+    const size_t a = static_cast<size_t>(before[i] < 0 ? after[i] : before[i]);
+    const size_t b = static_cast<size_t>(after[i] < 0 ? before[i] : after[i]);
+    const double d = r.s[b] - r.s[a];
+    const double t = d > 0 ? std::clamp((r.s[i] - r.s[a]) / d, 0.0, 1.0) : 0;
+    out[i] =
+        NormalAt(m, pts[a].u + t * (pts[b].u - pts[a].u), pts[a].v + t * (pts[b].v - pts[a].v));
+  }
+  return out;
+}
+
+// The normal at 3-D arclength s of a side, from its points' normals.
+Point3D NormalAlong(const std::vector<Point3D>& normals, const Run& r, double s) {
+  if (normals.empty()) return {0, 0, 0};
+  for (size_t i = 1; i < normals.size(); ++i)
+    if (s <= r.s[i]) {
+      const double d = r.s[i] - r.s[i - 1];
+      const double t = d > 0 ? std::clamp((s - r.s[i - 1]) / d, 0.0, 1.0) : 1;
+      const Point3D& a = normals[i - 1];
+      const Point3D& b = normals[i];
+      const Point3D n{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+      const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      return len > 0 ? Point3D{n.x / len, n.y / len, n.z / len} : Point3D{0, 0, 0};
+    }
+  return normals.back();
 }
 
 struct Analysis {
@@ -304,15 +347,7 @@ Analysis Analyse(const Membrane& m, const std::vector<SewPanel>& panels, const L
       info.offSurface = known.size() < s.points.size();
       for (size_t i = 1; i < s.points.size() && !info.offSurface; ++i)
         info.offSurface = OffSurfaceStep(m, s.points[i - 1], s.points[i], l);
-      if (info.offSurface && !known.empty()) {
-        double u = 0, v = 0;
-        for (const SewPoint* q : known) {
-          u += q->u;
-          v += q->v;
-        }
-        const double n = static_cast<double>(known.size());
-        info.normal = NormalAt(m, u / n, v / n);
-      }
+      info.normals = PointNormals(m, s.points, r);
       if (s.boundary) {
         info.boundary = true;
         info.surfaceLength = s.edgeLength >= 0 ? s.edgeLength : info.length3D;
@@ -341,38 +376,6 @@ double UnionLength(std::vector<Stretch> v) {
   return total;
 }
 
-// The stretches of S that run along T on the surface, each with the stretch of T it lies on.
-std::vector<std::pair<Stretch, Stretch>> SharedStretches(const std::vector<SewPoint>& S,
-                                                         const Run& rs,
-                                                         const std::vector<SewPoint>& T,
-                                                         const Run& rt, const Limits& l) {
-  std::vector<double> at;
-  for (size_t i = 0; i < S.size(); ++i)
-    if (Project(T, rt, S[i].point).first <= l.sameCurve) at.push_back(rs.s[i]);
-  for (const SewPoint& q : T) {
-    const auto [d, s] = Project(S, rs, q.point);
-    if (d <= l.sameCurve) at.push_back(s);
-  }
-  std::sort(at.begin(), at.end());
-  std::vector<std::pair<Stretch, Stretch>> out;
-  size_t k = 0;
-  while (k < at.size()) {
-    size_t e = k;
-    while (e + 1 < at.size()) {
-      const double mid = (at[e] + at[e + 1]) / 2;
-      if (Project(T, rt, PointAt(S, rs, mid)).first > l.sameCurve) break;
-      ++e;
-    }
-    if (at[e] - at[k] > l.gap) {
-      const double c = Project(T, rt, PointAt(S, rs, at[k])).second;
-      const double d = Project(T, rt, PointAt(S, rs, at[e])).second;
-      out.push_back({{at[k], at[e]}, {std::min(c, d), std::max(c, d)}});
-    }
-    k = e + 1;
-  }
-  return out;
-}
-
 // The 3-D arclength of `from` at s taken to the same place on `to`, a polyline of the same
 // points moved.
 double SameArc(const Run& from, const Run& to, double s) {
@@ -383,6 +386,64 @@ double SameArc(const Run& from, const Run& to, double s) {
       return to.s[i - 1] + t * (to.s[i] - to.s[i - 1]);
     }
   return to.s.empty() ? 0 : to.s.back();
+}
+
+// Project across the surface: p and the polyline with their parts along the unit normal n
+// dropped (n of zero: in 3-D); the arclength is the polyline's own.
+std::pair<double, double> ProjectAcross(const std::vector<SewPoint>& pts, const Run& r,
+                                        const Point3D& p, const Point3D& n) {
+  if (n.x == 0 && n.y == 0 && n.z == 0) return Project(pts, r, p);
+  std::vector<SewPoint> flat = pts;
+  for (SewPoint& q : flat)
+    q.point = Across(q.point, n);
+  const Run r2 = Lengths(flat);
+  const auto [d, at] = Project(flat, r2, Across(p, n));
+  return {d, SameArc(r2, r, at)};
+}
+
+// The stretches of S that run along T on the surface, each with the stretch of T it lies on.
+// With the sides' point normals, across the surface: each distance is taken with the
+// surface's normal where the point measured lies dropped, so that a side laid on the 3-D
+// chord of a cambered stretch is found along one that follows the surface or another chord.
+std::vector<std::pair<Stretch, Stretch>>
+SharedStretches(const std::vector<SewPoint>& S, const Run& rs, const std::vector<SewPoint>& T,
+                const Run& rt, const Limits& l, const std::vector<Point3D>* normalsS = nullptr,
+                const std::vector<Point3D>* normalsT = nullptr) {
+  const bool across = normalsS && normalsT;
+  // S's point at arclength s onto T.
+  auto onT = [&](double s) {
+    const Point3D p = PointAt(S, rs, s);
+    return across ? ProjectAcross(T, rt, p, NormalAlong(*normalsS, rs, s)) : Project(T, rt, p);
+  };
+  std::vector<double> at;
+  for (size_t i = 0; i < S.size(); ++i) {
+    const double d = across ? ProjectAcross(T, rt, S[i].point, (*normalsS)[i]).first
+                            : Project(T, rt, S[i].point).first;
+    if (d <= l.sameCurve) at.push_back(rs.s[i]);
+  }
+  for (size_t j = 0; j < T.size(); ++j) {
+    const auto [d, s] =
+        across ? ProjectAcross(S, rs, T[j].point, (*normalsT)[j]) : Project(S, rs, T[j].point);
+    if (d <= l.sameCurve) at.push_back(s);
+  }
+  std::sort(at.begin(), at.end());
+  std::vector<std::pair<Stretch, Stretch>> out;
+  size_t k = 0;
+  while (k < at.size()) {
+    size_t e = k;
+    while (e + 1 < at.size()) {
+      const double mid = (at[e] + at[e + 1]) / 2;
+      if (onT(mid).first > l.sameCurve) break;
+      ++e;
+    }
+    if (at[e] - at[k] > l.gap) {
+      const double c = onT(at[k]).second;
+      const double d = onT(at[e]).second;
+      out.push_back({{at[k], at[e]}, {std::min(c, d), std::max(c, d)}});
+    }
+    k = e + 1;
+  }
+  return out;
 }
 
 // The stretches of an off-surface side S anchored on T: each run of S's points keeping (u, v)
@@ -419,32 +480,31 @@ void Anchored(const std::vector<SewPoint>& S, const Run& rs, const std::vector<S
   close();
 }
 
-// SharedStretches of two sides of which one, or both, has points off the surface: first
-// where the off-surface side's known points lie on the other side, then elsewhere both sides
-// taken across the surface (their parts along `normal` dropped); the stretches are given in
-// the sides' own arclengths.
+// SharedStretches of two sides of which one, or both, has points off the surface: where the
+// off-surface side's known points lie on the other side, and both sides taken across the
+// surface (the surface's normal dropped where each point lies). Of stretches found both ways
+// over the same part of S the longer is kept, so that no part is sewn twice and a part
+// anchored at a few points by a corner does not hide the whole stretch found across; the
+// stretches are given in the sides' own arclengths.
 std::vector<std::pair<Stretch, Stretch>> SharedAcross(const std::vector<SewPoint>& S, const Run& rs,
-                                                      bool sOff, const std::vector<SewPoint>& T,
-                                                      const Run& rt, bool tOff,
-                                                      const Point3D& normal, const Limits& l) {
-  std::vector<std::pair<Stretch, Stretch>> anchored;
-  if (sOff) Anchored(S, rs, T, rt, l, false, anchored);
-  if (tOff) Anchored(T, rt, S, rs, l, true, anchored);
-  auto across = [&](std::vector<SewPoint> pts) {
-    for (SewPoint& q : pts)
-      q.point = Across(q.point, normal);
-    return pts;
-  };
-  const std::vector<SewPoint> S2 = across(S), T2 = across(T);
-  const Run rs2 = Lengths(S2), rt2 = Lengths(T2);
-  std::vector<std::pair<Stretch, Stretch>> out = anchored;
-  for (auto [on, under] : SharedStretches(S2, rs2, T2, rt2, l)) {
-    on = {SameArc(rs2, rs, on.first), SameArc(rs2, rs, on.second)};
-    under = {SameArc(rt2, rt, under.first), SameArc(rt2, rt, under.second)};
-    const bool taken = std::any_of(anchored.begin(), anchored.end(), [&](const auto& a) {
-      return std::min(a.first.second, on.second) - std::max(a.first.first, on.first) > l.gap;
+                                                      const SideInfo& si,
+                                                      const std::vector<SewPoint>& T, const Run& rt,
+                                                      const SideInfo& ti, const Limits& l) {
+  std::vector<std::pair<Stretch, Stretch>> found;
+  if (si.offSurface) Anchored(S, rs, T, rt, l, false, found);
+  if (ti.offSurface) Anchored(T, rt, S, rs, l, true, found);
+  const auto across = SharedStretches(S, rs, T, rt, l, &si.normals, &ti.normals);
+  found.insert(found.end(), across.begin(), across.end());
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.second - a.first.first > b.first.second - b.first.first;
+  });
+  std::vector<std::pair<Stretch, Stretch>> out;
+  for (const auto& f : found) {
+    const bool taken = std::any_of(out.begin(), out.end(), [&](const auto& a) {
+      return std::min(a.first.second, f.first.second) - std::max(a.first.first, f.first.first) >
+             l.gap;
     });
-    if (!taken) out.push_back({on, under});
+    if (!taken) out.push_back(f);
   }
   return out;
 }
@@ -502,10 +562,8 @@ void CheckLengths(const std::string& what, const std::vector<SewPanel>& panels, 
           if (other.boundary || other.length3D <= l.gap) continue;
           const std::vector<SewPoint>& T = panels[q].sides[t].points;
           const bool across = info.offSurface || other.offSurface;
-          const auto shared =
-              across ? SharedAcross(S, runs[p][s], info.offSurface, T, runs[q][t], other.offSurface,
-                                    info.offSurface ? info.normal : other.normal, l)
-                     : SharedStretches(S, runs[p][s], T, runs[q][t], l);
+          const auto shared = across ? SharedAcross(S, runs[p][s], info, T, runs[q][t], other, l)
+                                     : SharedStretches(S, runs[p][s], T, runs[q][t], l);
           for (const auto& [on, under] : shared) {
             covered.push_back(on);
             const double fs = FlatAt(runs[p][s], on.second) - FlatAt(runs[p][s], on.first);

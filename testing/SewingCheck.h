@@ -12,7 +12,11 @@
 // The lines checked, each failure one text of the report:
 // - seams: where two panels share a stretch of outline on the surface (within
 //   `Limits::sameCurve`), the flat lengths of that stretch on the two panels differ by at most
-//   `Limits::seam`; a stretch of outline neither on the boundary nor shared is a gap;
+//   `Limits::seam`; a stretch of outline neither on the boundary nor shared is a gap. A side
+//   laid on the 3-D chord of a cambered stretch (an end, a run-out) is found along the sides
+//   beside it across the surface, the surface's normal where each point lies dropped, and
+//   held to the sum of the stretches of the chain of sides sewn along it, whose corners may
+//   fall anywhere along it;
 // - ends on the boundary: a side whose points lie on the membrane's boundary is as long flat
 //   as the boundary is on the surface between the same corners: off by no more than
 //   `Limits::endRatio` of it or `Limits::endMm`, whichever is more (a short end at the head

@@ -32,13 +32,19 @@ Membrane Cylinder() {
   return m;
 }
 
-SewPoint At(double u, double v) {
+// The point at (u, v) of a developable surface whose flat is `width` by `height`.
+SewPoint PointOf(Point3D (*surface)(double, double), double u, double v, double width,
+                 double height) {
   SewPoint p;
   p.u = u;
   p.v = v;
-  p.point = Surface(u, v);
-  p.flat = {u * Arc, v * L};
+  p.point = surface(u, v);
+  p.flat = {u * width, v * height};
   return p;
+}
+
+SewPoint At(double u, double v) {
+  return PointOf(Surface, u, v, Arc, L);
 }
 
 // A side from (u0, v0) to (u1, v1) through n points.
@@ -187,6 +193,101 @@ TEST(SewingCheck, AnEndOffTheSurfaceIsSewnBetweenItsCorners) {
   r = sewing::CheckDesignPanels(Cylinder(), panels);
   EXPECT_NE(std::string::npos, r.Text().find("the seam of panel 1 top and panel 2 bottom"))
       << r.Text();
+}
+
+// Staggered chords: a strip of the cylinder 9 degrees round (u) and 600 mm along (v), panel 1
+// below v = 0.5 and panels 2 and 3 above it, meeting at u = 0.5. Each side along the seam is
+// the layout's end of a panel laid on the 3-D chord between its corners (6.2 mm under the
+// surface at the middle of panel 1's, 1.5 mm under panel 2's and 3's), its points keeping their
+// (u, v) only where the chord is within a millimetre of the surface; panel 1's one end is sewn
+// to the two ends of panels 2 and 3, whose shared corner lies on the surface well off panel 1's
+// chord.
+constexpr double StripAngle = M_PI / 20, StripArc = R * StripAngle, StripHeight = 600;
+
+Point3D Strip(double u, double v) {
+  const double a = (u - 0.5) * StripAngle;
+  return {R * std::cos(a), R * std::sin(a), StripHeight * v};
+}
+
+SewPoint StripAt(double u, double v) {
+  return PointOf(Strip, u, v, StripArc, StripHeight);
+}
+
+SewSide StripSide(const char* name, double u0, double v0, double u1, double v1) {
+  SewSide s;
+  s.name = name;
+  for (int k = 0; k <= 8; ++k)
+    s.points.push_back(StripAt(u0 + k / 8.0 * (u1 - u0), v0 + k / 8.0 * (v1 - v0)));
+  return s;
+}
+
+// From corner (u0, v) to (u1, v) straight in 3-D, developed to the arc's length.
+SewSide StripChord(const char* name, double u0, double u1, double v) {
+  const SewPoint a = StripAt(u0, v), b = StripAt(u1, v);
+  SewSide s;
+  s.name = name;
+  for (int k = 0; k <= 16; ++k) {
+    const double t = k / 16.0;
+    SewPoint q = StripAt(u0 + t * (u1 - u0), v);
+    q.point = {a.point.x + t * (b.point.x - a.point.x), a.point.y + t * (b.point.y - a.point.y),
+               a.point.z};
+    const Point3D on = Strip(q.u, q.v);
+    q.uvKnown = std::hypot(on.x - q.point.x, on.y - q.point.y) <= 1;
+    s.points.push_back(q);
+  }
+  return s;
+}
+
+std::vector<SewPanel> StaggeredChords(double gapMm) {
+  const double c = 0.5 + gapMm / StripArc; // where panel 3 begins
+  return {
+      {"panel 1",
+       {StripSide("bottom", 0, 0, 1, 0), StripSide("right end", 1, 0, 1, 0.5),
+        StripChord("top", 1, 0, 0.5), StripSide("left end", 0, 0.5, 0, 0)}},
+      {"panel 2",
+       {StripChord("bottom", 0, 0.5, 0.5), StripSide("right end", 0.5, 0.5, 0.5, 1),
+        StripSide("top", 0.5, 1, 0, 1), StripSide("left end", 0, 1, 0, 0.5)}},
+      {"panel 3",
+       {StripChord("bottom", c, 1, 0.5), StripSide("right end", 1, 0.5, 1, 1),
+        StripSide("top", 1, 1, c, 1), StripSide("left end", c, 1, c, 0.5)}},
+  };
+}
+
+TEST(SewingCheck, AChordIsSewnToTheChordsAlongItBetweenStaggeredCorners) {
+  Membrane strip;
+  strip.name = "strip";
+  strip.surface = Strip;
+  // The cloth as laid sews; a panel 1 mm long on the chain, or a gap of 3 mm between the
+  // chain's panels, does not.
+  struct Case {
+    const char* name;
+    double gapMm, stretch;
+    std::vector<std::string> faults;
+  };
+  const Case cases[] = {
+      {"as laid", 0, 1, {}},
+      {"panel 2 1 mm long",
+       0,
+       1 + 1 / (StripArc / 2),
+       {"strip, design panels: panel 1 top is 314.16 mm flat and the panels sewn along it "
+        "315.16 mm (313.8 mm on the surface)"}},
+      {"a gap between panels 2 and 3",
+       3,
+       1,
+       {"strip, design panels: panel 1 top has 3.0 mm of its 313.8 mm neither on the boundary "
+        "nor sewn to another panel",
+        "strip, design panels: panel 2 right end has 300.0 mm of its 300.0 mm neither on the "
+        "boundary nor sewn to another panel",
+        "strip, design panels: panel 3 left end has 300.0 mm of its 300.0 mm neither on the "
+        "boundary nor sewn to another panel"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SewPanel> panels = StaggeredChords(c.gapMm);
+    for (SewPoint& q : panels[1].sides[0].points)
+      q.flat.x *= c.stretch;
+    const sewing::Report r = sewing::CheckDesignPanels(strip, panels);
+    EXPECT_EQ(c.faults, r.faults) << c.name;
+  }
 }
 
 TEST(SewingCheck, MirrorCopyTurnedOverPassesAndDxfShowsItsHand) {

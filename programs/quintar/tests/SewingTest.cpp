@@ -119,14 +119,6 @@ struct OpenCase {
   const char* finding;
 };
 constexpr OpenCase OpenCases[] = {
-    {4, "panel 13's left run-out and panel 19's right end have 92.7 mm of their 111.2 and "
-        "222.3 mm neither on the boundary nor on a stretch of another panel the check finds "
-        "(not yet told apart from the straight chords of code 7)"},
-    {7, "a run-out and the ends of the neighbouring section's panels along it are straight 3-D "
-        "chords between different corners, so no stretch of one lies on the other"},
-    {9, "as code 7"},
-    {13, "as code 7"},
-    {14, "as code 7"},
     {19, "the last cross-cut panel's top along the mitre ends on the leech a hair above the "
          "clew, where the leech hollow carries it 0.9 mm out along the mitre (1,052.2 mm "
          "against 1,051.3 mm on the surface and on the mitre panel's run-out sewn to it)"},
