@@ -127,9 +127,6 @@ constexpr OpenCase OpenCases[] = {
     {9, "as code 7"},
     {13, "as code 7"},
     {14, "as code 7"},
-    {19, "the last cross-cut panel's top along the mitre ends on the leech a hair above the "
-         "clew, where the leech hollow carries it 0.9 mm out along the mitre (1,052.2 mm "
-         "against 1,051.3 mm on the surface and on the mitre panel's run-out sewn to it)"},
 };
 
 bool IsOpen(int code) {
