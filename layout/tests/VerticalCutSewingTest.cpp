@@ -80,7 +80,7 @@ TEST(MitreCut, EveryRowOfTheDefaultSailsIsAsLongFlatAsOnTheSurface) {
     layouttest::LayoutSailOfType(type);
     layouttest::ScriptedDialogs dialogs;
     BuildPanelLayout(19);
-    ASSERT_NE(PanelLayout.panels, nullptr);
+    EXPECT_NE(PanelLayout.panels, nullptr);
     for (const Panel3D* p = PanelLayout.panels; p; p = p->next)
       for (const bool top : {false, true}) {
         double flat = 0, surface = 0;
