@@ -112,44 +112,14 @@ TEST_F(Sewing, QuintarVerticalCutRowsSewIntoTheSail) {
   EXPECT_GE(c.panels, 2u);
 }
 
-// The layout codes whose cloth is not yet held to every line, each with what the check finds
-// on the sample mainsail.
-struct OpenCase {
-  int code;
-  const char* finding;
-};
-constexpr OpenCase OpenCases[] = {
-    {19, "the last cross-cut panel's top along the mitre ends on the leech a hair above the "
-         "clew, where the leech hollow carries it 0.9 mm out along the mitre (1,052.2 mm "
-         "against 1,051.3 mm on the surface and on the mitre panel's run-out sewn to it)"},
-};
-
-bool IsOpen(int code) {
-  for (const OpenCase& c : OpenCases)
-    if (c.code == code) return true;
-  return false;
-}
-
-// Every layout the chooser offers, but the open cases below, laid out on the sample mainsail
-// with every dialog on its default: the design panels and the nest panels sew into the sail.
+// Every layout the chooser offers, laid out on the sample mainsail with every dialog on its
+// default: the design panels and the nest panels sew into the sail.
 TEST_F(Sewing, Quintar) {
   StartOnSample();
   TviewScreen& w = viewScreen();
   for (const LayoutButton& button : LayoutButtons) {
-    if (IsOpen(button.code)) continue;
     SCOPED_TRACE(button.code);
     const Checked c = LayOutAndCheck(w, button);
-    EXPECT_TRUE(c.report.Ok()) << c.report.Text() << c.said;
-  }
-}
-
-// The open cases, off until their cloth meets every line.
-TEST_F(Sewing, DISABLED_QuintarOpenCases) {
-  StartOnSample();
-  TviewScreen& w = viewScreen();
-  for (const OpenCase& open : OpenCases) {
-    SCOPED_TRACE(open.finding);
-    const Checked c = LayOutAndCheck(w, LayoutButtons[LayoutButtonOf(open.code)]);
     EXPECT_TRUE(c.report.Ok()) << c.report.Text() << c.said;
   }
 }
