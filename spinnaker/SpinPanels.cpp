@@ -337,10 +337,18 @@ void SpinFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
     if (DebugOn()) DrawPanelInView(PanelLayout.mainView, p, PanelDrawTriangles);
     if (InformationBox("progress = " + RealToStr(1, error) + "mm", true) != platform::mrOk) break;
   }
+  const bool finish =
+      p->topLast > 2 && p->kind != KindAcrossStrip && p->kind != KindUpStrip && !stopped;
+  // A fit given up is finished as it stands: the cloth must be the development of the points
+  // the last pass moved after it developed the panel, which the next panel takes for its seam.
+  // (A head panel is developed again when its group's seams are joined.)
+  if (finish && !head && error >= tolerance) {
+    FlattenPanel(p);
+    PlaceFlatPanel(fit);
+  }
   p->topStraight = 0;
   if (!head) TestStraightRow(p, 1);
-  if (p->topLast > 2 && p->kind != KindAcrossStrip && p->kind != KindUpStrip && !stopped)
-    FinishPanel(fit, p);
+  if (finish) FinishPanel(fit, p);
 }
 
 void SpinFinishPanel(const FitState&, Panel3D*& p) {

@@ -114,11 +114,12 @@ constexpr OpenCase OpenCases[] = {
          "panels 4 and 5 152.5 and 30.2 mm; the plotted file"},
     {13, "as code 7"},
     {15, "the design and nest panels meet every line; the plotted file"},
-    {16, "the seam of panels 7 and 8 is 4,750.12 mm on the one and up to 4,750.72 mm on the "
-         "other; run-outs and panel 8's left end (310.9 of 735.2 mm) sewn to nothing; the "
+    {16, "run-outs and panel 8's left end (310.9 of 735.2 mm, a chord 33.6 mm inside the "
+         "surface, 739.41 mm flat against 739.33 mm of panel 14's bottom) sewn to nothing; the "
          "plotted file"},
-    {17, "run-outs and panel 8's left end (314.1 of 742.6 mm) sewn to nothing; the plotted "
-         "file"},
+    {17, "run-outs and panel 8's left end (314.1 of 742.6 mm, a chord 34.0 mm inside the "
+         "surface, 746.91 mm flat against 746.83 mm of panel 13's bottom) sewn to nothing; the "
+         "plotted file"},
 };
 
 // Every layout code the program offers, but the open cases above, laid on the dialogs'
