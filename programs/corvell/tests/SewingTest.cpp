@@ -112,7 +112,6 @@ constexpr OpenCase OpenCases[] = {
     {12, "as code 3; panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the "
          "right ends of panels 4 and 5 152.5 and 30.2 mm"},
     {13, "as code 5"},
-    {15, "the design and nest panels meet every line; the plotted file"},
     {16, "the seam of panels 7 and 8 is 4,750.12 mm on the one and up to 4,750.72 mm on the "
          "other; run-outs and panel 8's left end (310.9 of 735.2 mm) sewn to nothing; the "
          "plotted file"},
@@ -125,7 +124,7 @@ constexpr OpenCase OpenCases[] = {
 TEST_F(Sewing, Corvell) {
   StartOnSample();
   TviewScreen& w = viewScreen();
-  for (int code : {1}) {
+  for (int code : {1, 15}) {
     SCOPED_TRACE("sample spinnaker, layout code " + std::to_string(code));
     const sewing::Report r = LayOutAndMeasure(w, code);
     EXPECT_TRUE(r.Ok()) << r.Text();
