@@ -128,8 +128,8 @@ void WriteLayoutSvg(const std::string& path, const Membrane& membrane,
                     const std::vector<SewPanel>& panels, const std::vector<NestPiece>& nest);
 
 // The lines of a DXF file's text (LWPOLYLINE, POLYLINE with VERTEX, and LINE entities chained
-// end to end), in the file's units: the closed ones its outlines (the first point not
-// repeated at the end), the rest open lines.
+// end to end with those of their own layer), in the file's units: the closed ones its
+// outlines (the first point not repeated at the end), the rest open lines.
 struct DxfDrawing {
   std::vector<std::vector<Point2D>> outlines;
   std::vector<std::vector<Point2D>> lines;

@@ -94,10 +94,11 @@ sewing::Report LayOutAndMeasure(TviewScreen& w, int code) {
 }
 
 // The layout codes whose cloth is not yet held to every line, each with what the check finds
-// on the sample spinnaker. In each, the plotted file's outlines of the half panels are their
-// cut lines with the allowances (some 8 % more area, 17 to 43 mm off the nest outline), so
-// the check, which finds a nest panel in the file by its outline within 0.5 mm, finds none
-// of them and cannot tell the copies' hands there.
+// on the sample spinnaker. Where a finding names the plotted file, some panels are not found
+// there within 0.5 mm: a nest outline whose tip at the head turns back on itself for 0.5 to
+// 1.1 mm, which the cut line does not follow (code 12's panels 3 to 5), or a side without
+// allowance whose cut line, the curve drawn again through points of its own, runs 1.0 mm
+// inside it (code 17's panel 8).
 struct OpenCase {
   int code;
   const char* finding;
