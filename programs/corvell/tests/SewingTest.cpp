@@ -96,9 +96,9 @@ sewing::Report LayOutAndMeasure(TviewScreen& w, int code) {
 // The layout codes whose cloth is not yet held to every line, each with what the check finds
 // on the sample spinnaker. Where a finding names the plotted file, some panels are not found
 // there within 0.5 mm: a nest outline whose tip at the head turns back on itself for 0.5 to
-// 1.1 mm, which the cut line does not follow (code 12's panels 3 to 5), or a side without
-// allowance whose cut line, the curve drawn again through points of its own, runs 1.0 mm
-// inside it (code 17's panel 8).
+// 1.1 mm, which the cut line does not follow (code 12's panels 3 to 5), or an outline whose
+// side without allowance comes within 1.8 mm of its side across, where the cut line runs
+// 1.0 mm off it (code 17's panel 8).
 struct OpenCase {
   int code;
   const char* finding;
