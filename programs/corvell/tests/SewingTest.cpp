@@ -94,10 +94,11 @@ sewing::Report LayOutAndMeasure(TviewScreen& w, int code) {
 }
 
 // The layout codes whose cloth is not yet held to every line, each with what the check finds
-// on the sample spinnaker. In each, the plotted file's outlines of the half panels are their
-// cut lines with the allowances (some 8 % more area, 17 to 43 mm off the nest outline), so
-// the check, which finds a nest panel in the file by its outline within 0.5 mm, finds none
-// of them and cannot tell the copies' hands there.
+// on the sample spinnaker. Where a finding names the plotted file, some panels are not found
+// there within 0.5 mm: a nest outline whose tip at the head turns back on itself for 0.5 to
+// 1.1 mm, which the cut line does not follow (code 12's panels 3 to 5), or an outline whose
+// side without allowance comes within 1.8 mm of its side across, where the cut line runs
+// 1.0 mm off it (code 17's panel 8).
 struct OpenCase {
   int code;
   const char* finding;
@@ -113,7 +114,6 @@ constexpr OpenCase OpenCases[] = {
     {12, "panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the right ends of "
          "panels 4 and 5 152.5 and 30.2 mm; the plotted file"},
     {13, "as code 7"},
-    {15, "the design and nest panels meet every line; the plotted file"},
     {16, "run-outs and panel 8's left end (310.9 of 735.2 mm, a chord 33.6 mm inside the "
          "surface, 739.41 mm flat against 739.33 mm of panel 14's bottom) sewn to nothing; the "
          "plotted file"},
@@ -127,7 +127,7 @@ constexpr OpenCase OpenCases[] = {
 TEST_F(Sewing, Corvell) {
   StartOnSample();
   TviewScreen& w = viewScreen();
-  for (int code : {1}) {
+  for (int code : {1, 15}) {
     SCOPED_TRACE("sample spinnaker, layout code " + std::to_string(code));
     const sewing::Report r = LayOutAndMeasure(w, code);
     EXPECT_TRUE(r.Ok()) << r.Text();
