@@ -104,22 +104,19 @@ struct OpenCase {
   const char* finding;
 };
 constexpr OpenCase OpenCases[] = {
-    {3, "the design and nest panels meet every line; the plotted file"},
+    {3, "the design and nest panels meet every line; the plotted file: nest panels 5 to 7 "
+        "(0.50 to 0.51 mm off the nearest panel's lines), 8 (1.02 mm)"},
     {5, "run-outs with the ends beside them sewn to nothing (panel 5's left run-out: 90.9 mm "
         "of its 750.6 mm), panel 9's top 804.2 mm, panel 10's bottom 2,827.2 mm of its "
         "5,975.3 mm, the right ends of panels 12 and 13 152.5 and 30.2 mm; the plotted file"},
-    {7, "run-outs with the ends beside them sewn to nothing (panel 7's left run-out and panel "
-        "12's right end: 75.0 mm); the plotted file"},
-    {9, "as code 7"},
     {12, "panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the right ends of "
          "panels 4 and 5 152.5 and 30.2 mm; the plotted file"},
-    {13, "as code 7"},
-    {16, "run-outs and panel 8's left end (310.9 of 735.2 mm, a chord 33.6 mm inside the "
-         "surface, 739.41 mm flat against 739.33 mm of panel 14's bottom) sewn to nothing; the "
-         "plotted file"},
-    {17, "run-outs and panel 8's left end (314.1 of 742.6 mm, a chord 34.0 mm inside the "
-         "surface, 746.91 mm flat against 746.83 mm of panel 13's bottom) sewn to nothing; the "
-         "plotted file"},
+    {13, "the design and nest panels meet every line; the plotted file: nest panel 1 (0.51 mm "
+         "off the nearest panel's lines), 25 (1.99 mm)"},
+    {16, "the design and nest panels meet every line; the plotted file: nest panels 6 to 8 "
+         "(0.52 to 0.80 mm off the nearest panel's lines)"},
+    {17, "the design and nest panels meet every line; the plotted file: nest panels 5 to 7 "
+         "(0.50 to 0.51 mm off the nearest panel's lines), 8 (1.02 mm)"},
 };
 
 // Every layout code the program offers, but the open cases above, laid on the dialogs'
@@ -127,7 +124,7 @@ constexpr OpenCase OpenCases[] = {
 TEST_F(Sewing, Corvell) {
   StartOnSample();
   TviewScreen& w = viewScreen();
-  for (int code : {1, 15}) {
+  for (int code : {1, 7, 9, 15}) {
     SCOPED_TRACE("sample spinnaker, layout code " + std::to_string(code));
     const sewing::Report r = LayOutAndMeasure(w, code);
     EXPECT_TRUE(r.Ok()) << r.Text();
