@@ -9,10 +9,16 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Curves.h"
 #include "core/FabricData.h"
@@ -323,4 +329,85 @@ TEST_F(CarrPlot, StepsLostInTheJobAreReportedByTheHomingAtItsEnd) {
   ASSERT_EQ(1, AccuracyLogCount.get());
   EXPECT_EQ(board.slipX, GetAccuracyEntry(0).xError);
   EXPECT_EQ(0, GetAccuracyEntry(0).yError);
+}
+
+namespace {
+
+int redosOffered = 0;
+
+// Where the first and the last homing command of axis 1 begin in what the PC sent.
+std::pair<size_t, size_t> HomingsIn(const std::vector<uint8_t>& sent) {
+  const uint8_t frame[] = {9, 42, 7, 1};
+  std::vector<size_t> at;
+  for (size_t i = 0; i + std::size(frame) <= sent.size(); ++i)
+    if (std::equal(std::begin(frame), std::end(frame), sent.begin() + i)) at.push_back(i);
+  return at.empty() ? std::pair<size_t, size_t>{0, 0} : std::pair{at.front(), at.back()};
+}
+
+} // namespace
+
+// The drives lost (the cable pulled) in the homing at the job's start, in the job, or in the
+// homing at its end: the operator is told once and asked whether to go on, brings them back
+// (drives of a fresh start on the same port) and says OK. Lost before the job's end, the redo
+// is offered and the job goes on from the first run not done; lost in the check at the end,
+// every run done, the drives are homed again. Either way the job ends as an uninterrupted job
+// does. An operator who gives up is told the job failed, with what was really cut.
+TEST_F(CarrPlot, DrivesLostAndBroughtBackFinishTheJobAsUninterrupted) {
+  Configure(24);
+  std::vector<uint8_t> sent;
+  std::string whole;
+  {
+    sim::CarrSim board(SimCom);
+    board.Start();
+    AnswerPlotWindow();
+    PlotItemClick();
+    board.Stop();
+    sent = board.Received();
+    whole = finishText;
+  }
+  ASSERT_EQ("finished plotting : complete, 3.0m cut, 0.8m drawn", whole);
+  const auto [first, last] = HomingsIn(sent);
+  ASSERT_LT(first + 100, last);
+  struct Case {
+    const char* where;
+    size_t pullAfter; // bytes the drives take before the cable is pulled
+    bool goOn;
+    int redos;
+  } cases[] = {{"in the first homing", first + 4, true, 1},
+               {"in the job", (first + last) / 2, true, 1},
+               {"in the homing at the job's end", last + 4, true, 0},
+               {"in the job, given up", (first + last) / 2, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Configure(24);
+    auto board = std::make_unique<sim::CarrSim>(SimCom);
+    board->faults.pullCableAfter = static_cast<int>(c.pullAfter);
+    board->Start();
+    redosOffered = 0;
+    RunScrollPlotHook = [](int32_t&) { ++redosOffered; };
+    AnswerPlotWindow();
+    uitest::AnswerMessage(LostBoardText, platform::mrOk);
+    uitest::Answer([&](platform::Form& box) {
+      EXPECT_EQ("Continue plotting?", box.MessageText());
+      if (c.goOn) {
+        board.reset();
+        board = std::make_unique<sim::CarrSim>(SimCom);
+        board->Start();
+      }
+      box.ClickButtonWithResult(c.goOn ? platform::mrOk : platform::mrCancel);
+    });
+    PlotItemClick();
+    RunScrollPlotHook = nullptr;
+    board->Stop();
+    EXPECT_EQ("", board->Records().error);
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << ::testing::PrintToString(uitest::ShownMessages());
+    EXPECT_EQ(c.redos, redosOffered);
+    if (c.goOn) {
+      EXPECT_EQ(whole, finishText) << ::testing::PrintToString(uitest::ShownMessages());
+      EXPECT_EQ(1, board->Records().connections);
+    } else {
+      EXPECT_EQ(0u, finishText.rfind("plotting failed : ", 0)) << finishText;
+      EXPECT_EQ(std::string::npos, finishText.find("3.0m cut, 0.8m drawn")) << finishText;
+    }
+  }
 }
