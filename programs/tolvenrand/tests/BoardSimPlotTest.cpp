@@ -214,17 +214,12 @@ protected:
     const int64_t sentBefore = Sent();
     const auto began = std::chrono::steady_clock::now();
     AnswerPlotWindow();
-    if (f.type <= 12) uitest::AnswerMessage("accuracy : ");
     KorvidMenuClick("PlotItem");
     whole.took = std::chrono::steady_clock::now() - began;
     whole.sent = Sent() - sentBefore;
     whole.finishText = finishText;
     whole.done = DoneTraceLength(1) + DoneTraceLength(2);
-    // The plotter boards 11 and 12 home X the other way, which the simulated board does not:
-    // their homing at the job's end finds X off by 70 mm, and says so.
-    if (f.type > 12) {
-      EXPECT_EQ(2u, uitest::Shown().size()) << ::testing::PrintToString(uitest::ShownMessages());
-    }
+    EXPECT_EQ(2u, uitest::Shown().size()) << ::testing::PrintToString(uitest::ShownMessages());
     CloseCommPort();
     EXPECT_EQ(0, board.Interrupt());
     return whole;
