@@ -1281,17 +1281,9 @@ void CarrLoop() {
       RemoveCanHead(head);
       continue;
     }
-    // A port that hung up is a link lost, said as every other loss of it is; silence is the
-    // drives' own.
-    if (SerialPort* port = ComHandle(); port && ReplyNeverComes(*port)) {
-      ThreadMessage(LostBoardText);
-      StopWord = LinkLostStopWord;
-      SetJobStateWord(2);
-      break;
-    }
-    if (!QuietPass(!head && !stopPassed, nullptr, stopPassed, lastHeard,
-                   "carriage drives not responding"))
-      break;
+    // Drives that fell silent, or a port that hung up, are a link lost, said as every other
+    // loss of it is.
+    if (!QuietPass(!head && !stopPassed, nullptr, stopPassed, lastHeard, LostBoardText)) break;
   }
   EndOfLoop(owed, stats);
 }
