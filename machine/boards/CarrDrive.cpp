@@ -464,9 +464,6 @@ void HomeAsInCarrHome(int32_t& ex, int32_t& ey, int32_t& ez) {
   CarrHomeAxes(ex, ey, ez, std::llround(XScale.get() * TableLength.get() + 100),
                std::llround(YScale.get() * TableWidth.get() + 100));
   FreeDrawnSegmentQueue();
-  // A homing comes between runs, every block before it done: lost in it, the job goes on
-  // from the run that comes next.
-  if (Stopped() && CarrDrivesLost()) Carr.unsentFrom = Carr.resumeCount + 1;
 }
 
 // Drives lost (which has been said) are tried again quietly; while they cannot be reached the
@@ -563,7 +560,6 @@ bool CarrOpen(bool home, bool checkAdapter) {
   Carr.penWanted = Carr.knifeWanted = 0;
   CarrPenIsDown = CarrKnifeIsDown = 0;
   Carr.blocksSent = 0;
-  Carr.unsentFrom = -1;
   Carr.lostInFirstHoming = false;
   if (home && !NoHardware()) {
     CarrBeginCommands();
@@ -780,7 +776,6 @@ void CarrGetPenLoc(Point2D& p) {
 void CarrSetStart(int32_t count, const Point2D& p) {
   Carr.resumeCount = count;
   Carr.resumePoint = p;
-  Carr.unsentFrom = -1;
 }
 
 void CarrMoveDirect(const Point2D& p, double speed) {
@@ -900,6 +895,15 @@ void CarrHome() {
   if (NoHardware()) return;
   int32_t ex, ey, ez;
   HomeAsInCarrHome(ex, ey, ez);
+  // Drives lost in the homing, between runs, are asked for and homed again once back: nothing
+  // of the job was lost with them.
+  bool asked = false;
+  while (Stopped() && CarrDrivesLost() && LostDrivesBack(asked) &&
+         (asked || AskCarrQuestion("Continue plotting?"))) {
+    SetJobStateWord(0);
+    NoteJobGoesOn();
+    HomeAsInCarrHome(ex, ey, ez);
+  }
 }
 
 bool CarrCheckLimits() {
@@ -919,10 +923,11 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   count = 0;
   point = {0, 0};
   if (NoHardware()) return false;
-  // Stopped before the end of the list: what was never sent is still to do.
+  // Stopped before the end of the list: what was never sent is still to do, from the run that
+  // was begun (or its first move still pending).
   const bool allSent = !Stopped();
-  int32_t unsentCount = Carr.unsentFrom >= 0 ? Carr.unsentFrom : Carr.resumeCount;
-  Point2D unsentPoint = Carr.unsentFrom >= 0 ? Point2D{0, 0} : Carr.resumePoint;
+  int32_t unsentCount = Carr.resumeCount;
+  Point2D unsentPoint = Carr.resumePoint;
   if (!allSent && Carr.head) {
     unsentCount = Carr.head->resumeCount;
     unsentPoint = Carr.head->resumePoint;

@@ -52,9 +52,6 @@ struct CarrDriveState {
   uint16_t savedTableWidth = 0;
   uint8_t savedMirror = 0;
   int blocksSent = 0;
-  // The move ID from which nothing has been sent: the drives were lost in a homing between two
-  // runs, before the next run was begun (-1: no such homing since the last run began).
-  int32_t unsentFrom = -1;
   // The drives were lost in the session's first homing: the job stops at the first thing it
   // asks of them.
   bool lostInFirstHoming = false;

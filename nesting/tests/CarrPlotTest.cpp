@@ -335,57 +335,68 @@ namespace {
 
 int redosOffered = 0;
 
-// Where the first and the last homing command of axis 1 begin in what the PC sent.
-std::pair<size_t, size_t> HomingsIn(const std::vector<uint8_t>& sent) {
+// Where each homing command of axis 1 begins in what the PC sent.
+std::vector<size_t> HomingsIn(const std::vector<uint8_t>& sent) {
   const uint8_t frame[] = {9, 42, 7, 1};
   std::vector<size_t> at;
   for (size_t i = 0; i + std::size(frame) <= sent.size(); ++i)
     if (std::equal(std::begin(frame), std::end(frame), sent.begin() + i)) at.push_back(i);
-  return at.empty() ? std::pair<size_t, size_t>{0, 0} : std::pair{at.front(), at.back()};
+  return at;
 }
 
 } // namespace
 
-// The drives lost (the cable pulled) in the homing at the job's start, in the job, or in the
-// homing at its end: the operator is told once and asked whether to go on, brings them back
-// (drives of a fresh start on the same port) and says OK. Lost before the job's end, the redo
-// is offered and the job goes on from the first run not done; lost in the check at the end,
-// every run done, the drives are homed again. Either way the job ends as an uninterrupted job
-// does. An operator who gives up is told the job failed, with what was really cut.
+// The drives lost (the cable pulled) in the homing at the job's start, in the job, in the
+// homing before cutting or in the homing at its end: the operator is told once and asked
+// whether to go on, brings them back (drives of a fresh start on the same port) and says OK.
+// Lost before the job's end, the redo is offered and the job goes on from the first run not
+// done; lost in a homing between runs, nothing of the job lost, the drives are homed again.
+// Either way the job ends as an uninterrupted job does. An operator who gives up is told the
+// job failed, with what was really cut.
 TEST_F(CarrPlot, DrivesLostAndBroughtBackFinishTheJobAsUninterrupted) {
-  Configure(24);
-  std::vector<uint8_t> sent;
-  std::string whole;
-  {
+  struct Whole {
+    std::vector<size_t> homings;
+    std::string finishText;
+  } whole[2];
+  for (bool warn : {false, true}) {
+    Configure(24);
+    WarnBeforeCutting.set(warn);
     sim::CarrSim board(SimCom);
     board.Start();
     AnswerPlotWindow();
+    if (warn) uitest::AnswerMessage("Start Cutting?", platform::mrOk);
     PlotItemClick();
     board.Stop();
-    sent = board.Received();
-    whole = finishText;
+    whole[warn] = {HomingsIn(board.Received()), finishText};
+    ASSERT_EQ("finished plotting : complete, 3.0m cut, 0.8m drawn", finishText);
+    // At the job's start and its end; with the warning also in the check before cutting and
+    // after "Start Cutting?".
+    ASSERT_EQ(warn ? 4u : 2u, whole[warn].homings.size());
   }
-  ASSERT_EQ("finished plotting : complete, 3.0m cut, 0.8m drawn", whole);
-  const auto [first, last] = HomingsIn(sent);
-  ASSERT_LT(first + 100, last);
+  const std::vector<size_t>& homings = whole[0].homings;
+  const size_t midJob = (homings.front() + homings.back()) / 2;
   struct Case {
     const char* where;
+    bool warn;
     size_t pullAfter; // bytes the drives take before the cable is pulled
     bool goOn;
     int redos;
-  } cases[] = {{"in the first homing", first + 4, true, 1},
-               {"in the job", (first + last) / 2, true, 1},
-               {"in the homing at the job's end", last + 4, true, 0},
-               {"in the job, given up", (first + last) / 2, false, 0}};
+  } cases[] = {{"in the first homing", false, homings.front() + 4, true, 1},
+               {"in the job", false, midJob, true, 1},
+               {"in the homing at the job's end", false, homings.back() + 4, true, 0},
+               {"in the homing before cutting", true, whole[1].homings[2] + 4, true, 0},
+               {"in the job, given up", false, midJob, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     Configure(24);
+    WarnBeforeCutting.set(c.warn);
     auto board = std::make_unique<sim::CarrSim>(SimCom);
     board->faults.pullCableAfter = static_cast<int>(c.pullAfter);
     board->Start();
     redosOffered = 0;
     RunScrollPlotHook = [](int32_t&) { ++redosOffered; };
     AnswerPlotWindow();
+    if (c.warn) uitest::AnswerMessage("Start Cutting?", platform::mrOk);
     uitest::AnswerMessage(LostBoardText, platform::mrOk);
     uitest::Answer([&](platform::Form& box) {
       EXPECT_EQ("Continue plotting?", box.MessageText());
@@ -403,7 +414,8 @@ TEST_F(CarrPlot, DrivesLostAndBroughtBackFinishTheJobAsUninterrupted) {
     EXPECT_EQ(0u, uitest::PendingAnswers()) << ::testing::PrintToString(uitest::ShownMessages());
     EXPECT_EQ(c.redos, redosOffered);
     if (c.goOn) {
-      EXPECT_EQ(whole, finishText) << ::testing::PrintToString(uitest::ShownMessages());
+      EXPECT_EQ(whole[c.warn].finishText, finishText)
+          << ::testing::PrintToString(uitest::ShownMessages());
       EXPECT_EQ(1, board->Records().connections);
     } else {
       EXPECT_EQ(0u, finishText.rfind("plotting failed : ", 0)) << finishText;
