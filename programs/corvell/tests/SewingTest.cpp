@@ -104,19 +104,15 @@ struct OpenCase {
   const char* finding;
 };
 constexpr OpenCase OpenCases[] = {
-    {3, "the design and nest panels meet every line; the plotted file: nest panels 5 to 7 "
-        "(0.50 to 0.51 mm off the nearest panel's lines), 8 (1.02 mm)"},
+    {3, "the design and nest panels meet every line; the plotted file: nest panel 8 (1.02 mm "
+        "off the nearest panel's lines)"},
     {5, "run-outs with the ends beside them sewn to nothing (panel 5's left run-out: 90.9 mm "
         "of its 750.6 mm), panel 9's top 804.2 mm, panel 10's bottom 2,827.2 mm of its "
         "5,975.3 mm, the right ends of panels 12 and 13 152.5 and 30.2 mm; the plotted file"},
     {12, "panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the right ends of "
          "panels 4 and 5 152.5 and 30.2 mm; the plotted file"},
-    {13, "the design and nest panels meet every line; the plotted file: nest panel 1 (0.51 mm "
-         "off the nearest panel's lines), 25 (1.99 mm)"},
-    {16, "the design and nest panels meet every line; the plotted file: nest panels 6 to 8 "
-         "(0.52 to 0.80 mm off the nearest panel's lines)"},
-    {17, "the design and nest panels meet every line; the plotted file: nest panels 5 to 7 "
-         "(0.50 to 0.51 mm off the nearest panel's lines), 8 (1.02 mm)"},
+    {17, "the design and nest panels meet every line; the plotted file: nest panel 8 (1.02 mm "
+         "off the nearest panel's lines)"},
 };
 
 // Every layout code the program offers, but the open cases above, laid on the dialogs'
@@ -124,7 +120,7 @@ constexpr OpenCase OpenCases[] = {
 TEST_F(Sewing, Corvell) {
   StartOnSample();
   TviewScreen& w = viewScreen();
-  for (int code : {1, 7, 9, 15}) {
+  for (int code : {1, 7, 9, 13, 15, 16}) {
     SCOPED_TRACE("sample spinnaker, layout code " + std::to_string(code));
     const sewing::Report r = LayOutAndMeasure(w, code);
     EXPECT_TRUE(r.Ok()) << r.Text();
