@@ -98,7 +98,8 @@ sewing::Report LayOutAndMeasure(TviewScreen& w, int code) {
 // there within 0.5 mm: a nest outline whose tip at the head turns back on itself for 0.5 to
 // 1.1 mm, which the cut line does not follow (code 12's panels 3 to 5), or an outline whose
 // side without allowance comes within 1.8 mm of its side across, where the cut line runs
-// 1.0 mm off it (code 17's panel 8).
+// 1.0 mm off it (panel 8 of codes 3 and 17: the clew group's last seam meets the leech at
+// v = 0.166 and runs on 0.3 to 0.8 mm inside it to the clew, a tail 0.4 to 2.0 mm wide).
 struct OpenCase {
   int code;
   const char* finding;
