@@ -1525,9 +1525,9 @@ void DxfHands(const std::vector<NestPiece>& nest, const DxfDrawing& dxf, double 
         worst = off(fit);
       }
       found.nearest = std::min(found.nearest, worst);
-      // Settled within a few millimetres, it lies on its own panel and is only off: no
-      // other panel holds it better.
-      if (worst >= limits.seam) return worst < 10 * limits.seam;
+      // Settled within a few millimetres it may lie on a panel of much its shape, its own
+      // still to come: the search goes on, and the nearest lay is what a miss reports.
+      if (worst >= limits.seam) return false;
       found.panel = static_cast<int>(k);
       found.outline = Distinct(near);
       const bool known = std::any_of(placings.begin(), placings.end(), [&](const Fit& p) {

@@ -444,4 +444,26 @@ TEST(SewingCheck, DxfHandsOfPanelsPlottedAsCutLines) {
   }
 }
 
+// A file that draws, besides a panel's cut line, a panel of much its shape (one corner 3 mm
+// off) by its outline alone: laid first on that one, the nest panel lies a few millimetres
+// off it, and its own cut line, which holds it, must still be found.
+TEST(SewingCheck, DxfHandsLookPastAPanelOfMuchTheSameShape) {
+  const std::vector<Point2D> quad = {{1000, 500}, {3000, 500}, {2700, 1400}, {1300, 1200}};
+  const NestPiece original{"nest panel 1", 0, -1, quad};
+  NestPiece copy{"copy", 0, 0, {}};
+  for (const Point2D& q : quad)
+    copy.outline.push_back({8000 - q.x, q.y});
+  std::vector<Point2D> alike;
+  for (const Point2D& q : quad)
+    alike.push_back({q.x, q.y + 3000});
+  alike[2].y += 3;
+  const std::vector<std::vector<Point2D>> drawn = {alike, quad, copy.outline};
+  const std::vector<std::vector<double>> allowances = {
+      {0, 0, 0, 0}, {20, 30, 0, 20}, {20, 30, 0, 0}};
+  sewing::Report r;
+  sewing::DxfHands({original, copy}, sewing::DxfLines(CutterDxf(drawn, allowances)), 1 / 25.4,
+                   "look-alike", r);
+  EXPECT_TRUE(r.Ok()) << r.Text();
+}
+
 } // namespace

@@ -98,25 +98,22 @@ sewing::Report LayOutAndMeasure(TviewScreen& w, int code) {
 // there within 0.5 mm: a nest outline whose tip at the head turns back on itself for 0.5 to
 // 1.1 mm, which the cut line does not follow (code 12's panels 3 to 5), or an outline whose
 // side without allowance comes within 1.8 mm of its side across, where the cut line runs
-// 1.0 mm off it (code 17's panel 8).
+// 1.0 mm off it (panel 8 of codes 3 and 17: the clew group's last seam meets the leech at
+// v = 0.166 and runs on 0.3 to 0.8 mm inside it to the clew, a tail 0.4 to 2.0 mm wide).
 struct OpenCase {
   int code;
   const char* finding;
 };
 constexpr OpenCase OpenCases[] = {
-    {3, "the design and nest panels meet every line; the plotted file: nest panels 5 to 7 "
-        "(0.50 to 0.51 mm off the nearest panel's lines), 8 (1.02 mm)"},
+    {3, "the design and nest panels meet every line; the plotted file: nest panel 8 (1.02 mm "
+        "off the nearest panel's lines)"},
     {5, "run-outs with the ends beside them sewn to nothing (panel 5's left run-out: 90.9 mm "
         "of its 750.6 mm), panel 9's top 804.2 mm, panel 10's bottom 2,827.2 mm of its "
         "5,975.3 mm, the right ends of panels 12 and 13 152.5 and 30.2 mm; the plotted file"},
     {12, "panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the right ends of "
          "panels 4 and 5 152.5 and 30.2 mm; the plotted file"},
-    {13, "the design and nest panels meet every line; the plotted file: nest panel 1 (0.51 mm "
-         "off the nearest panel's lines), 25 (1.99 mm)"},
-    {16, "the design and nest panels meet every line; the plotted file: nest panels 6 to 8 "
-         "(0.52 to 0.80 mm off the nearest panel's lines)"},
-    {17, "the design and nest panels meet every line; the plotted file: nest panels 5 to 7 "
-         "(0.50 to 0.51 mm off the nearest panel's lines), 8 (1.02 mm)"},
+    {17, "the design and nest panels meet every line; the plotted file: nest panel 8 (1.02 mm "
+         "off the nearest panel's lines)"},
 };
 
 // Every layout code the program offers, but the open cases above, laid on the dialogs'
@@ -124,7 +121,7 @@ constexpr OpenCase OpenCases[] = {
 TEST_F(Sewing, Corvell) {
   StartOnSample();
   TviewScreen& w = viewScreen();
-  for (int code : {1, 7, 9, 15}) {
+  for (int code : {1, 7, 9, 13, 15, 16}) {
     SCOPED_TRACE("sample spinnaker, layout code " + std::to_string(code));
     const sewing::Report r = LayOutAndMeasure(w, code);
     EXPECT_TRUE(r.Ok()) << r.Text();
