@@ -104,14 +104,11 @@ struct OpenCase {
 };
 constexpr OpenCase OpenCases[] = {
     {3, "the design and nest panels meet every line; the plotted file"},
-    {5, "run-outs with the ends beside them sewn to nothing (panel 5's left run-out: 90.9 mm "
-        "of its 750.6 mm), panel 9's top 804.2 mm, panel 10's bottom 2,827.2 mm of its "
-        "5,975.3 mm, the right ends of panels 12 and 13 152.5 and 30.2 mm; the plotted file"},
+    {5, "the design and nest panels meet every line; the plotted file"},
     {7, "run-outs with the ends beside them sewn to nothing (panel 7's left run-out and panel "
         "12's right end: 75.0 mm); the plotted file"},
     {9, "as code 7"},
-    {12, "panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the right ends of "
-         "panels 4 and 5 152.5 and 30.2 mm; the plotted file"},
+    {12, "the design and nest panels meet every line; the plotted file"},
     {13, "as code 7"},
     {15, "the design and nest panels meet every line; the plotted file"},
     {16, "run-outs and panel 8's left end (310.9 of 735.2 mm, a chord 33.6 mm inside the "
