@@ -420,19 +420,17 @@ struct EdgeWork {
   std::vector<RoundPoint> round;
 };
 
-// The end's points `edge` (3-D, from the top corner to the bottom one) laid beside the panel:
-// each by its distances from the one before and from the bottom corner, so every span of the
-// end keeps its length on the surface. False when the panel has no side off the end's chord.
-bool LayEndPoints(const Panel3D* p, bool right, const RowPoint& top, const RowPoint& bottom,
+// The end's points `edge` (3-D, from the top corner to the bottom one) laid beside the panel,
+// whose row point `side` lies off the end's chord: each by its distances from the one before
+// and from the bottom corner, so every span of the end keeps its length on the surface.
+void LayEndPoints(const RowPoint& side, const RowPoint& top, const RowPoint& bottom,
                   const std::vector<Point3D>& edge, std::vector<RoundPoint>& round, double& depth) {
   const SurfacePoint& sa = top.surface;
   const SurfacePoint& sb = bottom.surface;
-  const RowPoint* side = PanelSideOf(p, right, sa.point, sb.point);
-  if (!side) return false;
   // The panel's side of the end in 3-D and in the flat: a span turns the same way in both.
   const Point3D normal =
-      Cross3D(Subtract3D(sb.point, sa.point), Subtract3D(side->surface.point, sa.point));
-  const double flatSide = Cross2(top.flat, bottom.flat, side->flat) < 0 ? -1 : 1;
+      Cross3D(Subtract3D(sb.point, sa.point), Subtract3D(side.surface.point, sa.point));
+  const double flatSide = Cross2(top.flat, bottom.flat, side.flat) < 0 ? -1 : 1;
   round.clear();
   depth = 0;
   Point3D before3 = sa.point;
@@ -452,7 +450,6 @@ bool LayEndPoints(const Panel3D* p, bool right, const RowPoint& top, const RowPo
     before3 = q;
     before2 = r.flat;
   }
-  return true;
 }
 
 bool EdgeRound(const Panel3D* p, bool right, const RowPoint& top, const RowPoint& bottom,
@@ -462,7 +459,8 @@ bool EdgeRound(const Panel3D* p, bool right, const RowPoint& top, const RowPoint
   if (!EdgePath(sa, sb, edges, w.legs)) return false;
   const double chord = Distance3D(sa.point, sb.point);
   if (chord <= 0.01) return false;
-  if (!PanelSideOf(p, right, sa.point, sb.point)) return false;
+  const RowPoint* side = PanelSideOf(p, right, sa.point, sb.point);
+  if (!side) return false;
   // Each leg takes points by its chord; the corner between two legs is a point of the end
   // too, unless a leg has no length (an edge that runs into a point, as a spinnaker's sides
   // meet at the head).
@@ -484,7 +482,8 @@ bool EdgeRound(const Panel3D* p, bool right, const RowPoint& top, const RowPoint
     for (int k = 1; k <= m; ++k)
       edge.push_back(2 * k == m + 1 ? middle : LegPoint(w.legs[j], double(k) / (m + 1)));
   }
-  return LayEndPoints(p, right, top, bottom, edge, w.round, depth);
+  LayEndPoints(*side, top, bottom, edge, w.round, depth);
+  return true;
 }
 
 void SetEdgeRound(Panel3D* p, bool right, const std::vector<RoundPoint>& round, double depth) {
@@ -540,12 +539,14 @@ void FollowRowEnd(Panel3D* p, bool right, const std::vector<Point3D>& between) {
   const uint8_t flag = right ? EdgeRoundRight : EdgeRoundLeft;
   const RowPoint& top = right ? TopPt(p, p->topEdgeEnd) : TopPt(p, 1);
   const RowPoint& bottom = right ? BottomPt(p, p->bottomCount) : BottomPt(p, 1);
+  const RowPoint* side = PanelSideOf(p, right, top.surface.point, bottom.surface.point);
   std::vector<RoundPoint> round;
   double depth = 0;
-  if (between.empty() || !LayEndPoints(p, right, top, bottom, between, round, depth)) {
+  if (between.empty() || !side) {
     FreeRoundPointArray(p, right);
     (right ? p->rightRoundDepth : p->leftRoundDepth) = 0;
   } else {
+    LayEndPoints(*side, top, bottom, between, round, depth);
     SetEdgeRound(p, right, round, depth);
   }
   p->edgeRounds &= static_cast<uint8_t>(~flag);
