@@ -107,11 +107,10 @@ struct OpenCase {
 constexpr OpenCase OpenCases[] = {
     {3, "the design and nest panels meet every line; the plotted file: nest panel 8 (1.02 mm "
         "off the nearest panel's lines)"},
-    {5, "run-outs with the ends beside them sewn to nothing (panel 5's left run-out: 90.9 mm "
-        "of its 750.6 mm), panel 9's top 804.2 mm, panel 10's bottom 2,827.2 mm of its "
-        "5,975.3 mm, the right ends of panels 12 and 13 152.5 and 30.2 mm; the plotted file"},
-    {12, "panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the right ends of "
-         "panels 4 and 5 152.5 and 30.2 mm; the plotted file"},
+    {5, "the design and nest panels meet every line; the plotted file: nest panels 11 and 12 "
+        "(0.98 and 0.87 mm off the nearest panel's lines)"},
+    {12, "the design and nest panels meet every line; the plotted file: nest panels 3 to 5 "
+         "(0.97, 0.86 and 0.50 mm off the nearest panel's lines)"},
     {17, "the design and nest panels meet every line; the plotted file: nest panel 8 (1.02 mm "
          "off the nearest panel's lines)"},
 };
