@@ -146,7 +146,11 @@ void RWSpinBody(bool reading) {
   RWSpinBody(Spinnaker, reading);
 }
 
-bool WriteSpin() {
+namespace {
+
+// The whole file; with `reopened`, only a spinnaker the reader takes is kept (the close
+// discards the rest).
+bool WriteSpinFields(bool reopened) {
   FileReading = false;
   DesignFileHeader header;
   header.version = SpinFileVersion;
@@ -162,10 +166,7 @@ bool WriteSpin() {
   }
   // Judged after the last section, so that a save that failed anywhere is not reported done.
   WriteHeldFields();
-  // Only a spinnaker the reader takes is kept (the close discards the rest): one whose fit
-  // failed and left its heights on the wrong side of the mid section would be refused at the
-  // next open.
-  const bool refused = FileError == 0 && !SpinnakerFits(Spinnaker);
+  const bool refused = reopened && FileError == 0 && !SpinnakerFits(Spinnaker);
   if (refused) FileError = SaveRefusedError;
   if (FileError != 0) {
     ShowMsg(refused ? "Unable to save sail: it does not fit its dimensions. Correct the "
@@ -174,6 +175,16 @@ bool WriteSpin() {
     return false;
   }
   return true;
+}
+
+} // namespace
+
+bool WriteSpin() {
+  return WriteSpinFields(false);
+}
+
+bool SaveSpin() {
+  return WriteSpinFields(true);
 }
 
 bool ReadSpin() {

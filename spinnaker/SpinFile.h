@@ -9,9 +9,11 @@
 constexpr uint16_t SpinFileVersion = 1;
 
 // The open file is written whole; false with "Unable to save sail" when any field failed.
-// A spinnaker the reader would refuse (its heights left on the wrong side of the mid section
-// by a fit that failed) is not written: false, in words, and the old file stays.
 bool WriteSpin();
+// File > Save's write: the same, but a spinnaker the reader would refuse (its heights left on
+// the wrong side of the mid section by a fit that failed) is not kept: false, in words, and
+// the old file stays, so that every file saved opens again.
+bool SaveSpin();
 // The open file is read into a fresh record. Only a file read whole whose shaping curves run
 // from x = 0 to 1 over two points or more and whose dimensions and section shapes lie in the
 // dialogs' ranges, and that the open's fit either scales to values the writer can write or

@@ -42,7 +42,7 @@ bool Rescale() {
 }
 
 bool Write(const std::string& to) {
-  return WriteWith(to, WriteSpin);
+  return WriteWith(to, SaveSpin);
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -15,6 +15,7 @@
 #include "spinnaker/SpinFile.h"
 #include "spinnaker/SpinModel.h"
 #include "spinnaker/tests/SpinTestUtil.h"
+#include "testing/DesignFileIO.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/FixtureBytes.h"
 
@@ -449,18 +450,22 @@ TEST_F(SpinFile, AFailedSaveReportsAndKeepsTheOldFile) {
   EXPECT_EQ(old, testsupport::ReadFileBytes(Path("KEEP.SPN")));
 
   // Heights a failed fit left on the wrong side of the mid section: every field can be
-  // written, but no open would take the file, so none is written.
+  // written, but no open would take the file, so File > Save keeps none of it. A problem
+  // report still holds the spinnaker as it is.
   Spinnaker.MidGirth = girth;
   for (const bool head : {true, false}) {
     SCOPED_TRACE(head ? "head height below" : "lower height above");
     const Point3D headPoint = Spinnaker.headPoint, footCentre = Spinnaker.footCentre;
     (head ? Spinnaker.headPoint.y : Spinnaker.footCentre.y) = head ? -12.5 : 1988.75;
     log.Clear();
-    EXPECT_FALSE(Write(Path("KEEP.SPN")));
+    EXPECT_FALSE(designfileio::WriteWith(Path("KEEP.SPN"), SaveSpin));
     EXPECT_EQ(std::vector<std::string>{"Unable to save sail: it does not fit its dimensions. "
                                        "Correct the dimensions and rescale it before saving."},
               log.texts());
     EXPECT_EQ(old, testsupport::ReadFileBytes(Path("KEEP.SPN")));
+    log.Clear();
+    EXPECT_TRUE(Write(Path("REPORT.SPN")));
+    EXPECT_TRUE(log.texts().empty());
     Spinnaker.headPoint = headPoint;
     Spinnaker.footCentre = footCentre;
   }
