@@ -54,6 +54,7 @@ bool SpinnakerFits(const SpinnakerRecord& r) {
   return r.headPoint.y > 0 && r.footCentre.y < 0;
 }
 
+// The values the set-up and the fit move, the three centres, each one a 6-byte real holds.
 bool CentresHeld(const SpinnakerRecord& r) {
   for (const Point3D* p : {&r.headPoint, &r.midCentre, &r.footCentre})
     if (!Real48Holds(p->x) || !Real48Holds(p->y) || !Real48Holds(p->z)) return false;
