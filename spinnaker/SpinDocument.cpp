@@ -110,7 +110,7 @@ void SpinOpened(const std::string& path) {
 
 bool WriteSpinFile(const std::string& path) {
   if (!RewriteFileChecked(path, false)) return false;
-  const bool written = WriteSpin();
+  const bool written = SaveSpin();
   CloseBinFile();
   // A spinnaker that did not reach the disk whole stays modified, so the close still asks.
   return written && FileError == 0;

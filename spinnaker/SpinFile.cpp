@@ -54,24 +54,38 @@ bool SpinnakerFits(const SpinnakerRecord& r) {
   return r.headPoint.y > 0 && r.footCentre.y < 0;
 }
 
-// The fit that File > Open runs, tried on r: true when it fits and leaves every value it
-// stores in the file (the head, middle and lower centres) one the writer can write and the
-// reader takes, so that a spinnaker that opens can be saved and opened again. The spinnaker and the
-// model's state are left as they were.
-bool FitsAndSaves(SpinnakerRecord& r) {
+// The values the set-up and the fit move, the three centres, each one a 6-byte real holds.
+bool CentresHeld(const SpinnakerRecord& r) {
+  for (const Point3D* p : {&r.headPoint, &r.midCentre, &r.footCentre})
+    if (!Real48Holds(p->x) || !Real48Holds(p->y) || !Real48Holds(p->z)) return false;
+  return true;
+}
+
+// File > Open tried on r, and its Rescale: true when the spinnaker as the window sets it up
+// from the file can be saved, and the fit either scales it to values the writer writes and
+// the reader takes (tried twice, the second from the first's centres as a save would keep
+// them), or cannot scale it and leaves values the writer can still write. A spinnaker that
+// does not fit is opened as the file holds it, after the fit's own words ("failed to scale
+// the lower luff"), so that its dimensions can be corrected. The spinnaker and the model's
+// state are left as they were.
+bool OpensAndSaves(SpinnakerRecord& r) {
   const SpinModelState state = SpinState;
-  // The centres as read: the fit moves them (and refits the curves, as the open does).
+  // The centres as read: setting up and fitting move them.
   const Point3D head = r.headPoint, mid = r.midCentre, foot = r.footCentre;
   std::swap(Spinnaker, r);
-  // What the fit leaves is what a save writes: it must be a spinnaker the reader takes, whose
-  // fit (the next open's, which starts from the centres saved) succeeds in its turn.
-  bool ok = true;
+  PrepareSpinSplines();
+  SetupSpinnaker();
+  bool ok = CentresHeld(Spinnaker);
+  Spinnaker.headPoint = head;
+  Spinnaker.midCentre = mid;
+  Spinnaker.footCentre = foot;
+  SpinState = state;
   for (int round = 0; round < 2 && ok; ++round) {
     PrepareSpinSplines();
     ScaleSpinnaker();
-    ok = !SpinState.rescaleNeeded && SpinnakerFits(Spinnaker);
-    for (const Point3D* p : {&Spinnaker.headPoint, &Spinnaker.midCentre, &Spinnaker.footCentre})
-      ok = ok && Real48Holds(p->x) && Real48Holds(p->y) && Real48Holds(p->z);
+    ok = CentresHeld(Spinnaker);
+    if (SpinState.rescaleNeeded) break;
+    ok = ok && SpinnakerFits(Spinnaker);
   }
   std::swap(Spinnaker, r);
   r.headPoint = head;
@@ -80,6 +94,9 @@ bool FitsAndSaves(SpinnakerRecord& r) {
   SpinState = state;
   return ok;
 }
+
+// FileError of a save refused once its fields were written: the close keeps the old file.
+constexpr int32_t SaveRefusedError = 206;
 
 void FreeCurves(SpinnakerRecord& r) {
   KillSpline(r.LowerCentreShape);
@@ -130,7 +147,11 @@ void RWSpinBody(bool reading) {
   RWSpinBody(Spinnaker, reading);
 }
 
-bool WriteSpin() {
+namespace {
+
+// The whole file; with `reopened`, only a spinnaker the reader takes is kept (the close
+// discards the rest).
+bool WriteSpinFields(bool reopened) {
   FileReading = false;
   DesignFileHeader header;
   header.version = SpinFileVersion;
@@ -146,11 +167,25 @@ bool WriteSpin() {
   }
   // Judged after the last section, so that a save that failed anywhere is not reported done.
   WriteHeldFields();
+  const bool refused = reopened && FileError == 0 && !SpinnakerFits(Spinnaker);
+  if (refused) FileError = SaveRefusedError;
   if (FileError != 0) {
-    ShowMsg("Unable to save sail");
+    ShowMsg(refused ? "Unable to save sail: it does not fit its dimensions. Correct the "
+                      "dimensions and rescale it before saving."
+                    : "Unable to save sail");
     return false;
   }
   return true;
+}
+
+} // namespace
+
+bool WriteSpin() {
+  return WriteSpinFields(false);
+}
+
+bool SaveSpin() {
+  return WriteSpinFields(true);
 }
 
 bool ReadSpin() {
@@ -172,7 +207,7 @@ bool ReadSpin() {
   StoredViewSet views = DesignViews;
   RWSpinBody(fresh, true);
   ReadWriteDesignSections(header.sections, fresh.comment, views);
-  if (FileError != 0 || !SpinnakerFits(fresh) || !FitsAndSaves(fresh)) {
+  if (FileError != 0 || !SpinnakerFits(fresh) || !OpensAndSaves(fresh)) {
     FreeCurves(fresh);
     ShowDamagedDesignFile("Unable to read sail");
     return false;

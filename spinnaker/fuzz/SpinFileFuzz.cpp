@@ -1,9 +1,10 @@
-// Any bytes as a spinnaker file, through the whole read and, when it reads, the fit of the
-// spinnaker read as File > Open and Rescale fit it and a write of it again, which must
-// succeed: a file the program opens is one it can save. What was written must read again
-// and, fitted and saved once more, give the same bytes: a spinnaker saved and opened again
-// fits as it stands, so that its file stays as it is however often it is opened, fitted and
-// saved. Every message box is answered at once.
+// Any bytes as a spinnaker file, through the whole read and, when it reads, File > Open's
+// set-up of the spinnaker read and a write of it again, which must succeed and, read and
+// written once more, give the same bytes: a file the program opens is one it can save as it
+// opened it. Then Rescale: a spinnaker the fit scales must save, read again and, fitted and
+// saved once more, give the same bytes, so that its file stays as it is however often it is
+// opened, fitted and saved. One the fit cannot scale may have its save refused; what it does
+// save must read again. Every message box is answered at once.
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,17 +25,24 @@ std::string path;
 std::string outPath;
 std::string againPath;
 
-// As File > Open reads it: the spinnaker rescaled and its curves prepared.
-bool ReadAndFit(const std::string& from) {
+// As File > Open reads it: the spinnaker set up as the window shows it.
+bool Open(const std::string& from) {
   SpinState.rescaleNeeded = true;
   if (!ReadWith(from, ReadSpin)) return false;
   PrepareSpinSplines();
-  ScaleSpinnaker();
+  SetupSpinnaker();
   return true;
 }
 
+// As Mould > Rescale fits it; true when it fits.
+bool Rescale() {
+  PrepareSpinSplines();
+  ScaleSpinnaker();
+  return !SpinState.rescaleNeeded;
+}
+
 bool Write(const std::string& to) {
-  return WriteWith(to, WriteSpin);
+  return WriteWith(to, SaveSpin);
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -52,10 +60,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzztarget::WriteInput(path, data, size);
-  if (ReadAndFit(path)) {
-    if (!Write(outPath)) abort();
-    if (!ReadAndFit(outPath) || !Write(againPath)) abort();
-    if (Contents(outPath) != Contents(againPath)) abort();
+  if (!Open(path)) return 0;
+  if (!Write(outPath)) abort();
+  if (!Open(outPath) || !Write(againPath)) abort();
+  if (Contents(outPath) != Contents(againPath)) abort();
+  const bool fits = Rescale();
+  if (!Write(outPath)) {
+    if (fits) abort();
+    return 0;
   }
+  if (!Open(outPath)) abort();
+  if (!fits) return 0;
+  Rescale();
+  if (!Write(againPath) || Contents(outPath) != Contents(againPath)) abort();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "spinnaker/SpinFile.h"
 #include "spinnaker/SpinModel.h"
 #include "spinnaker/tests/SpinTestUtil.h"
+#include "testing/DesignFileIO.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/FixtureBytes.h"
 
@@ -441,11 +442,33 @@ TEST_F(SpinFile, AFailedSaveReportsAndKeepsTheOldFile) {
   EXPECT_EQ(old, testsupport::ReadFileBytes(Path("KEEP.SPN")));
 
   log.Clear();
+  const double girth = Spinnaker.MidGirth;
   Spinnaker.MidGirth = 1e300;
   EXPECT_FALSE(Write(Path("KEEP.SPN")));
   EXPECT_EQ((std::vector<std::string>{"Floating point overflow", "Unable to save sail"}),
             log.texts());
   EXPECT_EQ(old, testsupport::ReadFileBytes(Path("KEEP.SPN")));
+
+  // Heights a failed fit left on the wrong side of the mid section: every field can be
+  // written, but no open would take the file, so File > Save keeps none of it. A problem
+  // report still holds the spinnaker as it is.
+  Spinnaker.MidGirth = girth;
+  for (const bool head : {true, false}) {
+    SCOPED_TRACE(head ? "head height below" : "lower height above");
+    const Point3D headPoint = Spinnaker.headPoint, footCentre = Spinnaker.footCentre;
+    (head ? Spinnaker.headPoint.y : Spinnaker.footCentre.y) = head ? -12.5 : 1988.75;
+    log.Clear();
+    EXPECT_FALSE(designfileio::WriteWith(Path("KEEP.SPN"), SaveSpin));
+    EXPECT_EQ(std::vector<std::string>{"Unable to save sail: it does not fit its dimensions. "
+                                       "Correct the dimensions and rescale it before saving."},
+              log.texts());
+    EXPECT_EQ(old, testsupport::ReadFileBytes(Path("KEEP.SPN")));
+    log.Clear();
+    EXPECT_TRUE(Write(Path("REPORT.SPN")));
+    EXPECT_TRUE(log.texts().empty());
+    Spinnaker.headPoint = headPoint;
+    Spinnaker.footCentre = footCentre;
+  }
 }
 
 TEST_F(SpinFile, TheCommentWindowsFindTheCommentTheWriterPutsLast) {
@@ -479,26 +502,42 @@ TEST_F(SpinFile, TheFuzzSeedsReadAndFit) {
 }
 
 // A file whose values each lie in their range but whose spinnaker the fit cannot scale (the
-// fuzzer's find: once opened, its centres were left where no save could write them, or where
-// the saved file could not be read again) is refused as damaged when it is read; one that
-// reads is saved and read again.
+// fuzzer's finds) opens as the file holds it, after the fit's words, so that its dimensions
+// can be corrected: saved, read and saved again it writes the same file. One whose fit
+// leaves a value the writer cannot write is refused as damaged.
 TEST_F(SpinFile, AFileThatOpensCanBeSavedAndOpenedAgain) {
-  // The fuzzer's finds: a spinnaker the fit cannot scale, one it scales to centres the reader
-  // refuses, and one whose saved centres the next open's fit cannot scale.
+  // A spinnaker the fit cannot scale, one it once scaled to centres the reader refuses, and
+  // one whose saved centres the next open's fit could not scale.
   for (const char* name :
        {"unfittable.SPN", "unreadable-once-fitted.SPN", "unreadable-once-refitted.SPN"}) {
     SCOPED_TRACE(name);
     const Bytes file = testsupport::ReadFileBytes(
         platform::testing::SourcePath(std::string("spinnaker/tests/data/") + name));
     ASSERT_FALSE(file.empty());
+    MessageLog log;
+    ASSERT_TRUE(ReadBytes(file));
+    ASSERT_FALSE(log.texts().empty());
+    EXPECT_EQ(0u, log.texts().back().find("failed to scale the "));
+    const Point3D head = Spinnaker.headPoint, foot = Spinnaker.footCentre;
+    const Bytes saved = Written();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(ReadBytes(saved));
+    EXPECT_EQ(head.y, Spinnaker.headPoint.y) << "kept as the file holds it";
+    EXPECT_EQ(foot.y, Spinnaker.footCentre.y);
+    EXPECT_EQ(saved, Written());
+  }
+  {
+    // Heights so small that the fit's steps leave the 6-byte reals behind.
+    SpinFixture f;
+    f.head.y = 0.001;
+    f.foot.y = -0.001;
     Spinnaker.comment = "current";
     MessageLog log;
-    EXPECT_FALSE(ReadBytes(file));
+    EXPECT_FALSE(ReadBytes(Build(f)));
     ASSERT_FALSE(log.texts().empty());
     EXPECT_EQ("Unable to read sail: the file \"" + Path("IN.SPN") + "\" is damaged.",
               log.texts().back());
     EXPECT_EQ("current", Spinnaker.comment);
-    EXPECT_EQ(9000, Spinnaker.Luff);
   }
   MessageLog log;
   ASSERT_TRUE(ReadBytes(Build(SpinFixture{})));

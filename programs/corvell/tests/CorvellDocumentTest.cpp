@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/PrefData.h"
 #include "core/PrefRecord.h"
@@ -21,6 +22,7 @@
 #include "platform/testing/SourceTree.h"
 #include "programs/corvell/tests/CorvellSession.h"
 #include "spinnaker/SpinModel.h"
+#include "testing/FormControls.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
 #include "panels/NestFileDialogForm.h"
 #include <QAction>
@@ -187,14 +189,14 @@ TEST_F(CorvellDocument, AFailedSaveLeavesTheSpinnakerAsItWas) {
 // File > Save. Every save opens again, and from the first save on every save writes the same
 // file: a lower-girth spinnaker whose fit settles only over several rescales is fitted to its
 // end at once, instead of its heights moving on at every open until the file no longer
-// opens. One whose fit never settles (its heights shrink at every rescale) is refused at its
-// first open.
+// opens. One whose fit never settles (its heights shrink at every rescale) opens as its file
+// holds it, after the fit's words, and is saved so, the same at every round.
 TEST_F(CorvellDocument, ASpinnakerSavedAndOpenedOverAndOverKeepsItsFile) {
   StartOnSample();
   TviewScreen& w = viewScreen();
   const struct {
     const char* file;
-    bool opens;
+    bool fits;
   } cases[] = {
       {"samples/spinnaker.SPN", true},
       {"spinnaker/fuzz/SpinFileFuzz/owner.SPN", true},
@@ -208,19 +210,16 @@ TEST_F(CorvellDocument, ASpinnakerSavedAndOpenedOverAndOverKeepsItsFile) {
     SCOPED_TRACE(c.file);
     std::filesystem::copy_file(platform::testing::SourcePath(c.file), path,
                                std::filesystem::copy_options::overwrite_existing);
-    if (!c.opens) {
-      uitest::AnswerMessage("failed to scale the lower luff");
-      uitest::AnswerMessage("Unable to read sail: the file \"" + path + "\" is damaged.");
-      EXPECT_FALSE(OpenDocumentFile(SpinDocument(), path));
-      EXPECT_EQ(0u, uitest::PendingAnswers());
-      continue;
-    }
     std::string first;
     for (int round = 0; round < 10; ++round) {
       SCOPED_TRACE(round);
+      if (!c.fits) uitest::AnswerMessage("failed to scale the lower luff");
       ASSERT_TRUE(OpenDocumentFile(SpinDocument(), path));
-      w.Click("Rescale1");
-      ASSERT_FALSE(SpinState.rescaleNeeded);
+      ASSERT_EQ(0u, uitest::PendingAnswers());
+      if (c.fits) {
+        w.Click("Rescale1");
+        ASSERT_FALSE(SpinState.rescaleNeeded);
+      }
       MarkDesignModified();
       w.Click("Save");
       ASSERT_EQ(0, SpinState.docStatus.modified);
@@ -229,6 +228,71 @@ TEST_F(CorvellDocument, ASpinnakerSavedAndOpenedOverAndOverKeepsItsFile) {
       EXPECT_TRUE(saved == first) << "the save differs from the first";
     }
   }
+}
+
+// Dimensions the fit cannot scale, entered in the Dimensions dialog: the spinnaker is saved,
+// opens again as it was saved, with the fit's words, so that its dimensions can be corrected,
+// and saved again writes the same file. Where the failed fit left the lower height above the
+// mid section, which no open takes, File > Save says so in words, keeps the old file and
+// leaves the spinnaker modified.
+TEST_F(CorvellDocument, ASpinnakerTheFitCannotScaleIsSavedOnlyAsOneThatOpensAgain) {
+  FirstStart();
+  TviewScreen& w = viewScreen();
+  const std::string path = folder_ + "/KITE.SPN";
+  uitest::ResetModalDriver();
+  ChooseInSaveAs(path);
+  w.Click("SaveAs");
+  ASSERT_EQ(0, SpinState.docStatus.modified);
+  const std::string fitted = Contents(path);
+  // The dialog answered, then the fit's boxes.
+  auto enter = [&w](const char* luff, const char* girth, std::vector<std::string> boxes) {
+    uitest::Answer(
+        [luff, girth](platform::Form& f) {
+          testsupport::Type(f, "EditLuff", luff);
+          testsupport::Type(f, "EditMidGirth", girth);
+          testsupport::Click(f, "Ok");
+          testsupport::Click(f, "Ok");
+        },
+        "TSDimensDia");
+    for (const std::string& box : boxes)
+      uitest::AnswerMessage(box);
+    w.Click("Dimensions1");
+  };
+
+  enter("3000", "3000", {"failed to scale the lower luff"});
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  ASSERT_TRUE(SpinState.rescaleNeeded);
+  w.Click("Save");
+  ASSERT_EQ(0, SpinState.docStatus.modified);
+  const std::string saved = Contents(path);
+  EXPECT_NE(fitted, saved);
+
+  uitest::ResetModalDriver();
+  uitest::AnswerMessage("failed to scale the lower luff");
+  ASSERT_TRUE(OpenDocumentFile(SpinDocument(), path));
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(Prefix + "KITE.SPN", w.windowTitle().toStdString());
+  EXPECT_EQ(3000, Spinnaker.Luff);
+  EXPECT_EQ(3000, Spinnaker.MidGirth);
+  EXPECT_TRUE(SpinState.rescaleNeeded);
+  MarkDesignModified();
+  w.Click("Save");
+  EXPECT_EQ(0, SpinState.docStatus.modified);
+  EXPECT_TRUE(saved == Contents(path)) << "the second save differs from the first";
+
+  uitest::ResetModalDriver();
+  enter("1", "1", {"2501", "2501", "2501", "failed to scale the lower luff"});
+  ASSERT_EQ(0u, uitest::PendingAnswers());
+  ASSERT_TRUE(SpinState.rescaleNeeded);
+  ASSERT_GT(Spinnaker.footCentre.y, 0) << "the lower height above the mid section";
+  uitest::AnswerMessage("Unable to save sail: it does not fit its dimensions. Correct the "
+                        "dimensions and rescale it before saving.");
+  w.Click("Save");
+  EXPECT_EQ(0u, uitest::PendingAnswers());
+  EXPECT_EQ(1, SpinState.docStatus.modified);
+  EXPECT_TRUE(saved == Contents(path)) << "the old file is kept";
+
+  uitest::ResetModalDriver();
 }
 
 } // namespace
