@@ -133,8 +133,12 @@ constexpr OpenCase OpenCases[] = {
      "panel 1's flat outline crosses itself; the seams of panels 3 and 4 (2,050.9 against "
      "2,051.8 mm) and 4 and 5 (2,443.9 against 2,444.5 mm) differ, panel 8's left run-out "
      "330.3 mm against 331.0 mm on panel 9's top"},
-    // The radial layouts whose head and clew groups meet a cross-cut middle: a stretch of
-    // one panel's run-out and of another's end is sewn to nothing.
+    // The layouts whose vertical-middle band meets the clew group on interface 2, their
+    // corners staggered along it: the cloth sews in sum (on the new jib's code 7 the ends above
+    // add up to 2,833.5 mm flat, those below to 2,833.4 mm, the interface 2,833.4 mm on the
+    // surface; each end within 1.3 mm of the interface between its corners), but both sides
+    // are bent onto end rounds whose 3-D points lie off the surface (panel 5's run-out is
+    // 704.4 mm in 3-D over 708.6 mm of surface), and the check finds no side they are sewn to.
     {"new jib", 7,
      "panel 5's left run-out has 352.2 mm of its 704.3 mm and panel 9's right end 354.0 mm "
      "of its 564.5 mm sewn to nothing"},
@@ -163,10 +167,6 @@ constexpr OpenCase OpenCases[] = {
     {"new gaff", 14,
      "panel 18's left run-out 419.8 of 839.6 mm, panel 22's right end 421.9 of "
      "672.9 mm sewn to nothing"},
-    // The vertical cut's top panel along the 200 mm gaff.
-    {"new gaff", 2,
-     "panel 5's left run-out along the gaff is 194.2 mm flat against 200.0 mm "
-     "on the surface (29.3 per mille)"},
 };
 
 bool IsOpen(const char* kind, int code) {
