@@ -1,7 +1,8 @@
-// Whether the cloth the sail program cuts sews into the sail it was designed for: the sample
-// mainsail opened as a user opens it, every layout the chooser offers built on the dialogs'
-// defaults, its panels sent to the nesting window, and the design panels and the nest panels
-// measured against the sail's surface by the shared sewing check.
+// Whether the cloth the sail program cuts sews into the sail it was designed for: each kind of
+// sail as a user gets it (the sample mainsail opened, a new jib, gennaker and gaff from File >
+// New), every layout the chooser offers built on the dialogs' defaults, its panels sent to the
+// nesting window, and the design panels and the nest panels measured against the sail's
+// surface by the shared sewing check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
