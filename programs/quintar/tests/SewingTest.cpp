@@ -123,10 +123,12 @@ constexpr OpenCase OpenCases[] = {
      "the last cross-cut panel's top along the mitre ends on the leech a hair above the "
      "clew, where the leech hollow carries it 0.9 mm out along the mitre (1,052.2 mm "
      "against 1,051.3 mm on the surface and on the mitre panel's run-out sewn to it)"},
-    // The mitre on the other kinds: the cross-cut panels' seams above the mitre differ.
+    // The mitre on the other kinds, which have no leech hollow: a foot panel's bottom row is
+    // developed shorter than its own points lie apart on the surface.
     {"new jib", 19,
-     "the seam of panels 3 and 4 is 2,022.5 mm flat on 3 and 2,024.1 mm on 4 (2,024.1 mm on "
-     "the surface); panel 7's left run-out 1,197.5 mm against 1,198.2 mm on panel 8's top"},
+     "the foot panel 3's bottom row is 2,022.5 mm flat against 2,024.1 mm between its own "
+     "points in 3-D, where panel 4's top sewn to it is 2,024.1 mm; panel 7's left run-out "
+     "1,197.5 mm against 1,198.2 mm on panel 8's top"},
     {"new gennaker", 19,
      "panel 1's flat outline crosses itself; the seam of panels 3 and 4 is 2,022.6 mm flat on "
      "3 and 2,024.2 mm on 4; panel 7's left run-out 1,197.6 mm against 1,198.3 mm on panel 8"},
