@@ -123,8 +123,9 @@ constexpr OpenCase OpenCases[] = {
      "the last cross-cut panel's top along the mitre ends on the leech a hair above the "
      "clew, where the leech hollow carries it 0.9 mm out along the mitre (1,052.2 mm "
      "against 1,051.3 mm on the surface and on the mitre panel's run-out sewn to it)"},
-    // The mitre on the other kinds, which have no leech hollow: a foot panel's bottom row is
-    // developed shorter than its own points lie apart on the surface.
+    // The mitre on the other kinds, which have no leech hollow: "Remove inflexions" (on by
+    // default) straightens the foot panels' bottom rows in the flat, shorter than the rows
+    // sewn to them (with it off, panels 3 and 4's bottom rows are as long as their points).
     {"new jib", 19,
      "the foot panel 3's bottom row is 2,022.5 mm flat against 2,024.1 mm between its own "
      "points in 3-D, where panel 4's top sewn to it is 2,024.1 mm; panel 7's left run-out "
