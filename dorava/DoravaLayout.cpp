@@ -1,6 +1,7 @@
 #include "dorava/DoravaLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "sail/EdgeCalc.h"
 #include "sail/Girths.h"
 #include "sail/ProgramVariants.h"
+#include "spinnaker/Quadratics.h"
 
 namespace {
 
@@ -253,8 +255,53 @@ void MarkNewestTopStraight() {
   if (PanelLayout.panels) PanelLayout.panels->topStraight = 1;
 }
 
-// The membrane's area in square millimetres: its surface over a grid of 40 by 40 cells.
+// What the gore's surface is made of: the model that evaluates its points and the derived
+// geometry of the design those points are evaluated from.
+struct GoreShape {
+  const DesignModel* model = nullptr;
+  std::array<double, 25> values{};
+  bool operator==(const GoreShape&) const = default;
+};
+
+GoreShape CurrentGoreShape() {
+  const DoravaRecord& R = Dorava;
+  const QuadThroughRec& c = R.SectionCurve;
+  return {&CurrentDesignModel(),
+          {double(R.ShapeKind),
+           R.HeadPoint.x,
+           R.HeadPoint.y,
+           R.HeadPoint.z,
+           R.TackPoint.x,
+           R.TackPoint.y,
+           R.TackPoint.z,
+           R.ApexPoint.x,
+           R.ApexPoint.y,
+           R.ApexPoint.z,
+           R.SagHeight,
+           c.ax,
+           c.bx,
+           c.x0,
+           c.ay,
+           c.by,
+           c.y0,
+           R.TackProfile.q[0],
+           R.TackProfile.q[1],
+           R.TackProfile.q[2],
+           R.HeadProfile.q[0],
+           R.HeadProfile.q[1],
+           R.HeadProfile.q[2],
+           R.LevelCos,
+           R.LevelSin}};
+}
+
+// The membrane's area in square millimetres: its surface over a grid of 40 by 40 cells. The
+// grid's surface points take most of a gore's build, so the area is kept until the shape it
+// was measured on changes.
 double MembraneArea() {
+  static GoreShape measured;
+  static double area = 0;
+  const GoreShape shape = CurrentGoreShape();
+  if (measured.model && shape == measured) return area;
   constexpr int Cells = 40;
   std::vector<Point3D> grid((Cells + 1) * (Cells + 1));
   for (int i = 0; i <= Cells; ++i)
@@ -262,11 +309,12 @@ double MembraneArea() {
       GetSurfacePoint(grid[static_cast<size_t>(i * (Cells + 1) + j)], double(i) / Cells,
                       double(j) / Cells);
   auto at = [&grid](int i, int j) { return grid[static_cast<size_t>(i * (Cells + 1) + j)]; };
-  double area = 0;
+  area = 0;
   for (int i = 0; i < Cells; ++i)
     for (int j = 0; j < Cells; ++j)
       area += TriangleArea3D(at(i, j), at(i + 1, j), at(i, j + 1)) +
               TriangleArea3D(at(i + 1, j + 1), at(i, j + 1), at(i + 1, j));
+  measured = shape;
   return area;
 }
 

@@ -397,14 +397,14 @@ bool GetCross(uint8_t& withShelfFoot, bool mitre) {
     }
     previous = p;
   }
+  // The mitre ends a hair above the clew: the last panel's top row ends there before the
+  // panel is laid along the mitre and developed, so that its flat top is as long as the run-out
+  // of the mitre panel sewn to it.
+  if (Panel3D* last = CurrentPanel(); mitre && last) TopPt(last, last->topLast).surface = mitreClew;
   CrossFootPanel(fit, mitre);
   EndCrossRun(fit);
   if (mitre) {
-    Panel3D* last = CurrentPanel();
-    if (last) {
-      TopPt(last, last->topLast).surface = mitreClew;
-      last->topStraight = 1;
-    }
+    if (Panel3D* last = CurrentPanel()) last->topStraight = 1;
     Layout.footCurve.points = savedFoot;
   }
   return true;

@@ -420,6 +420,38 @@ struct EdgeWork {
   std::vector<RoundPoint> round;
 };
 
+// The end's points `edge` (3-D, from the top corner to the bottom one) laid beside the panel,
+// whose row point `side` lies off the end's chord: each by its distances from the one before
+// and from the bottom corner, so every span of the end keeps its length on the surface.
+void LayEndPoints(const RowPoint& side, const RowPoint& top, const RowPoint& bottom,
+                  const std::vector<Point3D>& edge, std::vector<RoundPoint>& round, double& depth) {
+  const SurfacePoint& sa = top.surface;
+  const SurfacePoint& sb = bottom.surface;
+  // The panel's side of the end in 3-D and in the flat: a span turns the same way in both.
+  const Point3D normal =
+      Cross3D(Subtract3D(sb.point, sa.point), Subtract3D(side.surface.point, sa.point));
+  const double flatSide = Cross2(top.flat, bottom.flat, side.flat) < 0 ? -1 : 1;
+  round.clear();
+  depth = 0;
+  Point3D before3 = sa.point;
+  Point2D before2 = top.flat;
+  const double flatChord = Distance2D(top.flat, bottom.flat);
+  for (const Point3D& q : edge) {
+    const Point3D turn = Cross3D(Subtract3D(sb.point, before3), Subtract3D(q, before3));
+    const double s = (Dot3D(turn, normal) < 0 ? -1 : 1) * flatSide;
+    RoundPoint r;
+    r.point = q;
+    r.flat =
+        PlaceByDistances(before2, bottom.flat, Distance3D(before3, q), Distance3D(q, sb.point), s);
+    r.rowEnd = 0;
+    round.push_back(r);
+    if (flatChord > 0)
+      depth = std::max(depth, std::fabs(Cross2(top.flat, bottom.flat, r.flat)) / flatChord);
+    before3 = q;
+    before2 = r.flat;
+  }
+}
+
 bool EdgeRound(const Panel3D* p, bool right, const RowPoint& top, const RowPoint& bottom,
                const MembraneEdges& edges, EdgeWork& w, double& depth) {
   const SurfacePoint& sa = top.surface;
@@ -450,32 +482,7 @@ bool EdgeRound(const Panel3D* p, bool right, const RowPoint& top, const RowPoint
     for (int k = 1; k <= m; ++k)
       edge.push_back(2 * k == m + 1 ? middle : LegPoint(w.legs[j], double(k) / (m + 1)));
   }
-  // The panel's side of the end in 3-D and in the flat: a span turns the same way in both.
-  const Point3D normal =
-      Cross3D(Subtract3D(sb.point, sa.point), Subtract3D(side->surface.point, sa.point));
-  const double flatSide = Cross2(top.flat, bottom.flat, side->flat) < 0 ? -1 : 1;
-  // Each edge point is laid by its distances from the one before and from the bottom corner, so
-  // every span of the end keeps its length on the surface.
-  std::vector<RoundPoint>& round = w.round;
-  round.clear();
-  depth = 0;
-  Point3D before3 = sa.point;
-  Point2D before2 = top.flat;
-  const double flatChord = Distance2D(top.flat, bottom.flat);
-  for (const Point3D& q : edge) {
-    const Point3D turn = Cross3D(Subtract3D(sb.point, before3), Subtract3D(q, before3));
-    const double s = (Dot3D(turn, normal) < 0 ? -1 : 1) * flatSide;
-    RoundPoint r;
-    r.point = q;
-    r.flat =
-        PlaceByDistances(before2, bottom.flat, Distance3D(before3, q), Distance3D(q, sb.point), s);
-    r.rowEnd = 0;
-    round.push_back(r);
-    if (flatChord > 0)
-      depth = std::max(depth, std::fabs(Cross2(top.flat, bottom.flat, r.flat)) / flatChord);
-    before3 = q;
-    before2 = r.flat;
-  }
+  LayEndPoints(*side, top, bottom, edge, w.round, depth);
   return true;
 }
 
@@ -525,6 +532,24 @@ void FollowEdgeEndsOfAll(const MembraneEdges& edges) {
   EdgeWork work;
   for (Panel3D* p = PanelLayout.panels; p; p = p->next)
     FollowEdgeEndsWith(p, edges, work);
+}
+
+void FollowRowEnd(Panel3D* p, bool right, const std::vector<Point3D>& between) {
+  if (!p || !p->developed) return;
+  const uint8_t flag = right ? EdgeRoundRight : EdgeRoundLeft;
+  const RowPoint& top = right ? TopPt(p, p->topEdgeEnd) : TopPt(p, 1);
+  const RowPoint& bottom = right ? BottomPt(p, p->bottomCount) : BottomPt(p, 1);
+  const RowPoint* side = PanelSideOf(p, right, top.surface.point, bottom.surface.point);
+  std::vector<RoundPoint> round;
+  double depth = 0;
+  if (between.empty() || !side) {
+    FreeRoundPointArray(p, right);
+    (right ? p->rightRoundDepth : p->leftRoundDepth) = 0;
+  } else {
+    LayEndPoints(*side, top, bottom, between, round, depth);
+    SetEdgeRound(p, right, round, depth);
+  }
+  p->edgeRounds &= static_cast<uint8_t>(~flag);
 }
 
 // ---- Edge strips.

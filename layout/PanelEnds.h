@@ -54,6 +54,11 @@ constexpr uint8_t EdgeRoundRight = 2;
 void FollowEdgeEnds(Panel3D* panel, const MembraneEdges& edges);
 // The same for every design panel.
 void FollowEdgeEndsOfAll(const MembraneEdges& edges);
+// An end sewn to a row of another panel follows that row: its round becomes the row's points
+// `between` the end's two corners (3-D, from the top corner to the bottom one), laid as an
+// edge end's are; none leaves the end straight. It is a round of its own kind, which
+// FollowEdgeEnds leaves as it is.
+void FollowRowEnd(Panel3D* panel, bool right, const std::vector<Point3D>& between);
 
 struct EndRoundSpec {
   int endCase = 0;

@@ -144,6 +144,7 @@ void SpinCodeSteps(uint8_t code) {
     FootCurve();
     Interface5From(1);
     GetMidCrossSpinPanels(false, s.below[0]);
+    SewHeadGroupToRow(Layout.interfaces[0].points);
     Layout.interfaces[4].points.count = 0;
     break;
   case 3: {
@@ -158,6 +159,7 @@ void SpinCodeSteps(uint8_t code) {
   case 5:
     if (!SpinInterface(1, 0.1, 4, s) || !MakeSpinHeadGroup(s.above[0])) break;
     if (!BuildSpinCrossMid(Layout.interfaces[1], true, s.below[0])) break;
+    SewHeadGroupToRow(Layout.interfaces[0].points);
     FootCurve();
     Interface5From(2);
     ClewGroups(2, std::max(s.above[0], s.below[0]), nullptr);

@@ -1,6 +1,7 @@
 #include "spinnaker/SpinModel.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/Filing.h"
 #include "core/Messages.h"
@@ -149,6 +150,62 @@ Point2D StraightSectionPoint(const TriCircle& tc, double f) {
     length = (tc.L1 + tc.L2) * G + L3 * G * (f - c1 - c2) / (1 - c1 - c2);
   return Point2D{length, 0};
 }
+
+// x as the file keeps it, a 6-byte real; x itself where none holds it (the reader refuses
+// such a spinnaker).
+double AsSaved(double x) {
+  if (!Real48Holds(x)) return x;
+  uint8_t bytes[6];
+  DoubleToReal48(x, bytes);
+  return Real48ToDouble(bytes);
+}
+
+// With the lower girth, the tilt k and slope g1 that the stored heights give, found from
+// nothing but the record (none left over from another spinnaker or an earlier fit), so that
+// a spinnaker read from its file is set up as it was when it was saved.
+void SettleTiltAndSlope() {
+  SpinModelState& st = SpinState;
+  st.k = 0;
+  st.g1 = 0;
+  SetupSpinnaker();
+  for (int i = 0; i < 100; ++i) {
+    const double k = st.k, g1 = st.g1;
+    SetupHeadPart();
+    SetLowerTilt();
+    if (std::fabs(st.k - k) <= 1e-12 * (1 + std::fabs(k)) &&
+        std::fabs(st.g1 - g1) <= 1e-12 * (1 + std::fabs(g1)))
+      break;
+  }
+}
+
+// The luff errors of the spinnaker as it stands (with the lower girth, at the tilt and slope
+// its heights give); true when both are within the fit's tolerance.
+bool LuffsFitAsSaved(double& headError, double& lowerError) {
+  SpinnakerRecord& r = Spinnaker;
+  if (r.UseLowerGirth) SettleTiltAndSlope();
+  lowerError = std::fabs(LowerLuffError(r.footCentre.y));
+  headError = std::fabs(HeadLuffError(r.headPoint.y));
+  return !FitFailed(lowerError) && !FitFailed(headError);
+}
+
+// The passes of a lower-girth fit, from the tilt and slope as they are set up: each
+// remembers k and g1, tilts the lower part and fits both luffs, until k and g1 settle (true)
+// or 11 passes were made.
+bool LowerGirthPasses(double& headError, double& lowerError) {
+  SpinModelState& st = SpinState;
+  for (int pass = 1; pass <= 11; ++pass) {
+    const double k = st.k, g1 = st.g1;
+    SetLowerTilt();
+    lowerError = FitLowerLuff(1.0);
+    headError = FitHeadLuff(1.0);
+    if (std::fabs(st.k - k) < 0.001 && std::fabs(st.g1 - g1) < 0.001) return true;
+  }
+  return false;
+}
+
+// Rounds of the fit: one, and another from where it stopped while its passes did not settle
+// or its luffs fitted only before the heights were rounded as the file keeps them.
+constexpr int FitRounds = 8;
 
 } // namespace
 
@@ -366,27 +423,30 @@ void ScaleSpinnaker() {
   st.fits.clear();
   FitSpline(r.LowerCentreShape);
   double lowerError = 0, headError = 0;
-  if (r.UseLowerGirth) {
-    // The passes read the head and lower parts of each other's last fit. The first starts
-    // from the stored heights, set up (a record just read has nothing derived yet), and is
-    // measured against the tilt and slope the last fit left.
-    double k = st.k, g1 = st.g1;
-    SetupSpinnaker();
-    for (int pass = 1; pass <= 11; ++pass) {
-      if (pass > 1) {
-        k = st.k;
-        g1 = st.g1;
-      }
-      SetLowerTilt();
-      lowerError = FitLowerLuff(1.0);
-      headError = FitHeadLuff(1.0);
-      if (std::fabs(st.k - k) < 0.001 && std::fabs(st.g1 - g1) < 0.001) break;
-    }
-  } else {
+  if (!r.UseLowerGirth) {
     st.k = 0;
     st.g1 = 0;
-    headError = FitHeadLuff(1.0);
-    lowerError = FitLowerLuff(1.0);
+  }
+  // The fit is judged on the spinnaker as a save keeps it and the next open finds it, so
+  // that a fitted spinnaker saved and opened again fits as it stands and keeps its heights:
+  // the heights as the file holds them and, with the lower girth, the tilt and slope they
+  // give. A lower-girth spinnaker that fits so already is left as it is; one whose passes
+  // end unsettled is fitted on from where they stopped, as a Rescale would.
+  bool fits = r.UseLowerGirth && LuffsFitAsSaved(headError, lowerError);
+  bool again = !fits;
+  for (int round = 0; round < FitRounds && again; ++round) {
+    bool settled = true;
+    if (r.UseLowerGirth) {
+      settled = LowerGirthPasses(headError, lowerError);
+    } else {
+      headError = FitHeadLuff(1.0);
+      lowerError = FitLowerLuff(1.0);
+    }
+    const bool fitted = !FitFailed(headError) && !FitFailed(lowerError);
+    r.headPoint.y = AsSaved(r.headPoint.y);
+    r.footCentre.y = AsSaved(r.footCentre.y);
+    fits = LuffsFitAsSaved(headError, lowerError);
+    again = !fits && (fitted || !settled);
   }
   st.headError = headError;
   st.lowerError = lowerError;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/PrefDisplay.h"
+#include "core/maths.h"
 #include "layout/DesignPanel.h"
 #include "layout/Finish.h"
 #include "layout/PanelDisplay.h"
@@ -105,7 +106,15 @@ void SpinDrawInterfaces(ViewRec* view) {
 }
 
 void SpinRemoveInflexions(Panel3D* p) {
-  if (p && p->kind == KindRadialHead) return;
+  if (!p || p->kind == KindRadialHead) return;
+  // The removal smooths the curve that a seam laid straight by the panel before takes in this
+  // panel. Where that panel's fit was given up, its seam is not straight, and this panel's side
+  // must follow it as it is to be sewn to it: straightened, it came out shorter than that side.
+  const Panel3D* before = p->next;
+  if (before && before->unfitted > 0 &&
+      Same3D(BottomPt(p, p->bottomLast).surface.point,
+             TopPt(before, before->topLast).surface.point))
+    return;
   SailRemoveInflexions(p);
 }
 

@@ -337,10 +337,18 @@ void SpinFitPanelLoop(FitState& fit, SplineRec* shape, uint8_t& stopped) {
     if (DebugOn()) DrawPanelInView(PanelLayout.mainView, p, PanelDrawTriangles);
     if (InformationBox("progress = " + RealToStr(1, error) + "mm", true) != platform::mrOk) break;
   }
+  const bool finish =
+      p->topLast > 2 && p->kind != KindAcrossStrip && p->kind != KindUpStrip && !stopped;
+  // A fit given up is finished as it stands: the cloth must be the development of the points
+  // the last pass moved after it developed the panel, which the next panel takes for its seam.
+  // (A head panel is developed again when its group's seams are joined.)
+  if (finish && !head && error >= tolerance) {
+    FlattenPanel(p);
+    PlaceFlatPanel(fit);
+  }
   p->topStraight = 0;
   if (!head) TestStraightRow(p, 1);
-  if (p->topLast > 2 && p->kind != KindAcrossStrip && p->kind != KindUpStrip && !stopped)
-    FinishPanel(fit, p);
+  if (finish) FinishPanel(fit, p);
 }
 
 void SpinFinishPanel(const FitState&, Panel3D*& p) {
@@ -364,24 +372,22 @@ void SpinFinishPanel(const FitState&, Panel3D*& p) {
       Same3D(BottomPt(p, 1).surface.point, BottomPt(p, p->bottomFirst).surface.point))
     BottomPt(p, 1).flat = BottomPt(p, p->bottomFirst).flat;
   if (!ClipRadialSeams.get()) return;
-  if (p->kind == KindRadialHead) {
-    // A head panel's rows start in the head, a point of the surface: its tip is clipped in
-    // the flat only. Raised in 3-D it would leave the surface, a tenth more at every finish
-    // the group gives it, and the cloth's tip would be cut open where its seams meet.
-    RowPoint& tip = BottomPt(p, p->bottomFirst);
-    tip.flat = TopPt(p, p->topFirst).flat;
-    tip.flat.y += 0.01;
-    Evaluate(tip.surface);
-    return;
-  }
+  // The corner a radial panel's rows run into (the head, the tack or the clew) is a point of
+  // the surface: the clipped corner is nudged in the flat only. Raised in 3-D it would leave
+  // the surface, a tenth more at every finish the panel is given, and the end laid along the
+  // edge there would run out to the raised point and back, cutting the cloth's corner open.
   RowPoint* q = nullptr;
-  if (p->kind == KindRadialTack)
+  if (p->kind == KindRadialHead) {
     q = &BottomPt(p, p->bottomFirst);
-  else if (p->kind == KindRadialClew)
+    q->flat = TopPt(p, p->topFirst).flat;
+  } else if (p->kind == KindRadialTack) {
+    q = &BottomPt(p, p->bottomFirst);
+  } else if (p->kind == KindRadialClew) {
     q = &BottomPt(p, p->bottomCount);
+  }
   if (q) {
     q->flat.y += 0.01;
-    q->surface.point.y += 0.1;
+    Evaluate(q->surface);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "layout/Generators.h"
 #include "layout/LayoutBuild.h"
 #include "layout/PanelDisplay.h"
+#include "layout/PanelEnds.h"
 #include "layout/Radial.h"
 #include "sail/DesignModel.h"
 #include "sail/Girths.h"
@@ -219,6 +220,80 @@ void JoinHeadPanels() {
     FlattenPanel(p);
     Panel3D* finished = p;
     FinishPanel(PanelLayout.fit, finished);
+  }
+}
+
+namespace {
+
+// A corner farther than this from a row is not one of its points.
+constexpr double RowCourseTolerance = 5.0;
+// Row points this close to a corner are the corner.
+constexpr double RowPointSame = 0.01;
+
+// Where q lies along the row's straight spans: the span's index plus the share of it, and
+// the nearest point on it. False when q is off the row.
+bool RowPosition(const DataPointList& row, const Point3D& q, double& at, SurfacePoint& on) {
+  double best = RowCourseTolerance;
+  bool found = false;
+  for (int k = 0; k + 1 < row.count; ++k) {
+    const SurfacePoint& a = row.points[k];
+    const SurfacePoint& b = row.points[k + 1];
+    const Point3D ab = Subtract3D(b.point, a.point);
+    const double l2 = Dot3D(ab, ab);
+    const double t = l2 > 0 ? std::clamp(Dot3D(Subtract3D(q, a.point), ab) / l2, 0.0, 1.0) : 0;
+    const Point3D p = Interpolate3D(a.point, b.point, t);
+    const double d = Distance3D(p, q);
+    if (d >= best) continue;
+    best = d;
+    found = true;
+    at = k + t;
+    on.u = a.u + (b.u - a.u) * t;
+    on.v = a.v + (b.v - a.v) * t;
+    on.length = a.length + (b.length - a.length) * t;
+    on.point = p;
+  }
+  return found;
+}
+
+bool PutOnRow(const DataPointList& row, RowPoint& corner, double& at) {
+  SurfacePoint on;
+  if (!RowPosition(row, corner.surface.point, at, on)) return false;
+  on.length = corner.surface.length;
+  corner.surface = on;
+  return true;
+}
+
+} // namespace
+
+void SewHeadGroupToRow(const DataPointList& row) {
+  if (row.count < 2) return;
+  std::vector<Point3D> between;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (p->kind != KindRadialHead) continue;
+    RowPoint& top = TopPt(p, p->topEdgeEnd);
+    RowPoint& bottom = BottomPt(p, p->bottomCount);
+    double from = 0, to = 0;
+    const bool onTop = PutOnRow(row, top, from);
+    const bool onBottom = PutOnRow(row, bottom, to);
+    if (!onTop && !onBottom) continue;
+    // An end that follows the row is as long as the row between its corners: its chord is
+    // no longer opened to the division's width.
+    if (onTop && onBottom) p->desiredEdgeA = -1;
+    FlattenPanel(p);
+    Panel3D* finished = p;
+    FinishPanel(PanelLayout.fit, finished);
+    if (!onTop || !onBottom) continue;
+    // The row's points strictly between the corners, from the top corner to the bottom one.
+    between.clear();
+    const int step = to >= from ? 1 : -1;
+    for (int k = step > 0 ? int(std::ceil(from)) : int(std::floor(from));
+         step > 0 ? k <= to : k >= to; k += step) {
+      const Point3D& q = row.points[k].point;
+      if (Distance3D(q, top.surface.point) > RowPointSame &&
+          Distance3D(q, bottom.surface.point) > RowPointSame)
+        between.push_back(q);
+    }
+    FollowRowEnd(p, true, between);
   }
 }
 

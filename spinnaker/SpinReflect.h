@@ -31,5 +31,10 @@ void SpinHeadLastTop();
 void JoinPanels(Panel3D* newer, Panel3D* older);
 // Every pair of neighbouring head panels joined, then each developed and finished again.
 void JoinHeadPanels();
+// The head group sewn to a row across its foot (the first row of a cross-cut group built from
+// interface 1): every corner of a head panel that lies on the row's course is put on the row
+// as its cut line runs, straight between the row's points, and each end on the row takes the
+// row's points between its corners. The panels are developed and finished again.
+void SewHeadGroupToRow(const DataPointList& row);
 // The head group's boundary for the main window; false without a head panel.
 bool GetHeadGroupEdgePts(EdgeDivisionTable& table);

@@ -855,12 +855,6 @@ Fit FitOutline(const std::vector<Point2D>& src, const std::vector<Point2D>& dst,
   return best;
 }
 
-Fit BestFit(const std::vector<Point2D>& src, const std::vector<Point2D>& dst) {
-  const Fit a = FitOutline(src, dst, false);
-  const Fit b = FitOutline(src, dst, true);
-  return b.worst < a.worst ? b : a;
-}
-
 double Extent(const std::vector<Point2D>& poly) {
   double e = 0;
   for (const Point2D& p : poly)
@@ -1114,7 +1108,7 @@ void WriteLayoutSvg(const std::string& path, const Membrane& membrane,
   out << "</svg>\n";
 }
 
-std::vector<std::vector<Point2D>> DxfOutlines(const std::string& text) {
+DxfDrawing DxfLines(const std::string& text) {
   // The file as pairs of group code and value.
   std::istringstream in(text);
   std::vector<std::pair<int, std::string>> pairs;
@@ -1132,7 +1126,10 @@ std::vector<std::vector<Point2D>> DxfOutlines(const std::string& text) {
     trim(value);
     pairs.push_back({std::atoi(code.c_str()), value});
   }
+  // Each entity's points with its layer: a line joins only lines of its own layer (a seam
+  // line may end on the cut line, and must not turn the cut line off its way round).
   std::vector<std::vector<Point2D>> pieces;
+  std::vector<std::string> layers;
   std::vector<Point2D>* open = nullptr; // the POLYLINE taking VERTEX entities
   for (size_t i = 0; i < pairs.size(); ++i) {
     if (pairs[i].first != 0) continue;
@@ -1145,14 +1142,21 @@ std::vector<std::vector<Point2D>> DxfOutlines(const std::string& text) {
       for (size_t k = from; k < to; ++k)
         if (pairs[k].first == c) out.push_back(std::atof(pairs[k].second.c_str()));
     };
+    auto layer = [&] {
+      for (size_t k = i + 1; k < e; ++k)
+        if (pairs[k].first == 8) return pairs[k].second;
+      return std::string();
+    };
     if (kind == "LINE") {
       std::vector<double> x0, y0, x1, y1;
       number(10, i + 1, e, x0);
       number(20, i + 1, e, y0);
       number(11, i + 1, e, x1);
       number(21, i + 1, e, y1);
-      if (!x0.empty() && !y0.empty() && !x1.empty() && !y1.empty())
+      if (!x0.empty() && !y0.empty() && !x1.empty() && !y1.empty()) {
         pieces.push_back({{x0[0], y0[0]}, {x1[0], y1[0]}});
+        layers.push_back(layer());
+      }
       open = nullptr;
     } else if (kind == "LWPOLYLINE") {
       std::vector<double> xs, ys, flags;
@@ -1160,12 +1164,15 @@ std::vector<std::vector<Point2D>> DxfOutlines(const std::string& text) {
       number(20, i + 1, e, ys);
       number(70, i + 1, e, flags);
       std::vector<Point2D>& p = pieces.emplace_back();
+      layers.push_back(layer());
       for (size_t k = 0; k < std::min(xs.size(), ys.size()); ++k)
         p.push_back({xs[k], ys[k]});
       if (!flags.empty() && (static_cast<int>(flags[0]) & 1) && !p.empty()) p.push_back(p.front());
       open = nullptr;
     } else if (kind == "POLYLINE") {
+      // Its vertices are on its layer, whatever layer they name.
       pieces.emplace_back();
+      layers.push_back(layer());
       open = &pieces.back();
     } else if (kind == "VERTEX" && open) {
       std::vector<double> xs, ys;
@@ -1178,8 +1185,8 @@ std::vector<std::vector<Point2D>> DxfOutlines(const std::string& text) {
       open = nullptr;
     }
   }
-  // Pieces chained end to end into closed loops.
-  std::vector<std::vector<Point2D>> loops;
+  // Pieces chained end to end: closed loops are outlines, the rest open lines.
+  DxfDrawing drawing;
   std::vector<bool> used(pieces.size(), false);
   const double tol = 1e-4;
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -1190,7 +1197,7 @@ std::vector<std::vector<Point2D>> DxfOutlines(const std::string& text) {
     while (grown && Dist2(loop.front(), loop.back()) > tol) {
       grown = false;
       for (size_t j = 0; j < pieces.size(); ++j) {
-        if (used[j] || pieces[j].size() < 2) continue;
+        if (used[j] || pieces[j].size() < 2 || layers[j] != layers[i]) continue;
         if (Dist2(pieces[j].front(), loop.back()) <= tol) {
           loop.insert(loop.end(), pieces[j].begin() + 1, pieces[j].end());
         } else if (Dist2(pieces[j].back(), loop.back()) <= tol) {
@@ -1204,60 +1211,378 @@ std::vector<std::vector<Point2D>> DxfOutlines(const std::string& text) {
     }
     if (loop.size() >= 4 && Dist2(loop.front(), loop.back()) <= tol) {
       loop.pop_back();
-      loops.push_back(loop);
-    }
+      drawing.outlines.push_back(loop);
+    } else
+      drawing.lines.push_back(loop);
   }
-  return loops;
+  return drawing;
 }
 
-void DxfHands(const std::vector<NestPiece>& nest, const std::vector<std::vector<Point2D>>& dxf,
-              double unitsPerMm, const std::string& caseName, Report& report,
-              const Limits& limits) {
-  // The file's outlines in millimetres, each with its area and centre.
-  std::vector<std::vector<Point2D>> loops;
-  for (const std::vector<Point2D>& d : dxf) {
-    std::vector<Point2D>& l = loops.emplace_back();
-    for (const Point2D& p : d)
-      l.push_back({p.x / unitsPerMm, p.y / unitsPerMm});
+namespace {
+
+// A line of the file in millimetres with its box.
+struct FileLine {
+  std::vector<Point2D> points;
+  bool closed = false;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  // How far p is at least from the box.
+  double Away(const Point2D& p) const {
+    const double dx = std::max({x0 - p.x, 0.0, p.x - x1});
+    const double dy = std::max({y0 - p.y, 0.0, p.y - y1});
+    return std::sqrt(dx * dx + dy * dy);
   }
-  // Each nest piece's outline in the file: of the same area, the nearest fit of either hand
-  // (the file may turn the sheet's y axis over, which turns every panel over alike), other
-  // than the outline `taken` (the original's, for its copy: a copy fits its original's
-  // outline turned over, and must be an outline of its own).
-  auto find = [&](const NestPiece& n, Fit& fit, int taken) -> int {
-    const std::vector<Point2D> src = Distinct(n.outline);
-    const double a = std::fabs(SignedArea(src));
-    int best = -1;
-    for (size_t k = 0; k < loops.size(); ++k) {
-      if (static_cast<int>(k) == taken) continue;
-      if (std::fabs(std::fabs(SignedArea(loops[k])) - a) > 0.01 * a + 100) continue;
-      const Fit f = BestFit(src, loops[k]);
-      if (f.worst < limits.seam && (best < 0 || f.worst < fit.worst)) {
-        best = static_cast<int>(k);
-        fit = f;
-      }
+};
+
+FileLine MakeFileLine(const std::vector<Point2D>& in, double unitsPerMm, bool closed) {
+  FileLine l;
+  l.closed = closed;
+  l.x0 = l.y0 = std::numeric_limits<double>::max();
+  l.x1 = l.y1 = -std::numeric_limits<double>::max();
+  for (const Point2D& p : in) {
+    const Point2D q{p.x / unitsPerMm, p.y / unitsPerMm};
+    l.points.push_back(q);
+    l.x0 = std::min(l.x0, q.x);
+    l.y0 = std::min(l.y0, q.y);
+    l.x1 = std::max(l.x1, q.x);
+    l.y1 = std::max(l.y1, q.y);
+  }
+  return l;
+}
+
+// The nearest point of a line to p, no farther than `best`: where it is nearer, `best`,
+// `at` and `along` (the unit direction of the line there, or across p's way to it where the
+// nearest point is a vertex) become its.
+void NearestOnFileLine(const FileLine& line, const Point2D& p, double& best, Point2D& at,
+                       Point2D& along) {
+  if (line.points.empty() || line.Away(p) >= best) return;
+  const size_t n = line.points.size();
+  const size_t segments = line.closed ? n : std::max<size_t>(n - 1, 1);
+  for (size_t i = 0; i < segments; ++i) {
+    const Point2D& a = line.points[i];
+    const Point2D& b = line.points[(i + 1) % n];
+    const Point2D d{b.x - a.x, b.y - a.y};
+    const double len2 = d.x * d.x + d.y * d.y;
+    const double t =
+        len2 > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / len2, 0.0, 1.0) : 0;
+    const Point2D q{a.x + t * d.x, a.y + t * d.y};
+    const double e2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+    if (e2 < best * best) {
+      best = std::sqrt(e2);
+      at = q;
+      // At a line's end the point is pulled onto the end itself, not onto the line beyond it.
+      const double len = std::sqrt(len2);
+      if ((t <= 0 || t >= 1 || len == 0) && best > 1e-9)
+        along = {-(p.y - q.y) / best, (p.x - q.x) / best};
+      else
+        along = len > 0 ? Point2D{d.x / len, d.y / len} : Point2D{1, 0};
     }
-    return best;
+  }
+}
+
+// A panel as the file draws it: an outline and the lines inside it.
+struct FilePanel {
+  const FileLine* outline = nullptr;
+  double area = 0;
+  int group = -1; // the outermost outline around this one: one panel of the file
+  std::vector<const FileLine*> lines; // the outline first
+  // The nearest point of the panel's lines, or of those inside its outline only.
+  Point2D Nearest(const Point2D& p, double& dist, Point2D* along = nullptr,
+                  bool insideOnly = false) const {
+    dist = std::numeric_limits<double>::max();
+    Point2D at = p, dir{1, 0};
+    for (size_t k = insideOnly ? 1 : 0; k < lines.size(); ++k)
+      NearestOnFileLine(*lines[k], p, dist, at, dir);
+    if (along) *along = dir;
+    return at;
+  }
+};
+
+// An outline's points with more between them, none farther than `step` from the next.
+std::vector<Point2D> Densify(const std::vector<Point2D>& poly, double step) {
+  std::vector<Point2D> out;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Point2D& a = poly[i];
+    const Point2D& b = poly[(i + 1) % poly.size()];
+    const int n = std::max(1, static_cast<int>(std::ceil(Dist2(a, b) / step)));
+    for (int k = 0; k < n; ++k)
+      out.push_back({a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n});
+  }
+  return out;
+}
+
+double Perimeter(const std::vector<Point2D>& poly) {
+  double s = 0;
+  for (size_t i = 0; i < poly.size(); ++i)
+    s += Dist2(poly[i], poly[(i + 1) % poly.size()]);
+  return s;
+}
+
+// A first lay of src on dst of one hand: FitOutline's, in coarse steps along the perimeters.
+Fit CoarseFit(const std::vector<Point2D>& src, const std::vector<Point2D>& dst, bool mirror) {
+  constexpr int M = 64;
+  const std::vector<Point2D> a = Resample(src, M, 0);
+  const std::vector<Point2D> reversed(dst.rbegin(), dst.rend());
+  Fit best;
+  std::vector<Point2D> b(M);
+  for (const std::vector<Point2D>* d : {&dst, &reversed}) {
+    // Starting k steps on is the same points taken k places on.
+    const std::vector<Point2D> at = Resample(*d, M, 0);
+    for (int k = 0; k < M; ++k) {
+      for (int i = 0; i < M; ++i)
+        b[static_cast<size_t>(i)] = at[static_cast<size_t>((i + k) % M)];
+      const Fit f = Procrustes(a, b, mirror);
+      if (f.worst < best.worst) best = f;
+    }
+  }
+  return best;
+}
+
+// One step of laying points on a file panel: the turn about their centre and the move that
+// best bring each point onto the line through its nearest point of the panel's lines (a
+// point slides along a line at no cost, so the lay settles in a few steps where the nearest
+// points alone would creep). With `reach` only the lines inside the outline are taken, a
+// point the farther from them the less (a side plotted without allowance has none). How far
+// the farthest point moved.
+double LayStep(const FilePanel& panel, const std::vector<Point2D>& pts, Fit& fit,
+               double reach = 0) {
+  std::vector<Point2D> x(pts.size());
+  Point2D c{0, 0};
+  for (size_t i = 0; i < pts.size(); ++i) {
+    x[i] = fit.Apply(pts[i]);
+    c.x += x[i].x;
+    c.y += x[i].y;
+  }
+  c = {c.x / static_cast<double>(pts.size()), c.y / static_cast<double>(pts.size())};
+  // The least squares of (n . (x + a J(x - c) + t - q)) over (a, tx, ty).
+  double m[3][3] = {}, r[3] = {};
+  for (const Point2D& xi : x) {
+    double d = 0;
+    Point2D along;
+    const Point2D q = panel.Nearest(xi, d, &along, reach > 0);
+    const double w = reach > 0 ? 1 / (1 + (d / reach) * (d / reach)) : 1;
+    const Point2D n{-along.y, along.x};
+    const double row[3] = {n.x * -(xi.y - c.y) + n.y * (xi.x - c.x), n.x, n.y};
+    const double e = n.x * (q.x - xi.x) + n.y * (q.y - xi.y);
+    for (int j = 0; j < 3; ++j) {
+      for (int k = 0; k < 3; ++k)
+        m[j][k] += w * row[j] * row[k];
+      r[j] += w * row[j] * e;
+    }
+  }
+  // A small pull to stay put keeps a panel of straight sides from sliding off along them.
+  for (int j = 0; j < 3; ++j)
+    m[j][j] += 1e-9 * (m[0][0] + m[1][1] + m[2][2]) + 1e-12;
+  // Gauss-Jordan on the 3 x 3 system.
+  for (int j = 0; j < 3; ++j) {
+    int pivot = j;
+    for (int k = j + 1; k < 3; ++k)
+      if (std::fabs(m[k][j]) > std::fabs(m[pivot][j])) pivot = k;
+    std::swap(m[j], m[pivot]);
+    std::swap(r[j], r[pivot]);
+    for (int k = 0; k < 3; ++k) {
+      if (k == j) continue;
+      const double f = m[k][j] / m[j][j];
+      for (int l = 0; l < 3; ++l)
+        m[k][l] -= f * m[j][l];
+      r[k] -= f * r[j];
+    }
+  }
+  const double a = r[0] / m[0][0], tx = r[1] / m[1][1], ty = r[2] / m[2][2];
+  // The new lay: the old one, turned by a about c and moved by t.
+  const double ca = std::cos(a), sa = std::sin(a);
+  Fit next = fit;
+  next.c = ca * fit.c - sa * fit.s;
+  next.s = sa * fit.c + ca * fit.s;
+  next.tx = ca * (fit.tx - c.x) - sa * (fit.ty - c.y) + c.x + tx;
+  next.ty = sa * (fit.tx - c.x) + ca * (fit.ty - c.y) + c.y + ty;
+  double moved = 0;
+  for (size_t i = 0; i < pts.size(); ++i)
+    moved = std::max(moved, Dist2(next.Apply(pts[i]), x[i]));
+  fit = next;
+  return moved;
+}
+
+// The points laid on the panel's lines from `fit` until they stay.
+void Settle(const FilePanel& panel, const std::vector<Point2D>& pts, Fit& fit, double reach = 0) {
+  for (int step = 0; step < 50 && LayStep(panel, pts, fit, reach) > 1e-4; ++step) {
+  }
+}
+
+// How far the outline a is off the outline b of one hand, laid on it as a nest outline is
+// laid on the file: the farthest point of either off the other (mm).
+double OffOutline(const std::vector<Point2D>& a, const std::vector<Point2D>& b, bool mirror,
+                  double enough) {
+  if (a.size() < 3 || b.size() < 3) return std::numeric_limits<double>::max();
+  const FileLine line = MakeFileLine(b, 1, true);
+  FilePanel on;
+  on.outline = &line;
+  on.lines = {&line};
+  Fit fit = CoarseFit(a, b, mirror);
+  Settle(on, Densify(a, 50), fit);
+  const double worst = Worst(fit, a, b);
+  // A lay that settled farther off than `enough` may have started on the wrong side of the
+  // outline: the fine search over every start then decides.
+  return worst > enough ? std::min(worst, FitOutline(a, b, mirror).worst) : worst;
+}
+
+// The largest seam allowance a cut line is taken to hold around a panel's outline (mm).
+constexpr double MostAllowance = 100;
+
+} // namespace
+
+void DxfHands(const std::vector<NestPiece>& nest, const DxfDrawing& dxf, double unitsPerMm,
+              const std::string& caseName, Report& report, const Limits& limits) {
+  std::vector<FileLine> loops, lines;
+  for (const std::vector<Point2D>& o : dxf.outlines)
+    loops.push_back(MakeFileLine(o, unitsPerMm, true));
+  for (const std::vector<Point2D>& l : dxf.lines)
+    lines.push_back(MakeFileLine(l, unitsPerMm, false));
+  // Each outline with the lines inside it. A plotter's file may draw a panel by its cut line,
+  // the outline offset by each side's allowance, with the seam lines of the sides that have
+  // one inside it: the panel's outline is then those seam lines and, along a side without
+  // allowance, the cut line.
+  auto inside = [&](const FileLine& outline, const FileLine& line) {
+    if (line.x0 < outline.x0 - limits.seam || line.x1 > outline.x1 + limits.seam ||
+        line.y0 < outline.y0 - limits.seam || line.y1 > outline.y1 + limits.seam)
+      return false;
+    for (const Point2D& p : line.points) {
+      if (Inside(outline.points, p)) continue;
+      double d = std::numeric_limits<double>::max();
+      Point2D at, along;
+      NearestOnFileLine(outline, p, d, at, along);
+      if (d > limits.seam) return false;
+    }
+    return true;
+  };
+  std::vector<FilePanel> panels(loops.size());
+  for (size_t k = 0; k < loops.size(); ++k) {
+    FilePanel& f = panels[k];
+    f.outline = &loops[k];
+    f.area = std::fabs(SignedArea(loops[k].points));
+    f.lines.push_back(&loops[k]);
+    f.group = static_cast<int>(k);
+  }
+  for (size_t k = 0; k < loops.size(); ++k) {
+    for (size_t j = 0; j < loops.size(); ++j)
+      if (j != k && panels[j].area < panels[k].area && inside(loops[k], loops[j])) {
+        panels[k].lines.push_back(&loops[j]);
+        if (panels[static_cast<size_t>(panels[j].group)].area < panels[k].area)
+          panels[j].group = static_cast<int>(k);
+      }
+    for (const FileLine& l : lines)
+      if (inside(loops[k], l)) panels[k].lines.push_back(&l);
+  }
+  // A nest piece's outline in the file: the file panel whose lines hold it within the seam's
+  // tolerance, of either hand (the file may turn the sheet's y axis over, which turns every
+  // panel over alike), other than the panels of the file panel `taken` (the original's, for
+  // its copy: a copy fits its original's outline turned over, and must be drawn as a panel of
+  // its own). The nest outline is laid roughly on a panel, then moved onto its nearest points
+  // of the panel's lines until it stays; its outline as the file draws it is those nearest
+  // points.
+  struct Found {
+    int panel = -1;
+    std::vector<Point2D> outline;
+    double nearest = std::numeric_limits<double>::max(); // how far off the nearest lay was
+  };
+  // How each nest panel found so far lies in the file: where the plot moves the whole nest
+  // alike, a panel laid as another was lies at once on its own lines.
+  std::vector<Fit> placings;
+  auto find = [&](const NestPiece& n, int taken) {
+    Found found;
+    const std::vector<Point2D> src = Distinct(n.outline);
+    if (src.size() < 3) return found;
+    const double a = std::fabs(SignedArea(src));
+    const double most = a + 2 * Perimeter(src) * MostAllowance;
+    const std::vector<Point2D> pts = Densify(src, 50);
+    auto candidate = [&](const FilePanel& f) {
+      return !(taken >= 0 && f.group == panels[static_cast<size_t>(taken)].group) &&
+             f.area >= a - (0.01 * a + 100) && f.area <= most;
+    };
+    std::vector<Point2D> near(src.size());
+    // The nest outline laid on panel k from `from`, measured at its own points (between them
+    // the file may draw the curve that they are points of): whether the search is over.
+    auto lay = [&](size_t k, const Fit& from) {
+      const FilePanel& f = panels[k];
+      auto off = [&](const Fit& fit) {
+        double worst = 0;
+        for (size_t i = 0; i < src.size(); ++i) {
+          double d = 0;
+          near[i] = f.Nearest(fit.Apply(src[i]), d);
+          worst = std::max(worst, d);
+        }
+        return worst;
+      };
+      Fit fit = from;
+      Settle(f, pts, fit);
+      double worst = off(fit);
+      if (worst >= limits.seam && f.lines.size() > 1) {
+        // Laid on a cut line, a side may have settled on the cut line where its seam line
+        // runs parallel inside it, the panel turned between the two: laid first on the seam
+        // lines alone, the sides without allowance left to follow, it settles on them.
+        fit = from;
+        Settle(f, pts, fit, MostAllowance / 10);
+        Settle(f, pts, fit);
+        worst = off(fit);
+      }
+      found.nearest = std::min(found.nearest, worst);
+      // Settled within a few millimetres it may lie on a panel of much its shape, its own
+      // still to come: the search goes on, and the nearest lay is what a miss reports.
+      if (worst >= limits.seam) return false;
+      found.panel = static_cast<int>(k);
+      found.outline = Distinct(near);
+      const bool known = std::any_of(placings.begin(), placings.end(), [&](const Fit& p) {
+        return p.mirror == fit.mirror && Dist2(p.Apply(src[0]), fit.Apply(src[0])) < 1 &&
+               Dist2(p.Apply(src[1]), fit.Apply(src[1])) < 1;
+      });
+      if (!known) placings.push_back(fit);
+      return true;
+    };
+    Point2D centre{0, 0};
+    for (const Point2D& p : src)
+      centre = {centre.x + p.x / static_cast<double>(src.size()),
+                centre.y + p.y / static_cast<double>(src.size())};
+    for (const Fit& p : std::vector<Fit>(placings))
+      for (size_t k = 0; k < panels.size(); ++k)
+        if (candidate(panels[k]) && Inside(panels[k].outline->points, p.Apply(centre)) && lay(k, p))
+          return found;
+    // Else laid on each outline of about its size (its own, or a cut line around it) by the
+    // shape alone, the nearest fits first.
+    struct Start {
+      Fit fit;
+      size_t panel;
+    };
+    std::vector<Start> starts;
+    for (size_t k = 0; k < panels.size(); ++k)
+      if (candidate(panels[k]))
+        for (bool mirror : {false, true})
+          starts.push_back({CoarseFit(src, panels[k].outline->points, mirror), k});
+    std::sort(starts.begin(), starts.end(),
+              [](const Start& x, const Start& y) { return x.fit.worst < y.fit.worst; });
+    for (const Start& start : starts)
+      if (lay(start.panel, start.fit)) break;
+    return found;
   };
   for (const NestPiece& n : nest) {
     if (n.mirrorOf < 0 || n.mirrorOf >= static_cast<int>(nest.size())) continue;
     const NestPiece& original = nest[static_cast<size_t>(n.mirrorOf)];
-    Fit fc, fo;
-    const int o = find(original, fo, -1), c = find(n, fc, o);
-    if (c < 0 || o < 0) {
-      report.faults.push_back(caseName + ", DXF: " + (c < 0 ? n.name : original.name) +
-                              " is not in the file");
+    const Found o = find(original, -1);
+    const Found c = o.panel < 0 ? Found{} : find(n, o.panel);
+    if (c.panel < 0 || o.panel < 0) {
+      const Found& missing = o.panel < 0 ? o : c;
+      report.faults.push_back(
+          caseName + ", DXF: " + (o.panel < 0 ? original.name : n.name) + " is not in the file" +
+          (missing.nearest < MostAllowance
+               ? Fmt(" (%.2f mm off the nearest panel's lines)", missing.nearest)
+               : std::string()));
       continue;
     }
-    const std::vector<Point2D>& copy = loops[static_cast<size_t>(c)];
-    const std::vector<Point2D>& orig = loops[static_cast<size_t>(o)];
-    const Fit turned = FitOutline(orig, copy, false);
-    const Fit over = FitOutline(orig, copy, true);
-    if (over.worst > limits.seam)
-      report.faults.push_back(
-          caseName + ", DXF: " + n.name + " is not " + original.name +
-          Fmt(" turned over (%.2f mm off", over.worst) +
-          (turned.worst <= limits.seam ? "; it is the same hand turned)" : ")"));
+    const double over = OffOutline(o.outline, c.outline, true, limits.seam);
+    if (over > limits.seam)
+      report.faults.push_back(caseName + ", DXF: " + n.name + " is not " + original.name +
+                              Fmt(" turned over (%.2f mm off", over) +
+                              (OffOutline(o.outline, c.outline, false, limits.seam) <= limits.seam
+                                   ? "; it is the same hand turned)"
+                                   : ")"));
   }
 }
 

@@ -29,7 +29,7 @@
 // - nest: every nest panel the shape of its design panel (within `Limits::seam`), the seams
 //   and ends again from the nest's outline, no coordinate beyond `Limits::nestCoordinate`,
 //   and every mirrored copy the mirror image of its original (its outline the other way
-//   round); DxfHands checks the same of the outlines read back from an exported DXF file.
+//   round); DxfHands checks the same of the lines read back from an exported DXF file.
 #include <functional>
 #include <optional>
 #include <string>
@@ -131,16 +131,23 @@ Report CheckLayout(const Membrane& membrane, const std::vector<SewPanel>& panels
 void WriteLayoutSvg(const std::string& path, const Membrane& membrane,
                     const std::vector<SewPanel>& panels, const std::vector<NestPiece>& nest);
 
-// The closed outlines of a DXF file's text (LWPOLYLINE, POLYLINE with VERTEX, and LINE
-// entities chained end to end), in the file's units.
-std::vector<std::vector<Point2D>> DxfOutlines(const std::string& dxfText);
-// Every mirrored copy's hand in the exported file: each nest piece is found among the
-// outlines (`unitsPerMm` of the file, the nest's y axis maybe turned over) by its area and
-// centre, and a copy must fit its original turned over and, unless the panel is its own
-// mirror image, not by a turn alone. Findings added to `report`.
-void DxfHands(const std::vector<NestPiece>& nest, const std::vector<std::vector<Point2D>>& dxf,
-              double unitsPerMm, const std::string& caseName, Report& report,
-              const Limits& limits = {});
+// The lines of a DXF file's text (LWPOLYLINE, POLYLINE with VERTEX, and LINE entities chained
+// end to end with those of their own layer), in the file's units: the closed ones its
+// outlines (the first point not repeated at the end), the rest open lines.
+struct DxfDrawing {
+  std::vector<std::vector<Point2D>> outlines;
+  std::vector<std::vector<Point2D>> lines;
+};
+DxfDrawing DxfLines(const std::string& dxfText);
+// Every mirrored copy's hand in the exported file: each nest piece is found in the file
+// (`unitsPerMm` of it, the nest's y axis maybe turned over) as an outline of its own or, where
+// the file draws the panel's cut line with its allowances, among the lines inside that cut
+// line (the seam lines, and the cut line along a side without allowance), every point of the
+// nest outline within `Limits::seam` of them. A copy's outline as the file draws it must fit
+// its original's turned over and, unless the panel is its own mirror image, not by a turn
+// alone. Findings added to `report`.
+void DxfHands(const std::vector<NestPiece>& nest, const DxfDrawing& dxf, double unitsPerMm,
+              const std::string& caseName, Report& report, const Limits& limits = {});
 
 // Plain helpers the adapters use.
 double SignedArea(const std::vector<Point2D>& polygon);

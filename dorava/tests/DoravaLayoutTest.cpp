@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -415,6 +416,39 @@ TEST_F(DoravaLayout, LayoutCommandBuildsWithInflexionsOffAndShowsThePanels) {
   EXPECT_EQ(
       (std::vector<std::string>{"press 4", "redraw bare", "panels on", "press " + panelsButton}),
       calls);
+}
+
+// The gore's cloth is measured against the membrane of the gore as it is at each build: a gore
+// twice the size, laid after the default one, has its cloth as far off its own membrane, four
+// times the default's, and the default gore laid again is told what it was told first.
+TEST_F(DoravaLayout, GoreClothIsMeasuredAgainstTheMembraneOfTheShapeLaid) {
+  std::vector<std::string> said;
+  for (const double scale : {1.0, 2.0, 1.0}) {
+    Dorava = DoravaRecord{};
+    Dorava.HighApex *= scale;
+    Dorava.LowApex *= scale;
+    SetupShape(Dorava);
+    SetSeams({{1, 1}, {0.5, 0.5}});
+    AcceptFabricCheck();
+    AcceptTwistSeams();
+    uitest::AnswerMessage("cloth than its membrane", platform::mrOk);
+    BuildDoravaLayout();
+    const std::vector<std::string> shown = uitest::ShownMessages();
+    ASSERT_FALSE(shown.empty());
+    said.push_back(shown.back());
+    uitest::ResetModalDriver();
+  }
+  const std::string part = "The gore's 2 panels have 4.7 % less cloth than its membrane";
+  for (const std::string& s : said)
+    EXPECT_EQ(0u, s.find(part)) << s;
+  EXPECT_EQ(said[0], said[2]);
+  double cloth[2], membrane[2];
+  for (int k = 0; k < 2; ++k)
+    ASSERT_EQ(2, std::sscanf(said[k].c_str() + said[k].find('('), "(%lf against %lf", &cloth[k],
+                             &membrane[k]))
+        << said[k];
+  EXPECT_NEAR(4 * membrane[0], membrane[1], 0.004);
+  EXPECT_NEAR(4 * cloth[0], cloth[1], 0.004);
 }
 
 TEST_F(DoravaLayout, SavedHyparLayoutOpensAgainInTheDoravaOnly) {

@@ -2,6 +2,7 @@
 // surface: each panel's bottom row is the panel before's top row from the luff to the foot, no
 // panel reaches up the luff over those before it, and the ends on the foot, under the head and
 // along the gaff follow the sail's edge.
+// The mitre cut on every default sail: every row as long flat as on the surface.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,17 @@
 
 namespace {
 
+sewing::Membrane SailMembrane(const std::string& name) {
+  sewing::Membrane m;
+  m.name = name;
+  m.surface = [](double u, double v) {
+    Point3D p;
+    GetSailSurfacePoint(p, u, v);
+    return p;
+  };
+  return m;
+}
+
 void DefaultSailsSewIntoTheirSurface(const std::vector<int>& types) {
   const char* const names[] = {"jib", "main", "gennaker", "gaff"};
   platform::ModalHook oldHook =
@@ -32,13 +44,8 @@ void DefaultSailsSewIntoTheirSurface(const std::vector<int>& types) {
     std::vector<int> numbers;
     const std::vector<sewing::SewPanel> panels =
         sewtest::DesignSewPanels(numbers, Layout.footCurve.points);
-    sewing::Membrane m;
-    m.name = std::string("default ") + names[type] + ", vertical cut";
-    m.surface = [](double u, double v) {
-      Point3D p;
-      GetSailSurfacePoint(p, u, v);
-      return p;
-    };
+    const sewing::Membrane m =
+        SailMembrane(std::string("default ") + names[type] + ", vertical cut");
     const sewing::Report r = sewing::CheckDesignPanels(m, panels);
     EXPECT_TRUE(r.Ok()) << r.Text();
     if (::testing::Test::HasFailure()) {
@@ -68,6 +75,45 @@ TEST(VerticalCut, TheDefaultSailsRowsSewIntoTheirSurface) {
 // mm flat against 2,093.0 mm on the surface (19.9 per mille).
 TEST(VerticalCut, DISABLED_TheDefaultGaffsRowsSewIntoItsSurface) {
   DefaultSailsSewIntoTheirSurface({SailTypeGaff});
+}
+
+// The lowest cross-cut panel's top runs along the mitre to its end a hair above the clew, where
+// the mitre panel's run-out sewn to it ends too: developed to the clew itself, that top was cut
+// 0.5 to 1 mm longer than the run-out on every default sail.
+TEST(MitreCut, EveryRowOfTheDefaultSailsIsAsLongFlatAsOnTheSurface) {
+  const char* const names[] = {"jib", "main", "gennaker", "gaff"};
+  platform::ModalHook oldHook =
+      platform::SetModalHook([](platform::Form&) { return platform::mrCancel; }, true);
+  for (int type = 0; type < 4; ++type) {
+    SCOPED_TRACE(names[type]);
+    layouttest::LayoutSailOfType(type);
+    layouttest::ScriptedDialogs dialogs;
+    BuildPanelLayout(19);
+    EXPECT_NE(PanelLayout.panels, nullptr);
+    for (const Panel3D* p = PanelLayout.panels; p; p = p->next)
+      for (const bool top : {false, true}) {
+        double flat = 0, surface = 0;
+        for (int i = (top ? p->topFirst : p->bottomFirst) + 1;
+             i <= (top ? p->topLast : p->bottomLast); ++i) {
+          const RowPoint& a = top ? TopPt(p, i - 1) : BottomPt(p, i - 1);
+          const RowPoint& b = top ? TopPt(p, i) : BottomPt(p, i);
+          flat += Distance2D(a.flat, b.flat);
+          surface += Distance3D(a.surface.point, b.surface.point);
+        }
+        EXPECT_NEAR(flat, surface, 0.05) << "panel " << p->number << (top ? " top" : " bottom");
+      }
+    if (::testing::Test::HasFailure()) {
+      std::vector<int> numbers;
+      sewing::WriteLayoutSvg(uitest::TestOutputDir() + "/mitre-" + names[type] + ".svg",
+                             SailMembrane(std::string("default ") + names[type] + ", mitre cut"),
+                             sewtest::DesignSewPanels(numbers, Layout.footCurve.points), {});
+    }
+    DisposeAllPanels();
+    FreePanelGroups();
+    FreeTwistSeams();
+  }
+  platform::SetModalHook(std::move(oldHook));
+  layouttest::LayoutSailOfType(0);
 }
 
 } // namespace

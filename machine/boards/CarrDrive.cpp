@@ -36,6 +36,10 @@ bool NoHardware() {
 }
 
 bool Stopped() {
+  if (Carr.lostInFirstHoming) {
+    Carr.lostInFirstHoming = false;
+    SetJobStateWord(2);
+  }
   return JobStateWord() == 2;
 }
 
@@ -462,6 +466,25 @@ void HomeAsInCarrHome(int32_t& ex, int32_t& ey, int32_t& ez) {
   FreeDrawnSegmentQueue();
 }
 
+// Drives lost (which has been said) are tried again quietly; while they cannot be reached the
+// operator is asked whether to go on, and may first bring them back (the cable plugged in
+// again, the machine switched on). True when they are back; `asked` when the operator was.
+bool LostDrivesBack(bool& asked) {
+  if (ComHandle()) CloseCommPort();
+  QuietInformation quiet;
+  asked = false;
+  bool back = CarrConnect(false);
+  while (!back && AskCarrQuestion("Continue plotting?")) {
+    asked = true;
+    back = CarrConnect(false);
+  }
+  return back;
+}
+
+// Set while the check at a job's end runs: drives lost in it are asked for by the check, which
+// is then made again, instead of by the end of its park moves (they are no cloth to redo).
+bool checkingAtEnd = false;
+
 } // namespace
 
 void CarrMmToSteps(const Point2D& p, int32_t& xs, int32_t& ys) {
@@ -537,15 +560,25 @@ bool CarrOpen(bool home, bool checkAdapter) {
   Carr.penWanted = Carr.knifeWanted = 0;
   CarrPenIsDown = CarrKnifeIsDown = 0;
   Carr.blocksSent = 0;
+  Carr.lostInFirstHoming = false;
   if (home && !NoHardware()) {
     CarrBeginCommands();
     int32_t ex, ey, ez;
     HomeAsInCarrHome(ex, ey, ez);
   }
+  // Drives lost in the first homing (which has been said) leave the session open: the job
+  // begins and stops at once, so that its end asks for them and offers to go on from its first
+  // run, as after a loss in the job.
+  if (Stopped() && CarrDrivesLost()) {
+    SetJobStateWord(0);
+    Carr.lostInFirstHoming = true;
+    return true;
+  }
   return !Stopped();
 }
 
 void CloseCarrDrive() {
+  Carr.lostInFirstHoming = false;
   FreeDrawnSegmentQueue();
   FreePending();
   if (!NoHardware() && ComHandle()) {
@@ -786,6 +819,8 @@ bool CarrHomeAxes(int32_t& xError, int32_t& yError, int32_t& zError, int64_t xTr
     int count = 0;
     std::vector<uint8_t> f;
     if (!ReadCarrFrame(count, f, wait)) {
+      // Drives that cannot be reached have been said lost: whoever homes asks for them.
+      if (CarrDrivesLost()) return false;
       Say("homing failed:" + std::to_string(done[1]) + std::to_string(done[2]) +
           std::to_string(done[3]) + "  " + std::to_string(acks));
       failed = true;
@@ -840,6 +875,10 @@ bool CarrHomeAxes(int32_t& xError, int32_t& yError, int32_t& zError, int64_t xTr
   if (CurrentMachine() == MachineKind::Cut2) y -= std::llabs(std::llround(PenOffsetY.get() * ys));
   Carr.ySteps = static_cast<int32_t>(y);
   yError -= Carr.ySteps;
+  // An axis without a drive card is not homed: its switch was never looked for, so nothing
+  // measured how far it stands off, and its "error" would only be where the job left it.
+  if (!CarrAxes[2].present) xError = 0;
+  if (!CarrAxes[1].present) yError = 0;
   if (CarrAxes[3].present) {
     zError = static_cast<int32_t>(Carr.zSteps - (value[3] - word[3]));
     Carr.zSteps = static_cast<int32_t>(std::llround(ZOffset.get() + word[3]));
@@ -856,6 +895,15 @@ void CarrHome() {
   if (NoHardware()) return;
   int32_t ex, ey, ez;
   HomeAsInCarrHome(ex, ey, ez);
+  // Drives lost in the homing, between runs, are asked for and homed again once back: nothing
+  // of the job was lost with them.
+  bool asked = false;
+  while (Stopped() && CarrDrivesLost() && LostDrivesBack(asked) &&
+         (asked || AskCarrQuestion("Continue plotting?"))) {
+    SetJobStateWord(0);
+    NoteJobGoesOn();
+    HomeAsInCarrHome(ex, ey, ez);
+  }
 }
 
 bool CarrCheckLimits() {
@@ -875,6 +923,15 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   count = 0;
   point = {0, 0};
   if (NoHardware()) return false;
+  // Stopped before the end of the list: what was never sent is still to do, from the run that
+  // was begun (or its first move still pending).
+  const bool allSent = !Stopped();
+  int32_t unsentCount = Carr.resumeCount;
+  Point2D unsentPoint = Carr.resumePoint;
+  if (!allSent && Carr.head) {
+    unsentCount = Carr.head->resumeCount;
+    unsentPoint = Carr.head->resumePoint;
+  }
   if (!Stopped()) {
     DrawFrench();
     for (uint8_t n = 1; n <= 12; ++n) {
@@ -921,25 +978,29 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   DelayHundredths(2);
   CloseCommPort();
   DelayHundredths(10);
-  int32_t blade = 0;
-  const bool left = FirstDrawnSegment(count, point, blade);
-  bool back = false, asked = false;
-  if (lost) {
-    // While the drives cannot be reached and something is left to cut, the operator is asked
-    // whether to go on, and may first bring them back (the cable plugged in again, the
-    // machine switched on).
-    QuietInformation quiet;
-    back = CarrConnect(false);
-    while (!back && left && AskCarrQuestion("Continue plotting?")) {
-      asked = true;
-      back = CarrConnect(false);
-    }
-  } else {
-    back = CarrConnect(false);
+  if (lost && checkingAtEnd) {
+    FreeDrawnSegmentQueue();
+    return false;
   }
+  int32_t blade = 0;
+  bool left = FirstDrawnSegment(count, point, blade);
+  const bool fromBlock = left;
+  // Every block sent was done, but not all of the list was sent.
+  if (!left && !allSent) {
+    count = unsentCount;
+    point = unsentPoint;
+    left = true;
+  }
+  bool back = false, asked = false;
+  // Lost, the drives are asked for even with every block done: the check at the job's end is
+  // still to come.
+  if (lost)
+    back = LostDrivesBack(asked);
+  else
+    back = CarrConnect(false);
   CarrPenIsDown = CarrKnifeIsDown = 0;
   OperatorStopRequest = 0;
-  if (left) Carr.zSteps = blade;
+  if (fromBlock) Carr.zSteps = blade;
   // Going on needs the drives back: a resume sent to drives that are not there only fails
   // again. An operator who brought them back has already said to go on.
   bool resume = back && (asked || AskCarrQuestion("Continue plotting?"));
@@ -955,14 +1016,11 @@ bool CarrFinishJob(int32_t& count, Point2D& point) {
   return resume;
 }
 
-void CarrReHomeAccuracyCheck(int32_t frame, bool noQuestion) {
-  if (DontHome.get()) {
-    CarrPenUp(false);
-    CarrKnifeUp(false);
-    CarrEndCommands();
-    return;
-  }
-  if (NoHardware() || Stopped()) return;
+namespace {
+
+// Steps 2 and 3 of the check: park near home, home, and park again, each end waited for; the
+// errors of the homing.
+void ParkHomeAndPark(int32_t& ex, int32_t& ey, int32_t& ez) {
   CarrPenIsDown = 0;
   CarrPenUp(false);
   CarrKnifeUp(false);
@@ -982,21 +1040,50 @@ void CarrReHomeAccuracyCheck(int32_t frame, bool noQuestion) {
   int32_t count;
   Point2D point;
   CarrFinishJob(count, point);
-  int32_t ex = 0, ey = 0, ez = 0;
-  if (!Stopped()) {
-    while (CarrLimitQuery("")) {
-      if (Stopped()) return;
-    }
-    CarrBeginCommands();
-    CarrHomeAxes(ex, ey, ez, std::llround(XScale.get() * TableLength.get() + 100),
-                 std::llround(YScale.get() * TableWidth.get() + 100));
-    Carr.current = Carr.mmPos = {0, 0};
-    Carr.xSteps = Carr.ySteps = 0;
-    CarrMoveDirect({ParkX.get() * TableLength.get(), ParkY.get() * TableWidth.get()}, moveSpeed);
-    CanBufferAddByte(10);
-    CanBufferAddByte(0);
-    CarrFinishJob(count, point);
+  ex = ey = ez = 0;
+  if (Stopped()) return;
+  while (CarrLimitQuery("")) {
+    if (Stopped()) return;
   }
+  CarrBeginCommands();
+  CarrHomeAxes(ex, ey, ez, std::llround(XScale.get() * TableLength.get() + 100),
+               std::llround(YScale.get() * TableWidth.get() + 100));
+  Carr.current = Carr.mmPos = {0, 0};
+  Carr.xSteps = Carr.ySteps = 0;
+  CarrMoveDirect({ParkX.get() * TableLength.get(), ParkY.get() * TableWidth.get()}, moveSpeed);
+  CanBufferAddByte(10);
+  CanBufferAddByte(0);
+  CarrFinishJob(count, point);
+}
+
+} // namespace
+
+void CarrReHomeAccuracyCheck(int32_t frame, bool noQuestion) {
+  if (DontHome.get()) {
+    CarrPenUp(false);
+    CarrKnifeUp(false);
+    CarrEndCommands();
+    return;
+  }
+  if (NoHardware() || Stopped()) return;
+  int32_t ex = 0, ey = 0, ez = 0;
+  // Drives lost in the check, every block of the job done: once they are back and the operator
+  // goes on, the check is made again from where the drives now stand, and the job ends
+  // complete.
+  checkingAtEnd = true;
+  for (bool again = false;; again = true) {
+    // Where the drives stood went with them: they are homed before the check is made again,
+    // or it would measure the loss and not the job.
+    if (again) HomeAsInCarrHome(ex, ey, ez);
+    ParkHomeAndPark(ex, ey, ez);
+    bool asked = false;
+    if (!Stopped() || !CarrDrivesLost() || !LostDrivesBack(asked) ||
+        !(asked || AskCarrQuestion("Continue plotting?")))
+      break;
+    SetJobStateWord(0);
+    NoteJobGoesOn();
+  }
+  checkingAtEnd = false;
   if (Stopped()) return;
   AccuracyCheckCount.set(AccuracyCheckCount.get() + 1);
   const double xs = XScale.get(), ys = YScale.get();
@@ -1199,9 +1286,9 @@ void CarrLoop() {
       RemoveCanHead(head);
       continue;
     }
-    if (!QuietPass(!head && !stopPassed, nullptr, stopPassed, lastHeard,
-                   "carriage drives not responding"))
-      break;
+    // Drives that fell silent, or a port that hung up, are a link lost, said as every other
+    // loss of it is.
+    if (!QuietPass(!head && !stopPassed, nullptr, stopPassed, lastHeard, LostBoardText)) break;
   }
   EndOfLoop(owed, stats);
 }

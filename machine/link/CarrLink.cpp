@@ -97,6 +97,20 @@ void ClearCarrLinkLost() {
   carrLinkLost = false;
 }
 
+bool CarrDrivesLost() {
+  if (NoHardware()) return false;
+  SerialPort* port = ComHandle();
+  // The thread says so when it finds the link lost.
+  const bool said = carrLinkLost || StopWord == LinkLostStopWord;
+  if (!said && !(port && port->HungUp())) return false;
+  StopWord = LinkLostStopWord;
+  LastBoardStop = BoardStoppedByFault;
+  SetJobStateWord(2);
+  if (!said) ThreadMessageDlg(LostBoardText);
+  NoteCarrLinkLost();
+  return true;
+}
+
 void carrWriteWord(int32_t value) {
   if (NoHardware()) return;
   carrWrite(static_cast<uint8_t>((value >> 8) & 0xFF));

@@ -32,6 +32,10 @@ void carrWrite(uint8_t b);
 // The link was lost and that has been said (by a failed write or by the communication thread).
 void NoteCarrLinkLost();
 void ClearCarrLinkLost();
+// True when the drives cannot be reached: a write to them failed, the communication thread
+// found the link lost, or the port hung up (a read that fails on it fails for good). The job is
+// stopped with the lost link's stop word, and the operator told once.
+bool CarrDrivesLost();
 void carrWriteWord(int32_t value);
 void carrWriteAbsWord(int32_t value);
 void carrWriteSignedWord(int32_t value);

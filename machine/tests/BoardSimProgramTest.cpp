@@ -12,6 +12,7 @@
 #include "core/PrefMachine.h"
 #include "core/PrefRecord.h"
 #include "machine/FirmwareImages.h"
+#include "machine/boards/CarrDrive.h"
 #include "machine/boards/PicConnect.h"
 #include "machine/boards/QelPic.h"
 #include "machine/link/ComPort.h"
@@ -57,7 +58,7 @@ TEST_F(BoardSimByHand, EachFamilyConnectsAgainAfterAQuietSpellUntilInterrupted) 
   struct Case {
     const char* family;
     uint8_t type;
-  } cases[] = {{"cutter", 17}, {"plexo", 19}, {"serial", 13}, {"adapter", 22}};
+  } cases[] = {{"cutter", 17}, {"plexo", 19}, {"serial", 13}, {"adapter", 22}, {"drives", 24}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.family);
     uitest::ResetModalDriver();
@@ -67,8 +68,14 @@ TEST_F(BoardSimByHand, EachFamilyConnectsAgainAfterAQuietSpellUntilInterrupted) 
     SetComPortDevice(SimCom, board.SlavePath());
     for (int session = 0; session < 2; ++session) {
       SCOPED_TRACE(session);
-      ASSERT_TRUE(PicOpen(false, 0, 0, 0));
-      PicClosePlotter();
+      if (c.type == 24) {
+        InitCarrDrive();
+        ASSERT_TRUE(CarrOpen(false, false));
+        CloseCarrDrive();
+      } else {
+        ASSERT_TRUE(PicOpen(false, 0, 0, 0));
+        PicClosePlotter();
+      }
       EXPECT_TRUE(uitest::ShownMessages().empty())
           << ::testing::PrintToString(uitest::ShownMessages());
       // Longer than the simulator's two seconds of waiting for the PC (once is enough).

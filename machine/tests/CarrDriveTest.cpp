@@ -201,11 +201,14 @@ TEST_F(CarrSession, ConfigurationFramesAfterConnecting) {
 }
 
 TEST_F(CarrSession, HomingFramesAndTheErrorsTheyReturn) {
-  // The drive stands 30 steps from where the driver thinks it is.
+  // The drive stands 30 steps from where the driver thinks it is; the long axis, without a
+  // drive card of its own, is not homed and has no error to report wherever the job left it.
   Carr.ySteps = 0;
+  Carr.xSteps = 2000;
   board.Change([](sim::CarrRecords& r) { r.y = -30; });
   int32_t ex = 0, ey = 0, ez = 0;
   ASSERT_TRUE(CarrHomeAxes(ex, ey, ez, 120100, 80100));
+  EXPECT_EQ(0, ex);
   const auto homings = board.Records().homings;
   ASSERT_EQ(1u, homings.size());
   // Axis 1 with the Y travel as a 24-bit value, its three parameters and a back-off of -1000.

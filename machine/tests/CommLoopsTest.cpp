@@ -264,7 +264,7 @@ TEST_F(Loops, CarriageDriveLoop) {
       {"drives report", 2, 4, false, false, "", 0, 0, 4, 1},
       {"paused", -1, 4, true, false, "", 0, 0, 4, 0},
       {"stop request", -1, -1, false, true, "", 0x1234, 0, 0, 0},
-      {"silent", -1, -1, false, false, "carriage drives not responding", 65536, 2, 4, 0},
+      {"silent", -1, -1, false, false, LostBoardText, 65536, 2, 4, 0},
   };
   for (const auto& c : cases) {
     retired.clear();

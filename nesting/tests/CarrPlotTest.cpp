@@ -9,10 +9,16 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Curves.h"
 #include "core/FabricData.h"
@@ -323,4 +329,97 @@ TEST_F(CarrPlot, StepsLostInTheJobAreReportedByTheHomingAtItsEnd) {
   ASSERT_EQ(1, AccuracyLogCount.get());
   EXPECT_EQ(board.slipX, GetAccuracyEntry(0).xError);
   EXPECT_EQ(0, GetAccuracyEntry(0).yError);
+}
+
+namespace {
+
+int redosOffered = 0;
+
+// Where each homing command of axis 1 begins in what the PC sent.
+std::vector<size_t> HomingsIn(const std::vector<uint8_t>& sent) {
+  const uint8_t frame[] = {9, 42, 7, 1};
+  std::vector<size_t> at;
+  for (size_t i = 0; i + std::size(frame) <= sent.size(); ++i)
+    if (std::equal(std::begin(frame), std::end(frame), sent.begin() + i)) at.push_back(i);
+  return at;
+}
+
+} // namespace
+
+// The drives lost (the cable pulled) in the homing at the job's start, in the job, in the
+// homing before cutting or in the homing at its end: the operator is told once and asked
+// whether to go on, brings them back (drives of a fresh start on the same port) and says OK.
+// Lost before the job's end, the redo is offered and the job goes on from the first run not
+// done; lost in a homing between runs, nothing of the job lost, the drives are homed again.
+// Either way the job ends as an uninterrupted job does. An operator who gives up is told the
+// job failed, with what was really cut.
+TEST_F(CarrPlot, DrivesLostAndBroughtBackFinishTheJobAsUninterrupted) {
+  struct Whole {
+    std::vector<size_t> homings;
+    std::string finishText;
+  } whole[2];
+  for (bool warn : {false, true}) {
+    Configure(24);
+    WarnBeforeCutting.set(warn);
+    sim::CarrSim board(SimCom);
+    board.Start();
+    AnswerPlotWindow();
+    if (warn) uitest::AnswerMessage("Start Cutting?", platform::mrOk);
+    PlotItemClick();
+    board.Stop();
+    whole[warn] = {HomingsIn(board.Received()), finishText};
+    ASSERT_EQ("finished plotting : complete, 3.0m cut, 0.8m drawn", finishText);
+    // At the job's start and its end; with the warning also in the check before cutting and
+    // after "Start Cutting?".
+    ASSERT_EQ(warn ? 4u : 2u, whole[warn].homings.size());
+  }
+  const std::vector<size_t>& homings = whole[0].homings;
+  const size_t midJob = (homings.front() + homings.back()) / 2;
+  struct Case {
+    const char* where;
+    bool warn;
+    size_t pullAfter; // bytes the drives take before the cable is pulled
+    bool goOn;
+    int redos;
+  } cases[] = {{"in the first homing", false, homings.front() + 4, true, 1},
+               {"in the job", false, midJob, true, 1},
+               {"in the homing at the job's end", false, homings.back() + 4, true, 0},
+               {"in the homing before cutting", true, whole[1].homings[2] + 4, true, 0},
+               {"in the job, given up", false, midJob, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Configure(24);
+    WarnBeforeCutting.set(c.warn);
+    auto board = std::make_unique<sim::CarrSim>(SimCom);
+    board->faults.pullCableAfter = static_cast<int>(c.pullAfter);
+    board->Start();
+    redosOffered = 0;
+    RunScrollPlotHook = [](int32_t&) { ++redosOffered; };
+    AnswerPlotWindow();
+    if (c.warn) uitest::AnswerMessage("Start Cutting?", platform::mrOk);
+    uitest::AnswerMessage(LostBoardText, platform::mrOk);
+    uitest::Answer([&](platform::Form& box) {
+      EXPECT_EQ("Continue plotting?", box.MessageText());
+      if (c.goOn) {
+        board.reset();
+        board = std::make_unique<sim::CarrSim>(SimCom);
+        board->Start();
+      }
+      box.ClickButtonWithResult(c.goOn ? platform::mrOk : platform::mrCancel);
+    });
+    PlotItemClick();
+    RunScrollPlotHook = nullptr;
+    board->Stop();
+    EXPECT_EQ("", board->Records().error);
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << ::testing::PrintToString(uitest::ShownMessages());
+    EXPECT_EQ(c.redos, redosOffered);
+    if (c.goOn) {
+      EXPECT_EQ(whole[c.warn].finishText, finishText)
+          << ::testing::PrintToString(uitest::ShownMessages());
+      EXPECT_EQ(1, board->Records().connections);
+    } else {
+      EXPECT_EQ(0u, finishText.rfind("plotting failed : ", 0)) << finishText;
+      EXPECT_EQ(std::string::npos, finishText.find("3.0m cut, 0.8m drawn")) << finishText;
+    }
+  }
 }

@@ -446,3 +446,26 @@ TEST_F(OwnBoardJob, StepsLostInTheJobAreReportedByTheHomingAtItsEnd) {
     EXPECT_EQ(0, GetAccuracyEntry(0).yError);
   }
 }
+
+// The early plotters (types 11 and 12) run their X the other way: the driver sends their X
+// steps reversed and homes X forward. The board counts its steps back as they come, so the
+// homing at the job's end finds the switch where the driver expects it: no accuracy box.
+TEST_F(OwnBoardJob, AnEarlyPlotterIsFoundWhereItWasLeft) {
+  for (int type : {11, 12}) {
+    SCOPED_TRACE(type);
+    uitest::ResetModalDriver();
+    MachineType.set(static_cast<uint8_t>(type));
+    PenOffsetX.set(0);
+    PenOffsetY.set(0);
+    DontHome.set(0);
+    NoEndOfJobHoming.set(0);
+    AccuracyLogCount.set(0);
+    Board board(type);
+    Plot(*board.sim);
+    EXPECT_EQ("finished plotting : complete", finishText.substr(0, 28));
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(std::vector<std::string>{}, uitest::ShownMessages());
+    EXPECT_EQ(0, board.serial->counters.undecoded);
+    EXPECT_EQ(0, AccuracyLogCount.get());
+  }
+}

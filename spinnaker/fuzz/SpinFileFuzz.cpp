@@ -1,10 +1,9 @@
 // Any bytes as a spinnaker file, through the whole read and, when it reads, the fit of the
-// spinnaker read as File > Open fits it and a write of it again, which must succeed: a file
-// the program opens is one it can save. What was written is read and fitted again and, when
-// it reads, saved again, which must succeed too. (Each open fits the spinnaker afresh from
-// the centres saved, so a second save may differ from the first in the last bit of a real,
-// and a file saved after a few opens may no longer fit: the reader tries two rounds of the
-// fit.) Every message box is answered at once.
+// spinnaker read as File > Open and Rescale fit it and a write of it again, which must
+// succeed: a file the program opens is one it can save. What was written must read again
+// and, fitted and saved once more, give the same bytes: a spinnaker saved and opened again
+// fits as it stands, so that its file stays as it is however often it is opened, fitted and
+// saved. Every message box is answered at once.
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "testing/FuzzTarget.h"
 
 namespace {
+using designfileio::Contents;
 using designfileio::ReadWith;
 using designfileio::WriteWith;
 
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzztarget::WriteInput(path, data, size);
   if (ReadAndFit(path)) {
     if (!Write(outPath)) abort();
-    if (ReadAndFit(outPath) && !Write(againPath)) abort();
+    if (!ReadAndFit(outPath) || !Write(againPath)) abort();
+    if (Contents(outPath) != Contents(againPath)) abort();
   }
   return 0;
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/PrefDesign.h"
+#include "core/maths.h"
 #include "design/DesignView.h"
 #include "layout/DesignPanel.h"
 #include "layout/LayoutBuild.h"
@@ -392,6 +395,43 @@ TEST_F(SpinLayoutBuild, TheClewSubGroupClosesInTheClewCorner) {
     LineInterpInterData(foot, false, false, onFoot, k, TopPt(last, i).surface.u);
     EXPECT_NEAR(onFoot.v, TopPt(last, i).surface.v, 1e-6) << i;
   }
+}
+
+// Every radial clew panel's rows run into the clew, a point of the surface, and its cut cloth
+// closes there: with the radial seams clipped its corner stays in the clew through every
+// finish, and the end along the edge between its two clew points has no length. A corner
+// raised off the surface was given an end that runs out half a millimetre and back.
+TEST_F(SpinLayoutBuild, ClewPanelsCloseInTheClew) {
+  const uint8_t clip = ClipRadialSeams.get();
+  ClipRadialSeams.set(1);
+  Point3D clew;
+  GetSurfacePoint(clew, 1, 0);
+  for (uint8_t code : {3, 16}) {
+    SCOPED_TRACE(int(code));
+    FreshLayout();
+    MessageLog log;
+    BuildSpinLayout(code);
+    int clews = 0;
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+      if (p->kind != KindRadialClew) continue;
+      ++clews;
+      SCOPED_TRACE("clew panel " + std::to_string(p->number));
+      EXPECT_NEAR(0, Distance3D(clew, BottomPt(p, p->bottomCount).surface.point), 1e-9);
+      EXPECT_NEAR(0, Distance3D(clew, TopPt(p, p->topEdgeEnd).surface.point), 1e-9);
+      // The right end as the outline runs it: the top's edge end, round points, last bottom
+      // point.
+      std::vector<Point2D> end{TopPt(p, p->topEdgeEnd).flat};
+      for (int k = 0; k < p->rightRoundCount; ++k)
+        end.push_back(p->rightRound[k].flat);
+      end.push_back(BottomPt(p, p->bottomCount).flat);
+      double flat = 0;
+      for (size_t k = 1; k < end.size(); ++k)
+        flat += Distance2D(end[k - 1], end[k]);
+      EXPECT_LT(flat, 0.05);
+    }
+    EXPECT_GT(clews, 0);
+  }
+  ClipRadialSeams.set(clip);
 }
 
 } // namespace

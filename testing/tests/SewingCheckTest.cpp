@@ -312,16 +312,16 @@ TEST(SewingCheck, MirrorCopyTurnedOverPassesAndDxfShowsItsHand) {
     }
     return t + "0\nENDSEC\n0\nEOF\n";
   };
-  const auto loops = sewing::DxfOutlines(dxf(nest));
-  ASSERT_EQ(nest.size(), loops.size());
-  sewing::DxfHands(nest, loops, 1 / 25.4, "mirror", r);
+  const sewing::DxfDrawing drawing = sewing::DxfLines(dxf(nest));
+  ASSERT_EQ(nest.size(), drawing.outlines.size());
+  sewing::DxfHands(nest, drawing, 1 / 25.4, "mirror", r);
   EXPECT_TRUE(r.Ok()) << r.Text();
   // A file without the copy: the copy fits its original's outline turned over, but that
   // outline is the original's, not a copy of its own.
   std::vector<NestPiece> pair = {nest[0], nest[2]};
   pair[1].mirrorOf = 0;
   sewing::Report missing;
-  sewing::DxfHands(pair, sewing::DxfOutlines(dxf({nest[0]})), 1 / 25.4, "missing", missing);
+  sewing::DxfHands(pair, sewing::DxfLines(dxf({nest[0]})), 1 / 25.4, "missing", missing);
   EXPECT_EQ("missing, DXF: copy is not in the file\n", missing.Text());
   // ...and of a nest whose copy is the original turned about (a step in its sides tells them
   // apart).
@@ -335,9 +335,135 @@ TEST(SewingCheck, MirrorCopyTurnedOverPassesAndDxfShowsItsHand) {
   for (Point2D& q : turned[2].outline)
     q = {-q.x + 20000, -q.y + 4000};
   sewing::Report bad;
-  sewing::DxfHands(turned, sewing::DxfOutlines(dxf(turned)), 1 / 25.4, "turned", bad);
+  sewing::DxfHands(turned, sewing::DxfLines(dxf(turned)), 1 / 25.4, "turned", bad);
   EXPECT_NE(std::string::npos, bad.Text().find("copy is not nest panel 1 turned over"))
       << bad.Text();
+}
+
+// A panel as a cutter's DXF file draws it: its cut line (the outline offset outward by each
+// side's allowance, the offset sides meeting at their corners) on the layer CUT, and on INK
+// the seam line of each side that has an allowance, a notch from a corner of the cut line and
+// a stroke of the label; in inches.
+std::string CutterDxf(const std::vector<std::vector<Point2D>>& outlines,
+                      const std::vector<std::vector<double>>& allowances) {
+  std::string t = "0\nSECTION\n2\nENTITIES\n";
+  auto line = [&](const char* layer, const Point2D& a, const Point2D& b) {
+    t += std::string("0\nLINE\n8\n") + layer + "\n10\n" + std::to_string(a.x / 25.4) + "\n20\n" +
+         std::to_string(a.y / 25.4) + "\n11\n" + std::to_string(b.x / 25.4) + "\n21\n" +
+         std::to_string(b.y / 25.4) + "\n";
+  };
+  for (size_t p = 0; p < outlines.size(); ++p) {
+    const std::vector<Point2D>& o = outlines[p];
+    const size_t n = o.size();
+    const double turn = sewing::SignedArea(o) > 0 ? 1 : -1;
+    // Each side's line moved outward: a point on it and its direction.
+    std::vector<Point2D> at(n), dir(n);
+    for (size_t i = 0; i < n; ++i) {
+      const Point2D& a = o[i];
+      const Point2D& b = o[(i + 1) % n];
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      dir[i] = {(b.x - a.x) / len, (b.y - a.y) / len};
+      const double w = allowances[p][i];
+      at[i] = {a.x + turn * dir[i].y * w, a.y - turn * dir[i].x * w};
+    }
+    std::vector<Point2D> cut(n);
+    for (size_t i = 0; i < n; ++i) {
+      const size_t h = (i + n - 1) % n;
+      const double den = dir[h].x * dir[i].y - dir[h].y * dir[i].x;
+      const double s = ((at[i].x - at[h].x) * dir[i].y - (at[i].y - at[h].y) * dir[i].x) / den;
+      cut[i] = {at[h].x + s * dir[h].x, at[h].y + s * dir[h].y};
+    }
+    Point2D centre{0, 0};
+    for (const Point2D& q : o)
+      centre = {centre.x + q.x / double(n), centre.y + q.y / double(n)};
+    for (size_t i = 0; i < n; ++i) {
+      line("CUT", cut[i], cut[(i + 1) % n]);
+      if (allowances[p][i] > 0) line("INK", o[i], o[(i + 1) % n]);
+      if (i == 0)
+        line("INK", cut[2],
+             {cut[2].x + 0.01 * (centre.x - cut[2].x), cut[2].y + 0.01 * (centre.y - cut[2].y)});
+    }
+    line("INK", centre, {centre.x, centre.y + 100});
+  }
+  return t + "0\nENDSEC\n0\nEOF\n";
+}
+
+// The copies' hands read from a cutter's file: an original of no symmetry with a side cut
+// without allowance, and its copy, which carries one allowance less (that seam is taken on
+// the original only), drawn as its mirror image, as the original turned, or not at all.
+TEST(SewingCheck, DxfHandsOfPanelsPlottedAsCutLines) {
+  const std::vector<Point2D> quad = {{1000, 500}, {3000, 500}, {2700, 1400}, {1300, 1200}};
+  NestPiece original{"nest panel 1", 0, -1, quad};
+  NestPiece copy{"copy", 0, 0, {}};
+  const std::vector<double> allowed = {20, 30, 0, 20}, dropped = {20, 30, 0, 0};
+  struct Case {
+    const char* name;
+    Point2D (*place)(const Point2D&);
+    bool inFile;
+    const char* fault; // "" for none
+  };
+  const Case cases[] = {
+      {"mirror image",
+       [](const Point2D& q) {
+         return Point2D{8000 - q.x, q.y};
+       },
+       true, ""},
+      {"turned",
+       [](const Point2D& q) {
+         return Point2D{8000 - q.x, 3000 - q.y};
+       },
+       true, "copy is not nest panel 1 turned over"},
+      {"left out",
+       [](const Point2D& q) {
+         return Point2D{8000 - q.x, q.y};
+       },
+       false, "copy is not in the file"},
+  };
+  for (const Case& c : cases) {
+    copy.outline.clear();
+    for (const Point2D& q : quad)
+      copy.outline.push_back(c.place(q));
+    std::vector<std::vector<Point2D>> drawn = {original.outline};
+    std::vector<std::vector<double>> allowances = {allowed};
+    if (c.inFile) {
+      drawn.push_back(copy.outline);
+      allowances.push_back(dropped);
+    }
+    // The mirror image in the nest whatever the file holds: the check reads the file.
+    NestPiece nestCopy = copy;
+    nestCopy.outline.clear();
+    for (const Point2D& q : quad)
+      nestCopy.outline.push_back({8000 - q.x, q.y});
+    sewing::Report r;
+    sewing::DxfHands({original, nestCopy}, sewing::DxfLines(CutterDxf(drawn, allowances)), 1 / 25.4,
+                     c.name, r);
+    if (*c.fault == 0)
+      EXPECT_TRUE(r.Ok()) << c.name << "\n" << r.Text();
+    else
+      EXPECT_NE(std::string::npos, r.Text().find(c.fault)) << c.name << "\n" << r.Text();
+  }
+}
+
+// A file that draws, besides a panel's cut line, a panel of much its shape (one corner 3 mm
+// off) by its outline alone: laid first on that one, the nest panel lies a few millimetres
+// off it, and its own cut line, which holds it, must still be found.
+TEST(SewingCheck, DxfHandsLookPastAPanelOfMuchTheSameShape) {
+  const std::vector<Point2D> quad = {{1000, 500}, {3000, 500}, {2700, 1400}, {1300, 1200}};
+  const NestPiece original{"nest panel 1", 0, -1, quad};
+  NestPiece copy{"copy", 0, 0, {}};
+  for (const Point2D& q : quad)
+    copy.outline.push_back({8000 - q.x, q.y});
+  std::vector<Point2D> alike;
+  for (const Point2D& q : quad)
+    alike.push_back({q.x, q.y + 3000});
+  alike[2].y += 3;
+  const std::vector<std::vector<Point2D>> drawn = {alike, quad, copy.outline};
+  const std::vector<std::vector<double>> allowances = {
+      {0, 0, 0, 0}, {20, 30, 0, 20}, {20, 30, 0, 0}};
+  sewing::Report r;
+  sewing::DxfHands({original, copy}, sewing::DxfLines(CutterDxf(drawn, allowances)), 1 / 25.4,
+                   "look-alike", r);
+  EXPECT_TRUE(r.Ok()) << r.Text();
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "machine/FirmwareImages.h"
 #include "machine/link/UsbLink.h"
 #include "machine/tests/sim/Boards.h"
+#include "machine/tests/sim/CarrSim.h"
 
 #include "platform/testing/WaitUntil.h"
 #include "testing/FixtureBytes.h"
@@ -67,6 +68,7 @@ std::unique_ptr<sim::BoardSim> MakeBoard(const std::string& family) {
     std::copy(scale.begin(), scale.end(), b->calibration.begin() + 3);
     return b;
   }
+  if (family == "drives") return std::make_unique<sim::CarrSim>(1);
   return nullptr;
 }
 
@@ -101,8 +103,9 @@ int main(int argc, char** argv) {
   std::string link;
   if (argc == 4 && std::strcmp(argv[2], "--link") == 0) link = argv[3];
   if (!board || (argc != 2 && link.empty())) {
-    std::fprintf(stderr,
-                 "usage: boardsim serial|serial14|serial16|cutter|plexo|adapter [--link PATH]\n");
+    std::fprintf(
+        stderr,
+        "usage: boardsim serial|serial14|serial16|cutter|plexo|adapter|drives [--link PATH]\n");
     return 2;
   }
   if (!link.empty() && !MakeLink(link, board->SlavePath())) return 1;

@@ -225,8 +225,10 @@ void StepCounters::Ran(const std::vector<uint8_t>& bytes) {
     d_.error.clear();
   }
   for (const DecodedCommand& c : d_.commands) {
-    if (c.code == 15) {
-      atSwitch_[0] = c.x - homedAt_[0] - slipX;
+    if (c.code == 37 || c.code == 38) {
+      xDir_ = c.code == 37 ? 1 : -1;
+    } else if (c.code == 15) {
+      atSwitch_[0] = -xDir_ * (c.x - homedAt_[0]) - slipX;
       homedAt_[0] = c.x;
     } else if (c.code == 16) {
       atSwitch_[1] = c.y - homedAt_[1];

@@ -92,7 +92,9 @@ public:
   // A run is counted up to the first byte that no code of the stream reads (`undecoded`
   // counts such runs), and the counting goes on with the next run.
   void Ran(const std::vector<uint8_t>& bytes);
-  // The steps axis 'x', 'y' or 'z' (the blade) had made when it was homed last.
+  // The steps axis 'x', 'y' or 'z' (the blade) had made when it was homed last, on the way
+  // away from its switch: a table whose X runs the other way (the PC sends its X steps reversed
+  // and homes X forward) counts its X steps back.
   int64_t AtSwitch(char axis) const;
   // Steps the X motor slips between two homings of X: it stands that many short of its count,
   // and the homing finds the switch that much sooner.
@@ -104,6 +106,9 @@ private:
   double bladeTurn_;
   int64_t homedAt_[3] = {};
   int64_t atSwitch_[3] = {};
+  // The X direction last given (37 forward, 38 back): given with the homing, the way to the
+  // switch.
+  int xDir_ = -1;
 };
 
 // Drops the checksum byte after every 15 bytes of a serial board's stream; `group` carries

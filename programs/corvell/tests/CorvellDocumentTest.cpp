@@ -1,5 +1,6 @@
 // The spinnaker document in the program's window: the names Open takes, the Save item, the
-// new spinnaker, the close sequence and the saves that fail.
+// new spinnaker, the close sequence, the saves that fail and the file kept round after round
+// of saves and opens.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "layout/DesignPanel.h"
 #include "panels/NestList.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/testing/SourceTree.h"
 #include "programs/corvell/tests/CorvellSession.h"
 #include "spinnaker/SpinModel.h"
 // Qt's forms last: their keyword macros would clash with the system's own names.
@@ -179,6 +181,54 @@ TEST_F(CorvellDocument, AFailedSaveLeavesTheSpinnakerAsItWas) {
   EXPECT_EQ(0, SpinState.docStatus.untitled);
   EXPECT_EQ(old, Contents(kept));
   uitest::ResetModalDriver();
+}
+
+// A spinnaker worked on as a user does, ten times over: File > Open, Mould > Rescale, a change,
+// File > Save. Every save opens again, and from the first save on every save writes the same
+// file: a lower-girth spinnaker whose fit settles only over several rescales is fitted to its
+// end at once, instead of its heights moving on at every open until the file no longer
+// opens. One whose fit never settles (its heights shrink at every rescale) is refused at its
+// first open.
+TEST_F(CorvellDocument, ASpinnakerSavedAndOpenedOverAndOverKeepsItsFile) {
+  StartOnSample();
+  TviewScreen& w = viewScreen();
+  const struct {
+    const char* file;
+    bool opens;
+  } cases[] = {
+      {"samples/spinnaker.SPN", true},
+      {"spinnaker/fuzz/SpinFileFuzz/owner.SPN", true},
+      {"spinnaker/fuzz/SpinFileFuzz/version0.SPN", true},
+      {"spinnaker/tests/data/lower-girth-settles-slowly.SPN", true},
+      {"spinnaker/tests/data/lower-girth-settles-late.SPN", true},
+      {"spinnaker/tests/data/lower-girth-never-settles.SPN", false},
+  };
+  const std::string path = folder_ + "/KITE.SPN";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::copy_file(platform::testing::SourcePath(c.file), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    if (!c.opens) {
+      uitest::AnswerMessage("failed to scale the lower luff");
+      uitest::AnswerMessage("Unable to read sail: the file \"" + path + "\" is damaged.");
+      EXPECT_FALSE(OpenDocumentFile(SpinDocument(), path));
+      EXPECT_EQ(0u, uitest::PendingAnswers());
+      continue;
+    }
+    std::string first;
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(OpenDocumentFile(SpinDocument(), path));
+      w.Click("Rescale1");
+      ASSERT_FALSE(SpinState.rescaleNeeded);
+      MarkDesignModified();
+      w.Click("Save");
+      ASSERT_EQ(0, SpinState.docStatus.modified);
+      const std::string saved = Contents(path);
+      if (round == 0) first = saved;
+      EXPECT_TRUE(saved == first) << "the save differs from the first";
+    }
+  }
 }
 
 } // namespace

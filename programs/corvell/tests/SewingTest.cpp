@@ -94,31 +94,25 @@ sewing::Report LayOutAndMeasure(TviewScreen& w, int code) {
 }
 
 // The layout codes whose cloth is not yet held to every line, each with what the check finds
-// on the sample spinnaker. In each, the plotted file's outlines of the half panels are their
-// cut lines with the allowances (some 8 % more area, 17 to 43 mm off the nest outline), so
-// the check, which finds a nest panel in the file by its outline within 0.5 mm, finds none
-// of them and cannot tell the copies' hands there.
+// on the sample spinnaker. Where a finding names the plotted file, some panels are not found
+// there within 0.5 mm: a nest outline whose tip at the head turns back on itself for 0.5 to
+// 1.1 mm, which the cut line does not follow (code 12's panels 3 to 5), or an outline whose
+// side without allowance comes within 1.8 mm of its side across, where the cut line runs
+// 1.0 mm off it (panel 8 of codes 3 and 17: the clew group's last seam meets the leech at
+// v = 0.166 and runs on 0.3 to 0.8 mm inside it to the clew, a tail 0.4 to 2.0 mm wide).
 struct OpenCase {
   int code;
   const char* finding;
 };
 constexpr OpenCase OpenCases[] = {
-    {3, "the design and nest panels meet every line; the plotted file"},
-    {5, "run-outs with the ends beside them sewn to nothing (panel 5's left run-out: 90.9 mm "
-        "of its 750.6 mm), panel 9's top 804.2 mm, panel 10's bottom 2,827.2 mm of its "
-        "5,975.3 mm, the right ends of panels 12 and 13 152.5 and 30.2 mm; the plotted file"},
-    {7, "run-outs with the ends beside them sewn to nothing (panel 7's left run-out and panel "
-        "12's right end: 75.0 mm); the plotted file"},
-    {9, "as code 7"},
-    {12, "panel 2's bottom has 2,827.2 mm of its 5,975.3 mm sewn to nothing, the right ends of "
-         "panels 4 and 5 152.5 and 30.2 mm; the plotted file"},
-    {13, "as code 7"},
-    {15, "the design and nest panels meet every line; the plotted file"},
-    {16, "the seam of panels 7 and 8 is 4,750.12 mm on the one and up to 4,750.72 mm on the "
-         "other; run-outs and panel 8's left end (310.9 of 735.2 mm) sewn to nothing; the "
-         "plotted file"},
-    {17, "run-outs and panel 8's left end (314.1 of 742.6 mm) sewn to nothing; the plotted "
-         "file"},
+    {3, "the design and nest panels meet every line; the plotted file: nest panel 8 (1.02 mm "
+        "off the nearest panel's lines)"},
+    {5, "the design and nest panels meet every line; the plotted file: nest panels 11 and 12 "
+        "(0.98 and 0.87 mm off the nearest panel's lines)"},
+    {12, "the design and nest panels meet every line; the plotted file: nest panels 3 to 5 "
+         "(0.97, 0.86 and 0.50 mm off the nearest panel's lines)"},
+    {17, "the design and nest panels meet every line; the plotted file: nest panel 8 (1.02 mm "
+         "off the nearest panel's lines)"},
 };
 
 // Every layout code the program offers, but the open cases above, laid on the dialogs'
@@ -126,7 +120,7 @@ constexpr OpenCase OpenCases[] = {
 TEST_F(Sewing, Corvell) {
   StartOnSample();
   TviewScreen& w = viewScreen();
-  for (int code : {1}) {
+  for (int code : {1, 7, 9, 13, 15, 16}) {
     SCOPED_TRACE("sample spinnaker, layout code " + std::to_string(code));
     const sewing::Report r = LayOutAndMeasure(w, code);
     EXPECT_TRUE(r.Ok()) << r.Text();

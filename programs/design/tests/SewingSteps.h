@@ -101,17 +101,20 @@ inline sewing::Report MeasureSewing(TviewScreen& w, const sewing::Membrane& memb
     PlotDxf(korvidForm(), folder + "/" + file + ".dxf");
     uitest::ResetModalDriver();
     // The plot writes one file a table length: "-1", "-2", ...
-    std::vector<std::vector<Point2D>> outlines;
+    sewing::DxfDrawing drawing;
     for (int k = 1;; ++k) {
       std::ifstream in(folder + "/" + file + "-" + std::to_string(k) + ".DXF");
       if (!in) break;
       std::stringstream text;
       text << in.rdbuf();
-      for (std::vector<Point2D>& o : sewing::DxfOutlines(text.str()))
-        outlines.push_back(std::move(o));
+      sewing::DxfDrawing d = sewing::DxfLines(text.str());
+      for (std::vector<Point2D>& o : d.outlines)
+        drawing.outlines.push_back(std::move(o));
+      for (std::vector<Point2D>& l : d.lines)
+        drawing.lines.push_back(std::move(l));
     }
-    EXPECT_FALSE(outlines.empty()) << membrane.name << ": no DXF file";
-    sewing::DxfHands(hands, outlines, 1 / 25.4, membrane.name, r);
+    EXPECT_FALSE(drawing.outlines.empty()) << membrane.name << ": no DXF file";
+    sewing::DxfHands(hands, drawing, 1 / 25.4, membrane.name, r);
   }
   std::printf("%s: %zu panels, %zu nest panels, worst seam %.3f mm, worst end %.2f per mille, "
               "developed %.4f m^2, surface %.4f m^2\n",

@@ -119,24 +119,19 @@ struct OpenCase {
   const char* finding;
 };
 constexpr OpenCase OpenCases[] = {
-    {SampleMainsail, 19,
-     "the last cross-cut panel's top along the mitre ends on the leech a hair above the "
-     "clew, where the leech hollow carries it 0.9 mm out along the mitre (1,052.2 mm "
-     "against 1,051.3 mm on the surface and on the mitre panel's run-out sewn to it)"},
-    // The mitre on the other kinds, which have no leech hollow: "Remove inflexions" (on by
+    // The mitre on the new sails, which have no leech hollow: "Remove inflexions" (on by
     // default) straightens the foot panels' bottom rows in the flat, shorter than the rows
     // sewn to them (with it off, panels 3 and 4's bottom rows are as long as their points).
     {"new jib", 19,
      "the foot panel 3's bottom row is 2,022.5 mm flat against 2,024.1 mm between its own "
-     "points in 3-D, where panel 4's top sewn to it is 2,024.1 mm; panel 7's left run-out "
-     "1,197.5 mm against 1,198.2 mm on panel 8's top"},
+     "points in 3-D, where panel 4's top sewn to it is 2,024.1 mm; panel 4's bottom row "
+     "3,160.7 mm against 3,161.7 mm"},
     {"new gennaker", 19,
-     "panel 1's flat outline crosses itself; the seam of panels 3 and 4 is 2,022.6 mm flat on "
-     "3 and 2,024.2 mm on 4; panel 7's left run-out 1,197.6 mm against 1,198.3 mm on panel 8"},
+     "as the new jib's (2,022.6 against 2,024.2 mm, 3,160.8 against 3,161.8 mm), and panel 1's "
+     "flat outline crosses itself"},
     {"new gaff", 19,
-     "panel 1's flat outline crosses itself; the seams of panels 3 and 4 (2,050.9 against "
-     "2,051.8 mm) and 4 and 5 (2,443.9 against 2,444.5 mm) differ, panel 8's left run-out "
-     "330.3 mm against 331.0 mm on panel 9's top"},
+     "the seams of panels 3 and 4 (2,050.9 against 2,051.8 mm) and 4 and 5 (2,443.9 against "
+     "2,444.5 mm), and panel 1's flat outline crosses itself"},
     // The layouts whose vertical-middle band meets the clew group on interface 2, their
     // corners staggered along it: the cloth sews in sum (on the new jib's code 7 the ends above
     // add up to 2,833.5 mm flat, those below to 2,833.4 mm, the interface 2,833.4 mm on the

@@ -123,8 +123,11 @@ protected:
 
 TEST_F(TolvenrandBoardSim, TheSampleNestIsCutToItsEndOnEachFamilyFromThePlotCommand) {
   SKIP_UNDER_SANITIZERS();
-  const FamilyCase cases[] = {
-      {"serial", 13, true}, {"cutter", 17, false}, {"plexo", 19, false}, {"adapter", 22, false}};
+  const FamilyCase cases[] = {{"serial", 13, true},
+                              {"cutter", 17, false},
+                              {"plexo", 19, false},
+                              {"adapter", 22, false},
+                              {"drives", 24, false}};
   StartOnTheSample();
   for (const FamilyCase& c : cases) {
     SCOPED_TRACE(c.family);
@@ -185,6 +188,8 @@ const LossFamily LossFamilies[] = {
     {"cutter", 17, false},
     {"plexo", 19, false},
     {"adapter", 22, false},
+    {"drives", 23, false, 0x0E, false},
+    {"drives", 24, false},
 };
 
 // What an uninterrupted job took: its finishing text, how long it ran and what the PC sent.
@@ -209,17 +214,12 @@ protected:
     const int64_t sentBefore = Sent();
     const auto began = std::chrono::steady_clock::now();
     AnswerPlotWindow();
-    if (f.type <= 12) uitest::AnswerMessage("accuracy : ");
     KorvidMenuClick("PlotItem");
     whole.took = std::chrono::steady_clock::now() - began;
     whole.sent = Sent() - sentBefore;
     whole.finishText = finishText;
     whole.done = DoneTraceLength(1) + DoneTraceLength(2);
-    // The plotter boards 11 and 12 home X the other way, which the simulated board does not:
-    // their homing at the job's end finds X off by 70 mm, and says so.
-    if (f.type > 12) {
-      EXPECT_EQ(2u, uitest::Shown().size()) << ::testing::PrintToString(uitest::ShownMessages());
-    }
+    EXPECT_EQ(2u, uitest::Shown().size()) << ::testing::PrintToString(uitest::ShownMessages());
     CloseCommPort();
     EXPECT_EQ(0, board.Interrupt());
     return whole;
@@ -265,7 +265,9 @@ protected:
           if (doneWhenAsked < 0) doneWhenAsked = DoneTraceLength(1) + DoneTraceLength(2);
           if (goOn && !board->Running())
             board = std::make_unique<sim::BoardSimProgram>(LOFT_BOARDSIM, f.family, Link().c_str());
-          form.ClickButtonWithResult(goOn ? platform::mrYes : platform::mrNo);
+          // The carriage drives ask it with OK and Cancel.
+          if (!form.ClickButtonWithResult(goOn ? platform::mrYes : platform::mrNo))
+            form.ClickButtonWithResult(goOn ? platform::mrOk : platform::mrCancel);
         } else if (auto* go = form.findChild<QPushButton*>("Continue")) {
           go->click();
         } else if (!form.ClickButtonWithResult(platform::mrOk)) {
