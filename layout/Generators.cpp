@@ -767,15 +767,21 @@ void MakeVerticalPanels() {
     p->bottomFirst = 2;
     if (k == 1) {
       // The row runs out under the head from the luff to the leech: on a head of some width
-      // it keeps points along the head, so that the run-out follows the head's camber.
-      const SurfacePoint luffHead = SurfacePointAt(0, 1), leechHead = SurfacePointAt(1, 1);
+      // it keeps points along the head, so that the run-out follows the head's camber. On a
+      // gaff of its own it runs along the gaff from where the panel's top meets it (the
+      // throat when the top ends on the luff below it).
+      const double from = GaffHeadSeparate() && a.v > 0.9999 ? a.u : 0;
+      const SurfacePoint luffHead = SurfacePointAt(from, 1), leechHead = SurfacePointAt(1, 1);
       const int headPoints =
-          !IsGaffSail() && Distance3D(luffHead.point, leechHead.point) > 1 ? 7 : 2;
+          (!IsGaffSail() || GaffHeadSeparate()) && Distance3D(luffHead.point, leechHead.point) > 1
+              ? 7
+              : 2;
       p->bottomFirst = headPoints;
       p->bottomCount = p->bottomLast = 18 + headPoints;
       if (headPoints > 2)
         for (int i = 1; i < headPoints; ++i)
-          BottomPt(p, i).surface = SurfacePointAt(double(i - 1) / (headPoints - 1), 1);
+          BottomPt(p, i).surface =
+              SurfacePointAt(from + (1 - from) * (i - 1) / (headPoints - 1), 1);
       BottomRowOnLeech(1, 0);
     } else {
       const int n = std::min(previous->topCount + 1, PanelCapacity(p));

@@ -1,7 +1,7 @@
-// The vertical cut on the default jib, main and gennaker, measured by the sewing check against
-// the sail's surface: each panel's bottom row is the panel before's top row from the luff to
-// the foot, and no panel reaches up the luff over those before it. The gaff is still to be
-// judged: its panel 4 runs along the gaff with no width, and the check pairs its two rows.
+// The vertical cut on the default sails, measured by the sewing check against the sail's
+// surface: each panel's bottom row is the panel before's top row from the luff to the foot, no
+// panel reaches up the luff over those before it, and the ends on the foot, under the head and
+// along the gaff follow the sail's edge.
 // The mitre cut on every default sail: every row as long flat as on the surface.
 #include <gtest/gtest.h>
 
@@ -32,11 +32,11 @@ sewing::Membrane SailMembrane(const std::string& name) {
   return m;
 }
 
-TEST(VerticalCut, TheDefaultSailsRowsSewIntoTheirSurface) {
-  const char* const names[] = {"jib", "main", "gennaker"};
+void DefaultSailsSewIntoTheirSurface(const std::vector<int>& types) {
+  const char* const names[] = {"jib", "main", "gennaker", "gaff"};
   platform::ModalHook oldHook =
       platform::SetModalHook([](platform::Form&) { return platform::mrCancel; }, true);
-  for (int type = 0; type < 3; ++type) {
+  for (int type : types) {
     SCOPED_TRACE(names[type]);
     layouttest::LayoutSailOfType(type);
     layouttest::ScriptedDialogs dialogs;
@@ -46,12 +46,8 @@ TEST(VerticalCut, TheDefaultSailsRowsSewIntoTheirSurface) {
         sewtest::DesignSewPanels(numbers, Layout.footCurve.points);
     const sewing::Membrane m =
         SailMembrane(std::string("default ") + names[type] + ", vertical cut");
-    sewing::Report r = sewing::CheckDesignPanels(m, panels);
-    // The ends on the foot and under the head are not yet held to the boundary here.
-    for (const std::string& f : r.faults)
-      if (f.find(" on the boundary is ") == std::string::npos) ADD_FAILURE() << f;
-    EXPECT_LT(r.worstSeam, 0.5);
-    EXPECT_NEAR(r.surfaceArea, r.developedArea, 0.03 * r.surfaceArea);
+    const sewing::Report r = sewing::CheckDesignPanels(m, panels);
+    EXPECT_TRUE(r.Ok()) << r.Text();
     if (::testing::Test::HasFailure()) {
       sewing::WriteLayoutSvg(uitest::TestOutputDir() + "/vertical-" + names[type] + ".svg", m,
                              panels, {});
@@ -66,6 +62,19 @@ TEST(VerticalCut, TheDefaultSailsRowsSewIntoTheirSurface) {
   FreePanelGroups();
   FreeTwistSeams();
   layouttest::LayoutSailOfType(0);
+}
+
+TEST(VerticalCut, TheDefaultSailsRowsSewIntoTheirSurface) {
+  DefaultSailsSewIntoTheirSurface({SailTypeJib, SailTypeMain, SailTypeGennaker});
+}
+
+// Off until its cloth meets every line. On the gaff of 3,000 mm the second panel's top is
+// fitted from the throat and runs along the gaff to a third of its length before it turns down
+// to the foot, so the panel after it lies along the gaff with no width, and the second panel's
+// end along the gaff (from the first panel's top to the throat) is its straight chord: 2,051.5
+// mm flat against 2,093.0 mm on the surface (19.9 per mille).
+TEST(VerticalCut, DISABLED_TheDefaultGaffsRowsSewIntoItsSurface) {
+  DefaultSailsSewIntoTheirSurface({SailTypeGaff});
 }
 
 // The lowest cross-cut panel's top runs along the mitre to its end a hair above the clew, where

@@ -1,9 +1,11 @@
-// Whether the cloth the sail program cuts sews into the sail it was designed for: the sample
-// mainsail opened as a user opens it, every layout the chooser offers built on the dialogs'
-// defaults, its panels sent to the nesting window, and the design panels and the nest panels
-// measured against the sail's surface by the shared sewing check.
+// Whether the cloth the sail program cuts sews into the sail it was designed for: each kind of
+// sail as a user gets it (the sample mainsail opened, a new jib, gennaker and gaff from File >
+// New), every layout the chooser offers built on the dialogs' defaults, its panels sent to the
+// nesting window, and the design panels and the nest panels measured against the sail's
+// surface by the shared sewing check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ namespace {
 
 using namespace quintartest;
 
-class Sewing : public Quintar {};
+constexpr const char* SampleMainsail = "sample mainsail";
 
 // Panel > New with the chooser's button of the code, every dialog after it answered OK; the
 // build's messages are answered as they come and returned.
@@ -63,14 +65,14 @@ sewing::Membrane SailMembrane(const std::string& name) {
   return m;
 }
 
-// The sample mainsail laid out with one code and checked, the report and what the build said.
+// The sail laid out with one code and checked, the report and what the build said.
 struct Checked {
   sewing::Report report;
   std::string said;
   size_t panels = 0;
 };
-Checked LayOutAndCheck(TviewScreen& w, const LayoutButton& button) {
-  const std::string name = "sample mainsail, layout code " + std::to_string(button.code) +
+Checked LayOutAndCheck(TviewScreen& w, const char* kind, const LayoutButton& button) {
+  const std::string name = std::string(kind) + ", layout code " + std::to_string(button.code) +
                            (*button.hint ? std::string(" (") + button.hint + ")" : "");
   Checked c;
   for (const std::string& m : NewLayout(w, button.code))
@@ -84,9 +86,10 @@ Checked LayOutAndCheck(TviewScreen& w, const LayoutButton& button) {
       sewtest::DesignSewPanels(numbers, Layout.footCurve.points);
   designtest::NestOnRoll(w, "5000");
   uitest::ResetModalDriver();
-  c.report =
-      sewing::CheckLayout(SailMembrane(name), panels, sewtest::NestSewPieces(numbers),
-                          uitest::TestOutputDir(), "quintar-code-" + std::to_string(button.code));
+  std::string file = std::string("quintar-") + kind + "-code-" + std::to_string(button.code);
+  std::replace(file.begin(), file.end(), ' ', '-');
+  c.report = sewing::CheckLayout(SailMembrane(name), panels, sewtest::NestSewPieces(numbers),
+                                 uitest::TestOutputDir(), file);
   c.panels = panels.size();
   std::printf("%s: %zu panels, worst seam %.3f mm, worst end %.2f per mille, developed %.3f m^2, "
               "surface %.3f m^2\n",
@@ -95,12 +98,129 @@ Checked LayOutAndCheck(TviewScreen& w, const LayoutButton& button) {
   return c;
 }
 
+// The sail's kinds as a user gets them: the sample mainsail the program ships, and the
+// program's own new sail of each other kind (File > New of a first start's sail, the chords
+// left as they are).
+struct SailKind {
+  const char* name;
+  const char* newItem; // nullptr: the sample
+};
+constexpr SailKind SailKinds[] = {
+    {SampleMainsail, nullptr},
+    {"new jib", "jib1"},
+    {"new gennaker", "gennaker1"},
+    {"new gaff", "Gaff1"},
+};
+
+// The layouts whose cloth is not yet held to every line, each with what the check finds.
+struct OpenCase {
+  const char* kind;
+  int code;
+  const char* finding;
+};
+constexpr OpenCase OpenCases[] = {
+    // The mitre on the new sails, which have no leech hollow: "Remove inflexions" (on by
+    // default) straightens the foot panels' bottom rows in the flat, shorter than the rows
+    // sewn to them (with it off, panels 3 and 4's bottom rows are as long as their points).
+    {"new jib", 19,
+     "the foot panel 3's bottom row is 2,022.5 mm flat against 2,024.1 mm between its own "
+     "points in 3-D, where panel 4's top sewn to it is 2,024.1 mm; panel 4's bottom row "
+     "3,160.7 mm against 3,161.7 mm"},
+    {"new gennaker", 19,
+     "as the new jib's (2,022.6 against 2,024.2 mm, 3,160.8 against 3,161.8 mm), and panel 1's "
+     "flat outline crosses itself"},
+    {"new gaff", 19,
+     "the seams of panels 3 and 4 (2,050.9 against 2,051.8 mm) and 4 and 5 (2,443.9 against "
+     "2,444.5 mm), and panel 1's flat outline crosses itself"},
+    // The layouts whose vertical-middle band meets the clew group on interface 2, their
+    // corners staggered along it: the cloth sews in sum (on the new jib's code 7 the ends above
+    // add up to 2,833.5 mm flat, those below to 2,833.4 mm, the interface 2,833.4 mm on the
+    // surface; each end within 1.3 mm of the interface between its corners), but both sides
+    // are bent onto end rounds whose 3-D points lie off the surface (panel 5's run-out is
+    // 704.4 mm in 3-D over 708.6 mm of surface), and the check finds no side they are sewn to.
+    {"new jib", 7,
+     "panel 5's left run-out has 352.2 mm of its 704.3 mm and panel 9's right end 354.0 mm "
+     "of its 564.5 mm sewn to nothing"},
+    {"new jib", 9,
+     "panel 5's left run-out has 674.4 mm of its 845.3 mm and panel 9's right end all its "
+     "677.5 mm sewn to nothing"},
+    {"new jib", 13,
+     "panels 5 and 10's left run-outs have 743.6 of 892.3 and 422.7 of 845.3 mm, panels 9, 10 "
+     "and 14's right ends 715.2 of 715.2, 31.9 of 716.6 and 424.8 of 677.5 mm sewn to nothing"},
+    {"new jib", 14,
+     "panel 18's left run-out has 422.7 mm of its 845.3 mm and panel 22's right end 424.8 mm "
+     "of its 677.5 mm sewn to nothing"},
+    {"new gennaker", 7, "as the new jib's: 352.2 of 704.4 mm and 354.0 of 564.5 mm"},
+    {"new gennaker", 9, "as the new jib's: 674.4 of 845.4 mm and 677.5 of 677.5 mm"},
+    {"new gennaker", 13, "as the new jib's, to a tenth of a millimetre"},
+    {"new gennaker", 14, "as the new jib's: 422.7 of 845.4 mm and 424.8 of 677.5 mm"},
+    {"new gaff", 7,
+     "panel 5's left run-out 350.1 of 700.2 mm, panel 9's right end 351.9 of "
+     "561.2 mm sewn to nothing"},
+    {"new gaff", 9,
+     "panel 5's left run-out 669.8 of 839.6 mm, panel 9's right end 672.9 of "
+     "672.9 mm sewn to nothing"},
+    {"new gaff", 13,
+     "panels 5 and 10's left run-outs 738.4 of 886.1 and 419.8 of 839.6 mm, "
+     "panels 9, 10 and 14's right ends 710.2, 31.7 and 421.9 mm sewn to nothing"},
+    {"new gaff", 14,
+     "panel 18's left run-out 419.8 of 839.6 mm, panel 22's right end 421.9 of "
+     "672.9 mm sewn to nothing"},
+};
+
+bool IsOpen(const char* kind, int code) {
+  for (const OpenCase& c : OpenCases)
+    if (c.code == code && std::string(c.kind) == kind) return true;
+  return false;
+}
+
+class Sewing : public Quintar {
+protected:
+  // The program started on the kind's sail: on the sample (copied in at the test's first
+  // start), or on the sail a start shows and File > New of the kind.
+  void StartOn(const SailKind& kind) {
+    const bool again = started_;
+    started_ = true;
+    if (again) {
+      Restart();
+      uitest::ResetModalDriver();
+    }
+    if (!kind.newItem) {
+      if (again)
+        Start({folder_ + "/mainsail.MAN"});
+      else
+        StartOnSample();
+      return;
+    }
+    if (again)
+      Start();
+    else
+      FirstStart();
+    uitest::ResetModalDriver();
+    uitest::AnswerMessage("save sail : untitled", platform::mrNo);
+    uitest::AnswerMessage(BSpline, platform::mrNo);
+    viewScreen().items.at(kind.newItem)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(0u, uitest::PendingAnswers()) << kind.name;
+    uitest::ResetModalDriver();
+  }
+
+private:
+  bool started_ = false;
+};
+
+const SailKind& KindNamed(const char* name) {
+  for (const SailKind& k : SailKinds)
+    if (std::string(k.name) == name) return k;
+  return SailKinds[0];
+}
+
 // The vertical cut's rows: each panel's bottom row is the panel before's top row from the
 // luff to the foot, and no panel reaches up the luff over those before it (its ends on the
 // boundary are held to it by the whole check below).
 TEST_F(Sewing, QuintarVerticalCutRowsSewIntoTheSail) {
   StartOnSample();
-  const Checked c = LayOutAndCheck(viewScreen(), LayoutButtons[LayoutButtonOf(2)]);
+  const Checked c = LayOutAndCheck(viewScreen(), SampleMainsail, LayoutButtons[LayoutButtonOf(2)]);
   for (const std::string& f : c.report.faults)
     if (f.find(" on the boundary is ") == std::string::npos &&
         f.find("the layout is drawn in") == std::string::npos)
@@ -112,14 +232,29 @@ TEST_F(Sewing, QuintarVerticalCutRowsSewIntoTheSail) {
   EXPECT_GE(c.panels, 2u);
 }
 
-// Every layout the chooser offers, laid out on the sample mainsail with every dialog on its
-// default: the design panels and the nest panels sew into the sail.
+// Every layout the chooser offers on every kind of sail, but the open cases below, laid out
+// with every dialog on its default: the design panels and the nest panels sew into the sail.
 TEST_F(Sewing, Quintar) {
-  StartOnSample();
-  TviewScreen& w = viewScreen();
-  for (const LayoutButton& button : LayoutButtons) {
-    SCOPED_TRACE(button.code);
-    const Checked c = LayOutAndCheck(w, button);
+  for (const SailKind& kind : SailKinds) {
+    SCOPED_TRACE(kind.name);
+    StartOn(kind);
+    TviewScreen& w = viewScreen();
+    for (const LayoutButton& button : LayoutButtons) {
+      if (IsOpen(kind.name, button.code)) continue;
+      SCOPED_TRACE(button.code);
+      const Checked c = LayOutAndCheck(w, kind.name, button);
+      EXPECT_TRUE(c.report.Ok()) << c.report.Text() << c.said;
+    }
+  }
+}
+
+// The open cases, off until their cloth meets every line.
+TEST_F(Sewing, DISABLED_QuintarOpenCases) {
+  for (const OpenCase& open : OpenCases) {
+    SCOPED_TRACE(open.finding);
+    StartOn(KindNamed(open.kind));
+    const Checked c =
+        LayOutAndCheck(viewScreen(), open.kind, LayoutButtons[LayoutButtonOf(open.code)]);
     EXPECT_TRUE(c.report.Ok()) << c.report.Text() << c.said;
   }
 }
