@@ -330,7 +330,8 @@ void DecodeStopByte(uint8_t code, int32_t& errorCount) {
 }
 
 bool HomingBoardBack() {
-  if (!std::exchange(HomingLostBoard, false)) return false;
+  // A direct write that failed lost the board as surely as a homing left unanswered.
+  if (!std::exchange(HomingLostBoard, false) && !DirectLinkLost()) return false;
   LastBoardStop = BoardStoppedByFault;
   bool asked = false;
   const bool back = ReconnectLostBoard(true, asked);
@@ -547,7 +548,7 @@ void PicReHomeAccuracyCheck(int frame, bool noQuestion) {
     if (Stopped()) break;
     HomingLostBoard = false;
     lowlevelhome(xe, ye, ze, extra, S().tableLength + 100, S().tableWidth + 100);
-    if (HomingLostBoard) {
+    if (HomingLostBoard || DirectLinkLost()) {
       again = HomingBoardBack();
       continue;
     }
