@@ -14,6 +14,7 @@
 #include "core/PrefPlot.h"
 #include "machine/FirmwareImages.h"
 #include "machine/boards/PathPlan.h"
+#include "machine/boards/PicFinish.h"
 #include "machine/boards/PicHome.h"
 #include "machine/boards/PicMotion.h"
 #include "machine/boards/QelPic.h"
@@ -701,35 +702,47 @@ bool PicOpen(bool withHoming, int connectionMode, double, double) {
     RestoreSessionSettings();
     return false;
   };
-  if (homing && steps.limitsClear && !steps.limitsClear()) {
-    if (CurrentMachine() == MachineKind::Plexo) {
-      picNonBufferWrite(0);
-      picNonBufferWrite(50);
-    } else if (CurrentMachine() == MachineKind::PlexoCan) {
-      for (uint8_t v : {uint8_t(3), uint8_t(30), uint8_t(0), uint8_t(50)})
-        USBWrite(v);
-      if (!WaitBoardIdle() && DebugOn()) Info("can not close plotter");
-      USBWrite(16);
-      DelayHundredths(2);
+  // A board lost in the start-up before the job (its queries or its homing, which have said
+  // so) is asked for again as one lost in the job; once it is back the start-up is made again.
+  HomingLostBoard = false;
+  for (bool again = true; again;) {
+    again = false;
+    if (homing && steps.limitsClear && !steps.limitsClear()) {
+      if (HomingBoardBack()) {
+        again = true;
+        continue;
+      }
+      if (!ComHandle()) return giveUp(); // lost, and not brought back
+      if (CurrentMachine() == MachineKind::Plexo) {
+        picNonBufferWrite(0);
+        picNonBufferWrite(50);
+      } else if (CurrentMachine() == MachineKind::PlexoCan) {
+        for (uint8_t v : {uint8_t(3), uint8_t(30), uint8_t(0), uint8_t(50)})
+          USBWrite(v);
+        if (!WaitBoardIdle() && DebugOn()) Info("can not close plotter");
+        USBWrite(16);
+        DelayHundredths(2);
+      }
+      return giveUp();
     }
-    return giveUp();
+    PicPath.curX = PicPath.curY = 0;
+    PicPath.lastX = PicPath.lastY = 0;
+    PicPath.lastLength = 0;
+    PicPath.accel.clear();
+    PicPath.accelCount = 0;
+    PicPath.knifeMode = false;
+    BuildArcTables();
+    if (homing && KnifeUpSensorInUse && steps.knifeUp && !steps.knifeUp()) {
+      Info("Knife is not up. Please check that power and compressor are on");
+      if (!OperatorStopRequest) return giveUp();
+      KnifeUpSensorInUse = false;
+      PicPath.settings.knifeUpSensor = false;
+    }
+    if (homing) PicSendStartupSettings();
+    BuildConnectionAccelTable();
+    if (homing && steps.home) steps.home(TableLength.get() + 100.0, TableWidth.get() + 100.0);
+    again = HomingBoardBack();
   }
-  PicPath.curX = PicPath.curY = 0;
-  PicPath.lastX = PicPath.lastY = 0;
-  PicPath.lastLength = 0;
-  PicPath.accel.clear();
-  PicPath.accelCount = 0;
-  PicPath.knifeMode = false;
-  BuildArcTables();
-  if (homing && KnifeUpSensorInUse && steps.knifeUp && !steps.knifeUp()) {
-    Info("Knife is not up. Please check that power and compressor are on");
-    if (!OperatorStopRequest) return giveUp();
-    KnifeUpSensorInUse = false;
-    PicPath.settings.knifeUpSensor = false;
-  }
-  if (homing) PicSendStartupSettings();
-  BuildConnectionAccelTable();
-  if (homing && steps.home) steps.home(TableLength.get() + 100.0, TableWidth.get() + 100.0);
   if (JobStateWord() == 2) {
     PicClosePlotter();
     return false;

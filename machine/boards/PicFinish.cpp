@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/Globals.h"
 #include "core/PrefData.h"
@@ -202,17 +203,6 @@ bool GoOnWithTheCheck() {
   return true;
 }
 
-// A board lost in its homing (which has said so): tried again quietly, the operator asked
-// while it cannot be reached; true when it is back and the operator goes on.
-bool HomingBoardBack() {
-  LastBoardStop = BoardStoppedByFault;
-  bool asked = false;
-  const bool back = ReconnectLostBoard(true, asked);
-  if (!back || !(asked || (S().askToContinue && AskYesNo("Continue plotting?")))) return false;
-  NoteJobGoesOn();
-  return GoOnWithTheCheck();
-}
-
 void HomeAgain() {
   PicSendStartupSettings();
   int32_t a = 0, b = 0, c = 0, d = 0;
@@ -337,6 +327,17 @@ void DecodeStopByte(uint8_t code, int32_t& errorCount) {
     errorCount = 0;
     break;
   }
+}
+
+bool HomingBoardBack() {
+  // A direct write that failed lost the board as surely as a homing left unanswered.
+  if (!std::exchange(HomingLostBoard, false) && !DirectLinkLost()) return false;
+  LastBoardStop = BoardStoppedByFault;
+  bool asked = false;
+  const bool back = ReconnectLostBoard(true, asked);
+  if (!back || !(asked || (S().askToContinue && AskYesNo("Continue plotting?")))) return false;
+  NoteJobGoesOn();
+  return GoOnWithTheCheck();
 }
 
 bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint) {
@@ -547,8 +548,7 @@ void PicReHomeAccuracyCheck(int frame, bool noQuestion) {
     if (Stopped()) break;
     HomingLostBoard = false;
     lowlevelhome(xe, ye, ze, extra, S().tableLength + 100, S().tableWidth + 100);
-    if (HomingLostBoard) {
-      HomingLostBoard = false;
+    if (HomingLostBoard || DirectLinkLost()) {
       again = HomingBoardBack();
       continue;
     }

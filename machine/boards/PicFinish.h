@@ -10,6 +10,11 @@
 
 // True when the job should go on from the returned resume count and point.
 bool PicFinishJob(int32_t& resumeCount, Point2D& resumePoint);
+// After a homing or the queries before it: a board that was lost there (HomingLostBoard, which
+// they have said, and the flag is taken; or a direct write that failed) is tried again quietly, and
+// the operator asked while it cannot be reached. True when it is back and the operator goes on: the
+// homing is then made again from where the board stands, the job's state cleared.
+bool HomingBoardBack();
 void PicReHomeAccuracyCheck(int frame, bool noQuestion);
 void PicReHomeCheck();
 void PicStartCutting();

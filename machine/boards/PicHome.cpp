@@ -233,8 +233,10 @@ bool LimitsClear() {
                      !StopButtonPressed("Please release the Stop button and try again");
   // A missing reply counts as a problem but shows no box of its own: without this the job
   // would end with no word of why.
-  if (!clear && queryUnanswered)
+  if (!clear && queryUnanswered) {
     Msg("no reply from the controller to the stop button and limit queries");
+    HomingLostBoard = !StopAsked();
+  }
   return clear;
 }
 

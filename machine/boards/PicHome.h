@@ -24,8 +24,9 @@ int64_t HomingWaitHundredths(double travelMm);
 // Gives the connection's start-up (PicOpen) these homing steps: the limit and stop test, the
 // knife-up query and lowlevelhome over the travels it passes.
 void InstallPicHoming();
-// Set when a homing found no reply from the board (it was lost): the homing has said so and
-// stopped the job. Cleared by whoever takes it up.
+// Set when a homing, or the limit and stop-button queries before a job, found no reply from
+// the board (it was lost): they have said so, and the homing has stopped the job. Cleared by
+// whoever takes it up.
 extern bool HomingLostBoard;
 // The boards' slowest homing speed, mm/s.
 constexpr double HomingSpeed = 25;

@@ -1194,30 +1194,48 @@ bool FillFrame(Cursor& at, int want, std::vector<uint8_t>& out, bool& last) {
   return true;
 }
 
-bool WriteEchoed(const uint8_t* bytes, int n, int& echoErrors) {
+// Each byte is written and its echo read back within 2 s. The board echoes in the order it
+// reads: an echo that did not come in time may still be on its way, ahead of the echo of the
+// next byte and of anything the board answers, so it is read with the next echo and never
+// taken for what follows. `late` gets the number of echoes still owed at the end, those of the
+// last bytes written.
+bool WriteEchoed(const uint8_t* bytes, int n, int& echoErrors, int& late) {
   // A board that echoes nothing for three bytes running is gone: waiting two seconds for each
   // echo of a frame would keep a lost board for minutes.
-  int missing = 0;
+  int missing = 0, owed = 0;
+  late = 0;
   for (int i = 0; i < n; ++i) {
     if (!ThreadWrite(bytes + i, 1)) return false;
-    uint8_t echo;
-    if (ThreadReadByte(echo, 200, false)) {
+    ++owed;
+    const int64_t deadline = platform::ClockHundredths() + 200;
+    for (uint8_t echo; owed > 0; --owed) {
+      const int64_t left = std::max<int64_t>(0, deadline - platform::ClockHundredths());
+      if (!ThreadReadByte(echo, static_cast<int>(left), false)) break;
+    }
+    if (owed == 0) {
       missing = 0;
     } else {
       ++echoErrors;
       if (++missing == 3) return false;
     }
   }
+  late = owed;
   return true;
 }
 
 bool StartHandshake(bool echoed, int& echoErrors) {
   const uint8_t start[] = {0, 67};
-  bool ok = echoed ? WriteEchoed(start, 2, echoErrors) : ThreadWrite(start, 2);
+  int late = 0;
+  bool ok = echoed ? WriteEchoed(start, 2, echoErrors, late) : ThreadWrite(start, 2);
   uint8_t answer = 0;
   // A board that does not take the job has not run it: the link is as good as lost, and the
   // job must not end as if the board had finished it.
-  if (!ok || !ThreadReadByte(answer, 500, false)) {
+  bool heard = ok && ThreadReadByte(answer, 500, false);
+  // The echoes still owed come first, each the byte it echoes; one that never came leaves
+  // the board's answer next.
+  for (int i = 2 - late; heard && i < 2 && answer == start[i]; ++i)
+    heard = ThreadReadByte(answer, 500, false);
+  if (!heard) {
     SayInWords(NoJobStartText, "cutter not responding 00");
     StopWord = LinkLostStopWord;
     return false;
@@ -1288,7 +1306,10 @@ void PlexoLoop() {
       frame.push_back(static_cast<uint8_t>((sum >> 8) & 0xFF));
       framePending = true;
     }
-    if (!WriteEchoed(frame.data(), static_cast<int>(frame.size()), echoErrors)) {
+    // An echo of the frame's end that comes late is read among the replies, where a byte out
+    // of its group's place is passed over.
+    int late = 0;
+    if (!WriteEchoed(frame.data(), static_cast<int>(frame.size()), echoErrors, late)) {
       DiagMessage("unable to write to serial port 3");
       ThreadMessage(LostBoardText);
       StopWord = LinkLostStopWord;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "core/PrefData.h"
 #include "core/PrefMachine.h"
@@ -10,6 +14,7 @@
 #include "machine/link/ComPort.h"
 #include "machine/link/ComThread.h"
 #include "machine/tests/sim/Boards.h"
+#include "platform/clock/Clock.h"
 #include "platform/testing/ModalDriver.h"
 #include "platform/testing/WaitUntil.h"
 
@@ -114,6 +119,89 @@ struct Loops : ::testing::Test {
     seg->toolState = 2;
     seg->points = new TracePoint{1.0 * index, 0, nullptr};
     AppendDrawnSegment(seg);
+  }
+};
+
+// A Plexo board on a fake line whose bytes reach the PC when the stopped clock says: every
+// byte is echoed at once but the job's opening 'C', whose echo comes `lateBy` after it, just
+// ahead of the board's 0 that takes the job up. Every frame is taken and counts a segment
+// done; the frame flagged last is followed by the stop reply of a normal end. A wait on the
+// line that finds nothing moves the clock to the next byte due, or to the wait's end.
+struct LateEchoPlexo {
+  int64_t lateBy = 0;
+  std::vector<uint8_t> frame;
+  bool started = false;
+  int toggle = 1, finished = 0;
+  std::mutex lock;
+  std::vector<std::pair<int64_t, uint8_t>> due; // in the order the board sends them
+  FakeSerialPort* port = nullptr;
+  PortOpener savedOpener;
+  LineWaitHook savedHook;
+
+  explicit LateEchoPlexo(int64_t late) : lateBy(late) {
+    platform::FreezeClockForTest(true);
+    savedOpener = SetPortOpener([this](int) {
+      auto p = std::make_unique<FakeSerialPort>();
+      port = p.get();
+      p->onWrite = [this](FakeSerialPort&, const uint8_t* b, int n) {
+        std::lock_guard<std::mutex> hold(lock);
+        for (int i = 0; i < n; ++i)
+          Take(b[i]);
+        Deliver();
+      };
+      return p;
+    });
+    savedHook = SetLineWaitHook([this](int64_t deadline) {
+      std::lock_guard<std::mutex> hold(lock);
+      const int64_t now = platform::ClockHundredths();
+      int64_t next = deadline;
+      if (port && !due.empty()) next = std::min(next, due.front().first);
+      if (next > now) platform::AdvanceClockForTest(next - now);
+      Deliver();
+    });
+  }
+  ~LateEchoPlexo() {
+    SetLineWaitHook(savedHook);
+    SetPortOpener(savedOpener);
+    platform::FreezeClockForTest(false);
+  }
+  void Say(int64_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes)
+      due.emplace_back(at, b);
+  }
+  void Deliver() {
+    const int64_t now = platform::ClockHundredths();
+    while (port && !due.empty() && due.front().first <= now) {
+      port->input.push_back(due.front().second);
+      due.erase(due.begin());
+    }
+  }
+  void Take(uint8_t b) {
+    const int64_t now = platform::ClockHundredths();
+    if (!started) {
+      started = b == 67;
+      if (started)
+        Say(now + lateBy, {67, 0});
+      else
+        Say(now, {b});
+      return;
+    }
+    Say(now, {b});
+    frame.push_back(b);
+    if (frame.size() < 130) return;
+    const bool last = frame[127] & 2;
+    frame.clear();
+    ++finished;
+    auto group = [&](int payload) {
+      for (int pos = 0; pos < 4; ++pos)
+        Say(now, {static_cast<uint8_t>(pos << 6 | payload)});
+    };
+    group(2 << 4 | toggle << 4 | (finished & 15));
+    toggle ^= 1;
+    if (last) {
+      group(1 << 4 | (finished & 15));
+      Say(now, {128, 0, static_cast<uint8_t>(finished), 0x10, 0, 0});
+    }
   }
 };
 
@@ -311,5 +399,39 @@ TEST_F(Loops, CarriageDriveLoop) {
     EXPECT_FALSE(ThreadRunning.load()) << c.name;
     FreeDrawnSegmentQueue();
     OperatorStopRequest = 0;
+  }
+}
+
+// The board's echo of the job's opening comes after the PC stopped waiting for it: it is still
+// the echo, ahead of the board's answer, and the job runs. Taken for the answer, it would end
+// the job at its start as an answer the board does not send. An echo that is only slow to
+// come is no different, nor one that comes at once.
+TEST_F(Loops, PlexoLateEchoOfTheJobsStartIsNotTakenForTheAnswer) {
+  for (int64_t late : {0, 150, 250, 450}) {
+    SCOPED_TRACE(late);
+    retired.clear();
+    uitest::ResetModalDriver();
+    SetJobStateWord(0);
+    {
+      LateEchoPlexo board(late);
+      MachineType.set(19);
+      ASSERT_TRUE(OpenCommPort(0));
+      for (int k = 0; k < 2; ++k) {
+        Trace(k);
+        for (int i = 0; i < 300; ++i)
+          writebyte(static_cast<uint8_t>(1 + (k + i) % 200));
+        NextBuff(false);
+      }
+      NextBuff(true);
+      StartCommThread();
+      FinishCommThread();
+      EXPECT_GE(board.finished, 5);
+    }
+    CloseCommPort();
+    EXPECT_EQ(std::vector<std::string>{}, uitest::ShownMessages());
+    EXPECT_EQ(0, StopWord.load());
+    EXPECT_EQ(0, JobStateWord());
+    EXPECT_EQ(Iota(2), retired);
+    FreeDrawnSegmentQueue();
   }
 }

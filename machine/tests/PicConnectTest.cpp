@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/FabricData.h"
 #include "core/Globals.h"
 #include "core/PrefData.h"
@@ -7,12 +13,14 @@
 #include "core/PrefRecord.h"
 #include "machine/boards/PathPlan.h"
 #include "machine/boards/PicConnect.h"
+#include "machine/boards/PicHome.h"
 #include "machine/boards/QelPic.h"
 #include "machine/link/ComPort.h"
 #include "machine/link/ComThread.h"
 #include "machine/link/LegacyUart.h"
 #include "machine/tests/sim/Boards.h"
 #include "platform/testing/ModalDriver.h"
+#include "platform/ui/Form.h"
 
 namespace {
 
@@ -245,4 +253,77 @@ TEST_F(Connect, PicOpenRunsTheHomingStepsOnlyWithHoming) {
   MoveSpeed.set(savedSpeed);
   XScale.set(savedX);
   YScale.set(savedY);
+}
+
+// A board lost before the job (a cable pulled, the machine switched off), in its homing or in
+// the limit and stop-button queries before it, is asked for again as one lost in the job:
+// brought back (a board on a new line under the same port), with the operator's Yes, it is
+// connected, queried and homed again and the job begins. Not brought back, the open fails with
+// the port closed.
+TEST_F(Connect, ABoardLostBeforeTheJobIsAskedForAgain) {
+  struct Case {
+    bool inQueries; // else in the homing
+    bool broughtBack;
+    const char* said;
+  } cases[] = {
+      {false, true, "no reply from the controller while homing"},
+      {false, false, "no reply from the controller while homing"},
+      {true, true, "no reply from the controller to the stop button and limit queries"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    SCOPED_TRACE(c.broughtBack);
+    uitest::ResetModalDriver();
+    SetJobStateWord(0);
+    MachineType.set(13);
+    sim::SerialBoardSim lost(SimCom);
+    lost.parseBlocks = true;
+    lost.Start();
+    sim::VirtualClock clock(lost);
+    std::unique_ptr<sim::SerialBoardSim> back;
+    std::optional<sim::VirtualClock> backClock;
+    int queries = 0, homings = 0;
+    HomingSteps saved = SetHomingSteps({[&] {
+                                          if (++queries == 1 && c.inQueries) lost.Stop();
+                                          return LimitsClear();
+                                        },
+                                        [] { return true; },
+                                        [&](double x, double y) {
+                                          if (++homings == 1 && !c.inQueries) lost.Stop();
+                                          int32_t a = 0, b = 0, z = 0, d = 0;
+                                          lowlevelhome(a, b, z, d, x, y);
+                                        }});
+    uitest::AnswerMessage(c.said, platform::mrOk);
+    uitest::Answer([&](platform::Form& form) {
+      EXPECT_EQ("Continue plotting?", form.MessageText());
+      if (c.broughtBack) {
+        back = std::make_unique<sim::SerialBoardSim>(SimCom);
+        back->parseBlocks = true;
+        back->Start();
+        backClock.emplace(*back);
+      }
+      form.ClickButtonWithResult(c.broughtBack ? platform::mrYes : platform::mrNo);
+    });
+    const bool opened = PicOpen(true, 0, 0, 0);
+    EXPECT_EQ(c.broughtBack, opened);
+    EXPECT_EQ(0u, uitest::PendingAnswers());
+    EXPECT_EQ(2u, uitest::ShownMessages().size())
+        << ::testing::PrintToString(uitest::ShownMessages());
+    EXPECT_EQ(c.broughtBack ? 2 : 1, queries);
+    EXPECT_EQ((c.broughtBack ? 1 : 0) + (c.inQueries ? 0 : 1), homings);
+    if (back) {
+      EXPECT_EQ(0, JobStateWord());
+      EXPECT_EQ(1, back->connections);
+      // The board that came back was homed on both axes.
+      std::string homed;
+      for (const sim::DoneRun& r : back->done)
+        if (r.homed) homed += r.homed;
+      EXPECT_EQ("xy", homed);
+      PicClosePlotter();
+      backClock.reset();
+      back->Stop();
+    }
+    EXPECT_EQ(nullptr, ComHandle());
+    SetHomingSteps(saved);
+  }
 }

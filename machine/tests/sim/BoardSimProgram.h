@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,10 @@ public:
                     const_cast<char*>(link ? "--link" : nullptr), const_cast<char*>(link), nullptr};
     if (posix_spawn(&pid_, program, &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
+    // A board answers within its protocol's windows (50 ms for a serial board's reply) however
+    // busy the PC is; the simulator standing in for it has the scheduler's preference where
+    // the system grants it, and runs as it is where it does not.
+    if (pid_ > 0) setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), -10);
     close(out[1]);
     output_ = fdopen(out[0], "r");
     char line[256] = {};

@@ -246,6 +246,7 @@ protected:
     // As a person answers: a box is read and closed, the question brings the board back first,
     // the redo goes on from where the board stopped.
     double doneWhenAsked = -1;
+    int32_t queuedWhenAsked = -1; // traces of the job queued for the board by then
     std::vector<std::string> hidden;
     for (int i = 0; i < 8; ++i)
       uitest::Answer([&, goOn](platform::Form& form) {
@@ -262,7 +263,10 @@ protected:
             hidden.push_back(form.MessageText() + " (off the screen)");
         }
         if (form.MessageText().rfind("Continue plotting?", 0) == 0) {
-          if (doneWhenAsked < 0) doneWhenAsked = DoneTraceLength(1) + DoneTraceLength(2);
+          if (doneWhenAsked < 0) {
+            doneWhenAsked = DoneTraceLength(1) + DoneTraceLength(2);
+            queuedWhenAsked = TracesQueued();
+          }
           if (goOn && !board->Running())
             board = std::make_unique<sim::BoardSimProgram>(LOFT_BOARDSIM, f.family, Link().c_str());
           // The carriage drives ask it with OK and Cancel.
@@ -290,8 +294,11 @@ protected:
       EXPECT_EQ(whole.finishText, finishText) << boxes;
       // The redo goes on from the first trace the board did not report done; a board lost in
       // the homing at the job's end, once every trace was done, is homed again, and one lost
-      // after that has nothing left to do.
-      const bool clothLeft = doneWhenAsked >= 0 && doneWhenAsked < whole.done - 1;
+      // after that has nothing left to do. One lost before the job's first trace was queued
+      // (its connection's queries, the homing at its start) is homed again and the job cut
+      // from its start: nothing was sent that a redo could choose from.
+      const bool clothLeft =
+          doneWhenAsked >= 0 && doneWhenAsked < whole.done - 1 && queuedWhenAsked > 0;
       EXPECT_EQ(clothLeft ? 1 : 0, redos) << boxes << " " << doneWhenAsked;
     } else {
       EXPECT_GE(questions, 1) << boxes;
@@ -321,10 +328,9 @@ protected:
 // the job goes on to its end with the cloth cut and the pen's traces drawn once, as an
 // uninterrupted job reports them. An operator who says No is told the job failed, with what was
 // really cut.
-// Off until a board lost in the homing at the job's start is asked for again: lost there (a
-// third of the time on type 15 under load) the job ends "plotting failed : nothing cut" with no
-// question, and a case's loss point by time lands there or not as the machine is loaded.
-TEST_F(TolvenrandBoardLost, DISABLED_ABoardLostMidJobIsOfferedTheRedoOnceItIsBack) {
+// A loss point by time lands where the machine's load puts it: in the homing at the job's
+// start, in the job, or in the homing at its end; each is asked for again the same way.
+TEST_F(TolvenrandBoardLost, ABoardLostMidJobIsOfferedTheRedoOnceItIsBack) {
   SKIP_UNDER_SANITIZERS();
   StartOnTheSample();
   const char* only = std::getenv("LOFT_BOARD_LOST_TYPE");
