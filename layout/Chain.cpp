@@ -373,6 +373,15 @@ void BuildFootSeam(bool noFootRound, DataPointList& list) {
                   noFootRound ? nullptr : GetFootRoundCurve(), list, 2, KindAcrossStrip, 21);
 }
 
+void KeepFootSeamOnSail(DataPointList& list) {
+  for (int i = 0; i < list.count; ++i)
+    if (list.points[i].v < 0) {
+      const double length = list.points[i].length;
+      list.points[i] = SurfacePointAt(list.points[i].u, 0);
+      list.points[i].length = length;
+    }
+}
+
 void FinishFootPanel(const FitState& fit, bool noFootRound) {
   if (Layout.footCurve.points.count == 0) BuildFootSeam(noFootRound, Layout.footCurve.points);
   GetLastTackClew();

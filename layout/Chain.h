@@ -30,6 +30,8 @@ void SnapBottomToLeechPoint(const SurfacePoint& leechPoint, int low, int high, d
 void CornerTopRow(const SurfacePoint& a, const SurfacePoint& b);
 void GetLastTackClew();
 void BuildFootSeam(bool noFootRound, DataPointList& list);
+// The seam's points that run below the foot (a hair, near a gaff sail's tack) taken onto it.
+void KeepFootSeamOnSail(DataPointList& list);
 void FinishFootPanel(const FitState& fit, bool noFootRound);
 
 // Walks. direction > 0 starts at the curve's first point, otherwise at its last.

@@ -10,6 +10,7 @@
 #include "layout/Develop.h"
 #include "layout/Fit.h"
 #include "layout/LayoutBuild.h"
+#include "layout/PanelEnds.h"
 #include "sail/Battens.h"
 #include "sail/DesignModel.h"
 #include "sail/EdgeCalc.h"
@@ -724,6 +725,31 @@ void SailgetTwistseam(uint8_t finishAtFoot, uint8_t withShelfFoot) {
 
 // ---- Vertical-cut.
 
+namespace {
+
+// The point on the gaff `length` along it from `fromU` toward the throat; past the throat,
+// the throat, with what is left of the length in `rest`.
+SurfacePoint GaffPointTowardThroat(double fromU, double length, double& rest) {
+  constexpr int Steps = 400;
+  SurfacePoint before = SurfacePointAt(fromU, 1);
+  rest = length;
+  for (int i = 1; i <= Steps; ++i) {
+    const double u = fromU * (1 - double(i) / Steps);
+    const SurfacePoint next = SurfacePointAt(u, 1);
+    const double span = Distance3D(before.point, next.point);
+    if (span >= rest && span > 0) {
+      const double t = rest / span;
+      rest = 0;
+      return SurfacePointAt(before.u + (u - before.u) * t, 1);
+    }
+    rest -= span;
+    before = next;
+  }
+  return SurfacePointAt(0, 1);
+}
+
+} // namespace
+
 void MakeVerticalPanels() {
   PanelGroupRec* group = GetPanelGroup(KindVertical, 0, 1, 0, 0);
   PanelGroupRec copy = *group;
@@ -737,6 +763,8 @@ void MakeVerticalPanels() {
   InterfaceCurve& luff = Layout.luffCurve;
   InterfaceCurve& foot = Layout.footCurve;
   if (foot.points.count == 0) BuildFootSeam(false, foot.points);
+  // The panels' ends on the foot are laid along this seam: it is kept on the sail.
+  KeepFootSeamOnSail(foot.points);
   InitInterfaceWalk(luff, -1);
   InitInterfaceWalk(foot, -1);
   FitState& fit = PanelLayout.fit;
@@ -763,7 +791,26 @@ void MakeVerticalPanels() {
     }
     uint8_t stopped = 0;
     SurfacePoint a, b;
-    p = FitEndsOneWidthOn(luff, foot, g.fabricWidth, fit, stopped, a, b);
+    const SurfacePoint& below = BottomPt(p, 1).surface;
+    if (k > 1 && GaffHeadSeparate() && below.v > 0.9999 && below.u > 1e-6) {
+      // The panel before ends on the gaff: this one's top meets the gaff a width nearer the
+      // throat, or runs on down the luff by what is left of the width past it, so that the
+      // panels divide the gaff between them.
+      double rest = 0;
+      const SurfacePoint onGaff = GaffPointTowardThroat(below.u, g.fabricWidth, rest);
+      if (rest > 0)
+        EndAlong(luff, 1, rest);
+      else
+        TopPt(p, 1).surface = onGaff;
+      EndAlong(foot, 2, g.fabricWidth);
+      EvenTriangleOrder();
+      FitPanelLoop(fit, nullptr, stopped);
+      p = CurrentPanel();
+      a = TopPt(p, 1).surface;
+      b = TopPt(p, p->topLast).surface;
+    } else {
+      p = FitEndsOneWidthOn(luff, foot, g.fabricWidth, fit, stopped, a, b);
+    }
     p->bottomFirst = 2;
     if (k == 1) {
       // The row runs out under the head from the luff to the leech: on a head of some width
@@ -812,6 +859,14 @@ void MakeVerticalPanels() {
   EvenTriangleOrder();
   FlattenPanel(p);
   FinishPanel(fit, p);
+  // The ends the gaff divides between the panels (the last of them round the throat and down
+  // the luff) follow the gaff and the luff instead of their chords; the ends on the luff alone
+  // keep to the luff's hollows.
+  if (GaffHeadSeparate())
+    for (Panel3D* q = PanelLayout.panels; q; q = q->next) {
+      const SurfacePoint& corner = BottomPt(q, 1).surface;
+      if (corner.v > 0.9999 && corner.u > 1e-6) FollowEdgeEnds(q, MembraneEdges{{0}, {1}});
+    }
 }
 
 // ---- Cross-cut middle group.

@@ -68,12 +68,12 @@ TEST(VerticalCut, TheDefaultSailsRowsSewIntoTheirSurface) {
   DefaultSailsSewIntoTheirSurface({SailTypeJib, SailTypeMain, SailTypeGennaker});
 }
 
-// Off until its cloth meets every line. On the gaff of 3,000 mm the second panel's top is
-// fitted from the throat and runs along the gaff to a third of its length before it turns down
-// to the foot, so the panel after it lies along the gaff with no width, and the second panel's
-// end along the gaff (from the first panel's top to the throat) is its straight chord: 2,051.5
-// mm flat against 2,093.0 mm on the surface (19.9 per mille).
-TEST(VerticalCut, DISABLED_TheDefaultGaffsRowsSewIntoItsSurface) {
+// On the gaff of 3,000 mm the panels' tops meet the gaff one width apart, so that the panels
+// divide it between them: fitted from the throat, the second panel's top ran along the gaff
+// and left the panel after it no width there, and that panel's end along the gaff was its
+// straight chord (2,051.5 mm flat against 2,093.0 mm on the surface). Near the tack the foot
+// seam ran a hair below the foot, taking the last panels' foot ends off the sail.
+TEST(VerticalCut, TheDefaultGaffsRowsSewIntoItsSurface) {
   DefaultSailsSewIntoTheirSurface({SailTypeGaff});
 }
 
