@@ -20,6 +20,7 @@
 #include "sail/ProgramVariants.h"
 #include "spinnaker/SpinLayouts.h"
 #include "spinnaker/SpinModel.h"
+#include "spinnaker/SpinPanels.h"
 #include "spinnaker/SpinReflect.h"
 
 SpinLayoutWindowLink SpinLayoutWindow;
@@ -103,8 +104,9 @@ double LowerLimit(int k) {
 
 void ClewGroups(int k, double allowance, const GroupEdgePoints* edgePoints) {
   InterfaceCurve& lower = Layout.interfaces[k - 1];
-  if (MakeClewGroup(lower, edgePoints, allowance))
-    MakeClewSubGroup(lower, 0, allowance, PanelLayout.turnovers.luffOuter, 0);
+  if (!MakeClewGroup(lower, edgePoints, allowance)) return;
+  MakeClewSubGroup(lower, 0, allowance, PanelLayout.turnovers.luffOuter, 0);
+  EndClewPanelsAtLeech();
 }
 
 bool VertMid(int k, const Seams& s) {

@@ -6,6 +6,7 @@
 
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
+#include "core/maths.h"
 #include "layout/Develop.h"
 #include "layout/Finish.h"
 #include "layout/Fit.h"
@@ -441,5 +442,95 @@ void SpinHeadBottomRow() {
     s.u = 2.0 * (i - p->bottomFirst) / span - 1;
     s.v = 1;
     Evaluate(s);
+  }
+}
+
+namespace {
+
+// A seam point this close to the leech point at its v lies on the leech (mm).
+constexpr double OnLeech = 2.0;
+
+SurfacePoint LeechAt(double v) {
+  SurfacePoint s;
+  int k = 0;
+  LineInterpInterData(Layout.leechCurve.points, true, false, s, k, v);
+  return s;
+}
+
+bool BesideLeech(const SurfacePoint& s) {
+  return s.u >= 1 - 1e-9 || Distance3D(s.point, LeechAt(s.v).point) < OnLeech;
+}
+
+// The first point of the panel's top row from which the row runs on beside the leech to
+// its end, or 0 when the row reaches the leech only at its end.
+int MeetsLeechAt(Panel3D* p) {
+  int at = 0;
+  for (int k = p->topLast; k >= p->topFirst && BesideLeech(TopPt(p, k).surface); --k)
+    at = k;
+  return at > p->topFirst && at < p->topLast ? at : 0;
+}
+
+// The panel whose bottom row holds the top row of p from its first point, and the index of
+// that point in it.
+Panel3D* AcrossTopRow(Panel3D* p, int& first) {
+  const Point3D& start = TopPt(p, p->topFirst).surface.point;
+  for (Panel3D* q = PanelLayout.panels; q; q = q->next) {
+    if (q == p) continue;
+    for (int m = q->bottomFirst; m <= q->bottomLast; ++m) {
+      const Point3D& b = BottomPt(q, m).surface.point;
+      if (b.x == start.x && b.y == start.y && b.z == start.z &&
+          m + (p->topLast - p->topFirst) <= q->bottomLast) {
+        first = m;
+        return q;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void Refinish(Panel3D* p) {
+  FlattenPanel(p);
+  Panel3D* finished = p;
+  FinishPanel(PanelLayout.fit, finished);
+}
+
+} // namespace
+
+void EndClewPanelsAtLeech() {
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (p->kind != KindRadialClew || p->topCount != p->topLast || p->topEdgeEnd != p->topLast ||
+        p->bottomFirst >= p->bottomLast)
+      continue;
+    bool onLeech = true;
+    for (int k = p->bottomFirst; k <= p->bottomLast && onLeech; ++k)
+      onLeech = BottomPt(p, k).surface.u >= 1 - 1e-9;
+    if (!onLeech) continue;
+    const int meet = MeetsLeechAt(p);
+    if (!meet) continue;
+    int first = 0;
+    Panel3D* q = AcrossTopRow(p, first);
+    if (!q) continue;
+    // The seam ends on the leech; from there to the clew the panel across runs along it.
+    const SurfacePoint end = LeechAt(TopPt(p, meet).surface.v);
+    const int offset = first - p->topFirst;
+    for (int k = meet; k <= p->topLast; ++k) {
+      SurfacePoint& s = BottomPt(q, k + offset).surface;
+      const double length = s.length;
+      s = k == meet ? end : LeechAt(s.v);
+      s.length = length;
+    }
+    TopPt(p, meet).surface = BottomPt(q, meet + offset).surface;
+    p->topLast = p->topEdgeEnd = p->topCount = meet;
+    // The panel's side on the leech, from its first point down to the seam's end.
+    const double top = BottomPt(p, p->bottomFirst).surface.v;
+    const int span = p->bottomLast - p->bottomFirst;
+    for (int k = p->bottomFirst; k <= p->bottomLast; ++k) {
+      BottomPt(p, k).surface =
+          k == p->bottomLast ? end : LeechAt(top + (end.v - top) * (k - p->bottomFirst) / span);
+    }
+    Refinish(q);
+    // Its rows have new counts: the strip between them is cut afresh.
+    CalcTriangleOrder(p);
+    Refinish(p);
   }
 }

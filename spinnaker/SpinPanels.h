@@ -28,3 +28,8 @@ void SpinSeamLineBetween(FitState& fit, const SurfacePoint& a, const SurfacePoin
 void SpingetTwoTopPts(Panel3D* previous);
 void SpingetTopPts(Panel3D* previous);
 void SpinHeadBottomRow();
+// A clew panel between the leech and a seam that meets the leech before the clew and runs
+// on beside it ends where the seam meets the leech: the panel across the seam takes the
+// leech from there to the clew, its row there laid on the leech. Every other panel is left
+// as it is.
+void EndClewPanelsAtLeech();

@@ -1524,6 +1524,21 @@ void DxfHands(const std::vector<NestPiece>& nest, const DxfDrawing& dxf, double 
         Settle(f, pts, fit);
         worst = off(fit);
       }
+      if (worst >= limits.seam) {
+        // Between its points the file may draw a curved side as the curve through them, off
+        // the straight spans the lay was settled on: on a long, thin panel a few tenths of a
+        // millimetre across its sides slide it along its length. Settled again on its own
+        // points alone, it lies where they do.
+        Fit own = fit;
+        Settle(f, src, own);
+        const double ownWorst = off(own);
+        if (ownWorst < worst) {
+          fit = own;
+          worst = ownWorst;
+        } else {
+          off(fit);
+        }
+      }
       found.nearest = std::min(found.nearest, worst);
       // Settled within a few millimetres it may lie on a panel of much its shape, its own
       // still to come: the search goes on, and the nearest lay is what a miss reports.

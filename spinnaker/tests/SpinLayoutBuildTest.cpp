@@ -397,10 +397,11 @@ TEST_F(SpinLayoutBuild, TheClewSubGroupClosesInTheClewCorner) {
   }
 }
 
-// Every radial clew panel's rows run into the clew, a point of the surface, and its cut cloth
-// closes there: with the radial seams clipped its corner stays in the clew through every
-// finish, and the end along the edge between its two clew points has no length. A corner
-// raised off the surface was given an end that runs out half a millimetre and back.
+// Every radial clew panel's rows run into the clew, a point of the surface (or, beside the
+// leech, into the point where its seam meets the leech), and its cut cloth closes there: with the
+// radial seams clipped its corner stays in the clew through every finish, and the end along the
+// edge between its two clew points has no length. A corner raised off the surface was given an end
+// that runs out half a millimetre and back.
 TEST_F(SpinLayoutBuild, ClewPanelsCloseInTheClew) {
   const uint8_t clip = ClipRadialSeams.get();
   ClipRadialSeams.set(1);
@@ -416,8 +417,13 @@ TEST_F(SpinLayoutBuild, ClewPanelsCloseInTheClew) {
       if (p->kind != KindRadialClew) continue;
       ++clews;
       SCOPED_TRACE("clew panel " + std::to_string(p->number));
-      EXPECT_NEAR(0, Distance3D(clew, BottomPt(p, p->bottomCount).surface.point), 1e-9);
-      EXPECT_NEAR(0, Distance3D(clew, TopPt(p, p->topEdgeEnd).surface.point), 1e-9);
+      // A panel between the leech and a seam that meets it before the clew closes where they
+      // meet, on the leech; every other one in the clew.
+      const SurfacePoint& last = BottomPt(p, p->bottomCount).surface;
+      const bool onLeech = last.u >= 1 - 1e-9 && Distance3D(clew, last.point) > 1;
+      const Point3D corner = onLeech ? last.point : clew;
+      EXPECT_NEAR(0, Distance3D(corner, last.point), 1e-9);
+      EXPECT_NEAR(0, Distance3D(corner, TopPt(p, p->topEdgeEnd).surface.point), 1e-9);
       // The right end as the outline runs it: the top's edge end, round points, last bottom
       // point.
       std::vector<Point2D> end{TopPt(p, p->topEdgeEnd).flat};

@@ -466,4 +466,43 @@ TEST(SewingCheck, DxfHandsLookPastAPanelOfMuchTheSameShape) {
   EXPECT_TRUE(r.Ok()) << r.Text();
 }
 
+// A long, thin panel whose curved sides the file draws as the curves through the nest
+// outline's points, a few tenths of a millimetre off its straight spans between them: laid on
+// those spans, the panel slides along its length and its end falls a millimetre off the file's,
+// while laid on its own points it lies on the file's lines.
+TEST(SewingCheck, DxfHandsOfALongThinPanelDrawnThroughItsPoints) {
+  const double length = 4290, end = 100, width = 740;
+  auto bottom = [&](double x) { return Point2D{x, width * std::pow(1 - x / length, 1.25)}; };
+  auto side = [&](double y) {
+    return Point2D{length + end * (1 - (1 - y / width) * (1 - y / width)), y};
+  };
+  auto top = [&](double x) { return Point2D{x, width + 28 * std::sin(M_PI * x / (length + end))}; };
+  // The outline from the tip: the bottom side, the end and the top side back, each curve by
+  // `spans` of its own.
+  auto outline = [&](int bottomSpans, int endSpans, int topSpans) {
+    std::vector<Point2D> o;
+    for (int k = 0; k < bottomSpans; ++k)
+      o.push_back(bottom(length * k / bottomSpans));
+    for (int k = 0; k < endSpans; ++k)
+      o.push_back(side(width * k / endSpans));
+    for (int k = topSpans; k > 0; --k)
+      o.push_back(top((length + end) * k / topSpans));
+    return o;
+  };
+  const std::vector<Point2D> nest = outline(19, 4, 19), drawn = outline(860, 150, 880);
+  auto mirrored = [](std::vector<Point2D> o) {
+    for (Point2D& q : o)
+      q = {12000 - q.x, q.y + 2000};
+    return o;
+  };
+  const NestPiece original{"nest panel 1", 0, -1, nest};
+  const NestPiece copy{"copy", 0, 0, mirrored(nest)};
+  const std::vector<double> none(drawn.size(), 0);
+  sewing::Report r;
+  sewing::DxfHands({original, copy},
+                   sewing::DxfLines(CutterDxf({drawn, mirrored(drawn)}, {none, none})), 1 / 25.4,
+                   "long and thin", r);
+  EXPECT_TRUE(r.Ok()) << r.Text();
+}
+
 } // namespace

@@ -93,47 +93,14 @@ sewing::Report LayOutAndMeasure(TviewScreen& w, int code) {
                                    "corvell-code-" + std::to_string(code));
 }
 
-// The layout codes whose cloth is not yet held to every line, each with what the check finds
-// on the sample spinnaker. Where a finding names the plotted file, some panels are not found
-// there within 0.5 mm: a nest outline whose tip at the head turns back on itself for 0.5 to
-// 1.1 mm, which the cut line does not follow (code 12's panels 3 to 5), or an outline whose
-// side without allowance comes within 1.8 mm of its side across, where the cut line runs
-// 1.0 mm off it (panel 8 of codes 3 and 17: the clew group's last seam meets the leech at
-// v = 0.166 and runs on 0.3 to 0.8 mm inside it to the clew, a tail 0.4 to 2.0 mm wide).
-struct OpenCase {
-  int code;
-  const char* finding;
-};
-constexpr OpenCase OpenCases[] = {
-    {3, "the design and nest panels meet every line; the plotted file: nest panel 8 (1.02 mm "
-        "off the nearest panel's lines)"},
-    {5, "the design and nest panels meet every line; the plotted file: nest panels 11 and 12 "
-        "(0.98 and 0.87 mm off the nearest panel's lines)"},
-    {12, "the design and nest panels meet every line; the plotted file: nest panels 3 to 5 "
-         "(0.97, 0.86 and 0.50 mm off the nearest panel's lines)"},
-    {17, "the design and nest panels meet every line; the plotted file: nest panel 8 (1.02 mm "
-         "off the nearest panel's lines)"},
-};
-
-// Every layout code the program offers, but the open cases above, laid on the dialogs'
-// defaults: the design panels, the nest panels and the copies' hands in the plotted file.
+// Every layout code the program offers, laid on the dialogs' defaults: the design panels,
+// the nest panels and the copies' hands in the plotted file.
 TEST_F(Sewing, Corvell) {
   StartOnSample();
   TviewScreen& w = viewScreen();
-  for (int code : {1, 7, 9, 13, 15, 16}) {
+  for (int code : {1, 3, 5, 7, 9, 12, 13, 15, 16, 17}) {
     SCOPED_TRACE("sample spinnaker, layout code " + std::to_string(code));
     const sewing::Report r = LayOutAndMeasure(w, code);
-    EXPECT_TRUE(r.Ok()) << r.Text();
-  }
-}
-
-// The open cases, off until their cloth meets every line.
-TEST_F(Sewing, DISABLED_CorvellOpenCases) {
-  StartOnSample();
-  TviewScreen& w = viewScreen();
-  for (const OpenCase& open : OpenCases) {
-    SCOPED_TRACE("layout code " + std::to_string(open.code) + ": " + open.finding);
-    const sewing::Report r = LayOutAndMeasure(w, open.code);
     EXPECT_TRUE(r.Ok()) << r.Text();
   }
 }
