@@ -225,7 +225,10 @@ void SailSetTopRowToPoint(double u, double v) {
     TopPt(p, i).surface = s;
   CalcTriangleOrder(p);
   FlattenPanel(p);
-  TopPt(p, p->topFirst).flat = TopPt(p, p->topLast).flat;
+  // The row is one point of the cloth: its developed points, which the development leaves a
+  // rounding apart, are made one too, or the outline zigzags across itself there.
+  for (int i = p->topFirst; i < p->topLast; ++i)
+    TopPt(p, i).flat = TopPt(p, p->topLast).flat;
   FinishPanel(FitState{}, p);
 }
 

@@ -9,6 +9,7 @@
 #include "core/Messages.h"
 #include "core/PrefDesign.h"
 #include "core/Units.h"
+#include "core/maths.h"
 #include "layout/Develop.h"
 #include "layout/FitSteps.h"
 #include "layout/PanelDisplay.h"
@@ -607,6 +608,13 @@ void StraightenRowEnds(Panel3D* p) {
 
 void SailRemoveInflexions(Panel3D* p) {
   if (!p || !RemoveInflexionsPref.get() || p->splitBottomSeam) return;
+  // The removal smooths the curve that a seam laid straight by the panel before takes in this
+  // panel. Where that panel's top is not straight in its own flat, this panel's bottom is sewn
+  // to it as it is: straightened, it would come out shorter than the row it is sewn to.
+  if (const Panel3D* before = p->next; before && !before->topStraight &&
+                                       Same3D(BottomPt(p, p->bottomLast).surface.point,
+                                              TopPt(before, before->topLast).surface.point))
+    return;
   const int bf = p->bottomFirst, bl = p->bottomLast;
   if (std::fabs(BottomPt(p, bf).flat.x - BottomPt(p, bl).flat.x) <= 1) return;
   int k = FindSteepestRowPoint(p, bf, bf + 1, bl);

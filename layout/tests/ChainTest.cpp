@@ -213,7 +213,11 @@ TEST(TopRows, VerticalCollapsedAndParallelRows) {
   p = CurrentPanel();
   for (int i = 1; i <= 5; ++i)
     EXPECT_DOUBLE_EQ(0.9, TopPt(p, i).surface.v);
-  EXPECT_EQ(TopPt(p, 5).flat.x, TopPt(p, 1).flat.x);
+  // One point of the cloth: one developed point, not points a rounding apart.
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_EQ(TopPt(p, 5).flat.x, TopPt(p, i).flat.x) << i;
+    EXPECT_EQ(TopPt(p, 5).flat.y, TopPt(p, i).flat.y) << i;
+  }
 
   // The top row keeps the bottom row's bends in v.
   p = StripPanel({5, 5, 0.2, 0.3}, Group(KindCrossCut));

@@ -159,6 +159,21 @@ TEST(RemoveInflexions, BottomRows) {
       EXPECT_EQ(i - 1, BottomPt(p, i).flat.x);
     }
   }
+  // A bottom sewn to the top of the panel before is straightened only when that top is
+  // straight in its own flat: sewn to a curved top, it keeps its length.
+  RemoveInflexionsPref.set(1);
+  for (uint8_t straight : {uint8_t(1), uint8_t(0)}) {
+    Panel3D* before = FlatPanel(KindVertical, 3, 100, 4);
+    before->topStraight = straight;
+    Panel3D* p = FlatPanel(KindVertical, 3, 100, 4);
+    ASSERT_EQ(before, p->next);
+    for (int i = 1; i <= 4; ++i) {
+      BottomPt(p, i).surface = TopPt(before, i).surface;
+      BottomPt(p, i).flat.y = i == 2 || i == 3 ? -1 : 0;
+    }
+    SailRemoveInflexions(p);
+    EXPECT_EQ(straight ? 0 : -1, BottomPt(p, 2).flat.y) << int(straight);
+  }
   // Ends not more than 1 apart in x are left.
   RemoveInflexionsPref.set(1);
   Panel3D* narrow = FlatPanel(KindCrossCut, 1, 100, 4);

@@ -119,19 +119,6 @@ struct OpenCase {
   const char* finding;
 };
 constexpr OpenCase OpenCases[] = {
-    // The mitre on the new sails, which have no leech hollow: "Remove inflexions" (on by
-    // default) straightens the foot panels' bottom rows in the flat, shorter than the rows
-    // sewn to them (with it off, panels 3 and 4's bottom rows are as long as their points).
-    {"new jib", 19,
-     "the foot panel 3's bottom row is 2,022.5 mm flat against 2,024.1 mm between its own "
-     "points in 3-D, where panel 4's top sewn to it is 2,024.1 mm; panel 4's bottom row "
-     "3,160.7 mm against 3,161.7 mm"},
-    {"new gennaker", 19,
-     "as the new jib's (2,022.6 against 2,024.2 mm, 3,160.8 against 3,161.8 mm), and panel 1's "
-     "flat outline crosses itself"},
-    {"new gaff", 19,
-     "the seams of panels 3 and 4 (2,050.9 against 2,051.8 mm) and 4 and 5 (2,443.9 against "
-     "2,444.5 mm), and panel 1's flat outline crosses itself"},
     // The layouts whose vertical-middle band meets the clew group on interface 2, their
     // corners staggered along it: the cloth sews in sum (on the new jib's code 7 the ends above
     // add up to 2,833.5 mm flat, those below to 2,833.4 mm, the interface 2,833.4 mm on the
