@@ -36,10 +36,6 @@ bool NoHardware() {
 }
 
 bool Stopped() {
-  if (Carr.lostInFirstHoming) {
-    Carr.lostInFirstHoming = false;
-    SetJobStateWord(2);
-  }
   return JobStateWord() == 2;
 }
 
@@ -481,6 +477,19 @@ bool LostDrivesBack(bool& asked) {
   return back;
 }
 
+// Drives lost in a homing that comes before a run (the job's first, or one between runs) are
+// asked for and homed again in place once back: nothing of the job was sent to them that a
+// redo could choose from. An operator who would not go on leaves the job stopped.
+void HomedAgainIfLost(int32_t& ex, int32_t& ey, int32_t& ez) {
+  bool asked = false;
+  while (Stopped() && CarrDrivesLost() && LostDrivesBack(asked) &&
+         (asked || AskCarrQuestion("Continue plotting?"))) {
+    SetJobStateWord(0);
+    NoteJobGoesOn();
+    HomeAsInCarrHome(ex, ey, ez);
+  }
+}
+
 // Set while the check at a job's end runs: drives lost in it are asked for by the check, which
 // is then made again, instead of by the end of its park moves (they are no cloth to redo).
 bool checkingAtEnd = false;
@@ -560,25 +569,16 @@ bool CarrOpen(bool home, bool checkAdapter) {
   Carr.penWanted = Carr.knifeWanted = 0;
   CarrPenIsDown = CarrKnifeIsDown = 0;
   Carr.blocksSent = 0;
-  Carr.lostInFirstHoming = false;
   if (home && !NoHardware()) {
     CarrBeginCommands();
     int32_t ex, ey, ez;
     HomeAsInCarrHome(ex, ey, ez);
-  }
-  // Drives lost in the first homing (which has been said) leave the session open: the job
-  // begins and stops at once, so that its end asks for them and offers to go on from its first
-  // run, as after a loss in the job.
-  if (Stopped() && CarrDrivesLost()) {
-    SetJobStateWord(0);
-    Carr.lostInFirstHoming = true;
-    return true;
+    HomedAgainIfLost(ex, ey, ez);
   }
   return !Stopped();
 }
 
 void CloseCarrDrive() {
-  Carr.lostInFirstHoming = false;
   FreeDrawnSegmentQueue();
   FreePending();
   if (!NoHardware() && ComHandle()) {
@@ -895,15 +895,7 @@ void CarrHome() {
   if (NoHardware()) return;
   int32_t ex, ey, ez;
   HomeAsInCarrHome(ex, ey, ez);
-  // Drives lost in the homing, between runs, are asked for and homed again once back: nothing
-  // of the job was lost with them.
-  bool asked = false;
-  while (Stopped() && CarrDrivesLost() && LostDrivesBack(asked) &&
-         (asked || AskCarrQuestion("Continue plotting?"))) {
-    SetJobStateWord(0);
-    NoteJobGoesOn();
-    HomeAsInCarrHome(ex, ey, ez);
-  }
+  HomedAgainIfLost(ex, ey, ez);
 }
 
 bool CarrCheckLimits() {

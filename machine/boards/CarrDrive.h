@@ -52,9 +52,6 @@ struct CarrDriveState {
   uint16_t savedTableWidth = 0;
   uint8_t savedMirror = 0;
   int blocksSent = 0;
-  // The drives were lost in the session's first homing: the job stops at the first thing it
-  // asks of them.
-  bool lostInFirstHoming = false;
 };
 extern CarrDriveState Carr;
 

@@ -381,7 +381,8 @@ TEST_F(CarrPlot, DrivesLostAndBroughtBackFinishTheJobAsUninterrupted) {
     size_t pullAfter; // bytes the drives take before the cable is pulled
     bool goOn;
     int redos;
-  } cases[] = {{"in the first homing", false, homings.front() + 4, true, 1},
+  } cases[] = {{"in the first homing", false, homings.front() + 4, true, 0},
+               {"in the first homing, given up", false, homings.front() + 4, false, 0},
                {"in the job", false, midJob, true, 1},
                {"in the homing at the job's end", false, homings.back() + 4, true, 0},
                {"in the homing before cutting", true, whole[1].homings[2] + 4, true, 0},
