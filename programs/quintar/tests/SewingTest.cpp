@@ -133,39 +133,73 @@ constexpr OpenCase OpenCases[] = {
      "the seams of panels 3 and 4 (2,050.9 against 2,051.8 mm) and 4 and 5 (2,443.9 against "
      "2,444.5 mm), and panel 1's flat outline crosses itself"},
     // The layouts whose vertical-middle band meets the clew group on interface 2, their
-    // corners staggered along it: the cloth sews in sum (on the new jib's code 7 the ends above
-    // add up to 2,833.5 mm flat, those below to 2,833.4 mm, the interface 2,833.4 mm on the
-    // surface; each end within 1.3 mm of the interface between its corners), but both sides
-    // are bent onto end rounds whose 3-D points lie off the surface (panel 5's run-out is
-    // 704.4 mm in 3-D over 708.6 mm of surface), and the check finds no side they are sewn to.
+    // corners staggered along it. The ends on both sides add up to the interface (on the new
+    // jib's code 7 the ends above to 2,833.4 mm flat, those below to 2,833.5 mm, the interface
+    // 2,833.6 mm on the surface), but each end's flat length is the interface shared out
+    // evenly, not the interface between its own corners (the band's ends all 566.7 mm flat
+    // over 565.4 to 567.3 mm, the clew group's all 708.4 mm over 707.5 to 709.4 mm), so that a
+    // corner of one side falls on the other side up to 0.7 mm from where it is sewn: the
+    // corner at 1,134.0 mm along the interface is 1,133.4 mm flat along the band's ends and
+    // 1,134.1 mm along the clew group's (the end under it taken in proportion to the
+    // interface). Both sides are bent onto end rounds whose 3-D points lie off the surface
+    // (panel 5's run-out is 704.4 mm in 3-D over 708.8 mm of surface), and the check finds no
+    // side they are sewn to.
     {"new jib", 7,
      "panel 5's left run-out has 352.2 mm of its 704.3 mm and panel 9's right end 354.0 mm "
-     "of its 564.5 mm sewn to nothing"},
+     "of its 564.5 mm sewn to nothing"
+     "; panels 10 and 11's corner 0.7 mm apart on the two sides (panel 11's right end 566.7 mm "
+     "flat over 565.4 mm, panel 6's left run-out 708.4 over 707.5 mm)"},
     {"new jib", 9,
      "panel 5's left run-out has 674.4 mm of its 845.3 mm and panel 9's right end all its "
-     "677.5 mm sewn to nothing"},
+     "677.5 mm sewn to nothing"
+     "; panels 15 and 16's corner 0.7 mm apart on the two sides (panel 16's right end 566.7 mm "
+     "flat over 565.4 mm, panel 11's left run-out 708.4 over 707.5 mm)"},
     {"new jib", 13,
      "panels 5 and 10's left run-outs have 743.6 of 892.3 and 422.7 of 845.3 mm, panels 9, 10 "
-     "and 14's right ends 715.2 of 715.2, 31.9 of 716.6 and 424.8 of 677.5 mm sewn to nothing"},
+     "and 14's right ends 715.2 of 715.2, 31.9 of 716.6 and 424.8 of 677.5 mm sewn to nothing"
+     "; panels 20 and 21's corner 0.7 mm apart on the two sides (panel 21's right end 566.7 mm "
+     "flat over 565.4 mm, panel 16's left run-out 708.4 over 707.5 mm)"},
     {"new jib", 14,
      "panel 18's left run-out has 422.7 mm of its 845.3 mm and panel 22's right end 424.8 mm "
-     "of its 677.5 mm sewn to nothing"},
-    {"new gennaker", 7, "as the new jib's: 352.2 of 704.4 mm and 354.0 of 564.5 mm"},
-    {"new gennaker", 9, "as the new jib's: 674.4 of 845.4 mm and 677.5 of 677.5 mm"},
-    {"new gennaker", 13, "as the new jib's, to a tenth of a millimetre"},
-    {"new gennaker", 14, "as the new jib's: 422.7 of 845.4 mm and 424.8 of 677.5 mm"},
+     "of its 677.5 mm sewn to nothing"
+     "; panels 28 and 29's corner 0.7 mm apart on the two sides (panel 29's right end 566.7 mm "
+     "flat over 565.4 mm, panel 24's left run-out 708.4 over 707.5 mm)"},
+    {"new gennaker", 7,
+     "as the new jib's: 352.2 of 704.4 mm and 354.0 of 564.5 mm"
+     "; panels 10 and 11's corner 0.7 mm apart on the two sides (panel 11's right end 566.7 mm "
+     "flat over 565.4 mm, panel 6's left run-out 708.4 over 707.6 mm)"},
+    {"new gennaker", 9,
+     "as the new jib's: 674.4 of 845.4 mm and 677.5 of 677.5 mm"
+     "; panels 15 and 16's corner 0.7 mm apart on the two sides (panel 16's right end 566.7 mm "
+     "flat over 565.4 mm, panel 11's left run-out 708.4 over 707.6 mm)"},
+    {"new gennaker", 13,
+     "as the new jib's, to a tenth of a millimetre"
+     "; panels 20 and 21's corner 0.7 mm apart on the two sides (panel 21's right end 566.7 mm "
+     "flat over 565.4 mm, panel 16's left run-out 708.4 over 707.6 mm)"},
+    {"new gennaker", 14,
+     "as the new jib's: 422.7 of 845.4 mm and 424.8 of 677.5 mm"
+     "; panels 28 and 29's corner 0.7 mm apart on the two sides (panel 29's right end 566.7 mm "
+     "flat over 565.4 mm, panel 24's left run-out 708.4 over 707.6 mm)"},
     {"new gaff", 7,
      "panel 5's left run-out 350.1 of 700.2 mm, panel 9's right end 351.9 of "
-     "561.2 mm sewn to nothing"},
+     "561.2 mm sewn to nothing"
+     "; panels 10 and 11's corner 0.7 mm apart on the two sides (panel 11's right end 563.4 mm "
+     "flat over 562.0 mm, panel 6's left run-out 704.2 over 703.5 mm)"},
     {"new gaff", 9,
      "panel 5's left run-out 669.8 of 839.6 mm, panel 9's right end 672.9 of "
-     "672.9 mm sewn to nothing"},
+     "672.9 mm sewn to nothing"
+     "; panels 15 and 16's corner 0.7 mm apart on the two sides (panel 16's right end 563.4 mm "
+     "flat over 562.0 mm, panel 11's left run-out 704.2 over 703.5 mm)"},
     {"new gaff", 13,
      "panels 5 and 10's left run-outs 738.4 of 886.1 and 419.8 of 839.6 mm, "
-     "panels 9, 10 and 14's right ends 710.2, 31.7 and 421.9 mm sewn to nothing"},
+     "panels 9, 10 and 14's right ends 710.2, 31.7 and 421.9 mm sewn to nothing"
+     "; panels 20 and 21's corner 0.7 mm apart on the two sides (panel 21's right end 563.4 mm "
+     "flat over 562.0 mm, panel 16's left run-out 704.2 over 703.5 mm)"},
     {"new gaff", 14,
      "panel 18's left run-out 419.8 of 839.6 mm, panel 22's right end 421.9 of "
-     "672.9 mm sewn to nothing"},
+     "672.9 mm sewn to nothing"
+     "; panels 28 and 29's corner 0.7 mm apart on the two sides (panel 29's right end 563.4 mm "
+     "flat over 562.0 mm, panel 24's left run-out 704.2 over 703.5 mm)"},
 };
 
 bool IsOpen(const char* kind, int code) {
