@@ -726,21 +726,26 @@ void EndFollowsCurve(Panel3D* p, bool right, const DataPointList& curve) {
   // than an edge's.
   std::vector<Point3D> between;
   const double lo = std::min(sa, sb), hi = std::max(sa, sb);
-  std::vector<double> at;
+  std::vector<int> at; // the curve's points between them, from a's end
   for (int i = 0; i < curve.count; ++i)
     if (curve.points[i].length > lo + EdgeOffSurface &&
         curve.points[i].length < hi - EdgeOffSurface)
-      at.push_back(curve.points[i].length);
+      at.push_back(i);
   if (sa > sb) std::reverse(at.begin(), at.end());
   double before = sa;
+  Point3D from = a.surface.point;
   for (size_t k = 0; k <= at.size(); ++k) {
-    const double next = k < at.size() ? at[k] : sb;
-    const Point3D from = CurveAt(curve, before).point, to = CurveAt(curve, next).point;
-    const int m = EdgePointCount(from, CurveAt(curve, (before + next) / 2).point, to);
+    const SurfacePoint* vertex = k < at.size() ? &curve.points[at[k]] : nullptr;
+    const double next = vertex ? vertex->length : sb;
+    const Point3D& to = vertex ? vertex->point : b.surface.point;
+    const Point3D middle = CurveAt(curve, (before + next) / 2).point;
+    const int m = EdgePointCount(from, middle, to);
     for (int j = 1; j <= m; ++j)
-      between.push_back(CurveAt(curve, before + (next - before) * j / (m + 1)).point);
-    if (k < at.size()) between.push_back(CurveAt(curve, next).point);
+      between.push_back(
+          2 * j == m + 1 ? middle : CurveAt(curve, before + (next - before) * j / (m + 1)).point);
+    if (vertex) between.push_back(vertex->point);
     before = next;
+    from = to;
   }
   const RowPoint* side = PanelSideOf(p, right, a.surface.point, b.surface.point);
   if (!side) return;
