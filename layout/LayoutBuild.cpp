@@ -15,6 +15,7 @@
 #include "layout/Radial.h"
 #include "layout/VertMid.h"
 #include "sail/DesignModel.h"
+#include "sail/LayoutState.h"
 #include "sail/ProgramVariants.h"
 #include "sail/SailModel.h"
 #include "sail/SailShape.h"
@@ -442,11 +443,25 @@ void VertMidRounds(uint8_t subtype) {
   ExtendRoundBetween(left, last, l, l, l);
 }
 
+// The vertical groups' right ends are sewn along an interface to the group beside them, whose
+// corners fall elsewhere along it: once every group is rounded, both sides follow the
+// interface.
+void VertMidInterfaces() {
+  for (const InterfaceCurve& c : Layout.interfaces)
+    for (Panel3D* p = PanelLayout.panels; p; p = p->next)
+      if (p->kind == KindVertical &&
+          (EndCaseOnCurve(p, -2, c.points) || EndCaseOnCurve(p, -1, c.points))) {
+        SidesFollowCurve(c.points);
+        break;
+      }
+}
+
 void FinishLayout() {
   LayoutBuildSteps& s = BuildSteps();
   HeadGroupRounds();
   for (uint8_t sub = 2; sub <= 4; ++sub)
     VertMidRounds(sub);
+  VertMidInterfaces();
   if (!NoBattenRoach()) Run(s.AddLeechHollow);
   Run(s.BuildEyeletLines);
   Run(s.AddEyeletMarks);

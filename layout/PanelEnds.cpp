@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Messages.h"
@@ -550,6 +551,238 @@ void FollowRowEnd(Panel3D* p, bool right, const std::vector<Point3D>& between) {
     SetEdgeRound(p, right, round, depth);
   }
   p->edgeRounds &= static_cast<uint8_t>(~flag);
+}
+
+// ---- Ends along an interface curve.
+
+namespace {
+
+constexpr double CurveParamTolerance = 2e-5;
+
+// The curve's place nearest (u, v): its distance in (u, v) and its length there.
+std::pair<double, double> OnCurveUV(double u, double v, const DataPointList& curve) {
+  double best = 1e300, at = 0;
+  for (int i = 1; i < curve.count; ++i) {
+    const SurfacePoint& a = curve.points[i - 1];
+    const SurfacePoint& b = curve.points[i];
+    const double du = b.u - a.u, dv = b.v - a.v, len2 = du * du + dv * dv;
+    const double t = len2 > 0 ? std::clamp(((u - a.u) * du + (v - a.v) * dv) / len2, 0.0, 1.0) : 0;
+    const double dist = std::hypot(a.u + t * du - u, a.v + t * dv - v);
+    if (dist < best) {
+      best = dist;
+      at = a.length + t * (b.length - a.length);
+    }
+  }
+  return {best, at};
+}
+
+// The surface point of the curve at its length s.
+SurfacePoint CurveAt(const DataPointList& curve, double s) {
+  int i = 1;
+  while (i < curve.count - 1 && curve.points[i].length < s)
+    ++i;
+  const SurfacePoint& a = curve.points[i - 1];
+  const SurfacePoint& b = curve.points[i];
+  const double d = b.length - a.length;
+  const double t = d > 0 ? std::clamp((s - a.length) / d, 0.0, 1.0) : 0;
+  SurfacePoint q;
+  q.u = a.u + t * (b.u - a.u);
+  q.v = a.v + t * (b.v - a.v);
+  q.length = s;
+  GetSurfacePoint(q.point, q.u, q.v);
+  return q;
+}
+
+bool OnCurveCorner(const RowPoint& r, const DataPointList& curve, double& at) {
+  const auto [dist, along] = OnCurveUV(r.surface.u, r.surface.v, curve);
+  at = along;
+  return dist <= CurveParamTolerance;
+}
+
+// The row points a run-out of the end case stores between its corners: the row and the
+// index range.
+bool RunOutRange(const Panel3D* p, int endCase, bool& top, int& from, int& to) {
+  switch (endCase) {
+  case 1:
+    top = true, from = 2, to = p->topFirst - 1;
+    return true;
+  case 2:
+    top = false, from = 2, to = p->bottomFirst - 1;
+    return true;
+  case -2:
+    top = true, from = p->topLast + 1, to = p->topCount - 1;
+    return true;
+  case -3:
+    top = false, from = p->bottomLast + 1, to = p->bottomCount - 1;
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The flat points of the 3-D points `edge` between the corners a and b of a panel whose row
+// point `side` lies off the chord: each where the 3-D point lies along the chord, bowed off the
+// flat chord as it lies off the 3-D one (towards the panel or away from it), the bow made as
+// deep as gives the flat end its length on the surface. A flat chord that is already as long
+// stays straight.
+std::vector<Point2D> LayAlongChord(const RowPoint& side, const RowPoint& a, const RowPoint& b,
+                                   const std::vector<Point3D>& edge) {
+  const Point3D& a3 = a.surface.point;
+  const Point3D chord = Subtract3D(b.surface.point, a3);
+  const double c3 = Length3D(chord);
+  const Point2D df{b.flat.x - a.flat.x, b.flat.y - a.flat.y};
+  const double cf = std::hypot(df.x, df.y);
+  std::vector<Point2D> out(edge.size(), a.flat);
+  if (c3 <= 0 || cf <= 0) return out;
+  const Point3D e{chord.x / c3, chord.y / c3, chord.z / c3};
+  const Point3D toSide = Subtract3D(side.surface.point, a3);
+  const double ks = Dot3D(toSide, e);
+  const Point3D sidePerp{toSide.x - ks * e.x, toSide.y - ks * e.y, toSide.z - ks * e.z};
+  // The flat chord's normal towards the panel.
+  Point2D n{-df.y / cf, df.x / cf};
+  if (n.x * (side.flat.x - a.flat.x) + n.y * (side.flat.y - a.flat.y) < 0) n = {-n.x, -n.y};
+  std::vector<double> along, off;
+  double surface = 0;
+  Point3D before = a3;
+  for (const Point3D& q : edge) {
+    const Point3D d = Subtract3D(q, a3);
+    const double t = Dot3D(d, e);
+    const Point3D w{d.x - t * e.x, d.y - t * e.y, d.z - t * e.z};
+    along.push_back(t / c3);
+    off.push_back(Length3D(w) * (Dot3D(w, sidePerp) < 0 ? -1 : 1));
+    surface += Distance3D(before, q);
+    before = q;
+  }
+  surface += Distance3D(before, b.surface.point);
+  auto lay = [&](double bow) {
+    double length = 0;
+    Point2D last = a.flat;
+    for (size_t k = 0; k < edge.size(); ++k) {
+      out[k] = {a.flat.x + along[k] * df.x + bow * off[k] * n.x,
+                a.flat.y + along[k] * df.y + bow * off[k] * n.y};
+      length += Distance2D(last, out[k]);
+      last = out[k];
+    }
+    return length + Distance2D(last, b.flat);
+  };
+  if (lay(0) >= surface) return out;
+  double lo = 0, hi = 1;
+  while (lay(hi) < surface && hi < 64)
+    hi *= 2;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (lo + hi) / 2;
+    (lay(mid) < surface ? lo : hi) = mid;
+  }
+  lay((lo + hi) / 2);
+  return out;
+}
+
+void RunOutFollowsCurve(Panel3D* p, int endCase, const DataPointList& curve) {
+  bool top = false;
+  int from = 0, to = 0;
+  RowPoint *a = nullptr, *b = nullptr;
+  if (!RunOutRange(p, endCase, top, from, to) || from > to || !GetTopBot(p, endCase, a, b)) return;
+  double sa = 0, sb = 0;
+  if (!OnCurveCorner(*a, curve, sa) || !OnCurveCorner(*b, curve, sb)) return;
+  if (Distance3D(a->surface.point, b->surface.point) <= EdgeOffSurface) return;
+  const RowPoint* side = PanelSideOf(p, endCase < 0, a->surface.point, b->surface.point);
+  if (!side) return;
+  // The stored points from a's end to b's, those on a corner left out.
+  const bool upward = (endCase == 2 || endCase == -2);
+  std::vector<RowPoint*> moved;
+  for (int k = 0; k <= to - from; ++k) {
+    RowPoint& r =
+        top ? TopPt(p, upward ? from + k : to - k) : BottomPt(p, upward ? from + k : to - k);
+    if (Distance3D(r.surface.point, a->surface.point) < 1e-5 ||
+        Distance3D(r.surface.point, b->surface.point) < 1e-5)
+      continue;
+    moved.push_back(&r);
+  }
+  if (moved.empty()) return;
+  std::vector<SurfacePoint> on;
+  std::vector<Point3D> edge;
+  const int n = static_cast<int>(moved.size());
+  for (int k = 1; k <= n; ++k) {
+    on.push_back(CurveAt(curve, sa + (sb - sa) * k / (n + 1)));
+    edge.push_back(on.back().point);
+  }
+  const std::vector<Point2D> flat = LayAlongChord(*side, *a, *b, edge);
+  for (int k = 0; k < n; ++k) {
+    moved[static_cast<size_t>(k)]->surface.u = on[static_cast<size_t>(k)].u;
+    moved[static_cast<size_t>(k)]->surface.v = on[static_cast<size_t>(k)].v;
+    moved[static_cast<size_t>(k)]->surface.point = on[static_cast<size_t>(k)].point;
+    moved[static_cast<size_t>(k)]->flat = flat[static_cast<size_t>(k)];
+  }
+}
+
+void EndFollowsCurve(Panel3D* p, bool right, const DataPointList& curve) {
+  if (right && p->topEdgeEnd != p->topCount) return; // the run-out's row points make the end
+  const RowPoint& a = right ? TopPt(p, p->topEdgeEnd) : TopPt(p, 1);
+  const RowPoint& b = right ? BottomPt(p, p->bottomCount) : BottomPt(p, 1);
+  double sa = 0, sb = 0;
+  if (!OnCurveCorner(a, curve, sa) || !OnCurveCorner(b, curve, sb)) return;
+  if (Distance3D(a.surface.point, b.surface.point) <= EdgeOffSurface) return;
+  // The curve's own points between the corners, each span halved until it bends no more
+  // than an edge's.
+  std::vector<Point3D> between;
+  const double lo = std::min(sa, sb), hi = std::max(sa, sb);
+  std::vector<int> at; // the curve's points between them, from a's end
+  for (int i = 0; i < curve.count; ++i)
+    if (curve.points[i].length > lo + EdgeOffSurface &&
+        curve.points[i].length < hi - EdgeOffSurface)
+      at.push_back(i);
+  if (sa > sb) std::reverse(at.begin(), at.end());
+  double before = sa;
+  Point3D from = a.surface.point;
+  for (size_t k = 0; k <= at.size(); ++k) {
+    const SurfacePoint* vertex = k < at.size() ? &curve.points[at[k]] : nullptr;
+    const double next = vertex ? vertex->length : sb;
+    const Point3D& to = vertex ? vertex->point : b.surface.point;
+    const Point3D middle = CurveAt(curve, (before + next) / 2).point;
+    const int m = EdgePointCount(from, middle, to);
+    for (int j = 1; j <= m; ++j)
+      between.push_back(
+          2 * j == m + 1 ? middle : CurveAt(curve, before + (next - before) * j / (m + 1)).point);
+    if (vertex) between.push_back(vertex->point);
+    before = next;
+    from = to;
+  }
+  const RowPoint* side = PanelSideOf(p, right, a.surface.point, b.surface.point);
+  if (!side) return;
+  const std::vector<Point2D> flat = LayAlongChord(*side, a, b, between);
+  std::vector<RoundPoint> round(between.size());
+  double depth = 0;
+  const double flatChord = Distance2D(a.flat, b.flat);
+  for (size_t k = 0; k < between.size(); ++k) {
+    round[k].point = between[k];
+    round[k].flat = flat[k];
+    round[k].rowEnd = 0;
+    if (flatChord > 0)
+      depth = std::max(depth, std::fabs(Cross2(a.flat, b.flat, flat[k])) / flatChord);
+  }
+  SetEdgeRound(p, right, round, depth);
+  p->edgeRounds &= static_cast<uint8_t>(~(right ? EdgeRoundRight : EdgeRoundLeft));
+}
+
+} // namespace
+
+bool EndCaseOnCurve(Panel3D* p, int endCase, const DataPointList& curve) {
+  RowPoint *a = nullptr, *b = nullptr;
+  if (!p || curve.count < 2 || !GetTopBot(p, endCase, a, b)) return false;
+  double sa = 0, sb = 0;
+  return OnCurveCorner(*a, curve, sa) && OnCurveCorner(*b, curve, sb) &&
+         Distance3D(a->surface.point, b->surface.point) > EdgeOffSurface;
+}
+
+void SidesFollowCurve(const DataPointList& curve) {
+  if (curve.count < 2) return;
+  for (Panel3D* p = PanelLayout.panels; p; p = p->next) {
+    if (!p->developed) continue;
+    for (int endCase : {1, 2, -2, -3})
+      RunOutFollowsCurve(p, endCase, curve);
+    for (bool right : {false, true})
+      EndFollowsCurve(p, right, curve);
+  }
 }
 
 // ---- Edge strips.

@@ -60,6 +60,17 @@ void FollowEdgeEndsOfAll(const MembraneEdges& edges);
 // FollowEdgeEnds leaves as it is.
 void FollowRowEnd(Panel3D* panel, bool right, const std::vector<Point3D>& between);
 
+// Whether both corners of a panel's end case (GetTopBot's) lie on the curve, in (u, v).
+bool EndCaseOnCurve(Panel3D* panel, int endCase, const DataPointList& curve);
+// The run-outs and ends of the panels whose two corners lie on the curve (an interface two
+// groups are sewn along) follow it, as an edge end follows the edge: the row points stored
+// between a run-out's corners are put on the curve at their index's share of its length
+// (those on a corner stay there), an end with no row points between its corners takes the
+// curve's points between them as its round, and each is laid beside its panel so that every
+// span keeps its length on the surface. Both sides of the seam then hold the surface's
+// length between their own corners, wherever the corners of the other side fall.
+void SidesFollowCurve(const DataPointList& curve);
+
 struct EndRoundSpec {
   int endCase = 0;
   bool replace = false;

@@ -27,7 +27,7 @@ double Dist3(const Point3D& a, const Point3D& b) {
                    (a.z - b.z) * (a.z - b.z));
 }
 double Dist2(const Point2D& a, const Point2D& b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }
 
 // Which edges of the unit square a point lies on: bit 0 u = 0, 1 u = 1, 2 v = 0, 3 v = 1.
@@ -838,8 +838,13 @@ Fit FitOutline(const std::vector<Point2D>& src, const std::vector<Point2D>& dst,
   for (const std::vector<Point2D>* d : {&dst, &reversed}) {
     int shift = 0;
     Fit found;
+    // A whole step's start is the outline taken once, turned round by k points.
+    const std::vector<Point2D> steps = Resample(*d, M, 0);
+    std::vector<Point2D> turned(steps.size());
     for (int k = 0; k < M; ++k) {
-      const Fit f = Procrustes(a, Resample(*d, M, k), mirror);
+      for (int i = 0; i < M; ++i)
+        turned[static_cast<size_t>(i)] = steps[static_cast<size_t>((i + k) % M)];
+      const Fit f = Procrustes(a, turned, mirror);
       if (f.worst < found.worst) {
         found = f;
         shift = k;

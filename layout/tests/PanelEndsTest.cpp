@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "core/PrefDesign.h"
+#include "layout/Develop.h"
 #include "layout/PanelEnds.h"
 #include "layout/tests/LayoutTestUtil.h"
+#include "sail/DesignModel.h"
 #include "sail/ProgramVariants.h"
 #include "sail/tests/DesignModelDoubles.h"
 #include "sail/tests/SailTestUtil.h"
@@ -160,6 +162,61 @@ TEST(ExtendRoundBetween, EndsOnACircleTakeItsRound) {
       EXPECT_NEAR(r, std::hypot(q.x - cx, q.y - cy), 0.01) << k << " " << j;
     }
   }
+}
+
+// A run-out sewn along an interface, bent onto a stale chord as a round leaves it: once it
+// follows the interface its points are the surface's points on it and its flat length is its
+// length on the surface, where the developed corners lie closer than that (the flat bows) and
+// where they lie farther (it stays straight, as long as it can be); a panel with no side on
+// the interface is left to the bit.
+TEST(SidesFollowCurve, RunOutsOnTheInterfaceFollowIt) {
+  sailtest::CylinderModel cylinder(800, 3000);
+  sailtest::BoundModel bound(cylinder);
+  DataPointList curve;
+  GetSurfaceLine(21, 1, true, 0, 0.5, 1, 0.5, curve);
+  --curve.count; // the line repeats its end
+  for (double shift : {-3.0, 0.0, 3.0}) {
+    SCOPED_TRACE(shift);
+    DisposeAllPanels();
+    Panel3D* other = StripPanel({9, 9, 0.6, 0.9, 0, 1}, Group(KindVertical, 3));
+    FlattenPanel(other);
+    Panel3D* p = StripPanel({9, 9, 0.3, 0.5, 0, 1}, Group(KindVertical, 2));
+    FlattenPanel(p);
+    p->topLast = 5;
+    p->topEdgeEnd = p->topCount;
+    // The corner at the run-out's end moved along the flat chord.
+    RowPoint& a = TopPt(p, 5);
+    RowPoint& b = TopPt(p, 9);
+    const Point2D along = {b.flat.x - a.flat.x, b.flat.y - a.flat.y};
+    const double chord = std::hypot(along.x, along.y);
+    b.flat = {b.flat.x + shift * along.x / chord, b.flat.y + shift * along.y / chord};
+    for (int i = 6; i <= 8; ++i) {
+      const double t = (i - 5) / 4.0;
+      TopPt(p, i).surface.point = Interpolate3D(a.surface.point, b.surface.point, t);
+      TopPt(p, i).flat = Interpolate2D(a.flat, b.flat, t);
+    }
+    std::vector<RowPoint> before;
+    for (int i = 1; i <= other->topCount; ++i)
+      before.push_back(TopPt(other, i));
+    SidesFollowCurve(curve);
+    double flat = 0, surface = 0;
+    for (int i = 6; i <= 9; ++i) {
+      const RowPoint& q = TopPt(p, i);
+      EXPECT_NEAR(0.5, q.surface.v, 1e-9) << i;
+      EXPECT_GT(q.surface.u, TopPt(p, i - 1).surface.u) << i;
+      Point3D on;
+      GetSurfacePoint(on, q.surface.u, q.surface.v);
+      EXPECT_NEAR(0, Distance3D(on, q.surface.point), 1e-9) << i;
+      flat += Distance2D(TopPt(p, i - 1).flat, q.flat);
+      surface += Distance3D(TopPt(p, i - 1).surface.point, q.surface.point);
+    }
+    EXPECT_NEAR(std::max(surface, chord + shift), flat, 0.01);
+    for (int i = 1; i <= other->topCount; ++i) {
+      EXPECT_EQ(before[i - 1].flat.x, TopPt(other, i).flat.x);
+      EXPECT_EQ(before[i - 1].surface.point.z, TopPt(other, i).surface.point.z);
+    }
+  }
+  DisposeAllPanels();
 }
 
 class GaffPlane : public sailtest::PlaneModel {

@@ -112,55 +112,6 @@ constexpr SailKind SailKinds[] = {
     {"new gaff", "Gaff1"},
 };
 
-// The layouts whose cloth is not yet held to every line, each with what the check finds.
-struct OpenCase {
-  const char* kind;
-  int code;
-  const char* finding;
-};
-constexpr OpenCase OpenCases[] = {
-    // The layouts whose vertical-middle band meets the clew group on interface 2, their
-    // corners staggered along it: the cloth sews in sum (on the new jib's code 7 the ends above
-    // add up to 2,833.5 mm flat, those below to 2,833.4 mm, the interface 2,833.4 mm on the
-    // surface; each end within 1.3 mm of the interface between its corners), but both sides
-    // are bent onto end rounds whose 3-D points lie off the surface (panel 5's run-out is
-    // 704.4 mm in 3-D over 708.6 mm of surface), and the check finds no side they are sewn to.
-    {"new jib", 7,
-     "panel 5's left run-out has 352.2 mm of its 704.3 mm and panel 9's right end 354.0 mm "
-     "of its 564.5 mm sewn to nothing"},
-    {"new jib", 9,
-     "panel 5's left run-out has 674.4 mm of its 845.3 mm and panel 9's right end all its "
-     "677.5 mm sewn to nothing"},
-    {"new jib", 13,
-     "panels 5 and 10's left run-outs have 743.6 of 892.3 and 422.7 of 845.3 mm, panels 9, 10 "
-     "and 14's right ends 715.2 of 715.2, 31.9 of 716.6 and 424.8 of 677.5 mm sewn to nothing"},
-    {"new jib", 14,
-     "panel 18's left run-out has 422.7 mm of its 845.3 mm and panel 22's right end 424.8 mm "
-     "of its 677.5 mm sewn to nothing"},
-    {"new gennaker", 7, "as the new jib's: 352.2 of 704.4 mm and 354.0 of 564.5 mm"},
-    {"new gennaker", 9, "as the new jib's: 674.4 of 845.4 mm and 677.5 of 677.5 mm"},
-    {"new gennaker", 13, "as the new jib's, to a tenth of a millimetre"},
-    {"new gennaker", 14, "as the new jib's: 422.7 of 845.4 mm and 424.8 of 677.5 mm"},
-    {"new gaff", 7,
-     "panel 5's left run-out 350.1 of 700.2 mm, panel 9's right end 351.9 of "
-     "561.2 mm sewn to nothing"},
-    {"new gaff", 9,
-     "panel 5's left run-out 669.8 of 839.6 mm, panel 9's right end 672.9 of "
-     "672.9 mm sewn to nothing"},
-    {"new gaff", 13,
-     "panels 5 and 10's left run-outs 738.4 of 886.1 and 419.8 of 839.6 mm, "
-     "panels 9, 10 and 14's right ends 710.2, 31.7 and 421.9 mm sewn to nothing"},
-    {"new gaff", 14,
-     "panel 18's left run-out 419.8 of 839.6 mm, panel 22's right end 421.9 of "
-     "672.9 mm sewn to nothing"},
-};
-
-bool IsOpen(const char* kind, int code) {
-  for (const OpenCase& c : OpenCases)
-    if (c.code == code && std::string(c.kind) == kind) return true;
-  return false;
-}
-
 class Sewing : public Quintar {
 protected:
   // The program started on the kind's sail: on the sample (copied in at the test's first
@@ -196,12 +147,6 @@ private:
   bool started_ = false;
 };
 
-const SailKind& KindNamed(const char* name) {
-  for (const SailKind& k : SailKinds)
-    if (std::string(k.name) == name) return k;
-  return SailKinds[0];
-}
-
 // The vertical cut's rows: each panel's bottom row is the panel before's top row from the
 // luff to the foot, and no panel reaches up the luff over those before it (its ends on the
 // boundary are held to it by the whole check below).
@@ -219,30 +164,18 @@ TEST_F(Sewing, QuintarVerticalCutRowsSewIntoTheSail) {
   EXPECT_GE(c.panels, 2u);
 }
 
-// Every layout the chooser offers on every kind of sail, but the open cases below, laid out
-// with every dialog on its default: the design panels and the nest panels sew into the sail.
+// Every layout the chooser offers on every kind of sail, laid out with every dialog on its
+// default: the design panels and the nest panels sew into the sail.
 TEST_F(Sewing, Quintar) {
   for (const SailKind& kind : SailKinds) {
     SCOPED_TRACE(kind.name);
     StartOn(kind);
     TviewScreen& w = viewScreen();
     for (const LayoutButton& button : LayoutButtons) {
-      if (IsOpen(kind.name, button.code)) continue;
       SCOPED_TRACE(button.code);
       const Checked c = LayOutAndCheck(w, kind.name, button);
       EXPECT_TRUE(c.report.Ok()) << c.report.Text() << c.said;
     }
-  }
-}
-
-// The open cases, off until their cloth meets every line.
-TEST_F(Sewing, DISABLED_QuintarOpenCases) {
-  for (const OpenCase& open : OpenCases) {
-    SCOPED_TRACE(open.finding);
-    StartOn(KindNamed(open.kind));
-    const Checked c =
-        LayOutAndCheck(viewScreen(), open.kind, LayoutButtons[LayoutButtonOf(open.code)]);
-    EXPECT_TRUE(c.report.Ok()) << c.report.Text() << c.said;
   }
 }
 
