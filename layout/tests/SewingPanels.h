@@ -13,9 +13,22 @@
 #include "core/maths.h"
 #include "layout/DesignPanel.h"
 #include "sail/DesignModel.h"
+#include "sail/SailModel.h"
 #include "testing/SewingCheck.h"
 
 namespace sewtest {
+
+// The sail's surface as the sewing check measures it.
+inline sewing::Membrane SailMembrane(const std::string& name) {
+  sewing::Membrane m;
+  m.name = name;
+  m.surface = [](double u, double v) {
+    Point3D p;
+    GetSailSurfacePoint(p, u, v);
+    return p;
+  };
+  return m;
+}
 
 // A row point moved onto an end's round (the points stored between a run-out's ends) keeps
 // the (u, v) it had on the row while its 3-D point is on the round: it counts as a point

@@ -21,17 +21,6 @@
 
 namespace {
 
-sewing::Membrane SailMembrane(const std::string& name) {
-  sewing::Membrane m;
-  m.name = name;
-  m.surface = [](double u, double v) {
-    Point3D p;
-    GetSailSurfacePoint(p, u, v);
-    return p;
-  };
-  return m;
-}
-
 void DefaultSailsSewIntoTheirSurface(const std::vector<int>& types) {
   const char* const names[] = {"jib", "main", "gennaker", "gaff"};
   platform::ModalHook oldHook =
@@ -45,7 +34,7 @@ void DefaultSailsSewIntoTheirSurface(const std::vector<int>& types) {
     const std::vector<sewing::SewPanel> panels =
         sewtest::DesignSewPanels(numbers, Layout.footCurve.points);
     const sewing::Membrane m =
-        SailMembrane(std::string("default ") + names[type] + ", vertical cut");
+        sewtest::SailMembrane(std::string("default ") + names[type] + ", vertical cut");
     const sewing::Report r = sewing::CheckDesignPanels(m, panels);
     EXPECT_TRUE(r.Ok()) << r.Text();
     if (::testing::Test::HasFailure()) {
@@ -104,9 +93,10 @@ TEST(MitreCut, EveryRowOfTheDefaultSailsIsAsLongFlatAsOnTheSurface) {
       }
     if (::testing::Test::HasFailure()) {
       std::vector<int> numbers;
-      sewing::WriteLayoutSvg(uitest::TestOutputDir() + "/mitre-" + names[type] + ".svg",
-                             SailMembrane(std::string("default ") + names[type] + ", mitre cut"),
-                             sewtest::DesignSewPanels(numbers, Layout.footCurve.points), {});
+      sewing::WriteLayoutSvg(
+          uitest::TestOutputDir() + "/mitre-" + names[type] + ".svg",
+          sewtest::SailMembrane(std::string("default ") + names[type] + ", mitre cut"),
+          sewtest::DesignSewPanels(numbers, Layout.footCurve.points), {});
     }
     DisposeAllPanels();
     FreePanelGroups();

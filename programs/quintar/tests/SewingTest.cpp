@@ -54,13 +54,7 @@ std::vector<std::string> NewLayout(TviewScreen& w, int code) {
 }
 
 sewing::Membrane SailMembrane(const std::string& name) {
-  sewing::Membrane m;
-  m.name = name;
-  m.surface = [](double u, double v) {
-    Point3D p;
-    GetSailSurfacePoint(p, u, v);
-    return p;
-  };
+  sewing::Membrane m = sewtest::SailMembrane(name);
   m.shownArea = MouldArea() * 1e6;
   return m;
 }
